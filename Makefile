@@ -1,0 +1,57 @@
+# Trevix: `make run` builds and starts the program, `make test` builds and runs every test, `make bench` runs the
+# benchmarks beside their peers. Each installs the Debian packages it needs first.
+#   make test SANITIZE=address,undefined   tests under AddressSanitizer and UBSan (build-address-undefined/)
+#   make test SANITIZE=thread              tests under ThreadSanitizer
+#   make fuzz                              libFuzzer targets with clang (build-fuzz/), started by hand
+
+JOBS     ?= $(shell nproc)
+SANITIZE ?=
+ifeq ($(SANITIZE),)
+  BUILD_DIR  ?= build
+  BUILD_TYPE ?= Release
+  CMAKE_EXTRA ?=
+else
+  BUILD_DIR  ?= build-$(subst $(comma),-,$(SANITIZE))
+  BUILD_TYPE ?= RelWithDebInfo
+  CMAKE_EXTRA ?= -DTREVIX_SANITIZE=$(SANITIZE) -DTREVIX_BENCH=OFF
+endif
+comma := ,
+
+# Without a display the tests that open windows run under a virtual X server.
+ifeq ($(DISPLAY),)
+  XRUN := xvfb-run -a -s "-screen 0 1280x1024x24"
+else
+  XRUN :=
+endif
+
+.PHONY: deps configure build run test bench fuzz clean
+
+deps:
+	@./tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_EXTRA) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@cd $(BUILD_DIR)/bin && ./Trevix
+
+test: build
+	@cd $(BUILD_DIR) && $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps
+	@./tools/install-bench-deps.sh
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREVIX_BENCH_PEERS=ON > /dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bin/*Bench; do echo "== $$b"; $$b || exit 1; done
+
+fuzz: deps
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DTREVIX_FUZZ=ON -DTREVIX_SANITIZE=address,undefined -DTREVIX_BENCH=OFF > /dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@echo "Fuzz targets are in build-fuzz/bin (run e.g. build-fuzz/bin/JpegFuzz -max_total_time=300)"
+
+clean:
+	@rm -rf build build-* 

@@ -1,0 +1,8 @@
+// Program entry. Until the window shell exists the program prepares the image core and says so.
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    std::printf("Trevix: the image core is ready. The window arrives in a later version.\n");
+    return 0;
+}
