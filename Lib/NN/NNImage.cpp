@@ -1,0 +1,55 @@
+// Float tensor of the neural-network engine.
+#include "Lib/NN/NNImage.h"
+
+#include "Lib/NN/NNAlloc.h"
+
+CNNImage::~CNNImage()
+{
+    delete[] m_pData;
+}
+
+void CNNImage::Free()
+{
+    if (!m_pData)
+        return;
+    delete[] m_pData;
+    m_pData = nullptr;
+    m_nWidth = m_nHeight = m_nDepth = 0;
+    m_nLineFloats = 0;
+    m_nBytes = 0;
+    m_nTotalPixel = 0;
+}
+
+bool CNNImage::Create(int nWidth, int nHeight, int nDepth)
+{
+    if (m_pData && nWidth == m_nWidth && nHeight == m_nHeight && nDepth == m_nDepth)
+        return true;
+    if (nWidth < 1 || nHeight < 1 || nDepth < 0 || nDepth > MAX_DEPTH)
+        return false;
+    int64_t nFloats = 0;
+    int32_t nTotalPixel = 0;
+    int32_t nLineFloats = 0;
+    if (__builtin_mul_overflow(nWidth, nHeight, &nTotalPixel) || __builtin_mul_overflow(nWidth, nDepth, &nLineFloats)
+        || __builtin_mul_overflow(static_cast<int64_t>(nTotalPixel), static_cast<int64_t>(nDepth), &nFloats))
+        return false;
+    // A new buffer first, so a failed allocation leaves the old tensor whole.
+    float* pData = NNAllocFloats(nFloats);
+    if (!pData)
+        return false;
+    Free();
+    m_pData = pData;
+    m_nWidth = nWidth;
+    m_nHeight = nHeight;
+    m_nDepth = nDepth;
+    m_nLineFloats = nLineFloats;
+    m_nBytes = nFloats * static_cast<int64_t>(sizeof(float));
+    m_nTotalPixel = nTotalPixel;
+    return true;
+}
+
+float* CNNImage::GetBuffer(int x, int y) const
+{
+    if (!m_pData || x < 0 || x >= m_nWidth || y < 0 || y >= m_nHeight)
+        return nullptr;
+    return m_pData + static_cast<int64_t>(y) * m_nLineFloats + static_cast<int64_t>(x) * m_nDepth;
+}

@@ -1,0 +1,176 @@
+// Network of the neural-network engine: layer list, tensor and vector runs, the training step and copying.
+#include "Lib/NN/NeuralNetwork.h"
+
+#include "Lib/NN/DotProduct.h"
+#include "Lib/NN/FlatLayer.h"
+#include "Lib/NN/NNImage.h"
+#include "Lib/NN/NNVector.h"
+
+#include <algorithm>
+#include <new>
+
+namespace
+{
+// A new, empty layer of the kind; null for a kind the engine does not build.
+CLayer* ConstructLayer(LAYER_TYPE type)
+{
+    switch (type)
+    {
+    case NN_LAYER_FLAT:
+        return new (std::nothrow) CFlatLayer;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+CNeuralNetwork::CNeuralNetwork()
+    : m_nLanes(CpuDotProductLanes())
+{
+}
+
+CNeuralNetwork::~CNeuralNetwork()
+{
+    Free();
+}
+
+CLayer* CNeuralNetwork::NewLayer(LAYER_TYPE type)
+{
+    CLayer* pLast = m_rgpLayers.empty() ? nullptr : m_rgpLayers.back();
+    CLayer* pLayer = ConstructLayer(type);
+    if (!pLayer)
+        return nullptr;
+    try
+    {
+        m_rgpLayers.push_back(pLayer);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete pLayer;
+        return nullptr;
+    }
+    pLayer->m_pNetwork = this;
+    pLayer->m_type = type;
+    pLayer->m_pNextLayer = nullptr;
+    if (pLast)
+        pLast->m_pNextLayer = pLayer;
+    return pLayer;
+}
+
+void CNeuralNetwork::Free()
+{
+    for (CLayer* pLayer : m_rgpLayers)
+    {
+        pLayer->Free();
+        delete pLayer;
+    }
+    m_rgpLayers.clear();
+}
+
+int CNeuralNetwork::GetCNNImageShrink() const
+{
+    int nTotal = 0;
+    int nScale = 1;
+    for (const CLayer* pLayer : m_rgpLayers)
+        pLayer->AddShrink(nTotal, nScale);
+    return nTotal;
+}
+
+int CNeuralNetwork::GetOutputDepth(const CLayer* pLayer) const
+{
+    if (m_rgpLayers.empty())
+        return 0;
+    const CLayer* pTaken = m_rgpLayers.back();
+    const auto it = std::find(m_rgpLayers.begin(), m_rgpLayers.end(), pLayer);
+    if (pLayer && it != m_rgpLayers.end())
+    {
+        if (it == m_rgpLayers.begin())
+            return 0;
+        pTaken = *(it - 1);
+    }
+    return pTaken->OutputDepth();
+}
+
+bool CNeuralNetwork::RunImageInput(const CNNImage& image)
+{
+    const CNNImage* pTensor = &image;
+    const CNNVector* pVector = nullptr;
+    CLayer* pPrevious = nullptr;
+    for (CLayer* pLayer : m_rgpLayers)
+    {
+        if (pLayer->m_type == NN_LAYER_FLAT)
+        {
+            if (!pVector)
+            {
+                // Only a layer that carries a flattening vector can hand a tensor to a fully connected layer.
+                CNNVector* pFlat = pPrevious ? pPrevious->GetFlattenVector() : nullptr;
+                if (!pFlat || !pFlat->CreateFromAs1(*pTensor))
+                    return false;
+                pVector = pFlat;
+            }
+            CFlatLayer* pFlatLayer = static_cast<CFlatLayer*>(pLayer);
+            if (!pFlatLayer->Forward(*pVector))
+                return false;
+            pVector = &pFlatLayer->m_vecOutput;
+        }
+        else
+        {
+            if (!pLayer->RunTensor(*pTensor))
+                return false;
+            if (const CNNImage* pOutput = pLayer->GetOutputImage())
+                pTensor = pOutput;
+        }
+        pPrevious = pLayer;
+    }
+    return true;
+}
+
+bool CNeuralNetwork::RunVectorFwd(const CNNVector& vector)
+{
+    const CNNVector* pVector = &vector;
+    for (CLayer* pLayer : m_rgpLayers)
+    {
+        if (pLayer->m_type != NN_LAYER_FLAT)
+            continue;
+        CFlatLayer* pFlatLayer = static_cast<CFlatLayer*>(pLayer);
+        if (!pFlatLayer->Forward(*pVector))
+            return false;
+        pVector = &pFlatLayer->m_vecOutput;
+    }
+    return true;
+}
+
+bool CNeuralNetwork::RunVectorBwd(const CNNVector& target, bool bAccumulate)
+{
+    if (bAccumulate)
+        return false;
+    for (const CLayer* pLayer : m_rgpLayers)
+        if (pLayer->m_type != NN_LAYER_FLAT)
+            return false;
+    // Every sensitivity first, so a hidden layer's sensitivity uses the next layer's weights of the forward run.
+    const CFlatLayer* pNext = nullptr;
+    for (auto it = m_rgpLayers.rbegin(); it != m_rgpLayers.rend(); ++it)
+    {
+        CFlatLayer* pLayer = static_cast<CFlatLayer*>(*it);
+        if (!(pNext ? pLayer->UpdateSensmap(nullptr, pNext) : pLayer->UpdateSensmap(&target, nullptr)))
+            return false;
+        pNext = pLayer;
+    }
+    for (auto it = m_rgpLayers.rbegin(); it != m_rgpLayers.rend(); ++it)
+        if (!static_cast<CFlatLayer*>(*it)->UpdateWeights(false))
+            return false;
+    return true;
+}
+
+bool CNeuralNetwork::DuplicateFrom(const CNeuralNetwork& source)
+{
+    m_bMultiCore = source.m_bMultiCore;
+    m_nIterations = source.m_nIterations;
+    for (const CLayer* pSource : source.m_rgpLayers)
+    {
+        CLayer* pLayer = NewLayer(pSource->m_type);
+        if (!pLayer || !pLayer->DuplicateFrom(pSource))
+            return false;
+    }
+    return true;
+}
