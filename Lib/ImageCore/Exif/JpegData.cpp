@@ -1,0 +1,533 @@
+// The JPEG section container: loading a JPEG into marker sections, replacing its EXIF, writing it back.
+#include "Lib/ImageCore/Exif/JpegData.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Lib/ImageCore/Exif/ExifExtra.h"
+#include "Lib/ImageCore/FileIo.h"
+
+struct JPEG_CONTAINER_PRIV
+{
+    unsigned nRefCount;
+    ExifLog* pLog;
+    bool bComplete;
+};
+
+namespace
+{
+const char LOG_DOMAIN[] = "jpeg-data";
+const unsigned char EXIF_HEADER[6] = {'E', 'x', 'i', 'f', 0, 0};
+// A segment's length field counts itself, so a payload holds at most this many bytes.
+constexpr unsigned MAX_PAYLOAD = 0xFFFF - 2;
+// Fill bytes 0xFF looked at in front of one marker.
+constexpr unsigned MAX_FILL = 7;
+
+struct MARKER_INFO
+{
+    int nMarker;
+    const char* pszName;
+    const char* pszDescription;
+};
+
+// The JPEG markers of ITU-T T.81 table B.1 (as far as they can head a section here).
+const MARKER_INFO MARKERS[] = {
+    {0xC0, "SOF0", "Encoding (baseline)"},
+    {0xC1, "SOF1", "Encoding (extended sequential)"},
+    {0xC2, "SOF2", "Encoding (progressive)"},
+    {0xC3, "SOF3", "Encoding (lossless)"},
+    {0xC4, "DHT", "Define Huffman table"},
+    {0xC5, "SOF5", "Encoding (differential sequential)"},
+    {0xC6, "SOF6", "Encoding (differential progressive)"},
+    {0xC7, "SOF7", "Encoding (differential lossless)"},
+    {0xC8, "JPG", "Extension"},
+    {0xC9, "SOF9", "Encoding (extended sequential, arithmetic)"},
+    {0xCA, "SOF10", "Encoding (progressive, arithmetic)"},
+    {0xCB, "SOF11", "Encoding (lossless, arithmetic)"},
+    {0xCC, "DAC", "Define arithmetic coding conditioning"},
+    {0xCD, "SOF13", "Encoding (differential sequential, arithmetic)"},
+    {0xCE, "SOF14", "Encoding (differential progressive, arithmetic)"},
+    {0xCF, "SOF15", "Encoding (differential lossless, arithmetic)"},
+    {0xD1, "RST1", "Restart 1"},
+    {0xD2, "RST2", "Restart 2"},
+    {0xD3, "RST3", "Restart 3"},
+    {0xD4, "RST4", "Restart 4"},
+    {0xD5, "RST5", "Restart 5"},
+    {0xD6, "RST6", "Restart 6"},
+    {0xD7, "RST7", "Restart 7"},
+    {0xD8, "SOI", "Start of image"},
+    {0xD9, "EOI", "End of image"},
+    {0xDA, "SOS", "Start of scan"},
+    {0xDB, "DQT", "Define quantization table"},
+    {0xDC, "DNL", "Define number of lines"},
+    {0xDD, "DRI", "Define restart interval"},
+    {0xDE, "DHP", "Define hierarchical progression"},
+    {0xDF, "EXP", "Expand reference component"},
+    {0xE0, "APP0", "Application segment 0"},
+    {0xE1, "APP1", "Application segment 1"},
+    {0xE2, "APP2", "Application segment 2"},
+    {0xE3, "APP3", "Application segment 3"},
+    {0xE4, "APP4", "Application segment 4"},
+    {0xE5, "APP5", "Application segment 5"},
+    {0xE6, "APP6", "Application segment 6"},
+    {0xE7, "APP7", "Application segment 7"},
+    {0xE8, "APP8", "Application segment 8"},
+    {0xE9, "APP9", "Application segment 9"},
+    {0xEA, "APP10", "Application segment 10"},
+    {0xEB, "APP11", "Application segment 11"},
+    {0xEC, "APP12", "Application segment 12"},
+    {0xED, "APP13", "Application segment 13"},
+    {0xEE, "APP14", "Application segment 14"},
+    {0xEF, "APP15", "Application segment 15"},
+    {0xF0, "JPG0", "Extension 0"},
+    {0xF1, "JPG1", "Extension 1"},
+    {0xF2, "JPG2", "Extension 2"},
+    {0xF3, "JPG3", "Extension 3"},
+    {0xF4, "JPG4", "Extension 4"},
+    {0xF5, "JPG5", "Extension 5"},
+    {0xF6, "JPG6", "Extension 6"},
+    {0xF7, "JPG7", "Extension 7"},
+    {0xF8, "JPG8", "Extension 8"},
+    {0xF9, "JPG9", "Extension 9"},
+    {0xFA, "JPG10", "Extension 10"},
+    {0xFB, "JPG11", "Extension 11"},
+    {0xFC, "JPG12", "Extension 12"},
+    {0xFD, "JPG13", "Extension 13"},
+    {0xFE, "COM", "Comment"},
+};
+
+bool IsMarker(unsigned char b)
+{
+    return b >= 0xC0 && b <= 0xFE;
+}
+
+bool HasNoPayload(int nMarker)
+{
+    return nMarker == JPEG_MARKER_SOI || nMarker == JPEG_MARKER_EOI;
+}
+
+const MARKER_INFO* FindMarker(int nMarker)
+{
+    for (const MARKER_INFO& info : MARKERS)
+        if (info.nMarker == nMarker)
+            return &info;
+    return nullptr;
+}
+
+void Log(JPEG_CONTAINER* pContainer, ExifLogCode code, const char* pszFormat, ...)
+{
+    ExifLog* pLog = pContainer->pPriv ? pContainer->pPriv->pLog : nullptr;
+    if (!pLog)
+        return;
+    va_list args;
+    va_start(args, pszFormat);
+    exif_logv(pLog, code, LOG_DOMAIN, pszFormat, args);
+    va_end(args);
+}
+
+void MarkIncomplete(JPEG_CONTAINER* pContainer)
+{
+    if (pContainer->pPriv)
+        pContainer->pPriv->bComplete = false;
+}
+
+unsigned char* CopyBytes(const unsigned char* p, unsigned n)
+{
+    unsigned char* pCopy = static_cast<unsigned char*>(malloc(n ? n : 1));
+    if (pCopy && n)
+        memcpy(pCopy, p, n);
+    return pCopy;
+}
+
+bool IsExifPayload(const unsigned char* p, unsigned n)
+{
+    return n >= sizeof(EXIF_HEADER) && !memcmp(p, EXIF_HEADER, sizeof(EXIF_HEADER));
+}
+
+// libexif's serialisation of an EXIF object, or an empty vector when it gives nothing.
+std::vector<unsigned char> SaveExif(ExifData* pExif)
+{
+    unsigned char* pBuf = nullptr;
+    unsigned int nSize = 0;
+    exif_data_save_data(pExif, &pBuf, &nSize);
+    std::vector<unsigned char> rgOut;
+    if (pBuf && nSize)
+        rgOut.assign(pBuf, pBuf + nSize);
+    free(pBuf);
+    return rgOut;
+}
+
+// The payload to write for an EXIF APP1: the original bytes while the EXIF object still serialises as a fresh parse
+// of them does (nothing was changed), else libexif's serialisation of the object.
+std::vector<unsigned char> ExifPayload(const JPEG_SECTION& section)
+{
+    std::vector<unsigned char> rgNow = SaveExif(section.pExif);
+    if (section.pData && section.nSize)
+    {
+        ExifData* pFresh = ExifDataNewFromData(section.pData, section.nSize);
+        bool bSame = pFresh && SaveExif(pFresh) == rgNow;
+        if (pFresh)
+            exif_data_unref(pFresh);
+        if (bSame)
+            return std::vector<unsigned char>(section.pData, section.pData + section.nSize);
+    }
+    return rgNow;
+}
+
+void FreeSection(JPEG_SECTION& section)
+{
+    if (section.pExif)
+        exif_data_unref(section.pExif);
+    free(section.pData);
+    section = JPEG_SECTION{};
+}
+
+bool Append(std::vector<unsigned char>& rgOut, const unsigned char* p, size_t n)
+{
+    try
+    {
+        rgOut.insert(rgOut.end(), p, p + n);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool AppendSegment(std::vector<unsigned char>& rgOut, int nMarker, const unsigned char* p, size_t n)
+{
+    if (n > MAX_PAYLOAD)
+        return false;
+    const unsigned char rgHead[4] = {0xFF, static_cast<unsigned char>(nMarker),
+                                     static_cast<unsigned char>((n + 2) >> 8),
+                                     static_cast<unsigned char>((n + 2) & 0xFF)};
+    return Append(rgOut, rgHead, sizeof(rgHead)) && Append(rgOut, p, n);
+}
+
+bool Serialise(JPEG_CONTAINER* pContainer, std::vector<unsigned char>& rgOut)
+{
+    for (unsigned s = 0; s < pContainer->nCount; ++s)
+    {
+        const JPEG_SECTION& section = pContainer->pSections[s];
+        bool bOk;
+        if (HasNoPayload(section.nMarker))
+        {
+            const unsigned char rgMarker[2] = {0xFF, static_cast<unsigned char>(section.nMarker)};
+            bOk = Append(rgOut, rgMarker, sizeof(rgMarker));
+        }
+        else if (section.pExif)
+        {
+            // A marker is never written without its segment: EXIF that cannot be saved fails the whole save.
+            std::vector<unsigned char> rgExif = ExifPayload(section);
+            bOk = !rgExif.empty() && AppendSegment(rgOut, section.nMarker, rgExif.data(), rgExif.size());
+        }
+        else
+        {
+            bOk = AppendSegment(rgOut, section.nMarker, section.pData, section.pData ? section.nSize : 0);
+        }
+        if (bOk && section.nMarker == JPEG_MARKER_SOS && pContainer->pScanData)
+            bOk = Append(rgOut, pContainer->pScanData, pContainer->nScanSize);
+        if (!bOk)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+JPEG_CONTAINER* jpeg_data_new()
+{
+    JPEG_CONTAINER* pContainer = static_cast<JPEG_CONTAINER*>(calloc(1, sizeof(JPEG_CONTAINER)));
+    if (!pContainer)
+        return nullptr;
+    pContainer->pPriv = static_cast<JPEG_CONTAINER_PRIV*>(calloc(1, sizeof(JPEG_CONTAINER_PRIV)));
+    if (!pContainer->pPriv)
+    {
+        free(pContainer);
+        return nullptr;
+    }
+    pContainer->pPriv->nRefCount = 1;
+    pContainer->pPriv->bComplete = true;
+    return pContainer;
+}
+
+JPEG_CONTAINER* jpeg_data_new_from_file(const char* pszPath)
+{
+    JPEG_CONTAINER* pContainer = jpeg_data_new();
+    jpeg_data_load_file(pContainer, pszPath);
+    return pContainer;
+}
+
+JPEG_CONTAINER* jpeg_data_new_from_data(const unsigned char* pData, unsigned nSize)
+{
+    JPEG_CONTAINER* pContainer = jpeg_data_new();
+    jpeg_data_load_data(pContainer, pData, nSize);
+    return pContainer;
+}
+
+void jpeg_data_load_file(JPEG_CONTAINER* pContainer, const char* pszPath)
+{
+    if (!pContainer)
+        return;
+    std::vector<uint8_t> rgData;
+    if (!pszPath || !ReadFileBytes(pszPath, JPEG_FILE_READ_LIMIT, rgData))
+    {
+        Log(pContainer, EXIF_LOG_CODE_DEBUG, "Could not read '%s'.", pszPath ? pszPath : "");
+        MarkIncomplete(pContainer);
+        return;
+    }
+    jpeg_data_load_data(pContainer, rgData.data(), static_cast<unsigned>(rgData.size()));
+}
+
+void jpeg_data_load_data(JPEG_CONTAINER* pContainer, const unsigned char* pData, unsigned nSize)
+{
+    if (!pContainer)
+        return;
+    if (!pData && nSize)
+    {
+        MarkIncomplete(pContainer);
+        return;
+    }
+    size_t o = 0;
+    while (o < nSize)
+    {
+        size_t nLeft = nSize - o;
+        size_t nFill = 0;
+        size_t nLook = std::min<size_t>(MAX_FILL, nLeft);
+        while (nFill < nLook && pData[o + nFill] == 0xFF)
+            ++nFill;
+        if (nFill == nLeft || !IsMarker(pData[o + nFill]))
+        {
+            Log(pContainer, EXIF_LOG_CODE_CORRUPT_DATA, "Data does not follow JPEG specification.");
+            MarkIncomplete(pContainer);
+            return;
+        }
+        int nMarker = pData[o + nFill];
+        JPEG_SECTION* pSection = jpeg_data_append_section(pContainer);
+        if (!pSection)
+        {
+            MarkIncomplete(pContainer);
+            return;
+        }
+        pSection->nMarker = nMarker;
+        o += nFill + 1;
+        if (HasNoPayload(nMarker))
+            continue;
+
+        // A segment whose length bytes or payload run past the data ends the load: the file is cut off.
+        if (nSize - o < 2 || ((pData[o] << 8) | pData[o + 1]) < 2)
+        {
+            MarkIncomplete(pContainer);
+            return;
+        }
+        size_t nLen = ((pData[o] << 8) | pData[o + 1]) - 2;
+        if (o + 2 + nLen > nSize)
+        {
+            MarkIncomplete(pContainer);
+            return;
+        }
+        o += 2;
+        const unsigned char* pPayload = pData + o;
+        pSection->pData = CopyBytes(pPayload, static_cast<unsigned>(nLen));
+        if (!pSection->pData)
+        {
+            Log(pContainer, EXIF_LOG_CODE_NO_MEMORY, "Could not allocate %lu byte(s).", static_cast<unsigned long>(nLen));
+            MarkIncomplete(pContainer);
+            return;
+        }
+        pSection->nSize = static_cast<unsigned>(nLen);
+        // Only an APP1 that carries the EXIF header is EXIF; any other APP1 (XMP, for one) stays raw bytes.
+        if (nMarker == JPEG_MARKER_APP1 && IsExifPayload(pPayload, static_cast<unsigned>(nLen)))
+            pSection->pExif = ExifDataNewFromData(pPayload, static_cast<unsigned>(nLen));
+        o += nLen;
+
+        if (nMarker == JPEG_MARKER_SOS && !pContainer->pScanData)
+        {
+            // The image data runs to the end; a final FF D9 is the EOI marker, read as its own section next.
+            size_t nScan = nSize - o;
+            if (nScan >= 2 && pData[nSize - 2] == 0xFF && pData[nSize - 1] == JPEG_MARKER_EOI)
+                nScan -= 2;
+            pContainer->pScanData = CopyBytes(pData + o, static_cast<unsigned>(nScan));
+            if (!pContainer->pScanData)
+            {
+                Log(pContainer, EXIF_LOG_CODE_NO_MEMORY, "Could not allocate %lu byte(s).",
+                    static_cast<unsigned long>(nScan));
+                MarkIncomplete(pContainer);
+                return;
+            }
+            pContainer->nScanSize = static_cast<unsigned>(nScan);
+            o += nScan;
+        }
+    }
+}
+
+bool jpeg_data_is_complete(const JPEG_CONTAINER* pContainer)
+{
+    return pContainer && pContainer->pPriv && pContainer->pPriv->bComplete;
+}
+
+JPEG_SECTION* jpeg_data_append_section(JPEG_CONTAINER* pContainer)
+{
+    if (!pContainer)
+        return nullptr;
+    JPEG_SECTION* pGrown = static_cast<JPEG_SECTION*>(
+        realloc(pContainer->pSections, sizeof(JPEG_SECTION) * (static_cast<size_t>(pContainer->nCount) + 1)));
+    if (!pGrown)
+        return nullptr;
+    pContainer->pSections = pGrown;
+    JPEG_SECTION* pSection = &pGrown[pContainer->nCount++];
+    *pSection = JPEG_SECTION{};
+    return pSection;
+}
+
+JPEG_SECTION* jpeg_data_get_section(JPEG_CONTAINER* pContainer, int nMarker)
+{
+    if (!pContainer)
+        return nullptr;
+    for (unsigned s = 0; s < pContainer->nCount; ++s)
+        if (pContainer->pSections[s].nMarker == nMarker)
+            return &pContainer->pSections[s];
+    return nullptr;
+}
+
+ExifData* jpeg_data_get_exif_data(JPEG_CONTAINER* pContainer)
+{
+    if (!pContainer)
+        return nullptr;
+    for (unsigned s = 0; s < pContainer->nCount; ++s)
+    {
+        if (pContainer->pSections[s].pExif)
+        {
+            exif_data_ref(pContainer->pSections[s].pExif);
+            return pContainer->pSections[s].pExif;
+        }
+    }
+    return nullptr;
+}
+
+void jpeg_data_set_exif_data(JPEG_CONTAINER* pContainer, ExifData* pExif)
+{
+    if (!pContainer || !pExif || pContainer->nCount == 0)
+        return;
+    JPEG_SECTION* pTarget = nullptr;
+    for (unsigned s = 0; s < pContainer->nCount && !pTarget; ++s)
+        if (pContainer->pSections[s].pExif)
+            pTarget = &pContainer->pSections[s];
+    if (pTarget)
+    {
+        exif_data_ref(pExif);
+        exif_data_unref(pTarget->pExif);
+        pTarget->pExif = pExif;
+        // The original bytes no longer describe the EXIF.
+        free(pTarget->pData);
+        pTarget->pData = nullptr;
+        pTarget->nSize = 0;
+        return;
+    }
+    if (!jpeg_data_append_section(pContainer))
+        return;
+    JPEG_SECTION* pSections = pContainer->pSections;
+    memmove(&pSections[2], &pSections[1], sizeof(JPEG_SECTION) * (pContainer->nCount - 2));
+    pSections[1] = JPEG_SECTION{};
+    pSections[1].nMarker = JPEG_MARKER_APP1;
+    pSections[1].pExif = pExif;
+    exif_data_ref(pExif);
+}
+
+void jpeg_data_save_data(JPEG_CONTAINER* pContainer, unsigned char** ppBuf, unsigned* pnSize)
+{
+    if (!ppBuf || !pnSize)
+        return;
+    *ppBuf = nullptr;
+    *pnSize = 0;
+    if (!pContainer)
+        return;
+    std::vector<unsigned char> rgOut;
+    if (!Serialise(pContainer, rgOut) || rgOut.size() > 0xFFFFFFFFu)
+        return;
+    *ppBuf = static_cast<unsigned char*>(malloc(rgOut.empty() ? 1 : rgOut.size()));
+    if (!*ppBuf)
+        return;
+    if (!rgOut.empty())
+        memcpy(*ppBuf, rgOut.data(), rgOut.size());
+    *pnSize = static_cast<unsigned>(rgOut.size());
+}
+
+int jpeg_data_save_file(JPEG_CONTAINER* pContainer, const char* pszPath)
+{
+    // A container that lost part of its file, or holds nothing, must never replace the file.
+    if (!pContainer || !pszPath || pContainer->nCount == 0 || !jpeg_data_is_complete(pContainer))
+        return 0;
+    std::vector<unsigned char> rgOut;
+    if (!Serialise(pContainer, rgOut))
+        return 0;
+    return WriteFileReplacing(pszPath, rgOut.data(), rgOut.size()) ? 1 : 0;
+}
+
+void jpeg_data_ref(JPEG_CONTAINER* pContainer)
+{
+    if (pContainer && pContainer->pPriv)
+        ++pContainer->pPriv->nRefCount;
+}
+
+void jpeg_data_unref(JPEG_CONTAINER* pContainer)
+{
+    if (!pContainer || !pContainer->pPriv)
+        return;
+    if (--pContainer->pPriv->nRefCount == 0)
+        jpeg_data_free(pContainer);
+}
+
+void jpeg_data_free(JPEG_CONTAINER* pContainer)
+{
+    if (!pContainer)
+        return;
+    for (unsigned s = 0; s < pContainer->nCount; ++s)
+        FreeSection(pContainer->pSections[s]);
+    free(pContainer->pSections);
+    free(pContainer->pScanData);
+    if (pContainer->pPriv)
+    {
+        if (pContainer->pPriv->pLog)
+            exif_log_unref(pContainer->pPriv->pLog);
+        free(pContainer->pPriv);
+    }
+    free(pContainer);
+}
+
+void jpeg_data_log(JPEG_CONTAINER* pContainer, ExifLog* pLog)
+{
+    if (!pContainer || !pContainer->pPriv)
+        return;
+    if (pLog)
+        exif_log_ref(pLog);
+    if (pContainer->pPriv->pLog)
+        exif_log_unref(pContainer->pPriv->pLog);
+    pContainer->pPriv->pLog = pLog;
+}
+
+void jpeg_data_dump(JPEG_CONTAINER* pContainer)
+{
+    if (!pContainer)
+        return;
+    printf("Dumping JPEG data (%u bytes of data)...\n", pContainer->nScanSize);
+    for (unsigned s = 0; s < pContainer->nCount; ++s)
+    {
+        const JPEG_SECTION& section = pContainer->pSections[s];
+        const MARKER_INFO* pInfo = FindMarker(section.nMarker);
+        printf("Section %u (marker 0x%x - %s):\n", s, static_cast<unsigned>(section.nMarker),
+               pInfo ? pInfo->pszName : "unknown");
+        printf("  Description: %s\n", pInfo ? pInfo->pszDescription : "unknown");
+        if (section.pExif)
+            exif_data_dump(section.pExif);
+        else if (!HasNoPayload(section.nMarker))
+        {
+            printf("  Size: %u\n", section.nSize);
+            printf("  Unknown content.\n");
+        }
+    }
+}
