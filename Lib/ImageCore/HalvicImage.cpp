@@ -1,0 +1,358 @@
+// Pixels and the 8-bit and 16-bit images: allocation, lifecycle, copies, rotation, YUV, grey and the 8 <-> 16-bit
+// conversions (the colour formulas themselves live in ColorSpace.cpp).
+#include "Lib/ImageCore/HalvicImage.h"
+
+#include "Lib/ImageCore/ColorSpace.h"
+#include "Lib/ImageCore/CoreAssert.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace
+{
+// The block is 16 bytes longer than the pixel data so the first pixel can be moved onto a 16-byte boundary.
+constexpr uint32_t BLOCK_SLACK = 16;
+
+// Sizes an image of either depth. Block sizes are computed wide and refused when they do not fit in a positive
+// 32-bit int, so a huge width * height can never wrap into a small block.
+template <class Image, class Pixel>
+bool CreateImage(Image& img, uint32_t nWidth, uint32_t nHeight)
+{
+    if (nWidth == 0)
+        nWidth = 1;
+    if (nHeight == 0)
+        nHeight = 1;
+    if (img.m_pBits != nullptr && nWidth == img.m_nWidth && nHeight == img.m_nHeight)
+        return true;
+    img.Free();
+    const uint64_t nBlock = uint64_t(nWidth) * nHeight * sizeof(Pixel) + BLOCK_SLACK;
+    if (nBlock > uint64_t(INT_MAX))
+        return false;
+    img.m_pBlock = HalvicNew(static_cast<uint32_t>(nBlock));
+    if (img.m_pBlock == nullptr)
+        return false;
+    const uintptr_t nAddr = reinterpret_cast<uintptr_t>(img.m_pBlock);
+    img.m_pBits = reinterpret_cast<Pixel*>(img.m_pBlock + BLOCK_SLACK - (nAddr % BLOCK_SLACK));
+    img.m_nWidth = nWidth;
+    img.m_nHeight = nHeight;
+    img.m_nTotalPixel = nWidth * nHeight;
+    img.m_nbyteSize = img.m_nTotalPixel * static_cast<uint32_t>(sizeof(Pixel));
+    return true;
+}
+
+template <class Image>
+void FreeImage(Image& img)
+{
+    delete[] img.m_pBlock;
+    img.m_pBlock = nullptr;
+    img.m_pBits = nullptr;
+    img.m_nWidth = img.m_nHeight = img.m_nbyteSize = img.m_nTotalPixel = 0;
+}
+
+template <class Image, class Pixel>
+bool DuplicateImage(Image& img, const Image* pSrc)
+{
+    if (pSrc == &img)
+        return true;
+    if (pSrc == nullptr || pSrc->m_pBits == nullptr)
+        return false;
+    if (img.m_pBits != nullptr && img.m_nbyteSize == pSrc->m_nbyteSize)
+    {
+        // Same byte size: keep the block and take the new shape.
+        img.m_nWidth = pSrc->m_nWidth;
+        img.m_nHeight = pSrc->m_nHeight;
+        img.m_nTotalPixel = pSrc->m_nTotalPixel;
+    }
+    else if (!CreateImage<Image, Pixel>(img, pSrc->m_nWidth, pSrc->m_nHeight))
+    {
+        return false;
+    }
+    img.m_nbyteSize = img.m_nWidth * img.m_nHeight * static_cast<uint32_t>(sizeof(Pixel));
+    std::memcpy(img.m_pBits, pSrc->m_pBits, img.m_nbyteSize);
+    return true;
+}
+
+template <class Image>
+auto PixelSafe(const Image& img, int x, int y)
+{
+    x = std::clamp(x, 0, static_cast<int>(img.m_nWidth) - 1);
+    y = std::clamp(y, 0, static_cast<int>(img.m_nHeight) - 1);
+    return img.GetPixel(x, y);
+}
+
+// Luma/chroma with fixed-point weights (x1024); nMid is the chroma zero and nMax the top of the scale. Right shifts
+// of negative values are arithmetic (toward minus infinity).
+template <class Pixel>
+void PixelsToYUV(Pixel* p, uint32_t nCount, int nMid, int nMax)
+{
+    for (uint32_t i = 0; i < nCount; ++i, ++p)
+    {
+        const int nR = p->r, nG = p->g, nB = p->b;
+        const int nY = (306 * nR + 601 * nG + 117 * nB) >> 10;
+        const int nU = std::clamp((((nB - nY) * 579) >> 10) + nMid, 0, nMax);
+        const int nV = std::clamp((((nR - nY) * 730) >> 10) + nMid, 0, nMax);
+        p->r = static_cast<decltype(p->r)>(nY);
+        p->g = static_cast<decltype(p->g)>(nU);
+        p->b = static_cast<decltype(p->b)>(nV);
+    }
+}
+
+template <class Pixel>
+void PixelsToRGB(Pixel* p, uint32_t nCount, int nMid, int nMax)
+{
+    for (uint32_t i = 0; i < nCount; ++i, ++p)
+    {
+        const int nY = p->r, nU = p->g - nMid, nV = p->b - nMid;
+        const int nR = nY + ((nV * 1437) >> 10);
+        const int nG = nY - ((nU * 352 + nV * 731) >> 10);
+        const int nB = nY + ((nU * 1812) >> 10);
+        p->r = static_cast<decltype(p->r)>(std::clamp(nR, 0, nMax));
+        p->g = static_cast<decltype(p->g)>(std::clamp(nG, 0, nMax));
+        p->b = static_cast<decltype(p->b)>(std::clamp(nB, 0, nMax));
+    }
+}
+
+inline uint16_t Clamp16(int v)
+{
+    return static_cast<uint16_t>(std::clamp(v, 0, 65535));
+}
+
+// The error of one pixel goes 2/5 right, 2/5 below and 1/5 below-right; pBelow is the pixel under pPixel.
+inline void SpreadError(CPixel16* pPixel, CPixel16* pBelow, int nErrR, int nErrG, int nErrB)
+{
+    const int rgErr[3] = {nErrR, nErrG, nErrB};
+    CPixel16* rgp[3] = {pPixel + 1, pBelow, pBelow + 1};
+    const int rgDiv[3] = {5, 5, 5};
+    const int rgMul[3] = {2, 2, 1};
+    for (int n = 0; n < 3; ++n)
+    {
+        CPixel16* p = rgp[n];
+        p->r = Clamp16(p->r + rgMul[n] * rgErr[0] / rgDiv[n]);
+        p->g = Clamp16(p->g + rgMul[n] * rgErr[1] / rgDiv[n]);
+        p->b = Clamp16(p->b + rgMul[n] * rgErr[2] / rgDiv[n]);
+    }
+}
+} // namespace
+
+uint8_t* HalvicNew(uint32_t dwSize)
+{
+    // Sizes derive from file headers, so an oversized request is refused rather than asserted.
+    if (dwSize == 0 || dwSize > uint32_t(INT_MAX))
+        return nullptr;
+    return new (std::nothrow) uint8_t[dwSize];
+}
+
+void InitImageCore()
+{
+    CColorSpace::Init();
+}
+
+void CPixel16::SafeSet(int nR, int nG, int nB)
+{
+    r = Clamp16(nR);
+    g = Clamp16(nG);
+    b = Clamp16(nB);
+}
+
+// ---- CHalvicImage8 -------------------------------------------------------------------------------------------------
+
+CHalvicImage8::~CHalvicImage8()
+{
+    Free();
+}
+
+bool CHalvicImage8::Create(uint32_t nWidth, uint32_t nHeight)
+{
+    return CreateImage<CHalvicImage8, CPixel8>(*this, nWidth, nHeight);
+}
+
+void CHalvicImage8::Free()
+{
+    FreeImage(*this);
+}
+
+CPixel8 CHalvicImage8::GetPixelSafe(int x, int y) const
+{
+    return PixelSafe(*this, x, y);
+}
+
+void CHalvicImage8::PutPixelSafe(int x, int y, CPixel8 px)
+{
+    if (x >= 0 && y >= 0 && x < static_cast<int>(m_nWidth) && y < static_cast<int>(m_nHeight))
+        PutPixel(x, y, px);
+}
+
+bool CHalvicImage8::DuplicateFrom(const CHalvicImage8* pSrc)
+{
+    return DuplicateImage<CHalvicImage8, CPixel8>(*this, pSrc);
+}
+
+bool CHalvicImage8::RotateCW90From(const CHalvicImage8* pSrc)
+{
+    CORE_ASSERT(pSrc != this);
+    if (pSrc == nullptr || pSrc->m_pBits == nullptr || pSrc == this)
+        return false;
+    const uint32_t nSrcW = pSrc->m_nWidth, nSrcH = pSrc->m_nHeight;
+    if (!Create(nSrcH, nSrcW))
+        return false;
+    // Destination (x, y) = source (y, srcH - 1 - x). Walking the source row by row writes one destination column
+    // per source row, which keeps the reads sequential.
+    for (uint32_t sy = 0; sy < nSrcH; ++sy)
+    {
+        const CPixel8* pRow = pSrc->GetBuffer(0, static_cast<int>(sy));
+        const uint32_t dx = nSrcH - 1 - sy;
+        CPixel8* pDst = m_pBits + dx;
+        for (uint32_t sx = 0; sx < nSrcW; ++sx, pDst += m_nWidth)
+            *pDst = pRow[sx];
+    }
+    return true;
+}
+
+void CHalvicImage8::ToYUV()
+{
+    PixelsToYUV(m_pBits, m_nTotalPixel, 128, 255);
+}
+
+void CHalvicImage8::ToRGB()
+{
+    PixelsToRGB(m_pBits, m_nTotalPixel, 128, 255);
+}
+
+void CHalvicImage8::BuildGrayChannel()
+{
+    CPixel8* p = m_pBits;
+    for (uint32_t i = 0; i < m_nTotalPixel; ++i, ++p)
+        p->a = static_cast<uint8_t>(p->GetGray2());
+}
+
+void CHalvicImage8::ConvertFromAdobeRGB()
+{
+    CPixel8* p = m_pBits;
+    for (uint32_t i = 0; i < m_nTotalPixel; ++i, ++p)
+    {
+        const double r = g_AdobeRGB[p->r], g = g_AdobeRGB[p->g], b = g_AdobeRGB[p->b];
+        const double X = 0.57667 * r + 0.18556 * g + 0.18823 * b;
+        const double Y = 0.29734 * r + 0.62736 * g + 0.07529 * b;
+        const double Z = 0.02703 * r + 0.07069 * g + 0.99134 * b;
+        const double R = 3.2406 * X - 1.5372 * Y - 0.4986 * Z;
+        const double G = -0.9689 * X + 1.8758 * Y + 0.0415 * Z;
+        const double B = 0.0557 * X - 0.204 * Y + 1.057 * Z;
+        p->r = g_sRGBTab[static_cast<int>(std::clamp(R, 0.0, 65535.0))];
+        p->g = g_sRGBTab[static_cast<int>(std::clamp(G, 0.0, 65535.0))];
+        p->b = g_sRGBTab[static_cast<int>(std::clamp(B, 0.0, 65535.0))];
+    }
+}
+
+// ---- CHalvicImage16 ------------------------------------------------------------------------------------------------
+
+CHalvicImage16::~CHalvicImage16()
+{
+    Free();
+}
+
+bool CHalvicImage16::Create(uint32_t nWidth, uint32_t nHeight)
+{
+    return CreateImage<CHalvicImage16, CPixel16>(*this, nWidth, nHeight);
+}
+
+void CHalvicImage16::Free()
+{
+    FreeImage(*this);
+}
+
+CPixel16 CHalvicImage16::GetPixelSafe(int x, int y) const
+{
+    return PixelSafe(*this, x, y);
+}
+
+CPixel16 CHalvicImage16::GetPixelWithNull(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= static_cast<int>(m_nWidth) || y >= static_cast<int>(m_nHeight))
+        return CPixel16(0, 0, 0, 0);
+    return GetPixel(x, y);
+}
+
+bool CHalvicImage16::DuplicateFrom(const CHalvicImage16* pSrc)
+{
+    return DuplicateImage<CHalvicImage16, CPixel16>(*this, pSrc);
+}
+
+void CHalvicImage16::ToYUV()
+{
+    PixelsToYUV(m_pBits, m_nTotalPixel, 32768, 65535);
+}
+
+void CHalvicImage16::ToRGB()
+{
+    PixelsToRGB(m_pBits, m_nTotalPixel, 32768, 65535);
+}
+
+bool CHalvicImage16::From8Bit(const CHalvicImage8* pImage8, int nType)
+{
+    if (pImage8 == nullptr || pImage8->m_pBits == nullptr)
+        return false;
+    if (!Create(pImage8->m_nWidth, pImage8->m_nHeight))
+        return false;
+    CColorSpace::ToARGB16(pImage8, this, nType);
+    return true;
+}
+
+bool CHalvicImage16::To8Bit(CHalvicImage8* pImage8, int nType) const
+{
+    if (m_pBits == nullptr || pImage8 == nullptr || !pImage8->Create(m_nWidth, m_nHeight))
+        return false;
+    if (nType == COLOR_SPACE_ADOBE_RGB)
+        CColorSpace::ToAdobeRGB(this, pImage8);
+    else if (nType == COLOR_SPACE_SRGB)
+        CColorSpace::ToSRGB(this, pImage8);
+    return true;
+}
+
+bool CHalvicImage16::To8BitWithDither(CHalvicImage8* pImage8, int nType) const
+{
+    if (m_pBits == nullptr || pImage8 == nullptr || !pImage8->Create(m_nWidth, m_nHeight))
+        return false;
+    // Two working rows receive the diffused error instead of the source image, so the caller's image stays as it
+    // was; the output is the same as diffusing in place, since every pixel reads only errors from its own row and
+    // the row above.
+    std::vector<CPixel16> rgRows;
+    try
+    {
+        rgRows.resize(size_t(m_nWidth) * 2 + 2);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    CPixel16* pCur = rgRows.data();
+    CPixel16* pNext = pCur + m_nWidth + 1;
+    std::memcpy(pCur, GetBuffer(0, 0), size_t(m_nWidth) * sizeof(CPixel16));
+    const uint32_t nLastX = m_nWidth - 1, nLastY = m_nHeight - 1;
+    for (uint32_t y = 0; y < m_nHeight; ++y)
+    {
+        if (y < nLastY)
+            std::memcpy(pNext, GetBuffer(0, static_cast<int>(y + 1)), size_t(m_nWidth) * sizeof(CPixel16));
+        CPixel8* pOut = pImage8->GetBuffer(0, static_cast<int>(y));
+        for (uint32_t x = 0; x < m_nWidth; ++x)
+        {
+            CPixel16 p = pCur[x];
+            if (nType == COLOR_SPACE_SRGB)
+                p = CColorSpace::TosRGB16(p);
+            const uint8_t nR = g_sRGBTab[p.r], nG = g_sRGBTab[p.g], nB = g_sRGBTab[p.b];
+            pOut[x] = CPixel8(nR, nG, nB, static_cast<uint8_t>(p.a >> 8));
+            if (x < nLastX && y < nLastY)
+                SpreadError(pCur + x, pNext + x, p.r - g_sRGB[nR], p.g - g_sRGB[nG], p.b - g_sRGB[nB]);
+        }
+        std::swap(pCur, pNext);
+    }
+    return true;
+}
+
+void CHalvicImage16::Dither(CPixel16* pPixel, int nErrR, int nErrG, int nErrB)
+{
+    CORE_ASSERT(pPixel != nullptr);
+    SpreadError(pPixel, pPixel + m_nWidth, nErrR, nErrG, nErrB);
+}
