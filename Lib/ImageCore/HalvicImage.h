@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+class CChannel8;
+
 // A new block of dwSize bytes, or null when the size is 0, does not fit in a positive 32-bit int, or the memory
 // cannot be had. Released with delete[]. Every image and channel block of the program comes from here.
 uint8_t* HalvicNew(uint32_t dwSize);
@@ -106,6 +108,11 @@ public:
     void BuildGrayChannel();
     // In place, 8-bit Adobe RGB to 8-bit sRGB, alpha untouched.
     void ConvertFromAdobeRGB();
+
+    // --- Bilinear point read (FastResample.cpp) ---
+    // r, g, b blended from the four pixels around (x, y) with 8-bit weights, alpha of the pixel (ix, iy) the
+    // position truncates to; (0, 0, 0, 0) outside the image.
+    CPixel8 GetPixelLiner(double x, double y) const;
 };
 
 // 16-bit working image: linear light in Adobe RGB primaries. Never copied by value.
@@ -152,4 +159,9 @@ public:
     // Spreads one pixel's quantisation error: 2/5 to the right, 2/5 below, 1/5 below-right (integer division
     // toward zero), each sum clamped to 0..65535; alpha untouched. pPixel must not lie in the last row or column.
     void Dither(CPixel16* pPixel, int nErrR, int nErrG, int nErrB);
+
+    // --- Channel bridge (HalvicImageGray.cpp) ---
+    // Sizes pChannel to the image and fills it with each pixel's grey (3 R + 6 G + B) / 10, formed in linear light
+    // and encoded to 8-bit sRGB. False when the image is empty or the channel cannot be created.
+    bool BuildGrayChannel(CChannel8* pChannel) const;
 };
