@@ -22,10 +22,9 @@ namespace
 {
 const char LOG_DOMAIN[] = "jpeg-data";
 const unsigned char EXIF_HEADER[6] = {'E', 'x', 'i', 'f', 0, 0};
+const unsigned char FILL_BYTE[1] = {0xFF};
 // A segment's length field counts itself, so a payload holds at most this many bytes.
 constexpr unsigned MAX_PAYLOAD = 0xFFFF - 2;
-// Fill bytes 0xFF looked at in front of one marker.
-constexpr unsigned MAX_FILL = 7;
 
 struct MARKER_INFO
 {
@@ -214,7 +213,11 @@ bool Serialise(JPEG_CONTAINER* pContainer, std::vector<unsigned char>& rgOut)
     for (unsigned s = 0; s < pContainer->nCount; ++s)
     {
         const JPEG_SECTION& section = pContainer->pSections[s];
-        bool bOk;
+        bool bOk = true;
+        for (unsigned f = 0; f < section.nFill && bOk; ++f)
+            bOk = Append(rgOut, FILL_BYTE, 1);
+        if (!bOk)
+            return false;
         if (HasNoPayload(section.nMarker))
         {
             const unsigned char rgMarker[2] = {0xFF, static_cast<unsigned char>(section.nMarker)};
@@ -296,9 +299,9 @@ void jpeg_data_load_data(JPEG_CONTAINER* pContainer, const unsigned char* pData,
     while (o < nSize)
     {
         size_t nLeft = nSize - o;
+        // Every 0xFF of a fill run is counted (not only the first few), so a file with long runs writes back whole.
         size_t nFill = 0;
-        size_t nLook = std::min<size_t>(MAX_FILL, nLeft);
-        while (nFill < nLook && pData[o + nFill] == 0xFF)
+        while (nFill < nLeft && pData[o + nFill] == 0xFF)
             ++nFill;
         if (nFill == nLeft || !IsMarker(pData[o + nFill]))
         {
@@ -314,6 +317,7 @@ void jpeg_data_load_data(JPEG_CONTAINER* pContainer, const unsigned char* pData,
             return;
         }
         pSection->nMarker = nMarker;
+        pSection->nFill = nFill > 1 ? static_cast<unsigned>(std::min<size_t>(nFill - 1, 0xFFFFFFFFu)) : 0;
         o += nFill + 1;
         if (HasNoPayload(nMarker))
             continue;

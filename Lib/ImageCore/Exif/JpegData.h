@@ -1,7 +1,7 @@
 // The JPEG section container: a JPEG file held as the list of its marker sections plus the entropy-coded data
 // behind the first SOS, with the EXIF APP1 section held as a libexif data object, so the EXIF of a file can be
 // replaced and the file written back without decoding the image. Every section the container did not change is
-// written back byte for byte (an unchanged EXIF APP1 included); other APP1 payloads (XMP) are kept raw.
+// written back byte for byte (an unchanged EXIF APP1 and fill bytes included); other APP1 payloads (XMP) stay raw.
 // A container is used by one thread at a time. Every function does nothing and returns null or 0 on a null container.
 #pragma once
 
@@ -26,6 +26,7 @@ struct JPEG_SECTION
                            // For an EXIF APP1 the original payload, written back while the EXIF is unchanged;
                            // dropped when jpeg_data_set_exif_data replaces the EXIF.
     unsigned nSize;        // payload length in bytes
+    unsigned nFill;        // extra 0xFF fill bytes in front of the marker in the file, written back as they were
 };
 
 struct JPEG_CONTAINER_PRIV;
