@@ -1,6 +1,8 @@
 // Float tensor of the neural-network engine.
 #include "Lib/NN/NNImage.h"
 
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/NN/NNAlloc.h"
 
 CNNImage::~CNNImage()
@@ -52,4 +54,17 @@ float* CNNImage::GetBuffer(int x, int y) const
     if (!m_pData || x < 0 || x >= m_nWidth || y < 0 || y >= m_nHeight)
         return nullptr;
     return m_pData + static_cast<int64_t>(y) * m_nLineFloats + static_cast<int64_t>(x) * m_nDepth;
+}
+
+bool CNNImage::CreateFrom(const CChannel8& channel, const CRectI& rect)
+{
+    if (!channel.m_pBits || !Create(rect.width, rect.height, 1))
+        return false;
+    for (int j = 0; j < rect.height; ++j)
+    {
+        float* pRow = m_pData + static_cast<int64_t>(j) * m_nLineFloats;
+        for (int i = 0; i < rect.width; ++i)
+            pRow[i] = static_cast<float>(channel.SafeGet(rect.x + i, rect.y + j) / 255.0);
+    }
+    return true;
 }

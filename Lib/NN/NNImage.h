@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+class CChannel8;
+struct CRectI;
+
 class CNNImage
 {
 public:
@@ -22,6 +25,9 @@ public:
     bool Create(int nWidth, int nHeight, int nDepth);
     // Pixel (x, y) with its m_nDepth channels following; null outside the tensor or without a buffer.
     float* GetBuffer(int x, int y) const;
+    // A depth-1 tensor of the rectangle of an 8-bit channel, samples / 255, the channel's edges repeated where the
+    // rectangle reaches outside it. False for a channel without a plane or a rectangle that Create refuses.
+    bool CreateFrom(const CChannel8& channel, const CRectI& rect);
 
     float* m_pData = nullptr;
     int32_t m_nWidth = 0;

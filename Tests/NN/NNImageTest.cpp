@@ -1,7 +1,11 @@
 // Tests of the engine's float tensor: shape rules, buffer reuse, bounds of GetBuffer and allocation failure.
 #include "Lib/NN/NNImage.h"
 
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/CoreUtil.h"
+
 #include <gtest/gtest.h>
+#include <vector>
 
 #if defined(TREVIX_SANITIZED)
 // A refused huge allocation must come back as null here, as it does in a normal build, instead of ending the run.
@@ -107,5 +111,51 @@ TEST(NNImage, AllocationFailureReturnsFalseAndKeepsTensor)
     ASSERT_NE(img.m_pData, nullptr);
     EXPECT_EQ(img.m_nWidth, 2);
     EXPECT_EQ(img.m_pData[0], 7.0f);
+}
+struct CreateFromCase
+{
+    CRectI rect;
+    std::vector<float> rgExpected;  // row by row
+};
+
+TEST(NNImage, CreateFromReplicatesChannelEdges)
+{
+    // A 2 × 1 channel holding 0 and 255.
+    CChannel8 channel;
+    ASSERT_TRUE(channel.Create(2, 1));
+    channel.Set(0, 0, 0);
+    channel.Set(1, 0, 255);
+    const CreateFromCase rgCase[] = {
+        {CRectI(-1, 0, 4, 1), {0, 0, 1, 1}},
+        {CRectI(0, -3, 2, 2), {0, 1, 0, 1}},
+        {CRectI(5, 7, 1, 1), {1}},
+    };
+    for (const CreateFromCase& c : rgCase)
+    {
+        SCOPED_TRACE(testing::Message() << c.rect.x << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height);
+        CNNImage img;
+        ASSERT_TRUE(img.CreateFrom(channel, c.rect));
+        EXPECT_EQ(img.m_nDepth, 1);
+        ASSERT_EQ(img.m_nTotalPixel, static_cast<int>(c.rgExpected.size()));
+        for (size_t i = 0; i < c.rgExpected.size(); ++i)
+            EXPECT_EQ(img.m_pData[i], c.rgExpected[i]) << i;
+    }
+}
+
+TEST(NNImage, CreateFromScalesSamplesAndRefusesBadInput)
+{
+    CChannel8 channel;
+    ASSERT_TRUE(channel.Create(3, 2));
+    for (int i = 0; i < 6; ++i)
+        channel.m_pBits[i] = static_cast<uint8_t>(i * 50);
+    CNNImage img;
+    ASSERT_TRUE(img.CreateFrom(channel, CRectI(1, 1, 2, 1)));
+    EXPECT_EQ(img.m_pData[0], static_cast<float>(200 / 255.0));
+    EXPECT_EQ(img.m_pData[1], static_cast<float>(250 / 255.0));
+
+    EXPECT_FALSE(img.CreateFrom(channel, CRectI(0, 0, 0, 2)));
+    CChannel8 noPlane;
+    EXPECT_FALSE(img.CreateFrom(noPlane, CRectI(0, 0, 2, 2)));
+    EXPECT_EQ(img.m_nWidth, 2);  // the refused calls kept the tensor
 }
 } // namespace
