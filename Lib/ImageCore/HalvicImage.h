@@ -4,6 +4,7 @@
 // flat array of m_nTotalPixel pixels. Images carry no lock; one thread at a time, or disjoint row strips.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
