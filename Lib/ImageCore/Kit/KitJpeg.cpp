@@ -1,0 +1,339 @@
+// libjpeg (turbo) behind the kit's JPEG calls. Errors leave through longjmp to the call that set it, so every
+// function keeps its C++ objects outside the jumped-over range and cleans up the library state itself.
+#include "Lib/ImageCore/Kit/KitJpeg.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+// The decompressor's inverse-DCT table, where the DC-only transform is installed.
+#include <jpegint.h>
+
+namespace
+{
+// A corrupt stream can raise a warning per block; past this many the picture is refused instead of ground through.
+constexpr long MAX_WARNINGS = 1000;
+// Progressive streams may hold any number of scans, each a full pass over the coefficients; real files use ~10.
+constexpr int MAX_SCANS = 500;
+// A Huffman-coded picture spends at least one bit on each block's DC; 1024 pixels a byte leaves room for every
+// real file while a few bytes cannot claim a giant picture.
+constexpr uint64_t MAX_PIXELS_PER_BYTE = 1024;
+constexpr int DCT_BLOCK = 8;
+constexpr int SAMPLE_CENTRE = 128;
+constexpr double CM_PER_INCH = 2.54;
+constexpr int DENSITY_DOTS_PER_INCH = 1;
+constexpr int DENSITY_DOTS_PER_CM = 2;
+
+struct JpegError
+{
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    bool bTruncated;
+};
+
+void OnErrorExit(j_common_ptr pInfo)
+{
+    JpegError* pErr = reinterpret_cast<JpegError*>(pInfo->err);
+    longjmp(pErr->jump, 1);
+}
+
+// Warnings (level -1) are counted; a premature end of the stream marks the picture as truncated. Traces are dropped.
+void OnEmitMessage(j_common_ptr pInfo, int nLevel)
+{
+    JpegError* pErr = reinterpret_cast<JpegError*>(pInfo->err);
+    if (nLevel >= 0)
+        return;
+    if (pErr->mgr.msg_code == JWRN_JPEG_EOF)
+        pErr->bTruncated = true;
+    if (++pErr->mgr.num_warnings > MAX_WARNINGS)
+        longjmp(pErr->jump, 1);
+}
+
+void OnOutputMessage(j_common_ptr)
+{
+}
+
+void InitError(JpegError& err)
+{
+    jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnErrorExit;
+    err.mgr.emit_message = OnEmitMessage;
+    err.mgr.output_message = OnOutputMessage;
+    err.bTruncated = false;
+}
+
+void OnProgress(j_common_ptr pInfo)
+{
+    if (!pInfo->is_decompressor)
+        return;
+    j_decompress_ptr pDec = reinterpret_cast<j_decompress_ptr>(pInfo);
+    if (pDec->input_scan_number > MAX_SCANS)
+        longjmp(reinterpret_cast<JpegError*>(pInfo->err)->jump, 1);
+}
+
+// The DC-only inverse transform: every output sample of the block is 128 + ((c0 * q0) >> 3), clamped. The shift
+// rounds toward minus infinity on purpose (no rounding term), as the thumbnails are specified that way. It fills
+// the component's scaled block size, so it serves any output scale.
+void IdctDcOnly(j_decompress_ptr, jpeg_component_info* pComp, JCOEFPTR pCoef, JSAMPARRAY pOut, JDIMENSION nCol)
+{
+    const int nQ0 = pComp->quant_table ? pComp->quant_table->quantval[0] : 0;
+    const int v = (int(pCoef[0]) * nQ0) >> 3;
+    const JSAMPLE s = JSAMPLE(std::clamp(SAMPLE_CENTRE + v, 0, 255));
+    const int n = pComp->DCT_scaled_size;
+    for (int row = 0; row < n; ++row)
+        std::memset(pOut[row] + nCol, s, size_t(n));
+}
+
+uint32_t DensityToDpi(unsigned nUnit, unsigned nDensity)
+{
+    if (nDensity == 0)
+        return 0;
+    if (nUnit == DENSITY_DOTS_PER_INCH)
+        return nDensity;
+    if (nUnit == DENSITY_DOTS_PER_CM)
+        return uint32_t(nDensity * CM_PER_INCH + 0.5);
+    return 0;
+}
+
+// Converts one decoded row (BGR, grey or CMYK) into the kit row. Adobe files store CMYK inverted.
+void StoreCmykRow(const uint8_t* pSrc, uint32_t nWidth, bool bInverted, uint8_t* pDst)
+{
+    for (uint32_t x = 0; x < nWidth; ++x)
+    {
+        int c = pSrc[4 * x], m = pSrc[4 * x + 1], y = pSrc[4 * x + 2], k = pSrc[4 * x + 3];
+        if (!bInverted)
+        {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        pDst[3 * x] = uint8_t((y * k + 127) / 255);
+        pDst[3 * x + 1] = uint8_t((m * k + 127) / 255);
+        pDst[3 * x + 2] = uint8_t((c * k + 127) / 255);
+    }
+}
+
+// Spreads a 1/8-scale row over 8 full-size pixels a sample.
+void SpreadRow(const uint8_t* pSmall, uint32_t nWidth, uint32_t nBytes, uint8_t* pDst)
+{
+    for (uint32_t x = 0; x < nWidth; ++x)
+        std::memcpy(pDst + size_t(x) * nBytes, pSmall + size_t(x / DCT_BLOCK) * nBytes, nBytes);
+}
+
+// Both decodes. With bDCOnly the picture is decoded at 1/8 scale through the DC-only transform and spread.
+// pRow is scratch of at least 4 x width bytes, allocated by the caller outside the jump range.
+bool DecodeJpeg(const uint8_t* pData, size_t nSize, bool bDCOnly, CKitImage& img, uint8_t* pRow, size_t nRowBytes)
+{
+    jpeg_decompress_struct info;
+    JpegError err;
+    jpeg_progress_mgr progress;
+    InitError(err);
+    info.err = &err.mgr;
+    if (setjmp(err.jump))
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    progress.progress_monitor = OnProgress;
+    info.progress = &progress;
+    jpeg_mem_src(&info, pData, static_cast<unsigned long>(nSize));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        longjmp(err.jump, 1);
+    const uint32_t nWidth = info.image_width;
+    const uint32_t nHeight = info.image_height;
+    if (!CKitImage::IsSizeAllowed(nWidth, nHeight) || size_t(nWidth) * 4 > nRowBytes ||
+        (!info.arith_code && uint64_t(nWidth) * nHeight > uint64_t(nSize) * MAX_PIXELS_PER_BYTE))
+        longjmp(err.jump, 1);
+
+    const bool bGray = info.num_components == 1;
+    const bool bCmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = bGray ? JCS_GRAYSCALE : bCmyk ? JCS_CMYK : JCS_EXT_BGR;
+    info.do_block_smoothing = FALSE;
+    if (bDCOnly)
+    {
+        info.scale_num = 1;
+        info.scale_denom = DCT_BLOCK;
+        info.do_fancy_upsampling = FALSE;
+    }
+    if (!img.Create(nWidth, nHeight, bGray ? 8 : 24, KIT_FORMAT_JPG))
+        longjmp(err.jump, 1);
+    jpeg_start_decompress(&info);
+    if (bDCOnly)
+        for (int ci = 0; ci < info.num_components; ++ci)
+            info.idct->inverse_DCT[ci] = IdctDcOnly;
+
+    const uint32_t nOutBytes = bGray ? 1 : 3;
+    const bool bInverted = info.saw_Adobe_marker;
+    uint8_t* pConverted = pRow + size_t(nWidth) * 4;
+    while (info.output_scanline < info.output_height)
+    {
+        const uint32_t nLine = info.output_scanline;
+        // Direct decode into the kit row when nothing is to be converted or spread.
+        const bool bDirect = !bDCOnly && !bCmyk;
+        JSAMPROW pTarget = bDirect ? img.GetBits(nHeight - 1 - nLine) : pRow;
+        if (jpeg_read_scanlines(&info, &pTarget, 1) != 1)
+            longjmp(err.jump, 1);
+        if (bDirect)
+            continue;
+        const uint8_t* pSrc = pRow;
+        if (bCmyk)
+        {
+            StoreCmykRow(pRow, info.output_width, bInverted, pConverted);
+            pSrc = pConverted;
+        }
+        if (!bDCOnly)
+        {
+            std::memcpy(img.GetBits(nHeight - 1 - nLine), pSrc, size_t(nWidth) * nOutBytes);
+            continue;
+        }
+        const uint32_t nFirst = nLine * DCT_BLOCK;
+        const uint32_t nLast = std::min(nHeight, nFirst + DCT_BLOCK);
+        SpreadRow(pSrc, nWidth, nOutBytes, img.GetBits(nHeight - 1 - nFirst));
+        for (uint32_t y = nFirst + 1; y < nLast; ++y)
+            std::memcpy(img.GetBits(nHeight - 1 - y), img.GetBits(nHeight - 1 - nFirst), size_t(nWidth) * nOutBytes);
+    }
+    const bool bTruncated = err.bTruncated;
+    if (!bTruncated)
+        jpeg_finish_decompress(&info);
+    const uint32_t nXDpi = DensityToDpi(info.density_unit, info.X_density);
+    const uint32_t nYDpi = DensityToDpi(info.density_unit, info.Y_density);
+    jpeg_destroy_decompress(&info);
+    if (bTruncated || err.bTruncated)
+        return false;
+    if (nXDpi && nYDpi)
+    {
+        img.SetXDPI(nXDpi);
+        img.SetYDPI(nYDpi);
+    }
+    return true;
+}
+
+// Row width the decoders may need: 4 bytes a pixel for CMYK plus 3 for its conversion, for the widest picture.
+bool DecodeWithScratch(const uint8_t* pData, size_t nSize, bool bDCOnly, CKitImage& img)
+{
+    if (!pData || nSize == 0)
+        return false;
+    std::vector<uint8_t> rgRow;
+    try
+    {
+        rgRow.resize(size_t(65536) * 7);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    if (DecodeJpeg(pData, nSize, bDCOnly, img, rgRow.data(), size_t(65536) * 4))
+        return true;
+    img.Destroy();
+    return false;
+}
+
+bool EncodeJpeg(const CKitImage& img, unsigned char** ppBuffer, unsigned long* pSize)
+{
+    jpeg_compress_struct info;
+    JpegError err;
+    InitError(err);
+    info.err = &err.mgr;
+    if (setjmp(err.jump))
+    {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, ppBuffer, pSize);
+    const bool bGray = img.IsIndexed();
+    info.image_width = img.GetWidth();
+    info.image_height = img.GetHeight();
+    info.input_components = bGray ? 1 : 3;
+    info.in_color_space = bGray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    if (!bGray)
+    {
+        // Every component 1x1 unless the switch asks for 4:2:0 (luma 2x2), which the library's YCbCr layout gives.
+        for (int ci = 0; ci < info.num_components; ++ci)
+            info.comp_info[ci].h_samp_factor = info.comp_info[ci].v_samp_factor = 1;
+        if (img.GetJpegYUVSample())
+            jpeg_set_colorspace(&info, JCS_YCbCr);
+    }
+    const int nQuality = img.GetJpegQuality();
+    jpeg_set_quality(&info, nQuality, TRUE);
+    if (const unsigned* pTable = img.GetJpgAdpQTable())
+        jpeg_add_quant_table(&info, 0, pTable, jpeg_quality_scaling(nQuality), TRUE);
+    info.density_unit = DENSITY_DOTS_PER_INCH;
+    info.X_density = UINT16(std::min<uint32_t>(img.GetXDPI(), 65535));
+    info.Y_density = UINT16(std::min<uint32_t>(img.GetYDPI(), 65535));
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW pRow = const_cast<JSAMPROW>(img.GetBits(img.GetHeight() - 1 - info.next_scanline));
+        jpeg_write_scanlines(&info, &pRow, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+bool ProbeSize(FILE* pFile, uint16_t* pHeight, uint16_t* pWidth)
+{
+    jpeg_decompress_struct info;
+    JpegError err;
+    InitError(err);
+    info.err = &err.mgr;
+    if (setjmp(err.jump))
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, pFile);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0)
+        longjmp(err.jump, 1);
+    const uint32_t nHeight = info.image_height;
+    const uint32_t nWidth = info.image_width;
+    jpeg_destroy_decompress(&info);
+    *pHeight = uint16_t(nHeight & 0xFFFF);
+    *pWidth = uint16_t(nWidth & 0xFFFF);
+    return true;
+}
+} // namespace
+
+bool CKitJpeg::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
+{
+    return DecodeWithScratch(pData, nSize, false, img);
+}
+
+bool CKitJpeg::DecodeDCOnly(const uint8_t* pData, size_t nSize, CKitImage& img)
+{
+    return DecodeWithScratch(pData, nSize, true, img);
+}
+
+bool CKitJpeg::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)
+{
+    if (!img.IsValid() || !(img.GetBpp() == 24 || img.IsGrayScale()))
+        return false;
+    unsigned char* pBuffer = nullptr;
+    unsigned long nSize = 0;
+    const bool bOk = EncodeJpeg(img, &pBuffer, &nSize);
+    if (bOk)
+        rgOut.insert(rgOut.end(), pBuffer, pBuffer + nSize);
+    std::free(pBuffer);
+    return bOk;
+}
+
+bool CKitJpeg::DecodeImageSize(const char* pszPath, uint16_t* pHeight, uint16_t* pWidth)
+{
+    if (!pszPath || !pHeight || !pWidth)
+        return false;
+    FILE* pFile = std::fopen(pszPath, "rb");
+    if (!pFile)
+        return false;
+    const bool bOk = ProbeSize(pFile, pHeight, pWidth);
+    std::fclose(pFile);
+    return bOk;
+}

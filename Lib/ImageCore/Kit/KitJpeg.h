@@ -1,0 +1,26 @@
+// The kit's JPEG codec on libjpeg: decoding (full, or DC-only where each 8x8 block is rebuilt from its DC
+// coefficient alone), a header-only size probe, and encoding with the image's quality, chroma-sampling switch and
+// custom luminance table. Greyscale pictures decode to 8-bit images with a grey palette, the rest to 24 bits.
+#pragma once
+
+#include "Lib/ImageCore/Kit/KitImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CKitJpeg
+{
+public:
+    // False for bytes that are not a complete JPEG within the kit's size limit (a truncated stream is refused).
+    static bool Decode(const uint8_t* pData, size_t nSize, CKitImage& img);
+    // Like Decode, with every block's samples set to 128 + ((c0 * q0) >> 3) clamped to 0..255 (c0 its DC
+    // coefficient, q0 the DC quantiser, the shift rounding toward minus infinity) before colour conversion. The
+    // result has the picture's full size; chroma is spread over its blocks without smoothing.
+    static bool DecodeDCOnly(const uint8_t* pData, size_t nSize, CKitImage& img);
+    // Writes greyscale-palette or 24-bit images (alpha is dropped); false for any other image.
+    static bool Encode(const CKitImage& img, std::vector<uint8_t>& rgOut);
+    // Reads only the header of the file: true and height and width (low 16 bits of each) when both are non-zero;
+    // otherwise false with both outputs untouched. Height comes first.
+    static bool DecodeImageSize(const char* pszPath, uint16_t* pHeight, uint16_t* pWidth);
+};

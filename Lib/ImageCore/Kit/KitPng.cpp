@@ -1,0 +1,306 @@
+// libpng behind the kit's PNG calls. libpng reports errors by longjmp to png_jmpbuf, so each function keeps its C++
+// objects outside the jumped-over range and destroys the library state on both paths.
+#include "Lib/ImageCore/Kit/KitPng.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <png.h>
+
+namespace
+{
+constexpr double METRES_PER_INCH = 0.0254;
+constexpr int PNG_SIGNATURE_BYTES = 8;
+
+struct MemReader
+{
+    const uint8_t* pData;
+    size_t nSize;
+    size_t nPos;
+};
+
+void OnRead(png_structp pPng, png_bytep pOut, png_size_t nLength)
+{
+    MemReader* pReader = static_cast<MemReader*>(png_get_io_ptr(pPng));
+    if (nLength > pReader->nSize - pReader->nPos)
+        png_error(pPng, "read past end");
+    std::memcpy(pOut, pReader->pData + pReader->nPos, nLength);
+    pReader->nPos += nLength;
+}
+
+void OnWrite(png_structp pPng, png_bytep pData, png_size_t nLength)
+{
+    std::vector<uint8_t>* pOut = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(pPng));
+    bool bOk = true;
+    try
+    {
+        pOut->insert(pOut->end(), pData, pData + nLength);
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOk = false;
+    }
+    if (!bOk)
+        png_error(pPng, "out of memory");
+}
+
+void OnFlush(png_structp)
+{
+}
+
+void OnWarning(png_structp, png_const_charp)
+{
+}
+
+// Reads the header and picks the output layout: BGR, or BGRA when the file has any transparency.
+bool ReadHeader(png_structp pPng, png_infop pInfo, uint32_t& nWidth, uint32_t& nHeight, bool& bAlpha, int& nPasses)
+{
+    png_read_info(pPng, pInfo);
+    nWidth = png_get_image_width(pPng, pInfo);
+    nHeight = png_get_image_height(pPng, pInfo);
+    if (!CKitImage::IsSizeAllowed(nWidth, nHeight))
+        return false;
+    const int nColorType = png_get_color_type(pPng, pInfo);
+    bAlpha = (nColorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(pPng, pInfo, PNG_INFO_tRNS);
+    png_set_expand(pPng);
+    png_set_scale_16(pPng);
+    if (!(nColorType & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(pPng);
+    png_set_bgr(pPng);
+    nPasses = png_set_interlace_handling(pPng);
+    png_read_update_info(pPng, pInfo);
+    return png_get_rowbytes(pPng, pInfo) == size_t(nWidth) * (bAlpha ? 4 : 3);
+}
+
+// Decodes into pPixels (BGRA, top-down, 4 bytes a pixel) and then the kit image. pPixels is owned by the caller.
+bool DecodePng(png_structp pPng, png_infop pInfo, std::vector<uint8_t>& rgPixels, std::vector<png_bytep>& rgRows,
+               CKitImage& img)
+{
+    if (setjmp(png_jmpbuf(pPng)))
+        return false;
+    uint32_t nWidth = 0, nHeight = 0;
+    bool bAlpha = false;
+    int nPasses = 1;
+    if (!ReadHeader(pPng, pInfo, nWidth, nHeight, bAlpha, nPasses))
+        return false;
+    if (!img.Create(nWidth, nHeight, 24, KIT_FORMAT_PNG) || (bAlpha && !img.AlphaCreate()))
+        return false;
+    const size_t nRowBytes = size_t(nWidth) * (bAlpha ? 4 : 3);
+    if (bAlpha)
+    {
+        // Sized before any row is read; no C++ object is made from here to the end of the jump range.
+        if (rgPixels.size() < nRowBytes * nHeight || rgRows.size() < nHeight)
+            return false;
+        for (uint32_t y = 0; y < nHeight; ++y)
+            rgRows[y] = rgPixels.data() + nRowBytes * y;
+    }
+    else
+    {
+        if (rgRows.size() < nHeight)
+            return false;
+        for (uint32_t y = 0; y < nHeight; ++y)
+            rgRows[y] = img.GetBits(nHeight - 1 - y);
+    }
+    png_read_image(pPng, rgRows.data());
+    png_uint_32 nResX = 0, nResY = 0;
+    int nUnit = 0;
+    if (png_get_pHYs(pPng, pInfo, &nResX, &nResY, &nUnit) && nUnit == PNG_RESOLUTION_METER && nResX && nResY)
+    {
+        img.SetXDPI(uint32_t(nResX * METRES_PER_INCH + 0.5));
+        img.SetYDPI(uint32_t(nResY * METRES_PER_INCH + 0.5));
+    }
+    if (bAlpha)
+        for (uint32_t y = 0; y < nHeight; ++y)
+        {
+            const uint8_t* pSrc = rgRows[y];
+            uint8_t* pDst = img.GetBits(nHeight - 1 - y);
+            uint8_t* pAlpha = img.GetAlpha() + size_t(nHeight - 1 - y) * nWidth;
+            for (uint32_t x = 0; x < nWidth; ++x)
+            {
+                pDst[3 * x] = pSrc[4 * x];
+                pDst[3 * x + 1] = pSrc[4 * x + 1];
+                pDst[3 * x + 2] = pSrc[4 * x + 2];
+                pAlpha[x] = pSrc[4 * x + 3];
+            }
+        }
+    return true;
+}
+
+// The header is read once to size the buffers (outside the jump range), then the stream is decoded from the start.
+bool PeekSize(const uint8_t* pData, size_t nSize, uint32_t& nWidth, uint32_t& nHeight, bool& bAlpha)
+{
+    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
+    if (!pInfo)
+    {
+        png_destroy_read_struct(&pPng, nullptr, nullptr);
+        return false;
+    }
+    MemReader reader{pData, nSize, 0};
+    bool bOk = false;
+    if (!setjmp(png_jmpbuf(pPng)))
+    {
+        png_set_read_fn(pPng, &reader, OnRead);
+        png_read_info(pPng, pInfo);
+        nWidth = png_get_image_width(pPng, pInfo);
+        nHeight = png_get_image_height(pPng, pInfo);
+        bAlpha = (png_get_color_type(pPng, pInfo) & PNG_COLOR_MASK_ALPHA) || png_get_valid(pPng, pInfo, PNG_INFO_tRNS);
+        bOk = CKitImage::IsSizeAllowed(nWidth, nHeight);
+    }
+    png_destroy_read_struct(&pPng, &pInfo, nullptr);
+    return bOk;
+}
+
+bool EncodePng(png_structp pPng, png_infop pInfo, const CKitImage& img, std::vector<uint8_t>& rgRow,
+               std::vector<uint8_t>& rgOut)
+{
+    if (setjmp(png_jmpbuf(pPng)))
+        return false;
+    png_set_write_fn(pPng, &rgOut, OnWrite, OnFlush);
+    const uint32_t nWidth = img.GetWidth();
+    const uint32_t nHeight = img.GetHeight();
+    const bool bIndexed = img.IsIndexed();
+    const bool bAlpha = img.HasAlpha();
+    const int nColorType = bIndexed ? PNG_COLOR_TYPE_PALETTE : bAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(pPng, pInfo, nWidth, nHeight, 8, nColorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (bIndexed)
+    {
+        png_color rgPalette[256];
+        png_byte rgTrans[256];
+        const int nColors = int(std::max<uint32_t>(img.GetNumColors(), 1));
+        int nTrans = 0;
+        for (int i = 0; i < nColors; ++i)
+        {
+            const KIT_COLOR c = img.GetPaletteColor(uint8_t(i));
+            rgPalette[i] = png_color{c.r, c.g, c.b};
+            rgTrans[i] = img.GetTransIndex() == i ? 0 : img.AlphaPaletteIsEnabled() ? c.a : 255;
+            if (rgTrans[i] != 255)
+                nTrans = i + 1;
+        }
+        png_set_PLTE(pPng, pInfo, rgPalette, nColors);
+        if (nTrans > 0)
+            png_set_tRNS(pPng, pInfo, rgTrans, nTrans, nullptr);
+    }
+    if (img.GetXDPI() && img.GetYDPI())
+        png_set_pHYs(pPng, pInfo, png_uint_32(img.GetXDPI() / METRES_PER_INCH + 0.5),
+                     png_uint_32(img.GetYDPI() / METRES_PER_INCH + 0.5), PNG_RESOLUTION_METER);
+    png_write_info(pPng, pInfo);
+    if (!bIndexed)
+        png_set_bgr(pPng);
+    for (uint32_t y = 0; y < nHeight; ++y)
+    {
+        const uint32_t nRow = nHeight - 1 - y;
+        const uint8_t* pSrc = img.GetBits(nRow);
+        if (!bAlpha || bIndexed)
+        {
+            png_write_row(pPng, const_cast<png_bytep>(pSrc));
+            continue;
+        }
+        const uint8_t* pAlpha = img.GetAlpha() + size_t(nRow) * nWidth;
+        for (uint32_t x = 0; x < nWidth; ++x)
+        {
+            rgRow[4 * x] = pSrc[3 * x];
+            rgRow[4 * x + 1] = pSrc[3 * x + 1];
+            rgRow[4 * x + 2] = pSrc[3 * x + 2];
+            rgRow[4 * x + 3] = pAlpha[x];
+        }
+        png_write_row(pPng, rgRow.data());
+    }
+    png_write_end(pPng, pInfo);
+    return true;
+}
+
+bool ProbeSize(FILE* pFile, uint32_t& nWidth, uint32_t& nHeight)
+{
+    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
+    if (!pInfo)
+    {
+        png_destroy_read_struct(&pPng, nullptr, nullptr);
+        return false;
+    }
+    bool bOk = false;
+    if (!setjmp(png_jmpbuf(pPng)))
+    {
+        png_init_io(pPng, pFile);
+        png_read_info(pPng, pInfo);
+        nWidth = png_get_image_width(pPng, pInfo);
+        nHeight = png_get_image_height(pPng, pInfo);
+        bOk = nWidth != 0 && nHeight != 0;
+    }
+    png_destroy_read_struct(&pPng, &pInfo, nullptr);
+    return bOk;
+}
+} // namespace
+
+bool CKitPng::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
+{
+    if (!pData || nSize < PNG_SIGNATURE_BYTES || png_sig_cmp(pData, 0, PNG_SIGNATURE_BYTES) != 0)
+        return false;
+    uint32_t nWidth = 0, nHeight = 0;
+    bool bAlpha = false;
+    if (!PeekSize(pData, nSize, nWidth, nHeight, bAlpha))
+        return false;
+    std::vector<uint8_t> rgPixels(bAlpha ? size_t(nWidth) * 4 * nHeight : 0);
+    std::vector<png_bytep> rgRows(nHeight);
+    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
+    if (!pInfo)
+    {
+        png_destroy_read_struct(&pPng, nullptr, nullptr);
+        return false;
+    }
+    MemReader reader{pData, nSize, 0};
+    png_set_read_fn(pPng, &reader, OnRead);
+    const bool bOk = DecodePng(pPng, pInfo, rgPixels, rgRows, img);
+    png_destroy_read_struct(&pPng, &pInfo, nullptr);
+    if (!bOk)
+        img.Destroy();
+    return bOk;
+}
+
+bool CKitPng::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)
+{
+    if (!img.IsValid())
+        return false;
+    if (img.IsIndexed() && img.HasAlpha())
+    {
+        CKitImage copy = img;
+        return copy.IncreaseBpp24() && Encode(copy, rgOut);
+    }
+    std::vector<uint8_t> rgRow(size_t(img.GetWidth()) * 4);
+    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
+    if (!pInfo)
+    {
+        png_destroy_write_struct(&pPng, nullptr);
+        return false;
+    }
+    const size_t nStart = rgOut.size();
+    const bool bOk = EncodePng(pPng, pInfo, img, rgRow, rgOut);
+    png_destroy_write_struct(&pPng, &pInfo);
+    if (!bOk)
+        rgOut.resize(nStart);
+    return bOk;
+}
+
+bool CKitPng::DecodeImageSize(const char* pszPath, uint16_t* pHeight, uint16_t* pWidth)
+{
+    if (!pszPath || !pHeight || !pWidth)
+        return false;
+    FILE* pFile = std::fopen(pszPath, "rb");
+    if (!pFile)
+        return false;
+    uint32_t nWidth = 0, nHeight = 0;
+    const bool bOk = ProbeSize(pFile, nWidth, nHeight);
+    std::fclose(pFile);
+    if (!bOk)
+        return false;
+    *pHeight = uint16_t(nHeight & 0xFFFF);
+    *pWidth = uint16_t(nWidth & 0xFFFF);
+    return true;
+}
+

@@ -1,0 +1,248 @@
+// libtiff behind the kit's TIFF calls, on memory through client procedures. Reading takes the first directory
+// through libtiff's RGBA interface (any photometric, depth and compression it knows) and keeps alpha when the file
+// has an extra alpha sample. Writing gives 8-bit RGB or RGBA (or greyscale for grey palettes), LZW-coded.
+#include "Lib/ImageCore/Kit/KitTiff.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <tiffio.h>
+
+namespace
+{
+// No single libtiff allocation (strip buffers, tag arrays) may exceed this; it covers a full strip of the largest
+// picture the kit accepts in 8-bit RGBA, while a forged tag cannot ask for gigabytes.
+constexpr tmsize_t MAX_SINGLE_ALLOC = tmsize_t(1) << 30;
+
+struct MemFile
+{
+    const uint8_t* pRead = nullptr;
+    std::vector<uint8_t>* pWrite = nullptr;
+    size_t nSize = 0;
+    size_t nPos = 0;
+};
+
+tmsize_t OnRead(thandle_t h, void* pBuf, tmsize_t nLength)
+{
+    MemFile* pFile = static_cast<MemFile*>(h);
+    const uint8_t* pData = pFile->pWrite ? pFile->pWrite->data() : pFile->pRead;
+    const size_t nSize = pFile->pWrite ? pFile->pWrite->size() : pFile->nSize;
+    if (nLength <= 0 || pFile->nPos >= nSize)
+        return 0;
+    const size_t n = std::min<size_t>(size_t(nLength), nSize - pFile->nPos);
+    std::memcpy(pBuf, pData + pFile->nPos, n);
+    pFile->nPos += n;
+    return tmsize_t(n);
+}
+
+tmsize_t OnWrite(thandle_t h, void* pBuf, tmsize_t nLength)
+{
+    MemFile* pFile = static_cast<MemFile*>(h);
+    if (!pFile->pWrite || nLength < 0)
+        return -1;
+    try
+    {
+        std::vector<uint8_t>& rg = *pFile->pWrite;
+        if (rg.size() < pFile->nPos + size_t(nLength))
+            rg.resize(pFile->nPos + size_t(nLength));
+        std::memcpy(rg.data() + pFile->nPos, pBuf, size_t(nLength));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return -1;
+    }
+    pFile->nPos += size_t(nLength);
+    return nLength;
+}
+
+toff_t OnSeek(thandle_t h, toff_t nOffset, int nWhence)
+{
+    MemFile* pFile = static_cast<MemFile*>(h);
+    const size_t nSize = pFile->pWrite ? pFile->pWrite->size() : pFile->nSize;
+    uint64_t nBase = nWhence == SEEK_CUR ? pFile->nPos : nWhence == SEEK_END ? nSize : 0;
+    const uint64_t nNew = nBase + nOffset;
+    // Reading may not seek past the data; writing may (the gap is filled with zeros on the next write).
+    if (!pFile->pWrite && nNew > nSize)
+        return toff_t(-1);
+    pFile->nPos = size_t(nNew);
+    return nNew;
+}
+
+int OnClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t OnSizeProc(thandle_t h)
+{
+    MemFile* pFile = static_cast<MemFile*>(h);
+    return pFile->pWrite ? pFile->pWrite->size() : pFile->nSize;
+}
+
+int OnMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void OnUnmap(thandle_t, void*, toff_t)
+{
+}
+
+int OnQuietError(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1; // handled: libtiff prints nothing
+}
+
+TIFF* OpenMem(MemFile& file, const char* pszMode)
+{
+    TIFFOpenOptions* pOptions = TIFFOpenOptionsAlloc();
+    if (!pOptions)
+        return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(pOptions, MAX_SINGLE_ALLOC);
+    TIFFOpenOptionsSetErrorHandlerExtR(pOptions, OnQuietError, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(pOptions, OnQuietError, nullptr);
+    TIFF* pTif = TIFFClientOpenExt("memory", pszMode, &file, OnRead, OnWrite, OnSeek, OnClose, OnSizeProc, OnMap,
+                                   OnUnmap, pOptions);
+    TIFFOpenOptionsFree(pOptions);
+    return pTif;
+}
+
+struct TiffCloser
+{
+    void operator()(TIFF* pTif) const { TIFFClose(pTif); }
+};
+
+bool HasAlphaSample(TIFF* pTif)
+{
+    uint16_t nExtra = 0;
+    uint16_t* pKinds = nullptr;
+    if (!TIFFGetField(pTif, TIFFTAG_EXTRASAMPLES, &nExtra, &pKinds) || nExtra == 0 || !pKinds)
+        return false;
+    return pKinds[0] == EXTRASAMPLE_ASSOCALPHA || pKinds[0] == EXTRASAMPLE_UNASSALPHA ||
+           pKinds[0] == EXTRASAMPLE_UNSPECIFIED;
+}
+
+void ReadResolution(TIFF* pTif, CKitImage& img)
+{
+    float fX = 0, fY = 0;
+    uint16_t nUnit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(pTif, TIFFTAG_RESOLUTIONUNIT, &nUnit);
+    if (!TIFFGetField(pTif, TIFFTAG_XRESOLUTION, &fX) || !TIFFGetField(pTif, TIFFTAG_YRESOLUTION, &fY))
+        return;
+    const float fScale = nUnit == RESUNIT_CENTIMETER ? 2.54f : nUnit == RESUNIT_INCH ? 1.0f : 0.0f;
+    const float fXDpi = fX * fScale, fYDpi = fY * fScale;
+    if (fXDpi >= 1 && fYDpi >= 1 && fXDpi < 1e6f && fYDpi < 1e6f)
+    {
+        img.SetXDPI(uint32_t(fXDpi + 0.5f));
+        img.SetYDPI(uint32_t(fYDpi + 0.5f));
+    }
+}
+} // namespace
+
+bool CKitTiff::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
+{
+    MemFile file;
+    file.pRead = pData;
+    file.nSize = nSize;
+    std::unique_ptr<TIFF, TiffCloser> pTif(OpenMem(file, "rm"));
+    if (!pTif)
+        return false;
+    uint32_t nWidth = 0, nHeight = 0;
+    if (!TIFFGetField(pTif.get(), TIFFTAG_IMAGEWIDTH, &nWidth) || !TIFFGetField(pTif.get(), TIFFTAG_IMAGELENGTH, &nHeight) ||
+        !CKitImage::IsSizeAllowed(nWidth, nHeight))
+        return false;
+    char szMessage[1024];
+    if (!TIFFRGBAImageOK(pTif.get(), szMessage))
+        return false;
+    const bool bAlpha = HasAlphaSample(pTif.get());
+    std::vector<uint32_t> rgRaster(size_t(nWidth) * nHeight);
+    // Bottom-left orientation gives rows bottom-up, as the kit stores them.
+    if (!TIFFReadRGBAImageOriented(pTif.get(), nWidth, nHeight, rgRaster.data(), ORIENTATION_BOTLEFT, 1))
+        return false;
+    if (!img.Create(nWidth, nHeight, 24, KIT_FORMAT_TIF) || (bAlpha && !img.AlphaCreate()))
+        return false;
+    for (uint32_t y = 0; y < nHeight; ++y)
+    {
+        const uint32_t* pSrc = rgRaster.data() + size_t(y) * nWidth;
+        uint8_t* pDst = img.GetBits(y);
+        for (uint32_t x = 0; x < nWidth; ++x)
+        {
+            pDst[3 * x] = uint8_t(TIFFGetB(pSrc[x]));
+            pDst[3 * x + 1] = uint8_t(TIFFGetG(pSrc[x]));
+            pDst[3 * x + 2] = uint8_t(TIFFGetR(pSrc[x]));
+        }
+        if (bAlpha)
+            for (uint32_t x = 0; x < nWidth; ++x)
+                img.AlphaSet(x, y, uint8_t(TIFFGetA(pSrc[x])));
+    }
+    ReadResolution(pTif.get(), img);
+    return true;
+}
+
+bool CKitTiff::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)
+{
+    if (!img.IsValid())
+        return false;
+    if (img.IsIndexed() && (!img.IsGrayScale() || img.HasAlpha() || img.GetTransIndex() >= 0))
+    {
+        CKitImage copy = img;
+        return copy.IncreaseBpp24() && Encode(copy, rgOut);
+    }
+    const uint32_t nWidth = img.GetWidth(), nHeight = img.GetHeight();
+    const bool bGray = img.IsIndexed();
+    const bool bAlpha = img.HasAlpha();
+    const uint16_t nSamples = bGray ? 1 : bAlpha ? 4 : 3;
+    std::vector<uint8_t> rgFile;
+    std::vector<uint8_t> rgRow(size_t(nWidth) * nSamples);
+    MemFile file;
+    file.pWrite = &rgFile;
+    {
+        std::unique_ptr<TIFF, TiffCloser> pTif(OpenMem(file, "w"));
+        if (!pTif)
+            return false;
+        TIFF* t = pTif.get();
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, nWidth);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, nHeight);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, nSamples);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, bGray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, float(img.GetXDPI()));
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, float(img.GetYDPI()));
+        if (bAlpha)
+        {
+            uint16_t nKind = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &nKind);
+        }
+        for (uint32_t y = 0; y < nHeight; ++y)
+        {
+            const uint32_t nRow = nHeight - 1 - y;
+            const uint8_t* pSrc = img.GetBits(nRow);
+            if (bGray)
+                std::memcpy(rgRow.data(), pSrc, nWidth);
+            else
+                for (uint32_t x = 0; x < nWidth; ++x)
+                {
+                    uint8_t* p = rgRow.data() + size_t(x) * nSamples;
+                    p[0] = pSrc[3 * x + 2];
+                    p[1] = pSrc[3 * x + 1];
+                    p[2] = pSrc[3 * x];
+                    if (bAlpha)
+                        p[3] = img.AlphaGet(x, nRow);
+                }
+            if (TIFFWriteScanline(t, rgRow.data(), y, 0) < 0)
+                return false;
+        }
+        if (!TIFFWriteDirectory(t))
+            return false;
+    }
+    rgOut.insert(rgOut.end(), rgFile.begin(), rgFile.end());
+    return true;
+}
