@@ -1,0 +1,51 @@
+// A started algorithm worker for tests, installed as g_AThread for its lifetime, posting to a fake call sprite:
+// Run submits one job and waits for its end, as a dialog would. Header-only, for tests that link Algorithm.
+#pragma once
+
+#include <cstdint>
+
+#include "Src/Algorithm/Framework/Algorithm.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Tests/Common/FakeSpriteServices.h"
+
+class CTestAlgorithmWorker
+{
+public:
+    // nHelpers: an exact helper count (0..8) or HELPERS_AUTOMATIC.
+    explicit CTestAlgorithmWorker(int nHelpers) : m_worker(&m_services, nHelpers), m_pPrevious(g_AThread)
+    {
+        m_bStarted = m_worker.Start();
+        g_AThread = &m_worker;
+        m_worker.SetCallSprite(CFakeSpriteServices::FakeSprite(0));
+    }
+    ~CTestAlgorithmWorker()
+    {
+        m_worker.Stop();
+        g_AThread = m_pPrevious;
+    }
+    CTestAlgorithmWorker(const CTestAlgorithmWorker&) = delete;
+    CTestAlgorithmWorker& operator=(const CTestAlgorithmWorker&) = delete;
+
+    bool Started() const { return m_bStarted; }
+    CAlgorithmThread& Worker() { return m_worker; }
+    CFakeSpriteServices& Services() { return m_services; }
+
+    // Runs one job on the worker and waits for it; true when its end message reported success.
+    bool Run(CAlgorithm& alg, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam = nullptr, int nStepID = 0)
+    {
+        m_services.ClearPosted();
+        if (m_worker.DoAlgorithm(&alg, pSrc, pDst, pParam, nStepID) != 0)
+            return false;
+        m_worker.WaitWhileBusy();
+        for (const CFakeSpriteServices::POSTED& m : m_services.Posted())
+            if (m.wParam == static_cast<uint64_t>(nStepID) + ALGORITHM_END_BASE)
+                return m.lParam == 1;
+        return false;
+    }
+
+private:
+    CFakeSpriteServices m_services;
+    CAlgorithmThread m_worker;
+    CAlgorithmThread* m_pPrevious;
+    bool m_bStarted = false;
+};
