@@ -120,20 +120,22 @@ inline uint16_t Clamp16(int v)
     return static_cast<uint16_t>(std::clamp(v, 0, 65535));
 }
 
-// The error of one pixel goes 2/5 right, 2/5 below and 1/5 below-right; pBelow is the pixel under pPixel.
+// Adds e to each of r, g, b, clamped to 0..65535; alpha untouched.
+inline void AddClamped(CPixel16* p, int nR, int nG, int nB)
+{
+    p->r = Clamp16(p->r + nR);
+    p->g = Clamp16(p->g + nG);
+    p->b = Clamp16(p->b + nB);
+}
+
+// The error of one pixel goes 2/5 right, 2/5 below and 1/5 below-right (each share truncated toward zero);
+// pBelow is the pixel under pPixel.
 inline void SpreadError(CPixel16* pPixel, CPixel16* pBelow, int nErrR, int nErrG, int nErrB)
 {
-    const int rgErr[3] = {nErrR, nErrG, nErrB};
-    CPixel16* rgp[3] = {pPixel + 1, pBelow, pBelow + 1};
-    const int rgDiv[3] = {5, 5, 5};
-    const int rgMul[3] = {2, 2, 1};
-    for (int n = 0; n < 3; ++n)
-    {
-        CPixel16* p = rgp[n];
-        p->r = Clamp16(p->r + rgMul[n] * rgErr[0] / rgDiv[n]);
-        p->g = Clamp16(p->g + rgMul[n] * rgErr[1] / rgDiv[n]);
-        p->b = Clamp16(p->b + rgMul[n] * rgErr[2] / rgDiv[n]);
-    }
+    const int nR2 = 2 * nErrR / 5, nG2 = 2 * nErrG / 5, nB2 = 2 * nErrB / 5;
+    AddClamped(pPixel + 1, nR2, nG2, nB2);
+    AddClamped(pBelow, nR2, nG2, nB2);
+    AddClamped(pBelow + 1, nErrR / 5, nErrG / 5, nErrB / 5);
 }
 } // namespace
 
