@@ -72,6 +72,7 @@ Bytes ExifPayload(const char* pszMake)
     ExifEntry* pEntry = exif_entry_new();
     exif_content_add_entry(pData->ifd[EXIF_IFD_0], pEntry);
     exif_entry_initialize(pEntry, EXIF_TAG_MAKE);
+    free(pEntry->data); // the default allocator is the C library's
     pEntry->components = strlen(pszMake) + 1;
     pEntry->size = pEntry->components;
     pEntry->data = static_cast<unsigned char*>(malloc(pEntry->size));
@@ -217,6 +218,7 @@ TEST(JpegData, OversizeExifFailsTheSaveInsteadOfWritingABareMarker)
     ExifEntry* pEntry = exif_entry_new();
     exif_content_add_entry(pExif->ifd[EXIF_IFD_0], pEntry);
     exif_entry_initialize(pEntry, EXIF_TAG_IMAGE_DESCRIPTION);
+    free(pEntry->data);
     pEntry->size = pEntry->components = 70000;
     pEntry->data = static_cast<unsigned char*>(calloc(1, pEntry->size));
     memset(pEntry->data, 'a', pEntry->size - 1);
