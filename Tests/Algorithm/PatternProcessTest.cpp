@@ -4,12 +4,12 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Tests/Common/TestChannels.h"
 #include "Tests/Common/TestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 namespace
@@ -41,14 +41,6 @@ template <typename T>
 std::vector<int64_t> ToValues(const T* p, size_t nCount)
 {
     return std::vector<int64_t>(p, p + nCount);
-}
-
-void FillRandom(CChannel16& ch, int nWidth, int nHeight, unsigned nSeed)
-{
-    ASSERT_TRUE(ch.Create(nWidth, nHeight));
-    std::mt19937 rng(nSeed);
-    for (size_t i = 0; i < ch.m_nTotalPixel; ++i)
-        ch.m_pBits[i] = static_cast<uint16_t>(rng());
 }
 
 void SetChannel(CChannel16& ch, int nWidth, int nHeight, const std::vector<uint16_t>& rgValues)
@@ -300,9 +292,10 @@ TEST_P(PatternProcessRandom, ChannelMatchesReference)
     for (auto [nWidth, nHeight] : {std::pair{2100, 3}, std::pair{13, 17}})
     {
         SCOPED_TRACE(::testing::Message() << nWidth << "x" << nHeight);
-        CChannel16 src, dst;
-        FillRandom(src, nWidth, nHeight, 21);
-        FillRandom(dst, nWidth, nHeight, 22);
+        auto pSrc = TestChannels::Noise16(nWidth, nHeight, /*nSeed=*/21);
+        auto pDst = TestChannels::Noise16(nWidth, nHeight, /*nSeed=*/22);
+        const CChannel16& src = *pSrc;
+        CChannel16& dst = *pDst;
         ASSERT_TRUE(m_pp.Apply(&src, &dst));
         const auto rgSrc = ToValues(src.m_pBits, src.m_nTotalPixel);
         int nBad = 0;
