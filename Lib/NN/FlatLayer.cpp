@@ -163,15 +163,18 @@ bool CFlatLayer::Forward(const CNNVector& input)
         if (!pBand)
             return false;
         float rgSum[DOT_BATCH];
+        // The nodes of a layer share their network, and so its lane count.
+        const int nLanes = m_rgpNode[0]->LaneCount();
         for (int i0 = 0; i0 < nBatchRows; i0 += DOT_BATCH)
         {
             TransposeRows(input, i0, nMaxInputs, pBand);
             for (int j = 0; j < nNodes; ++j)
             {
                 const CConnectNode& node = *m_rgpNode[j];
-                DotProductBatch(node.m_rgWeight.data(), pBand, node.m_nInputCount, node.LaneCount(), rgSum);
+                DotProductBatch(node.m_rgWeight.data(), pBand, node.m_nInputCount, nLanes, rgSum);
                 for (int s = 0; s < DOT_BATCH; ++s)
-                    rgSum[s] = CNNode::Activate(node.m_acf, node.m_fLeakRate, node.m_fBias + rgSum[s]);
+                    rgSum[s] = node.m_fBias + rgSum[s];
+                CNNode::ActivateAll(node.m_acf, node.m_fLeakRate, rgSum, DOT_BATCH);
                 for (int s = 0; s < DOT_BATCH; ++s)
                     m_vecOutput.m_pData[static_cast<int64_t>(i0 + s) * nNodes + j] = rgSum[s];
             }

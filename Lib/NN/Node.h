@@ -26,6 +26,8 @@ public:
     // Kept inline so that batch loops over one activation vectorise.
     static inline float Activate(ACTIVATE_FUNC acf, float fLeakRate, float x);
     static float Derivative(ACTIVATE_FUNC acf, float fLeakRate, float y);
+    // Activate on n values in place, the same result for each; the leaky rectifier runs in the vector unit.
+    static void ActivateAll(ACTIVATE_FUNC acf, float fLeakRate, float* pValues, int n);
 
     ACTIVATE_FUNC m_acf = RELU_LEAK;
     float m_fLeakRate = static_cast<float>(LEAK_SLOPE);

@@ -2,6 +2,7 @@
 #include "Lib/NN/Node.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -87,6 +88,26 @@ TEST(NNode, DerivativeTable)
         node.m_acf = static_cast<ACTIVATE_FUNC>(c.nAcf);
         node.m_fLeakRate = 0.3f;
         EXPECT_FLOAT_EQ(node.InvConvertValue(c.x, /*fError=*/123.0f), c.fExpected);
+    }
+}
+TEST(NNode, ActivateAllEqualsActivateBitForBit)
+{
+    const float fInf = std::numeric_limits<float>::infinity();
+    const float rgValue[] = {-0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), fInf, -fInf, 1e-40f, -1e-40f,
+                             -3.4e38f, 3.4e38f, -1.0f, 0.7f, -123.456f, 2.5f};
+    constexpr int COUNT = sizeof(rgValue) / sizeof(rgValue[0]);
+    for (int nAcf = -1; nAcf <= 5; ++nAcf)
+    {
+        SCOPED_TRACE(testing::Message() << "acf=" << nAcf);
+        const ACTIVATE_FUNC acf = static_cast<ACTIVATE_FUNC>(nAcf);
+        float rgAll[COUNT];
+        std::memcpy(rgAll, rgValue, sizeof(rgAll));
+        CNNode::ActivateAll(acf, 0.3f, rgAll, COUNT);
+        for (int i = 0; i < COUNT; ++i)
+        {
+            const float fOne = CNNode::Activate(acf, 0.3f, rgValue[i]);
+            EXPECT_EQ(std::memcmp(&fOne, &rgAll[i], sizeof(float)), 0) << "value " << rgValue[i];
+        }
     }
 }
 } // namespace
