@@ -433,52 +433,16 @@ bool CGaussBlur::DoAlgorithm()
     return GaussBlur(m_pSrcImage, m_pDstImage, dRadius);
 }
 
-bool CGaussBlur::DoProcess(ALGORITHM_TASK* pTask)
+bool CGaussBlur::ProcessRows(int nFrom, int nTo)
 {
-    return m_stage.nBytes == 2 ? RunStageRows<uint16_t>(m_stage, pTask->nDstFrom, pTask->nDstTo)
-                               : RunStageRows<uint8_t>(m_stage, pTask->nDstFrom, pTask->nDstTo);
-}
-
-bool CGaussBlur::PrepareTaskBlock(ALGORITHM_TASK* /*pTask*/, CHalvicImage16* pSrcBlock, CHalvicImage16* /*pDstBlock*/)
-{
-    // The strips work on the stage's own planes; the framework only needs a block with pixels to hand the task out.
-    return pSrcBlock != nullptr && (pSrcBlock->m_pBits != nullptr || pSrcBlock->Create(1, 1));
-}
-
-void CGaussBlur::PutBackBlock(CHalvicImage16* /*pBlock*/, int /*nFrom*/, int /*nTo*/, int /*nOffsetY*/)
-{
-    // The strips wrote their output rows in place.
+    return m_stage.nBytes == 2 ? RunStageRows<uint16_t>(m_stage, nFrom, nTo)
+                               : RunStageRows<uint8_t>(m_stage, nFrom, nTo);
 }
 
 bool CGaussBlur::RunStage(const STAGE& stage, int nRows, uint64_t nPixels, int nAlign)
 {
     m_stage = stage;
-    CHalvicImage16* pSavedSrc = m_pSrcImage;
-    CHalvicImage16* pSavedDst = m_pDstImage;
-    bool bOk = false;
-    try
-    {
-        int nStripRows = nRows; // one task
-        if (nPixels >= STRIP_MIN_PIXELS && nRows > 1)
-        {
-            const uint64_t nRowPixels = std::max<uint64_t>(1, nPixels / nRows);
-            const int nWant = static_cast<int>(std::max<uint64_t>(1, STRIP_OWN_PIXELS / nRowPixels));
-            nStripRows = ((nWant + nAlign - 1) / nAlign) * nAlign;
-        }
-        if (m_imgRows.Create(1, static_cast<uint32_t>(nRows)))
-        {
-            m_pSrcImage = &m_imgRows;
-            m_pDstImage = nullptr;
-            bOk = SplitToTasks(0, nStripRows) && RunTasks();
-        }
-    }
-    catch (const std::exception&)
-    {
-        bOk = false;
-    }
-    m_pSrcImage = pSavedSrc;
-    m_pDstImage = pSavedDst;
-    return bOk;
+    return RunRowStrips(nRows, nPixels, nAlign);
 }
 
 bool CGaussBlur::BlurPass(const uint8_t* pIn, uint8_t* pOut, int nWidth, int nHeight, int nChannels, int nBytes)

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Framework/Algorithm.h"
+#include "Src/Algorithm/Framework/RowStripAlgorithm.h"
 
 class CChannel8;
 
@@ -24,7 +24,7 @@ GAUSS_KERNEL BuildGaussKernel(double dRadius);
 
 // The parameter of DoAlgorithm (history step 27, scheme files) is a bare double, the radius in pixels, with no size
 // field; the strips read the source and write their own destination rows directly (see GaussBlur.cpp).
-class CGaussBlur : public CAlgorithm
+class CGaussBlur : public CRowStripAlgorithm
 {
 public:
     CGaussBlur();
@@ -47,9 +47,8 @@ public:
     // GaussBlur(m_pSrcImage, m_pDstImage, *(double*)m_pParam). Refuses a record radius that is not a number, not
     // above 0 or above GAUSS_MAX_RADIUS.
     bool DoAlgorithm() override;
-    bool DoProcess(ALGORITHM_TASK* pTask) override;
-    bool PrepareTaskBlock(ALGORITHM_TASK* pTask, CHalvicImage16* pSrcBlock, CHalvicImage16* pDstBlock) override;
-    void PutBackBlock(CHalvicImage16* pBlock, int nFrom, int nTo, int nOffsetY) override;
+    // Output rows [nFrom, nTo) of the stage being run.
+    bool ProcessRows(int nFrom, int nTo) override;
 
     double m_dSmallRadius = 0;  // the radius on the working image, at most 2.5 after DecideRadiusAndScale
     int m_nScale = 1;           // shrink factor of the working image, 1 = full size
@@ -86,5 +85,4 @@ private:
     bool BlurScaled(const uint8_t* pIn, uint8_t* pOut, int nWidth, int nHeight, int nBytes);
 
     STAGE m_stage;
-    CHalvicImage16 m_imgRows;  // one pixel a row: gives SplitToTasks the row count of the stage being run
 };

@@ -1,0 +1,200 @@
+// The resize record and the two bilinear resamplers: hand-checked values, the integer matrix path against the
+// literal 5x5 sampler, strips against one task, and abort seen only inside a worker job.
+#include "Src/Algorithm/Resize/ImageSize.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "Tests/Common/TestAlgorithmWorker.h"
+#include "Tests/Common/TestImages.h"
+
+namespace
+{
+TEST(ImageSize, RecordLayoutAndDefaults)
+{
+    EXPECT_EQ(offsetof(CImageSize::_PARAM_, m_nNewWidth), 4u);
+    EXPECT_EQ(offsetof(CImageSize::_PARAM_, m_nMethod), 12u);
+    EXPECT_EQ(offsetof(CImageSize::_PARAM_, m_pDoc), 16u);
+    EXPECT_EQ(offsetof(CImageSize::_PARAM_, m_bEnhance), 24u);
+    EXPECT_EQ(offsetof(CImageSize::_PARAM_, m_nApplyType), 40u);
+    CImageSize::_PARAM_ rec;
+    // Every byte but the size and m_bEnhance is zero, padding included, so a stored record carries no garbage.
+    uint8_t expected[48] = {};
+    expected[0] = 48;
+    expected[24] = 1;
+    EXPECT_EQ(std::memcmp(&rec, expected, sizeof(expected)), 0);
+    CImageSize size;
+    EXPECT_EQ(size.m_Param.m_nQuality, 100);
+    EXPECT_EQ(size.m_Param.m_nSharpen, 0);
+    EXPECT_EQ(size.m_Param.m_bEnhance, 1);
+    EXPECT_EQ(size.m_nSubProgStart, 0);
+    EXPECT_EQ(size.m_nSubProgEnd, 0);
+}
+
+TEST(ImageSize, ScaleMatrixSumsToOne)
+{
+    for (int s : {0, 35, 100})
+    {
+        double m[5][5];
+        CImageSize::PrepareScaleMatrix(m, s);
+        double dSum = 0;
+        for (auto& row : m)
+            for (double v : row)
+                dSum += v;
+        EXPECT_NEAR(dSum, 1.0, 1e-12) << "sharpen " << s;
+        EXPECT_DOUBLE_EQ(m[2][2], (1 + s / 60.0) / 9);
+        EXPECT_DOUBLE_EQ(m[0][0], -s / 60.0 / 32);
+        EXPECT_DOUBLE_EQ(m[0][1], 2 * m[0][0]);
+        EXPECT_DOUBLE_EQ(m[2][4], 3 * m[0][0]);
+    }
+}
+
+TEST(ImageSize, FastBilinearEnlargementHandValues)
+{
+    // 2 x 2 -> 5 x 5: columns sample at 0, 0.4, 0.8 (weights 0, 102, 204) and then repeat the last column.
+    CHalvicImage16 src, dst;
+    ASSERT_TRUE(src.Create(2, 2));
+    src.m_pBits[0] = CPixel16(0, 0, 0, 65535);
+    src.m_pBits[1] = CPixel16(1000, 0, 0, 65535);
+    src.m_pBits[2] = CPixel16(2000, 0, 0, 65535);
+    src.m_pBits[3] = CPixel16(3000, 0, 0, 65535);
+    CImageSize size;
+    ASSERT_TRUE(size.FastBilinearResize(&src, &dst, 5, 5));
+    ASSERT_EQ(dst.m_nWidth, 5u);
+    EXPECT_EQ(dst.GetBuffer(1, 0)->r, 398);
+    EXPECT_EQ(dst.GetBuffer(2, 2)->r, 2389);
+    EXPECT_EQ(dst.GetBuffer(3, 0)->r, 1000);
+    EXPECT_EQ(dst.GetBuffer(4, 4)->r, 3000);
+    EXPECT_EQ(dst.GetBuffer(2, 2)->a, 65535);
+}
+
+TEST(ImageSize, MatrixPathEqualsTheLiteralSampler)
+{
+    // Reductions, enlargements, equal sides and one-pixel images; the literal sampler sums all 25 weighted samples
+    // in doubles.
+    const struct { int W, H, w, h; } cases[] = {{40, 30, 17, 11}, {13, 9, 40, 31}, {20, 20, 20, 20},
+                                                {21, 8, 50, 8},  {1, 1, 3, 2},    {7, 1, 2, 1}};
+    double m[5][5];
+    CImageSize::PrepareScaleMatrix(m, 0);
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << t.W << "x" << t.H << " -> " << t.w << "x" << t.h);
+        auto src = TestImages::Noise16(t.W, t.H, 5, true);
+        CHalvicImage16 dst;
+        CImageSize size;
+        ASSERT_TRUE(size.BilinearResize(src.get(), &dst, t.w, t.h));
+        for (int y = 0; y < t.h; y++)
+            for (int x = 0; x < t.w; x++)
+            {
+                const CPixel16 e = CImageSize::GetPixelByMatrix(src.get(), x, y, t.w, t.h, m, 0.5);
+                const CPixel16 a = *dst.GetBuffer(x, y);
+                ASSERT_TRUE(a.r == e.r && a.g == e.g && a.b == e.b && a.a == e.a) << x << "," << y;
+            }
+    }
+}
+
+TEST(ImageSize, FastBilinearRoutesEverythingButEnlargementsToTheMatrix)
+{
+    auto src = TestImages::Noise16(30, 20, 9);
+    const struct { int w, h; } cases[] = {{45, 20}, {30, 20}, {15, 10}, {60, 10}};
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << t.w << "x" << t.h);
+        CHalvicImage16 fast, matrix;
+        CImageSize size;
+        ASSERT_TRUE(size.FastBilinearResize(src.get(), &fast, t.w, t.h));
+        ASSERT_TRUE(size.BilinearResize(src.get(), &matrix, t.w, t.h));
+        EXPECT_TRUE(TestImages::ImagesNear(fast, matrix, 0));
+    }
+}
+
+TEST(ImageSize, FlatImagesStayFlat)
+{
+    auto src = TestImages::Flat16(23, 17, CPixel16(100, 40000, 65535, 12345));
+    for (auto sz : {std::pair<int, int>{50, 40}, {9, 5}, {23, 17}})
+    {
+        CHalvicImage16 a, b;
+        CImageSize size;
+        ASSERT_TRUE(size.FastBilinearResize(src.get(), &a, sz.first, sz.second));
+        ASSERT_TRUE(size.BilinearResize(src.get(), &b, sz.first, sz.second));
+        auto flat = TestImages::Flat16(sz.first, sz.second, CPixel16(100, 40000, 65535, 12345));
+        EXPECT_TRUE(TestImages::ImagesNear(a, *flat, 0));
+        EXPECT_TRUE(TestImages::ImagesNear(b, *flat, 0));
+    }
+}
+
+TEST(ImageSize, BadArgumentsFail)
+{
+    auto src = TestImages::Noise16(4, 4, 1);
+    CHalvicImage16 dst, empty;
+    CImageSize size;
+    EXPECT_FALSE(size.BilinearResize(src.get(), &dst, 0, 5));
+    EXPECT_FALSE(size.BilinearResize(src.get(), &dst, 5, -1));
+    EXPECT_FALSE(size.BilinearResize(&empty, &dst, 5, 5));
+    EXPECT_FALSE(size.BilinearResize(src.get(), src.get(), 5, 5));
+    EXPECT_FALSE(size.FastBilinearResize(src.get(), nullptr, 8, 8));
+    EXPECT_FALSE(size.FastBilinearResize(nullptr, &dst, 8, 8));
+}
+
+TEST(ImageSize, StripsEqualOneTask)
+{
+    // Outputs of about a million pixels, so the helpers really split.
+    auto src = TestImages::Noise16(900, 700, 13, true);
+    const struct { int w, h; bool bFast; } cases[] = {{1100, 900, true}, {1000, 950, false}, {450, 350, false}};
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << t.w << "x" << t.h);
+        CHalvicImage16 single, split;
+        {
+            CTestAlgorithmWorker worker(0);
+            CImageSize size;
+            ASSERT_TRUE(t.bFast ? size.FastBilinearResize(src.get(), &single, t.w, t.h)
+                                : size.BilinearResize(src.get(), &single, t.w, t.h));
+        }
+        {
+            CTestAlgorithmWorker worker(4);
+            CImageSize size;
+            ASSERT_TRUE(t.bFast ? size.FastBilinearResize(src.get(), &split, t.w, t.h)
+                                : size.BilinearResize(src.get(), &split, t.w, t.h));
+        }
+        EXPECT_TRUE(TestImages::ImagesNear(split, single, 0));
+    }
+}
+
+// A worker job that asks for its own abort and then resizes: the resize stops after its first checkpoint row.
+class CAbortingResize : public CAlgorithm
+{
+public:
+    bool DoAlgorithm() override
+    {
+        g_AThread->Abort();
+        CImageSize size;
+        return size.BilinearResize(m_pSrcImage, m_pDstImage, 60, 100);
+    }
+};
+
+TEST(ImageSize, AbortIsSeenOnlyInsideAWorkerJob)
+{
+    auto src = TestImages::Noise16(80, 120, 3);
+    const CPixel16 sentinel(1, 2, 3, 4);
+    CHalvicImage16 dst;
+    ASSERT_TRUE(dst.Create(60, 100));
+    for (uint32_t i = 0; i < dst.m_nTotalPixel; i++)
+        dst.m_pBits[i] = sentinel;
+    CTestAlgorithmWorker worker(0);
+    ASSERT_TRUE(worker.Started());
+    CAbortingResize job;
+    EXPECT_TRUE(worker.Run(job, src.get(), &dst));
+    double m[5][5];
+    CImageSize::PrepareScaleMatrix(m, 0);
+    const CPixel16 e = CImageSize::GetPixelByMatrix(src.get(), 7, 10, 60, 100, m, 0.5);
+    EXPECT_EQ(dst.GetBuffer(7, 10)->g, e.g);     // row 10 is done, then the poll stops the loop
+    EXPECT_EQ(dst.GetBuffer(7, 11)->g, sentinel.g);
+    // On this thread no job is running: the same resize fills every row.
+    CImageSize size;
+    ASSERT_TRUE(size.BilinearResize(src.get(), &dst, 60, 100));
+    EXPECT_NE(dst.GetBuffer(7, 99)->a, sentinel.a);
+}
+} // namespace
