@@ -54,6 +54,12 @@ void OnWarning(png_structp, png_const_charp)
 {
 }
 
+// Errors go back to the caller's png_jmpbuf without a line on stderr.
+void OnError(png_structp pPng, png_const_charp)
+{
+    png_longjmp(pPng, 1);
+}
+
 // Reads the header and picks the output layout: BGR, or BGRA when the file has any transparency.
 bool ReadHeader(png_structp pPng, png_infop pInfo, uint32_t& nWidth, uint32_t& nHeight, bool& bAlpha, int& nPasses)
 {
@@ -131,7 +137,7 @@ bool DecodePng(png_structp pPng, png_infop pInfo, std::vector<uint8_t>& rgPixels
 // The header is read once to size the buffers (outside the jump range), then the stream is decoded from the start.
 bool PeekSize(const uint8_t* pData, size_t nSize, uint32_t& nWidth, uint32_t& nHeight, bool& bAlpha)
 {
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
     if (!pInfo)
     {
@@ -215,7 +221,7 @@ bool EncodePng(png_structp pPng, png_infop pInfo, const CKitImage& img, std::vec
 
 bool ProbeSize(FILE* pFile, uint32_t& nWidth, uint32_t& nHeight)
 {
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
     if (!pInfo)
     {
@@ -246,7 +252,7 @@ bool CKitPng::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
         return false;
     std::vector<uint8_t> rgPixels(bAlpha ? size_t(nWidth) * 4 * nHeight : 0);
     std::vector<png_bytep> rgRows(nHeight);
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
     if (!pInfo)
     {
@@ -272,7 +278,7 @@ bool CKitPng::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)
         return copy.IncreaseBpp24() && Encode(copy, rgOut);
     }
     std::vector<uint8_t> rgRow(size_t(img.GetWidth()) * 4);
-    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
     if (!pInfo)
     {

@@ -140,27 +140,60 @@ void ReadResolution(TIFF* pTif, CKitImage& img)
         img.SetYDPI(uint32_t(fYDpi + 0.5f));
     }
 }
-} // namespace
 
-bool CKitTiff::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
+// 8-bit RGB or RGBA, contiguous strips, top-left origin: read row by row, exactly (the RGBA interface would
+// premultiply unassociated alpha and lose the colour of clear pixels).
+bool IsPlainRgb(TIFF* pTif)
 {
-    MemFile file;
-    file.pRead = pData;
-    file.nSize = nSize;
-    std::unique_ptr<TIFF, TiffCloser> pTif(OpenMem(file, "rm"));
-    if (!pTif)
+    uint16_t nBits = 0, nSamples = 0, nPhotometric = 0, nPlanar = PLANARCONFIG_CONTIG, nOrientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(pTif, TIFFTAG_BITSPERSAMPLE, &nBits);
+    TIFFGetFieldDefaulted(pTif, TIFFTAG_SAMPLESPERPIXEL, &nSamples);
+    TIFFGetFieldDefaulted(pTif, TIFFTAG_PLANARCONFIG, &nPlanar);
+    TIFFGetFieldDefaulted(pTif, TIFFTAG_ORIENTATION, &nOrientation);
+    if (!TIFFGetField(pTif, TIFFTAG_PHOTOMETRIC, &nPhotometric))
         return false;
-    uint32_t nWidth = 0, nHeight = 0;
-    if (!TIFFGetField(pTif.get(), TIFFTAG_IMAGEWIDTH, &nWidth) || !TIFFGetField(pTif.get(), TIFFTAG_IMAGELENGTH, &nHeight) ||
-        !CKitImage::IsSizeAllowed(nWidth, nHeight))
+    return nBits == 8 && (nSamples == 3 || nSamples == 4) && nPhotometric == PHOTOMETRIC_RGB &&
+           nPlanar == PLANARCONFIG_CONTIG && nOrientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(pTif);
+}
+
+bool ReadPlainRgb(TIFF* pTif, uint32_t nWidth, uint32_t nHeight, bool bAlpha, CKitImage& img)
+{
+    uint16_t nSamples = 0;
+    TIFFGetFieldDefaulted(pTif, TIFFTAG_SAMPLESPERPIXEL, &nSamples);
+    if (TIFFScanlineSize64(pTif) != uint64_t(nWidth) * nSamples)
         return false;
+    bAlpha = bAlpha && nSamples == 4;
+    std::vector<uint8_t> rgRow(size_t(nWidth) * nSamples);
+    if (!img.Create(nWidth, nHeight, 24, KIT_FORMAT_TIF) || (bAlpha && !img.AlphaCreate()))
+        return false;
+    for (uint32_t y = 0; y < nHeight; ++y)
+    {
+        if (TIFFReadScanline(pTif, rgRow.data(), y, 0) < 0)
+            return false;
+        const uint32_t nRow = nHeight - 1 - y;
+        uint8_t* pDst = img.GetBits(nRow);
+        for (uint32_t x = 0; x < nWidth; ++x)
+        {
+            const uint8_t* p = rgRow.data() + size_t(x) * nSamples;
+            pDst[3 * x] = p[2];
+            pDst[3 * x + 1] = p[1];
+            pDst[3 * x + 2] = p[0];
+            if (bAlpha)
+                img.AlphaSet(x, nRow, p[3]);
+        }
+    }
+    return true;
+}
+
+// Every other layout through libtiff's RGBA interface (palette, grey, CMYK, YCbCr, 16-bit, tiles, old JPEG...).
+bool ReadThroughRgba(TIFF* pTif, uint32_t nWidth, uint32_t nHeight, bool bAlpha, CKitImage& img)
+{
     char szMessage[1024];
-    if (!TIFFRGBAImageOK(pTif.get(), szMessage))
+    if (!TIFFRGBAImageOK(pTif, szMessage))
         return false;
-    const bool bAlpha = HasAlphaSample(pTif.get());
     std::vector<uint32_t> rgRaster(size_t(nWidth) * nHeight);
     // Bottom-left orientation gives rows bottom-up, as the kit stores them.
-    if (!TIFFReadRGBAImageOriented(pTif.get(), nWidth, nHeight, rgRaster.data(), ORIENTATION_BOTLEFT, 1))
+    if (!TIFFReadRGBAImageOriented(pTif, nWidth, nHeight, rgRaster.data(), ORIENTATION_BOTLEFT, 1))
         return false;
     if (!img.Create(nWidth, nHeight, 24, KIT_FORMAT_TIF) || (bAlpha && !img.AlphaCreate()))
         return false;
@@ -178,6 +211,30 @@ bool CKitTiff::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
             for (uint32_t x = 0; x < nWidth; ++x)
                 img.AlphaSet(x, y, uint8_t(TIFFGetA(pSrc[x])));
     }
+    return true;
+}
+} // namespace
+
+bool CKitTiff::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
+{
+    MemFile file;
+    file.pRead = pData;
+    file.nSize = nSize;
+    std::unique_ptr<TIFF, TiffCloser> pTif(OpenMem(file, "rm"));
+    if (!pTif)
+        return false;
+    uint32_t nWidth = 0, nHeight = 0;
+    if (!TIFFGetField(pTif.get(), TIFFTAG_IMAGEWIDTH, &nWidth) || !TIFFGetField(pTif.get(), TIFFTAG_IMAGELENGTH, &nHeight) ||
+        !CKitImage::IsSizeAllowed(nWidth, nHeight))
+        return false;
+    const bool bAlpha = HasAlphaSample(pTif.get());
+    if (IsPlainRgb(pTif.get()))
+    {
+        if (!ReadPlainRgb(pTif.get(), nWidth, nHeight, bAlpha, img))
+            return false;
+    }
+    else if (!ReadThroughRgba(pTif.get(), nWidth, nHeight, bAlpha, img))
+        return false;
     ReadResolution(pTif.get(), img);
     return true;
 }
