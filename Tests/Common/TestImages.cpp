@@ -71,14 +71,8 @@ auto NoiseFn(uint32_t nSeed, bool bNoisyAlpha)
 
 auto DiscFn(uint32_t nWidth, uint32_t nHeight, double dRadius, double dEdge, Rgba in, Rgba out)
 {
-    const double cx = (nWidth - 1) / 2.0, cy = (nHeight - 1) / 2.0;
     return [=](uint32_t x, uint32_t y) {
-        const double d = std::hypot(x - cx, y - cy);
-        double dCover;
-        if (dEdge <= 0)
-            dCover = d <= dRadius ? 1.0 : 0.0;
-        else
-            dCover = std::clamp((dRadius + dEdge / 2 - d) / dEdge, 0.0, 1.0);
+        const double dCover = DiscCoverage(nWidth, nHeight, dRadius, dEdge, x, y);
         Rgba c;
         for (int i = 0; i < 3; ++i)
             c[i] = in[i] * dCover + out[i] * (1 - dCover);
@@ -141,6 +135,15 @@ std::string CompareResult::Describe() const
     else
         os << "max error " << nMaxError << " in " << chComponent << " at (" << x << ", " << y << ")";
     return os.str();
+}
+
+double DiscCoverage(uint32_t nWidth, uint32_t nHeight, double dRadius, double dEdge, uint32_t x, uint32_t y)
+{
+    const double cx = (nWidth - 1) / 2.0, cy = (nHeight - 1) / 2.0;
+    const double d = std::hypot(x - cx, y - cy);
+    if (dEdge <= 0)
+        return d <= dRadius ? 1.0 : 0.0;
+    return std::clamp((dRadius + dEdge / 2 - d) / dEdge, 0.0, 1.0);
 }
 
 std::unique_ptr<CHalvicImage8> Flat8(uint32_t nWidth, uint32_t nHeight, CPixel8 px)

@@ -27,6 +27,8 @@ std::unique_ptr<CHalvicImage16> Checker16(uint32_t nWidth, uint32_t nHeight, uin
 // noisy too when bNoisyAlpha.
 std::unique_ptr<CHalvicImage8> Noise8(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, bool bNoisyAlpha = false);
 std::unique_ptr<CHalvicImage16> Noise16(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, bool bNoisyAlpha = false);
+// Coverage 0..1 of pixel (x, y) by the disc of Disc8/Disc16 (also for masks of that disc).
+double DiscCoverage(uint32_t nWidth, uint32_t nHeight, double dRadius, double dEdge, uint32_t x, uint32_t y);
 // A disc centred in the image: full coverage within dRadius - dEdge / 2 of the centre, none beyond
 // dRadius + dEdge / 2, linear between. Colour is pxInside over pxOutside by coverage; alpha is the coverage.
 std::unique_ptr<CHalvicImage8> Disc8(uint32_t nWidth, uint32_t nHeight, double dRadius, double dEdge,

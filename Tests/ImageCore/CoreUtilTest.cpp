@@ -40,28 +40,27 @@ TEST(CoreUtil, RectEdgesAreExclusive)
 
 TEST(CoreUtil, RectHelperTable)
 {
+    using EdgeFn = void (*)(CRectI*, int, int, int, int);
+    const EdgeFn pfnCorrect = static_cast<EdgeFn>(&CorrectRect);
     struct Case
     {
         const char* szName;
+        EdgeFn pfn;
         CRectI rcIn;
         int l, t, r, b;
         CRectI rcWant;
     } rgCases[] = {
-        {"deflate", CRectI(0, 0, 10, 10), 1, 2, 3, 4, FromEdges(1, 2, 7, 6)},
-        {"enlarge", FromEdges(5, 5, 9, 9), 0, 7, 20, 8, FromEdges(0, 5, 20, 9)},
-        {"correct", FromEdges(-5, 3, 50, 40), 0, 0, 31, 31, FromEdges(0, 3, 31, 31)},
-        {"correct outside", FromEdges(40, 40, 50, 50), 0, 0, 31, 31, FromEdges(40, 40, 31, 31)},
+        {"deflate", &DeflateRect, CRectI(0, 0, 10, 10), 1, 2, 3, 4, FromEdges(1, 2, 7, 6)},
+        {"enlarge", &EnlargeRect, FromEdges(5, 5, 9, 9), 0, 7, 20, 8, FromEdges(0, 5, 20, 9)},
+        {"enlarge inside", &EnlargeRect, FromEdges(0, 0, 9, 9), 2, 2, 5, 5, FromEdges(0, 0, 9, 9)},
+        {"correct", pfnCorrect, FromEdges(-5, 3, 50, 40), 0, 0, 31, 31, FromEdges(0, 3, 31, 31)},
+        {"correct outside", pfnCorrect, FromEdges(40, 40, 50, 50), 0, 0, 31, 31, FromEdges(40, 40, 31, 31)},
     };
     for (const Case& c : rgCases)
     {
         SCOPED_TRACE(c.szName);
         CRectI rc = c.rcIn;
-        if (std::string(c.szName) == "deflate")
-            DeflateRect(&rc, c.l, c.t, c.r, c.b);
-        else if (std::string(c.szName) == "enlarge")
-            EnlargeRect(&rc, c.l, c.t, c.r, c.b);
-        else
-            CorrectRect(&rc, c.l, c.t, c.r, c.b);
+        c.pfn(&rc, c.l, c.t, c.r, c.b);
         EXPECT_EQ(rc, c.rcWant);
     }
     // A rectangle wholly outside the bounds comes out inverted, which callers test.
