@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <random>
 
 #ifdef TREVIX_HAVE_OPENCV
@@ -175,7 +177,18 @@ void BM_VipsThumbnail(benchmark::State& state)
 BENCHMARK(BM_VipsThumbnail)->Arg(SUBSAMPLE_LONG_SIDE)->Arg(THUMB_LONG_SIDE)->Unit(benchmark::kMillisecond);
 #endif
 
-// One case against both peers: checks once that each peer did the same work, then prints the pair of times.
+// Stops when the peer's output is too far from ours to be the same work; otherwise times it and prints the pair.
+void ReportPeer(const char* szLabel, const char* szPeerCase, const char* szPeer, double dOursMs, double dDiff,
+                const std::function<void()>& fnPeer)
+{
+    std::printf("%s: mean difference to %s %.2f\n", szLabel, szPeer, dDiff);
+    if (dDiff > SAME_WORK_TOLERANCE)
+        std::exit(1);
+    BenchReport::PrintPair(std::string(szLabel) + " vs " + szPeerCase, dOursMs, BenchReport::TimeMs(fnPeer, 10),
+                           szPeer);
+}
+
+// One case against both peers (a missing peer prints "missing").
 void Compare(const char* szLabel, int nLong, bool (*fnOurs)(CHalvicImage8&))
 {
     CHalvicImage8 out;
@@ -185,43 +198,24 @@ void Compare(const char* szLabel, int nLong, bool (*fnOurs)(CHalvicImage8&))
         std::exit(1);
     }
     const double dOurs = BenchReport::TimeMs([&] { fnOurs(out); }, 10);
-    char szName[96];
 #ifdef TREVIX_HAVE_OPENCV
-    {
-        const cv::Mat dst = OpenCVArea(nLong);
-        const double dDiff = MeanDifference(out, dst.data, dst.total() * dst.elemSize());
-        std::printf("%s: mean difference to OpenCV %.2f\n", szLabel, dDiff);
-        if (dDiff > SAME_WORK_TOLERANCE)
-            std::exit(1);
-        const double dPeer = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(OpenCVArea(nLong).data); }, 10);
-        std::snprintf(szName, sizeof szName, "%s vs INTER_AREA", szLabel);
-        BenchReport::PrintPair(szName, dOurs, dPeer, "opencv");
-    }
+    const cv::Mat dst = OpenCVArea(nLong);
+    ReportPeer(szLabel, "INTER_AREA", "opencv", dOurs, MeanDifference(out, dst.data, dst.total() * dst.elemSize()),
+               [&] { benchmark::DoNotOptimize(OpenCVArea(nLong).data); });
 #else
-    std::snprintf(szName, sizeof szName, "%s vs INTER_AREA", szLabel);
-    BenchReport::PrintPair(szName, dOurs, -1, "opencv");
+    BenchReport::PrintPair(std::string(szLabel) + " vs INTER_AREA", dOurs, -1, "opencv");
 #endif
 #ifdef TREVIX_HAVE_VIPS
-    {
-        size_t nBytes = 0;
-        uint8_t* pBuf = VipsThumbnail(nLong, &nBytes);
-        const double dDiff = pBuf ? MeanDifference(out, pBuf, nBytes) : 1e9;
-        g_free(pBuf);
-        std::printf("%s: mean difference to libvips %.2f\n", szLabel, dDiff);
-        if (dDiff > SAME_WORK_TOLERANCE)
-            std::exit(1);
-        const double dPeer = BenchReport::TimeMs(
-            [&] {
-                size_t n = 0;
-                g_free(VipsThumbnail(nLong, &n));
-            },
-            10);
-        std::snprintf(szName, sizeof szName, "%s vs vips thumbnail", szLabel);
-        BenchReport::PrintPair(szName, dOurs, dPeer, "vips");
-    }
+    size_t nBytes = 0;
+    uint8_t* pBuf = VipsThumbnail(nLong, &nBytes);
+    const double dDiff = pBuf ? MeanDifference(out, pBuf, nBytes) : 1e9;
+    g_free(pBuf);
+    ReportPeer(szLabel, "vips thumbnail", "vips", dOurs, dDiff, [&] {
+        size_t n = 0;
+        g_free(VipsThumbnail(nLong, &n));
+    });
 #else
-    std::snprintf(szName, sizeof szName, "%s vs vips thumbnail", szLabel);
-    BenchReport::PrintPair(szName, dOurs, -1, "vips");
+    BenchReport::PrintPair(std::string(szLabel) + " vs vips thumbnail", dOurs, -1, "vips");
 #endif
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -26,6 +27,36 @@ bool AllocAligned(uint64_t nBytes, uint8_t*& pBlock, uint8_t*& pBits)
 bool HasSameSize(const CChannel8* pA, const CChannel8* pB)
 {
     return pA->m_nWidth == pB->m_nWidth && pA->m_nHeight == pB->m_nHeight;
+}
+
+// The channel becomes a copy of pSrc's plane (either channel type).
+template <class Channel>
+bool DuplicatePlane(Channel& ch, const Channel* pSrc)
+{
+    if (!pSrc || !pSrc->m_pBits)
+        return false;
+    if (pSrc == &ch)
+        return true;
+    if (!ch.Create(pSrc->m_nWidth, pSrc->m_nHeight))
+        return false;
+    std::memcpy(ch.m_pBits, pSrc->m_pBits, ch.m_nbyteSize);
+    return true;
+}
+
+// Sample i = component nIndex (0 blue, 1 green, 2 red, 3 alpha) of the image's pixel i.
+template <class Channel, class Image>
+bool DuplicateComponent(Channel& ch, const Image* pImage, int nIndex)
+{
+    if (!pImage || !pImage->m_pBits || nIndex < 0 || nIndex > 3)
+        return false;
+    if (!ch.Create(pImage->m_nWidth, pImage->m_nHeight))
+        return false;
+    using Sample = std::remove_pointer_t<decltype(ch.m_pBits)>;
+    const Sample* pSrc = reinterpret_cast<const Sample*>(pImage->m_pBits) + nIndex;
+    const size_t nCount = size_t(ch.m_nWidth) * ch.m_nHeight;
+    for (size_t i = 0; i < nCount; ++i)
+        ch.m_pBits[i] = pSrc[i * 4];
+    return true;
 }
 } // namespace
 
@@ -68,26 +99,12 @@ uint8_t CChannel8::SafeGet(int x, int y) const
 
 bool CChannel8::DuplicateFrom(const CChannel8* pSrc)
 {
-    if (!pSrc || !pSrc->m_pBits)
-        return false;
-    if (pSrc == this)
-        return true;
-    if (!Create(pSrc->m_nWidth, pSrc->m_nHeight))
-        return false;
-    std::memcpy(m_pBits, pSrc->m_pBits, m_nbyteSize);
-    return true;
+    return DuplicatePlane(*this, pSrc);
 }
 
 bool CChannel8::DuplicateFrom(const CHalvicImage8* pImage, int nIndex)
 {
-    if (!pImage || !pImage->m_pBits || nIndex < 0 || nIndex > 3)
-        return false;
-    if (!Create(pImage->m_nWidth, pImage->m_nHeight))
-        return false;
-    const uint8_t* pSrc = reinterpret_cast<const uint8_t*>(pImage->m_pBits) + nIndex;
-    for (uint32_t i = 0; i < m_nbyteSize; ++i)
-        m_pBits[i] = pSrc[size_t(i) * 4];
-    return true;
+    return DuplicateComponent(*this, pImage, nIndex);
 }
 
 void CChannel8::operator+=(const CChannel8* pOther)
@@ -153,24 +170,10 @@ void CChannel16::Free()
 
 bool CChannel16::DuplicateFrom(const CChannel16* pSrc)
 {
-    if (!pSrc || !pSrc->m_pBits)
-        return false;
-    if (pSrc == this)
-        return true;
-    if (!Create(pSrc->m_nWidth, pSrc->m_nHeight))
-        return false;
-    std::memcpy(m_pBits, pSrc->m_pBits, m_nbyteSize);
-    return true;
+    return DuplicatePlane(*this, pSrc);
 }
 
 bool CChannel16::DuplicateFrom(const CHalvicImage16* pImage, int nIndex)
 {
-    if (!pImage || !pImage->m_pBits || nIndex < 0 || nIndex > 3)
-        return false;
-    if (!Create(pImage->m_nWidth, pImage->m_nHeight))
-        return false;
-    const uint16_t* pSrc = reinterpret_cast<const uint16_t*>(pImage->m_pBits) + nIndex;
-    for (uint32_t i = 0; i < m_nTotalPixel; ++i)
-        m_pBits[i] = pSrc[size_t(i) * 4];
-    return true;
+    return DuplicateComponent(*this, pImage, nIndex);
 }

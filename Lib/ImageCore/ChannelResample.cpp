@@ -2,6 +2,7 @@
 // Positions and weights go into tables once per call, so the sample loops run in integers only.
 #include "Lib/ImageCore/Channel.h"
 
+#include "Lib/ImageCore/BlockMean.h"
 #include "Lib/ImageCore/LinearAxis.h"
 
 #include <algorithm>
@@ -220,40 +221,13 @@ bool ChannelLevelResample(const CChannel8* pSrc, CChannel8* pDst, int n, bool bR
     if (!pDst->Create(nDstW, nDstH))
         return false;
 
-    std::vector<uint64_t> rgSum;
     try
     {
-        rgSum.resize(pDst->m_nWidth);
+        BlockMeanReduce<uint8_t, 1>(pSrc->m_pBits, nW, nH, pDst->m_pBits, pDst->m_nWidth, pDst->m_nHeight, nStep);
     }
     catch (...)
     {
         return false;
-    }
-    for (uint32_t j = 0; j < pDst->m_nHeight; ++j)
-    {
-        const uint32_t nTop = j * nStep;
-        const uint32_t nBottom = std::min(nTop + nStep, nH);
-        std::fill(rgSum.begin(), rgSum.end(), 0);
-        for (uint32_t sy = nTop; sy < nBottom; ++sy)
-        {
-            const uint8_t* pRow = pSrc->GetBuffer(0, static_cast<int>(sy));
-            for (uint32_t i = 0; i < pDst->m_nWidth; ++i)
-            {
-                const uint32_t nLeft = i * nStep;
-                const uint32_t nRight = std::min(nLeft + nStep, nW);
-                uint64_t nSum = 0;
-                for (uint32_t sx = nLeft; sx < nRight; ++sx)
-                    nSum += pRow[sx];
-                rgSum[i] += nSum;
-            }
-        }
-        uint8_t* pOut = pDst->GetBuffer(0, static_cast<int>(j));
-        for (uint32_t i = 0; i < pDst->m_nWidth; ++i)
-        {
-            const uint32_t nLeft = i * nStep;
-            const uint64_t nCount = uint64_t(std::min(nLeft + nStep, nW) - nLeft) * (nBottom - nTop);
-            pOut[i] = static_cast<uint8_t>(rgSum[i] / nCount);
-        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The fast fixed-point resamplers and the flat-level blur of the image core.
 #include "Lib/ImageCore/FastResample.h"
 
+#include "Lib/ImageCore/BlockMean.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/LinearAxis.h"
 
@@ -490,44 +491,15 @@ bool ImageLevelResample(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nL
     const uint32_t nDstH = bRoundUp ? (nH + nStep - 1) / nStep : nH / nStep;
     if (!pDst->Create(nDstW, nDstH))
         return false;
-    std::vector<uint32_t> rgSum;
     try
     {
-        rgSum.resize(size_t(pDst->m_nWidth) * 4);
+        BlockMeanReduce<uint16_t, 4>(reinterpret_cast<const uint16_t*>(pSrc->m_pBits), nW, nH,
+                                     reinterpret_cast<uint16_t*>(pDst->m_pBits), pDst->m_nWidth, pDst->m_nHeight,
+                                     nStep);
     }
     catch (...)
     {
         return false;
-    }
-    for (uint32_t i = 0; i < pDst->m_nHeight; ++i)
-    {
-        const uint32_t nTop = i * nStep;
-        const uint32_t nBottom = std::min(nTop + nStep, nH);
-        std::fill(rgSum.begin(), rgSum.end(), 0);
-        for (uint32_t sy = nTop; sy < nBottom; ++sy)
-        {
-            const uint16_t* pRow = reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, static_cast<int>(sy)));
-            for (uint32_t j = 0; j < pDst->m_nWidth; ++j)
-            {
-                const uint32_t nRight = std::min((j + 1) * nStep, nW);
-                uint32_t* pSum = &rgSum[size_t(j) * 4];
-                for (uint32_t sx = j * nStep; sx < nRight; ++sx)
-                {
-                    const uint16_t* p = pRow + size_t(sx) * 4;
-                    pSum[0] += p[0];
-                    pSum[1] += p[1];
-                    pSum[2] += p[2];
-                    pSum[3] += p[3];
-                }
-            }
-        }
-        uint16_t* pOut = reinterpret_cast<uint16_t*>(pDst->GetBuffer(0, static_cast<int>(i)));
-        for (uint32_t j = 0; j < pDst->m_nWidth; ++j)
-        {
-            const uint32_t nCount = (std::min((j + 1) * nStep, nW) - j * nStep) * (nBottom - nTop);
-            for (int c = 0; c < 4; ++c)
-                pOut[j * 4 + c] = static_cast<uint16_t>(rgSum[size_t(j) * 4 + c] / nCount);
-        }
     }
     return true;
 }
