@@ -192,8 +192,9 @@ bool ReadThroughRgba(TIFF* pTif, uint32_t nWidth, uint32_t nHeight, bool bAlpha,
     if (!TIFFRGBAImageOK(pTif, szMessage))
         return false;
     std::vector<uint32_t> rgRaster(size_t(nWidth) * nHeight);
-    // Bottom-left orientation gives rows bottom-up, as the kit stores them.
-    if (!TIFFReadRGBAImageOriented(pTif, nWidth, nHeight, rgRaster.data(), ORIENTATION_BOTLEFT, 1))
+    // Bottom-left orientation gives rows bottom-up, as the kit stores them. A damaged strip leaves its rows blank
+    // instead of failing the picture, as fax files often have a bad line or two.
+    if (!TIFFReadRGBAImageOriented(pTif, nWidth, nHeight, rgRaster.data(), ORIENTATION_BOTLEFT, 0))
         return false;
     if (!img.Create(nWidth, nHeight, 24, KIT_FORMAT_TIF) || (bAlpha && !img.AlphaCreate()))
         return false;
