@@ -1,4 +1,5 @@
 // Algorithm framework: how a per-pixel strip algorithm on a 24 MP image scales with 1, 2, 4 and 8 helper threads,
+// (a light colour matrix, bound by memory, and a heavy power curve, bound by arithmetic),
 // and what the framework adds to a small job (one task) and to a small strip run (eight strips). The peer is
 // OpenCV's parallel_for_ running the same row kernel over the same image with the same thread count.
 #include "Bench/Common/BenchReport.h"
@@ -9,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -39,10 +42,25 @@ void MatrixRow(const CPixel16* pSrc, CPixel16* pDst, uint32_t nWidth)
     }
 }
 
-class CColorMatrix : public CAlgorithm
+// A compute-heavy per-pixel operation: a power curve on each component, alpha kept.
+void PowerRow(const CPixel16* pSrc, CPixel16* pDst, uint32_t nWidth)
+{
+    for (uint32_t x = 0; x < nWidth; ++x)
+    {
+        pDst[x].r = static_cast<uint16_t>(65535.0f * std::pow(pSrc[x].r / 65535.0f, 0.45f));
+        pDst[x].g = static_cast<uint16_t>(65535.0f * std::pow(pSrc[x].g / 65535.0f, 0.45f));
+        pDst[x].b = static_cast<uint16_t>(65535.0f * std::pow(pSrc[x].b / 65535.0f, 0.45f));
+        pDst[x].a = pSrc[x].a;
+    }
+}
+
+using RowKernel = void (*)(const CPixel16*, CPixel16*, uint32_t);
+
+// A strip algorithm of one row kernel, without context rows.
+class CPerPixel : public CAlgorithm
 {
 public:
-    explicit CColorMatrix(int nRows = 0) : m_nRows(nRows) {}
+    explicit CPerPixel(RowKernel fnKernel, int nRows = 0) : m_fnKernel(fnKernel), m_nRows(nRows) {}
     bool DoAlgorithm() override
     {
         if (!CheckSourceAndDest() || !SplitToTasks(0, m_nRows))
@@ -52,12 +70,13 @@ public:
     bool DoProcess(ALGORITHM_TASK* pTask) override
     {
         for (int r = pTask->nDstFrom - pTask->nSrcFrom; r < pTask->nDstTo - pTask->nSrcFrom; ++r)
-            MatrixRow(pTask->pSrcBlock->GetBuffer(0, r), pTask->pDstBlock->GetBuffer(0, r),
-                      pTask->pSrcBlock->m_nWidth);
+            m_fnKernel(pTask->pSrcBlock->GetBuffer(0, r), pTask->pDstBlock->GetBuffer(0, r),
+                       pTask->pSrcBlock->m_nWidth);
         return true;
     }
 
 private:
+    RowKernel m_fnKernel;
     int m_nRows;
 };
 
@@ -82,14 +101,14 @@ void RunJob(CAlgorithmThread& worker, CAlgorithm& alg, CHalvicImage16* pSrc, CHa
     worker.WaitWhileBusy();
 }
 
-double PeerMs(const CHalvicImage16& src, CHalvicImage16& dst, int nThreads)
+double PeerMs(RowKernel fnKernel, const CHalvicImage16& src, CHalvicImage16& dst, int nThreads)
 {
 #ifdef TREVIX_HAVE_OPENCV
     cv::setNumThreads(nThreads);
     return BenchReport::TimeMs([&] {
         cv::parallel_for_(cv::Range(0, static_cast<int>(src.m_nHeight)), [&](const cv::Range& range) {
             for (int y = range.start; y < range.end; ++y)
-                MatrixRow(src.GetBuffer(0, y), dst.GetBuffer(0, y), src.m_nWidth);
+                fnKernel(src.GetBuffer(0, y), dst.GetBuffer(0, y), src.m_nWidth);
         });
     });
 #else
@@ -97,7 +116,7 @@ double PeerMs(const CHalvicImage16& src, CHalvicImage16& dst, int nThreads)
 #endif
 }
 
-void ReportScaling()
+void ReportScaling(const char* szName, RowKernel fnKernel)
 {
     auto pSrc = NoiseImage(BIG_WIDTH, BIG_HEIGHT);
     CHalvicImage16 imgDst, imgPeer;
@@ -112,16 +131,16 @@ void ReportScaling()
             return;
         g_AThread = &worker;
         const double dMs = BenchReport::TimeMs([&] {
-            CColorMatrix alg;
+            CPerPixel alg(fnKernel);
             RunJob(worker, alg, pSrc.get(), &imgDst);
         }, 5);
         if (nHelpers == 1)
             dOneHelperMs = dMs;
-        const double dPeerMs = PeerMs(*pSrc, imgPeer, nHelpers);
+        const double dPeerMs = PeerMs(fnKernel, *pSrc, imgPeer, nHelpers);
         if (dPeerMs >= 0 && std::memcmp(imgPeer.m_pBits, imgDst.m_pBits, imgDst.m_nbyteSize) != 0)
             std::printf("WARNING: peer output differs\n");
         char szLabel[96];
-        std::snprintf(szLabel, sizeof(szLabel), "ColorMatrix 24MP helpers=%d", nHelpers);
+        std::snprintf(szLabel, sizeof(szLabel), "%s 24MP helpers=%d", szName, nHelpers);
         BenchReport::PrintPair(szLabel, dMs, dPeerMs, "opencv");
         const double dSpeedUp = dOneHelperMs / dMs;
         std::printf("    speed-up %.2f x  (goal %.2f x, %u cores)\n", dSpeedUp,
@@ -134,21 +153,21 @@ void ReportSmallJobs()
 {
     auto pTiny = NoiseImage(64, 64);
     auto pSmall = NoiseImage(256, 256);
-    CHalvicImage16 imgTiny, imgSmall;
+    CHalvicImage16 imgTiny, imgSmall, imgDirect;
     CAlgorithmThread worker(nullptr, BenchReport::ThreadCount());
-    if (!pTiny || !pSmall || !worker.Start())
+    if (!pTiny || !pSmall || !imgDirect.Create(64, 64) || !worker.Start())
         return;
     g_AThread = &worker;
     constexpr int JOBS = 2000;
     const double dDirectMs = BenchReport::TimeMs([&] {
         for (int i = 0; i < JOBS; ++i)
             for (uint32_t y = 0; y < 64; ++y)
-                MatrixRow(pTiny->GetBuffer(0, y), imgTiny.m_pBits ? imgTiny.GetBuffer(0, y) : pTiny->GetBuffer(0, y), 64);
+                MatrixRow(pTiny->GetBuffer(0, y), imgDirect.GetBuffer(0, y), 64);
     }) / JOBS;
     const double dJobMs = BenchReport::TimeMs([&] {
         for (int i = 0; i < JOBS; ++i)
         {
-            CColorMatrix alg;
+            CPerPixel alg(MatrixRow);
             RunJob(worker, alg, pTiny.get(), &imgTiny);
         }
     }) / JOBS;
@@ -157,7 +176,7 @@ void ReportSmallJobs()
     const double dStripMs = BenchReport::TimeMs([&] {
         for (int i = 0; i < JOBS; ++i)
         {
-            CColorMatrix alg(/*nRows=*/32);
+            CPerPixel alg(MatrixRow, /*nRows=*/32);
             RunJob(worker, alg, pSmall.get(), &imgSmall);
         }
     }) / JOBS;
@@ -176,7 +195,7 @@ void BM_SmallJob(benchmark::State& state)
     g_AThread = &worker;
     for (auto _ : state)
     {
-        CColorMatrix alg(/*nRows=*/8);
+        CPerPixel alg(MatrixRow, /*nRows=*/8);
         RunJob(worker, alg, pTiny.get(), &imgDst);
         benchmark::DoNotOptimize(imgDst.m_pBits);
     }
@@ -187,7 +206,8 @@ BENCHMARK(BM_SmallJob)->Arg(1)->Arg(8)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    ReportScaling();
+    ReportScaling("ColorMatrix", MatrixRow);
+    ReportScaling("PowerCurve", PowerRow);
     ReportSmallJobs();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -226,16 +226,17 @@ ALGORITHM_TASK* CAlgorithm::PeekTask(CHalvicImage16* pSrcBlock, CHalvicImage16* 
             for (int r = 0; r < nBlockRows; ++r)
             {
                 const int nRow = BorderRow(pTask->nSrcFrom + r, nHeight, nBorder);
+                CPixel16* pSrcRow = pSrcBlock->GetBuffer(0, r);
                 if (nRow < 0)
-                    std::fill_n(pSrcBlock->GetBuffer(0, r), nWidth, CPixel16());
+                    std::fill_n(pSrcRow, nWidth, CPixel16());
                 else
-                    std::memcpy(pSrcBlock->GetBuffer(0, r), m_pSrcImage->GetBuffer(0, nRow), nRowBytes);
+                    std::memcpy(pSrcRow, m_pSrcImage->GetBuffer(0, nRow), nRowBytes);
+                // The destination block starts with the source's alpha (row by row, while the row is in cache);
+                // its colour is the algorithm's to write.
+                CPixel16* pDstRow = pDstBlock->GetBuffer(0, r);
+                for (uint32_t x = 0; x < nWidth; ++x)
+                    pDstRow[x].a = pSrcRow[x].a;
             }
-            // The destination block starts with the source's alpha; its colour is the algorithm's to write.
-            const CPixel16* pSrc = pSrcBlock->m_pBits;
-            CPixel16* pDst = pDstBlock->m_pBits;
-            for (uint32_t i = 0; i < pSrcBlock->m_nTotalPixel; ++i)
-                pDst[i].a = pSrc[i].a;
             bReady = true;
         }
     }
@@ -304,8 +305,7 @@ void CAlgorithm::Lock(bool bLock)
 
 bool CAlgorithm::AssertAbort()
 {
-    CAlgorithmThread* pPool = CAlgorithmThread::Current();
-    return pPool != nullptr && pPool->CheckAbort(false);
+    return CAlgorithmThread::IsJobAbortedHere();
 }
 
 bool CAlgorithm::CheckSource() const

@@ -124,4 +124,7 @@ private:
     bool SafeProcess(ALGORITHM_TASK* pTask);
     int m_nRunHolders = 0;
     std::condition_variable m_cvRunDone;
+    // True when the current strip run belongs to the worker's job (started on the worker or one of its helpers):
+    // only such a run heeds the job's abort. A run started on another thread finishes whatever the job does.
+    bool m_bJobRun = false;
 };

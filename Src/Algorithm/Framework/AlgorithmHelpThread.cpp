@@ -71,6 +71,7 @@ void CAlgorithmHelpThread::Entry()
         }
         {
             std::lock_guard<std::mutex> busy(m_csBusy);
+            CAlgorithmThread::SetServingJob(pAlgorithm->m_bJobRun);
             CHalvicImage16 imgSrcBlock;
             CHalvicImage16 imgDstBlock;
             pAlgorithm->ProcessWaitingTasks(&imgSrcBlock, &imgDstBlock);

@@ -17,6 +17,8 @@ namespace
 // The worker a pool thread belongs to, and whether the thread is one of its helpers.
 thread_local CAlgorithmThread* t_pPool = nullptr;
 thread_local bool t_bHelper = false;
+// Whether the work on this thread belongs to the worker's job (always on the worker; per algorithm on a helper).
+thread_local bool t_bServingJob = true;
 } // namespace
 
 CAlgorithmThread::CAlgorithmThread(CSpriteServices* pServices, int nHelpers)
@@ -245,6 +247,7 @@ bool CAlgorithmThread::ProcessAllTasks(CAlgorithm* pAlgorithm)
     if (pAlgorithm->m_rgTasks.size() > 1 && !m_rgHelpers.empty() && !t_bHelper)
     {
         pAlgorithm->m_bSuccess = true;
+        pAlgorithm->m_bJobRun = t_pPool == this;
         // Count every helper in before the first one can let go, then wait until the last has let go: only then
         // may the caller destroy the algorithm (it is often a local object).
         pAlgorithm->BeginHelperRun(static_cast<int>(m_rgHelpers.size()));
@@ -270,4 +273,14 @@ void CAlgorithmThread::BindHelperThread(CAlgorithmThread* pOwner)
 {
     t_pPool = pOwner;
     t_bHelper = true;
+}
+
+void CAlgorithmThread::SetServingJob(bool bJob)
+{
+    t_bServingJob = bJob;
+}
+
+bool CAlgorithmThread::IsJobAbortedHere()
+{
+    return t_pPool != nullptr && t_bServingJob && t_pPool->CheckAbort(false);
 }

@@ -78,6 +78,11 @@ public:
     static CAlgorithmThread* Current();
     // Marks the calling thread as a helper of pOwner (called by the helper body).
     static void BindHelperThread(CAlgorithmThread* pOwner);
+    // A helper calls this before it works on an algorithm: whether that algorithm's run belongs to the job.
+    static void SetServingJob(bool bJob);
+    // True when the calling thread works for its worker's job and that job has been asked to abort: false on every
+    // thread outside the pool, and on helpers serving a strip run that some other thread started.
+    static bool IsJobAbortedHere();
     // The automatic helper count for a processor count (0: unknown): 1..MAX_HELPER_THREADS.
     static int HelperCountFor(unsigned nProcessors);
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <vector>
 
@@ -241,6 +243,43 @@ TEST(AlgorithmThread, AbortEndsTheStripPhaseOnly)
         EXPECT_EQ(nProcessed.load(), 1);
         EXPECT_FALSE(bAbortAfter);
     }
+}
+
+TEST(AlgorithmThread, RunStartedOutsideTheJobIgnoresTheJobsAbort)
+{
+    // While an aborted job holds the worker, the test thread runs a strip algorithm on the same helpers: its strips
+    // all run, since the abort belongs to the job alone.
+    CTestAlgorithmWorker worker(/*nHelpers=*/2);
+    std::mutex cs;
+    std::condition_variable cv;
+    bool bAborted = false, bRelease = false;
+    CScripted job([&](CScripted&) {
+        g_AThread->Abort();
+        std::unique_lock<std::mutex> lock(cs);
+        bAborted = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return bRelease; });
+        return true;
+    });
+    ASSERT_EQ(worker.Worker().DoAlgorithm(&job, nullptr, nullptr, nullptr, 1), 0);
+    {
+        std::unique_lock<std::mutex> lock(cs);
+        cv.wait(lock, [&] { return bAborted; });
+    }
+    auto pSrc = TestImages::Noise16(13, 40, /*nSeed=*/9);
+    CHalvicImage16 imgReference, imgDst;
+    BoxReference(*pSrc, imgReference);
+    CBoxFilter3 alg(/*nRows=*/3);
+    alg.m_pSrcImage = pSrc.get();
+    alg.m_pDstImage = &imgDst;
+    EXPECT_TRUE(alg.DoAlgorithm());
+    EXPECT_TRUE(TestImages::ImagesNear(imgReference, imgDst, 0));
+    {
+        std::lock_guard<std::mutex> lock(cs);
+        bRelease = true;
+    }
+    cv.notify_all();
+    worker.Worker().WaitWhileBusy();
 }
 
 TEST(AlgorithmThread, FailedStripFailsTheRunButOthersStillRun)
