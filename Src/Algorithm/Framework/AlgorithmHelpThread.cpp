@@ -1,9 +1,9 @@
 // The helper thread body: wait for an algorithm, run its waiting strips in two blocks of its own, let go of it.
 #include "Src/Algorithm/Framework/AlgorithmHelpThread.h"
 
-#include <cassert>
 #include <system_error>
 
+#include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
@@ -41,7 +41,7 @@ void CAlgorithmHelpThread::Stop()
 
 void CAlgorithmHelpThread::SetTask(CAlgorithm* pAlgorithm)
 {
-    assert(pAlgorithm != nullptr);
+    CORE_ASSERT(pAlgorithm != nullptr);
     {
         std::lock_guard<std::mutex> lock(m_csQueue);
         m_queue.push_back(pAlgorithm);

@@ -2,9 +2,9 @@
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 
 #include <algorithm>
-#include <cassert>
 #include <system_error>
 
+#include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmHelpThread.h"
@@ -68,7 +68,7 @@ bool CAlgorithmThread::Start()
 
 void CAlgorithmThread::Stop()
 {
-    assert(t_pPool != this);
+    CORE_ASSERT(t_pPool != this);
     {
         std::lock_guard<std::mutex> lock(m_csJob);
         m_bStop = true;
@@ -145,8 +145,8 @@ void CAlgorithmThread::RunJob(CAlgorithm* pAlgorithm, int nStepID)
 int CAlgorithmThread::DoAlgorithm(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam,
                                   int nStepID)
 {
-    assert(t_pPool != this && "DoAlgorithm on the worker itself would wait for ever");
-    assert(pAlgorithm != nullptr && nStepID >= 0);
+    CORE_ASSERT(t_pPool != this); // on the worker itself it would wait for ever
+    CORE_ASSERT(pAlgorithm != nullptr && nStepID >= 0);
     if (pAlgorithm == nullptr)
         return 1;
     std::unique_lock<std::mutex> lock(m_csJob);
@@ -172,7 +172,7 @@ void CAlgorithmThread::SetCallSprite(CMessageSprite* pSprite)
 
 void CAlgorithmThread::WaitWhileBusy()
 {
-    assert(t_pPool != this && "WaitWhileBusy on the worker itself would wait for ever");
+    CORE_ASSERT(t_pPool != this); // on the worker itself it would wait for ever
     std::unique_lock<std::mutex> lock(m_csJob);
     m_cvJob.wait(lock, [this] { return !m_bBusy; });
 }
