@@ -308,32 +308,51 @@ bool EnlargeRows(const CGaussBlur::STAGE& st, int nFrom, int nTo)
     const int W = st.nOutWidth;
     const size_t nLen = static_cast<size_t>(W) * C;
     std::vector<int> top(nLen), bottom(nLen);
+    // Per output column: the left small column, the right one and the fraction.
+    std::vector<int> rgLeft(W), rgRight(W), rgFrac(W);
+    for (int x = 0; x < W; x++)
+    {
+        const int sx = std::min(x / s, ws - 1);
+        rgLeft[x] = sx * C;
+        rgRight[x] = (sx < ws - 1 ? sx + 1 : sx) * C;
+        rgFrac[x] = x % s;
+    }
     const float fInv = 1.0f / s;
     // Horizontal interpolation of one small row into a full-width row of ints (the component's own range).
     auto horizontal = [&](int sy, int* pRow) {
         const T* p = pSmall + static_cast<size_t>(sy) * ws * C;
         for (int x = 0; x < W; x++)
         {
-            const int sx = std::min(x / s, ws - 1), fx = x % s;
-            const int sr = sx < ws - 1 ? sx + 1 : sx;
+            const T* pa = p + rgLeft[x];
+            const T* pb = p + rgRight[x];
+            const int fx = rgFrac[x];
             for (int c = 0; c < C; c++)
             {
-                const int a = p[sx * C + c], b = p[sr * C + c];
+                const int a = pa[c], b = pb[c];
                 pRow[x * C + c] = s < EXACT_SCALE_LIMIT ? a + DivTrunc((b - a) * fx, s, fInv)
                                                         : static_cast<int>(a + int64_t(b - a) * fx / s);
             }
         }
     };
-    int nRowsFor = -1; // the small row whose interpolations top and bottom hold
+    int nTopRow = -1, nBottomRow = -1; // the small rows whose interpolations top and bottom hold
     for (int y = nFrom; y < nTo; y++)
     {
         const int sy = std::min(y / s, hs - 1), fy = y % s;
         const int sl = sy < hs - 1 ? sy + 1 : sy;
-        if (sy != nRowsFor)
+        if (sy != nTopRow)
         {
-            horizontal(sy, top.data());
+            // Moving down one small row, the old lower row becomes the upper one.
+            if (sy == nBottomRow)
+                std::swap(top, bottom);
+            else
+                horizontal(sy, top.data());
+            nTopRow = sy;
+            nBottomRow = -1;
+        }
+        if (sl != nBottomRow)
+        {
             horizontal(sl, bottom.data());
-            nRowsFor = sy;
+            nBottomRow = sl;
         }
         LerpRow(top.data(), bottom.data(), pOut + y * nLen, static_cast<int>(nLen), fy, s);
     }

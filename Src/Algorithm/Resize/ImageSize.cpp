@@ -251,9 +251,16 @@ bool CImageSize::ProcessMatrixRows(int nFrom, int nTo)
             columns[3 * x + k] = SampleAxis(((k - 1) * e + x) * W / w, W);
     for (int y = nFrom; y < nTo; y++)
     {
-        AXIS rgRows[3];
+        const uint16_t* rgpLow[3];
+        const uint16_t* rgpHigh[3];
+        int rgWeightY[3];
         for (int i = 0; i < 3; i++)
-            rgRows[i] = SampleAxis(((i - 1) * e + y) * H / h, H);
+        {
+            const AXIS ay = SampleAxis(((i - 1) * e + y) * H / h, H);
+            rgpLow[i] = reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, ay.nLow));
+            rgpHigh[i] = reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, ay.nHigh));
+            rgWeightY[i] = ay.nWeight;
+        }
         uint16_t* out = reinterpret_cast<uint16_t*>(pDst->GetBuffer(0, y));
         for (int x = 0; x < w; x++)
         {
@@ -261,10 +268,17 @@ bool CImageSize::ProcessMatrixRows(int nFrom, int nTo)
             for (int i = 0; i < 3; i++)
                 for (int k = 0; k < 3; k++)
                 {
-                    uint16_t v[4];
-                    SampleBilinear(pSrc, columns[3 * x + k], rgRows[i], v);
+                    const AXIS& ax = columns[3 * x + k];
+                    const uint16_t* p00 = rgpLow[i] + 4 * ax.nLow;
+                    const uint16_t* p10 = rgpLow[i] + 4 * ax.nHigh;
+                    const uint16_t* p01 = rgpHigh[i] + 4 * ax.nLow;
+                    const uint16_t* p11 = rgpHigh[i] + 4 * ax.nHigh;
                     for (int c = 0; c < 4; c++)
-                        rgSum[c] += v[c];
+                    {
+                        const uint16_t top = Lerp16(p00[c], p10[c], ax.nWeight);
+                        const uint16_t bottom = Lerp16(p01[c], p11[c], ax.nWeight);
+                        rgSum[c] += Lerp16(top, bottom, rgWeightY[i]);
+                    }
                 }
             for (int c = 0; c < 4; c++)
                 out[4 * x + c] = static_cast<uint16_t>((2 * rgSum[c] + 9) / 18);
