@@ -22,6 +22,7 @@ constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
 constexpr double METRES_PER_INCH = 0.0254;
+constexpr uint64_t MAX_RLE_PIXELS_PER_BYTE = 16384;
 
 uint32_t RowStride(uint32_t nWidth, uint32_t nBpp)
 {
@@ -183,6 +184,11 @@ bool DecodeDib(CKitByteReader& rd, size_t nBitsOffset, bool bIcon, CKitImage& im
     if (nBpp != 1 && nBpp != 2 && nBpp != 4 && nBpp != 8 && nBpp != 16 && nBpp != 24 && nBpp != 32)
         return false;
 
+    // RLE deltas skip at most 255 x 255 pixels for 4 bytes; raw rows are checked against the data below.
+    if (bRle && nWidth * nHeight > uint64_t(rd.Remaining()) * MAX_RLE_PIXELS_PER_BYTE)
+        return false;
+    if (!bRle && uint64_t(RowStride(uint32_t(nWidth), nBpp)) * nHeight > rd.Remaining())
+        return false;
     const bool bIndexed = nBpp <= 8;
     if (!img.Create(uint32_t(nWidth), uint32_t(nHeight), bIndexed ? 8 : 24, KIT_FORMAT_BMP))
         return false;

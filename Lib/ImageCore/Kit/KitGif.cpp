@@ -20,6 +20,9 @@ constexpr uint8_t HALF_ALPHA = 128;
 constexpr int CUBE_R = 6, CUBE_G = 7, CUBE_B = 6;
 // Extension blocks before the first picture are skipped; a stream of nothing but extensions is cut off here.
 constexpr int MAX_RECORDS = 100000;
+// An LZW code of at least 12 bits late in a stream yields at most 4096 pixels, so no real GIF holds more than
+// 4096 pixels a byte; a few forged bytes cannot ask for a giant screen.
+constexpr uint64_t MAX_PIXELS_PER_BYTE = 4096;
 const int INTERLACE_START[4] = {0, 4, 2, 1};
 const int INTERLACE_STEP[4] = {8, 8, 4, 2};
 
@@ -62,11 +65,11 @@ struct GifCloser
     }
 };
 
-bool ReadFirstImage(GifFileType* pGif, CKitImage& img)
+bool ReadFirstImage(GifFileType* pGif, size_t nSize, CKitImage& img)
 {
     const uint32_t nWidth = uint32_t(std::max(pGif->SWidth, 0));
     const uint32_t nHeight = uint32_t(std::max(pGif->SHeight, 0));
-    if (!CKitImage::IsSizeAllowed(nWidth, nHeight))
+    if (!CKitImage::IsSizeAllowed(nWidth, nHeight) || uint64_t(nWidth) * nHeight > uint64_t(nSize) * MAX_PIXELS_PER_BYTE)
         return false;
     int nTrans = -1;
     for (int nRecords = 0; nRecords < MAX_RECORDS; ++nRecords)
@@ -193,7 +196,7 @@ bool CKitGif::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
     MemReader reader{pData, nSize, 0};
     int nError = 0;
     std::unique_ptr<GifFileType, GifCloser> pGif(DGifOpen(&reader, OnRead, &nError));
-    return pGif && ReadFirstImage(pGif.get(), img);
+    return pGif && ReadFirstImage(pGif.get(), nSize, img);
 }
 
 bool CKitGif::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)

@@ -13,6 +13,16 @@ namespace
 {
 constexpr double METRES_PER_INCH = 0.0254;
 constexpr int PNG_SIGNATURE_BYTES = 8;
+constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
+// Ancillary chunks (text, profiles) above this are refused instead of buffered; forged lengths otherwise make
+// libpng allocate and touch up to 2 GB for a 57-byte file.
+constexpr png_alloc_size_t MAX_CHUNK_BYTES = png_alloc_size_t(8) << 20;
+
+void LimitReader(png_structp pPng)
+{
+    png_set_chunk_malloc_max(pPng, MAX_CHUNK_BYTES);
+    png_set_user_limits(pPng, 65535, 65535);
+}
 
 struct MemReader
 {
@@ -134,6 +144,24 @@ bool DecodePng(png_structp pPng, png_infop pInfo, std::vector<uint8_t>& rgPixels
     return true;
 }
 
+// Every chunk's length must fit in the data: libpng would otherwise allocate what a forged ancillary chunk
+// claims (up to 2 GB for a 57-byte file) before finding the data short.
+bool ChunksFitInData(const uint8_t* pData, size_t nSize)
+{
+    constexpr size_t CHUNK_OVERHEAD = 12; // length, type, CRC
+    for (size_t nPos = PNG_SIGNATURE_BYTES; nPos + CHUNK_OVERHEAD <= nSize;)
+    {
+        const uint32_t nLength = (uint32_t(pData[nPos]) << 24) | (pData[nPos + 1] << 16) | (pData[nPos + 2] << 8) |
+                                 pData[nPos + 3];
+        if (nLength > nSize - nPos - CHUNK_OVERHEAD)
+            return false;
+        if (std::memcmp(pData + nPos + 4, "IEND", 4) == 0)
+            return true;
+        nPos += CHUNK_OVERHEAD + nLength;
+    }
+    return false;
+}
+
 // The header is read once to size the buffers (outside the jump range), then the stream is decoded from the start.
 bool PeekSize(const uint8_t* pData, size_t nSize, uint32_t& nWidth, uint32_t& nHeight, bool& bAlpha)
 {
@@ -149,11 +177,15 @@ bool PeekSize(const uint8_t* pData, size_t nSize, uint32_t& nWidth, uint32_t& nH
     if (!setjmp(png_jmpbuf(pPng)))
     {
         png_set_read_fn(pPng, &reader, OnRead);
+        LimitReader(pPng);
         png_read_info(pPng, pInfo);
         nWidth = png_get_image_width(pPng, pInfo);
         nHeight = png_get_image_height(pPng, pInfo);
         bAlpha = (png_get_color_type(pPng, pInfo) & PNG_COLOR_MASK_ALPHA) || png_get_valid(pPng, pInfo, PNG_INFO_tRNS);
-        bOk = CKitImage::IsSizeAllowed(nWidth, nHeight);
+        // Deflate expands at most 1032 to 1; a file too small for its filtered rows is refused before the
+        // picture is allocated.
+        const uint64_t nRaw = uint64_t(nHeight) * (1 + uint64_t(png_get_rowbytes(pPng, pInfo)));
+        bOk = CKitImage::IsSizeAllowed(nWidth, nHeight) && nRaw <= uint64_t(nSize) * MAX_DEFLATE_RATIO;
     }
     png_destroy_read_struct(&pPng, &pInfo, nullptr);
     return bOk;
@@ -232,6 +264,7 @@ bool ProbeSize(FILE* pFile, uint32_t& nWidth, uint32_t& nHeight)
     if (!setjmp(png_jmpbuf(pPng)))
     {
         png_init_io(pPng, pFile);
+        LimitReader(pPng);
         png_read_info(pPng, pInfo);
         nWidth = png_get_image_width(pPng, pInfo);
         nHeight = png_get_image_height(pPng, pInfo);
@@ -248,7 +281,7 @@ bool CKitPng::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
         return false;
     uint32_t nWidth = 0, nHeight = 0;
     bool bAlpha = false;
-    if (!PeekSize(pData, nSize, nWidth, nHeight, bAlpha))
+    if (!ChunksFitInData(pData, nSize) || !PeekSize(pData, nSize, nWidth, nHeight, bAlpha))
         return false;
     std::vector<uint8_t> rgPixels(bAlpha ? size_t(nWidth) * 4 * nHeight : 0);
     std::vector<png_bytep> rgRows(nHeight);
@@ -261,6 +294,7 @@ bool CKitPng::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
     }
     MemReader reader{pData, nSize, 0};
     png_set_read_fn(pPng, &reader, OnRead);
+    LimitReader(pPng);
     const bool bOk = DecodePng(pPng, pInfo, rgPixels, rgRows, img);
     png_destroy_read_struct(&pPng, &pInfo, nullptr);
     if (!bOk)

@@ -16,6 +16,8 @@ namespace
 // No single libtiff allocation (strip buffers, tag arrays) may exceed this; it covers a full strip of the largest
 // picture the kit accepts in 8-bit RGBA, while a forged tag cannot ask for gigabytes.
 constexpr tmsize_t MAX_SINGLE_ALLOC = tmsize_t(1) << 30;
+// Fax-coded bilevel pages reach a few thousand pixels a byte; far beyond that a small file only claims a size.
+constexpr uint64_t MAX_PIXELS_PER_BYTE = 65536;
 
 struct MemFile
 {
@@ -226,7 +228,7 @@ bool CKitTiff::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
         return false;
     uint32_t nWidth = 0, nHeight = 0;
     if (!TIFFGetField(pTif.get(), TIFFTAG_IMAGEWIDTH, &nWidth) || !TIFFGetField(pTif.get(), TIFFTAG_IMAGELENGTH, &nHeight) ||
-        !CKitImage::IsSizeAllowed(nWidth, nHeight))
+        !CKitImage::IsSizeAllowed(nWidth, nHeight) || uint64_t(nWidth) * nHeight > uint64_t(nSize) * MAX_PIXELS_PER_BYTE)
         return false;
     const bool bAlpha = HasAlphaSample(pTif.get());
     if (IsPlainRgb(pTif.get()))
