@@ -5,6 +5,7 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/TargetClones.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,14 +40,14 @@ struct PATTERN_VIEW
 };
 
 // The 32-bit paths: used when no sum can leave the 32-bit range. Built for AVX2 as well, picked at load time.
-__attribute__((target_clones("avx2", "default"))) void AccumulateTap(int32_t* pAcc, const uint16_t* pSrc,
+TREVIX_CLONES_AVX2 void AccumulateTap(int32_t* pAcc, const uint16_t* pSrc,
                                                                      int nCount, int32_t nWeight)
 {
     for (int i = 0; i < nCount; ++i)
         pAcc[i] += nWeight * static_cast<int32_t>(pSrc[i]);
 }
 
-__attribute__((target_clones("avx2", "default"))) void AccumulateTap(int32_t* pAcc, const uint8_t* pSrc, int nCount,
+TREVIX_CLONES_AVX2 void AccumulateTap(int32_t* pAcc, const uint8_t* pSrc, int nCount,
                                                                      int32_t nWeight)
 {
     for (int i = 0; i < nCount; ++i)
@@ -55,7 +56,7 @@ __attribute__((target_clones("avx2", "default"))) void AccumulateTap(int32_t* pA
 
 // Truncating division through double: for |sum| < 2^31 the rounded quotient never reaches the next integer, so it
 // truncates to exactly sum / divisor, and the division vectorises where the integer one cannot.
-__attribute__((target_clones("avx2", "default"))) void DivideChunk(const int32_t* pAcc, int32_t* pOut, int nCount,
+TREVIX_CLONES_AVX2 void DivideChunk(const int32_t* pAcc, int32_t* pOut, int nCount,
                                                                    int32_t nDivisor)
 {
     const double dDivisor = nDivisor;
