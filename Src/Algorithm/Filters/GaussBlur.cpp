@@ -540,11 +540,22 @@ bool CGaussBlur::BlurScaled(const uint8_t* pIn, uint8_t* pOut, int nWidth, int n
     return true;
 }
 
-bool CGaussBlur::GaussBlur(const CHalvicImage16* pSrc, CHalvicImage16* pDst, double dRadius)
+namespace
 {
-    if (pSrc == nullptr || pSrc->m_pBits == nullptr || pDst == nullptr || pDst == pSrc)
-        return false;
-    if (!std::isfinite(dRadius) || dRadius > GAUSS_MAX_RADIUS)
+// The checks every entry makes first: two different images, the source with samples, a finite radius not above
+// the largest accepted one.
+template <class IMG>
+bool ValidEntry(const IMG* pSrc, const IMG* pDst, double dRadius)
+{
+    return pSrc != nullptr && pSrc->m_pBits != nullptr && pDst != nullptr && pDst != pSrc && std::isfinite(dRadius) &&
+           dRadius <= CGaussBlur::GAUSS_MAX_RADIUS;
+}
+} // namespace
+
+template <class IMG>
+bool CGaussBlur::BlurImage(const IMG* pSrc, IMG* pDst, double dRadius, int nBytes)
+{
+    if (!ValidEntry(pSrc, pDst, dRadius))
         return false;
     if (dRadius < COPY_RADIUS)
         return pDst->DuplicateFrom(pSrc);
@@ -556,35 +567,23 @@ bool CGaussBlur::GaussBlur(const CHalvicImage16* pSrc, CHalvicImage16* pDst, dou
     const int W = static_cast<int>(pSrc->m_nWidth), H = static_cast<int>(pSrc->m_nHeight);
     LimitScale(*this, W, H);
     if (m_nScale < 2)
-        return BlurPass(pIn, pOut, W, H, 4, 2);
-    return BlurScaled(pIn, pOut, W, H, 2);
+        return BlurPass(pIn, pOut, W, H, 4, nBytes);
+    return BlurScaled(pIn, pOut, W, H, nBytes);
+}
+
+bool CGaussBlur::GaussBlur(const CHalvicImage16* pSrc, CHalvicImage16* pDst, double dRadius)
+{
+    return BlurImage(pSrc, pDst, dRadius, 2);
 }
 
 bool CGaussBlur::GaussBlur8(const CHalvicImage8* pSrc, CHalvicImage8* pDst, double dRadius)
 {
-    if (pSrc == nullptr || pSrc->m_pBits == nullptr || pDst == nullptr || pDst == pSrc)
-        return false;
-    if (!std::isfinite(dRadius) || dRadius > GAUSS_MAX_RADIUS)
-        return false;
-    if (dRadius < COPY_RADIUS)
-        return pDst->DuplicateFrom(pSrc);
-    DecideRadiusAndScale(dRadius);
-    if (!pDst->Create(pSrc->m_nWidth, pSrc->m_nHeight))
-        return false;
-    const uint8_t* pIn = reinterpret_cast<const uint8_t*>(pSrc->m_pBits);
-    uint8_t* pOut = reinterpret_cast<uint8_t*>(pDst->m_pBits);
-    const int W = static_cast<int>(pSrc->m_nWidth), H = static_cast<int>(pSrc->m_nHeight);
-    LimitScale(*this, W, H);
-    if (m_nScale < 2)
-        return BlurPass(pIn, pOut, W, H, 4, 1);
-    return BlurScaled(pIn, pOut, W, H, 1);
+    return BlurImage(pSrc, pDst, dRadius, 1);
 }
 
 bool CGaussBlur::GaussBlurMask(const CChannel8* pSrc, CChannel8* pDst, double dRadius)
 {
-    if (pSrc == nullptr || pSrc->m_pBits == nullptr || pDst == nullptr || pDst == pSrc)
-        return false;
-    if (!std::isfinite(dRadius) || dRadius > GAUSS_MAX_RADIUS)
+    if (!ValidEntry(pSrc, pDst, dRadius))
         return false;
     if (dRadius < COPY_RADIUS)
         return pDst->DuplicateFrom(pSrc);

@@ -81,6 +81,9 @@ private:
     bool Shrink(const uint8_t* pIn, uint8_t* pOut, int nWidth, int nHeight, int nChannels, int nBytes);
     // Back from the small size to nWidth x nHeight by the blur's own interpolation.
     bool Enlarge(const uint8_t* pIn, uint8_t* pOut, int nWidth, int nHeight, int nChannels, int nBytes);
+    // The two image entries: checks, copy, one pass or the shrunk path.
+    template <class IMG>
+    bool BlurImage(const IMG* pSrc, IMG* pDst, double dRadius, int nBytes);
     // Shrink, one pass and enlarge for the two image entries, with progress 30, 70 and 100.
     bool BlurScaled(const uint8_t* pIn, uint8_t* pOut, int nWidth, int nHeight, int nBytes);
 
