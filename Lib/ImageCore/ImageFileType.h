@@ -1,0 +1,18 @@
+// The image kind of a file by its name, as the whole system numbers it (the image codec's GetImageType answers
+// with this function). Only the text after the last dot of the last path component counts, in any letter case.
+#pragma once
+
+constexpr int IMAGE_TYPE_NONE = -1;
+constexpr int IMAGE_TYPE_JPEG = 1;
+constexpr int IMAGE_TYPE_BMP = 2;
+constexpr int IMAGE_TYPE_GIF = 3;
+constexpr int IMAGE_TYPE_PNG = 4;
+constexpr int IMAGE_TYPE_TIFF = 5;
+constexpr int IMAGE_TYPE_TGA = 6;
+constexpr int IMAGE_TYPE_PCX = 7;
+constexpr int IMAGE_TYPE_RAW = 8;
+
+// 1 jpg/jpeg, 2 bmp, 3 gif, 4 png, 5 tif/tiff, 6 tga, 7 pcx, 8 the camera-raw extensions (raw, rw1, nef, nrw, cr2,
+// crw, orf, mrw, pef, ptx, dcr, erf, dng, srf, sr2, arw, raf, rw2, bay, srw); -1 for anything else, a last path
+// component without a dot, and an empty or null path.
+int GetImageFileType(const wchar_t* pszPath);
