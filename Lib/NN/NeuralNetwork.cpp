@@ -1,13 +1,21 @@
 // Network of the neural-network engine: layer list, tensor and vector runs, the training step and copying.
 #include "Lib/NN/NeuralNetwork.h"
 
+#include "Lib/NN/ConvLayer.h"
+#include "Lib/NN/DeconvLayer.h"
 #include "Lib/NN/DotProduct.h"
 #include "Lib/NN/FlatLayer.h"
+#include "Lib/NN/LocalMaxLayer.h"
+#include "Lib/NN/NNFileIo.h"
 #include "Lib/NN/NNImage.h"
 #include "Lib/NN/NNVector.h"
+#include "Lib/NN/PoolLayer.h"
+#include "Lib/NN/UpsamplingLayer.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -18,9 +26,36 @@ CLayer* ConstructLayer(LAYER_TYPE type)
     {
     case NN_LAYER_FLAT:
         return new (std::nothrow) CFlatLayer;
+    case NN_LAYER_CONV:
+        return new (std::nothrow) CConvLayer;
+    case NN_LAYER_POOL:
+        return new (std::nothrow) CPoolLayer;
+    case NN_LAYER_DECONV:
+        return new (std::nothrow) CDeconvLayer;
+    case NN_LAYER_UP:
+        return new (std::nothrow) CUpsamplingLayer;
+    case NN_LAYER_MAX:
+        return new (std::nothrow) CLocalMaxLayer;
     default:
         return nullptr;
     }
+}
+
+// The path in the C library's multibyte encoding; empty when it cannot be converted.
+std::string NarrowPath(const wchar_t* pszPath)
+{
+    if (!pszPath)
+        return std::string();
+    std::mbstate_t state{};
+    const wchar_t* pSrc = pszPath;
+    const size_t nBytes = std::wcsrtombs(nullptr, &pSrc, 0, &state);
+    if (nBytes == static_cast<size_t>(-1))
+        return std::string();
+    std::string szPath(nBytes, '\0');
+    pSrc = pszPath;
+    state = std::mbstate_t{};
+    std::wcsrtombs(&szPath[0], &pSrc, nBytes + 1, &state);
+    return szPath;
 }
 } // namespace
 
@@ -49,6 +84,9 @@ CLayer* CNeuralNetwork::NewLayer(LAYER_TYPE type)
         delete pLayer;
         return nullptr;
     }
+    // An upsampling layer finds its pooling layer before it joins the list.
+    if (type == NN_LAYER_UP)
+        static_cast<CUpsamplingLayer*>(pLayer)->AutoLink(this);
     pLayer->m_pNetwork = this;
     pLayer->m_type = type;
     pLayer->m_pNextLayer = nullptr;
@@ -171,6 +209,57 @@ bool CNeuralNetwork::DuplicateFrom(const CNeuralNetwork& source)
         CLayer* pLayer = NewLayer(pSource->m_type);
         if (!pLayer || !pLayer->DuplicateFrom(pSource))
             return false;
+    }
+    return true;
+}
+
+void CNeuralNetwork::RemoveLastLayer()
+{
+    if (m_rgpLayers.empty())
+        return;
+    CLayer* pLayer = m_rgpLayers.back();
+    m_rgpLayers.pop_back();
+    if (!m_rgpLayers.empty())
+        m_rgpLayers.back()->m_pNextLayer = nullptr;
+    if (pLayer->m_type == NN_LAYER_UP)
+    {
+        CUpsamplingLayer* pUp = static_cast<CUpsamplingLayer*>(pLayer);
+        if (pUp->m_pLinkLayer)
+            pUp->m_pLinkLayer->m_pLinkLayer = nullptr;
+    }
+    pLayer->Free();
+    delete pLayer;
+}
+
+bool CNeuralNetwork::Load(const wchar_t* pszPath)
+{
+    const std::string szPath = NarrowPath(pszPath);
+    FILE* pFile = std::fopen(szPath.c_str(), "rb");
+    if (!pFile)
+        return false;
+    const bool bOk = LoadFromFile(pFile);
+    std::fclose(pFile);
+    return bOk;
+}
+
+bool CNeuralNetwork::LoadFromFile(FILE* pFile)
+{
+    uint8_t uCount = 0;
+    if (!NNReadU8(pFile, uCount) || uCount == 0)
+        return false;
+    uint8_t rgType[UINT8_MAX];
+    if (!NNReadBytes(pFile, rgType, uCount))
+        return false;
+    for (int n = 0; n < uCount; ++n)
+    {
+        CLayer* pLayer = NewLayer(static_cast<LAYER_TYPE>(rgType[n]));
+        if (!pLayer)
+            return false;
+        if (!pLayer->Serialize(pFile, true))
+        {
+            RemoveLastLayer();
+            return false;
+        }
     }
     return true;
 }

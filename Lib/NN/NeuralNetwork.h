@@ -5,6 +5,7 @@
 
 #include "Lib/NN/Layer.h"
 
+#include <cstdio>
 #include <vector>
 
 class CNNImage;
@@ -39,11 +40,21 @@ public:
     bool RunVectorBwd(const CNNVector& target, bool bAccumulate);
     // Appends copies of every layer of another network; false when a layer cannot be copied.
     bool DuplicateFrom(const CNeuralNetwork& source);
+    // Reads a network file (little-endian: a layer count 1 … 255, one type byte a layer, then each layer's record)
+    // and appends its layers; the network is empty beforehand. False when the file cannot be opened, its count is
+    // 0, it ends early, or a layer kind or record is refused: the refused layer is removed, earlier ones stay.
+    bool Load(const wchar_t* pszPath);
+    // The same from the current position of an open stream, which stays open.
+    bool LoadFromFile(FILE* pFile);
+    // Destroys the last layer and unlinks it from the layers before it.
+    void RemoveLastLayer();
     // Clears m_bMultiCore.
     void DisableMultiCore() { m_bMultiCore = false; }
 
     std::vector<CLayer*> m_rgpLayers;
     int m_nLanes;  // lanes of every node's dot product, from the processor when constructed
+    // Kept for callers that set it; the convolution layers compute whatever its value (a switch that left their
+    // outputs unwritten would only make a network run give the activation of its biases).
     bool m_bMultiCore = true;
     int32_t m_nIterations = 0;  // training rounds
 };
