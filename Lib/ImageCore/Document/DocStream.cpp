@@ -1,0 +1,166 @@
+// The document stream: head, path, selection, saved masks and layer records, written and read at the file's
+// current position without seeking, so containers can put more data behind it.
+#include "Lib/ImageCore/Document/OVDoc.h"
+
+#include <vector>
+
+#include "Lib/ImageCore/Document/LayerFactory.h"
+#include "Lib/ImageCore/Document/LosslessCodec.h"
+#include "Lib/ImageCore/Document/StreamIo.h"
+
+using namespace StreamIo;
+
+namespace
+{
+constexpr uint8_t DOC_HEAD_VERSION = 1;
+constexpr uint8_t DOC_HEAD_CHECK = 8;
+// Byte offsets inside the document head.
+constexpr size_t HEAD_CHECK_AT = 1;
+constexpr size_t HEAD_LAYERS = 2;
+constexpr size_t HEAD_MASKS = 3;
+constexpr size_t HEAD_SELECTION = 4;
+constexpr size_t HEAD_CURRENT = 5;
+constexpr size_t HEAD_WIDTH = 6;
+constexpr size_t HEAD_HEIGHT = 8;
+constexpr size_t MASK_NAME_BYTES = 4 * SEL_MASK_NAME_LEN;
+
+bool FitsI16(int v)
+{
+    return v >= INT16_MIN && v <= INT16_MAX;
+}
+
+// Everything the head and the fixed fields can hold without wrapping.
+bool FitsStream(const COVDoc& doc, bool bWithMasks)
+{
+    if (doc.m_rgpLayers.size() > size_t(DOC_MAX_LAYERS) || doc.m_nCurLayer > DOC_MAX_LAYERS ||
+        doc.m_sizeCavas.width < 0 || doc.m_sizeCavas.width > DOC_MAX_SIDE || doc.m_sizeCavas.height < 0 ||
+        doc.m_sizeCavas.height > DOC_MAX_SIDE)
+        return false;
+    for (const auto& pLayer : doc.m_rgpLayers)
+        if (!pLayer || !FitsI16(pLayer->m_ptOffset.x) || !FitsI16(pLayer->m_ptOffset.y))
+            return false;
+    return !bWithMasks || doc.m_rgpMasks.size() <= size_t(DOC_MAX_MASKS);
+}
+
+bool WriteMask(FILE* pFile, const SEL_MASK& mask, CLosslessCodec& codec)
+{
+    uint8_t rg[2 * MASK_NAME_BYTES + 16];
+    PutWideField(rg, mask.m_szName, SEL_MASK_NAME_LEN);
+    PutU32(rg + MASK_NAME_BYTES, uint32_t(mask.m_ptOffset.x));
+    PutU32(rg + MASK_NAME_BYTES + 4, uint32_t(mask.m_ptOffset.y));
+    PutU32(rg + MASK_NAME_BYTES + 8, uint32_t(mask.m_sizeCavas.width));
+    PutU32(rg + MASK_NAME_BYTES + 12, uint32_t(mask.m_sizeCavas.height));
+    PutWideField(rg + MASK_NAME_BYTES + 16, mask.m_szName, SEL_MASK_NAME_LEN);
+    return WriteBytes(pFile, rg, sizeof(rg)) && codec.EncodeChannel(&mask.m_chMask, pFile);
+}
+
+bool ReadMask(FILE* pFile, SEL_MASK& mask, CLosslessCodec& codec)
+{
+    uint8_t rg[2 * MASK_NAME_BYTES + 16];
+    if (!ReadBytes(pFile, rg, sizeof(rg)))
+        return false;
+    mask.m_ptOffset = CPointI(int32_t(GetU32(rg + MASK_NAME_BYTES)), int32_t(GetU32(rg + MASK_NAME_BYTES + 4)));
+    mask.m_sizeCavas =
+        CSizeI(int32_t(GetU32(rg + MASK_NAME_BYTES + 8)), int32_t(GetU32(rg + MASK_NAME_BYTES + 12)));
+    // The second copy of the name is the one kept.
+    GetWideField(rg + MASK_NAME_BYTES + 16, mask.m_szName, SEL_MASK_NAME_LEN);
+    return codec.DecodeChannel(pFile, &mask.m_chMask);
+}
+
+bool ReadDocument(COVDoc& doc, FILE* pFile, bool bWithMasks)
+{
+    CLosslessCodec codec;
+    uint8_t rgHead[DOC_HEAD_SIZE];
+    if (!ReadBytes(pFile, rgHead, DOC_HEAD_SIZE) || rgHead[HEAD_CHECK_AT] != DOC_HEAD_CHECK)
+        return false;
+    std::vector<uint8_t> rgPath(DOC_PATH_BYTES);
+    if (!ReadBytes(pFile, rgPath.data(), DOC_PATH_BYTES))
+        return false;
+    GetWideField(rgPath.data(), doc.m_szPath, DOC_PATH_LEN);
+    doc.m_sizeCavas = CSizeI(GetU16(rgHead + HEAD_WIDTH), GetU16(rgHead + HEAD_HEIGHT));
+    if (rgHead[HEAD_SELECTION] && !codec.DecodeChannel(pFile, &doc.m_chSelection))
+        return false;
+    for (int i = 0; i < rgHead[HEAD_MASKS]; ++i)
+    {
+        auto pMask = std::make_shared<SEL_MASK>();
+        if (!ReadMask(pFile, *pMask, codec))
+            return false;
+        if (bWithMasks)
+            doc.m_rgpMasks.push_back(pMask);
+    }
+    for (int i = 0; i < rgHead[HEAD_LAYERS]; ++i)
+    {
+        uint32_t nClassID = 0;
+        if (!ReadU32(pFile, &nClassID))
+            return false;
+        std::shared_ptr<COVLayer> pLayer = CreateLayerByClassID(nClassID);
+        if (!pLayer || !pLayer->Serialize(pFile, true))
+            return false;
+        doc.m_rgpLayers.push_back(pLayer);
+    }
+    if (rgHead[HEAD_LAYERS] >= 1)
+        doc.SetCurLayer(rgHead[HEAD_CURRENT]);
+    doc.SetContentChangedFlag();
+    return true;
+}
+} // namespace
+
+bool COVDoc::Serialize(FILE* pFile, bool bLoad, bool bWithMasks)
+{
+    if (!pFile)
+        return false;
+    if (bLoad)
+    {
+        if (bWithMasks)
+            Free();
+        else
+            FreeLayers();
+        bool bOk;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_csLock);
+            try
+            {
+                bOk = ReadDocument(*this, pFile, bWithMasks);
+            }
+            catch (const std::bad_alloc&)
+            {
+                bOk = false;
+            }
+        }
+        // A failed read leaves nothing half-read behind, not even the selection and masks a read without masks
+        // would have kept.
+        if (!bOk)
+            Free();
+        return bOk;
+    }
+
+    std::lock_guard<std::recursive_mutex> lock(m_csLock);
+    if (!FitsStream(*this, bWithMasks))
+        return false;
+    CLosslessCodec codec;
+    const bool bSelection = bWithMasks && m_chSelection.m_pBits;
+    uint8_t rgHead[DOC_HEAD_SIZE] = {};
+    rgHead[0] = DOC_HEAD_VERSION;
+    rgHead[HEAD_CHECK_AT] = DOC_HEAD_CHECK;
+    rgHead[HEAD_LAYERS] = uint8_t(m_rgpLayers.size());
+    rgHead[HEAD_MASKS] = bWithMasks ? uint8_t(m_rgpMasks.size()) : 0;
+    rgHead[HEAD_SELECTION] = bSelection ? 1 : 0;
+    rgHead[HEAD_CURRENT] = uint8_t(m_nCurLayer);
+    PutU16(rgHead + HEAD_WIDTH, uint16_t(m_sizeCavas.width));
+    PutU16(rgHead + HEAD_HEIGHT, uint16_t(m_sizeCavas.height));
+    std::vector<uint8_t> rgPath(DOC_PATH_BYTES);
+    PutWideField(rgPath.data(), m_szPath, DOC_PATH_LEN);
+    if (!WriteBytes(pFile, rgHead, DOC_HEAD_SIZE) || !WriteBytes(pFile, rgPath.data(), DOC_PATH_BYTES))
+        return false;
+    if (bSelection && !codec.EncodeChannel(&m_chSelection, pFile))
+        return false;
+    if (bWithMasks)
+        for (const auto& pMask : m_rgpMasks)
+            if (!pMask || !WriteMask(pFile, *pMask, codec))
+                return false;
+    for (const auto& pLayer : m_rgpLayers)
+        if (!WriteU32(pFile, pLayer->m_nClassID) || !pLayer->Serialize(pFile, false))
+            return false;
+    // Buffered bytes that cannot reach the file are a failed write too.
+    return std::ferror(pFile) == 0;
+}

@@ -1,0 +1,620 @@
+// Raster records of the system's own files: 16-bit image, 8-bit image, channel and sparse records (zlib streams
+// from the one-call compress at the default level, buffers sized with compressBound).
+#include "Lib/ImageCore/Document/LosslessCodec.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <zlib.h>
+
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/Document/StreamIo.h"
+#include "Lib/ImageCore/HalvicImage.h"
+
+using namespace StreamIo;
+
+namespace
+{
+// Pixel words are gathered in chunks of this many words before they are written.
+constexpr uint32_t WORD_CHUNK = 10240;
+// How far, in luma steps, the exact-word search looks from the formula's luma. Rounding in the chroma terms
+// moves the formula's luma of a decoded pixel by at most two steps; three leaves a margin.
+constexpr int LUMA_SEARCH = 3;
+constexpr int CHROMA_ZERO = 512;
+constexpr int CHROMA_MAX = 1023;
+// Fixed-point factors of the decoder: a chroma field step is 64 units, scaled by these over 1024.
+constexpr int DEC_CR_R = 1437;
+constexpr int DEC_CB_G = 352;
+constexpr int DEC_CR_G = 731;
+constexpr int DEC_CB_B = 1812;
+constexpr int CHROMA_UNIT = 64;
+
+using Bytes = std::unique_ptr<uint8_t[]>;
+
+// An uninitialised buffer of n bytes (at least one), or null when memory is short.
+Bytes NewBytes(size_t n)
+{
+    return Bytes(new (std::nothrow) uint8_t[n ? n : 1]);
+}
+
+int FloorDiv(int a, int b)
+{
+    int q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// For each difference d of a colour component from the luma (-65536..65535), the chroma value k whose decoded
+// offset ((k * 64 * factor) >> 10) is exactly d, or NO_STEP when no chroma value lands there. Chroma steps are
+// about 90 and 113 units wide, so each d has at most one k.
+constexpr int DIFF_OFFSET = 65536;
+constexpr int16_t NO_STEP = INT16_MIN;
+
+struct CStepTables
+{
+    std::vector<int16_t> rgR = std::vector<int16_t>(2 * DIFF_OFFSET, NO_STEP);
+    std::vector<int16_t> rgB = std::vector<int16_t>(2 * DIFF_OFFSET, NO_STEP);
+    CStepTables()
+    {
+        for (int k = -CHROMA_ZERO; k <= CHROMA_MAX - CHROMA_ZERO; ++k)
+        {
+            rgR[((k * CHROMA_UNIT * DEC_CR_R) >> 10) + DIFF_OFFSET] = int16_t(k);
+            rgB[((k * CHROMA_UNIT * DEC_CB_B) >> 10) + DIFF_OFFSET] = int16_t(k);
+        }
+    }
+};
+
+const CStepTables& StepTables()
+{
+    static const CStepTables tables;
+    return tables;
+}
+
+inline uint32_t MakeWord(int nY12, int nCb, int nCr)
+{
+    return (uint32_t(nY12) << 20) | (uint32_t(nCb) << 10) | uint32_t(nCr);
+}
+
+inline uint32_t FormulaWord(int nR, int nG, int nB)
+{
+    const int nY = (306 * nR + 601 * nG + 117 * nB) >> 10;
+    // The magnitude is scaled before the sign is applied, so the chroma rounds toward zero.
+    const int nDb = nB - nY, nDr = nR - nY;
+    int nCb = (std::abs(nDb) * 579) >> 16;
+    int nCr = (std::abs(nDr) * 730) >> 16;
+    if (nDb < 0)
+        nCb = -nCb;
+    if (nDr < 0)
+        nCr = -nCr;
+    nCb = std::clamp(nCb + CHROMA_ZERO, 0, CHROMA_MAX);
+    nCr = std::clamp(nCr + CHROMA_ZERO, 0, CHROMA_MAX);
+    return MakeWord(nY >> 4, nCb, nCr);
+}
+
+inline void DecodeWordInline(uint32_t nWord, int& nR, int& nG, int& nB)
+{
+    const int y = int(nWord >> 20) << 4;
+    const int cb = (int((nWord >> 10) & 0x3FF) - CHROMA_ZERO) * CHROMA_UNIT;
+    const int cr = (int(nWord & 0x3FF) - CHROMA_ZERO) * CHROMA_UNIT;
+    nR = std::clamp(y + ((cr * DEC_CR_R) >> 10), 0, 65535);
+    nG = std::clamp(y - ((cb * DEC_CB_G + cr * DEC_CR_G) >> 10), 0, 65535);
+    nB = std::clamp(y + ((cb * DEC_CB_B) >> 10), 0, 65535);
+}
+
+inline bool DecodesTo(uint32_t nWord, int nR, int nG, int nB)
+{
+    int r, g, b;
+    DecodeWordInline(nWord, r, g, b);
+    return r == nR && g == nG && b == nB;
+}
+
+// Tries the word (luma, cb - 512, cr - 512); true and the word in *pWord when it decodes exactly to the pixel.
+inline bool TryWord(int nY12, int nCb, int nCr, int nR, int nG, int nB, uint32_t* pWord)
+{
+    nCb += CHROMA_ZERO;
+    nCr += CHROMA_ZERO;
+    if (nCb < 0 || nCb > CHROMA_MAX || nCr < 0 || nCr > CHROMA_MAX)
+        return false;
+    const uint32_t nWord = MakeWord(nY12, nCb, nCr);
+    if (!DecodesTo(nWord, nR, nG, nB))
+        return false;
+    *pWord = nWord;
+    return true;
+}
+
+// The word for one pixel. The formula's word is kept unless it does not read back as the pixel and another word
+// does: then that word is taken, so a decoded image encodes to words that decode to it again. A component that
+// is not clamped fixes its chroma value exactly (through the step tables); a clamped one leaves its chroma free,
+// and the green equation or the extreme chroma values settle it.
+uint32_t PixelWord(int nR, int nG, int nB)
+{
+    const uint32_t nFormula = FormulaWord(nR, nG, nB);
+    if (DecodesTo(nFormula, nR, nG, nB))
+        return nFormula;
+    const CStepTables& tab = StepTables();
+    const int nY0 = int(nFormula >> 20);
+    const int nCb0 = int((nFormula >> 10) & 0x3FF) - CHROMA_ZERO;
+    const int nCr0 = int(nFormula & 0x3FF) - CHROMA_ZERO;
+    const bool bClampR = nR == 0 || nR == 65535;
+    const bool bClampB = nB == 0 || nB == 65535;
+    uint32_t nWord;
+    for (int dy = -LUMA_SEARCH; dy <= LUMA_SEARCH; ++dy)
+    {
+        const int nY12 = nY0 + dy;
+        if (nY12 < 0 || nY12 > 4095)
+            continue;
+        const int y = nY12 << 4;
+        int kr = 0, kb = 0;
+        if (!bClampR && (kr = tab.rgR[nR - y + DIFF_OFFSET]) == NO_STEP)
+            continue;
+        if (!bClampB && (kb = tab.rgB[nB - y + DIFF_OFFSET]) == NO_STEP)
+            continue;
+        if (!bClampR && !bClampB)
+        {
+            if (TryWord(nY12, kb, kr, nR, nG, nB, &nWord))
+                return nWord;
+            continue;
+        }
+        // Green: y - G = (cb * 64 * 352 + cr * 64 * 731) >> 10, solved for the free chroma value.
+        const int t = (y - nG) * 1024;
+        if (!bClampR)
+        {
+            const int k = FloorDiv(t - kr * CHROMA_UNIT * DEC_CR_G, CHROMA_UNIT * DEC_CB_G);
+            for (int c : {k, k + 1, -CHROMA_ZERO, CHROMA_MAX - CHROMA_ZERO})
+                if (TryWord(nY12, c, kr, nR, nG, nB, &nWord))
+                    return nWord;
+            continue;
+        }
+        if (!bClampB)
+        {
+            const int k = FloorDiv(t - kb * CHROMA_UNIT * DEC_CB_G, CHROMA_UNIT * DEC_CR_G);
+            for (int c : {k, k + 1, -CHROMA_ZERO, CHROMA_MAX - CHROMA_ZERO})
+                if (TryWord(nY12, kb, c, nR, nG, nB, &nWord))
+                    return nWord;
+            continue;
+        }
+        for (int r : {nCr0, -CHROMA_ZERO, CHROMA_MAX - CHROMA_ZERO})
+        {
+            const int k = FloorDiv(t - r * CHROMA_UNIT * DEC_CR_G, CHROMA_UNIT * DEC_CB_G);
+            for (int c : {k, k + 1, -CHROMA_ZERO, CHROMA_MAX - CHROMA_ZERO, nCb0})
+                if (TryWord(nY12, c, r, nR, nG, nB, &nWord))
+                    return nWord;
+        }
+    }
+    return nFormula;
+}
+
+bool SideFits(uint32_t n)
+{
+    return n >= 1 && n <= CODEC_MAX_SIDE;
+}
+
+bool RectInside(const CRectI& rect, uint32_t nWidth, uint32_t nHeight)
+{
+    return rect.width >= 1 && rect.height >= 1 && rect.x >= 0 && rect.y >= 0 &&
+           uint64_t(rect.x) + uint64_t(rect.width) <= nWidth && uint64_t(rect.y) + uint64_t(rect.height) <= nHeight;
+}
+
+// Compresses nSize bytes; the result is empty only when memory is short or zlib fails.
+bool CompressBlock(const uint8_t* pData, size_t nSize, std::vector<uint8_t>& rgOut)
+{
+    try
+    {
+        uLongf nLen = compressBound(uLong(nSize));
+        rgOut.resize(nLen);
+        if (compress(rgOut.data(), &nLen, pData, uLong(nSize)) != Z_OK)
+            return false;
+        rgOut.resize(nLen);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
+bool WriteBlock(FILE* pFile, const std::vector<uint8_t>& rgData)
+{
+    return WriteU64(pFile, rgData.size()) && WriteBytes(pFile, rgData.data(), rgData.size());
+}
+
+// Reads a stored zlib stream of length nLen and inflates it into exactly nSize bytes at pOut. The length must be
+// non-zero, no longer than any stream of nSize bytes can be, and present in the file, before anything is allocated.
+bool ReadBlockInto(FILE* pFile, uint64_t nLen, uint8_t* pOut, size_t nSize)
+{
+    if (nLen == 0 || nLen > compressBound(uLong(nSize)) || nLen > RemainingBytes(pFile))
+        return false;
+    Bytes pStream = NewBytes(size_t(nLen));
+    if (!pStream || !ReadBytes(pFile, pStream.get(), size_t(nLen)))
+        return false;
+    uLongf nOut = uLongf(nSize);
+    return uncompress(pOut, &nOut, pStream.get(), uLong(nLen)) == Z_OK && nOut == nSize;
+}
+
+bool ReadSizedBlock(FILE* pFile, uint8_t* pOut, size_t nSize)
+{
+    uint64_t nLen = 0;
+    return ReadU64(pFile, &nLen) && ReadBlockInto(pFile, nLen, pOut, nSize);
+}
+
+// Copies rect of the image into a new rect-sized image.
+bool CopyRect(const CHalvicImage8* pImage, const CRectI& rect, CHalvicImage8& imgWork)
+{
+    if (!imgWork.Create(uint32_t(rect.width), uint32_t(rect.height)))
+        return false;
+    for (int row = 0; row < rect.height; ++row)
+        std::copy_n(pImage->GetBuffer(rect.x, rect.y + row), rect.width, imgWork.GetBuffer(0, row));
+    return true;
+}
+
+inline uint8_t LowByte(const CPixel8& yuv)
+{
+    // ToYUV leaves Y in r, U in g, V in b.
+    return uint8_t(((yuv.r & 0x0F) << 4) | ((yuv.g & 3) << 2) | (yuv.b & 3));
+}
+
+inline uint16_t ColourValue(const CPixel8& yuv)
+{
+    return uint16_t(((yuv.r >> 4) << 12) | ((yuv.g >> 2) << 6) | (yuv.b >> 2));
+}
+} // namespace
+
+uint32_t CLosslessCodec::EncodeWord(int nR, int nG, int nB)
+{
+    return PixelWord(std::clamp(nR, 0, 65535), std::clamp(nG, 0, 65535), std::clamp(nB, 0, 65535));
+}
+
+void CLosslessCodec::DecodeWord(uint32_t nWord, int* pR, int* pG, int* pB)
+{
+    DecodeWordInline(nWord, *pR, *pG, *pB);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// 16-bit image record
+
+bool CLosslessCodec::Encode(const CHalvicImage16* pImage, FILE* pFile)
+{
+    if (!pImage || !pImage->m_pBits || !SideFits(pImage->m_nWidth) || !SideFits(pImage->m_nHeight) || !pFile)
+        return false;
+    const size_t nPixels = size_t(pImage->m_nWidth) * pImage->m_nHeight;
+    Bytes pAlpha = NewBytes(nPixels);
+    const size_t nChunk = std::min<size_t>(WORD_CHUNK, nPixels);
+    Bytes pWords = NewBytes(4 * nChunk);
+    if (!pAlpha || !pWords)
+        return false;
+    if (!WriteU16(pFile, uint16_t(pImage->m_nWidth)) || !WriteU16(pFile, uint16_t(pImage->m_nHeight)))
+        return false;
+
+    bool bAlpha = false;
+    size_t nFill = 0;
+    // Neighbouring pixels are often equal (flat fills, masks), so the last word is kept.
+    int nLastR = -1, nLastG = -1, nLastB = -1;
+    uint32_t nLastWord = 0;
+    const CPixel16* p = pImage->m_pBits;
+    for (size_t i = 0; i < nPixels; ++i, ++p)
+    {
+        pAlpha[i] = uint8_t(p->a >> 8);
+        bAlpha |= p->a < 65535;
+        if (p->r != nLastR || p->g != nLastG || p->b != nLastB)
+        {
+            nLastR = p->r;
+            nLastG = p->g;
+            nLastB = p->b;
+            nLastWord = PixelWord(nLastR, nLastG, nLastB);
+        }
+        PutU32(pWords.get() + 4 * nFill, nLastWord);
+        if (++nFill == nChunk)
+        {
+            if (!WriteBytes(pFile, pWords.get(), 4 * nFill))
+                return false;
+            nFill = 0;
+        }
+    }
+    if (nFill && !WriteBytes(pFile, pWords.get(), 4 * nFill))
+        return false;
+    pWords.reset();
+
+    if (!bAlpha)
+        return WriteU8(pFile, 0);
+    // A failed compression is a failure: writing the image as opaque would lose its alpha.
+    std::vector<uint8_t> rgStream;
+    if (!CompressBlock(pAlpha.get(), nPixels, rgStream))
+        return false;
+    return WriteU8(pFile, 1) && WriteBlock(pFile, rgStream);
+}
+
+bool CLosslessCodec::Decode(FILE* pFile, CHalvicImage16* pImage)
+{
+    uint16_t nWidth = 0, nHeight = 0;
+    if (!pImage || !ReadU16(pFile, &nWidth) || !ReadU16(pFile, &nHeight) || nWidth == 0 || nHeight == 0)
+        return false;
+    const size_t nPixels = size_t(nWidth) * nHeight;
+    // The pixel words must all be there before the image is allocated.
+    if (RemainingBytes(pFile) < 4 * uint64_t(nPixels))
+        return false;
+    Bytes pRow = NewBytes(4 * size_t(nWidth));
+    if (!pRow || !pImage->Create(nWidth, nHeight))
+        return false;
+    for (uint32_t y = 0; y < nHeight; ++y)
+    {
+        if (!ReadBytes(pFile, pRow.get(), 4 * size_t(nWidth)))
+            return false;
+        CPixel16* p = pImage->GetBuffer(0, int(y));
+        for (uint32_t x = 0; x < nWidth; ++x, ++p)
+        {
+            int r, g, b;
+            DecodeWordInline(GetU32(pRow.get() + 4 * x), r, g, b);
+            p->r = uint16_t(r);
+            p->g = uint16_t(g);
+            p->b = uint16_t(b);
+            p->a = 65535;
+        }
+    }
+    // Our writer always ends the record with the flag; a missing flag means the record was cut short.
+    uint8_t nFlag = 0;
+    if (!ReadU8(pFile, &nFlag) || nFlag > 1)
+        return false;
+    if (nFlag == 0)
+        return true;
+    Bytes pAlpha = NewBytes(nPixels);
+    if (!pAlpha || !ReadSizedBlock(pFile, pAlpha.get(), nPixels))
+        return false;
+    CPixel16* p = pImage->m_pBits;
+    for (size_t i = 0; i < nPixels; ++i, ++p)
+        p->a = pAlpha[i] == 255 ? 65535 : uint16_t(pAlpha[i] << 8);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// 8-bit image record
+
+bool CLosslessCodec::Encode(const CHalvicImage8* pImage, FILE* pFile, const CRectI& rect, uint8_t nAlpha)
+{
+    if (!pImage || !pImage->m_pBits || !pFile || !RectInside(rect, pImage->m_nWidth, pImage->m_nHeight))
+        return false;
+    CHalvicImage8 imgWork;
+    if (!CopyRect(pImage, rect, imgWork))
+        return false;
+    const size_t nPixels = imgWork.m_nTotalPixel;
+    std::vector<uint8_t> rgAlphaStream;
+    if (nAlpha)
+    {
+        Bytes pAlpha = NewBytes(nPixels);
+        if (!pAlpha)
+            return false;
+        for (size_t i = 0; i < nPixels; ++i)
+            pAlpha[i] = imgWork.m_pBits[i].a;
+        // Compressed before anything is written, so a flag never stands without its block.
+        if (!CompressBlock(pAlpha.get(), nPixels, rgAlphaStream))
+            return false;
+    }
+    imgWork.ToYUV();
+    Bytes pLow = NewBytes(nPixels);
+    Bytes pColour = NewBytes(2 * nPixels);
+    if (!pLow || !pColour)
+        return false;
+    for (size_t i = 0; i < nPixels; ++i)
+    {
+        pLow[i] = LowByte(imgWork.m_pBits[i]);
+        PutU16(pColour.get() + 2 * i, ColourValue(imgWork.m_pBits[i]));
+    }
+    imgWork.Free();
+    std::vector<uint8_t> rgColourStream;
+    if (!CompressBlock(pColour.get(), 2 * nPixels, rgColourStream))
+        return false;
+    if (!WriteBytes(pFile, pLow.get(), nPixels) || !WriteBlock(pFile, rgColourStream) ||
+        !WriteU8(pFile, nAlpha ? 1 : 0))
+        return false;
+    return !nAlpha || WriteBlock(pFile, rgAlphaStream);
+}
+
+bool CLosslessCodec::Decode(FILE* pFile, CHalvicImage8* pImage, const CRectI& rect)
+{
+    if (!pImage || !pImage->m_pBits || !RectInside(rect, pImage->m_nWidth, pImage->m_nHeight))
+        return false;
+    const size_t nPixels = size_t(rect.width) * rect.height;
+    if (RemainingBytes(pFile) < nPixels)
+        return false;
+    Bytes pLow = NewBytes(nPixels);
+    Bytes pColour = NewBytes(2 * nPixels);
+    CHalvicImage8 imgWork;
+    if (!pLow || !pColour || !ReadBytes(pFile, pLow.get(), nPixels) ||
+        !ReadSizedBlock(pFile, pColour.get(), 2 * nPixels) || !imgWork.Create(uint32_t(rect.width), uint32_t(rect.height)))
+        return false;
+    for (size_t i = 0; i < nPixels; ++i)
+    {
+        const uint16_t v = GetU16(pColour.get() + 2 * i);
+        const uint8_t low = pLow[i];
+        CPixel8& px = imgWork.m_pBits[i];
+        px.r = uint8_t(((v >> 8) & 0xF0) | (low >> 4));
+        px.g = uint8_t((((v >> 6) & 0x3F) << 2) | ((low >> 2) & 3));
+        px.b = uint8_t(((v & 0x3F) << 2) | (low & 3));
+        px.a = 255;
+    }
+    pColour.reset();
+    imgWork.ToRGB();
+    // The alpha block is read before the target is touched, so a bad record leaves the image as it was.
+    uint8_t nFlag = 0;
+    if (!ReadU8(pFile, &nFlag))
+        return false;
+    if (nFlag)
+    {
+        if (!ReadSizedBlock(pFile, pLow.get(), nPixels))
+            return false;
+        for (size_t i = 0; i < nPixels; ++i)
+            imgWork.m_pBits[i].a = pLow[i];
+    }
+    for (int row = 0; row < rect.height; ++row)
+        std::copy_n(imgWork.GetBuffer(0, row), rect.width, pImage->GetBuffer(rect.x, rect.y + row));
+    return true;
+}
+
+bool CLosslessCodec::EncodeAs8(const CHalvicImage16* pImage, FILE* pFile)
+{
+    CHalvicImage8 img8;
+    if (!pImage || !pImage->m_pBits || !pImage->To8Bit(&img8, COLOR_SPACE_SRGB))
+        return false;
+    uint8_t nAlpha = 0;
+    for (uint32_t i = 0; i < img8.m_nTotalPixel && !nAlpha; ++i)
+        nAlpha = img8.m_pBits[i].a != 255;
+    return Encode(&img8, pFile, CRectI(0, 0, int(img8.m_nWidth), int(img8.m_nHeight)), nAlpha);
+}
+
+bool CLosslessCodec::DecodeAs8(FILE* pFile, CHalvicImage16* pImage)
+{
+    CHalvicImage8 img8;
+    if (!pImage || !pImage->m_pBits || !img8.Create(pImage->m_nWidth, pImage->m_nHeight))
+        return false;
+    return Decode(pFile, &img8, CRectI(0, 0, int(img8.m_nWidth), int(img8.m_nHeight))) &&
+           pImage->From8Bit(&img8, COLOR_SPACE_SRGB);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Channel record
+
+bool CLosslessCodec::EncodeChannel(const CChannel8* pChannel, FILE* pFile)
+{
+    if (!pChannel || !pFile)
+        return false;
+    if (!pChannel->m_pBits)
+        return WriteU32(pFile, 0);
+    if (!SideFits(pChannel->m_nWidth) || !SideFits(pChannel->m_nHeight))
+        return false;
+    std::vector<uint8_t> rgStream;
+    if (!CompressBlock(pChannel->m_pBits, size_t(pChannel->m_nWidth) * pChannel->m_nHeight, rgStream))
+        return false;
+    return WriteU16(pFile, uint16_t(pChannel->m_nWidth)) && WriteU16(pFile, uint16_t(pChannel->m_nHeight)) &&
+           WriteU32(pFile, uint32_t(rgStream.size())) && WriteBytes(pFile, rgStream.data(), rgStream.size());
+}
+
+bool CLosslessCodec::DecodeChannel(FILE* pFile, CChannel8* pChannel)
+{
+    uint16_t nWidth = 0, nHeight = 0;
+    if (!pChannel || !ReadU16(pFile, &nWidth) || !ReadU16(pFile, &nHeight))
+        return false;
+    if (nWidth == 0 || nHeight == 0)
+    {
+        pChannel->Free();
+        return true;
+    }
+    uint32_t nLen = 0;
+    const size_t nPixels = size_t(nWidth) * nHeight;
+    if (!ReadU32(pFile, &nLen) || nLen == 0 || nLen > compressBound(uLong(nPixels)) || nLen > RemainingBytes(pFile))
+        return false;
+    Bytes pStream = NewBytes(nLen);
+    if (!pStream || !ReadBytes(pFile, pStream.get(), nLen) || !pChannel->Create(nWidth, nHeight))
+        return false;
+    uLongf nOut = uLongf(nPixels);
+    if (uncompress(pChannel->m_pBits, &nOut, pStream.get(), nLen) != Z_OK || nOut != nPixels)
+    {
+        // Never leave a half-inflated plane behind a failure.
+        pChannel->Free();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Sparse (V2) record
+
+bool CLosslessCodec::EncodeV2(const CHalvicImage8* pImage, FILE* pFile, const CRectI& rect, uint8_t nAlpha)
+{
+    if (!pImage || !pImage->m_pBits || !pFile || !RectInside(rect, pImage->m_nWidth, pImage->m_nHeight))
+        return false;
+    if (!nAlpha)
+        return WriteU8(pFile, 0) && Encode(pImage, pFile, rect, 0);
+    CHalvicImage8 imgWork;
+    if (!CopyRect(pImage, rect, imgWork))
+        return false;
+    const size_t nPixels = imgWork.m_nTotalPixel;
+    std::vector<uint8_t> rgAlphaStream, rgColourStream, rgLow;
+    std::vector<uint8_t> rgColour;
+    {
+        Bytes pAlpha = NewBytes(nPixels);
+        if (!pAlpha)
+            return false;
+        for (size_t i = 0; i < nPixels; ++i)
+            pAlpha[i] = imgWork.m_pBits[i].a;
+        if (!CompressBlock(pAlpha.get(), nPixels, rgAlphaStream))
+            return false;
+    }
+    imgWork.ToYUV();
+    try
+    {
+        for (size_t i = 0; i < nPixels; ++i)
+        {
+            const CPixel8& px = imgWork.m_pBits[i];
+            if (px.a == 0)
+                continue;
+            rgLow.push_back(LowByte(px));
+            const uint16_t v = ColourValue(px);
+            rgColour.push_back(uint8_t(v));
+            rgColour.push_back(uint8_t(v >> 8));
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    if (!rgColour.empty() && !CompressBlock(rgColour.data(), rgColour.size(), rgColourStream))
+        return false;
+    return WriteU8(pFile, nAlpha) && WriteBlock(pFile, rgAlphaStream) && WriteBlock(pFile, rgColourStream) &&
+           WriteBlock(pFile, rgLow);
+}
+
+bool CLosslessCodec::DecodeV2(FILE* pFile, CHalvicImage8* pImage, const CRectI& rect)
+{
+    uint8_t nFlag = 0;
+    if (!ReadU8(pFile, &nFlag))
+        return false;
+    if (!nFlag)
+        return Decode(pFile, pImage, rect);
+    if (!pImage || !pImage->m_pBits || !RectInside(rect, pImage->m_nWidth, pImage->m_nHeight))
+        return false;
+    CHalvicImage8 imgWork;
+    if (!imgWork.Create(uint32_t(rect.width), uint32_t(rect.height)))
+        return false;
+    const size_t nPixels = imgWork.m_nTotalPixel;
+    Bytes pAlpha = NewBytes(nPixels);
+    if (!pAlpha || !ReadSizedBlock(pFile, pAlpha.get(), nPixels))
+        return false;
+    size_t nCount = 0;
+    for (size_t i = 0; i < nPixels; ++i)
+        nCount += pAlpha[i] != 0;
+
+    // The colour stream holds exactly one value for each pixel with alpha, and only then is it present.
+    uint64_t nColourLen = 0;
+    if (!ReadU64(pFile, &nColourLen) || (nColourLen == 0) != (nCount == 0))
+        return false;
+    Bytes pColour = NewBytes(2 * nCount);
+    if (!pColour || (nCount && !ReadBlockInto(pFile, nColourLen, pColour.get(), 2 * nCount)))
+        return false;
+    uint64_t nLowCount = 0;
+    if (!ReadU64(pFile, &nLowCount) || nLowCount != nCount || nCount > RemainingBytes(pFile))
+        return false;
+    Bytes pLow = NewBytes(nCount);
+    if (!pLow || !ReadBytes(pFile, pLow.get(), nCount))
+        return false;
+
+    size_t n = 0;
+    for (size_t i = 0; i < nPixels; ++i)
+    {
+        CPixel8& px = imgWork.m_pBits[i];
+        px = CPixel8(0, 0, 0, pAlpha[i]);
+        if (pAlpha[i] == 0)
+            continue;
+        const uint16_t v = GetU16(pColour.get() + 2 * n);
+        const uint8_t low = pLow[n++];
+        px.r = uint8_t(((v >> 8) & 0xF0) + (low >> 4));
+        px.g = uint8_t((((v >> 6) & 0x3F) << 2) + ((low >> 2) & 3));
+        px.b = uint8_t(((v & 0x3F) << 2) + (low & 3));
+    }
+    imgWork.ToRGB();
+    for (int row = 0; row < rect.height; ++row)
+        std::copy_n(imgWork.GetBuffer(0, row), rect.width, pImage->GetBuffer(rect.x, rect.y + row));
+    return true;
+}

@@ -1,0 +1,84 @@
+// The layered document an editor page edits: canvas size, layer stack (index 0 at the bottom), current layer,
+// selection, saved selection masks and source path, with a recursive lock. Changed on the main thread; whole-list
+// changes and the stream hold the document lock, taken before any layer's lock.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/Document/SelMask.h"
+#include "Lib/ImageCore/Document/SizeI.h"
+#include "Lib/ImageCore/HalvicImage.h"
+
+constexpr int DOC_PATH_LEN = 1024;
+// Limits of the stream's head fields.
+constexpr int DOC_MAX_LAYERS = 255;
+constexpr int DOC_MAX_MASKS = 255;
+constexpr int DOC_MAX_SIDE = 65535;
+// Size of the document head and of the path field in the stream.
+constexpr size_t DOC_HEAD_SIZE = 10;
+constexpr size_t DOC_PATH_BYTES = 4 * DOC_PATH_LEN;
+
+class COVDoc
+{
+public:
+    wchar_t m_szPath[DOC_PATH_LEN] = {};  // photo or project the document came from; empty when made in memory
+    uint8_t m_bChanged = 0;               // content or current layer changed since the view last rebuilt
+    CChannel8 m_chSelection;              // canvas-sized; no plane when nothing is selected
+    std::vector<std::shared_ptr<COVLayer>> m_rgpLayers; // bottom first
+    std::vector<std::shared_ptr<SEL_MASK>> m_rgpMasks;  // in the order they were saved
+    CSizeI m_sizeCavas;
+    int m_nCurLayer = -1;                 // -1 only while there are no layers
+    std::recursive_mutex m_csLock;
+
+    COVDoc() = default;
+    virtual ~COVDoc();
+    COVDoc(const COVDoc&) = delete;
+    COVDoc& operator=(const COVDoc&) = delete;
+
+    // Under the lock: drops layers, saved masks and selection; canvas size and path stay.
+    void Free();
+    // Under the lock: drops the layers only.
+    void FreeLayers();
+    void Lock(bool bEnter);
+    void SetContentChangedFlag() { m_bChanged = 1; }
+
+    int GetLayerCount() const { return int(m_rgpLayers.size()); }
+    // Empty pointer for an index outside the stack.
+    std::shared_ptr<COVLayer> GetLayer(int i) const;
+    std::shared_ptr<COVLayer> GetCurLayer() const;
+    CHalvicImage16* GetCurImage() const;
+    // The selection when it has a plane, else null.
+    CChannel8* GetCurSelection();
+    // Clamps into 0..count - 1 (-1 without layers); a change sets the changed flag.
+    void SetCurLayer(int i);
+    int GetLayerIndexByImage(const CHalvicImage16* pImage) const;
+    bool IsValidLayer(const COVLayer* pLayer) const;
+
+    // Adds a layer holding a copy of the image. On an empty document it becomes the background (not floating, at
+    // 0,0, canvas = image size) and the result is 1; otherwise it is centred, floating, inserted after index
+    // nAfter (-1: on top) and made current; the result is its index + 1. 0 on failure (document unchanged).
+    int AddImageLayer(const CHalvicImage16* pImage, const wchar_t* pszName, int nAfter);
+    // Removes layer i and frees its pixels, so holders of stale references see an empty layer.
+    void DeleteLayer(int i);
+    // Merges layer i into layer i - 1. Both layers' opacities are folded into the merged alpha and the merged
+    // layer gets opacity 255. True also when nothing was to be merged; false when memory is short (unchanged).
+    bool MergeDownLayer(int i);
+    // Composites one layer onto a canvas-sized image with its blend mode and opacity; the destination's alpha
+    // is not changed.
+    void MergeLayerToBitmap(CHalvicImage16* pDest, const COVLayer* pLayer) const;
+    // The flattened document on a background of pxBackground (its alpha stays everywhere).
+    bool GetFlatImage(CHalvicImage16* pDest, bool bVisibleOnly, CPixel16 pxBackground) const;
+    // Deep copy of another document; the copy's layers get new ids. False leaves a partial copy to discard.
+    bool DuplicateFrom(const COVDoc* pOther);
+
+    // The document stream at the file's current position: written when bLoad is false, read when it is true.
+    // Without masks the selection and saved masks are neither written nor replaced on reading. A failed read
+    // leaves the document empty (Free); a write fails on anything beyond the stream's limits.
+    virtual bool Serialize(FILE* pFile, bool bLoad, bool bWithMasks);
+};
