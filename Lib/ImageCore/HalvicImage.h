@@ -65,6 +65,9 @@ struct CPixel16
 static_assert(sizeof(CPixel8) == 4, "CPixel8 is one 32-bit word");
 static_assert(sizeof(CPixel16) == 8, "CPixel16 is one 64-bit word");
 
+class CKitImage;
+class wxImage;
+
 // 8-bit image. Never copied by value; copies are made with DuplicateFrom.
 class CHalvicImage8
 {
@@ -114,6 +117,30 @@ public:
     // r, g, b blended from the four pixels around (x, y) with 8-bit weights, alpha of the pixel (ix, iy) the
     // position truncates to; (0, 0, 0, 0) outside the image.
     CPixel8 GetPixelLiner(double x, double y) const;
+
+    // --- Image files and the imaging kit (ImageFileBridge.cpp) ---
+    // Kit format id from the path's extension: bmp 0, gif 1, jpg/jpeg 2, png 3, tif/tiff 5, tga 6, pcx 7, any case;
+    // -1 for anything else, a null or empty path, a backslash after the last dot, or a path cut by the 512-wide
+    // field copy.
+    static int GetFileType(const wchar_t* pszPath);
+    // Reads the file through the kit by its extension's format; false when it cannot be read or a side exceeds
+    // 20000 pixels.
+    bool LoadFile(const wchar_t* pszPath);
+    // Writes through the kit in the extension's format; the alpha reaches the file where the format keeps it (PNG).
+    bool SaveToFile(const wchar_t* pszPath, bool bWithAlpha) const;
+    // This image = the kit image: palette pixels take their palette colour (alpha 0 at the transparent index),
+    // true-colour pixels their alpha plane or 255.
+    bool ImgToBmp(const CKitImage* pKit);
+    // The kit image = this image at 24 bits, 72 dpi, with an alpha plane when bWithAlpha.
+    bool BmpToImg(CKitImage* pKit, bool bWithAlpha) const;
+    // Raw data file: u32 width, u32 height, then the rows top-down as B, G, R triples. Loading refuses sides of 0
+    // or above 65535 and a short file (the rows read so far are kept).
+    bool SaveAsData(const wchar_t* pszPath) const;
+    bool LoadFromData(const wchar_t* pszPath);
+
+    // --- Window-library images (Wx/ImageWxBridge.cpp, target ImageCoreWx) ---
+    bool ConvertToImage(wxImage& image, bool bWithAlpha) const;
+    bool GetFromImage(const wxImage* pImage);
 };
 
 // 16-bit working image: linear light in Adobe RGB primaries. Never copied by value.
@@ -165,4 +192,8 @@ public:
     // Sizes pChannel to the image and fills it with each pixel's grey (3 R + 6 G + B) / 10, formed in linear light
     // and encoded to 8-bit sRGB. False when the image is empty or the channel cannot be created.
     bool BuildGrayChannel(CChannel8* pChannel) const;
+
+    // --- Image files (ImageFileBridge.cpp) ---
+    // Debugging aid: the image as 8-bit sRGB written to the path (format by extension), without alpha.
+    bool Dump(const wchar_t* pszPath) const;
 };

@@ -1,0 +1,231 @@
+// The 8-bit image's bridges to image files: the kit format from a path's extension, the conversion between the
+// kit's bottom-up B, G, R rows and this image's top-down B, G, R, A pixels, and the raw data file of the print
+// preparation. Paths arrive wide and reach the C library in its multibyte encoding.
+#include "Lib/ImageCore/HalvicImage.h"
+
+#include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/ImageCore/FileIo.h"
+#include "Lib/ImageCore/Kit/KitImage.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int PATH_FIELD = 512;         // the path is copied into a field this wide before its extension is read
+constexpr uint32_t MAX_LOAD_SIDE = 20000;
+constexpr uint32_t MAX_DATA_SIDE = 65535;
+constexpr uint32_t DATA_HEADER_BYTES = 8;
+constexpr uint32_t BRIDGE_DPI = 72;
+
+struct ExtensionType
+{
+    const wchar_t* pszExt;
+    int nType;
+};
+
+const ExtensionType EXTENSION_TYPES[] = {
+    {L"bmp", KIT_FORMAT_BMP}, {L"gif", KIT_FORMAT_GIF}, {L"jpg", KIT_FORMAT_JPG}, {L"jpeg", KIT_FORMAT_JPG},
+    {L"png", KIT_FORMAT_PNG}, {L"tif", KIT_FORMAT_TIF}, {L"tiff", KIT_FORMAT_TIF}, {L"tga", KIT_FORMAT_TGA},
+    {L"pcx", KIT_FORMAT_PCX},
+};
+
+// The wide path in the C library's multibyte encoding; false when a character has no form there.
+bool ToMultiByte(const wchar_t* pszPath, std::string& szOut)
+{
+    if (!pszPath || !*pszPath)
+        return false;
+    std::mbstate_t state{};
+    const wchar_t* pSrc = pszPath;
+    const size_t nLength = std::wcsrtombs(nullptr, &pSrc, 0, &state);
+    if (nLength == size_t(-1))
+        return false;
+    szOut.assign(nLength, '\0');
+    pSrc = pszPath;
+    state = std::mbstate_t{};
+    return std::wcsrtombs(&szOut[0], &pSrc, nLength, &state) == nLength;
+}
+
+bool EqualNoCase(const wchar_t* pszA, const wchar_t* pszB)
+{
+    for (; *pszA && *pszB; ++pszA, ++pszB)
+        if (std::towlower(wint_t(*pszA)) != std::towlower(wint_t(*pszB)))
+            return false;
+    return *pszA == *pszB;
+}
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+struct FileCloser
+{
+    void operator()(FILE* p) const { std::fclose(p); }
+};
+} // namespace
+
+int CHalvicImage8::GetFileType(const wchar_t* pszPath)
+{
+    if (!pszPath || !*pszPath)
+        return KIT_FORMAT_UNKNOWN;
+    wchar_t szPath[PATH_FIELD];
+    sscpy(szPath, PATH_FIELD, pszPath);
+    const int nLength = int(std::wcslen(szPath));
+    int nDot = -1;
+    for (int i = nLength - 1; i >= 0; --i)
+    {
+        if (szPath[i] == L'.')
+        {
+            nDot = i;
+            break;
+        }
+        if (szPath[i] == L'\\')
+            return KIT_FORMAT_UNKNOWN;
+    }
+    if (nDot < 0)
+        return KIT_FORMAT_UNKNOWN;
+    for (const ExtensionType& ext : EXTENSION_TYPES)
+        if (EqualNoCase(szPath + nDot + 1, ext.pszExt))
+            return ext.nType;
+    return KIT_FORMAT_UNKNOWN;
+}
+
+bool CHalvicImage8::LoadFile(const wchar_t* pszPath)
+{
+    std::string szPath;
+    const int nType = GetFileType(pszPath);
+    if (nType == KIT_FORMAT_UNKNOWN || !ToMultiByte(pszPath, szPath))
+        return false;
+    CKitImage kit;
+    if (!kit.Load(szPath.c_str(), nType))
+        return false;
+    if (kit.GetWidth() > MAX_LOAD_SIDE || kit.GetHeight() > MAX_LOAD_SIDE)
+        return false;
+    return ImgToBmp(&kit);
+}
+
+bool CHalvicImage8::SaveToFile(const wchar_t* pszPath, bool bWithAlpha) const
+{
+    std::string szPath;
+    CKitImage kit;
+    if (!ToMultiByte(pszPath, szPath) || !BmpToImg(&kit, bWithAlpha))
+        return false;
+    return kit.Save(szPath.c_str(), GetFileType(pszPath));
+}
+
+bool CHalvicImage8::ImgToBmp(const CKitImage* pKit)
+{
+    if (!pKit || !pKit->IsValid() || !Create(pKit->GetWidth(), pKit->GetHeight()))
+        return false;
+    const uint32_t nWidth = pKit->GetWidth(), nHeight = pKit->GetHeight();
+    for (uint32_t i = 0; i < nHeight; ++i)
+    {
+        CPixel8* pDst = GetBuffer(0, int(nHeight - 1 - i));
+        if (pKit->IsIndexed())
+        {
+            for (uint32_t x = 0; x < nWidth; ++x)
+            {
+                const KIT_COLOR c = pKit->GetPixelColor(x, i);
+                const bool bClear = pKit->GetTransIndex() >= 0 && pKit->GetPixelIndex(x, i) == pKit->GetTransIndex();
+                pDst[x] = CPixel8(c.r, c.g, c.b, bClear ? 0 : 255);
+            }
+            continue;
+        }
+        const uint8_t* pSrc = pKit->GetBits(i);
+        const uint8_t* pAlpha = pKit->HasAlpha() ? pKit->GetAlpha() + size_t(i) * nWidth : nullptr;
+        for (uint32_t x = 0; x < nWidth; ++x)
+            pDst[x] = CPixel8(pSrc[3 * x + 2], pSrc[3 * x + 1], pSrc[3 * x], pAlpha ? pAlpha[x] : 255);
+    }
+    return true;
+}
+
+bool CHalvicImage8::BmpToImg(CKitImage* pKit, bool bWithAlpha) const
+{
+    if (!pKit || !m_pBits || !pKit->Create(m_nWidth, m_nHeight, 24, KIT_FORMAT_BMP))
+        return false;
+    if (bWithAlpha)
+    {
+        if (!pKit->AlphaCreate())
+            return false;
+        pKit->AlphaPaletteEnable(false);
+    }
+    for (uint32_t i = 0; i < m_nHeight; ++i)
+    {
+        const CPixel8* pSrc = GetBuffer(0, int(m_nHeight - 1 - i));
+        uint8_t* pDst = pKit->GetBits(i);
+        uint8_t* pAlpha = bWithAlpha ? pKit->GetAlpha() + size_t(i) * m_nWidth : nullptr;
+        for (uint32_t x = 0; x < m_nWidth; ++x)
+        {
+            pDst[3 * x] = pSrc[x].b;
+            pDst[3 * x + 1] = pSrc[x].g;
+            pDst[3 * x + 2] = pSrc[x].r;
+            if (pAlpha)
+                pAlpha[x] = pSrc[x].a;
+        }
+    }
+    pKit->SetXDPI(BRIDGE_DPI);
+    pKit->SetYDPI(BRIDGE_DPI);
+    return true;
+}
+
+bool CHalvicImage8::SaveAsData(const wchar_t* pszPath) const
+{
+    std::string szPath;
+    if (!m_pBits || !ToMultiByte(pszPath, szPath))
+        return false;
+    std::vector<uint8_t> rgData(DATA_HEADER_BYTES + size_t(m_nWidth) * 3 * m_nHeight);
+    PutU32(rgData.data(), m_nWidth);
+    PutU32(rgData.data() + 4, m_nHeight);
+    uint8_t* p = rgData.data() + DATA_HEADER_BYTES;
+    for (uint32_t i = 0; i < m_nTotalPixel; ++i, p += 3)
+    {
+        p[0] = m_pBits[i].b;
+        p[1] = m_pBits[i].g;
+        p[2] = m_pBits[i].r;
+    }
+    return WriteFileReplacing(szPath.c_str(), rgData.data(), rgData.size());
+}
+
+bool CHalvicImage8::LoadFromData(const wchar_t* pszPath)
+{
+    std::string szPath;
+    if (!ToMultiByte(pszPath, szPath))
+        return false;
+    std::unique_ptr<FILE, FileCloser> pFile(std::fopen(szPath.c_str(), "rb"));
+    if (!pFile)
+        return false;
+    uint8_t rgHead[DATA_HEADER_BYTES];
+    if (std::fread(rgHead, 1, DATA_HEADER_BYTES, pFile.get()) != DATA_HEADER_BYTES)
+        return false;
+    const uint32_t nWidth = GetU32(rgHead), nHeight = GetU32(rgHead + 4);
+    if (nWidth == 0 || nHeight == 0 || nWidth > MAX_DATA_SIDE || nHeight > MAX_DATA_SIDE || !Create(nWidth, nHeight))
+        return false;
+    std::vector<uint8_t> rgRow(size_t(nWidth) * 3);
+    for (uint32_t y = 0; y < nHeight; ++y)
+    {
+        if (std::fread(rgRow.data(), 1, rgRow.size(), pFile.get()) != rgRow.size())
+            return false;
+        CPixel8* pDst = GetBuffer(0, int(y));
+        for (uint32_t x = 0; x < nWidth; ++x)
+            pDst[x] = CPixel8(rgRow[3 * x + 2], rgRow[3 * x + 1], rgRow[3 * x], 255);
+    }
+    return true;
+}
+
+bool CHalvicImage16::Dump(const wchar_t* pszPath) const
+{
+    CHalvicImage8 img8;
+    return To8Bit(&img8, COLOR_SPACE_SRGB) && img8.SaveToFile(pszPath, false);
+}
