@@ -32,6 +32,38 @@ bool CHalvicImageList::Append(std::vector<std::unique_ptr<CHalvicImage8>>& rgNew
     return true;
 }
 
+bool CHalvicImageList::Create(const wchar_t* pszPath, int nCellWidth)
+{
+    if (nCellWidth < 1)
+        return false;
+    CHalvicImage8 imgStrip;
+    if (!pszPath || !imgStrip.LoadFile(pszPath))
+        return false;
+    return AddStrip(&imgStrip, nCellWidth);
+}
+
+bool CHalvicImageList::Add(const wchar_t* pszPath, int nCellWidth)
+{
+    return Create(pszPath, nCellWidth);
+}
+
+bool CHalvicImageList::Add(const wchar_t* pszPath)
+{
+    std::vector<std::unique_ptr<CHalvicImage8>> rgNew;
+    try
+    {
+        auto pImage = std::make_unique<CHalvicImage8>();
+        if (!pszPath || !pImage->LoadFile(pszPath))
+            return false;
+        rgNew.push_back(std::move(pImage));
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return Append(rgNew);
+}
+
 bool CHalvicImageList::AddStrip(const CHalvicImage8* pStrip, int nCellWidth)
 {
     if (!pStrip || !pStrip->m_pBits || nCellWidth < 1)

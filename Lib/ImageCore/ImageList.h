@@ -16,6 +16,14 @@ public:
     CHalvicImageList(const CHalvicImageList&) = delete;
     CHalvicImageList& operator=(const CHalvicImageList&) = delete;
 
+    // Loads the strip file (any format the image files read) and appends its cells (AddStrip). False when the file
+    // cannot be read; the list is then as it was.
+    bool Create(const wchar_t* pszPath, int nCellWidth);
+    // The same as Create: appends the cells of a strip file.
+    bool Add(const wchar_t* pszPath, int nCellWidth);
+    // Appends the image loaded from the file; false (nothing appended) when it cannot be read.
+    bool Add(const wchar_t* pszPath);
+
     // Appends the cells of an already loaded strip, left to right: strip width / nCellWidth images of nCellWidth x
     // strip height; columns left over at the right are dropped. False for an empty strip or a cell width below 1.
     // Every add appends all or nothing: on false the list is as it was.

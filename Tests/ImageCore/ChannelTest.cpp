@@ -4,12 +4,14 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Tests/Common/TestChannels.h"
+#include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -223,4 +225,58 @@ TEST(HalvicImage16Gray, BuildGrayChannelEncodesLinearGreyToSRGB)
     CHalvicImage16 imgEmpty;
     EXPECT_FALSE(imgEmpty.BuildGrayChannel(&ch));
     EXPECT_FALSE(img.BuildGrayChannel(nullptr));
+}
+
+namespace
+{
+std::wstring Wide(const std::string& sz)
+{
+    return std::wstring(sz.begin(), sz.end());
+}
+} // namespace
+
+TEST(ChannelDump, WritesTheSamplesAsAGreyPicture)
+{
+    CTempDir dir;
+    auto pCh = TestChannels::Disc8(21, 13, /*dRadius=*/5, /*dEdge=*/3);
+    for (const char* szName : {"mask.png", "mask.trimap.bmp", "mask.tif"})
+    {
+        SCOPED_TRACE(szName);
+        const std::wstring szPath = Wide(dir.File(szName));
+        ASSERT_TRUE(pCh->Dump(szPath.c_str()));
+        CHalvicImage8 img;
+        ASSERT_TRUE(img.LoadFile(szPath.c_str()));
+        ASSERT_EQ(img.m_nWidth, 21u);
+        ASSERT_EQ(img.m_nHeight, 13u);
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 21; ++x)
+            {
+                const uint8_t v = pCh->Get(x, y);
+                ASSERT_EQ(img.GetPixel(x, y), CPixel8(v, v, v, 255)) << x << ", " << y;
+            }
+    }
+    // No format for the extension, no plane, no path: nothing written.
+    EXPECT_FALSE(pCh->Dump(Wide(dir.File("mask.xyz")).c_str()));
+    CChannel8 chEmpty;
+    EXPECT_FALSE(chEmpty.Dump(Wide(dir.File("empty.png")).c_str()));
+    EXPECT_FALSE(pCh->Dump(nullptr));
+}
+
+TEST(ChannelDump, SixteenBitSamplesAreEncodedToSRGB)
+{
+    InitImageCore();
+    CTempDir dir;
+    auto pCh = TestChannels::RampX16(5, 2);
+    const std::wstring szPath = Wide(dir.File("plane.png"));
+    ASSERT_TRUE(pCh->Dump(szPath.c_str()));
+    CHalvicImage8 img;
+    ASSERT_TRUE(img.LoadFile(szPath.c_str()));
+    ASSERT_EQ(img.m_nWidth, 5u);
+    EXPECT_EQ(img.GetPixel(0, 1).g, 0);
+    EXPECT_EQ(img.GetPixel(4, 1).g, 255);
+    // A quarter of full linear light encodes to 1.055 * 0.25^(1 / 2.4) - 0.055 = 0.537, 137 of 255.
+    EXPECT_NEAR(img.GetPixel(1, 0).r, 137, 1);
+    CChannel16 chNone;
+    ASSERT_TRUE(chNone.Create(0, 4));
+    EXPECT_FALSE(chNone.Dump(Wide(dir.File("none.png")).c_str()));
 }

@@ -2,9 +2,13 @@
 #include "Lib/ImageCore/ImageList.h"
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -122,4 +126,63 @@ TEST(HalvicImageList, ResizeScalesARangeKeepingTheAspect)
     EXPECT_FALSE(list.Resize(16, 0, 4));
     EXPECT_FALSE(list.Resize(16, -2, 1));
     EXPECT_FALSE(list.Resize(0, -1, -1));
+}
+
+namespace
+{
+std::wstring Wide(const std::string& sz)
+{
+    return std::wstring(sz.begin(), sz.end());
+}
+} // namespace
+
+TEST(HalvicImageList, CreateCutsAStripFile)
+{
+    CTempDir dir;
+    auto pStrip = PositionStrip(100, 9);
+    const std::wstring szPath = Wide(dir.File("strip.png"));
+    ASSERT_TRUE(pStrip->SaveToFile(szPath.c_str(), true));
+    CHalvicImageList list;
+    ASSERT_TRUE(list.Add(pStrip.get()));
+    ASSERT_TRUE(list.Create(szPath.c_str(), 24));
+    ASSERT_EQ(list.Size(), 5); // the icon already there, then 4 cells
+    EXPECT_EQ(list[0]->m_nWidth, 100u);
+    for (int k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(list[1 + k]->m_nWidth, 24u);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(list[1 + k]->GetPixel(x, y), pStrip->GetPixel(24 * k + x, y)) << x << ", " << y;
+    }
+    ASSERT_TRUE(list.Add(szPath.c_str(), 50));
+    EXPECT_EQ(list.Size(), 7);
+    ASSERT_TRUE(list.Add(szPath.c_str()));
+    ASSERT_EQ(list.Size(), 8);
+    EXPECT_TRUE(TestImages::ImagesNear(*list[7], *pStrip, 0));
+}
+
+TEST(HalvicImageList, UnreadableFilesAddNothing)
+{
+    CTempDir dir;
+    auto pStrip = PositionStrip(40, 4);
+    const std::wstring szGood = Wide(dir.File("good.bmp"));
+    ASSERT_TRUE(pStrip->SaveToFile(szGood.c_str(), false));
+    const std::wstring szMissing = Wide(dir.File("missing.png"));
+    const std::wstring szBroken = Wide(dir.File("broken.png"));
+    FILE* pFile = std::fopen(dir.File("broken.png").c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    std::fputs("\x89PNG\r\n\x1a\n not a picture", pFile);
+    std::fclose(pFile);
+
+    CHalvicImageList list;
+    ASSERT_TRUE(list.Add(pStrip.get()));
+    EXPECT_FALSE(list.Add(szMissing.c_str()));
+    EXPECT_FALSE(list.Add(szBroken.c_str()));
+    EXPECT_FALSE(list.Create(szMissing.c_str(), 10));
+    EXPECT_FALSE(list.Create(szBroken.c_str(), 10));
+    EXPECT_FALSE(list.Add(szMissing.c_str(), 10));
+    EXPECT_FALSE(list.Create(szGood.c_str(), 0)); // a cell width of 0 is refused
+    EXPECT_FALSE(list.Add(static_cast<const wchar_t*>(nullptr)));
+    EXPECT_EQ(list.Size(), 1);
 }
