@@ -177,7 +177,9 @@ uint32_t PixelWord(int nR, int nG, int nB)
                     return nWord;
             continue;
         }
-        for (int r : {nCr0, -CHROMA_ZERO, CHROMA_MAX - CHROMA_ZERO})
+        // Red and blue both clamped: green ties the two chroma values together; the formula's red chroma is
+        // within a step or two of a working one, or an extreme value keeps both clamps.
+        for (int r : {nCr0, nCr0 - 1, nCr0 + 1, nCr0 - 2, nCr0 + 2, -CHROMA_ZERO, CHROMA_MAX - CHROMA_ZERO})
         {
             const int k = FloorDiv(t - r * CHROMA_UNIT * DEC_CR_G, CHROMA_UNIT * DEC_CB_G);
             for (int c : {k, k + 1, -CHROMA_ZERO, CHROMA_MAX - CHROMA_ZERO, nCb0})

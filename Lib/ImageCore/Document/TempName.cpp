@@ -1,0 +1,115 @@
+// The default temp-file namer: a private per-run folder and names with seconds and a counter.
+#include "Lib/ImageCore/Document/TempName.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <cwchar>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace
+{
+std::mutex g_csTemp;
+ITempFileNamer* g_pNamer = nullptr;
+std::wstring g_szFolder;
+std::vector<std::wstring> g_rgFiles;
+unsigned g_nCounter = 0;
+
+std::wstring Widen(const std::string& sz)
+{
+    std::wstring szOut(sz.size() + 1, L'\0');
+    const size_t n = std::mbstowcs(&szOut[0], sz.c_str(), szOut.size());
+    if (n == size_t(-1))
+        return std::wstring();
+    szOut.resize(n);
+    return szOut;
+}
+
+std::string Narrow(const std::wstring& sz)
+{
+    std::string szOut(4 * sz.size() + 1, '\0');
+    const size_t n = std::wcstombs(&szOut[0], sz.c_str(), szOut.size());
+    if (n == size_t(-1))
+        return std::string();
+    szOut.resize(n);
+    return szOut;
+}
+
+// Under g_csTemp: the private folder, made on first use.
+const std::wstring& FolderLocked()
+{
+    if (g_szFolder.empty())
+    {
+        const char* pszBase = std::getenv("TMPDIR");
+        std::string szTemplate = std::string(pszBase && *pszBase ? pszBase : "/tmp") + "/trevix-XXXXXX";
+        if (mkdtemp(&szTemplate[0]))
+            g_szFolder = Widen(szTemplate);
+    }
+    return g_szFolder;
+}
+
+class CDefaultNamer : public ITempFileNamer
+{
+public:
+    bool GetTempFileName(wchar_t* pszOut, int nOutLen, const wchar_t* pszPrefix) override
+    {
+        if (!pszOut || nOutLen <= 0)
+            return false;
+        pszOut[0] = 0;
+        std::lock_guard<std::mutex> lock(g_csTemp);
+        const std::wstring& szFolder = FolderLocked();
+        if (szFolder.empty())
+            return false;
+        // The counter keeps two names asked for within one second apart.
+        wchar_t szName[64];
+        std::swprintf(szName, 64, L"%ls%lld_%u.ovtmp", pszPrefix ? pszPrefix : L"", (long long)std::time(nullptr),
+                      g_nCounter);
+        const std::wstring szPath = szFolder + L"/" + szName;
+        if (szPath.size() + 1 > size_t(nOutLen))
+            return false;
+        ++g_nCounter;
+        std::wcscpy(pszOut, szPath.c_str());
+        g_rgFiles.push_back(szPath);
+        return true;
+    }
+};
+
+CDefaultNamer g_defaultNamer;
+} // namespace
+
+void SetTempFileNamer(ITempFileNamer* pNamer)
+{
+    std::lock_guard<std::mutex> lock(g_csTemp);
+    g_pNamer = pNamer;
+}
+
+bool GetTempFileName(wchar_t* pszOut, int nOutLen, const wchar_t* pszPrefix)
+{
+    ITempFileNamer* pNamer;
+    {
+        std::lock_guard<std::mutex> lock(g_csTemp);
+        pNamer = g_pNamer ? g_pNamer : &g_defaultNamer;
+    }
+    return pNamer->GetTempFileName(pszOut, nOutLen, pszPrefix);
+}
+
+std::wstring DefaultTempFolder()
+{
+    std::lock_guard<std::mutex> lock(g_csTemp);
+    return FolderLocked();
+}
+
+std::vector<std::wstring> RegisteredTempFiles()
+{
+    std::lock_guard<std::mutex> lock(g_csTemp);
+    return g_rgFiles;
+}
+
+void DeleteRegisteredTempFiles()
+{
+    std::lock_guard<std::mutex> lock(g_csTemp);
+    for (const std::wstring& szFile : g_rgFiles)
+        unlink(Narrow(szFile).c_str());
+    g_rgFiles.clear();
+}
