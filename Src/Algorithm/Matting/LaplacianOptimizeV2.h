@@ -1,0 +1,102 @@
+// Solves the closed-form matting system (L + 1000 D) x = 1000 D alpha0 on the whole image with restarted conjugate
+// gradients, L the matting Laplacian of every pixel and D the fixed pixels. Images above 4 000 000 pixels are solved
+// on a grid reduced by an integer factor and the solution is enlarged into the unknown pixels. Runs on the calling
+// thread; only the matrix products are split into row strips (their result does not depend on the split). Takes the
+// record of CLaplasianMattingOptimize; its planes belong to the caller.
+#pragma once
+
+#include <cstdint>
+
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Framework/RowStripAlgorithm.h"
+#include "Src/Algorithm/Matting/LaplasianMattingOptimize.h"
+#include "Src/Algorithm/MatrixCalc/Vector.h"
+
+class CLaplacianOptimizeV2 : public CRowStripAlgorithm
+{
+public:
+    using _PARAM_ = CLaplasianMattingOptimize::_PARAM_;
+
+    // The unscaled Laplacian row of one grid pixel over its 5x5 neighbourhood, entry (dy + 2) * 5 + (dx + 2); entry 12
+    // is the negated sum of the others, plus 1000 for a fixed pixel.
+    struct L_MAT
+    {
+        double w[MattingLaplacian::NEIGHBOURS];
+    };
+
+    // Largest grid solved without reduction, in pixels.
+    static constexpr uint64_t MAX_GRID_PIXELS = 4000000;
+    // Strength of the soft constraint that ties a fixed pixel to its alpha.
+    static constexpr double FIXED_WEIGHT = 1000.0;
+    // Steps between restarts, and the root-mean-square residual over the unknown pixels that counts as converged.
+    static constexpr int RESTART_STEPS = 40;
+    static constexpr double CONVERGED_RESIDUAL = 300.0;
+
+    CLaplacianOptimizeV2();
+    ~CLaplacianOptimizeV2() override;
+
+    // True at once for 0 iterations and when the grid has no unknown pixel (alpha untouched). False (alpha untouched)
+    // for a missing reference image, mismatched planes, when memory runs out or when the job is aborted.
+    bool DoAlgorithm() override;
+
+    // The reduction factor for an image of nPixels pixels: 1 up to 4 000 000, else the least k >= 2 with
+    // k * k * 1 000 000 >= nPixels.
+    static int ScaleFor(uint64_t nPixels);
+
+    bool PrepareSmallCopy();
+    bool CreateLaplacionMatrix();
+    bool CreateMatrixByColor();
+    // The grey-reference variant is not provided: always false.
+    bool CreateMatrixByGray();
+    void GetLMatValue_Color(int x, int y, L_MAT* pOut, int nWidth, int nHeight) const;
+    bool InitCGVectors();
+    // The solve and the write-back into the unknown pixels; false (nothing written) when the job is aborted.
+    bool PerformCGIteractive();
+    // y = A x.
+    void CalculateVectorMulMatrix(const CVector* x, CVector* y);
+    // p' A p.
+    double CalculateVectorMulMatrixSelf(const CVector* p);
+    void Free();
+
+    _PARAM_ m_param;
+    _PARAM_ m_smallparam;
+    int m_nScale = 1;
+    CHalvicImage16 m_imgSmall;
+    CChannel16 m_chRefSmall;
+    CChannel8 m_chUnknownSmall;
+    CChannel16 m_chAlphaSmall;
+    uint32_t m_dwVecSize = 0;
+    int32_t m_nUnknown = 0;
+    L_MAT* m_pMatrix = nullptr;  // one per grid pixel, raster order; owned
+    CChannel16 m_chMean;
+    CChannel16 m_chSpread;
+    CVector m_vr0;    // residual
+    CVector m_vTemp;  // A x0, kept up to date step by step and recomputed at each restart
+    CVector m_vAp;    // A p0
+    CVector m_vp0;    // search direction
+    CVector m_vx0;    // solution
+    CVector m_vb;     // right-hand side
+    double m_dStep = 0;
+
+protected:
+    bool ProcessRows(int nFrom, int nTo) override;
+
+private:
+    enum class PHASE
+    {
+        STATS,
+        WEIGHTS,
+        MULTIPLY,
+    };
+    bool RunPhase(PHASE ePhase);
+    void WriteBack();
+
+    PHASE m_ePhase = PHASE::STATS;
+    const CVector* m_pMulIn = nullptr;
+    CVector* m_pMulOut = nullptr;
+};
+
+// dst becomes (width / k) x (height / k), each sample the truncated mean of the k x k block of src at (k x, k y).
+// False when dst cannot be created or k < 1.
+bool ResizeMask(const CChannel16* pSrc, CChannel16* pDst, int k);
