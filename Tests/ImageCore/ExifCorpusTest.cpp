@@ -111,9 +111,7 @@ const KNOWN_DIFFERENCE KNOWN_DIFFERENCES[] = {
      "IFD 0 values stored in the EXIF sub-IFD, where EXIF does not record them"},
     {"exif/mei/Nikon_D5000.jpg", F_ORIENTATION, "Orientation only in IFD 1 (the thumbnail's)"},
     {"exif/pillow/exif_gps.jpg", F_DATE | F_GPS, "synthetic file: date and GPS entries of formats EXIF forbids"},
-    {"tiff/mei/Epson_PerfectionV800.tiff", F_ALL, "IFD 0 beyond the first 64 KiB, out of libexif's reach"},
-    {"tiff/pillow/pport_g4.tif", F_ALL, "IFD 0 beyond the first 64 KiB, out of libexif's reach"},
-    {"tiff/pillow/tiff_strip_cmyk_16l_jpeg.tif", F_ALL, "IFD 0 beyond the first 64 KiB, out of libexif's reach"},
+    {"tiff/pillow/pport_g4.tif", F_MAKE, "Make holds the single byte 0x8C, which the reference reader prints as '?'"},
     {"tiff/pillow/hopper_bigtiff.tif", F_ALL, "BigTIFF, which EXIF readers do not parse"},
 };
 

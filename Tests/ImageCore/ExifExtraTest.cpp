@@ -186,3 +186,79 @@ TEST(ExifExtra, KeywordsWrittenIntoAJpegReadBack)
     std::getline(in, szLine);
     EXPECT_EQ(szLine, "beach sun");
 }
+
+namespace
+{
+// A TIFF of nPad picture bytes followed by IFD 0 (Make out of line, Orientation, strip offset) and an EXIF IFD
+// (ExposureTime out of line), so that every IFD lies beyond the first 64 KiB when nPad is large.
+Bytes MakeFarTiff(bool bBig, size_t nPad, uint32_t nExifOffsetOverride = 0)
+{
+    Bytes rg;
+    rg.push_back(bBig ? 'M' : 'I');
+    rg.push_back(bBig ? 'M' : 'I');
+    Put16(rg, 42, bBig);
+    const uint32_t nIfd0 = static_cast<uint32_t>(8 + nPad);
+    Put32(rg, nIfd0, bBig);
+    rg.resize(8 + nPad, 0x77);
+    const uint32_t nMake = nIfd0 + 2 + 4 * 12 + 4;
+    const uint32_t nExif = nMake + 8;
+    const uint32_t nExposure = nExif + 2 + 12 + 4;
+    Put16(rg, 4, bBig);
+    Put16(rg, 0x010F, bBig), Put16(rg, 2, bBig), Put32(rg, 8, bBig), Put32(rg, nMake, bBig);
+    Put16(rg, 0x0111, bBig), Put16(rg, 4, bBig), Put32(rg, 1, bBig), Put32(rg, 8, bBig);
+    Put16(rg, 0x0112, bBig), Put16(rg, 3, bBig), Put32(rg, 1, bBig), Put16(rg, 3, bBig), Put16(rg, 0, bBig);
+    Put16(rg, 0x8769, bBig), Put16(rg, 4, bBig), Put32(rg, 1, bBig),
+        Put32(rg, nExifOffsetOverride ? nExifOffsetOverride : nExif, bBig);
+    Put32(rg, 0, bBig);
+    rg.insert(rg.end(), {'S', 'c', 'a', 'n', 'n', 'e', 'r', 0});
+    Put16(rg, 1, bBig);
+    Put16(rg, 0x829A, bBig), Put16(rg, 5, bBig), Put32(rg, 1, bBig), Put32(rg, nExposure, bBig);
+    Put32(rg, 0, bBig);
+    Put32(rg, 1, bBig), Put32(rg, 60, bBig);
+    return rg;
+}
+} // namespace
+
+TEST(ExifExtra, TiffWhoseIfdsLieBeyondOneSegmentIsRead)
+{
+    CTempDir dir;
+    for (bool bBig : {false, true})
+    {
+        SCOPED_TRACE(bBig ? "MM" : "II");
+        std::string szPath = dir.File(bBig ? "far_mm.tif" : "far_ii.tif");
+        WriteFile(szPath, MakeFarTiff(bBig, 200000));
+        ExifData* pData = ExifDataNewFromFile(szPath.c_str());
+        ASSERT_NE(pData, nullptr);
+        EXPECT_EQ(Text(pData, EXIF_IFD_0, EXIF_TAG_MAKE), "Scanner");
+        ExifEntry* pOrientation = exif_content_get_entry(pData->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+        ASSERT_NE(pOrientation, nullptr);
+        EXPECT_EQ(exif_get_short(pOrientation->data, exif_data_get_byte_order(pData)), 3);
+        ExifEntry* pExposure = exif_content_get_entry(pData->ifd[EXIF_IFD_EXIF], EXIF_TAG_EXPOSURE_TIME);
+        ASSERT_NE(pExposure, nullptr);
+        EXPECT_EQ(exif_get_rational(pExposure->data, exif_data_get_byte_order(pData)).denominator, 60u);
+        exif_data_unref(pData);
+    }
+}
+
+TEST(ExifExtra, FarTiffWithBadOffsetsReadsWhatIsSound)
+{
+    CTempDir dir;
+    std::string szPath = dir.File("bad.tif");
+    // The EXIF IFD pointer leads outside the file: IFD 0 is still read, the EXIF IFD is not.
+    WriteFile(szPath, MakeFarTiff(false, 100000, 0xFFFFFF00u));
+    ExifData* pData = ExifDataNewFromFile(szPath.c_str());
+    ASSERT_NE(pData, nullptr);
+    EXPECT_EQ(Text(pData, EXIF_IFD_0, EXIF_TAG_MAKE), "Scanner");
+    EXPECT_EQ(exif_content_get_entry(pData->ifd[EXIF_IFD_EXIF], EXIF_TAG_EXPOSURE_TIME), nullptr);
+    exif_data_unref(pData);
+    // IFD 0 cut off by the end of the file, and IFD 0 pointing outside it: no crash.
+    Bytes rg = MakeFarTiff(true, 100000);
+    rg.resize(100000 + 8 + 20);
+    WriteFile(szPath, rg);
+    if (ExifData* pCut = ExifDataNewFromFile(szPath.c_str()))
+        exif_data_unref(pCut);
+    rg[4] = 0xFF;
+    WriteFile(szPath, rg);
+    if (ExifData* pOut = ExifDataNewFromFile(szPath.c_str()))
+        exif_data_unref(pOut);
+}
