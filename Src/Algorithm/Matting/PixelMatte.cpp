@@ -289,8 +289,10 @@ bool CPixelMatte::MatteSelect(const CHalvicImage16* pImage, const CChannel8* pMa
             if (m == 0)
                 continue;
             const CPixel16 px = pImage->GetPixel(rc.x + x, rc.y + y);
-            CPixel8 p8;
-            CColorSpace::PixelToSRGB8(&px, &p8, 1);
+            // Encoded channel by channel like the list colours of the work images (and decoded back through
+            // g_sRGB below): with a change of primaries on the photo alone, a saturated pixel equal to a picked
+            // colour would sit off the line between the estimates and get a wrong alpha.
+            const CPixel8 p8(g_sRGBTab[px.r], g_sRGBTab[px.g], g_sRGBTab[px.b], STATE_KNOWN);
             const CPixel8 f8 = imgFore.GetPixel(x, y);
             const CPixel8 b8 = imgBack.GetPixel(x, y);
             const double D = PixelDistance8(b8, f8);
