@@ -1,6 +1,7 @@
 // Block-mean reduction shared by the channel and 16-bit image level resamplers: each output element averages
 // (truncating) the n x n block of interleaved samples it covers, blocks cut by the right or bottom edge averaging
 // only what they hold. nComponents samples make one element; sums are 64-bit, so any n is safe.
+// Used through LevelReduce, which also sizes the destination.
 #pragma once
 
 #include <algorithm>
@@ -39,4 +40,29 @@ void BlockMeanReduce(const Sample* pSrc, uint32_t nSrcW, uint32_t nSrcH, Sample*
                 pOut[size_t(i) * nComponents + c] = static_cast<Sample>(rgSum[size_t(i) * nComponents + c] / nCount);
         }
     }
+}
+
+// pDst (a channel or image: m_pBits, m_nWidth, m_nHeight, Create) becomes the n-level reduction of pSrc, of
+// ceil (bRoundUp) or floor of width / n by height / n. n must be at least 2. False when pDst cannot be created or
+// the sums cannot be had.
+template <class Sample, int nComponents, class Plane>
+bool LevelReduce(const Plane* pSrc, Plane* pDst, uint32_t n, bool bRoundUp)
+{
+    const uint32_t nW = pSrc->m_nWidth;
+    const uint32_t nH = pSrc->m_nHeight;
+    const uint32_t nDstW = bRoundUp ? (nW + n - 1) / n : nW / n;
+    const uint32_t nDstH = bRoundUp ? (nH + n - 1) / n : nH / n;
+    if (!pDst->Create(nDstW, nDstH))
+        return false;
+    try
+    {
+        BlockMeanReduce<Sample, nComponents>(reinterpret_cast<const Sample*>(pSrc->m_pBits), nW, nH,
+                                             reinterpret_cast<Sample*>(pDst->m_pBits), pDst->m_nWidth,
+                                             pDst->m_nHeight, n);
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return true;
 }

@@ -29,6 +29,25 @@ bool HasSameSize(const CChannel8* pA, const CChannel8* pB)
     return pA->m_nWidth == pB->m_nWidth && pA->m_nHeight == pB->m_nHeight;
 }
 
+// Soft union or subtraction: fn(d, s) where the operand s is not 0; a target without a plane or of another size
+// becomes a copy of the operand.
+template <class Fn>
+void CombineSoft(CChannel8& ch, const CChannel8* pOther, Fn fn)
+{
+    if (!pOther || !pOther->m_pBits)
+        return;
+    if (!ch.m_pBits || !HasSameSize(&ch, pOther))
+    {
+        ch.DuplicateFrom(pOther);
+        return;
+    }
+    const uint8_t* pS = pOther->m_pBits;
+    uint8_t* pD = ch.m_pBits;
+    for (uint32_t i = 0; i < ch.m_nbyteSize; ++i)
+        if (pS[i])
+            pD[i] = static_cast<uint8_t>(fn(pD[i], pS[i]));
+}
+
 // The channel becomes a copy of pSrc's plane (either channel type).
 template <class Channel>
 bool DuplicatePlane(Channel& ch, const Channel* pSrc)
@@ -109,38 +128,12 @@ bool CChannel8::DuplicateFrom(const CHalvicImage8* pImage, int nIndex)
 
 void CChannel8::operator+=(const CChannel8* pOther)
 {
-    if (!pOther || !pOther->m_pBits)
-        return;
-    if (!m_pBits || !HasSameSize(this, pOther))
-    {
-        DuplicateFrom(pOther);
-        return;
-    }
-    const uint8_t* pS = pOther->m_pBits;
-    for (uint32_t i = 0; i < m_nbyteSize; ++i)
-    {
-        const unsigned s = pS[i];
-        if (s)
-            m_pBits[i] = static_cast<uint8_t>(m_pBits[i] + (255u - m_pBits[i]) * s / 255u);
-    }
+    CombineSoft(*this, pOther, [](unsigned d, unsigned s) { return d + (255u - d) * s / 255u; });
 }
 
 void CChannel8::operator-=(const CChannel8* pOther)
 {
-    if (!pOther || !pOther->m_pBits)
-        return;
-    if (!m_pBits || !HasSameSize(this, pOther))
-    {
-        DuplicateFrom(pOther);
-        return;
-    }
-    const uint8_t* pS = pOther->m_pBits;
-    for (uint32_t i = 0; i < m_nbyteSize; ++i)
-    {
-        const unsigned s = pS[i];
-        if (s)
-            m_pBits[i] = static_cast<uint8_t>(m_pBits[i] - m_pBits[i] * s / 255u);
-    }
+    CombineSoft(*this, pOther, [](unsigned d, unsigned s) { return d - d * s / 255u; });
 }
 
 bool CChannel16::Create(uint32_t nWidth, uint32_t nHeight)

@@ -213,21 +213,5 @@ bool ChannelLevelResample(const CChannel8* pSrc, CChannel8* pDst, int n, bool bR
         return pDst->DuplicateFrom(pSrc);
     if (pDst == pSrc)
         return false;
-    const uint32_t nW = pSrc->m_nWidth;
-    const uint32_t nH = pSrc->m_nHeight;
-    const uint32_t nStep = static_cast<uint32_t>(n);
-    const uint32_t nDstW = bRoundUp ? (nW + nStep - 1) / nStep : nW / nStep;
-    const uint32_t nDstH = bRoundUp ? (nH + nStep - 1) / nStep : nH / nStep;
-    if (!pDst->Create(nDstW, nDstH))
-        return false;
-
-    try
-    {
-        BlockMeanReduce<uint8_t, 1>(pSrc->m_pBits, nW, nH, pDst->m_pBits, pDst->m_nWidth, pDst->m_nHeight, nStep);
-    }
-    catch (...)
-    {
-        return false;
-    }
-    return true;
+    return LevelReduce<uint8_t, 1>(pSrc, pDst, static_cast<uint32_t>(n), bRoundUp);
 }

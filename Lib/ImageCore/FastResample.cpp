@@ -484,24 +484,7 @@ bool ImageLevelResample(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nL
         return pDst->DuplicateFrom(pSrc);
     if (pDst == pSrc || nLevel > LEVEL_RESAMPLE_MAX)
         return false;
-    const uint32_t nW = pSrc->m_nWidth;
-    const uint32_t nH = pSrc->m_nHeight;
-    const uint32_t nStep = static_cast<uint32_t>(nLevel);
-    const uint32_t nDstW = bRoundUp ? (nW + nStep - 1) / nStep : nW / nStep;
-    const uint32_t nDstH = bRoundUp ? (nH + nStep - 1) / nStep : nH / nStep;
-    if (!pDst->Create(nDstW, nDstH))
-        return false;
-    try
-    {
-        BlockMeanReduce<uint16_t, 4>(reinterpret_cast<const uint16_t*>(pSrc->m_pBits), nW, nH,
-                                     reinterpret_cast<uint16_t*>(pDst->m_pBits), pDst->m_nWidth, pDst->m_nHeight,
-                                     nStep);
-    }
-    catch (...)
-    {
-        return false;
-    }
-    return true;
+    return LevelReduce<uint16_t, 4>(pSrc, pDst, static_cast<uint32_t>(nLevel), bRoundUp);
 }
 
 CPixel8 CHalvicImage8::GetPixelLiner(double x, double y) const

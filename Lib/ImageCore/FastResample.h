@@ -15,7 +15,7 @@ struct CPixel8;
 constexpr int FAST_SUBSAMPLE_MAX_SAMPLES = 256; // samples a side of one output pixel (sums stay within 32 bits)
 constexpr int FAST_RESAMPLE_MAX = 10000;        // output columns and rows of FastResample
 constexpr int THUMB_SHRINK_MAX = 512;           // output columns and rows of FastThumbShrink
-constexpr int LEVEL_RESAMPLE_MAX = 256;         // level of ImageLevelResample (32-bit block sums)
+constexpr int LEVEL_RESAMPLE_MAX = 256;         // level of ImageLevelResample (the callers' limit)
 constexpr int BLUR_FLAT_MAX_SIGMA = 16;         // sigma of GaussBlurFlatLevel8 (kernel of 33 taps)
 
 // Each output pixel is the mean (truncated) of n x n point samples of rcSrc: output (x, y) averages source pixels
