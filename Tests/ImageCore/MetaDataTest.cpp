@@ -314,6 +314,13 @@ TEST(MetaData, SummaryRowsFillTheirFields)
          [](const CMetaData& m) { EXPECT_EQ(m.m_Info.m_ColorSpace.nValue, 1); }, 2 + 12},
         {"flash energy is taken, not counted", {Item(41483, 5, Rational(3, 2))},
          [](const CMetaData& m) { EXPECT_EQ(m.m_Info.m_FlashEnergy.nNumerator, 3); }, 0},
+        {"a second item of one tag (the thumbnail's IFD 1) does not override the first",
+         {Item(274, 3, Short(1)), Item(274, 3, Short(8)), Item(271, 2, Text("A")), Item(271, 2, Text("B"))},
+         [](const CMetaData& m) {
+             EXPECT_EQ(m.m_nOrientation, 1);
+             EXPECT_EQ(Str(m.m_Info.m_strMake), "A");
+         },
+         2 + 12},
         {"other tags change nothing", {Item(41986, 3, Short(1)), Item(0x9290, 2, Text("12"))},
          [](const CMetaData& m) { EXPECT_EQ(m.m_Info.m_ExposureTime.nDenominator, 0); }, 0},
         {"short values too short to read are ignored",

@@ -462,9 +462,15 @@ void CMetaData::UpdateExifFromMeta()
     std::stable_sort(m_rgpItems.begin(), m_rgpItems.end(), compareCMetaDataItem);
     m_nMetaSize = 0;
     EXIF_INFO& info = m_Info;
+    // A tag met twice (IFD 0 and the thumbnail's IFD 1) is applied once, from its first item: the sort is stable
+    // and the reader lists IFD 0 first, so the thumbnail's Orientation never overrides the photo's.
+    const CMetaDataItem* pPrevious = nullptr;
     for (const std::shared_ptr<CMetaDataItem>& pItem : m_rgpItems)
     {
         const CMetaDataItem& item = *pItem;
+        if (pPrevious && pPrevious->m_nTag == item.m_nTag)
+            continue;
+        pPrevious = &item;
         const uint8_t* p = item.GetData();
         const uint32_t nSize = item.m_nSize;
         const int32_t nCounted = static_cast<int32_t>(std::min<uint32_t>(nSize, INT32_MAX / 2) + ENTRY_OVERHEAD);

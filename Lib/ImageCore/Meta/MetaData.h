@@ -51,7 +51,7 @@ public:
     // Width and height when either is 0, file size, modification time and file name. False for a missing file or
     // one whose size cannot be measured (nothing is set then).
     bool SaveExifFromImg(const wchar_t* pszPath);
-    // Sorts the item list and fills the summary from it.
+    // Sorts the item list (stable) and fills the summary from it; of items with one tag only the first applies.
     void UpdateExifFromMeta();
     // Takes the ISO speed from a maker note when none is set.
     void ParseMakerNote(const unsigned char* pData, int nLen);

@@ -1,0 +1,187 @@
+// The photo summary of every JPEG, TIFF and camera raw file of the shared corpus against the reference values
+// of its MANIFEST.tsv (Make, Model, Orientation, DateTimeOriginal, GPS present). Skips when the corpus is absent.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Lib/ImageCore/ImageFileType.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
+#include "Tests/Common/TestEnv.h"
+
+namespace
+{
+const char ABSENT[] = "\xE2\x80\x94"; // the manifest's em dash for "no value"
+
+struct CORPUS_ROW
+{
+    std::string szPath, szMake, szModel, szOrientation, szDate, szGps;
+};
+
+std::vector<std::string> SplitTabs(const std::string& szLine)
+{
+    std::vector<std::string> rgFields;
+    std::stringstream ss(szLine);
+    std::string szField;
+    while (std::getline(ss, szField, '\t'))
+        rgFields.push_back(szField);
+    return rgFields;
+}
+
+std::string Trim(std::string sz)
+{
+    while (!sz.empty() && sz.back() == ' ')
+        sz.pop_back();
+    while (!sz.empty() && sz.front() == ' ')
+        sz.erase(sz.begin());
+    return sz;
+}
+
+std::string Expected(const std::string& sz)
+{
+    return sz == ABSENT ? std::string() : Trim(sz);
+}
+
+std::vector<CORPUS_ROW> ReadManifest()
+{
+    std::vector<CORPUS_ROW> rgRows;
+    std::ifstream in(TestEnv::CorpusDir() + "/MANIFEST.tsv");
+    std::string szLine;
+    if (!std::getline(in, szLine))
+        return rgRows;
+    std::map<std::string, size_t> mapColumn;
+    std::vector<std::string> rgHead = SplitTabs(szLine);
+    for (size_t i = 0; i < rgHead.size(); ++i)
+        mapColumn[rgHead[i]] = i;
+    auto column = [&](const std::vector<std::string>& rg, const char* pszName) {
+        auto it = mapColumn.find(pszName);
+        return it != mapColumn.end() && it->second < rg.size() ? rg[it->second] : std::string();
+    };
+    while (std::getline(in, szLine))
+    {
+        std::vector<std::string> rg = SplitTabs(szLine);
+        rgRows.push_back({column(rg, "path"), column(rg, "Make"), column(rg, "Model"), column(rg, "Orientation"),
+                          column(rg, "DateTimeOriginal"), column(rg, "GPS")});
+    }
+    return rgRows;
+}
+
+// "Rotate 90 CW (6)" -> 6; no value -> 0 (the summary's "none").
+int ManifestOrientation(const std::string& sz)
+{
+    size_t nOpen = sz.rfind('(');
+    return nOpen == std::string::npos ? 0 : atoi(sz.c_str() + nOpen + 1);
+}
+
+std::string Narrow(const VAR_STR& str)
+{
+    std::string sz;
+    if (str.m_pStr)
+        for (const wchar_t* p = str.m_pStr; *p; ++p)
+            sz += static_cast<char>(*p < 128 ? *p : '?');
+    return Trim(sz);
+}
+
+std::string DateText(const _SYSTEMTIME& t)
+{
+    if (t.wYear == 0)
+        return std::string();
+    char sz[32];
+    snprintf(sz, sizeof(sz), "%04d:%02d:%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond);
+    return sz;
+}
+
+enum : unsigned { F_MAKE = 1, F_MODEL = 2, F_ORIENTATION = 4, F_DATE = 8, F_GPS = 16, F_ALL = 31, F_UNREAD = 32 };
+struct KNOWN_DIFFERENCE
+{
+    const char* pszPath;
+    unsigned uFields;
+    const char* pszReason;
+};
+// Files whose summary truly differs from the reference reader, with the reason; the fields named are not compared.
+const KNOWN_DIFFERENCE KNOWN_DIFFERENCES[] = {
+    {"exif/digicam_corpus/Polaroid_PDC_640M_POL_0136.JPG", F_MAKE | F_MODEL | F_ORIENTATION,
+     "IFD 0 values stored in the EXIF sub-IFD, where EXIF does not record them"},
+    {"exif/pillow/exif_gps.jpg", F_DATE | F_GPS, "synthetic file: date and GPS entries of formats EXIF forbids"},
+    {"tiff/pillow/pport_g4.tif", F_MAKE, "Make holds the single byte 0x8C, which the reference reader prints as '?'"},
+    {"tiff/pillow/hopper_bigtiff.tif", F_ALL, "BigTIFF, which EXIF readers do not parse"},
+    {"tiff/libtiff/custom_dir_EXIF_GPS.tiff", F_DATE, "DateTimeOriginal holds a text that is not a date"},
+    {"raw/digicam_corpus/Canon_PowerShot_G2_CRW_0304.CRW", F_MODEL | F_DATE,
+     "LibRaw gives the model without the make, and the capture time of the CRW's own record"},
+    {"raw/digicam_corpus/Canon_PowerShot_S40_CRW_0101.CRW", F_MODEL | F_DATE,
+     "LibRaw gives the model without the make, and the capture time of the CRW's own record"},
+    {"raw/digicam_corpus/Canon_PowerShot_S40_CRW_0119.CRW", F_MODEL | F_DATE,
+     "LibRaw gives the model without the make, and the capture time of the CRW's own record"},
+    // Files that cannot be read at all, so no summary is given.
+    {"raw/exif-py/nikon_z_9_hec_dx_cropped_overexposed.dng", F_UNREAD, "compression this LibRaw does not know"},
+    {"raw/exif-py/sony_alpha_a7iii_raw_image.ARW", F_UNREAD, "truncated raw file that LibRaw refuses"},
+    {"raw/mei/Issue_247-1_is_jpeg.nef", F_UNREAD, "a JPEG named .nef: not a raw file to LibRaw"},
+    {"jpeg/libjpeg-turbo/monkey12.jpg", F_UNREAD, "12-bit JPEG: the imaging kit cannot measure it"},
+    {"jpeg/mei/beach.jpg", F_UNREAD, "the imaging kit cannot measure it"},
+    {"tiff/image-rs/rgb32f_bw.tiff", F_UNREAD, "floating-point TIFF: the imaging kit cannot measure it"},
+    {"tiff/image-rs/rgb32f_color.tiff", F_UNREAD, "floating-point TIFF: the imaging kit cannot measure it"},
+    {"tiff/libtiff/test_float64_predictor2_be_lzw.tif", F_UNREAD, "floating-point TIFF: not measurable"},
+    {"tiff/libtiff/test_float64_predictor2_le_lzw.tif", F_UNREAD, "floating-point TIFF: not measurable"},
+    {"tiff/pillow/10ct_32bit_128.tiff", F_UNREAD, "32-bit samples: the imaging kit cannot measure it"},
+    {"tiff/pillow/12bit.cropped.tif", F_UNREAD, "12-bit samples: the imaging kit cannot measure it"},
+    {"tiff/pillow/tiff_strip_cmyk_16l_jpeg.tif", F_UNREAD, "16-bit CMYK in JPEG strips: not measurable"},
+};
+
+unsigned SkippedFields(const std::string& szPath)
+{
+    for (const KNOWN_DIFFERENCE& known : KNOWN_DIFFERENCES)
+        if (szPath == known.pszPath)
+            return known.uFields;
+    return 0;
+}
+} // namespace
+
+TEST(MetaDataCorpus, SummaryAgreesWithTheManifest)
+{
+    if (!TestEnv::HasCorpus())
+        GTEST_SKIP() << "corpus absent";
+    std::vector<CORPUS_ROW> rgRows = ReadManifest();
+    ASSERT_FALSE(rgRows.empty());
+    int nCompared = 0;
+    for (const CORPUS_ROW& row : rgRows)
+    {
+        std::string szFile = TestEnv::CorpusDir() + "/" + row.szPath;
+        std::wstring szWide(szFile.begin(), szFile.end());
+        int nType = GetImageFileType(szWide.c_str());
+        if (nType != IMAGE_TYPE_JPEG && nType != IMAGE_TYPE_TIFF && nType != IMAGE_TYPE_RAW)
+            continue;
+        SCOPED_TRACE(row.szPath);
+        CMetaData meta;
+        bool bRead = meta.FromFile(szWide.c_str());
+        // Malformed files only have to be survived.
+        if (row.szPath.rfind("broken/", 0) == 0)
+            continue;
+        unsigned uSkip = SkippedFields(row.szPath);
+        if (uSkip == F_ALL)
+            continue;
+        if (uSkip == F_UNREAD || !bRead)
+        {
+            EXPECT_EQ(bRead, uSkip != F_UNREAD);
+            continue;
+        }
+        const CMetaData::EXIF_INFO& info = meta.m_Info;
+        if (!(uSkip & F_MAKE))
+            EXPECT_EQ(Narrow(info.m_strMake), Expected(row.szMake));
+        if (!(uSkip & F_MODEL))
+            EXPECT_EQ(Narrow(info.m_strModel), Expected(row.szModel));
+        if (!(uSkip & F_ORIENTATION) && nType != IMAGE_TYPE_RAW)
+            EXPECT_EQ(meta.m_nOrientation, ManifestOrientation(row.szOrientation));
+        if (!(uSkip & F_DATE))
+            EXPECT_EQ(DateText(info.m_DateTimeOriginal), Expected(row.szDate));
+        if (!(uSkip & F_GPS) && info.m_Latitude[0].nDenominator != 0)
+            EXPECT_EQ(row.szGps.rfind("yes", 0), 0u) << "a position the manifest does not know";
+        ++nCompared;
+    }
+    EXPECT_GT(nCompared, 150);
+}
