@@ -227,3 +227,46 @@ TEST_F(CNNAlgorithmEnv, GreyChannelBridge)
     EXPECT_FALSE(CNNAlgorithm::PutbackGrayscaleChannel(copy, wrongSize));
 }
 } // namespace
+
+namespace
+{
+std::string ShippedNetworkPath()
+{
+    // The tests run in the folder of the executables, where the resources are copied ("%sNN/%s"); a build that has
+    // not copied them yet reads the source tree's file.
+    const std::string szBeside = "NN/focus.nnm";
+    if (FILE* pFile = std::fopen(szBeside.c_str(), "rb"))
+    {
+        std::fclose(pFile);
+        return szBeside;
+    }
+    std::string szSource = __FILE__;
+    szSource = szSource.substr(0, szSource.rfind("/Tests/"));
+    return szSource + "/Resources/Data/NN/focus.nnm";
+}
+
+TEST_F(CNNAlgorithmEnv, ShippedFocusNetworkSharpensEdgesAndKeepsFlatAreas)
+{
+    const std::string szPath = ShippedNetworkPath();
+    CGreyPlaneAlgorithm alg;
+    ASSERT_TRUE(alg.LoadNetwork(std::wstring(szPath.begin(), szPath.end()).c_str())) << szPath;
+    ASSERT_GT(alg.m_network.GetCNNImageShrink(), 0);
+    // A light disc with a soft rim 4 pixels wide (a blurred edge) on a dark ground.
+    auto pImage = TestImages::Disc16(200, 150, /*dRadius=*/50.0, /*dEdge=*/4.0, CPixel16(30000, 30000, 30000),
+                                     CPixel16(8000, 8000, 8000));
+    CHalvicImage16 dst;
+    alg.m_pSrcImage = pImage.get();
+    alg.m_pDstImage = &dst;
+    ASSERT_TRUE(alg.DoAlgorithm());
+    auto Out = [&](int x, int y) { return alg.m_rgPlane[static_cast<size_t>(y) * 200 + x]; };
+    auto In = [&](int x, int y) { return alg.m_chGrey.Get(x, y) / 255.0f; };
+    // Far from the rim the filter sums to about 1: the level stays within two 8-bit steps.
+    EXPECT_NEAR(Out(100, 75), In(100, 75), 2.0f / 255.0f);
+    EXPECT_NEAR(Out(10, 10), In(10, 10), 2.0f / 255.0f);
+    // Across the rim (x = 50 on the middle row) the network steepens the edge without turning it over.
+    const float fInSlope = In(51, 75) - In(49, 75);
+    const float fOutSlope = Out(51, 75) - Out(49, 75);
+    EXPECT_GT(fInSlope, 0.0f);
+    EXPECT_GT(fOutSlope, 1.1f * fInSlope);
+}
+} // namespace
