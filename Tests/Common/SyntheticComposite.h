@@ -1,0 +1,55 @@
+// Synthetic matting problems with a known answer: textured foreground F and background B, an alpha with soft discs,
+// 1-2 px hair-like strands and a semi-transparent band, and the composite I = a F + (1 - a) B; trimaps from the true
+// alpha; and the metrics of the public alpha-matting benchmark on the unknown pixels. Seeded, any size, the same on
+// every platform (std::mt19937 bits only).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/HalvicImage.h"
+
+namespace SyntheticComposite
+{
+// Trimap values.
+constexpr uint8_t TRIMAP_BACK = 0;
+constexpr uint8_t TRIMAP_UNKNOWN = 128;
+constexpr uint8_t TRIMAP_FORE = 255;
+
+struct COMPOSITE
+{
+    std::unique_ptr<CHalvicImage16> pImage;  // the composite, opaque
+    std::unique_ptr<CHalvicImage16> pFore;   // F, opaque
+    std::unique_ptr<CHalvicImage16> pBack;   // B, opaque
+    std::unique_ptr<CChannel16> pAlpha;      // the true alpha, 0..65535
+};
+
+// A composite of nWidth x nHeight (at least 16 x 16) from nSeed; null members when memory runs out.
+COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed);
+
+// Trimap from the true alpha: unknown within nRadius pixels (square neighbourhood) of every partly covered pixel and
+// of every edge between 0 and 65535, else foreground (65535) or background (0).
+std::unique_ptr<CChannel8> MakeTrimap(const CChannel16& alpha, int nRadius);
+// The smallest radius whose trimap has at least dFraction of its pixels unknown (at most nMaxRadius).
+int RadiusForUnknownFraction(const CChannel16& alpha, double dFraction, int nMaxRadius = 64);
+// Fraction of trimap pixels that are unknown.
+double UnknownFraction(const CChannel8& trimap);
+// The solver mask of a trimap: 255 where known, 0 where unknown.
+std::unique_ptr<CChannel8> SolverMask(const CChannel8& trimap);
+// A starting alpha from a trimap: 65535, 0, and nUnknownValue in the unknown band.
+std::unique_ptr<CChannel16> TrimapAlpha(const CChannel8& trimap, uint16_t nUnknownValue = 32768);
+
+struct METRICS
+{
+    double dSAD = 0;      // sum of |a - a*| over the unknown pixels, alpha on 0..1, divided by 1000
+    double dMSE = 0;      // mean of (a - a*)^2 over the unknown pixels, alpha on 0..1
+    double dGradient = 0; // sum of (|grad a| - |grad a*|)^2 (Gaussian derivatives, sigma 1.4) over them, / 1000
+    double dForeError = 0;// mean squared error of F (0..1 per component) where a* > 0 among them; 0 without F
+    uint32_t nUnknown = 0;
+};
+// Metrics of alpha (and of the estimated foreground pFore against pForeTruth when both are given) on the unknown
+// pixels of trimap.
+METRICS Measure(const CChannel16& alpha, const CChannel16& truth, const CChannel8& trimap,
+                const CHalvicImage16* pFore = nullptr, const CHalvicImage16* pForeTruth = nullptr);
+} // namespace SyntheticComposite
