@@ -301,24 +301,15 @@ bool CChannelOP::Edge(const CChannel8* pSrc, CChannel8* pDst, int r)
 
 bool CChannelOP::QuickExpand(const CChannel8* pSrc, CChannel8* pDst, int n)
 {
-    if (!IsUsable(pSrc, pDst) || !pDst->DuplicateFrom(pSrc))
-        return false;
-    n = ClampReach(n, pSrc);
-    const CRectI rcBox = GetMaskBoundary(pSrc);
-    if (n == 0 || rcBox.width <= 0)
-        return true;
-    try
-    {
-        const std::vector<int> rgHalf(static_cast<size_t>(2 * n + 1), n);
-        return Morph(pSrc, pDst, WidenInside(rcBox, n, pSrc), rgHalf.data(), n, true);
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
+    return QuickSquare(pSrc, pDst, n, true);
 }
 
 bool CChannelOP::QuickShrink(const CChannel8* pSrc, CChannel8* pDst, int n)
+{
+    return QuickSquare(pSrc, pDst, n, false);
+}
+
+bool CChannelOP::QuickSquare(const CChannel8* pSrc, CChannel8* pDst, int n, bool bMax)
 {
     if (!IsUsable(pSrc, pDst) || !pDst->DuplicateFrom(pSrc))
         return false;
@@ -328,9 +319,9 @@ bool CChannelOP::QuickShrink(const CChannel8* pSrc, CChannel8* pDst, int n)
         return true;
     try
     {
-        // Outside the box the mask is 0 and stays 0, so only the box is eroded.
+        // Growing reaches n beyond the box; shrinking changes only the box, since outside it the mask is 0.
         const std::vector<int> rgHalf(static_cast<size_t>(2 * n + 1), n);
-        return Morph(pSrc, pDst, rcBox, rgHalf.data(), n, false);
+        return Morph(pSrc, pDst, bMax ? WidenInside(rcBox, n, pSrc) : rcBox, rgHalf.data(), n, bMax);
     }
     catch (const std::exception&)
     {

@@ -38,6 +38,8 @@ public:
     static CRectI GetMaskBoundary(const CChannel8* pMask);
 
 private:
+    // The two quick operations: the (2 n + 1)-square, maximum (bMax) or minimum.
+    bool QuickSquare(const CChannel8* pSrc, CChannel8* pDst, int n, bool bMax);
     // Dilation (bMax) or erosion of the source rectangle rcRegion by the shape whose row dy (-nReach..nReach) spans
     // columns -rgHalf[dy + nReach]..rgHalf[dy + nReach], written into the same rectangle of pDst.
     bool Morph(const CChannel8* pSrc, CChannel8* pDst, const CRectI& rcRegion, const int* rgHalf, int nReach,
