@@ -75,8 +75,15 @@ void BuildSample(COVDoc& doc)
 
 std::string GoldenPath()
 {
+    // The source tree: TREVIX_SOURCE when set, else the folder this file was compiled from.
     const char* pszSource = std::getenv("TREVIX_SOURCE");
-    return std::string(pszSource ? pszSource : ".") + "/Tests/Data/Document/TwoLayersTextMaskSelection.ovstream";
+    std::string szRoot = pszSource != nullptr ? pszSource : "";
+    if (szRoot.empty())
+    {
+        const std::string szThis = __FILE__;
+        szRoot = szThis.substr(0, szThis.rfind("/Tests/"));
+    }
+    return szRoot + "/Tests/Data/Document/TwoLayersTextMaskSelection.ovstream";
 }
 
 std::vector<uint8_t> ReadAll(const std::string& szPath)
@@ -111,7 +118,7 @@ TEST(DocStream, GoldenBytesOfASampleDocument)
     if (rg != rgGolden)
     {
         const std::string szActual = std::string(std::getenv("TREVIX_BUILD") ? std::getenv("TREVIX_BUILD") : ".") +
-                                     "/DocStreamGolden.actual";
+                                     "/DocStreamGolden.actual"; // beside the test binary under CTest
         std::ofstream(szActual, std::ios::binary).write(reinterpret_cast<const char*>(rg.data()), long(rg.size()));
         size_t i = 0;
         while (i < rg.size() && i < rgGolden.size() && rg[i] == rgGolden[i])

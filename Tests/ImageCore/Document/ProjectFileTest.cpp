@@ -82,7 +82,8 @@ TEST(TempName, NamesAreUniqueInOnePrivateFolder)
         EXPECT_EQ(sz.rfind(DefaultTempFolder() + L"/his", 0), 0u);
         EXPECT_EQ(sz.substr(sz.size() - 6), L".ovtmp");
     }
-    std::string szFolder(DefaultTempFolder().begin(), DefaultTempFolder().end());
+    const std::wstring szWideFolder = DefaultTempFolder();
+    const std::string szFolder(szWideFolder.begin(), szWideFolder.end());
     struct stat st;
     ASSERT_EQ(stat(szFolder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
