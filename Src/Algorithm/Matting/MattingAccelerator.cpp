@@ -166,6 +166,10 @@ void CMattingAccelerator::ReduceRows(int nFrom, int nTo)
 
 bool CMattingAccelerator::EnlargeResult()
 {
+    if (m_pPhoto == nullptr)
+        m_pPhoto = m_pSrcImage;
+    if (m_pResult == nullptr)
+        m_pResult = m_pDstImage;
     if (m_pPhoto == nullptr || m_pResult == nullptr || m_imgSmallResult.m_pBits == nullptr)
         return false;
     if (m_pResult != m_pPhoto && !m_pResult->Create(m_pPhoto->m_nWidth, m_pPhoto->m_nHeight))
