@@ -6,12 +6,16 @@
 #include "Lib/NN/NNFileIo.h"
 #include "Lib/NN/NeuralNetwork.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace
 {
+// Output rows whose input rows one pass over the columns reads (a multiple of DOT_BATCH).
+constexpr int ROW_BLOCK = 64;
+
 // Subtracts from each filter's weights their mean, so every filter starts with zero mean.
 void BalanceWeightsAverageMean(std::vector<CConvNode*>& rgpNode)
 {
@@ -174,35 +178,43 @@ bool CConvLayer::_CoreConv(const CNNImage& input, CNNImage& output, const float*
         return false;
     float rgResult[DOT_BATCH];
     const size_t nRowBytes = static_cast<size_t>(nRowFloats) * sizeof(float);
-    for (int j = 0; j < Wo; ++j)
+    // Output rows are taken a block at a time, so the input rows a block reads stay in cache while every column's
+    // band is cut from them; the windows and sums are the same as for one band over all rows.
+    for (int i0 = 0; i0 < Ho; i0 += ROW_BLOCK)
     {
-        const int64_t nInputOffset = static_cast<int64_t>(j * nStep + xOffset) * D;
-        for (int y = 0; y < input.m_nHeight; ++y)
-            std::memcpy(pBand.get() + static_cast<int64_t>(y) * nRowFloats,
-                        input.m_pData + static_cast<int64_t>(y) * input.m_nLineFloats + nInputOffset, nRowBytes);
-        float* pOutColumn = output.m_pData + static_cast<int64_t>(j) * Do;
-        int i = 0;
-        for (; i + DOT_BATCH <= Ho; i += DOT_BATCH)
+        const int i1 = std::min(Ho, i0 + ROW_BLOCK);
+        const int yFirst = yOffset + i0 * nStep;
+        const int yEnd = yOffset + (i1 - 1) * nStep + fs;
+        for (int j = 0; j < Wo; ++j)
         {
-            for (int s = 0; s < DOT_BATCH; ++s)
+            const int64_t nInputOffset = static_cast<int64_t>(j * nStep + xOffset) * D;
+            for (int y = yFirst; y < yEnd; ++y)
+                std::memcpy(pBand.get() + static_cast<int64_t>(y) * nRowFloats,
+                            input.m_pData + static_cast<int64_t>(y) * input.m_nLineFloats + nInputOffset, nRowBytes);
+            float* pOutColumn = output.m_pData + static_cast<int64_t>(j) * Do;
+            int i = i0;
+            for (; i + DOT_BATCH <= i1; i += DOT_BATCH)
             {
-                const float* pWindow = pBand.get() + static_cast<int64_t>(yOffset + (i + s) * nStep) * nRowFloats;
-                for (int t = 0; t < K; ++t)
-                    pBatch[static_cast<int64_t>(t) * DOT_BATCH + s] = pWindow[t];
-            }
-            for (int k = 0; k < Do; ++k)
-            {
-                DotProductBatch(pWeights + static_cast<int64_t>(k) * K, pBatch.get(), K, nLanes, rgResult);
                 for (int s = 0; s < DOT_BATCH; ++s)
-                    pOutColumn[static_cast<int64_t>(i + s) * output.m_nLineFloats + k] = rgResult[s];
+                {
+                    const float* pWindow = pBand.get() + static_cast<int64_t>(yOffset + (i + s) * nStep) * nRowFloats;
+                    for (int t = 0; t < K; ++t)
+                        pBatch[static_cast<int64_t>(t) * DOT_BATCH + s] = pWindow[t];
+                }
+                for (int k = 0; k < Do; ++k)
+                {
+                    DotProductBatch(pWeights + static_cast<int64_t>(k) * K, pBatch.get(), K, nLanes, rgResult);
+                    for (int s = 0; s < DOT_BATCH; ++s)
+                        pOutColumn[static_cast<int64_t>(i + s) * output.m_nLineFloats + k] = rgResult[s];
+                }
             }
-        }
-        for (; i < Ho; ++i)
-        {
-            const float* pWindow = pBand.get() + static_cast<int64_t>(yOffset + i * nStep) * nRowFloats;
-            float* pOut = pOutColumn + static_cast<int64_t>(i) * output.m_nLineFloats;
-            for (int k = 0; k < Do; ++k)
-                pOut[k] = DotProduct(pWindow, pWeights + static_cast<int64_t>(k) * K, K, nLanes);
+            for (; i < i1; ++i)
+            {
+                const float* pWindow = pBand.get() + static_cast<int64_t>(yOffset + i * nStep) * nRowFloats;
+                float* pOut = pOutColumn + static_cast<int64_t>(i) * output.m_nLineFloats;
+                for (int k = 0; k < Do; ++k)
+                    pOut[k] = DotProduct(pWindow, pWeights + static_cast<int64_t>(k) * K, K, nLanes);
+            }
         }
     }
     return true;
