@@ -291,7 +291,7 @@ bool CLaplacianOptimizeV2::PerformCGIteractive()
                 r[i] = b[i] - Ax[i];
             }
             const double rrNew = m_vr0.DotProduct(&m_vr0);
-            if (std::sqrt(rrNew / m_nUnknown) < CONVERGED_RESIDUAL)
+            if (std::sqrt(rrNew / m_nUnknown) < m_dConvergedResidual)
             {
                 bConverged = true;
                 break;

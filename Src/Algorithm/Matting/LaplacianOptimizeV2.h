@@ -78,6 +78,8 @@ public:
     CVector m_vx0;    // solution
     CVector m_vb;     // right-hand side
     double m_dStep = 0;
+    // The convergence rule's residual (CONVERGED_RESIDUAL); tests lower it to check the solve itself.
+    double m_dConvergedResidual = CONVERGED_RESIDUAL;
 
 protected:
     bool ProcessRows(int nFrom, int nTo) override;

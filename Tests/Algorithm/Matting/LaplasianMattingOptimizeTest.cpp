@@ -139,7 +139,7 @@ TEST(LaplasianMattingOptimize, AlphaLinearInColourStaysPut)
 TEST(LaplasianMattingOptimize, LoneUnknownPixelTakesRoundedWeightedMean)
 {
     // Flat photo: the pixel's right neighbour is 65535, every other neighbour 0, so the new alpha is
-    // 666 * 65535 / 7972 rounded = 5475; later sweeps see the same neighbours and keep it.
+    // (666 * 65535 + 3986) / 7972 = 5475 (rounded); later sweeps see the same neighbours and keep it.
     auto img = TestImages::Flat16(7, 7, CPixel16(30000, 30000, 30000));
     auto alpha = TestChannels::Flat16(7, 7, 0);
     alpha->Set(4, 3, 65535);
