@@ -253,6 +253,17 @@ bool CopyRect(const CHalvicImage8* pImage, const CRectI& rect, CHalvicImage8& im
     return true;
 }
 
+// The alpha bytes of the image, compressed.
+bool CompressAlpha(const CHalvicImage8& img, std::vector<uint8_t>& rgOut)
+{
+    Bytes pAlpha = NewBytes(img.m_nTotalPixel);
+    if (!pAlpha)
+        return false;
+    for (size_t i = 0; i < img.m_nTotalPixel; ++i)
+        pAlpha[i] = img.m_pBits[i].a;
+    return CompressBlock(pAlpha.get(), img.m_nTotalPixel, rgOut);
+}
+
 inline uint8_t LowByte(const CPixel8& yuv)
 {
     // ToYUV leaves Y in r, U in g, V in b.
@@ -383,17 +394,9 @@ bool CLosslessCodec::Encode(const CHalvicImage8* pImage, FILE* pFile, const CRec
         return false;
     const size_t nPixels = imgWork.m_nTotalPixel;
     std::vector<uint8_t> rgAlphaStream;
-    if (nAlpha)
-    {
-        Bytes pAlpha = NewBytes(nPixels);
-        if (!pAlpha)
-            return false;
-        for (size_t i = 0; i < nPixels; ++i)
-            pAlpha[i] = imgWork.m_pBits[i].a;
-        // Compressed before anything is written, so a flag never stands without its block.
-        if (!CompressBlock(pAlpha.get(), nPixels, rgAlphaStream))
-            return false;
-    }
+    // Compressed before anything is written, so a flag never stands without its block.
+    if (nAlpha && !CompressAlpha(imgWork, rgAlphaStream))
+        return false;
     imgWork.ToYUV();
     Bytes pLow = NewBytes(nPixels);
     Bytes pColour = NewBytes(2 * nPixels);
@@ -535,15 +538,8 @@ bool CLosslessCodec::EncodeV2(const CHalvicImage8* pImage, FILE* pFile, const CR
     const size_t nPixels = imgWork.m_nTotalPixel;
     std::vector<uint8_t> rgAlphaStream, rgColourStream, rgLow;
     std::vector<uint8_t> rgColour;
-    {
-        Bytes pAlpha = NewBytes(nPixels);
-        if (!pAlpha)
-            return false;
-        for (size_t i = 0; i < nPixels; ++i)
-            pAlpha[i] = imgWork.m_pBits[i].a;
-        if (!CompressBlock(pAlpha.get(), nPixels, rgAlphaStream))
-            return false;
-    }
+    if (!CompressAlpha(imgWork, rgAlphaStream))
+        return false;
     imgWork.ToYUV();
     try
     {
