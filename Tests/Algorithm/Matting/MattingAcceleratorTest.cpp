@@ -3,6 +3,7 @@
 #include "Src/Algorithm/Matting/MattingAccelerator.h"
 
 #include "Tests/Common/SyntheticComposite.h"
+#include "Tests/Common/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -150,10 +151,24 @@ TEST_F(MattingAcceleratorFixture, FlatWindowsCopyTheReducedPixel)
 // copy: each full-size block follows its reduced pixel's alpha, apart from the colour detail the fit adds.
 TEST_F(MattingAcceleratorFixture, EnlargedAlphaFollowsTheReducedMatte)
 {
+    // A soft-edged disc (cheap to draw at this size) of one colour over another; the trimap's band covers the soft
+    // edge and 6 pixels either side of it.
     const uint32_t w = 4001, h = 3000;
-    SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(w, h, 11);
-    ASSERT_TRUE(comp.pImage);
-    auto trimap = SyntheticComposite::MakeTrimap(*comp.pAlpha, 6);
+    const double dRadius = 1100, dEdge = 24;
+    SyntheticComposite::COMPOSITE comp;
+    comp.pImage = TestImages::Disc16(w, h, dRadius, dEdge, CPixel16(52000, 30000, 9000), CPixel16(6000, 15000, 40000));
+    comp.pAlpha = std::make_unique<CChannel16>();
+    auto trimap = std::make_unique<CChannel8>();
+    ASSERT_TRUE(comp.pImage && comp.pAlpha->Create(w, h) && trimap->Create(w, h));
+    for (uint32_t y = 0; y < h; y++)
+        for (uint32_t x = 0; x < w; x++)
+        {
+            comp.pImage->GetBuffer(x, y)->a = 65535;
+            const double cov = TestImages::DiscCoverage(w, h, dRadius, dEdge, x, y);
+            comp.pAlpha->Set(x, y, static_cast<uint16_t>(cov * 65535 + 0.5));
+            const double d = std::hypot(x - (w - 1) / 2.0, y - (h - 1) / 2.0);
+            trimap->Set(x, y, d < dRadius - dEdge / 2 - 6 ? 255 : (d > dRadius + dEdge / 2 + 6 ? 0 : 128));
+        }
     PARAM param;
     MasksFromTrimap(*trimap, param);
     CHalvicImage16 dst;
@@ -187,13 +202,12 @@ TEST_F(MattingAcceleratorFixture, EnlargedAlphaFollowsTheReducedMatte)
         for (uint32_t x = 0; x < w; x++)
             dDiff += std::abs(int(dst.GetBuffer(x, y)->a) - int(direct.GetBuffer(x / 2, y / 2)->a));
     dDiff /= double(w) * h * 65535.0;
-    EXPECT_LT(dDiff, 0.01);
-    // The last block column covers one photo column.
-    EXPECT_EQ(dst.GetBuffer(4000, 10)->a, dst.GetBuffer(4000, 10)->a);
+    EXPECT_LT(dDiff, 0.0005); // measured 0.00027
 
     CChannel16 alpha;
     ASSERT_TRUE(alpha.DuplicateFrom(&dst, 3));
     const SyntheticComposite::METRICS full = SyntheticComposite::Measure(alpha, *comp.pAlpha, *trimap);
-    // measured at the time of writing; see the printed figure on failure
-    EXPECT_LT(full.dMSE, 1.0) << "SAD " << full.dSAD << " MSE " << full.dMSE;
+    // Regression thresholds: measured SAD 4.50, MSE 0.00069 at the time of writing.
+    EXPECT_LT(full.dSAD, 5.0);
+    EXPECT_LT(full.dMSE, 0.0008);
 }
