@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/ImageFileType.h"
+#include "Lib/ImageCore/Meta/MakerNote.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Tests/Common/TestEnv.h"
 
@@ -184,4 +185,36 @@ TEST(MetaDataCorpus, SummaryAgreesWithTheManifest)
         ++nCompared;
     }
     EXPECT_GT(nCompared, 150);
+}
+
+// Every maker note of the corpus's cameras parses inside a block of exactly its size (the sanitizer build catches
+// any read past it).
+TEST(MetaDataCorpus, MakerNotesParseInsideTheirBuffer)
+{
+    if (!TestEnv::HasCorpus())
+        GTEST_SKIP() << "corpus absent";
+    int nNotes = 0;
+    for (const CORPUS_ROW& row : ReadManifest())
+    {
+        std::string szFile = TestEnv::CorpusDir() + "/" + row.szPath;
+        std::wstring szWide(szFile.begin(), szFile.end());
+        int nType = GetImageFileType(szWide.c_str());
+        if (nType != IMAGE_TYPE_JPEG && nType != IMAGE_TYPE_TIFF)
+            continue;
+        CMetaData meta;
+        if (!meta.FromFile(szWide.c_str()))
+            continue;
+        for (const auto& pItem : meta.m_rgpItems)
+        {
+            if (pItem->m_nTag != 37500)
+                continue;
+            SCOPED_TRACE(row.szPath);
+            std::vector<unsigned char> rgNote(pItem->GetData(), pItem->GetData() + pItem->m_nSize);
+            rgNote.shrink_to_fit();
+            SHORTNUM iso;
+            ParseMakerNoteIso(rgNote.empty() ? nullptr : rgNote.data(), static_cast<int>(rgNote.size()), iso);
+            ++nNotes;
+        }
+    }
+    EXPECT_GT(nNotes, 20);
 }

@@ -367,7 +367,7 @@ TEST(MetaDataItem, ValueStorageAndCount)
         EXPECT_EQ(item.m_nCount, c.nCount);
         EXPECT_EQ(item.m_pHeapData != nullptr, c.bHeap);
         EXPECT_EQ(item.GetData()[c.nLen], 0);
-        EXPECT_EQ(memcmp(item.GetData(), rg.data(), c.nLen), 0);
+        EXPECT_TRUE(c.nLen == 0 || memcmp(item.GetData(), rg.data(), c.nLen) == 0);
     }
     CMetaDataItem item;
     item.m_nType = MDT_BYTES;
