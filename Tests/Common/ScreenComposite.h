@@ -1,0 +1,31 @@
+// Synthetic colour-key problems with a known answer: the object and alpha of SyntheticComposite (soft discs, thin
+// strands, a semi-transparent band) in front of a flat green, blue or grey screen lit unevenly (darker towards the
+// corners), the backdrop samples a user would pick, and the key-colour spill left on the object. Seeded, any size.
+#pragma once
+
+#include <cstdint>
+
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Tests/Common/SyntheticComposite.h"
+
+namespace ScreenComposite
+{
+enum class SCREEN
+{
+    GREEN,
+    BLUE,
+    GREY,
+};
+
+// A composite of nWidth x nHeight from nSeed in front of the screen; pBack holds the lit screen.
+SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, SCREEN eScreen);
+
+// Up to nMax backdrop samples (pure backdrop pixels, alpha 0, spread along the border and the middle rows), as a user
+// would pick them on the screen; the number written.
+int PickKeySamples(const SyntheticComposite::COMPOSITE& comp, CPixel16* pOut, int nMax);
+
+// Mean key-colour excess on the object (true alpha at least one half) of pImage, 0..1: for a green screen
+// max(0, g - max(r, b)), for a blue one max(0, b - max(r, g)); 0 for grey.
+double Spill(const CHalvicImage16& image, const CChannel16& truth, SCREEN eScreen);
+} // namespace ScreenComposite
