@@ -9,6 +9,7 @@
 #include "Lib/NN/ConvLayer.h"
 #include "Lib/NN/FlatLayer.h"
 #include "Lib/NN/NNImage.h"
+#include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 
@@ -240,9 +241,7 @@ std::string ShippedNetworkPath()
         std::fclose(pFile);
         return szBeside;
     }
-    std::string szSource = __FILE__;
-    szSource = szSource.substr(0, szSource.rfind("/Tests/"));
-    return szSource + "/Resources/Data/NN/focus.nnm";
+    return TestEnv::SourceDir() + "/Resources/Data/NN/focus.nnm";
 }
 
 TEST_F(CNNAlgorithmEnv, ShippedFocusNetworkSharpensEdgesAndKeepsFlatAreas)

@@ -14,7 +14,17 @@ std::string SharedDir()
 {
     if (const char* psz = std::getenv("TREVIX_SHARED"))
         return psz;
-    return "../shared";
+    return TREVIX_SHARED_DIR;
+}
+
+std::string SourceDir()
+{
+    return TREVIX_SOURCE_DIR;
+}
+
+std::string BuildDir()
+{
+    return TREVIX_BUILD_DIR;
 }
 
 std::string CorpusDir()
@@ -31,11 +41,7 @@ bool HasCorpus()
 
 CTempDir::CTempDir()
 {
-    std::string szBase;
-    if (const char* psz = std::getenv("TREVIX_BUILD"))
-        szBase = std::string(psz) + "/test-tmp";
-    else
-        szBase = fs::temp_directory_path().string();
+    const std::string szBase = TestEnv::BuildDir() + "/test-tmp";
     fs::create_directories(szBase);
     std::string szTemplate = szBase + "/trevix-XXXXXX";
     if (!mkdtemp(szTemplate.data()))

@@ -6,8 +6,11 @@
 
 namespace TestEnv
 {
-// The shared folder beside the project (holds corpus/ with its MANIFEST); from TREVIX_SHARED, else ../shared.
+// The shared folder beside the project (holds corpus/ with its MANIFEST); TREVIX_SHARED overrides the configured one.
 std::string SharedDir();
+// The source tree (for checked-in test data under Tests/Data) and the build tree (where tests may write).
+std::string SourceDir();
+std::string BuildDir();
 // SharedDir() + "/corpus".
 std::string CorpusDir();
 // True when the corpus folder exists; corpus tests skip themselves (GTEST_SKIP) when it does not.

@@ -2,6 +2,7 @@
 #include "Src/Algorithm/Matting/MattingRecords.h"
 
 #include "Src/Algorithm/Framework/ParamRecord.h"
+#include "Tests/Common/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +15,6 @@
 
 namespace
 {
-// Tests/Data/Records/<name> in the source tree (TREVIX_SOURCE under CTest, else beside this file).
-std::string RecordFile(const std::string& szName)
-{
-    const char* pszSource = std::getenv("TREVIX_SOURCE");
-    std::string szRoot = pszSource != nullptr ? pszSource : "";
-    if (szRoot.empty())
-    {
-        const std::string szThis = __FILE__;
-        szRoot = szThis.substr(0, szThis.rfind("/Tests/"));
-    }
-    return szRoot + "/Tests/Data/Records/" + szName;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& szPath)
-{
-    std::ifstream in(szPath, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<uint8_t> BytesOf(const CHROMAKEY_PARAM& rec)
 {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&rec);
@@ -63,21 +45,13 @@ TEST(MattingRecords, ChromakeyDefaultsAndZeroedReservedBytes)
 
 TEST(MattingRecords, ChromakeyDefaultsMatchTheFirstShippedBytes)
 {
-    const std::string szPath = RecordFile("ChromakeyParam.bin");
     const CHROMAKEY_PARAM rec;
-    if (const char* pszUpdate = std::getenv("TREVIX_UPDATE_GOLDEN"); pszUpdate != nullptr && pszUpdate[0] == '1')
-    {
-        std::ofstream out(szPath, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(&rec), sizeof(rec));
-    }
-    const std::vector<uint8_t> rgGolden = ReadAll(szPath);
-    ASSERT_EQ(rgGolden.size(), 360u) << szPath;
-    EXPECT_EQ(BytesOf(rec), rgGolden);
+    EXPECT_TRUE(Golden::MatchesBytes("Records/ChromakeyParam.bin", BytesOf(rec)));
 }
 
 TEST(MattingRecords, StoredChromakeyRecordsReadWithTodaysCode)
 {
-    std::vector<uint8_t> rgStored = ReadAll(RecordFile("ChromakeyParam.bin"));
+    std::vector<uint8_t> rgStored = Golden::ReadBytes(Golden::DataPath("Records/ChromakeyParam.bin"));
     ASSERT_EQ(rgStored.size(), 360u);
     // A stored step with colours, settings and a curve, as the scheme runner replays it.
     rgStored[8] = 0x34;  // first key colour's blue, low byte

@@ -8,6 +8,7 @@
 #include "Lib/ImageCore/Document/LayerFactory.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/TextLayer.h"
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/TestStreamFile.h"
 
@@ -73,24 +74,7 @@ void BuildSample(COVDoc& doc)
         doc.GetLayer(i)->m_nLayerID = 11 + i;
 }
 
-std::string GoldenPath()
-{
-    // The source tree: TREVIX_SOURCE when set, else the folder this file was compiled from.
-    const char* pszSource = std::getenv("TREVIX_SOURCE");
-    std::string szRoot = pszSource != nullptr ? pszSource : "";
-    if (szRoot.empty())
-    {
-        const std::string szThis = __FILE__;
-        szRoot = szThis.substr(0, szThis.rfind("/Tests/"));
-    }
-    return szRoot + "/Tests/Data/Document/TwoLayersTextMaskSelection.ovstream";
-}
-
-std::vector<uint8_t> ReadAll(const std::string& szPath)
-{
-    std::ifstream in(szPath, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+const char* const GOLDEN_STREAM = "Document/TwoLayersTextMaskSelection.ovstream";
 } // namespace
 
 TEST(DocStream, EmptyDocumentIsHeadAndPath)
@@ -108,29 +92,13 @@ TEST(DocStream, GoldenBytesOfASampleDocument)
     COVDoc doc;
     BuildSample(doc);
     const auto rg = Write(doc, true);
-    if (std::getenv("TREVIX_UPDATE_GOLDEN"))
-    {
-        std::ofstream(GoldenPath(), std::ios::binary).write(reinterpret_cast<const char*>(rg.data()), long(rg.size()));
-        GTEST_SKIP() << "golden rewritten";
-    }
-    const auto rgGolden = ReadAll(GoldenPath());
-    ASSERT_FALSE(rgGolden.empty()) << GoldenPath();
-    if (rg != rgGolden)
-    {
-        const std::string szActual = std::string(std::getenv("TREVIX_BUILD") ? std::getenv("TREVIX_BUILD") : ".") +
-                                     "/DocStreamGolden.actual"; // beside the test binary under CTest
-        std::ofstream(szActual, std::ios::binary).write(reinterpret_cast<const char*>(rg.data()), long(rg.size()));
-        size_t i = 0;
-        while (i < rg.size() && i < rgGolden.size() && rg[i] == rgGolden[i])
-            ++i;
-        FAIL() << "stream differs from the golden at byte " << i << "; actual written to " << szActual;
-    }
+    EXPECT_TRUE(Golden::MatchesBytes(GOLDEN_STREAM, rg));
 }
 
 TEST(DocStream, GoldenReadsBackEveryField)
 {
     COVDoc doc;
-    ASSERT_TRUE(Read(doc, ReadAll(GoldenPath()), true));
+    ASSERT_TRUE(Read(doc, Golden::ReadBytes(Golden::DataPath(GOLDEN_STREAM)), true));
     COVDoc expect;
     BuildSample(expect);
     EXPECT_EQ(doc.m_sizeCavas, CSizeI(6, 5));
@@ -163,7 +131,7 @@ TEST(DocStream, GoldenReadsBackEveryField)
     ASSERT_TRUE(doc.GetFlatImage(&flatA, true, CPixel16()));
     ASSERT_TRUE(expect.GetFlatImage(&flatB, true, CPixel16()));
     EXPECT_TRUE(TestImages::ImagesNear(flatA, flatB, /*nTolerance=*/1200));
-    EXPECT_EQ(Write(doc, true), ReadAll(GoldenPath())) << "a read document writes the same bytes again";
+    EXPECT_EQ(Write(doc, true), Golden::ReadBytes(Golden::DataPath(GOLDEN_STREAM))) << "a read document writes the same bytes again";
 }
 
 TEST(DocStream, WithoutMasksLeavesSelectionAndMasksOut)
@@ -336,7 +304,7 @@ TEST(DocStream, TextLayerEntryIsClassIdBaseRecordTextAndSettings)
 
 TEST(DocStream, TruncationAtEveryByteFailsCleanly)
 {
-    const auto rgGood = ReadAll(GoldenPath());
+    const auto rgGood = Golden::ReadBytes(Golden::DataPath(GOLDEN_STREAM));
     ASSERT_FALSE(rgGood.empty());
     for (size_t n = 0; n < rgGood.size(); ++n)
     {
@@ -348,7 +316,7 @@ TEST(DocStream, TruncationAtEveryByteFailsCleanly)
 
 TEST(DocStream, HostileFieldsFailCleanly)
 {
-    const auto rgGood = ReadAll(GoldenPath());
+    const auto rgGood = Golden::ReadBytes(Golden::DataPath(GOLDEN_STREAM));
     ASSERT_FALSE(rgGood.empty());
     const size_t nSel = 4106;
     struct Case
