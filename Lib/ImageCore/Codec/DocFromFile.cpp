@@ -1,0 +1,130 @@
+// Document from an image file and the JPEG chroma smoothing it applies.
+#include "Lib/ImageCore/Codec/DocFromFile.h"
+
+#include "Lib/ImageCore/Codec/ImageCodec.h"
+#include "Lib/ImageCore/Codec/Raw.h"
+#include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/ImageCore/Document/LayerFactory.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/ImageFileType.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/ImageCore/RawMutex.h"
+
+#include <cstdlib>
+#include <cwchar>
+#include <mutex>
+
+namespace
+{
+constexpr int UV_DETAIL_STEP = 2;       // |dU| above this between block neighbours counts as chroma detail
+constexpr uint32_t UV_DETAIL_SHARE = 10; // replicated when detail blocks < pixels / 10
+
+// The file's name and extension without its folders.
+const wchar_t* FileNamePart(const wchar_t* pszPath)
+{
+    const wchar_t* pName = pszPath;
+    for (const wchar_t* p = pszPath; *p; ++p)
+        if (*p == L'/' || *p == L'\\')
+            pName = p + 1;
+    return pName;
+}
+
+// Colour-space type of the conversion: Adobe RGB only when the metadata says so; unset, sRGB, uncalibrated and
+// any other value (3 included, for which no conversion exists) give sRGB.
+int ConversionType(uint16_t nColorSpace)
+{
+    return nColorSpace == EXIF_COLORSPACE_ADOBE_RGB ? COLOR_SPACE_ADOBE_RGB : COLOR_SPACE_SRGB;
+}
+
+// Loads a picture that is not camera raw into pImage16; the result code, or FLAT_LOAD_FAILED.
+int LoadPicture(const wchar_t* pszPath, int nType, CHalvicImage16* pImage16)
+{
+    CMetaData meta;
+    meta.FromFile(pszPath); // a file without metadata leaves the colour space unset
+    CHalvicImage8 image;
+    if (!CImageCodec::LoadImagePreview(pszPath, &image))
+        return FLAT_LOAD_FAILED;
+    if (nType != IMAGE_TYPE_GIF && nType != IMAGE_TYPE_PNG)
+        for (uint32_t i = 0; i < image.m_nTotalPixel; ++i)
+            image.m_pBits[i].a = 255;
+    if (nType == IMAGE_TYPE_JPEG)
+        UVSmooth(&image);
+    const uint16_t nColorSpace = meta.m_Info.m_ColorSpace.nValue;
+    if (!pImage16->From8Bit(&image, ConversionType(nColorSpace)))
+        return FLAT_LOAD_FAILED;
+    return nType == IMAGE_TYPE_JPEG && nColorSpace == SHORTNUM::UNSET ? FLAT_LOAD_OK_NO_COLORSPACE : FLAT_LOAD_OK;
+}
+} // namespace
+
+int LoadFromFlatFile(COVDoc* pDoc, const wchar_t* pszPath)
+{
+    if (!pDoc || !pszPath || !*pszPath)
+        return FLAT_LOAD_FAILED;
+    std::shared_ptr<COVLayer> pLayer = CreateLayerByClassID(LAYER_CLASS_IMAGE);
+    if (!pLayer)
+        return FLAT_LOAD_FAILED;
+    sscpy(pLayer->m_szName, LAYER_NAME_LEN, FileNamePart(pszPath));
+    pLayer->m_bFloating = 0;
+
+    const int nType = CImageCodec::GetImageType(pszPath);
+    int nResult = FLAT_LOAD_FAILED;
+    if (nType == IMAGE_TYPE_RAW)
+    {
+        std::lock_guard<std::mutex> lock(g_rawmutex);
+        CRAW raw;
+        nResult = raw.DevelopRAW(pszPath, &pLayer->m_Bmp) ? FLAT_LOAD_OK : FLAT_LOAD_FAILED;
+    }
+    else
+        nResult = LoadPicture(pszPath, nType, &pLayer->m_Bmp);
+    if (nResult == FLAT_LOAD_FAILED)
+        return FLAT_LOAD_FAILED;
+
+    pDoc->Free();
+    pDoc->Lock(true);
+    pDoc->m_sizeCavas.width = int(pLayer->m_Bmp.m_nWidth);
+    pDoc->m_sizeCavas.height = int(pLayer->m_Bmp.m_nHeight);
+    sscpy(pDoc->m_szPath, DOC_PATH_LEN, pszPath);
+    pDoc->m_rgpLayers.push_back(pLayer);
+    pDoc->m_nCurLayer = 0;
+    pDoc->Lock(false);
+    return nResult;
+}
+
+void UVSmooth(CHalvicImage8* pImage)
+{
+    if (!pImage || !pImage->m_pBits)
+        return;
+    pImage->ToYUV();
+    const int w = int(pImage->m_nWidth), h = int(pImage->m_nHeight);
+    // U in g, V in b after ToYUV.
+    auto U = [&](int x, int y) { return int(pImage->GetBuffer(x, y)->g); };
+    uint32_t nDetail = 0;
+    for (int y = 0; y < h - 2; y += 2)
+        for (int x = 0; x < w - 2; x += 2)
+            if (std::abs(U(x, y) - U(x + 1, y)) > UV_DETAIL_STEP || std::abs(U(x, y) - U(x, y + 1)) > UV_DETAIL_STEP)
+                ++nDetail;
+    if (nDetail < pImage->m_nTotalPixel / UV_DETAIL_SHARE)
+    {
+        // Only block top-left pixels are read, and they are never written, so the pass can work in place.
+        for (int y = 0; y < h - 2; y += 2)
+            for (int x = 0; x < w - 2; x += 2)
+            {
+                CPixel8* p00 = pImage->GetBuffer(x, y);
+                CPixel8* p10 = p00 + 1;
+                const CPixel8* p20 = p00 + 2;
+                CPixel8* p01 = pImage->GetBuffer(x, y + 1);
+                CPixel8* p11 = p01 + 1;
+                const CPixel8* p02 = pImage->GetBuffer(x, y + 2);
+                const CPixel8* p22 = p02 + 2;
+                p10->g = uint8_t((p00->g + p20->g) >> 1);
+                p10->b = uint8_t((p00->b + p20->b) >> 1);
+                p01->g = uint8_t((p00->g + p02->g) >> 1);
+                p01->b = uint8_t((p00->b + p02->b) >> 1);
+                p11->g = uint8_t((p00->g + p20->g + p02->g + p22->g) >> 2);
+                p11->b = uint8_t((p00->b + p20->b + p02->b + p22->b) >> 2);
+            }
+    }
+    pImage->ToRGB();
+}
