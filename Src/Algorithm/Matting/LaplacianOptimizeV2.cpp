@@ -241,6 +241,14 @@ bool CLaplacianOptimizeV2::InitCGVectors()
         m_vb.m_pValues[i] = m_vr0.m_pValues[i];
     }
     m_dStep = 0;
+    try
+    {
+        m_rgShare.assign(m_smallparam.pchUnknown->m_nHeight, 0.0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     return true;
 }
 
@@ -255,8 +263,7 @@ bool CLaplacianOptimizeV2::PerformCGIteractive()
     double* x = m_vx0.m_pValues;
     double* r = m_vr0.m_pValues;
     double* p = m_vp0.m_pValues;
-    double* Ax = m_vTemp.m_pValues;
-    double* Ap = m_vAp.m_pValues;
+    const double* Ax = m_vTemp.m_pValues;
     const double* b = m_vb.m_pValues;
 
     bool bConverged = false;
@@ -284,21 +291,15 @@ bool CLaplacianOptimizeV2::PerformCGIteractive()
             }
             m_dStep = rr / q;
             // A x is carried along with x, so the residual b - A x needs one matrix product a step.
-            for (uint32_t i = 0; i < n; ++i)
-            {
-                x[i] += m_dStep * p[i];
-                Ax[i] += m_dStep * Ap[i];
-                r[i] = b[i] - Ax[i];
-            }
-            const double rrNew = m_vr0.DotProduct(&m_vr0);
+            RunPhase(PHASE::UPDATE);
+            const double rrNew = SumShares();
             if (std::sqrt(rrNew / m_nUnknown) < m_dConvergedResidual)
             {
                 bConverged = true;
                 break;
             }
-            const double dBeta = rrNew / rr;
-            for (uint32_t i = 0; i < n; ++i)
-                p[i] = r[i] + dBeta * p[i];
+            m_dBeta = rrNew / rr;
+            RunPhase(PHASE::DIRECTION);
             rr = rrNew;
         }
     }
@@ -354,13 +355,22 @@ void CLaplacianOptimizeV2::CalculateVectorMulMatrix(const CVector* x, CVector* y
 double CLaplacianOptimizeV2::CalculateVectorMulMatrixSelf(const CVector* p)
 {
     CalculateVectorMulMatrix(p, &m_vAp);
-    return p->DotProduct(&m_vAp);
+    return SumShares();
+}
+
+double CLaplacianOptimizeV2::SumShares() const
+{
+    double dSum = 0;
+    for (double d : m_rgShare)
+        dSum += d;
+    return dSum;
 }
 
 bool CLaplacianOptimizeV2::RunPhase(PHASE ePhase)
 {
     m_ePhase = ePhase;
     const CChannel8* pMask = m_smallparam.pchUnknown;
+    std::fill(m_rgShare.begin(), m_rgShare.end(), 0.0);
     // The work of a row counts its weights, so the matrix products of a mid-sized grid are split too.
     const uint64_t nWork = ePhase == PHASE::STATS ? 1 : (m_smallparam.bSingleWindow ? 9 : 25);
     return RunRowStrips(static_cast<int>(pMask->m_nHeight), static_cast<uint64_t>(pMask->m_nbyteSize) * nWork);
@@ -381,9 +391,46 @@ bool CLaplacianOptimizeV2::ProcessRows(int nFrom, int nTo)
                 GetLMatValue_Color(x, y, m_pMatrix + static_cast<size_t>(y) * w + x, w, h);
         return true;
     case PHASE::MULTIPLY:
+    {
         MultiplyRows(m_pMatrix, m_pMulIn->m_pValues, m_pMulOut->m_pValues, w, h,
                      m_smallparam.bSingleWindow ? 1 : 2, nFrom, nTo);
+        const double* pIn = m_pMulIn->m_pValues;
+        const double* pOut = m_pMulOut->m_pValues;
+        double dShare = 0;
+        for (size_t i = static_cast<size_t>(nFrom) * w; i < static_cast<size_t>(nTo) * w; ++i)
+            dShare += pIn[i] * pOut[i];
+        m_rgShare[nFrom] = dShare;
         return true;
+    }
+    case PHASE::UPDATE:
+    {
+        double* x = m_vx0.m_pValues;
+        double* Ax = m_vTemp.m_pValues;
+        double* r = m_vr0.m_pValues;
+        const double* p = m_vp0.m_pValues;
+        const double* Ap = m_vAp.m_pValues;
+        const double* b = m_vb.m_pValues;
+        const double dStep = m_dStep;
+        double dShare = 0;
+        for (size_t i = static_cast<size_t>(nFrom) * w; i < static_cast<size_t>(nTo) * w; ++i)
+        {
+            x[i] += dStep * p[i];
+            Ax[i] += dStep * Ap[i];
+            r[i] = b[i] - Ax[i];
+            dShare += r[i] * r[i];
+        }
+        m_rgShare[nFrom] = dShare;
+        return true;
+    }
+    case PHASE::DIRECTION:
+    {
+        double* p = m_vp0.m_pValues;
+        const double* r = m_vr0.m_pValues;
+        const double dBeta = m_dBeta;
+        for (size_t i = static_cast<size_t>(nFrom) * w; i < static_cast<size_t>(nTo) * w; ++i)
+            p[i] = r[i] + dBeta * p[i];
+        return true;
+    }
     }
     return false;
 }

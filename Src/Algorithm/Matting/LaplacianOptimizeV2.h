@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -89,14 +90,21 @@ private:
     {
         STATS,
         WEIGHTS,
-        MULTIPLY,
+        MULTIPLY,  // m_pMulOut = A m_pMulIn, with the strip's share of m_pMulIn . m_pMulOut
+        UPDATE,    // x += step p, A x += step A p, r = b - A x, with the strip's share of r . r
+        DIRECTION, // p = r + beta p
     };
     bool RunPhase(PHASE ePhase);
     void WriteBack();
 
     PHASE m_ePhase = PHASE::STATS;
+    // The sum of the strips' shares in row order, so the result does not depend on the helpers' timing.
+    double SumShares() const;
+
     const CVector* m_pMulIn = nullptr;
     CVector* m_pMulOut = nullptr;
+    std::vector<double> m_rgShare;  // per row: the share of the strip that starts there, else 0
+    double m_dBeta = 0;
 };
 
 // dst becomes (width / k) x (height / k), each sample the truncated mean of the k x k block of src at (k x, k y).

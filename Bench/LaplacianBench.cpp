@@ -1,0 +1,288 @@
+// Matting-Laplacian solvers on synthetic composites (2 MP and 8 MP, 10-15 % unknown pixels) against GEGL's
+// gegl:matting-levin and OpenCV contrib's alphamat information-flow matting in the same run: time, peak memory and
+// SAD / MSE of alpha on the unknown pixels. Each run happens in a forked child, so its peak memory is its own and a
+// peer that runs too long can be capped. Ours: the conjugate-gradient solve from the trimap (full windows, 500
+// steps), user-aided matting (single windows, 500 steps), and the refinement steps of the matting pipeline (weights
+// plus 2 double passes, weights plus 5 integer sweeps), which refine a coarse matte and are timed here from the
+// trimap alone.
+#include "Bench/Common/BenchReport.h"
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Algorithm/Matting/DoubleLaplacian.h"
+#include "Src/Algorithm/Matting/LaplacianOptimizeV2.h"
+#include "Src/Algorithm/Matting/LaplasianMattingOptimize.h"
+#include "Src/Algorithm/Matting/UserAidMatting.h"
+// The composite generator of the tests, built into this benchmark so both measure the same problems.
+#include "Tests/Common/SyntheticComposite.cpp"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#ifdef TREVIX_HAVE_GEGL
+#include <gegl.h>
+#endif
+#ifdef TREVIX_HAVE_OPENCV
+#include <opencv2/core.hpp>
+// After core.hpp: the alphamat header uses core's export macros.
+#include <opencv2/alphamat.hpp>
+#endif
+
+namespace
+{
+// A peer run longer than this is stopped and reported as capped.
+constexpr unsigned CAP_SECONDS = 240;
+constexpr double UNKNOWN_FRACTION = 0.12;
+
+struct PROBLEM
+{
+    SyntheticComposite::COMPOSITE comp;
+    std::unique_ptr<CChannel8> pTrimap;
+    std::unique_ptr<CChannel8> pMask;
+};
+
+struct RESULT
+{
+    double dMs = -1;
+    double dPeakMB = 0;
+    double dSAD = 0;
+    double dMSE = 0;
+    int nState = 0; // 0 ok, 1 failed, 2 capped
+};
+
+long MaxRssKB()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// Runs fn (which fills alpha) in a forked child; time, memory beyond the child's start and the metrics.
+RESULT RunIsolated(const PROBLEM& p, const std::function<bool(CChannel16&)>& fn, unsigned nCapSeconds)
+{
+    int fds[2];
+    RESULT res;
+    if (pipe(fds) != 0)
+        return res;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        alarm(nCapSeconds);
+        // The worker thread does not survive fork: start one in the child.
+        CAlgorithmThread worker(nullptr, HELPERS_AUTOMATIC);
+        if (worker.Start())
+            g_AThread = &worker;
+        RESULT r;
+        auto pAlpha = SyntheticComposite::TrimapAlpha(*p.pTrimap);
+        const long nBase = MaxRssKB();
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool bOk = fn(*pAlpha);
+        const auto t1 = std::chrono::steady_clock::now();
+        r.dMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        r.dPeakMB = (MaxRssKB() - nBase) / 1024.0;
+        const auto m = SyntheticComposite::Measure(*pAlpha, *p.comp.pAlpha, *p.pTrimap);
+        r.dSAD = m.dSAD;
+        r.dMSE = m.dMSE;
+        r.nState = bOk ? 0 : 1;
+        worker.Stop();
+        if (write(fds[1], &r, sizeof(r)) != sizeof(r))
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    int nStatus = 0;
+    const ssize_t n = read(fds[0], &res, sizeof(res));
+    close(fds[0]);
+    waitpid(pid, &nStatus, 0);
+    if (n != sizeof(res))
+        res.nState = WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGALRM ? 2 : 1;
+    return res;
+}
+
+void Print(const std::string& szLabel, const RESULT& r)
+{
+    if (r.nState == 2)
+        std::printf("  %-34s capped after %u s\n", szLabel.c_str(), CAP_SECONDS);
+    else if (r.nState == 1 && r.dMs < 0)
+        std::printf("  %-34s failed\n", szLabel.c_str());
+    else
+        std::printf("  %-34s %9.1f ms  peak +%7.1f MB  SAD %9.2f  MSE %.5f%s\n", szLabel.c_str(), r.dMs, r.dPeakMB,
+                    r.dSAD, r.dMSE, r.nState == 1 ? "  (returned false)" : "");
+}
+
+bool RunSolver(CAlgorithm& alg, const PROBLEM& p, void* pParam)
+{
+    alg.m_pParam = pParam;
+    return alg.DoAlgorithm();
+}
+
+#ifdef TREVIX_HAVE_GEGL
+bool RunGegl(const PROBLEM& p, CChannel16& alpha)
+{
+    const int w = static_cast<int>(p.comp.pImage->m_nWidth), h = static_cast<int>(p.comp.pImage->m_nHeight);
+    std::vector<float> rgb(static_cast<size_t>(w) * h * 3), tri(static_cast<size_t>(w) * h * 2);
+    for (int i = 0; i < w * h; ++i)
+    {
+        const CPixel16& px = p.comp.pImage->m_pBits[i];
+        rgb[3 * i] = px.r / 65535.0f;
+        rgb[3 * i + 1] = px.g / 65535.0f;
+        rgb[3 * i + 2] = px.b / 65535.0f;
+        tri[2 * i] = p.pTrimap->m_pBits[i] / 255.0f;
+        tri[2 * i + 1] = 1.0f;
+    }
+    const GeglRectangle rect = {0, 0, w, h};
+    GeglBuffer* pIn = gegl_buffer_new(&rect, babl_format("R'G'B' float"));
+    GeglBuffer* pAux = gegl_buffer_new(&rect, babl_format("Y'A float"));
+    gegl_buffer_set(pIn, &rect, 0, babl_format("R'G'B' float"), rgb.data(), GEGL_AUTO_ROWSTRIDE);
+    gegl_buffer_set(pAux, &rect, 0, babl_format("Y'A float"), tri.data(), GEGL_AUTO_ROWSTRIDE);
+    GeglNode* pGraph = gegl_node_new();
+    GeglNode* pSrc = gegl_node_new_child(pGraph, "operation", "gegl:buffer-source", "buffer", pIn, nullptr);
+    GeglNode* pTri = gegl_node_new_child(pGraph, "operation", "gegl:buffer-source", "buffer", pAux, nullptr);
+    GeglNode* pMatte = gegl_node_new_child(pGraph, "operation", "gegl:matting-levin", nullptr);
+    GeglBuffer* pOut = nullptr;
+    GeglNode* pSink = gegl_node_new_child(pGraph, "operation", "gegl:buffer-sink", "buffer", &pOut, nullptr);
+    gegl_node_link_many(pSrc, pMatte, pSink, nullptr);
+    gegl_node_connect_to(pTri, "output", pMatte, "aux");
+    gegl_node_process(pSink);
+    bool bOk = pOut != nullptr;
+    if (bOk)
+    {
+        // Read the matte in the operation's own output format (no gamma conversion), first component.
+        const Babl* pFormat = gegl_buffer_get_format(pOut);
+        const int nComponents = babl_format_get_n_components(pFormat);
+        static bool s_bShown = false;
+        if (!s_bShown)
+            std::printf("  (gegl output format %s)\n", babl_get_name(pFormat)), s_bShown = true;
+        std::vector<float> out(static_cast<size_t>(w) * h * nComponents);
+        gegl_buffer_get(pOut, &rect, 1.0, pFormat, out.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+        for (int i = 0; i < w * h; ++i)
+            alpha.m_pBits[i] =
+                static_cast<uint16_t>(std::clamp(out[size_t(nComponents) * i], 0.0f, 1.0f) * 65535.0f + 0.5f);
+        g_object_unref(pOut);
+    }
+    g_object_unref(pGraph);
+    g_object_unref(pIn);
+    g_object_unref(pAux);
+    return bOk;
+}
+#endif
+
+#ifdef TREVIX_HAVE_OPENCV
+bool RunInfoFlow(const PROBLEM& p, CChannel16& alpha)
+{
+    const int w = static_cast<int>(p.comp.pImage->m_nWidth), h = static_cast<int>(p.comp.pImage->m_nHeight);
+    cv::Mat img(h, w, CV_8UC3), tmap(h, w, CV_8UC1), res;
+    for (int i = 0; i < w * h; ++i)
+    {
+        const CPixel16& px = p.comp.pImage->m_pBits[i];
+        uint8_t* q = img.data + 3 * static_cast<size_t>(i);
+        q[0] = px.b >> 8;
+        q[1] = px.g >> 8;
+        q[2] = px.r >> 8;
+        tmap.data[i] = p.pTrimap->m_pBits[i];
+    }
+    cv::alphamat::infoFlow(img, tmap, res);
+    if (res.rows != h || res.cols != w)
+        return false;
+    cv::Mat res8;
+    res.convertTo(res8, CV_8U);
+    for (int i = 0; i < w * h; ++i)
+        alpha.m_pBits[i] = static_cast<uint16_t>(res8.data[i] * 257);
+    return true;
+}
+#endif
+
+void BenchSize(int w, int h)
+{
+    PROBLEM p;
+    p.comp = SyntheticComposite::Make(w, h, 2024);
+    const int nRadius = SyntheticComposite::RadiusForUnknownFraction(*p.comp.pAlpha, UNKNOWN_FRACTION);
+    p.pTrimap = SyntheticComposite::MakeTrimap(*p.comp.pAlpha, nRadius);
+    p.pMask = SyntheticComposite::SolverMask(*p.pTrimap);
+    const double dMP = w * double(h) / 1e6;
+    std::printf("\n%dx%d (%.1f MP), %.1f %% unknown (band radius %d), threads %d\n", w, h, dMP,
+                100 * SyntheticComposite::UnknownFraction(*p.pTrimap), nRadius, BenchReport::ThreadCount());
+    const RESULT start = RunIsolated(p, [](CChannel16&) { return true; }, CAP_SECONDS);
+    Print("trimap alpha (0.5 in the band)", start);
+
+    auto record = [&](CChannel16& a, int n, bool bSingle) {
+        CLaplasianMattingOptimize::_PARAM_ r;
+        r.pRefImg = p.comp.pImage.get();
+        r.pchAlpha = &a;
+        r.pchUnknown = p.pMask.get();
+        r.nIterations = n;
+        r.bSingleWindow = bSingle;
+        return r;
+    };
+    const RESULT cg = RunIsolated(p, [&](CChannel16& a) {
+        auto r = record(a, 500, false);
+        CLaplacianOptimizeV2 alg;
+        return RunSolver(alg, p, &r);
+    }, CAP_SECONDS);
+    Print("ours CG 5x5, 500 steps", cg);
+    const RESULT ua = RunIsolated(p, [&](CChannel16& a) {
+        CUserAidMatting::_PARAM_ r;
+        r.pRefImg = p.comp.pImage.get();
+        r.pchAlpha = &a;
+        r.pchUnknown = p.pMask.get();
+        CUserAidMatting alg;
+        return RunSolver(alg, p, &r);
+    }, CAP_SECONDS);
+    Print("ours user-aided (CG 3x3, 500)", ua);
+    const RESULT dbl = RunIsolated(p, [&](CChannel16& a) {
+        auto r = record(a, 2, false);
+        CDoubleLaplacian alg;
+        return RunSolver(alg, p, &r);
+    }, CAP_SECONDS);
+    Print("ours double relaxation, 2 passes", dbl);
+    const RESULT sweeps = RunIsolated(p, [&](CChannel16& a) {
+        auto r = record(a, 5, false);
+        CLaplasianMattingOptimize alg;
+        return RunSolver(alg, p, &r);
+    }, CAP_SECONDS);
+    Print("ours integer relaxation, 5 sweeps", sweeps);
+
+    RESULT gegl, cvr;
+#ifdef TREVIX_HAVE_GEGL
+    gegl = RunIsolated(p, [&](CChannel16& a) {
+        gegl_init(nullptr, nullptr);
+        return RunGegl(p, a);
+    }, CAP_SECONDS);
+    Print("gegl:matting-levin", gegl);
+#else
+    std::printf("  gegl:matting-levin                 peer missing\n");
+#endif
+#ifdef TREVIX_HAVE_OPENCV
+    cvr = RunIsolated(p, [&](CChannel16& a) { return RunInfoFlow(p, a); }, CAP_SECONDS);
+    Print("cv::alphamat::infoFlow", cvr);
+#else
+    std::printf("  cv::alphamat::infoFlow             peer missing\n");
+#endif
+    char szLabel[96];
+    std::snprintf(szLabel, sizeof(szLabel), "Laplacian CG 5x5 %.0fMP", dMP);
+    BenchReport::PrintPair(szLabel, cg.dMs, gegl.nState == 0 ? gegl.dMs : -1, "gegl:matting-levin");
+    BenchReport::PrintPair(szLabel, cg.dMs, cvr.nState == 0 ? cvr.dMs : -1, "alphamat infoFlow");
+    std::snprintf(szLabel, sizeof(szLabel), "User-aided %.0fMP", dMP);
+    BenchReport::PrintPair(szLabel, ua.dMs, gegl.nState == 0 ? gegl.dMs : -1, "gegl:matting-levin");
+    BenchReport::PrintPair(szLabel, ua.dMs, cvr.nState == 0 ? cvr.dMs : -1, "alphamat infoFlow");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BenchSize(1732, 1155); // 2 MP
+    BenchSize(3464, 2310); // 8 MP
+    return 0;
+}
