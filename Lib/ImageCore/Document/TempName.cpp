@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -73,9 +75,44 @@ public:
         g_rgFiles.push_back(szPath);
         return true;
     }
+
+    std::wstring GetFolder() override
+    {
+        std::lock_guard<std::mutex> lock(g_csTemp);
+        return FolderLocked();
+    }
 };
 
 CDefaultNamer g_defaultNamer;
+
+ITempFileNamer* CurrentNamer()
+{
+    std::lock_guard<std::mutex> lock(g_csTemp);
+    return g_pNamer ? g_pNamer : &g_defaultNamer;
+}
+
+// A descriptor opened with the flags into a stdio stream; the descriptor is closed when fdopen fails.
+FILE* OpenStream(const wchar_t* pszPath, int nFlags, const char* pszMode)
+{
+    if (!pszPath || !*pszPath)
+        return nullptr;
+    const std::string szPath = Narrow(pszPath);
+    if (szPath.empty())
+        return nullptr;
+    const int fd = open(szPath.c_str(), nFlags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        close(fd);
+        return nullptr;
+    }
+    FILE* pFile = fdopen(fd, pszMode);
+    if (!pFile)
+        close(fd);
+    return pFile;
+}
 } // namespace
 
 void SetTempFileNamer(ITempFileNamer* pNamer)
@@ -86,12 +123,35 @@ void SetTempFileNamer(ITempFileNamer* pNamer)
 
 bool GetTempFileName(wchar_t* pszOut, int nOutLen, const wchar_t* pszPrefix)
 {
-    ITempFileNamer* pNamer;
-    {
-        std::lock_guard<std::mutex> lock(g_csTemp);
-        pNamer = g_pNamer ? g_pNamer : &g_defaultNamer;
-    }
-    return pNamer->GetTempFileName(pszOut, nOutLen, pszPrefix);
+    return CurrentNamer()->GetTempFileName(pszOut, nOutLen, pszPrefix);
+}
+
+std::wstring TempFolder()
+{
+    return CurrentNamer()->GetFolder();
+}
+
+bool IsInsideTempFolder(const wchar_t* pszPath)
+{
+    const std::wstring szFolder = TempFolder();
+    if (!pszPath || szFolder.empty())
+        return false;
+    const std::wstring szPath(pszPath);
+    if (szPath.size() <= szFolder.size() + 1 || szPath.compare(0, szFolder.size(), szFolder) != 0 ||
+        szPath[szFolder.size()] != L'/')
+        return false;
+    const std::wstring szName = szPath.substr(szFolder.size() + 1);
+    return szName.find(L'/') == std::wstring::npos && szName != L"." && szName != L"..";
+}
+
+FILE* CreateTempFileExclusive(const wchar_t* pszPath)
+{
+    return OpenStream(pszPath, O_RDWR | O_CREAT | O_EXCL, "w+b");
+}
+
+FILE* OpenTempFileNoFollow(const wchar_t* pszPath, bool bWrite)
+{
+    return OpenStream(pszPath, bWrite ? O_RDWR : O_RDONLY, bWrite ? "r+b" : "rb");
 }
 
 std::wstring DefaultTempFolder()
