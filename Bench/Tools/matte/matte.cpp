@@ -1,11 +1,13 @@
 // matte: a measuring tool, not part of the product. Reads a photo and a trimap (0 outside, 128 unknown, 255 inside),
 // computes the alpha with the chosen method and writes it as a 16-bit grey PNG, printing the time taken.
 //   matte --method inout IMAGE TRIMAP OUT.png
+//   matte --method strokes IMAGE STROKEMAP OUT.png   (stroke map: 0 none, 1 out, 3 in; grown, then in/out matting)
 // Methods are rows of one table; a new method adds a row.
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Src/Algorithm/Matting/MattingAccelerator.h"
+#include "Src/Algorithm/Matting/StrokeGrow2.h"
 
 #include <png.h>
 
@@ -105,6 +107,18 @@ bool SaveAlpha16(const char* pszPath, const CHalvicImage16& img)
     return std::fclose(pFile) == 0 && bOk;
 }
 
+// In/out matting through the accelerator with the inside and matte-area masks of the record.
+bool RunAccelerator(CHalvicImage16& photo, CInOutMatting::_PARAM_& param, CHalvicImage16& out)
+{
+    if (!out.DuplicateFrom(&photo))
+        return false;
+    CMattingAccelerator acc;
+    acc.m_pSrcImage = &photo;
+    acc.m_pDstImage = &out;
+    acc.m_pParam = &param;
+    return acc.DoAlgorithm();
+}
+
 // In/out matting through the accelerator: the trimap's 255 is the inside mask, 128 and up the matte area.
 bool RunInOut(CHalvicImage16& photo, const CChannel8& trimap, CHalvicImage16& out)
 {
@@ -120,13 +134,28 @@ bool RunInOut(CHalvicImage16& photo, const CChannel8& trimap, CHalvicImage16& ou
         param.pchInside->m_pBits[i] = trimap.m_pBits[i] > 128 ? 255 : 0;
         param.pchArea->m_pBits[i] = trimap.m_pBits[i] >= 128 ? 255 : 0;
     }
-    if (!out.DuplicateFrom(&photo))
+    return RunAccelerator(photo, param, out);
+}
+
+// The in/out page's road: the stroke map is grown into the two masks (classifier grower, falling back to the
+// colour-difference grower), then matted like a trimap.
+bool RunStrokes(CHalvicImage16& photo, const CChannel8& strokes, CHalvicImage16& out)
+{
+    CInOutMatting::_PARAM_ param;
+    param.nMode = 2;
+    param.pchInside = std::make_shared<CChannel8>();
+    param.pchArea = std::make_shared<CChannel8>();
+    auto pStroke = std::make_shared<CChannel8>();
+    if (!pStroke->DuplicateFrom(&strokes))
         return false;
-    CMattingAccelerator acc;
-    acc.m_pSrcImage = &photo;
-    acc.m_pDstImage = &out;
-    acc.m_pParam = &param;
-    return acc.DoAlgorithm();
+    CStrokeGrow2 grower;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!grower.GrowStroke(pStroke, param.pchInside, param.pchArea, &photo))
+        return false;
+    std::printf("strokes: grown in %.1f ms, classifier verdict %d\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                grower.IsSuitableForStrokeMatting());
+    return RunAccelerator(photo, param, out);
 }
 
 struct METHOD
@@ -136,11 +165,12 @@ struct METHOD
 };
 const METHOD g_rgMethods[] = {
     {"inout", RunInOut},
+    {"strokes", RunStrokes},
 };
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: matte --method METHOD IMAGE TRIMAP OUT.png\nmethods:");
+    std::fprintf(stderr, "usage: matte --method METHOD IMAGE TRIMAP|STROKEMAP OUT.png\nmethods:");
     for (const METHOD& m : g_rgMethods)
         std::fprintf(stderr, " %s", m.pszName);
     std::fprintf(stderr, "\n");
