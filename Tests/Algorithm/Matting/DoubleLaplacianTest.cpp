@@ -82,33 +82,11 @@ TEST(DoubleLaplacian, SettledPixelsNeverChangeAndValuesTruncate)
 
 TEST(DoubleLaplacian, ErrorFallsWithPasses)
 {
-    auto p = MattingTestUtil::MakeProblem(32, 32, 6, 2);
-    double dLast = SyntheticComposite::Measure(*p.pAlpha, *p.comp.pAlpha, *p.pTrimap).dSAD;
-    for (int n : {2, 20})
-    {
-        SCOPED_TRACE(n);
-        CChannel16 alpha;
-        ASSERT_TRUE(alpha.DuplicateFrom(p.pAlpha.get()));
-        auto r = Record(p.comp.pImage.get(), &alpha, p.pMask.get(), n);
-        CDoubleLaplacian alg;
-        alg.m_pParam = &r;
-        ASSERT_TRUE(alg.DoAlgorithm());
-        const double dSAD = SyntheticComposite::Measure(alpha, *p.comp.pAlpha, *p.pTrimap).dSAD;
-        EXPECT_LT(dSAD, dLast);
-        dLast = dSAD;
-    }
+    MattingTestUtil::ExpectErrorFalls<CDoubleLaplacian>(MattingTestUtil::MakeProblem(32, 32, 6, 2), {2, 20});
 }
 
 TEST(DoubleLaplacian, StripsEqualOneTask)
 {
-    auto p = MattingTestUtil::MakeProblem(1200, 800, 9, 5);
-    CChannel16 single, split;
-    ASSERT_TRUE(single.DuplicateFrom(p.pAlpha.get()));
-    ASSERT_TRUE(split.DuplicateFrom(p.pAlpha.get()));
-    auto r1 = Record(p.comp.pImage.get(), &single, p.pMask.get(), 2);
-    auto r4 = Record(p.comp.pImage.get(), &split, p.pMask.get(), 2);
-    ASSERT_TRUE(MattingTestUtil::RunOnWorker<CDoubleLaplacian>(0, p.comp.pImage.get(), &r1));
-    ASSERT_TRUE(MattingTestUtil::RunOnWorker<CDoubleLaplacian>(4, p.comp.pImage.get(), &r4));
-    EXPECT_TRUE(TestChannels::ChannelsNear(split, single, 0));
+    MattingTestUtil::ExpectStripsEqualOneTask<CDoubleLaplacian>(MattingTestUtil::MakeProblem(1200, 800, 9, 5), 2);
 }
 } // namespace

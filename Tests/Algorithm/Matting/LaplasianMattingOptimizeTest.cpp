@@ -196,35 +196,13 @@ TEST(LaplasianMattingOptimize, RefusesWhatItCannotSolve)
 TEST(LaplasianMattingOptimize, StripsEqualOneTask)
 {
     // 1200 x 800 = 960 000 pixels, so the helpers really split.
-    auto p = MattingTestUtil::MakeProblem(1200, 800, 5, 6);
-    CChannel16 single, split;
-    ASSERT_TRUE(single.DuplicateFrom(p.pAlpha.get()));
-    ASSERT_TRUE(split.DuplicateFrom(p.pAlpha.get()));
-    auto r1 = Record(p.comp.pImage.get(), &single, p.pMask.get(), 3);
-    auto r4 = Record(p.comp.pImage.get(), &split, p.pMask.get(), 3);
-    ASSERT_TRUE(MattingTestUtil::RunOnWorker<CLaplasianMattingOptimize>(0, p.comp.pImage.get(), &r1));
-    ASSERT_TRUE(MattingTestUtil::RunOnWorker<CLaplasianMattingOptimize>(4, p.comp.pImage.get(), &r4));
-    EXPECT_TRUE(TestChannels::ChannelsNear(split, single, 0));
-    EXPECT_FALSE(TestChannels::ChannelsNear(single, *p.pAlpha, 0)); // the sweeps did change the band
+    MattingTestUtil::ExpectStripsEqualOneTask<CLaplasianMattingOptimize>(MattingTestUtil::MakeProblem(1200, 800, 5, 6),
+                                                                         3);
 }
 
 TEST(LaplasianMattingOptimize, ErrorFallsWithSweeps)
 {
-    auto p = MattingTestUtil::MakeProblem(96, 96, 11, 3);
-    double dLast = SyntheticComposite::Measure(*p.pAlpha, *p.comp.pAlpha, *p.pTrimap).dSAD;
-    for (int n : {5, 40})
-    {
-        SCOPED_TRACE(n);
-        CChannel16 alpha;
-        ASSERT_TRUE(alpha.DuplicateFrom(p.pAlpha.get()));
-        auto r = Record(p.comp.pImage.get(), &alpha, p.pMask.get(), n);
-        CLaplasianMattingOptimize alg;
-        alg.m_pParam = &r;
-        ASSERT_TRUE(alg.DoAlgorithm());
-        const double dSAD = SyntheticComposite::Measure(alpha, *p.comp.pAlpha, *p.pTrimap).dSAD;
-        EXPECT_LT(dSAD, dLast);
-        dLast = dSAD;
-    }
+    MattingTestUtil::ExpectErrorFalls<CLaplasianMattingOptimize>(MattingTestUtil::MakeProblem(96, 96, 11, 3), {5, 40});
 }
 
 TEST(LaplasianMattingOptimize, RelevelAlphaEndsMeetAtTheCurveKnees)

@@ -4,11 +4,14 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Matting/LaplasianMattingOptimize.h"
 #include "Tests/Common/SyntheticComposite.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
+#include "Tests/Common/TestChannels.h"
 
 namespace MattingTestUtil
 {
@@ -52,5 +55,50 @@ bool RunOnWorker(int nHelpers, CHalvicImage16* pSrc, void* pParam)
     ALG alg;
     CHalvicImage16 dst;
     return worker.Run(alg, pSrc, &dst, pParam);
+}
+
+// SAD on the unknown band after a fresh ALG ran nIterations from the problem's trimap alpha (-1 when it failed).
+template <class ALG>
+double SADAfter(const PROBLEM& p, int nIterations)
+{
+    CChannel16 alpha;
+    if (!alpha.DuplicateFrom(p.pAlpha.get()))
+        return -1;
+    auto r = Record(p.comp.pImage.get(), &alpha, p.pMask.get(), nIterations);
+    ALG alg;
+    alg.m_pParam = &r;
+    if (!alg.DoAlgorithm())
+        return -1;
+    return SyntheticComposite::Measure(alpha, *p.comp.pAlpha, *p.pTrimap).dSAD;
+}
+
+// The error on the band falls with every count of rgCounts (increasing).
+template <class ALG>
+void ExpectErrorFalls(const PROBLEM& p, std::initializer_list<int> rgCounts)
+{
+    double dLast = SyntheticComposite::Measure(*p.pAlpha, *p.comp.pAlpha, *p.pTrimap).dSAD;
+    for (int n : rgCounts)
+    {
+        SCOPED_TRACE(n);
+        const double dSAD = SADAfter<ALG>(p, n);
+        ASSERT_GE(dSAD, 0);
+        EXPECT_LT(dSAD, dLast);
+        dLast = dSAD;
+    }
+}
+
+// One helper and four helpers give the same alpha bit for bit, and the run changed the band.
+template <class ALG>
+void ExpectStripsEqualOneTask(const PROBLEM& p, int nIterations)
+{
+    CChannel16 single, split;
+    ASSERT_TRUE(single.DuplicateFrom(p.pAlpha.get()));
+    ASSERT_TRUE(split.DuplicateFrom(p.pAlpha.get()));
+    auto r1 = Record(p.comp.pImage.get(), &single, p.pMask.get(), nIterations);
+    auto r4 = Record(p.comp.pImage.get(), &split, p.pMask.get(), nIterations);
+    ASSERT_TRUE(RunOnWorker<ALG>(0, p.comp.pImage.get(), &r1));
+    ASSERT_TRUE(RunOnWorker<ALG>(4, p.comp.pImage.get(), &r4));
+    EXPECT_TRUE(TestChannels::ChannelsNear(split, single, 0));
+    EXPECT_FALSE(TestChannels::ChannelsNear(single, *p.pAlpha, 0));
 }
 } // namespace MattingTestUtil
