@@ -18,15 +18,17 @@ SCREEN_COLOR ColourOf(SCREEN eScreen)
     switch (eScreen)
     {
     case SCREEN::GREEN:
-        return {0.10, 0.55, 0.07};
+        return {0.04, 0.50, 0.02};
     case SCREEN::BLUE:
-        return {0.60, 0.13, 0.05};
+        return {0.55, 0.06, 0.02};
     case SCREEN::GREY:
         break;
     }
     return {0.30, 0.30, 0.30};
 }
-constexpr double CORNER_FALLOFF = 0.40;
+constexpr double CORNER_FALLOFF = 0.30;
+// Spill is measured where the object covers at least a tenth of the pixel.
+constexpr uint16_t SPILL_MIN_ALPHA = 6554;
 
 uint16_t To16(double v)
 {
@@ -79,7 +81,7 @@ double Spill(const CHalvicImage16& image, const CChannel16& truth, SCREEN eScree
     uint64_t n = 0;
     for (uint32_t i = 0; i < image.m_nTotalPixel; ++i)
     {
-        if (truth.m_pBits[i] < 32768)
+        if (truth.m_pBits[i] < SPILL_MIN_ALPHA)
             continue;
         const CPixel16 p = image.m_pBits[i];
         const int nExcess = eScreen == SCREEN::GREEN ? int(p.g) - std::max(p.r, p.b) : int(p.b) - std::max(p.r, p.g);

@@ -1,5 +1,5 @@
 // Synthetic colour-key problems with a known answer: the object and alpha of SyntheticComposite (soft discs, thin
-// strands, a semi-transparent band) in front of a flat green, blue or grey screen lit unevenly (darker towards the
+// strands, a semi-transparent band) in front of a flat green, blue or grey screen lit unevenly (30 % darker in the
 // corners), the backdrop samples a user would pick, and the key-colour spill left on the object. Seeded, any size.
 #pragma once
 
@@ -25,7 +25,7 @@ SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t n
 // would pick them on the screen; the number written.
 int PickKeySamples(const SyntheticComposite::COMPOSITE& comp, CPixel16* pOut, int nMax);
 
-// Mean key-colour excess on the object (true alpha at least one half) of pImage, 0..1: for a green screen
+// Mean key-colour excess on the object (true alpha at least 0.1) of pImage, 0..1: for a green screen
 // max(0, g - max(r, b)), for a blue one max(0, b - max(r, g)); 0 for grey.
 double Spill(const CHalvicImage16& image, const CChannel16& truth, SCREEN eScreen);
 } // namespace ScreenComposite

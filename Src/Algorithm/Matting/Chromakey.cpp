@@ -170,6 +170,8 @@ bool CChromakey::DoAlgorithm()
 
     if (!m_pDstImage->DuplicateFrom(m_pSrcImage))
         return false;
+    m_pPhoto = m_pSrcImage;
+    m_pResult = m_pDstImage;
 
     m_keyColor = m_param.rgKeyColors[0];
     if (m_param.bBatch != 0)
@@ -399,7 +401,7 @@ double CChromakey::CacPixelResponse(CPixel16 px)
 
 bool CChromakey::DesatAlphaEstimate()
 {
-    const uint32_t w = m_pSrcImage->m_nWidth, h = m_pSrcImage->m_nHeight;
+    const uint32_t w = m_pPhoto->m_nWidth, h = m_pPhoto->m_nHeight;
     if (!m_chAlpha.Create(w, h) || !m_chSpill.Create(w, h))
         return false;
     m_rgRowHistograms.assign(static_cast<size_t>(h) * 256, 0);
@@ -414,7 +416,7 @@ bool CChromakey::DesatAlphaEstimate()
     for (uint32_t y = 0; y < h; ++y)
         for (int k = 0; k < 256; ++k)
             rgHist[k] += m_rgRowHistograms[static_cast<size_t>(y) * 256 + k];
-    const uint32_t nLow = StretchLow(rgHist, m_pSrcImage->m_nTotalPixel);
+    const uint32_t nLow = StretchLow(rgHist, m_pPhoto->m_nTotalPixel);
     for (uint32_t k = 0; k < 256; ++k)
         m_rgStretch[k] = StretchAlpha(k * 257, nLow);
     return true;
@@ -422,7 +424,7 @@ bool CChromakey::DesatAlphaEstimate()
 
 void CChromakey::EstimateRows(int nFrom, int nTo)
 {
-    const uint32_t w = m_pSrcImage->m_nWidth;
+    const uint32_t w = m_pPhoto->m_nWidth;
     const uint16_t* pCurveR = m_pToneCurves.get();
     const uint16_t* pCurveG = pCurveR + CHROMAKEY_TABLE_SIZE;
     const uint16_t* pCurveB = pCurveG + CHROMAKEY_TABLE_SIZE;
@@ -433,7 +435,7 @@ void CChromakey::EstimateRows(int nFrom, int nTo)
         rgSrcHsl.resize(w);
     for (int y = nFrom; y < nTo; ++y)
     {
-        const CPixel16* pSrc = m_pSrcImage->GetBuffer(0, y);
+        const CPixel16* pSrc = m_pPhoto->GetBuffer(0, y);
         for (uint32_t x = 0; x < w; ++x)
         {
             CPixel16& p = rgHsl[x];
@@ -501,7 +503,7 @@ bool CChromakey::RunStrips()
 bool CChromakey::RunPhase(PHASE ePhase)
 {
     m_ePhase = ePhase;
-    return RunRowStrips(static_cast<int>(m_pSrcImage->m_nHeight), m_pSrcImage->m_nTotalPixel);
+    return RunRowStrips(static_cast<int>(m_pPhoto->m_nHeight), m_pPhoto->m_nTotalPixel);
 }
 
 bool CChromakey::ProcessRows(int nFrom, int nTo)
@@ -523,11 +525,11 @@ bool CChromakey::ProcessRows(int nFrom, int nTo)
 
 void CChromakey::Process(int nFrom, int nTo)
 {
-    const uint32_t w = m_pSrcImage->m_nWidth;
+    const uint32_t w = m_pPhoto->m_nWidth;
     for (int y = nFrom; y < nTo; ++y)
     {
-        const CPixel16* pSrc = m_pSrcImage->GetBuffer(0, y);
-        CPixel16* pDst = m_pDstImage->GetBuffer(0, y);
+        const CPixel16* pSrc = m_pPhoto->GetBuffer(0, y);
+        CPixel16* pDst = m_pResult->GetBuffer(0, y);
         uint16_t* pAlpha = m_chAlpha.GetBuffer(0, y);
         const uint8_t* pSpill = m_chSpill.GetBuffer(0, y);
         for (uint32_t x = 0; x < w; ++x)
@@ -557,7 +559,7 @@ void CChromakey::Process(int nFrom, int nTo)
 void CChromakey::RefineBorder(int nFrom, int nTo)
 {
     const int e = m_param.nEdgeRefine;
-    const int w = static_cast<int>(m_pSrcImage->m_nWidth), h = static_cast<int>(m_pSrcImage->m_nHeight);
+    const int w = static_cast<int>(m_pPhoto->m_nWidth), h = static_cast<int>(m_pPhoto->m_nHeight);
     if (e <= 0 || w <= 2 * e)
         return;
     // The strip's block is its rows plus e rows of context on each side.
@@ -587,7 +589,7 @@ void CChromakey::RefineBorder(int nFrom, int nTo)
         {
             rgRow[k] = std::clamp(y - e + k, 0, h - 1);
             rgpAlpha[k] = m_chAlpha.GetBuffer(0, rgRow[k]);
-            rgpSrc[k] = m_pSrcImage->GetBuffer(0, rgRow[k]);
+            rgpSrc[k] = m_pPhoto->GetBuffer(0, rgRow[k]);
         }
         // Columns whose window rows hold a backdrop pixel, summed: a window without one cannot be refined.
         rgBackPrefix[0] = 0;
@@ -599,8 +601,8 @@ void CChromakey::RefineBorder(int nFrom, int nTo)
             rgBackPrefix[x + 1] = rgBackPrefix[x] + bBack;
         }
         const uint16_t* pAlphaRow = m_chAlpha.GetBuffer(0, y);
-        const CPixel16* pSrcRow = m_pSrcImage->GetBuffer(0, y);
-        CPixel16* pDstRow = m_pDstImage->GetBuffer(0, y);
+        const CPixel16* pSrcRow = m_pPhoto->GetBuffer(0, y);
+        CPixel16* pDstRow = m_pResult->GetBuffer(0, y);
         for (int x = e; x < w - e; ++x)
         {
             if ((pAlphaRow[x] >> 8) <= REFINE_MIN || rgBackPrefix[x + e + 1] == rgBackPrefix[x - e])

@@ -104,6 +104,9 @@ private:
     // Runs ProcessRows in phase ePhase over every row on the helper pool.
     bool RunPhase(PHASE ePhase);
 
+    // The run's photo and result: the strip rounds borrow m_pSrcImage and m_pDstImage, so the rows read these.
+    const CHalvicImage16* m_pPhoto = nullptr;
+    CHalvicImage16* m_pResult = nullptr;
     PHASE m_ePhase = PHASE::ESTIMATE;
     bool m_bToneIdentity = true;                  // the tone curves are identities (no cast removal)
     std::vector<uint32_t> m_rgRowHistograms;      // 256 counts per row, written by the estimate strips
