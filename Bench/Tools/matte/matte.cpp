@@ -2,15 +2,19 @@
 // computes the alpha with the chosen method and writes it as a 16-bit grey PNG, printing the time taken.
 //   matte --method inout IMAGE TRIMAP OUT.png
 //   matte --method strokes IMAGE STROKEMAP OUT.png   (stroke map: 0 none, 1 out, 3 in; grown, then in/out matting)
+//   matte --method chromakey [--key R,G,B] IMAGE OUT.png   (colour key; without --key the backdrop is sampled at ten
+//                                                          points along the border, as a user picks it on the page)
 // Methods are rows of one table; a new method adds a row.
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
+#include "Src/Algorithm/Matting/Chromakey.h"
 #include "Src/Algorithm/Matting/MattingAccelerator.h"
 #include "Src/Algorithm/Matting/StrokeGrow2.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -158,29 +162,89 @@ bool RunStrokes(CHalvicImage16& photo, const CChannel8& strokes, CHalvicImage16&
     return RunAccelerator(photo, param, out);
 }
 
+// The colour key given with --key (8-bit sRGB), or none.
+bool g_bKeyGiven = false;
+CPixel8 g_pxKey;
+
+// Ten backdrop samples along the border (corners, edge middles, the middle row's ends), each a 5 x 5 mean.
+int SampleBorder(const CHalvicImage16& photo, CPixel16* pOut)
+{
+    const int w = static_cast<int>(photo.m_nWidth), h = static_cast<int>(photo.m_nHeight);
+    const int m = std::max(2, std::min(w, h) / 50);
+    const int rgX[CHROMAKEY_MAX_COLORS] = {m, w - 1 - m, m, w - 1 - m, w / 2, w / 2, m, w - 1 - m, w / 4, 3 * w / 4};
+    const int rgY[CHROMAKEY_MAX_COLORS] = {m, m, h - 1 - m, h - 1 - m, m, h - 1 - m, h / 2, h / 2, m, m};
+    for (int i = 0; i < CHROMAKEY_MAX_COLORS; i++)
+    {
+        uint64_t r = 0, g = 0, b = 0, n = 0;
+        for (int y = rgY[i] - 2; y <= rgY[i] + 2; y++)
+            for (int x = rgX[i] - 2; x <= rgX[i] + 2; x++)
+            {
+                const CPixel16 p = photo.GetPixelSafe(x, y);
+                r += p.r, g += p.g, b += p.b, n++;
+            }
+        pOut[i] = CPixel16(static_cast<uint16_t>(r / n), static_cast<uint16_t>(g / n), static_cast<uint16_t>(b / n));
+    }
+    return CHROMAKEY_MAX_COLORS;
+}
+
+// Colour keying as the colour-key page runs it (default record, its key colours sampled).
+bool RunChromakey(CHalvicImage16& photo, const CChannel8& /*unused*/, CHalvicImage16& out)
+{
+    CChromakey::_PARAM_ param;
+    if (g_bKeyGiven)
+    {
+        CColorSpace::PixelFromSRGB8(&param.rgKeyColors[0], &g_pxKey, 1);
+        param.nKeyColors = 1;
+    }
+    else
+        param.nKeyColors = static_cast<uint8_t>(SampleBorder(photo, param.rgKeyColors));
+    CChromakey key;
+    key.m_pSrcImage = &photo;
+    key.m_pDstImage = &out;
+    key.m_pParam = &param;
+    const bool bOk = key.DoAlgorithm();
+    std::printf("chromakey: key %u,%u,%u (linear 16-bit)%s\n", key.m_keyColor.r, key.m_keyColor.g, key.m_keyColor.b,
+                key.m_bBadColor ? ", too grey: in/out matting fallback" : "");
+    return bOk;
+}
+
 struct METHOD
 {
     const char* pszName;
     bool (*pfnRun)(CHalvicImage16& photo, const CChannel8& trimap, CHalvicImage16& out);
+    bool bMask; // reads a trimap or stroke map
 };
 const METHOD g_rgMethods[] = {
-    {"inout", RunInOut},
-    {"strokes", RunStrokes},
+    {"inout", RunInOut, true},
+    {"strokes", RunStrokes, true},
+    {"chromakey", RunChromakey, false},
 };
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: matte --method METHOD IMAGE TRIMAP|STROKEMAP OUT.png\nmethods:");
+    std::fprintf(stderr, "usage: matte --method METHOD IMAGE TRIMAP|STROKEMAP OUT.png\n"
+                         "       matte --method chromakey [--key R,G,B] IMAGE OUT.png\nmethods:");
     for (const METHOD& m : g_rgMethods)
         std::fprintf(stderr, " %s", m.pszName);
     std::fprintf(stderr, "\n");
     return 2;
 }
+
+// "R,G,B" with three values 0..255.
+bool ParseKey(const char* psz, CPixel8& px)
+{
+    unsigned r = 0, g = 0, b = 0;
+    char cExtra = 0;
+    if (std::sscanf(psz, "%u,%u,%u%c", &r, &g, &b, &cExtra) != 3 || r > 255 || g > 255 || b > 255)
+        return false;
+    px = CPixel8(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255);
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 6 || std::strcmp(argv[1], "--method") != 0)
+    if (argc < 5 || std::strcmp(argv[1], "--method") != 0)
         return Usage();
     const METHOD* pMethod = nullptr;
     for (const METHOD& m : g_rgMethods)
@@ -188,17 +252,32 @@ int main(int argc, char** argv)
             pMethod = &m;
     if (pMethod == nullptr)
         return Usage();
+    int nArg = 3;
+    if (!pMethod->bMask && argc > nArg + 1 && std::strcmp(argv[nArg], "--key") == 0)
+    {
+        if (!ParseKey(argv[nArg + 1], g_pxKey))
+            return Usage();
+        g_bKeyGiven = true;
+        nArg += 2;
+    }
+    const int nFiles = pMethod->bMask ? 3 : 2;
+    if (argc != nArg + nFiles)
+        return Usage();
+    const char* pszPhoto = argv[nArg];
+    const char* pszMask = pMethod->bMask ? argv[nArg + 1] : nullptr;
+    const char* pszOut = argv[argc - 1];
     InitImageCore();
     CHalvicImage16 photo;
     CChannel8 trimap;
-    if (!LoadPhoto(argv[3], photo))
+    if (!LoadPhoto(pszPhoto, photo))
     {
-        std::fprintf(stderr, "matte: cannot read the photo %s\n", argv[3]);
+        std::fprintf(stderr, "matte: cannot read the photo %s\n", pszPhoto);
         return 1;
     }
-    if (!LoadTrimap(argv[4], trimap) || trimap.m_nWidth != photo.m_nWidth || trimap.m_nHeight != photo.m_nHeight)
+    if (pszMask != nullptr &&
+        (!LoadTrimap(pszMask, trimap) || trimap.m_nWidth != photo.m_nWidth || trimap.m_nHeight != photo.m_nHeight))
     {
-        std::fprintf(stderr, "matte: cannot read the trimap %s, or it is not the photo's size\n", argv[4]);
+        std::fprintf(stderr, "matte: cannot read the trimap %s, or it is not the photo's size\n", pszMask);
         return 1;
     }
     CHalvicImage16 out;
@@ -211,9 +290,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s %ux%u: %.1f ms\n", pMethod->pszName, photo.m_nWidth, photo.m_nHeight, dMs);
-    if (!SaveAlpha16(argv[5], out))
+    if (!SaveAlpha16(pszOut, out))
     {
-        std::fprintf(stderr, "matte: cannot write %s\n", argv[5]);
+        std::fprintf(stderr, "matte: cannot write %s\n", pszOut);
         return 1;
     }
     return 0;
