@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Lib/ImageCore/ColorSpace.h"
@@ -44,6 +45,33 @@ constexpr int BAND_DIVISOR = 40;
 constexpr int BAND_WINDOW_HALF = 4;
 constexpr double BAND_FULL_CONTRAST = 192.0;
 constexpr double BAND_EXPONENT = 0.3;
+// Classification threads: at most this many, each with at least this many rows.
+constexpr int MAX_CLASSIFY_THREADS = 8;
+constexpr int MIN_ROWS_A_THREAD = 64;
+
+// dst becomes a copy of the trained fully connected network src (weights, biases and activations), for running it
+// on another thread.
+bool CopyClassifier(const CNeuralNetwork& src, CNeuralNetwork& dst)
+{
+    const CFlatLayer* pPrevious = nullptr;
+    for (const CLayer* pLayer : src.m_rgpLayers)
+    {
+        const CFlatLayer* pFrom = static_cast<const CFlatLayer*>(pLayer);
+        CFlatLayer* pTo = static_cast<CFlatLayer*>(dst.NewLayer(NN_LAYER_FLAT));
+        if (pTo == nullptr || pFrom->m_rgpNode.empty() ||
+            !pTo->CreateLayer(int(pFrom->m_rgpNode.size()), pFrom->m_nInputSize, pPrevious, pFrom->m_rgpNode[0]->m_acf))
+            return false;
+        for (size_t i = 0; i < pFrom->m_rgpNode.size(); ++i)
+        {
+            pTo->m_rgpNode[i]->m_rgWeight = pFrom->m_rgpNode[i]->m_rgWeight;
+            pTo->m_rgpNode[i]->m_fBias = pFrom->m_rgpNode[i]->m_fBias;
+            pTo->m_rgpNode[i]->m_acf = pFrom->m_rgpNode[i]->m_acf;
+            pTo->m_rgpNode[i]->m_fLeakRate = pFrom->m_rgpNode[i]->m_fLeakRate;
+        }
+        pPrevious = pTo;
+    }
+    return true;
+}
 
 struct CELL
 {
@@ -168,7 +196,7 @@ bool CStrokeGrow2::TrainNN()
             return false;
     }
     rgPairs = std::vector<_TRAIN_PAIR_>();
-    CFlatLayer* pOutput = static_cast<CFlatLayer*>(m_Network.m_rgpLayers.back());
+    const CFlatLayer* pOutput = static_cast<const CFlatLayer*>(m_Network.m_rgpLayers.back());
     m_nStrokeMatting = pOutput->GetLastPSNR() > RELIABLE_PSNR ? 1 : 0;
 
     if (!m_NNMap.Create(uint32_t(W), uint32_t(H)))
@@ -176,24 +204,63 @@ bool CStrokeGrow2::TrainNN()
     std::fill(m_NNMap.m_pBits, m_NNMap.m_pBits + m_NNMap.m_nbyteSize, uint8_t(0));
     if (W < 3 || H < 3)
         return true;
-    if (!inputs.Create(FEATURES, W - 2))
-        return false;
-    for (int y = 1; y < H - 1; ++y)
+    return ClassifyRows();
+}
+
+bool CStrokeGrow2::ClassifyRows()
+{
+    const int W = int(m_pImage->m_nWidth), H = int(m_pImage->m_nHeight);
+    // The rows are shared out in bands to up to MAX_CLASSIFY_THREADS threads, each with its own copy of the
+    // network (the first band uses the network itself); every row is classified exactly as on one thread.
+    const int nRows = H - 2;
+    const int nHardware = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int nThreads = std::clamp(std::min(nHardware, nRows / MIN_ROWS_A_THREAD), 1, MAX_CLASSIFY_THREADS);
+    std::vector<std::unique_ptr<CNeuralNetwork>> rgCopies;
+    for (int t = 1; t < nThreads; ++t)
     {
-        const CPixel16* pRow = m_pImage->GetBuffer(0, y);
-        for (int x = 1; x < W - 1; ++x)
-            GetPxVec(pRow + x, W, inputs.GetData(x - 1));
-        if (!m_Network.RunVectorFwd(inputs))
+        rgCopies.push_back(std::make_unique<CNeuralNetwork>());
+        if (!CopyClassifier(m_Network, *rgCopies.back()))
             return false;
-        const CNNVector& out = pOutput->m_vecOutput;
-        uint8_t* pMap = m_NNMap.GetBuffer(0, y);
-        for (int x = 1; x < W - 1; ++x)
-        {
-            const double v = double(out.GetData(x - 1)[0]) * 255.0;
-            pMap[x] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
-        }
     }
-    return true;
+    std::vector<char> rgOk(size_t(nThreads), 0);
+    auto band = [&](int t) {
+        CNeuralNetwork& net = t == 0 ? m_Network : *rgCopies[size_t(t - 1)];
+        const CFlatLayer* pOutput = static_cast<const CFlatLayer*>(net.m_rgpLayers.back());
+        CNNVector inputs;
+        if (!inputs.Create(FEATURES, W - 2))
+            return;
+        const int y0 = 1 + int(int64_t(nRows) * t / nThreads), y1 = 1 + int(int64_t(nRows) * (t + 1) / nThreads);
+        for (int y = y0; y < y1; ++y)
+        {
+            const CPixel16* pRow = m_pImage->GetBuffer(0, y);
+            for (int x = 1; x < W - 1; ++x)
+                GetPxVec(pRow + x, W, inputs.GetData(x - 1));
+            if (!net.RunVectorFwd(inputs))
+                return;
+            const CNNVector& out = pOutput->m_vecOutput;
+            uint8_t* pMap = m_NNMap.GetBuffer(0, y);
+            for (int x = 1; x < W - 1; ++x)
+            {
+                const double v = double(out.GetData(x - 1)[0]) * 255.0;
+                pMap[x] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+            }
+        }
+        rgOk[size_t(t)] = 1;
+    };
+    try
+    {
+        std::vector<std::thread> rgThreads;
+        for (int t = 1; t < nThreads; ++t)
+            rgThreads.emplace_back(band, t);
+        band(0);
+        for (std::thread& th : rgThreads)
+            th.join();
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return std::all_of(rgOk.begin(), rgOk.end(), [](char c) { return c != 0; });
 }
 
 bool CStrokeGrow2::CreateSmallSample()

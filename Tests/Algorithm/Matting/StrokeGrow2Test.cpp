@@ -224,6 +224,11 @@ TEST_F(StrokeGrow2, SeparableImageIsReliableAndGrowsToTheTruth)
     CStrokeGrow2 g;
     ASSERT_TRUE(g.GrowStroke(p.pStroke, pIn, pArea, p.pImage.get()));
     EXPECT_EQ(g.IsSuitableForStrokeMatting(), 1);
+    // The classifier path ran (no fall-back): the sample exists and the classifier tells the sides apart.
+    ASSERT_NE(g.m_SmallTrimap.m_pBits, nullptr);
+    EXPECT_EQ(g.m_nScale, 2);
+    EXPECT_GT(g.m_NNMap.Get(144, 120), 200);
+    EXPECT_LT(g.m_NNMap.Get(20, 200), 50);
     const StrokeTestUtil::SCORE s = StrokeTestUtil::Score(*pIn, *pArea, *p.pTruth);
     EXPECT_GE(s.dIoU, 0.98);
     EXPECT_LT(s.dBandFraction, 0.2);
