@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <string>
 
 namespace
@@ -22,6 +23,7 @@ constexpr int RAW_OUTPUT_ADOBE_RGB = 2;
 constexpr int RAW_QUALITY_AHD = 3;
 constexpr int RAW_HIGHLIGHT_CLIP = 0;
 constexpr unsigned RAW_BITMAP_HEADER = 4;
+constexpr int RAW_FLIP_SWAPS_SIDES = 4; // LibRaw's flip bit for a quarter turn
 constexpr unsigned RAW_MAX_THUMB_BYTES = 64u << 20; // no embedded preview is larger; a bigger length is damage
 
 // One processor for one operation; LibRaw's constructor can throw on memory shortage.
@@ -86,8 +88,17 @@ bool CRAW::DevelopRawFile(const char* pszPath, CHalvicImage16* pImage)
     {
         return false;
     }
-    const uint32_t nWidth = pRaw->imgdata.sizes.iwidth;
-    const uint32_t nHeight = pRaw->imgdata.sizes.iheight;
+    // The processed picture's size: processing stretches pictures of cameras with non-square pixels and records
+    // the new size in the output size, not in the interpolation size. The output size is reported as the picture
+    // will be shown; the orientation is not applied here, so a swap for a quarter turn is undone.
+    int nOutWidth = 0, nOutHeight = 0, nColors = 0, nBps = 0;
+    pRaw->get_mem_image_format(&nOutWidth, &nOutHeight, &nColors, &nBps);
+    if (pRaw->imgdata.sizes.flip & RAW_FLIP_SWAPS_SIDES)
+        std::swap(nOutWidth, nOutHeight);
+    if (nOutWidth <= 0 || nOutHeight <= 0)
+        return false;
+    const uint32_t nWidth = uint32_t(nOutWidth);
+    const uint32_t nHeight = uint32_t(nOutHeight);
     if (nWidth == 0 || nHeight == 0)
         return false;
     if (!pImage->Create(nWidth, nHeight))
