@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/CoreUtil.h"
@@ -52,7 +53,26 @@ class CWordColor
 {
 public:
     static uint16_t PixelToWord(CPixel16 px);
+
+    // --- Further operations (InOutExtraColor.cpp) ---
+    // The way back: each 5-bit component c to the 8-bit index c * 8 (31 to 255), decoded through g_sRGB; alpha
+    // 65535.
+    static CPixel16 WordToPixel(uint16_t nWord);
+    // Sum of the absolute differences of the three 5-bit components (0 .. 93).
+    static uint16_t Distance(uint16_t nWordA, uint16_t nWordB);
 };
+
+// --- Further in/out operations that the pipeline does not call (InOutExtraColor.cpp, InOutBorder.cpp) ---
+// The 5-bit index of an 8-bit component (value >> 3): the cell layout of the colour words.
+uint16_t ColorIndex(uint8_t nValue);
+// Fills the pixels of pColours whose alpha is not 255 with the coverage-weighted mean colour of a Gaussian blur of
+// standard deviation dSigma; a pixel whose blurred alpha is 16 or less becomes all zero. The number of pixels left
+// empty, or -1 (image unchanged) when the blur fails.
+int ExpandColor8(CHalvicImage8* pColours, double dSigma);
+// Roughness (largest grey step to a 4-neighbour) of the object pixels (status 128) against the other known pixels
+// (nonzero status): the ratio of their RMS values, held in 0.1 .. 10; 1 when a side has no pixel, the grey cannot
+// be built or the sizes differ.
+double StatisticFBSmoothy(const CHalvicImage16* pImage, const CChannel8* pStatus);
 
 // Started with the photo as source, a destination of the photo's size (an empty destination is made a copy of the
 // photo) and a CInOutMatting::_PARAM_ as parameters. Runs as one piece on its own thread, without strips.
@@ -76,6 +96,21 @@ public:
         ~_PARAM_();
         _PARAM_(const _PARAM_&) = default;
         _PARAM_& operator=(const _PARAM_&) = default;
+    };
+
+    // One seed of the edge-colour withdrawal (RemoveColorInEdge).
+    struct SEP_POINT
+    {
+        int x = 0;          // column of the point, inside the image
+        int y = 0;          // row of the point, inside the image
+        CPixel8 color;      // the colour withdrawn around the point, 8-bit sRGB; default all zero
+        int16_t nSteps = 0; // neighbour steps the withdrawal may still spread; 0 or less does nothing
+
+        SEP_POINT() = default;
+        SEP_POINT(int nX, int nY, CPixel8 pxColor, int16_t nStepsLeft)
+            : x(nX), y(nY), color(pxColor), nSteps(nStepsLeft)
+        {
+        }
     };
 
     CInOutMatting();
@@ -121,7 +156,43 @@ public:
     CChannel8 m_chLikelihood; // object likelihood 0..255
     CColorHub m_rgHubs[HUB_GRID * HUB_GRID]; // hub of block row r, column c at r * HUB_GRID + c
     int m_nHubCell = 0;       // side of a hub block in pixels
+    std::vector<SEP_POINT> m_rgSepPoints; // seeds for RemoveColorInEdge, filled by its caller, consumed by it
     _PARAM_ m_param;          // this run's copy of the caller's record
+
+    // --- Further operations that the pipeline does not call (InOutExtraColor.cpp, InOutWithdraw.cpp,
+    // InOutBorder.cpp). They work on the members above after InitStatus, on the caller's thread, without progress
+    // or abort. Estimates are present with alpha 255; the withdrawals mark with alpha 1 while they sweep. ---
+
+    // True when the status map and both estimate images exist at the source's size: what the operations on the
+    // estimates need; each returns at once (doing nothing, false where it has a result) otherwise.
+    bool HasEstimateImages() const;
+    // Copies into empty unknown pixels of pColours (status map's size) the best matching estimate among the grid
+    // pixels (multiples of nStep >= 1) around them, in at most 15 passes. Nothing happens for bad arguments.
+    void ExpandColorByNear(CHalvicImage8* pColours, int nStep);
+    // Object or background estimates for the unknown pixels whose colour, in a dilated 32 x 32 x 32 colour cube,
+    // lies near object colours only or background colours only.
+    void GlobalExpanding();
+    // Withdraws the estimates of unknown pixels that have an estimate of the other kind of similar colour within
+    // max(w, h) / 500 pixels. Always true.
+    bool ShrinkEdgeKnowns();
+    // Withdraws both estimates of unknown pixels near the object's outer side where the object estimate lies close
+    // to the background estimate, the more so against very dark or light backgrounds.
+    void AdjustForeByBack();
+    // Withdraws, near the edges of the estimated regions, estimates close to the local mean of the other kind next
+    // to dark or light backgrounds; a withdrawn object estimate is left as (255, 0, 0, 0).
+    void RemoveCloseColor();
+    // Spreads the withdrawal of each seed's colour from m_rgSepPoints through matching neighbouring estimates;
+    // the list is empty afterwards. False when the done map cannot be had.
+    bool RemoveColorInEdge();
+    // Spreads red (object mask) and green (background mask) of pMasks (status map's size) into the unknown pixels
+    // as values falling from 65534 ring by ring. False when the mark map cannot be had or the size is wrong.
+    bool ExpandForeBackMask(CHalvicImage16* pMasks);
+    // Re-estimates colour and alpha of the unknown pixels from the object and background means in the
+    // m_param.nBorderRadius window; alpha only decreases. pTask's blocks, or the whole images for null. False when
+    // an image is missing, the sizes disagree or a plane cannot be had.
+    bool RefineBorder(ALGORITHM_TASK* pTask);
+    // Debugging aid: the destination's alpha written as a grey picture (format by the path's extension).
+    void DumpMask(const wchar_t* pszPath) const;
 
 private:
     // The four hubs around (x, y): rows r0, r1 and columns k0, k1.
