@@ -1,11 +1,16 @@
 // The resize algorithm's record and its two bilinear resamplers: the table-driven fast enlargement and the 5x5
-// matrix sampler behind BilinearResize. Both run their rows in strips on the helper pool when the image is large.
+// matrix sampler behind BilinearResize. Both run their rows in strips on the helper pool when the image is large, and
+// both are separable in integers: each source row is blended across once per strip into a row cache, and the
+// destination rows are blended or summed down from those cached rows, giving exactly the per-pixel results.
 #include "Src/Algorithm/Resize/ImageSize.h"
+
+#include "Lib/ImageCore/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace
@@ -13,8 +18,7 @@ namespace
 constexpr uint16_t PARAM_SIZE = 48;
 constexpr int32_t DEFAULT_ENHANCE = 1;
 constexpr int32_t DEFAULT_QUALITY = 100;
-// BilinearResize: no sharpening, samples at +-0.5 destination pixels.
-constexpr int BILINEAR_SHARPEN = 0;
+// BilinearResize: samples at +-0.5 destination pixels.
 constexpr double BILINEAR_SPREAD = 0.5;
 // Rows at which BilinearResize reports progress and polls abort: i mod 40 = 10.
 constexpr int PROGRESS_ROW_PERIOD = 40;
@@ -67,6 +71,123 @@ inline void SampleBilinear(const CHalvicImage16* pSrc, const AXIS& ax, const AXI
         rgOut[c] = Lerp16(top, bottom, ay.nWeight);
     }
 }
+
+// Row cache slots: the fast path needs two source rows per destination row, the matrix path up to six.
+constexpr int FAST_CACHE_SLOTS = 3;
+constexpr int MATRIX_CACHE_SLOTS = 8;
+
+using TAP = CImageSize::TAP;
+
+TAP MakeTap(const AXIS& a)
+{
+    // Blending a pixel with itself gives that pixel whatever the weight.
+    return {a.nLow, a.nHigh, a.nLow == a.nHigh ? 0 : a.nWeight};
+}
+
+// The row kernels, built for AVX2 as well and picked at load time. Each is the per-pixel arithmetic of the samplers
+// applied along a row, so they give exactly the same integers.
+
+// out[j] = blend of the tap's two pixels of row for each of nTaps taps (four components each).
+TREVIX_CLONES_AVX2 void BlendTaps(const uint16_t* row, const TAP* pTaps, int nTaps, uint16_t* out)
+{
+    for (int j = 0; j < nTaps; j++)
+    {
+        const uint16_t* p = row + 4 * static_cast<ptrdiff_t>(pTaps[j].nLow);
+        const uint16_t* q = row + 4 * static_cast<ptrdiff_t>(pTaps[j].nHigh);
+        const int w = pTaps[j].nWeight;
+        for (int c = 0; c < 4; c++)
+            out[4 * j + c] = Lerp16(p[c], q[c], w);
+    }
+}
+
+TREVIX_CLONES_AVX2 void BlendRows(const uint16_t* a, const uint16_t* b, int w, int n, uint16_t* out)
+{
+    for (int i = 0; i < n; i++)
+        out[i] = Lerp16(a[i], b[i], w);
+}
+
+TREVIX_CLONES_AVX2 void AddRow(uint32_t* pSum, const uint16_t* a, int n)
+{
+    for (int i = 0; i < n; i++)
+        pSum[i] += a[i];
+}
+
+TREVIX_CLONES_AVX2 void AddBlendedRows(uint32_t* pSum, const uint16_t* a, const uint16_t* b, int w, int n)
+{
+    for (int i = 0; i < n; i++)
+        pSum[i] += Lerp16(a[i], b[i], w);
+}
+
+// The matrix sampler's rounding of nine samples: trunc(S / 9 + 0.5) = (2 S + 9) / 18, since S / 9 is never within
+// rounding of a half.
+inline uint16_t MeanOfNine(uint32_t nSum)
+{
+    return static_cast<uint16_t>((2 * nSum + 9) / 18);
+}
+
+// Blended taps: pSum holds the three tap planes of n values each; out gets their mean.
+TREVIX_CLONES_AVX2 void StorePlaneMeans(const uint32_t* pSum, int n, uint16_t* out)
+{
+    for (int i = 0; i < n; i++)
+        out[i] = MeanOfNine(pSum[i] + pSum[n + i] + pSum[2 * n + i]);
+}
+
+// Whole-pixel taps: pColumnSums holds each source pixel's three row samples summed; the destination pixel x sums its
+// three column taps of it.
+TREVIX_CLONES_AVX2 void StoreColumnMeans(const uint32_t* pColumnSums, const TAP* pTaps, int w, uint16_t* out)
+{
+    for (int x = 0; x < w; x++)
+    {
+        const uint32_t* a = pColumnSums + 4 * static_cast<ptrdiff_t>(pTaps[x].nLow);
+        const uint32_t* b = pColumnSums + 4 * static_cast<ptrdiff_t>(pTaps[w + x].nLow);
+        const uint32_t* d = pColumnSums + 4 * static_cast<ptrdiff_t>(pTaps[2 * w + x].nLow);
+        for (int c = 0; c < 4; c++)
+            out[4 * x + c] = MeanOfNine(a[c] + b[c] + d[c]);
+    }
+}
+
+// Source rows blended across by a tap table, kept for the next destination rows of a strip. Least recently used rows
+// make room; with more slots than one destination row asks for, a row in use is never dropped.
+class CTapRowCache
+{
+public:
+    CTapRowCache(const CHalvicImage16* pSrc, const TAP* pTaps, int nTaps, int nSlots)
+        : m_pSrc(pSrc), m_pTaps(pTaps), m_nTaps(nTaps), m_rgRow(nSlots, -1), m_rgUsed(nSlots, 0),
+          m_buffer(static_cast<size_t>(nSlots) * nTaps * 4)
+    {
+    }
+
+    const uint16_t* Get(int nRow)
+    {
+        m_nClock++;
+        int nSlot = 0;
+        for (int s = 0; s < static_cast<int>(m_rgRow.size()); s++)
+        {
+            if (m_rgRow[s] == nRow)
+            {
+                m_rgUsed[s] = m_nClock;
+                return Slot(s);
+            }
+            if (m_rgUsed[s] < m_rgUsed[nSlot])
+                nSlot = s;
+        }
+        BlendTaps(reinterpret_cast<const uint16_t*>(m_pSrc->GetBuffer(0, nRow)), m_pTaps, m_nTaps, Slot(nSlot));
+        m_rgRow[nSlot] = nRow;
+        m_rgUsed[nSlot] = m_nClock;
+        return Slot(nSlot);
+    }
+
+private:
+    uint16_t* Slot(int s) { return m_buffer.data() + static_cast<size_t>(s) * m_nTaps * 4; }
+
+    const CHalvicImage16* m_pSrc;
+    const TAP* m_pTaps;
+    int m_nTaps;
+    std::vector<int> m_rgRow;
+    std::vector<uint64_t> m_rgUsed;
+    std::vector<uint16_t> m_buffer;
+    uint64_t m_nClock = 0;
+};
 
 bool ValidArguments(const CHalvicImage16* pSrc, const CHalvicImage16* pDst, int nWidth, int nHeight)
 {
@@ -152,20 +273,20 @@ bool CImageSize::FastBilinearResize(const CHalvicImage16* pSrc, CHalvicImage16* 
         // x0, x1 and the 8-bit weight of every destination column, then the same for the rows (32-bit entries, so
         // sides of 65536 and more are served too).
         auto table = [](int nDst, int nSrcSize) {
-            std::vector<uint32_t> t(static_cast<size_t>(nDst) * 3);
+            std::vector<TAP> t(static_cast<size_t>(nDst));
             for (int j = 0; j < nDst; j++)
             {
                 const double f = static_cast<double>(j) * nSrcSize / nDst;
                 const uint32_t x0 = static_cast<uint32_t>(f);
                 const bool bInside = static_cast<int>(x0) < nSrcSize - 1;
-                t[3 * j] = x0;
-                t[3 * j + 1] = bInside ? x0 + 1 : x0;
-                t[3 * j + 2] = bInside ? static_cast<uint32_t>(256 * (f - x0)) : 0;
+                t[j].nLow = static_cast<int32_t>(x0);
+                t[j].nHigh = static_cast<int32_t>(bInside ? x0 + 1 : x0);
+                t[j].nWeight = bInside ? static_cast<int32_t>(256 * (f - x0)) : 0;
             }
             return t;
         };
-        const std::vector<uint32_t> columns = table(nWidth, W);
-        const std::vector<uint32_t> rows = table(nHeight, H);
+        const std::vector<TAP> columns = table(nWidth, W);
+        const std::vector<TAP> rows = table(nHeight, H);
         if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
             return false;
         m_job = JOB();
@@ -186,16 +307,42 @@ bool CImageSize::BilinearResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst
 {
     if (!ValidArguments(pSrc, pDst, nWidth, nHeight))
         return false;
-    if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
+    const int W = static_cast<int>(pSrc->m_nWidth), H = static_cast<int>(pSrc->m_nHeight);
+    try
+    {
+        // With the sharpening at 0 only the inner 3x3 of the 5x5 weights is non-zero, each 1/9: the ring adds exact
+        // zeros to the double sum, so a pixel is the rounded mean of its nine samples, at the offsets -e, 0, +e.
+        const double e = BILINEAR_SPREAD;
+        std::vector<TAP> columns(static_cast<size_t>(nWidth) * 3);
+        bool bWhole = true;
+        for (int k = 0; k < 3; k++)
+            for (int x = 0; x < nWidth; x++)
+            {
+                const TAP t = MakeTap(SampleAxis(((k - 1) * e + x) * W / nWidth, W));
+                columns[static_cast<size_t>(k) * nWidth + x] = t;
+                bWhole = bWhole && t.nWeight == 0;
+            }
+        std::vector<TAP> rows(static_cast<size_t>(nHeight) * 3);
+        for (int y = 0; y < nHeight; y++)
+            for (int i = 0; i < 3; i++)
+                rows[3 * static_cast<size_t>(y) + i] = MakeTap(SampleAxis(((i - 1) * e + y) * H / nHeight, H));
+        if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
+            return false;
+        m_job = JOB();
+        m_job.nKind = JOB_MATRIX;
+        m_job.pSrc = pSrc;
+        m_job.pDst = pDst;
+        m_job.pColumns = columns.data();
+        m_job.pRows = rows.data();
+        m_job.bWholeColumns = bWhole;
+        // A destination row costs three source rows summed or blended across, plus its own nine samples.
+        const uint64_t nRowWork = 3 * static_cast<uint64_t>(std::min(W, 3 * nWidth)) + 9 * static_cast<uint64_t>(nWidth);
+        return RunRowStrips(nHeight, nRowWork * nHeight);
+    }
+    catch (const std::exception&)
+    {
         return false;
-    m_job = JOB();
-    m_job.nKind = JOB_MATRIX;
-    m_job.pSrc = pSrc;
-    m_job.pDst = pDst;
-    PrepareScaleMatrix(m_job.rgMatrix, BILINEAR_SHARPEN);
-    m_job.dSpread = BILINEAR_SPREAD;
-    // The matrix sampler reads nine samples a pixel: split by that much work.
-    return RunRowStrips(nHeight, static_cast<uint64_t>(nWidth) * nHeight * 9);
+    }
 }
 
 bool CImageSize::ProcessRows(int nFrom, int nTo)
@@ -210,27 +357,19 @@ bool CImageSize::ProcessRows(int nFrom, int nTo)
 
 bool CImageSize::ProcessFastRows(int nFrom, int nTo) const
 {
-    const CHalvicImage16* pSrc = m_job.pSrc;
+    // top and bottom of a destination pixel depend only on its column and source row, so each source row is blended
+    // across once and the destination rows are blended down from the cached rows.
     const int w = static_cast<int>(m_job.pDst->m_nWidth);
-    const uint32_t* cols = m_job.pColumns;
+    CTapRowCache cache(m_job.pSrc, m_job.pColumns, w, FAST_CACHE_SLOTS);
     for (int i = nFrom; i < nTo; i++)
     {
-        const uint32_t* r = m_job.pRows + 3 * i;
-        const uint16_t* row0 = reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, static_cast<int>(r[0])));
-        const uint16_t* row1 = reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, static_cast<int>(r[1])));
-        const int wy = static_cast<int>(r[2]);
+        const TAP& r = m_job.pRows[i];
         uint16_t* out = reinterpret_cast<uint16_t*>(m_job.pDst->GetBuffer(0, i));
-        for (int j = 0; j < w; j++)
-        {
-            const size_t x0 = 4 * static_cast<size_t>(cols[3 * j]), x1 = 4 * static_cast<size_t>(cols[3 * j + 1]);
-            const int wx = static_cast<int>(cols[3 * j + 2]);
-            for (int c = 0; c < 4; c++)
-            {
-                const uint16_t top = Lerp16(row0[x0 + c], row0[x1 + c], wx);
-                const uint16_t bottom = Lerp16(row1[x0 + c], row1[x1 + c], wx);
-                out[4 * j + c] = Lerp16(top, bottom, wy);
-            }
-        }
+        const uint16_t* top = cache.Get(r.nLow);
+        if (r.nWeight == 0)
+            std::memcpy(out, top, static_cast<size_t>(w) * sizeof(CPixel16));
+        else
+            BlendRows(top, cache.Get(r.nHigh), r.nWeight, 4 * w, out);
     }
     return true;
 }
@@ -240,49 +379,38 @@ bool CImageSize::ProcessMatrixRows(int nFrom, int nTo)
     const CHalvicImage16* pSrc = m_job.pSrc;
     CHalvicImage16* pDst = m_job.pDst;
     const int w = static_cast<int>(pDst->m_nWidth), h = static_cast<int>(pDst->m_nHeight);
-    const int W = static_cast<int>(pSrc->m_nWidth), H = static_cast<int>(pSrc->m_nHeight);
-    const double e = m_job.dSpread;
-    // Without sharpening only the inner 3x3 carries weight, each 1/9: the ring adds exact zeros to the double sum,
-    // and trunc(sum + 0.5) of nine samples over 9 equals the integer (2 S + 9) / 18, since S / 9 is never within
-    // rounding of a half. So the inner sums run in integers over per-column sample tables.
-    std::vector<AXIS> columns(static_cast<size_t>(w) * 3);
-    for (int x = 0; x < w; x++)
-        for (int k = 0; k < 3; k++)
-            columns[3 * x + k] = SampleAxis(((k - 1) * e + x) * W / w, W);
+    const int W = static_cast<int>(pSrc->m_nWidth);
+    // Whole-pixel column taps: a sample is its row blend of one source pixel, so the three row samples of each source
+    // pixel are summed first and each destination pixel adds up three of those sums. Otherwise every source row is
+    // blended across into its three tap planes (cached), and the nine samples are blended down and summed in planes.
+    // Integer sums in any order, so both give the literal sampler's value.
+    const bool bWhole = m_job.bWholeColumns;
+    const int nSums = 4 * (bWhole ? W : 3 * w);
+    std::vector<uint32_t> sums(static_cast<size_t>(nSums));
+    std::unique_ptr<CTapRowCache> pCache;
+    if (!bWhole)
+        pCache = std::make_unique<CTapRowCache>(pSrc, m_job.pColumns, 3 * w, MATRIX_CACHE_SLOTS);
     for (int y = nFrom; y < nTo; y++)
     {
-        const uint16_t* rgpLow[3];
-        const uint16_t* rgpHigh[3];
-        int rgWeightY[3];
+        const TAP* pRowTaps = m_job.pRows + 3 * static_cast<size_t>(y);
+        std::fill(sums.begin(), sums.end(), 0u);
         for (int i = 0; i < 3; i++)
         {
-            const AXIS ay = SampleAxis(((i - 1) * e + y) * H / h, H);
-            rgpLow[i] = reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, ay.nLow));
-            rgpHigh[i] = reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, ay.nHigh));
-            rgWeightY[i] = ay.nWeight;
+            const TAP& t = pRowTaps[i];
+            const uint16_t* a = bWhole ? reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, t.nLow)) : pCache->Get(t.nLow);
+            if (t.nWeight == 0)
+                AddRow(sums.data(), a, nSums);
+            else
+            {
+                const uint16_t* b = bWhole ? reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, t.nHigh)) : pCache->Get(t.nHigh);
+                AddBlendedRows(sums.data(), a, b, t.nWeight, nSums);
+            }
         }
         uint16_t* out = reinterpret_cast<uint16_t*>(pDst->GetBuffer(0, y));
-        for (int x = 0; x < w; x++)
-        {
-            int rgSum[4] = {0, 0, 0, 0};
-            for (int i = 0; i < 3; i++)
-                for (int k = 0; k < 3; k++)
-                {
-                    const AXIS& ax = columns[3 * x + k];
-                    const uint16_t* p00 = rgpLow[i] + 4 * ax.nLow;
-                    const uint16_t* p10 = rgpLow[i] + 4 * ax.nHigh;
-                    const uint16_t* p01 = rgpHigh[i] + 4 * ax.nLow;
-                    const uint16_t* p11 = rgpHigh[i] + 4 * ax.nHigh;
-                    for (int c = 0; c < 4; c++)
-                    {
-                        const uint16_t top = Lerp16(p00[c], p10[c], ax.nWeight);
-                        const uint16_t bottom = Lerp16(p01[c], p11[c], ax.nWeight);
-                        rgSum[c] += Lerp16(top, bottom, rgWeightY[i]);
-                    }
-                }
-            for (int c = 0; c < 4; c++)
-                out[4 * x + c] = static_cast<uint16_t>((2 * rgSum[c] + 9) / 18);
-        }
+        if (bWhole)
+            StoreColumnMeans(sums.data(), m_job.pColumns, w, out);
+        else
+            StorePlaneMeans(sums.data(), 4 * w, out);
         if (y % PROGRESS_ROW_PERIOD == PROGRESS_ROW_PHASE)
         {
             SetProgress(m_nSubProgStart + y * (m_nSubProgEnd - m_nSubProgStart) / h);

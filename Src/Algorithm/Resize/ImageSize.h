@@ -58,6 +58,13 @@ public:
     // The resamplers report their own row progress into the sub-range, so finished strips report nothing more.
     void OnFinishTask(ALGORITHM_TASK* pTask) override;
 
+    // One entry of the resamplers' tables (public for their row kernels): lower and upper pixel index and the 8-bit
+    // weight of the upper one, 0 whenever both indices are equal.
+    struct TAP
+    {
+        int32_t nLow, nHigh, nWeight;
+    };
+
     _PARAM_ m_Param;
     int m_nSubProgStart = 0;  // progress sub-range of the resamplers; 0..0 reports nothing
     int m_nSubProgEnd = 0;
@@ -69,10 +76,11 @@ private:
         int nKind = 0;
         const CHalvicImage16* pSrc = nullptr;
         CHalvicImage16* pDst = nullptr;
-        const uint32_t* pColumns = nullptr;  // fast path: x0, x1, wx for each destination column
-        const uint32_t* pRows = nullptr;     // fast path: y0, y1, wy for each destination row
-        double rgMatrix[5][5] = {};
-        double dSpread = 0.5;
+        // Fast path: one tap per destination column and per destination row. Matrix path: three taps per column
+        // (all first taps, then all second, then all third) and three per row (row by row).
+        const TAP* pColumns = nullptr;
+        const TAP* pRows = nullptr;
+        bool bWholeColumns = false;  // matrix path: every column tap reads one pixel (all weights 0)
     };
     bool ProcessFastRows(int nFrom, int nTo) const;
     bool ProcessMatrixRows(int nFrom, int nTo);

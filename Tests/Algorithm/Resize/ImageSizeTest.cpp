@@ -1,5 +1,5 @@
-// The resize record and the two bilinear resamplers: hand-checked values, the integer matrix path against the
-// literal 5x5 sampler, strips against one task, and abort seen only inside a worker job.
+// The resize record and the two bilinear resamplers: hand-checked values, both separable row paths against the
+// literal per-pixel samplers on large odd sizes, strips against one task, and abort seen only inside a worker job.
 #include "Src/Algorithm/Resize/ImageSize.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +160,65 @@ TEST(ImageSize, StripsEqualOneTask)
                                 : size.BilinearResize(src.get(), &split, t.w, t.h));
         }
         EXPECT_TRUE(TestImages::ImagesNear(split, single, 0));
+    }
+}
+
+// The literal fast enlargement: per pixel, doubles to table entries, three 16-bit blends.
+CPixel16 LiteralFastPixel(const CHalvicImage16& src, int j, int i, int w, int h)
+{
+    auto axis = [](int n, int nSrc, int nDst, int& lo, int& hi, int& wt) {
+        const double f = static_cast<double>(n) * nSrc / nDst;
+        lo = static_cast<int>(f);
+        hi = lo < nSrc - 1 ? lo + 1 : lo;
+        wt = lo < nSrc - 1 ? static_cast<int>(256 * (f - lo)) : 0;
+    };
+    int x0, x1, wx, y0, y1, wy;
+    axis(j, static_cast<int>(src.m_nWidth), w, x0, x1, wx);
+    axis(i, static_cast<int>(src.m_nHeight), h, y0, y1, wy);
+    auto lerp = [](int a, int b, int wt) { return static_cast<uint16_t>(a + ((wt * (b - a)) >> 8)); };
+    const uint16_t* p00 = reinterpret_cast<const uint16_t*>(src.GetBuffer(x0, y0));
+    const uint16_t* p10 = reinterpret_cast<const uint16_t*>(src.GetBuffer(x1, y0));
+    const uint16_t* p01 = reinterpret_cast<const uint16_t*>(src.GetBuffer(x0, y1));
+    const uint16_t* p11 = reinterpret_cast<const uint16_t*>(src.GetBuffer(x1, y1));
+    uint16_t v[4];
+    for (int c = 0; c < 4; c++)
+        v[c] = lerp(lerp(p00[c], p10[c], wx), lerp(p01[c], p11[c], wx), wy);
+    CPixel16 px;
+    std::memcpy(&px, v, sizeof(px));
+    return px;
+}
+
+TEST(ImageSize, RowPathsEqualTheLiteralSamplersOnLargeOddSizes)
+{
+    // Seeded noise over the full 16-bit range, split over helpers; the first two and the last output about 900 000
+    // pixels. Exact halvings and quarterings put every matrix sample on whole pixels (the summed-columns path); the
+    // other ratios blend.
+    const struct { int W, H, w, h; bool bFast; const char* szWhy; } cases[] = {
+        {2002, 1802, 1001, 901, false, "exact halving: whole-pixel columns and rows"},
+        {1501, 1203, 1001, 907, false, "2/3 reduction: blended columns and rows"},
+        {1964, 501, 491, 411, false, "quarter width, taller: whole-pixel columns, blended rows"},
+        {277, 201, 601, 357, false, "enlargement through the matrix sampler"},
+        {603, 801, 603, 401, false, "equal width, halved height: half-pixel columns, whole rows"},
+        {335, 299, 1005, 901, true, "fast enlargement near 3x"},
+        {201, 151, 403, 303, true, "fast enlargement near 2x"},
+    };
+    double m[5][5];
+    CImageSize::PrepareScaleMatrix(m, 0);
+    CTestAlgorithmWorker worker(4);
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << t.W << "x" << t.H << " -> " << t.w << "x" << t.h << ": " << t.szWhy);
+        auto src = TestImages::Noise16(t.W, t.H, 17, true);
+        CHalvicImage16 dst, expected;
+        CImageSize size;
+        ASSERT_TRUE(t.bFast ? size.FastBilinearResize(src.get(), &dst, t.w, t.h)
+                            : size.BilinearResize(src.get(), &dst, t.w, t.h));
+        ASSERT_TRUE(expected.Create(t.w, t.h));
+        for (int y = 0; y < t.h; y++)
+            for (int x = 0; x < t.w; x++)
+                *expected.GetBuffer(x, y) = t.bFast ? LiteralFastPixel(*src, x, y, t.w, t.h)
+                                                    : CImageSize::GetPixelByMatrix(src.get(), x, y, t.w, t.h, m, 0.5);
+        EXPECT_TRUE(TestImages::ImagesNear(dst, expected, 0));
     }
 }
 
