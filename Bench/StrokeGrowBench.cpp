@@ -138,11 +138,8 @@ void BenchSegment(uint32_t w, uint32_t h)
     double dPeer = -1;
 #ifdef TREVIX_HAVE_OPENCV
     // The same seed groups as markers (ours seeds on a reduced copy and enlarges them).
+    // (Above 640 pixels the seeds come from the reduced copy's own edges, so no full-size edge map is needed.)
     CImageSegment seeder;
-    CChannel8 edge;
-    CHalvicImage8 blurred;
-    blurred.DuplicateFrom(&img8);
-    CImageSegment::BuildEdge(&blurred, &seeder.m_EdgeMap);
     CChannel16 seeds;
     seeder.SegmentInit(&img8, &seeds, SEGMENT_THRESHOLD);
     const cv::Mat img = ToMat8(*p.pImage);
