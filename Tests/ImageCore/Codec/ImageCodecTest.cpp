@@ -1,0 +1,350 @@
+// Image codec: file kinds, thumbnail sizes, JPEG qualities read back from the written tables, black-edge crops,
+// bitmap thumbnail data, preview dispatch, and thumbnails and previews of the corpus.
+#include "Lib/ImageCore/Codec/ImageCodec.h"
+#include "Lib/ImageCore/Kit/KitImage.h"
+
+#include "Tests/Common/TestEnv.h"
+#include "Tests/Common/TestImages.h"
+#include "Tests/ImageCore/Codec/CodecTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+struct JPEG_HEAD
+{
+    int nLumaQ2 = -1;   // luminance table entry at natural position 2 (zig-zag 5)
+    int nLumaSampling = -1; // h << 4 | v of component 1
+};
+
+JPEG_HEAD ParseJpeg(const std::vector<uint8_t>& d)
+{
+    JPEG_HEAD head;
+    size_t i = 2;
+    while (i + 4 <= d.size() && d[i] == 0xFF && d[i + 1] != 0xDA)
+    {
+        const size_t nLen = size_t(d[i + 2]) << 8 | d[i + 3];
+        if (d[i + 1] == 0xDB && d[i + 4] == 0 && head.nLumaQ2 < 0)
+            head.nLumaQ2 = d[i + 5 + 5];
+        if (d[i + 1] == 0xC0)
+            head.nLumaSampling = d[i + 4 + 6 + 1];
+        i += 2 + nLen;
+    }
+    return head;
+}
+
+// Corpus paths (relative to the corpus folder) from the manifest, under one of the folders given.
+std::vector<std::string> CorpusFiles(const std::vector<std::string>& rgFolders)
+{
+    std::vector<std::string> rgFiles;
+    std::ifstream f(TestEnv::CorpusDir() + "/MANIFEST.tsv");
+    std::string szLine;
+    while (std::getline(f, szLine))
+    {
+        const std::string szPath = szLine.substr(0, szLine.find('\t'));
+        for (const std::string& szFolder : rgFolders)
+            if (szPath.compare(0, szFolder.size() + 1, szFolder + "/") == 0)
+                rgFiles.push_back(szPath);
+    }
+    return rgFiles;
+}
+
+std::unique_ptr<CHalvicImage8> BandedImage(uint32_t w, uint32_t h, uint32_t nTop, uint32_t nBottom)
+{
+    auto pImg = TestImages::Flat8(w, h, CPixel8(128, 128, 128, 255));
+    for (uint32_t y = 0; y < h; ++y)
+        if (y < nTop || y >= h - nBottom)
+            for (uint32_t x = 0; x < w; ++x)
+                pImg->PutPixel(int(x), int(y), CPixel8(0, 0, 0, 255));
+    return pImg;
+}
+} // namespace
+
+TEST(ImageCodec, GetImageTypeTable)
+{
+    struct Case
+    {
+        const wchar_t* pszPath;
+        int nType;
+    } rgCases[] = {
+        {L"photo.JPEG", 1}, {L"a.jpg", 1},   {L"dir.jpg/file", -1}, {L"archive.tar.gz", -1}, {L"IMG.CR2", 8},
+        {L".png", 4},       {L"x.BMP", 2},   {L"x.gif", 3},         {L"x.tiff", 5},          {L"x.tga", 6},
+        {L"x.pcx", 7},      {L"x.nrw", 8},   {L"x.bay", 8},         {L"", -1},               {L"noext", -1},
+    };
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(std::string(c.pszPath, c.pszPath + wcslen(c.pszPath)));
+        EXPECT_EQ(CImageCodec::GetImageType(c.pszPath), c.nType);
+    }
+    EXPECT_EQ(CImageCodec::GetImageType(nullptr), -1);
+}
+
+TEST(ImageCodec, ThumbnailSizes)
+{
+    struct Case
+    {
+        uint32_t w, h;
+        unsigned nSize;
+        int nW, nH;
+    } rgCases[] = {{4000, 3000, 100, 100, 75}, {3000, 4000, 100, 75, 100}, {500, 500, 64, 64, 64}, {7, 3, 10, 10, 4}};
+    for (const Case& c : rgCases)
+    {
+        int w = 0, h = 0;
+        ASSERT_TRUE(CImageCodec::ThumbSize(c.w, c.h, c.nSize, &w, &h));
+        EXPECT_EQ(w, c.nW);
+        EXPECT_EQ(h, c.nH);
+    }
+    // Through the shrinker, and through the fast JPEG path on a file large enough for DC-only sampling.
+    auto pSrc = TestImages::Noise8(1600, 1200, 2);
+    CHalvicImage8 thumb;
+    ASSERT_TRUE(CImageCodec::BmpToThumb(pSrc.get(), &thumb, 100));
+    EXPECT_EQ(thumb.m_nWidth, 100u);
+    EXPECT_EQ(thumb.m_nHeight, 75u);
+    CTempDir dir;
+    CImageCodec codec;
+    auto pPortrait = TestImages::Ramp8(1200, 1600);
+    ASSERT_TRUE(codec.SaveJpegFile(Wide(dir.File("p.jpg")).c_str(), pPortrait.get(), 90, 72));
+    uint16_t h = 0, w = 0;
+    ASSERT_TRUE(CImageCodec::JpgLoadThumb(Wide(dir.File("p.jpg")).c_str(), 100, &thumb, &h, &w));
+    EXPECT_EQ(thumb.m_nWidth, 75u);
+    EXPECT_EQ(thumb.m_nHeight, 100u);
+    EXPECT_EQ(h, 1600);
+    EXPECT_EQ(w, 1200);
+    ASSERT_TRUE(CImageCodec::LoadThumb(Wide(dir.File("p.jpg")).c_str(), 100, &thumb, false, nullptr, nullptr,
+                                       nullptr));
+    EXPECT_EQ(thumb.m_nHeight, 100u);
+}
+
+TEST(ImageCodec, DcOnlyThumbnailFollowsTheBlockMeans)
+{
+    // A ramp: each DC sample is its block's mean, so the DC-only thumbnail is near the box-filtered picture.
+    auto pSrc = TestImages::Ramp8(1024, 768);
+    CTempDir dir;
+    CImageCodec codec;
+    ASSERT_TRUE(codec.SaveJpegFile(Wide(dir.File("r.jpg")).c_str(), pSrc.get(), 195, 72));
+    CHalvicImage8 fast, whole;
+    ASSERT_TRUE(CImageCodec::JpgLoadThumb(Wide(dir.File("r.jpg")).c_str(), 64, &fast, nullptr, nullptr));
+    ASSERT_TRUE(CImageCodec::BmpToThumb(pSrc.get(), &whole, 64));
+    // Tolerance: half a block of ramp slope plus JPEG rounding.
+    EXPECT_LE(TestImages::Compare(fast, whole, false).nMaxError, 10);
+}
+
+TEST(ImageCodec, JpegQualitiesThroughTheWrittenTables)
+{
+    // Standard luminance table entry at natural position 2 is 10: scaled by 20 % at q90, 0 % (1) at q100,
+    // 100 % at q50, 2500 % at q2, and 5000 % (clamped to 255) at the library's q1 that a quality of 0 means.
+    struct Case
+    {
+        int nQuality;
+        bool bFile;
+        int nQ2;
+        int nSampling;
+    } rgCases[] = {
+        {190, true, 2, 0x11}, {200, true, 1, 0x11}, {0, true, 1, 0x22}, {1, true, 250, 0x22},
+        {50, true, 10, 0x22}, {1, false, 255, 0x22}, {190, false, 2, 0x11},
+    };
+    auto pImg = TestImages::Noise8(40, 24, 5);
+    CTempDir dir;
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(std::to_string(c.nQuality) + (c.bFile ? " file" : " memory"));
+        CImageCodec codec;
+        std::vector<uint8_t> rgData;
+        if (c.bFile)
+        {
+            ASSERT_TRUE(codec.SaveJpegFile(Wide(dir.File("q.jpg")).c_str(), pImg.get(), c.nQuality, 300));
+            rgData = ReadBytes(dir.File("q.jpg"));
+        }
+        else
+        {
+            uint8_t* p = nullptr;
+            unsigned n = 0;
+            ASSERT_TRUE(codec.SaveJpegFileMem(&p, &n, pImg.get(), c.nQuality));
+            rgData.assign(p, p + n);
+            delete[] p;
+        }
+        const JPEG_HEAD head = ParseJpeg(rgData);
+        EXPECT_EQ(head.nLumaQ2, c.nQ2);
+        EXPECT_EQ(head.nLumaSampling, c.nSampling);
+    }
+    // A custom table of 1s at q50 stays all 1s.
+    CImageCodec codec;
+    unsigned rgOnes[64];
+    std::fill(rgOnes, rgOnes + 64, 1u);
+    codec.SetQTable(rgOnes);
+    ASSERT_TRUE(codec.SaveJpegFile(Wide(dir.File("c.jpg")).c_str(), pImg.get(), 50, 72));
+    EXPECT_EQ(ParseJpeg(ReadBytes(dir.File("c.jpg"))).nLumaQ2, 1);
+}
+
+TEST(ImageCodec, JpegWritersAndDecoderRefuseBadInput)
+{
+    CTempDir dir;
+    CImageCodec codec;
+    auto pImg = TestImages::Flat8(8, 8, CPixel8(1, 2, 3, 255));
+    EXPECT_FALSE(codec.SaveJpegFile(Wide(dir.File("out.png")).c_str(), pImg.get(), 90, 72));
+    EXPECT_TRUE(ReadBytes(dir.File("out.png")).empty());
+    uint8_t bNotNull = 0;
+    uint8_t* p = &bNotNull;
+    unsigned n = 0;
+    EXPECT_FALSE(codec.SaveJpegFileMem(&p, &n, pImg.get(), 90));
+
+    CHalvicImage8 out;
+    for (uint32_t w : {20000u, 20001u})
+    {
+        auto pWide = TestImages::Flat8(w, 8, CPixel8(9, 9, 9, 255));
+        uint8_t* pJpeg = nullptr;
+        ASSERT_TRUE(codec.SaveJpegFileMem(&pJpeg, &n, pWide.get(), 50));
+        EXPECT_EQ(CImageCodec::DecodeJpegMem(pJpeg, n, &out), w == 20000u) << w;
+        delete[] pJpeg;
+    }
+    const uint8_t rgJunk[] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3};
+    EXPECT_FALSE(CImageCodec::DecodeJpegMem(rgJunk, sizeof(rgJunk), &out));
+}
+
+TEST(ImageCodec, RemoveBlackEdgeCases)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::unique_ptr<CHalvicImage8> pImg;
+        uint32_t nW, nH;
+        int nTop, nLeft;
+    };
+    Case rgCases[] = {
+        {"letterbox", BandedImage(160, 120, 15, 15), 160, 90, 15, 0},
+        {"none", BandedImage(160, 120, 0, 0), 160, 120, 0, 0},
+        {"all black", TestImages::Flat8(160, 120, CPixel8(0, 0, 0, 255)), 81, 61, 30, 40},
+    };
+    for (Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CHalvicImage8 src;
+        src.DuplicateFrom(c.pImg.get());
+        CImageCodec::RemoveBlackEdge(c.pImg.get());
+        ASSERT_EQ(c.pImg->m_nWidth, c.nW);
+        ASSERT_EQ(c.pImg->m_nHeight, c.nH);
+        EXPECT_EQ(c.pImg->GetPixel(0, 0), src.GetPixel(c.nLeft, c.nTop));
+        EXPECT_EQ(c.pImg->GetPixel(int(c.nW) - 1, int(c.nH) - 1),
+                  src.GetPixel(c.nLeft + int(c.nW) - 1, c.nTop + int(c.nH) - 1));
+    }
+}
+
+TEST(ImageCodec, BitmapThumbnailDataLength)
+{
+    // 2 x 1: R, G, B triples top-left first.
+    const std::vector<uint8_t> rgGood = {2, 0, 1, 0, 10, 20, 30, 40, 50, 60};
+    CHalvicImage8 img;
+    ASSERT_TRUE(CImageCodec::LoadPPMData(rgGood.data(), unsigned(rgGood.size()), &img));
+    EXPECT_EQ(img.GetPixel(1, 0), CPixel8(40, 50, 60, 255));
+    CKitImage kit;
+    ASSERT_TRUE(CImageCodec::LoadPPMData(rgGood.data(), unsigned(rgGood.size()), &kit));
+    EXPECT_EQ(kit.GetPixelColor(1, 0).r, 40);
+    EXPECT_EQ(kit.GetBpp(), 24u);
+    // Lengths off by one, and sizes whose 3 w h passes 32 bits (65535 x 21846: 4 + 3 w h wraps to 43038).
+    std::vector<uint8_t> rgWrap(43038, 0);
+    rgWrap[0] = 0xFF;
+    rgWrap[1] = 0xFF;
+    rgWrap[2] = uint8_t(21846 & 0xFF);
+    rgWrap[3] = uint8_t(21846 >> 8);
+    const std::vector<uint8_t> rgShort(rgGood.begin(), rgGood.end() - 1);
+    std::vector<uint8_t> rgLong = rgGood;
+    rgLong.push_back(0);
+    const std::vector<uint8_t>* rgBad[] = {&rgShort, &rgLong, &rgWrap};
+    for (const std::vector<uint8_t>* pData : rgBad)
+    {
+        EXPECT_FALSE(CImageCodec::LoadPPMData(pData->data(), unsigned(pData->size()), &img));
+        EXPECT_FALSE(CImageCodec::LoadPPMData(pData->data(), unsigned(pData->size()), &kit));
+    }
+    EXPECT_FALSE(CImageCodec::LoadPPMData(rgGood.data(), 3, &img));
+}
+
+TEST(ImageCodec, HsbRoundTripAndGreyHue)
+{
+    CPixel8 rgPx[3] = {CPixel8(128, 128, 128, 7), CPixel8(255, 0, 0, 9), CPixel8(10, 200, 90, 255)};
+    CPixel8 rgOrig[3] = {rgPx[0], rgPx[1], rgPx[2]};
+    CImageCodec::RGB2HSB8(rgPx, 3);
+    EXPECT_EQ(rgPx[0].r, 170);
+    EXPECT_EQ(rgPx[0].g, 0);
+    EXPECT_EQ(rgPx[0].a, 7);
+    CImageCodec::HSB2RGB8(rgPx, 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_LE(std::abs(rgPx[i].r - rgOrig[i].r), 2);
+        EXPECT_LE(std::abs(rgPx[i].g - rgOrig[i].g), 2);
+        EXPECT_EQ(rgPx[i].a, rgOrig[i].a);
+    }
+}
+
+TEST(ImageCodec, ResampleAndCopyFile)
+{
+    auto pSrc = TestImages::Noise8(20, 10, 3, /*bNoisyAlpha=*/true);
+    CHalvicImage8 out;
+    ASSERT_TRUE(CImageCodec::Resample(pSrc.get(), &out, 20, 10, true));
+    EXPECT_EQ(TestImages::Compare(*pSrc, out).nMaxError, 0);
+    ASSERT_TRUE(CImageCodec::Resample(pSrc.get(), &out, 10, 5, false));
+    EXPECT_EQ(out.m_nWidth, 10u);
+    EXPECT_EQ(out.GetPixel(3, 2).a, 255);
+    CTempDir dir;
+    const std::vector<uint8_t> rgData(10000, 0x42);
+    ASSERT_TRUE(WriteBytes(dir.File("a.bin"), rgData));
+    ASSERT_TRUE(CImageCodec::CopyFile(Wide(dir.File("a.bin")).c_str(), Wide(dir.File("b.bin")).c_str()));
+    EXPECT_EQ(ReadBytes(dir.File("b.bin")), rgData);
+    EXPECT_FALSE(CImageCodec::CopyFile(Wide(dir.File("none")).c_str(), Wide(dir.File("c.bin")).c_str()));
+}
+
+TEST(ImageCodec, ExifThumbnailIsPreferredForJpegThumbnails)
+{
+    if (!TestEnv::HasCorpus())
+        GTEST_SKIP() << "no corpus";
+    // Corpus JPEGs with an embedded EXIF thumbnail (the album's path) and without.
+    int nExif = 0, nFiles = 0;
+    for (const std::string& szName : CorpusFiles({"exif"}))
+    {
+        if (CImageCodec::GetImageType(Wide(szName).c_str()) != 1)
+            continue;
+        bool bExif = false;
+        CHalvicImage8 thumb;
+        const std::wstring szPath = Wide(TestEnv::CorpusDir() + "/" + szName);
+        if (CImageCodec::LoadThumb(szPath.c_str(), 120, &thumb, false, &bExif, nullptr, nullptr))
+        {
+            ++nFiles;
+            nExif += bExif ? 1 : 0;
+            EXPECT_LE(thumb.GetLongSide(), 120u) << szName;
+        }
+    }
+    EXPECT_GT(nFiles, 10);
+    EXPECT_GT(nExif, 5);
+}
+
+TEST(ImageCodec, CorpusThumbnailsAndPreviews)
+{
+    if (!TestEnv::HasCorpus())
+        GTEST_SKIP() << "no corpus";
+    // Every file the kit can decode gives a thumbnail and a preview; the rest (broken files included) fail
+    // cleanly. TGA files are found by name, the others by content.
+    int nChecked = 0;
+    for (const std::string& szName : CorpusFiles({"jpeg", "png", "gif", "bmp", "tiff", "tga", "pcx", "broken", "exif"}))
+    {
+        const std::string szPath = TestEnv::CorpusDir() + "/" + szName;
+        SCOPED_TRACE(szPath);
+        const std::wstring szWide = Wide(szPath);
+        CHalvicImage8 thumb, preview;
+        const bool bThumb = CImageCodec::LoadThumb(szWide.c_str(), 96, &thumb, true, nullptr, nullptr, nullptr);
+        if (bThumb)
+            EXPECT_LE(thumb.GetLongSide(), 96u);
+        // The reference: the kit decodes the file by its name. (Files over 512 KB only get the thumbnail check,
+        // to keep the test quick.)
+        CKitImage kit;
+        const int nKit = CHalvicImage8::GetFileType(szWide.c_str());
+        if (nKit < 0 || ReadBytes(szPath).size() > (512u << 10) || !kit.Load(szPath.c_str(), nKit) ||
+            kit.GetWidth() > 20000 || kit.GetHeight() > 20000)
+            continue;
+        EXPECT_TRUE(bThumb);
+        EXPECT_TRUE(CImageCodec::LoadImagePreview(szWide.c_str(), &preview));
+        ++nChecked;
+    }
+    EXPECT_GT(nChecked, 100);
+}
