@@ -1,0 +1,189 @@
+// Document from an image file: alpha by file kind, colour space and result codes, the layer and canvas it
+// installs, a failed load leaving the document alone, and the JPEG chroma smoothing.
+#include "Lib/ImageCore/Codec/DocFromFile.h"
+
+#include "Lib/ImageCore/Codec/ImageCodec.h"
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/HalvicImage.h"
+
+#include "Tests/Common/TestEnv.h"
+#include "Tests/Common/TestImages.h"
+#include "Tests/ImageCore/Codec/CodecTestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const CPixel8 HALF_CLEAR(200, 100, 50, 128);
+} // namespace
+
+TEST(DocFromFile, AlphaKeptOnlyForPngAndGif)
+{
+    struct Case
+    {
+        const char* pszName;
+        uint16_t nAlpha;
+    } rgCases[] = {{"a.png", 128 * 256}, {"a.gif", 65535}, {"a.bmp", 65535}, {"a.tga", 65535}, {"a.tif", 65535},
+                   {"a.pcx", 65535}};
+    auto pImg = TestImages::Flat8(6, 4, HALF_CLEAR);
+    pImg->PutPixel(0, 0, CPixel8(0, 0, 0, 0));
+    CTempDir dir;
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::wstring szPath = Wide(dir.File(c.pszName));
+        ASSERT_TRUE(pImg->SaveToFile(szPath.c_str(), true));
+        COVDoc doc;
+        ASSERT_EQ(LoadFromFlatFile(&doc, szPath.c_str()), FLAT_LOAD_OK);
+        ASSERT_EQ(doc.GetLayerCount(), 1);
+        const CHalvicImage16& img = doc.GetLayer(0)->m_Bmp;
+        EXPECT_EQ(img.GetPixel(3, 2).a, c.nAlpha);
+        EXPECT_EQ(doc.m_sizeCavas.width, 6);
+        EXPECT_EQ(doc.m_sizeCavas.height, 4);
+        EXPECT_EQ(std::wstring(doc.GetLayer(0)->m_szName), Wide(c.pszName));
+        EXPECT_EQ(doc.GetLayer(0)->m_bFloating, 0);
+        EXPECT_EQ(doc.m_nCurLayer, 0);
+        EXPECT_EQ(std::wstring(doc.m_szPath), szPath);
+        EXPECT_EQ(doc.m_bChanged, 0);
+    }
+}
+
+TEST(DocFromFile, JpegColourSpaceAndResult)
+{
+    auto pImg = TestImages::Flat8(16, 16, CPixel8(200, 120, 40, 255));
+    struct Case
+    {
+        const char* pszName;
+        int nColorSpace;
+        const char* pszMake;
+        int nResult;
+        int nType;
+    } rgCases[] = {
+        {"none.jpg", -1, nullptr, FLAT_LOAD_OK_NO_COLORSPACE, COLOR_SPACE_SRGB},
+        {"srgb.jpg", 1, nullptr, FLAT_LOAD_OK, COLOR_SPACE_SRGB},
+        // Uncalibrated with a camera make is read as Adobe RGB.
+        {"adobe.jpg", 0xFFFF, "Cam", FLAT_LOAD_OK, COLOR_SPACE_ADOBE_RGB},
+        {"three.jpg", 3, nullptr, FLAT_LOAD_OK, COLOR_SPACE_SRGB},
+    };
+    CTempDir dir;
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        TEST_EXIF exif;
+        exif.nColorSpace = c.nColorSpace;
+        exif.pszMake = c.pszMake;
+        const std::string szPath = dir.File(c.pszName);
+        if (c.nColorSpace < 0)
+        {
+            // A JPEG without any EXIF block.
+            CImageCodec codec;
+            ASSERT_TRUE(codec.SaveJpegFile(Wide(szPath).c_str(), pImg.get(), 195, 72));
+        }
+        else
+            ASSERT_TRUE(WriteBytes(szPath, MakeExifJpeg(*pImg, 195, exif)));
+        COVDoc doc;
+        ASSERT_EQ(LoadFromFlatFile(&doc, Wide(szPath).c_str()), c.nResult);
+        // The expected layer: the decoded file converted by the expected type.
+        CHalvicImage8 decoded;
+        ASSERT_TRUE(decoded.LoadFile(Wide(szPath).c_str()));
+        CHalvicImage16 expect;
+        ASSERT_TRUE(expect.From8Bit(&decoded, c.nType));
+        EXPECT_EQ(doc.GetLayer(0)->m_Bmp.GetPixel(8, 8), expect.GetPixel(8, 8));
+    }
+}
+
+TEST(DocFromFile, FailedLoadLeavesDocumentAlone)
+{
+    CTempDir dir;
+    auto pImg = TestImages::Flat8(5, 3, CPixel8(1, 2, 3, 255));
+    const std::wstring szGood = Wide(dir.File("good.png"));
+    ASSERT_TRUE(pImg->SaveToFile(szGood.c_str(), true));
+    COVDoc doc;
+    ASSERT_EQ(LoadFromFlatFile(&doc, szGood.c_str()), FLAT_LOAD_OK);
+    const int nLayerID = doc.GetLayer(0)->m_nLayerID;
+    ASSERT_TRUE(WriteBytes(dir.File("bad.jpg"), {0xFF, 0xD8, 0xFF, 0xE0, 0, 2}));
+    ASSERT_TRUE(WriteBytes(dir.File("bad.dng"), std::vector<uint8_t>(100, 7)));
+    for (const char* pszName : {"bad.jpg", "bad.dng", "missing.png", "file.xyz"})
+    {
+        SCOPED_TRACE(pszName);
+        EXPECT_EQ(LoadFromFlatFile(&doc, Wide(dir.File(pszName)).c_str()), FLAT_LOAD_FAILED);
+        ASSERT_EQ(doc.GetLayerCount(), 1);
+        EXPECT_EQ(doc.GetLayer(0)->m_nLayerID, nLayerID);
+        EXPECT_EQ(std::wstring(doc.m_szPath), szGood);
+    }
+}
+
+TEST(DocFromFile, LongNameIsCutInTheLayerField)
+{
+    CTempDir dir;
+    const std::string szName = "a_rather_long_photo_name_of_forty_chars.png";
+    auto pImg = TestImages::Flat8(2, 2, CPixel8(1, 2, 3, 255));
+    ASSERT_TRUE(pImg->SaveToFile(Wide(dir.File(szName)).c_str(), true));
+    COVDoc doc;
+    ASSERT_EQ(LoadFromFlatFile(&doc, Wide(dir.File(szName)).c_str()), FLAT_LOAD_OK);
+    const std::wstring szLayer = doc.GetLayer(0)->m_szName;
+    EXPECT_EQ(szLayer.size(), 31u);
+    EXPECT_EQ(szLayer.substr(29), L"..");
+}
+
+TEST(DocFromFile, RawFileIsDeveloped)
+{
+    if (!TestEnv::HasCorpus())
+        GTEST_SKIP() << "no corpus";
+    COVDoc doc;
+    const std::string szPath = TestEnv::CorpusDir() + "/raw/digicam_corpus/Canon_PowerShot_G2_CRW_0304.CRW";
+    ASSERT_EQ(LoadFromFlatFile(&doc, Wide(szPath).c_str()), FLAT_LOAD_OK);
+    EXPECT_EQ(doc.m_sizeCavas.width, 2312);
+    EXPECT_EQ(doc.GetLayer(0)->m_Bmp.GetPixel(100, 100).a, 65535);
+}
+
+TEST(UVSmooth, ReplicatedChromaIsInterpolated)
+{
+    // Chroma flat over 2 x 2 blocks (as a JPEG decoder gives 4:2:0 without smoothing): a ramp in U by block.
+    CHalvicImage8 img;
+    img.Create(8, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            img.PutPixel(x, y, CPixel8(100, uint8_t(60 + 20 * (x / 2)), uint8_t(90 + 10 * (y / 2)), 255));
+    CHalvicImage8 expect;
+    expect.DuplicateFrom(&img);
+    // The same pixels in YUV, interpolated by hand at block (0, 0) and (2, 2).
+    expect.ToYUV();
+    CHalvicImage8 yuv;
+    yuv.DuplicateFrom(&expect);
+    auto u = [&](int x, int y) { return int(yuv.GetPixel(x, y).g); };
+    const int nU10 = (u(0, 0) + u(2, 0)) >> 1;
+    const int nU11 = (u(0, 0) + u(2, 0) + u(0, 2) + u(2, 2)) >> 2;
+    UVSmooth(&img);
+    img.ToYUV();
+    // Tolerance 1: the result is read back through one more RGB -> YUV rounding.
+    EXPECT_NEAR(img.GetPixel(1, 0).g, nU10, 1);
+    EXPECT_NEAR(img.GetPixel(1, 1).g, nU11, 1);
+    // The last two columns keep their chroma.
+    EXPECT_NEAR(img.GetPixel(7, 0).g, yuv.GetPixel(7, 0).g, 1);
+}
+
+TEST(UVSmooth, DetailedOrNarrowImagesOnlyRoundTrip)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::unique_ptr<CHalvicImage8> pImg;
+    };
+    Case rgCases[] = {
+        {"noise", TestImages::Noise8(40, 30, /*nSeed=*/2)},
+        {"two wide", TestImages::Noise8(2, 30, /*nSeed=*/3)},
+        {"two high", TestImages::Noise8(30, 2, /*nSeed=*/4)},
+    };
+    for (Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CHalvicImage8 expect;
+        expect.DuplicateFrom(c.pImg.get());
+        expect.ToYUV();
+        expect.ToRGB();
+        UVSmooth(c.pImg.get());
+        EXPECT_EQ(TestImages::Compare(expect, *c.pImg).nMaxError, 0);
+    }
+}
