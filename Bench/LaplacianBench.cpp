@@ -158,17 +158,19 @@ bool RunGegl(const PROBLEM& p, CChannel16& alpha)
     bool bOk = pOut != nullptr;
     if (bOk)
     {
-        // Read the matte in the operation's own output format (no gamma conversion), first component.
-        const Babl* pFormat = gegl_buffer_get_format(pOut);
-        const int nComponents = babl_format_get_n_components(pFormat);
+        // The matte's own model: read its first component as float in the same model, so no gamma conversion
+        // applies (Y' stays Y', Y stays Y).
+        const Babl* pNative = gegl_buffer_get_format(pOut);
+        const std::string szName = babl_get_name(pNative);
+        const bool bLinear = szName.rfind("Y ", 0) == 0 || szName.rfind("YA ", 0) == 0;
         static bool s_bShown = false;
         if (!s_bShown)
-            std::printf("  (gegl output format %s)\n", babl_get_name(pFormat)), s_bShown = true;
-        std::vector<float> out(static_cast<size_t>(w) * h * nComponents);
-        gegl_buffer_get(pOut, &rect, 1.0, pFormat, out.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+            std::printf("  (gegl output format %s)\n", szName.c_str()), s_bShown = true;
+        std::vector<float> out(static_cast<size_t>(w) * h);
+        gegl_buffer_get(pOut, &rect, 1.0, babl_format(bLinear ? "Y float" : "Y' float"), out.data(),
+                        GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
         for (int i = 0; i < w * h; ++i)
-            alpha.m_pBits[i] =
-                static_cast<uint16_t>(std::clamp(out[size_t(nComponents) * i], 0.0f, 1.0f) * 65535.0f + 0.5f);
+            alpha.m_pBits[i] = static_cast<uint16_t>(std::clamp(out[i], 0.0f, 1.0f) * 65535.0f + 0.5f);
         g_object_unref(pOut);
     }
     g_object_unref(pGraph);
