@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace
@@ -50,6 +51,58 @@ void CFlatLayer::Free()
         delete pNode;
     }
     m_rgpNode.clear();
+}
+
+bool CFlatLayer::DuplicateFrom(const CLayer* pLayer)
+{
+    if (!pLayer || pLayer == this || pLayer->m_type != NN_LAYER_FLAT)
+        return false;
+    const CFlatLayer& source = *static_cast<const CFlatLayer*>(pLayer);
+    // The nodes are copied apart first and the momentum matrix is sized before anything is replaced, so running
+    // out of memory leaves the layer as it was. Copying the nodes whole, rather than shaping the layer with
+    // CreateLayer, keeps the C library's generator untouched.
+    std::vector<CConnectNode*> rgpNode;
+    try
+    {
+        rgpNode.reserve(source.m_rgpNode.size());
+        for (const CConnectNode* pSourceNode : source.m_rgpNode)
+        {
+            rgpNode.push_back(new CConnectNode(*pSourceNode));
+            rgpNode.back()->m_pNetwork = m_pNetwork;
+            rgpNode.back()->m_pLayer = this;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        for (CConnectNode* pNode : rgpNode)
+            delete pNode;
+        return false;
+    }
+    const CNNVector& sourceDelta = source.m_vecLastDelta;
+    const bool bDelta = sourceDelta.m_pData != nullptr;
+    if (!m_vecLastDelta.Create(bDelta ? sourceDelta.m_nWidth : 0, bDelta ? sourceDelta.m_nHeight : 0))
+    {
+        for (CConnectNode* pNode : rgpNode)
+            delete pNode;
+        return false;
+    }
+    if (bDelta && m_vecLastDelta.m_nTotal > 0)
+        std::memcpy(m_vecLastDelta.m_pData, sourceDelta.m_pData,
+                    static_cast<size_t>(m_vecLastDelta.m_nTotal) * sizeof(float));
+    Free();
+    m_rgpNode.swap(rgpNode);
+    m_nInputSize = source.m_nInputSize;
+    m_nOutputSize = source.m_nOutputSize;
+    m_fOldDeltaRate = source.m_fOldDeltaRate;
+    m_fLearningSpeed = source.m_fLearningSpeed;
+    m_fSignalEnergy = source.m_fSignalEnergy;
+    m_fErrorEnergy = source.m_fErrorEnergy;
+    // The last run's buffers belong to the source's run: dropping them makes a training step of the copy wait
+    // for a Forward of its own instead of reading an input the copy never saw.
+    m_vecOutput.Create(0, 0);
+    m_vecSensmap.Create(0, 0);
+    m_pLastInputVec = nullptr;
+    return true;
 }
 
 bool CFlatLayer::CreateLayer(int nNodes, int nInputSize, const CFlatLayer* pPrevious, ACTIVATE_FUNC acf)

@@ -19,6 +19,12 @@ public:
 
     // Destroys the nodes; sizes and vectors stay.
     void Free() override;
+    // Makes this fresh layer a copy of a fully connected layer: sizes, every node's weights, bias, activation and
+    // slope, the learning speed, momentum factor, last weight steps and energy sums, so the copy runs bit for bit
+    // as the source and trains on as it would. The outputs, sensitivities and input of the last Forward are not
+    // copied: the copy trains only after a Forward of its own. No random number is drawn. False, with this layer
+    // unchanged, for a null source, a source of another kind, or when memory runs out.
+    bool DuplicateFrom(const CLayer* pLayer) override;
     int OutputDepth() const override { return m_nOutputSize; }
 
     // Replaces the nodes by nNodes new nodes of nInputSize inputs each (the m_nOutputSize of pPrevious when

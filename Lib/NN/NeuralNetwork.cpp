@@ -202,14 +202,23 @@ bool CNeuralNetwork::RunVectorBwd(const CNNVector& target, bool bAccumulate)
 
 bool CNeuralNetwork::DuplicateFrom(const CNeuralNetwork& source)
 {
-    m_bMultiCore = source.m_bMultiCore;
-    m_nIterations = source.m_nIterations;
+    // Copying a network into itself would walk the list it appends to.
+    if (&source == this)
+        return false;
+    const size_t nLayersBefore = m_rgpLayers.size();
     for (const CLayer* pSource : source.m_rgpLayers)
     {
         CLayer* pLayer = NewLayer(pSource->m_type);
         if (!pLayer || !pLayer->DuplicateFrom(pSource))
+        {
+            // A half-made copy would run as a different network: the layers appended so far go again.
+            while (m_rgpLayers.size() > nLayersBefore)
+                RemoveLastLayer();
             return false;
+        }
     }
+    m_bMultiCore = source.m_bMultiCore;
+    m_nIterations = source.m_nIterations;
     return true;
 }
 

@@ -38,7 +38,8 @@ public:
     // the last layer to the first, then every layer's weights. Only bAccumulate false is supported. False for a
     // network with layers other than fully connected ones, or when a layer fails.
     bool RunVectorBwd(const CNNVector& target, bool bAccumulate);
-    // Appends copies of every layer of another network; false when a layer cannot be copied.
+    // Appends copies of every layer of another network and takes its multi-core switch and training rounds. False,
+    // with this network as it was, when a layer cannot be copied or source is this network.
     bool DuplicateFrom(const CNeuralNetwork& source);
     // Reads a network file (little-endian: a layer count 1 … 255, one type byte a layer, then each layer's record)
     // and appends its layers; the network is empty beforehand. False when the file cannot be opened, its count is

@@ -121,7 +121,7 @@ TEST(NeuralNetwork, TensorRunFlattensForFullyConnectedLayer)
     EXPECT_EQ(pPass->m_vecFlat.m_nWidth, 4);
 }
 
-TEST(NeuralNetwork, DuplicateCopiesSettingsAndRefusesFullyConnectedLayers)
+TEST(NeuralNetwork, DuplicateCopiesSettingsAndFullyConnectedLayers)
 {
     CNeuralNetwork source;
     source.DisableMultiCore();
@@ -133,7 +133,9 @@ TEST(NeuralNetwork, DuplicateCopiesSettingsAndRefusesFullyConnectedLayers)
 
     ASSERT_NE(source.NewLayer(NN_LAYER_FLAT), nullptr);
     CNeuralNetwork copy2;
-    EXPECT_FALSE(copy2.DuplicateFrom(source));
+    EXPECT_TRUE(copy2.DuplicateFrom(source));
+    ASSERT_EQ(copy2.m_rgpLayers.size(), 1u);
+    EXPECT_EQ(copy2.m_rgpLayers[0]->m_type, NN_LAYER_FLAT);
 }
 
 // Two networks built from the same seed: one trained by RunVectorBwd, the other by hand in the specified order.

@@ -49,30 +49,6 @@ constexpr double BAND_EXPONENT = 0.3;
 constexpr int MAX_CLASSIFY_THREADS = 8;
 constexpr int MIN_ROWS_A_THREAD = 64;
 
-// dst becomes a copy of the trained fully connected network src (weights, biases and activations), for running it
-// on another thread.
-bool CopyClassifier(const CNeuralNetwork& src, CNeuralNetwork& dst)
-{
-    const CFlatLayer* pPrevious = nullptr;
-    for (const CLayer* pLayer : src.m_rgpLayers)
-    {
-        const CFlatLayer* pFrom = static_cast<const CFlatLayer*>(pLayer);
-        CFlatLayer* pTo = static_cast<CFlatLayer*>(dst.NewLayer(NN_LAYER_FLAT));
-        if (pTo == nullptr || pFrom->m_rgpNode.empty() ||
-            !pTo->CreateLayer(int(pFrom->m_rgpNode.size()), pFrom->m_nInputSize, pPrevious, pFrom->m_rgpNode[0]->m_acf))
-            return false;
-        for (size_t i = 0; i < pFrom->m_rgpNode.size(); ++i)
-        {
-            pTo->m_rgpNode[i]->m_rgWeight = pFrom->m_rgpNode[i]->m_rgWeight;
-            pTo->m_rgpNode[i]->m_fBias = pFrom->m_rgpNode[i]->m_fBias;
-            pTo->m_rgpNode[i]->m_acf = pFrom->m_rgpNode[i]->m_acf;
-            pTo->m_rgpNode[i]->m_fLeakRate = pFrom->m_rgpNode[i]->m_fLeakRate;
-        }
-        pPrevious = pTo;
-    }
-    return true;
-}
-
 struct CELL
 {
     int x;
@@ -219,7 +195,7 @@ bool CStrokeGrow2::ClassifyRows()
     for (int t = 1; t < nThreads; ++t)
     {
         rgCopies.push_back(std::make_unique<CNeuralNetwork>());
-        if (!CopyClassifier(m_Network, *rgCopies.back()))
+        if (!rgCopies.back()->DuplicateFrom(m_Network))
             return false;
     }
     std::vector<char> rgOk(size_t(nThreads), 0);
