@@ -72,9 +72,12 @@ inline void SampleBilinear(const CHalvicImage16* pSrc, const AXIS& ax, const AXI
     }
 }
 
-// Row cache slots: the fast path needs two source rows per destination row, the matrix path up to six.
+// Row cache slots, more than the rows one destination row holds at once (the fast path two, the matrix path six).
 constexpr int FAST_CACHE_SLOTS = 3;
 constexpr int MATRIX_CACHE_SLOTS = 8;
+// Column chunks of the whole-pixel matrix path: destination pixels and the source pixels their sums cover.
+constexpr int CHUNK_PIXELS = 256;
+constexpr int CHUNK_SOURCE_PIXELS = 1024;
 
 using TAP = CImageSize::TAP;
 
@@ -106,16 +109,23 @@ TREVIX_CLONES_AVX2 void BlendRows(const uint16_t* a, const uint16_t* b, int w, i
         out[i] = Lerp16(a[i], b[i], w);
 }
 
-TREVIX_CLONES_AVX2 void AddRow(uint32_t* pSum, const uint16_t* a, int n)
+// pSum[i] = the sum of three rows' values i: the samples of three rows on whole pixels.
+TREVIX_CLONES_AVX2 void SumRows(const uint16_t* a, const uint16_t* b, const uint16_t* c, int n, uint32_t* pSum)
 {
     for (int i = 0; i < n; i++)
-        pSum[i] += a[i];
+        pSum[i] = static_cast<uint32_t>(a[i]) + b[i] + c[i];
 }
 
-TREVIX_CLONES_AVX2 void AddBlendedRows(uint32_t* pSum, const uint16_t* a, const uint16_t* b, int w, int n)
+// pSum[i] = the sum of three row samples i, each blended down from its lower row rgpLow[r] to its upper row
+// rgpHigh[r] by rgWeight[r] (a weight of 0 with both rows equal gives the lower row).
+TREVIX_CLONES_AVX2 void SumBlendedRows(const uint16_t* const rgpLow[3], const uint16_t* const rgpHigh[3],
+                                       const int rgWeight[3], int n, uint32_t* pSum)
 {
+    const uint16_t *a0 = rgpLow[0], *a1 = rgpLow[1], *a2 = rgpLow[2];
+    const uint16_t *b0 = rgpHigh[0], *b1 = rgpHigh[1], *b2 = rgpHigh[2];
+    const int w0 = rgWeight[0], w1 = rgWeight[1], w2 = rgWeight[2];
     for (int i = 0; i < n; i++)
-        pSum[i] += Lerp16(a[i], b[i], w);
+        pSum[i] = static_cast<uint32_t>(Lerp16(a0[i], b0[i], w0)) + Lerp16(a1[i], b1[i], w1) + Lerp16(a2[i], b2[i], w2);
 }
 
 // The matrix sampler's rounding of nine samples: trunc(S / 9 + 0.5) = (2 S + 9) / 18, since S / 9 is never within
@@ -125,25 +135,61 @@ inline uint16_t MeanOfNine(uint32_t nSum)
     return static_cast<uint16_t>((2 * nSum + 9) / 18);
 }
 
-// Blended taps: pSum holds the three tap planes of n values each; out gets their mean.
+// Blended taps: pSum holds the three tap planes of n values each; out gets the mean of their nine samples.
 TREVIX_CLONES_AVX2 void StorePlaneMeans(const uint32_t* pSum, int n, uint16_t* out)
 {
     for (int i = 0; i < n; i++)
         out[i] = MeanOfNine(pSum[i] + pSum[n + i] + pSum[2 * n + i]);
 }
 
-// Whole-pixel taps: pColumnSums holds each source pixel's three row samples summed; the destination pixel x sums its
-// three column taps of it.
-TREVIX_CLONES_AVX2 void StoreColumnMeans(const uint32_t* pColumnSums, const TAP* pTaps, int w, uint16_t* out)
+TREVIX_CLONES_AVX2 void StoreMeans(const uint32_t* pSum, int n, uint16_t* out)
 {
-    for (int x = 0; x < w; x++)
+    for (int i = 0; i < n; i++)
+        out[i] = MeanOfNine(pSum[i]);
+}
+
+// Whole-pixel taps: pColumnSums holds the three row samples of source pixels nBase.. summed; pixel j of pSum adds
+// up the sums at its three column taps pTaps[j], pTaps[nStride + j], pTaps[2 nStride + j] (four components moved as
+// one 16-byte vector).
+TREVIX_CLONES_AVX2 void GatherColumnSums(const uint32_t* pColumnSums, int nBase, const TAP* pTaps, int nStride,
+                                         int nCount, uint32_t* pSum)
+{
+    typedef uint32_t QUAD __attribute__((vector_size(16)));
+    const uint32_t* p = pColumnSums - 4 * static_cast<ptrdiff_t>(nBase);
+    for (int j = 0; j < nCount; j++)
     {
-        const uint32_t* a = pColumnSums + 4 * static_cast<ptrdiff_t>(pTaps[x].nLow);
-        const uint32_t* b = pColumnSums + 4 * static_cast<ptrdiff_t>(pTaps[w + x].nLow);
-        const uint32_t* d = pColumnSums + 4 * static_cast<ptrdiff_t>(pTaps[2 * w + x].nLow);
-        for (int c = 0; c < 4; c++)
-            out[4 * x + c] = MeanOfNine(a[c] + b[c] + d[c]);
+        QUAD a, b, c;
+        std::memcpy(&a, p + 4 * static_cast<ptrdiff_t>(pTaps[j].nLow), sizeof(QUAD));
+        std::memcpy(&b, p + 4 * static_cast<ptrdiff_t>(pTaps[nStride + j].nLow), sizeof(QUAD));
+        std::memcpy(&c, p + 4 * static_cast<ptrdiff_t>(pTaps[2 * nStride + j].nLow), sizeof(QUAD));
+        const QUAD q = a + b + c;
+        std::memcpy(pSum + 4 * static_cast<ptrdiff_t>(j), &q, sizeof(QUAD));
     }
+}
+
+// Destination columns [nFrom, nTo) whose whole-pixel taps read source columns [nSourceFrom, nSourceTo).
+struct COLUMN_CHUNK
+{
+    int nFrom, nTo, nSourceFrom, nSourceTo;
+};
+
+// Splits the destination columns into chunks of at most CHUNK_PIXELS whose source columns fit CHUNK_SOURCE_PIXELS,
+// so the column sums of a chunk stay in the first-level cache. Taps grow with the column and with k, so a chunk
+// spans from its first pixel's first tap to its last pixel's third tap. A pixel whose own taps lie further apart
+// (a reduction by over a thousand) is a chunk of its own wider than the limit.
+std::vector<COLUMN_CHUNK> SplitColumns(const TAP* pTaps, int w)
+{
+    std::vector<COLUMN_CHUNK> chunks;
+    for (int x = 0; x < w;)
+    {
+        const int nSourceFrom = pTaps[x].nLow;
+        int x1 = x + 1;
+        while (x1 < w && x1 - x < CHUNK_PIXELS && pTaps[2 * w + x1].nLow - nSourceFrom < CHUNK_SOURCE_PIXELS)
+            x1++;
+        chunks.push_back({x, x1, nSourceFrom, pTaps[2 * w + x1 - 1].nLow + 1});
+        x = x1;
+    }
+    return chunks;
 }
 
 // Source rows blended across by a tap table, kept for the next destination rows of a strip. Least recently used rows
@@ -379,38 +425,75 @@ bool CImageSize::ProcessMatrixRows(int nFrom, int nTo)
     const CHalvicImage16* pSrc = m_job.pSrc;
     CHalvicImage16* pDst = m_job.pDst;
     const int w = static_cast<int>(pDst->m_nWidth), h = static_cast<int>(pDst->m_nHeight);
-    const int W = static_cast<int>(pSrc->m_nWidth);
-    // Whole-pixel column taps: a sample is its row blend of one source pixel, so the three row samples of each source
-    // pixel are summed first and each destination pixel adds up three of those sums. Otherwise every source row is
-    // blended across into its three tap planes (cached), and the nine samples are blended down and summed in planes.
-    // Integer sums in any order, so both give the literal sampler's value.
+    // Whole-pixel column taps: a sample is the row blend of one source pixel, so the three row samples of each source
+    // pixel are summed first and each destination pixel adds up three of those sums, chunk by chunk of columns.
+    // Otherwise every source row is blended across into its three tap planes (cached), and the nine samples are
+    // blended down and summed in planes. Integer sums in any order, so both give the literal sampler's value.
     const bool bWhole = m_job.bWholeColumns;
-    const int nSums = 4 * (bWhole ? W : 3 * w);
-    std::vector<uint32_t> sums(static_cast<size_t>(nSums));
+    std::vector<COLUMN_CHUNK> chunks;
+    std::vector<uint32_t> planes;
     std::unique_ptr<CTapRowCache> pCache;
-    if (!bWhole)
+    if (bWhole)
+        chunks = SplitColumns(m_job.pColumns, w);
+    else
+    {
+        planes.resize(12 * static_cast<size_t>(w));
         pCache = std::make_unique<CTapRowCache>(pSrc, m_job.pColumns, 3 * w, MATRIX_CACHE_SLOTS);
+    }
     for (int y = nFrom; y < nTo; y++)
     {
         const TAP* pRowTaps = m_job.pRows + 3 * static_cast<size_t>(y);
-        std::fill(sums.begin(), sums.end(), 0u);
+        const uint16_t* rgpLow[3];
+        const uint16_t* rgpHigh[3];
+        int rgWeight[3];
+        bool bWholeRows = true;
         for (int i = 0; i < 3; i++)
         {
             const TAP& t = pRowTaps[i];
-            const uint16_t* a = bWhole ? reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, t.nLow)) : pCache->Get(t.nLow);
-            if (t.nWeight == 0)
-                AddRow(sums.data(), a, nSums);
+            auto row = [&](int nRow) {
+                return bWhole ? reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, nRow)) : pCache->Get(nRow);
+            };
+            rgpLow[i] = row(t.nLow);
+            rgpHigh[i] = t.nWeight == 0 ? rgpLow[i] : row(t.nHigh);
+            rgWeight[i] = t.nWeight;
+            bWholeRows = bWholeRows && t.nWeight == 0;
+        }
+        // Sums the three row samples of n values from offset nAt of the rows.
+        auto sumRows = [&](ptrdiff_t nAt, int n, uint32_t* pSum) {
+            if (bWholeRows)
+                SumRows(rgpLow[0] + nAt, rgpLow[1] + nAt, rgpLow[2] + nAt, n, pSum);
             else
             {
-                const uint16_t* b = bWhole ? reinterpret_cast<const uint16_t*>(pSrc->GetBuffer(0, t.nHigh)) : pCache->Get(t.nHigh);
-                AddBlendedRows(sums.data(), a, b, t.nWeight, nSums);
+                const uint16_t* const rgpL[3] = {rgpLow[0] + nAt, rgpLow[1] + nAt, rgpLow[2] + nAt};
+                const uint16_t* const rgpH[3] = {rgpHigh[0] + nAt, rgpHigh[1] + nAt, rgpHigh[2] + nAt};
+                SumBlendedRows(rgpL, rgpH, rgWeight, n, pSum);
             }
-        }
+        };
         uint16_t* out = reinterpret_cast<uint16_t*>(pDst->GetBuffer(0, y));
-        if (bWhole)
-            StoreColumnMeans(sums.data(), m_job.pColumns, w, out);
-        else
-            StorePlaneMeans(sums.data(), 4 * w, out);
+        if (!bWhole)
+        {
+            sumRows(0, 12 * w, planes.data());
+            StorePlaneMeans(planes.data(), 4 * w, out);
+        }
+        for (const COLUMN_CHUNK& c : chunks)
+        {
+            uint32_t rgSums[4 * CHUNK_SOURCE_PIXELS];
+            uint32_t rgGathered[4 * CHUNK_PIXELS];
+            if (c.nSourceTo - c.nSourceFrom <= CHUNK_SOURCE_PIXELS)
+            {
+                sumRows(4 * static_cast<ptrdiff_t>(c.nSourceFrom), 4 * (c.nSourceTo - c.nSourceFrom), rgSums);
+                GatherColumnSums(rgSums, c.nSourceFrom, m_job.pColumns + c.nFrom, w, c.nTo - c.nFrom, rgGathered);
+            }
+            else
+            {
+                // One pixel with far-apart taps: only its three source columns are summed.
+                for (int k = 0; k < 3; k++)
+                    sumRows(4 * static_cast<ptrdiff_t>(m_job.pColumns[k * w + c.nFrom].nLow), 4, rgSums + 4 * k);
+                for (int n = 0; n < 4; n++)
+                    rgGathered[n] = rgSums[n] + rgSums[4 + n] + rgSums[8 + n];
+            }
+            StoreMeans(rgGathered, 4 * (c.nTo - c.nFrom), out + 4 * static_cast<ptrdiff_t>(c.nFrom));
+        }
         if (y % PROGRESS_ROW_PERIOD == PROGRESS_ROW_PHASE)
         {
             SetProgress(m_nSubProgStart + y * (m_nSubProgEnd - m_nSubProgStart) / h);
