@@ -62,11 +62,19 @@ double CanvasArea(const COVDoc& doc)
     return double(doc.m_sizeCavas.width) * double(doc.m_sizeCavas.height);
 }
 
-// The rectangle lies inside a width x height image and is not empty.
-bool RectInside(const CRectI& rc, uint32_t nWidth, uint32_t nHeight)
+// The rectangle with its edges in order (as NormalizeRect gives it), when that lies inside a width x height image
+// and is not empty. Worked in 64 bits: a rectangle from a status file may have edges that overflow an int.
+bool NormalizeInside(const CRectI& rect, uint32_t nWidth, uint32_t nHeight, CRectI* pOut)
 {
-    return rc.width > 0 && rc.height > 0 && rc.x >= 0 && rc.y >= 0 && uint64_t(rc.x) + uint64_t(rc.width) <= nWidth &&
-           uint64_t(rc.y) + uint64_t(rc.height) <= nHeight;
+    const int64_t x0 = rect.x, x1 = int64_t(rect.x) + rect.width;
+    const int64_t y0 = rect.y, y1 = int64_t(rect.y) + rect.height;
+    const int64_t nLeft = std::min(x0, x1), nRight = std::max(x0, x1);
+    const int64_t nTop = std::min(y0, y1), nBottom = std::max(y0, y1);
+    if (nLeft < 0 || nTop < 0 || nRight > int64_t(nWidth) || nBottom > int64_t(nHeight) || nRight == nLeft ||
+        nBottom == nTop)
+        return false;
+    *pOut = CRectI(int(nLeft), int(nTop), int(nRight - nLeft), int(nBottom - nTop));
+    return true;
 }
 
 void PutRect(uint8_t* p, const CRectI& rc)
@@ -230,9 +238,8 @@ bool COVHistory::Backup(int nType, int nLayerIndex, const wchar_t* pszStepName, 
         break;
     case HIS_TYPE_RECT:
         std::memcpy(&rc, pParam, sizeof(rc));
-        NormalizeRect(rc);
         // A rectangle outside the layer would copy outside its image; refused before anything is written.
-        if (!RectInside(rc, pLayer->m_Bmp.m_nWidth, pLayer->m_Bmp.m_nHeight))
+        if (!NormalizeInside(rc, pLayer->m_Bmp.m_nWidth, pLayer->m_Bmp.m_nHeight, &rc))
             return false;
         PutRect(head.rgParam, rc);
         head.nParamType = nParamType;
@@ -338,9 +345,8 @@ uint64_t COVHistory::BackupLayer(FILE* pFile, const std::shared_ptr<COVLayer>& p
     std::lock_guard<std::recursive_mutex> lock(pLayer->m_csLock);
     if (rect.width != 0 && rect.height != 0)
     {
-        CRectI rc = rect;
-        NormalizeRect(rc);
-        if (!RectInside(rc, pLayer->m_Bmp.m_nWidth, pLayer->m_Bmp.m_nHeight))
+        CRectI rc;
+        if (!NormalizeInside(rect, pLayer->m_Bmp.m_nWidth, pLayer->m_Bmp.m_nHeight, &rc))
             return 0;
         CHalvicImage16 imgPart;
         if (!imgPart.Create(uint32_t(rc.width), uint32_t(rc.height)))
@@ -475,11 +481,10 @@ bool COVHistory::RestoreLayer(FILE* pFile, int nLayerID, const CRectI& rect)
     if (rect.width == 0 || rect.height == 0)
         return pLayer->Serialize(pFile, true);
 
-    CRectI rc = rect;
-    NormalizeRect(rc);
     std::lock_guard<std::recursive_mutex> lockLayer(pLayer->m_csLock);
     // Checked before the record is read: a rectangle from a status file may lie anywhere.
-    if (!RectInside(rc, pLayer->m_Bmp.m_nWidth, pLayer->m_Bmp.m_nHeight))
+    CRectI rc;
+    if (!NormalizeInside(rect, pLayer->m_Bmp.m_nWidth, pLayer->m_Bmp.m_nHeight, &rc))
         return false;
     CHalvicImage16 imgPart;
     CLosslessCodec codec;

@@ -103,9 +103,10 @@ TEST_F(History, FirstRecordIsTheWholeDocumentAtTheStart)
     EXPECT_EQ(m_render.nWaitBegins, 1);
     EXPECT_EQ(m_render.nWaitDepth, 0);
 
+    const uint32_t uFirstSize = head.uSize;
     ASSERT_TRUE(Step(HIS_TYPE_PROPERTIES));
     EXPECT_EQ(m_status.nCalls, 1);
-    EXPECT_EQ(m_his.m_rgHeads[1].uOffset, head.uSize);
+    EXPECT_EQ(m_his.m_rgHeads[1].uOffset, uFirstSize);
 }
 
 TEST_F(History, LayerRequestsArePromotedByLayerCountAndChangedFraction)
