@@ -27,6 +27,20 @@ struct FileCloser
     void operator()(FILE* p) const { std::fclose(p); }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Runs the kit's colour conversion over the pixels in place; hue, saturation and lightness travel in the r, g and
+// b fields both ways. Alpha is untouched.
+void ConvertPixels(CPixel8* pPixels, int nCount, KIT_COLOR (*pfnConvert)(KIT_COLOR))
+{
+    for (int i = 0; pPixels && i < nCount; ++i)
+    {
+        CPixel8& px = pPixels[i];
+        const KIT_COLOR c = pfnConvert(KIT_COLOR{px.b, px.g, px.r, px.a});
+        px.r = c.r;
+        px.g = c.g;
+        px.b = c.b;
+    }
+}
 } // namespace
 
 int CImageCodec::GetImageType(const wchar_t* pszPath)
@@ -53,27 +67,12 @@ bool CImageCodec::ThumbSize(uint32_t w, uint32_t h, unsigned nSize, int* pWidth,
 
 void CImageCodec::RGB2HSB8(CPixel8* pPixels, int nCount)
 {
-    for (int i = 0; pPixels && i < nCount; ++i)
-    {
-        CPixel8& px = pPixels[i];
-        const KIT_COLOR c = CKitImage::RGBtoHSL(KIT_COLOR{px.b, px.g, px.r, px.a});
-        // The kit hands hue, saturation and lightness over in the r, g and b fields.
-        px.r = c.r;
-        px.g = c.g;
-        px.b = c.b;
-    }
+    ConvertPixels(pPixels, nCount, CKitImage::RGBtoHSL);
 }
 
 void CImageCodec::HSB2RGB8(CPixel8* pPixels, int nCount)
 {
-    for (int i = 0; pPixels && i < nCount; ++i)
-    {
-        CPixel8& px = pPixels[i];
-        const KIT_COLOR c = CKitImage::HSLtoRGB(KIT_COLOR{px.b, px.g, px.r, px.a});
-        px.r = c.r;
-        px.g = c.g;
-        px.b = c.b;
-    }
+    ConvertPixels(pPixels, nCount, CKitImage::HSLtoRGB);
 }
 
 bool CImageCodec::BmpToImg(const CHalvicImage8* pSrc, CKitImage* pImage)
