@@ -177,19 +177,50 @@ struct COLUMN_CHUNK
 // so the column sums of a chunk stay in the first-level cache. Taps grow with the column and with k, so a chunk
 // spans from its first pixel's first tap to its last pixel's third tap. A pixel whose own taps lie further apart
 // (a reduction by over a thousand) is a chunk of its own wider than the limit.
-std::vector<COLUMN_CHUNK> SplitColumns(const TAP* pTaps, int w)
+void SplitColumns(const TAP* pTaps, int w, int nFrom, int nTo, std::vector<COLUMN_CHUNK>& chunks)
 {
-    std::vector<COLUMN_CHUNK> chunks;
-    for (int x = 0; x < w;)
+    for (int x = nFrom; x < nTo;)
     {
         const int nSourceFrom = pTaps[x].nLow;
         int x1 = x + 1;
-        while (x1 < w && x1 - x < CHUNK_PIXELS && pTaps[2 * w + x1].nLow - nSourceFrom < CHUNK_SOURCE_PIXELS)
+        while (x1 < nTo && x1 - x < CHUNK_PIXELS && pTaps[2 * w + x1].nLow - nSourceFrom < CHUNK_SOURCE_PIXELS)
             x1++;
         chunks.push_back({x, x1, nSourceFrom, pTaps[2 * w + x1 - 1].nLow + 1});
         x = x1;
     }
-    return chunks;
+}
+
+// An exact halving on whole rows: pixel x of pSum (x = 0 .. nCount - 1, nCount even) sums source pixels 2 x - 1,
+// 2 x and 2 x + 1 of the three rows, the rows taken from pixel 2 x - 1 of the first destination pixel on. Two
+// destination pixels at a time: the three rows are summed down over four source pixels, then across in pairs, the
+// fifth (left) pixel carried from the pair before. Integer sums, so any order gives the same value.
+TREVIX_CLONES_AVX2 void GatherHalvingSums(const uint16_t* a, const uint16_t* b, const uint16_t* c, int nCount,
+                                          uint32_t* pSum)
+{
+    typedef uint16_t HALVES __attribute__((vector_size(16)));
+    typedef uint32_t PAIR __attribute__((vector_size(32)));
+    auto down = [&](ptrdiff_t n, PAIR& r) {
+        HALVES u, v, t;
+        std::memcpy(&u, a + n, sizeof(u));
+        std::memcpy(&v, b + n, sizeof(v));
+        std::memcpy(&t, c + n, sizeof(t));
+        r = __builtin_convertvector(u, PAIR) + __builtin_convertvector(v, PAIR) + __builtin_convertvector(t, PAIR);
+    };
+    // Source pixels 2 x - 1 and 2 x: the left one is carried.
+    PAIR left, p01, p23;
+    down(0, left);
+    for (int j = 0; j < nCount; j += 2)
+    {
+        const ptrdiff_t n = 4 * (2 * static_cast<ptrdiff_t>(j) + 1);
+        down(n, p01);     // source pixels 2 x, 2 x + 1
+        down(n + 8, p23); // source pixels 2 x + 2, 2 x + 3
+        const PAIR even = __builtin_shufflevector(p01, p23, 0, 1, 2, 3, 8, 9, 10, 11);
+        const PAIR odd = __builtin_shufflevector(p01, p23, 4, 5, 6, 7, 12, 13, 14, 15);
+        const PAIR prior = __builtin_shufflevector(left, p01, 0, 1, 2, 3, 12, 13, 14, 15);
+        const PAIR sum = even + odd + prior;
+        std::memcpy(pSum + 4 * static_cast<ptrdiff_t>(j), &sum, sizeof(sum));
+        left = __builtin_shufflevector(p23, p23, 4, 5, 6, 7, 4, 5, 6, 7);
+    }
 }
 
 // Source rows blended across by a tap table, kept for the next destination rows of a strip. Least recently used rows
@@ -381,6 +412,23 @@ bool CImageSize::BilinearResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst
         m_job.pColumns = columns.data();
         m_job.pRows = rows.data();
         m_job.bWholeColumns = bWhole;
+        if (bWhole)
+        {
+            auto halves = [&](int x) {
+                for (int k = 0; k < 3; k++)
+                    if (columns[static_cast<size_t>(k) * nWidth + x].nLow != 2 * x - 1 + k)
+                        return false;
+                return true;
+            };
+            int x0 = 0;
+            while (x0 < nWidth && !halves(x0))
+                x0++;
+            int x1 = x0;
+            while (x1 < nWidth && halves(x1))
+                x1++;
+            m_job.nHalvingFrom = x0;
+            m_job.nHalvingTo = x0 + ((x1 - x0) & ~1);
+        }
         // A destination row costs three source rows summed or blended across, plus its own nine samples.
         const uint64_t nRowWork = 3 * static_cast<uint64_t>(std::min(W, 3 * nWidth)) + 9 * static_cast<uint64_t>(nWidth);
         return RunRowStrips(nHeight, nRowWork * nHeight);
@@ -433,8 +481,14 @@ bool CImageSize::ProcessMatrixRows(int nFrom, int nTo)
     std::vector<COLUMN_CHUNK> chunks;
     std::vector<uint32_t> planes;
     std::unique_ptr<CTapRowCache> pCache;
+    // Whole-pixel columns: chunks outside the halving range, and chunks inside it for rows that blend.
+    std::vector<COLUMN_CHUNK> halvingChunks;
     if (bWhole)
-        chunks = SplitColumns(m_job.pColumns, w);
+    {
+        SplitColumns(m_job.pColumns, w, 0, m_job.nHalvingFrom, chunks);
+        SplitColumns(m_job.pColumns, w, m_job.nHalvingTo, w, chunks);
+        SplitColumns(m_job.pColumns, w, m_job.nHalvingFrom, m_job.nHalvingTo, halvingChunks);
+    }
     else
     {
         planes.resize(12 * static_cast<size_t>(w));
@@ -475,8 +529,7 @@ bool CImageSize::ProcessMatrixRows(int nFrom, int nTo)
             sumRows(0, 12 * w, planes.data());
             StorePlaneMeans(planes.data(), 4 * w, out);
         }
-        for (const COLUMN_CHUNK& c : chunks)
-        {
+        auto sumChunk = [&](const COLUMN_CHUNK& c) {
             uint32_t rgSums[4 * CHUNK_SOURCE_PIXELS];
             uint32_t rgGathered[4 * CHUNK_PIXELS];
             if (c.nSourceTo - c.nSourceFrom <= CHUNK_SOURCE_PIXELS)
@@ -493,7 +546,22 @@ bool CImageSize::ProcessMatrixRows(int nFrom, int nTo)
                     rgGathered[n] = rgSums[n] + rgSums[4 + n] + rgSums[8 + n];
             }
             StoreMeans(rgGathered, 4 * (c.nTo - c.nFrom), out + 4 * static_cast<ptrdiff_t>(c.nFrom));
-        }
+        };
+        for (const COLUMN_CHUNK& c : chunks)
+            sumChunk(c);
+        if (!bWholeRows)
+            for (const COLUMN_CHUNK& c : halvingChunks)
+                sumChunk(c);
+        else
+            for (int x = m_job.nHalvingFrom; x < m_job.nHalvingTo; x += CHUNK_PIXELS)
+            {
+                // CHUNK_PIXELS and the range are even, so every piece is.
+                uint32_t rgGathered[4 * CHUNK_PIXELS];
+                const int n = std::min(CHUNK_PIXELS, m_job.nHalvingTo - x);
+                const ptrdiff_t nAt = 4 * (2 * static_cast<ptrdiff_t>(x) - 1);
+                GatherHalvingSums(rgpLow[0] + nAt, rgpLow[1] + nAt, rgpLow[2] + nAt, n, rgGathered);
+                StoreMeans(rgGathered, 4 * n, out + 4 * static_cast<ptrdiff_t>(x));
+            }
         if (y % PROGRESS_ROW_PERIOD == PROGRESS_ROW_PHASE)
         {
             SetProgress(m_nSubProgStart + y * (m_nSubProgEnd - m_nSubProgStart) / h);

@@ -81,6 +81,9 @@ private:
         const TAP* pColumns = nullptr;
         const TAP* pRows = nullptr;
         bool bWholeColumns = false;  // matrix path: every column tap reads one pixel (all weights 0)
+        // Matrix path: destination columns [nHalvingFrom, nHalvingTo), an even count, whose taps are the source
+        // columns 2x - 1, 2x, 2x + 1 (an exact halving); empty otherwise.
+        int nHalvingFrom = 0, nHalvingTo = 0;
     };
     bool ProcessFastRows(int nFrom, int nTo) const;
     bool ProcessMatrixRows(int nFrom, int nTo);

@@ -73,9 +73,11 @@ TEST(ImageSize, FastBilinearEnlargementHandValues)
 TEST(ImageSize, MatrixPathEqualsTheLiteralSampler)
 {
     // Reductions, enlargements, equal sides and one-pixel images; the literal sampler sums all 25 weighted samples
-    // in doubles. A reduction by 2002 puts a pixel's whole-pixel taps over a thousand columns apart.
+    // in doubles. A reduction by 2002 puts a pixel's whole-pixel taps over a thousand columns apart; exact halvings
+    // of an even width leave an odd pixel beside the paired ones, and a third of the height blends the halved rows.
     const struct { int W, H, w, h; } cases[] = {{40, 30, 17, 11}, {13, 9, 40, 31}, {20, 20, 20, 20}, {21, 8, 50, 8},
-                                                {1, 1, 3, 2},     {7, 1, 2, 1},    {6006, 4, 3, 2},  {6006, 3, 3, 5}};
+                                                {1, 1, 3, 2},     {7, 1, 2, 1},    {6006, 4, 3, 2},  {6006, 3, 3, 5},
+                                                {40, 30, 20, 15}, {42, 30, 21, 10}};
     double m[5][5];
     CImageSize::PrepareScaleMatrix(m, 0);
     for (const auto& t : cases)
