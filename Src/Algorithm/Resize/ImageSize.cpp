@@ -190,15 +190,20 @@ void SplitColumns(const TAP* pTaps, int w, int nFrom, int nTo, std::vector<COLUM
     }
 }
 
-// An exact halving on whole rows: pixel x of pSum (x = 0 .. nCount - 1, nCount even) sums source pixels 2 x - 1,
-// 2 x and 2 x + 1 of the three rows, the rows taken from pixel 2 x - 1 of the first destination pixel on. Two
-// destination pixels at a time: the three rows are summed down over four source pixels, then across in pairs, the
-// fifth (left) pixel carried from the pair before. Integer sums, so any order gives the same value.
-TREVIX_CLONES_AVX2 void GatherHalvingSums(const uint16_t* a, const uint16_t* b, const uint16_t* c, int nCount,
-                                          uint32_t* pSum)
+// An exact halving on whole rows: destination pixel x (x = 0 .. nCount - 1, nCount even) is the mean of source
+// pixels 2 x - 1, 2 x and 2 x + 1 of the three rows, the rows taken from pixel 2 x - 1 of the first destination pixel
+// on. Two destination pixels at a time: the three rows are summed down over four source pixels, then across in
+// pairs, the fifth (left) pixel carried from the pair before. Integer sums, so any order gives the same value. The
+// rounding (2 S + 9) / 18 is taken in floats as trunc((S + 4.5) / 9) with 1/9 rounded to float: S + 4.5 is exact,
+// the true quotient lies at least 1/18 from an integer and the float error stays below 1/128 (checked for every S
+// of nine 16-bit samples).
+TREVIX_CLONES_AVX2 void StoreHalvingMeans(const uint16_t* a, const uint16_t* b, const uint16_t* c, int nCount,
+                                          uint16_t* out)
 {
     typedef uint16_t HALVES __attribute__((vector_size(16)));
     typedef uint32_t PAIR __attribute__((vector_size(32)));
+    typedef int32_t SIGNED_PAIR __attribute__((vector_size(32)));
+    typedef float FLOAT_PAIR __attribute__((vector_size(32)));
     auto down = [&](ptrdiff_t n, PAIR& r) {
         HALVES u, v, t;
         std::memcpy(&u, a + n, sizeof(u));
@@ -206,6 +211,7 @@ TREVIX_CLONES_AVX2 void GatherHalvingSums(const uint16_t* a, const uint16_t* b, 
         std::memcpy(&t, c + n, sizeof(t));
         r = __builtin_convertvector(u, PAIR) + __builtin_convertvector(v, PAIR) + __builtin_convertvector(t, PAIR);
     };
+    const float fNinth = 1.0f / 9;
     // Source pixels 2 x - 1 and 2 x: the left one is carried.
     PAIR left, p01, p23;
     down(0, left);
@@ -217,8 +223,10 @@ TREVIX_CLONES_AVX2 void GatherHalvingSums(const uint16_t* a, const uint16_t* b, 
         const PAIR even = __builtin_shufflevector(p01, p23, 0, 1, 2, 3, 8, 9, 10, 11);
         const PAIR odd = __builtin_shufflevector(p01, p23, 4, 5, 6, 7, 12, 13, 14, 15);
         const PAIR prior = __builtin_shufflevector(left, p01, 0, 1, 2, 3, 12, 13, 14, 15);
-        const PAIR sum = even + odd + prior;
-        std::memcpy(pSum + 4 * static_cast<ptrdiff_t>(j), &sum, sizeof(sum));
+        const SIGNED_PAIR sum = reinterpret_cast<SIGNED_PAIR>(even + odd + prior);
+        const FLOAT_PAIR mean = (__builtin_convertvector(sum, FLOAT_PAIR) + 4.5f) * fNinth;
+        const HALVES result = __builtin_convertvector(__builtin_convertvector(mean, SIGNED_PAIR), HALVES);
+        std::memcpy(out + 4 * static_cast<ptrdiff_t>(j), &result, sizeof(result));
         left = __builtin_shufflevector(p23, p23, 4, 5, 6, 7, 4, 5, 6, 7);
     }
 }
@@ -550,18 +558,16 @@ bool CImageSize::ProcessMatrixRows(int nFrom, int nTo)
         for (const COLUMN_CHUNK& c : chunks)
             sumChunk(c);
         if (!bWholeRows)
+        {
             for (const COLUMN_CHUNK& c : halvingChunks)
                 sumChunk(c);
-        else
-            for (int x = m_job.nHalvingFrom; x < m_job.nHalvingTo; x += CHUNK_PIXELS)
-            {
-                // CHUNK_PIXELS and the range are even, so every piece is.
-                uint32_t rgGathered[4 * CHUNK_PIXELS];
-                const int n = std::min(CHUNK_PIXELS, m_job.nHalvingTo - x);
-                const ptrdiff_t nAt = 4 * (2 * static_cast<ptrdiff_t>(x) - 1);
-                GatherHalvingSums(rgpLow[0] + nAt, rgpLow[1] + nAt, rgpLow[2] + nAt, n, rgGathered);
-                StoreMeans(rgGathered, 4 * n, out + 4 * static_cast<ptrdiff_t>(x));
-            }
+        }
+        else if (m_job.nHalvingTo > m_job.nHalvingFrom)
+        {
+            const ptrdiff_t nAt = 4 * (2 * static_cast<ptrdiff_t>(m_job.nHalvingFrom) - 1);
+            StoreHalvingMeans(rgpLow[0] + nAt, rgpLow[1] + nAt, rgpLow[2] + nAt, m_job.nHalvingTo - m_job.nHalvingFrom,
+                              out + 4 * static_cast<ptrdiff_t>(m_job.nHalvingFrom));
+        }
         if (y % PROGRESS_ROW_PERIOD == PROGRESS_ROW_PHASE)
         {
             SetProgress(m_nSubProgStart + y * (m_nSubProgEnd - m_nSubProgStart) / h);
