@@ -30,6 +30,12 @@ int HueDistanceWithSign(int a, int b);
 // p's luma with ref's chroma, in integers; alpha from p.
 CPixel16 Tint(CPixel16 p, CPixel16 ref);
 
+// --- Further colour-key operations the run does not call (ChromakeyExtra.cpp) ---
+// Fills the pixels whose alpha is not 65535 with the coverage-weighted mean colour of a Gaussian blur of standard
+// deviation dSigma; a pixel whose blurred alpha is 1024 or less becomes all zero. The number of pixels left empty,
+// or -1 (image unchanged) when the blur fails.
+int ExpandColor(CHalvicImage16* pImage, double dSigma);
+
 // Started with the photo as source, a destination of its size (or empty; it becomes a copy of the photo) and a
 // CChromakey::_PARAM_ as parameters.
 class CChromakey : public CRowStripAlgorithm
@@ -78,6 +84,21 @@ public:
     static uint32_t StretchLow(const uint64_t* pHistogram, uint64_t nPixels);
     // Green-screen response of a pixel from its 8-bit sRGB values: 2g - r - b - 2 |b - r|.
     static double CacPixelResponse(CPixel16 px);
+
+    // --- Further operations the run does not call (ChromakeyExtra.cpp); caller's thread ---
+    // Alpha from the green-screen response after turning every hue of the destination (through the tone curves) by
+    // the turn that brings the key colour to pure green: 65535 below 0, 0 from the key's response on, linear
+    // between; the destination keeps the turned colours and m_chAlpha becomes a copy of the alpha. Needs
+    // PrepareCurve first; false without the tone curves or a destination, or when memory runs out.
+    bool RelatedAlphaEstimate();
+    // Per source pixel the 5 x 5 window bits (bit k, k = 0..24 row by row from the top-left) of the pixels within
+    // PixelDistance 2.5 of it; 0 on the two-pixel margin. Null without a source or memory.
+    std::unique_ptr<uint32_t[]> CreateBlurMap() const;
+    // Averages each destination pixel at least 2 from the edges with the window pixels set in its map entry (from a
+    // copy taken before the pass, the pixel itself counted once more); with bColour the colour becomes the average
+    // where the new alpha is at most 40000, else the source's colour. False without images of one size or a map,
+    // or when the copy cannot be made.
+    bool NRAlphaOptimize(bool bColour, const uint32_t* pMap);
 
     _PARAM_ m_param;            // this run's copy of the record
     CPixel16 m_keyColor;        // the key colour of the run
