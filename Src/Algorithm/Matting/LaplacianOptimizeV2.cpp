@@ -7,7 +7,11 @@
 #include <new>
 
 #include "Lib/ImageCore/BlockMean.h"
+#include "Src/Algorithm/Matting/LaplacianWeightRows.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
+
+static_assert(sizeof(CLaplacianOptimizeV2::L_MAT) == sizeof(double) * MattingLaplacian::NEIGHBOURS,
+              "the weight rows are written straight into consecutive L_MATs");
 
 namespace
 {
@@ -386,10 +390,13 @@ bool CLaplacianOptimizeV2::ProcessRows(int nFrom, int nTo)
         MattingLaplacian::BuildWindowStats(*m_smallparam.pRefImg, m_chMean, m_chSpread, nFrom, nTo);
         return true;
     case PHASE::WEIGHTS:
+    {
+        CLaplacianWeightRows rows(*m_smallparam.pRefImg, m_chMean, m_chSpread, m_smallparam.bSingleWindow != 0);
         for (int y = nFrom; y < nTo; ++y)
-            for (int x = 0; x < w; ++x)
-                GetLMatValue_Color(x, y, m_pMatrix + static_cast<size_t>(y) * w + x, w, h);
+            if (!rows.Row(y, nullptr, FIXED, m_pMatrix[static_cast<size_t>(y) * w].w))
+                return false;
         return true;
+    }
     case PHASE::MULTIPLY:
     {
         MultiplyRows(m_pMatrix, m_pMulIn->m_pValues, m_pMulOut->m_pValues, w, h,

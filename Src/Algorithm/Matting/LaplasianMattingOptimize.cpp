@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Matting/LaplacianWeightRows.h"
 
 namespace
 {
@@ -54,6 +55,20 @@ int SweepPixel(const int16_t* pW, const uint16_t* pPrev, int x, int y, int w, in
         return -1;
     const int64_t v = (S + W / 2) / W;
     return static_cast<int>(std::clamp<int64_t>(v, 0, 65535));
+}
+// The stored weights: every Laplacian element times 1000 rounded, entry 12 the negated sum of the others.
+void Quantize(const double* rgWeights, CLaplasianMattingOptimize::L_MAT* pOut)
+{
+    int nSum = 0;
+    for (int i = 0; i < MattingLaplacian::NEIGHBOURS; ++i)
+    {
+        if (i == MattingLaplacian::CENTRE)
+            continue;
+        const int v = static_cast<int>(rgWeights[i] * WEIGHT_SCALE + 0.5);
+        pOut->w[i] = static_cast<int16_t>(v);
+        nSum += pOut->w[i];
+    }
+    pOut->w[MattingLaplacian::CENTRE] = static_cast<int16_t>(std::clamp(-nSum, -32768, 32767));
 }
 } // namespace
 
@@ -188,16 +203,7 @@ void CLaplasianMattingOptimize::GetLMatValue_Color(int x, int y, L_MAT* pOut, in
     double rgWeights[MattingLaplacian::NEIGHBOURS];
     MattingLaplacian::ComputeWeights(*m_param.pRefImg, m_chMean, m_chSpread, x, y, m_param.bSingleWindow != 0,
                                      rgWeights);
-    int nSum = 0;
-    for (int i = 0; i < MattingLaplacian::NEIGHBOURS; ++i)
-    {
-        if (i == MattingLaplacian::CENTRE)
-            continue;
-        const int v = static_cast<int>(rgWeights[i] * WEIGHT_SCALE + 0.5);
-        pOut->w[i] = static_cast<int16_t>(v);
-        nSum += pOut->w[i];
-    }
-    pOut->w[MattingLaplacian::CENTRE] = static_cast<int16_t>(std::clamp(-nSum, -32768, 32767));
+    Quantize(rgWeights, pOut);
 }
 
 bool CLaplasianMattingOptimize::RunPhase(PHASE ePhase)
@@ -217,16 +223,28 @@ bool CLaplasianMattingOptimize::ProcessRows(int nFrom, int nTo)
     case PHASE::WEIGHTS:
     {
         const CChannel8* pMask = m_param.pchUnknown;
-        const int w = static_cast<int>(pMask->m_nWidth), h = static_cast<int>(pMask->m_nHeight);
+        const int w = static_cast<int>(pMask->m_nWidth);
+        CLaplacianWeightRows rows(*m_param.pRefImg, m_chMean, m_chSpread, m_param.bSingleWindow != 0);
+        std::vector<double> rgRow;
+        try
+        {
+            rgRow.resize(static_cast<size_t>(w) * MattingLaplacian::NEIGHBOURS);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
         for (int y = nFrom; y < nTo; ++y)
         {
             L_MAT* pMat = m_rgpRowMat[y];
             if (pMat == nullptr)
                 continue;
             const uint8_t* pRow = pMask->GetBuffer(0, y);
+            if (!rows.Row(y, pRow, FIXED, rgRow.data()))
+                return false;
             for (int x = 0; x < w; ++x)
                 if (pRow[x] != FIXED)
-                    GetLMatValue_Color(x, y, pMat++, w, h);
+                    Quantize(rgRow.data() + static_cast<size_t>(x) * MattingLaplacian::NEIGHBOURS, pMat++);
         }
         return true;
     }

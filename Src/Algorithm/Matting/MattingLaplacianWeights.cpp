@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "Lib/ImageCore/TargetClones.h"
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -16,55 +19,74 @@ inline int Component(const CPixel16& px, int c)
 {
     return c == 0 ? px.b : (c == 1 ? px.g : px.r);
 }
+
+// Column statistics of three image rows, per component c at [c * w + x]: minimum, maximum, sum, sum of squares.
+TREVIX_CLONES_AVX2 void ColumnStats(const CPixel16* const* rgRows, int w, int32_t* pMin, int32_t* pMax, int64_t* pSum,
+                                    int64_t* pSq)
+{
+    const uint16_t* p0 = &rgRows[0]->b;
+    const uint16_t* p1 = &rgRows[1]->b;
+    const uint16_t* p2 = &rgRows[2]->b;
+    for (int c = 0; c < 3; ++c)
+    {
+        int32_t* qMin = pMin + static_cast<size_t>(c) * w;
+        int32_t* qMax = pMax + static_cast<size_t>(c) * w;
+        int64_t* qSum = pSum + static_cast<size_t>(c) * w;
+        int64_t* qSq = pSq + static_cast<size_t>(c) * w;
+        for (int x = 0; x < w; ++x)
+        {
+            const int32_t a = p0[4 * x + c], b = p1[4 * x + c], d = p2[4 * x + c];
+            qMin[x] = std::min(a, std::min(b, d));
+            qMax[x] = std::max(a, std::max(b, d));
+            qSum[x] = a + b + d;
+            qSq[x] = int64_t(int64_t(a) * a) + int64_t(int64_t(b) * b) + int64_t(int64_t(d) * d);
+        }
+    }
+}
 } // namespace
 
 void BuildWindowStats(const CHalvicImage16& img, CChannel16& chMean, CChannel16& chSpread, int nFrom, int nTo)
 {
     const int w = static_cast<int>(img.m_nWidth);
     const int h = static_cast<int>(img.m_nHeight);
+    if (w <= 0 || nFrom >= nTo)
+        return;
+    // Per component, over the three window rows: column minimum, maximum, sum and sum of squares; then the same
+    // over three columns (edge columns repeated). All in integers, so the variance below is exact.
+    std::vector<int32_t> rgColMin(3 * static_cast<size_t>(w)), rgColMax(rgColMin.size());
+    std::vector<int64_t> rgColSum(rgColMin.size()), rgColSq(rgColMin.size());
     for (int y = nFrom; y < nTo; ++y)
     {
         const CPixel16* rgRows[3];
         for (int d = -1; d <= 1; ++d)
             rgRows[d + 1] = img.GetBuffer(0, std::clamp(y + d, 0, h - 1));
+        ColumnStats(rgRows, w, rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data());
         uint16_t* pMean = chMean.GetBuffer(0, y);
         uint16_t* pSpread = chSpread.GetBuffer(0, y);
         for (int x = 0; x < w; ++x)
         {
-            const int rgX[3] = {std::max(x - 1, 0), x, std::min(x + 1, w - 1)};
-            int rgMin[3] = {65536, 65536, 65536};
-            int rgMax[3] = {-1, -1, -1};
-            int rgSum[3] = {0, 0, 0};
-            int rgV[3][WINDOW_PIXELS];
-            int n = 0;
-            for (const CPixel16* pRow : rgRows)
-                for (int cx : rgX)
-                {
-                    const CPixel16& px = pRow[cx];
-                    const int rgC[3] = {px.b, px.g, px.r};
-                    for (int c = 0; c < 3; ++c)
-                    {
-                        rgMin[c] = std::min(rgMin[c], rgC[c]);
-                        rgMax[c] = std::max(rgMax[c], rgC[c]);
-                        rgSum[c] += rgC[c];
-                        rgV[c][n] = rgC[c];
-                    }
-                    ++n;
-                }
-            const int rgRange[3] = {rgMax[0] - rgMin[0], rgMax[1] - rgMin[1], rgMax[2] - rgMin[2]};
+            const int xl = std::max(x - 1, 0), xr = std::min(x + 1, w - 1);
+            int rgRange[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const int32_t* pMin = rgColMin.data() + static_cast<size_t>(c) * w;
+                const int32_t* pMax = rgColMax.data() + static_cast<size_t>(c) * w;
+                rgRange[c] = std::max({pMax[xl], pMax[x], pMax[xr]}) - std::min({pMin[xl], pMin[x], pMin[xr]});
+            }
             int c = 0;
             if (rgRange[2] >= rgRange[1] && rgRange[2] >= rgRange[0])
                 c = 2;
             else if (rgRange[1] > rgRange[0])
                 c = 1;
-            const int nMean = rgSum[c] / WINDOW_PIXELS;
-            double dVar = 0;
-            for (int i = 0; i < WINDOW_PIXELS; ++i)
-            {
-                const double dDev = static_cast<double>(rgV[c][i] - nMean);
-                dVar += dDev * dDev;
-            }
-            const int s = static_cast<int>(std::sqrt(dVar / WINDOW_PIXELS));
+            const int64_t* pSum = rgColSum.data() + static_cast<size_t>(c) * w;
+            const int64_t* pSq = rgColSq.data() + static_cast<size_t>(c) * w;
+            const int64_t nSum = pSum[xl] + pSum[x] + pSum[xr];
+            const int64_t nSq = pSq[xl] + pSq[x] + pSq[xr];
+            const int64_t nMean = nSum / WINDOW_PIXELS;
+            // Sum of (v - mean)^2 over the nine values, exactly: every square and partial sum is an integer below
+            // 2^53, so the double sum of the squares gives this same value.
+            const int64_t nDev = nSq - 2 * nMean * nSum + WINDOW_PIXELS * nMean * nMean;
+            const int s = static_cast<int>(std::sqrt(static_cast<double>(nDev) / WINDOW_PIXELS));
             pMean[x] = static_cast<uint16_t>(nMean);
             pSpread[x] = static_cast<uint16_t>((c << SPREAD_SHIFT) | ((s / 4) & SPREAD_MASK));
         }
