@@ -5,6 +5,7 @@
 
 #include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/CoreAssert.h"
+#include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/Document/LayerFactory.h"
 
 namespace
@@ -367,4 +368,9 @@ bool COVDoc::DuplicateFrom(const COVDoc* pOther)
     m_nCurLayer = pOther->m_nCurLayer;
     sscpy(m_szPath, DOC_PATH_LEN, pOther->m_szPath);
     return true;
+}
+
+int COVDoc::LoadFromFlatFile(const wchar_t* pszPath)
+{
+    return ::LoadFromFlatFile(this, pszPath);
 }

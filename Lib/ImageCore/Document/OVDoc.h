@@ -81,4 +81,8 @@ public:
     // Without masks the selection and saved masks are neither written nor replaced on reading. A failed read
     // leaves the document empty (Free); a write fails on anything beyond the stream's limits.
     virtual bool Serialize(FILE* pFile, bool bLoad, bool bWithMasks);
+
+    // A photo or camera raw file as the document's only layer; the results and rules of ::LoadFromFlatFile
+    // (Codec/DocFromFile.h), which does the work.
+    int LoadFromFlatFile(const wchar_t* pszPath);
 };

@@ -35,7 +35,7 @@ TEST(DocFromFile, AlphaKeptOnlyForPngAndGif)
         const std::wstring szPath = Wide(dir.File(c.pszName));
         ASSERT_TRUE(pImg->SaveToFile(szPath.c_str(), true));
         COVDoc doc;
-        ASSERT_EQ(LoadFromFlatFile(&doc, szPath.c_str()), FLAT_LOAD_OK);
+        ASSERT_EQ(doc.LoadFromFlatFile(szPath.c_str()), FLAT_LOAD_OK);
         ASSERT_EQ(doc.GetLayerCount(), 1);
         const CHalvicImage16& img = doc.GetLayer(0)->m_Bmp;
         EXPECT_EQ(img.GetPixel(3, 2).a, c.nAlpha);
