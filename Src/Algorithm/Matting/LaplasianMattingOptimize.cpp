@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Matting/LaplacianWeightRows.h"
 
@@ -56,6 +58,58 @@ int SweepPixel(const int16_t* pW, const uint16_t* pPrev, int x, int y, int w, in
     const int64_t v = (S + W / 2) / W;
     return static_cast<int>(std::clamp<int64_t>(v, 0, 65535));
 }
+// Sweep code of a pixel whose weights cancel out (it keeps its alpha), and of one that takes the checked path.
+constexpr int32_t SWEEP_KEEP = 0;
+constexpr int32_t SWEEP_CHECKED = INT32_MIN;
+// Below this sum of |weight| the sums of weight x (alpha - 32768) stay within 32 bits.
+constexpr int32_t FAST_WEIGHT_LIMIT = 65536;
+
+// The sweep code of one unknown pixel: its weight sum W when the fast interior path applies, SWEEP_KEEP when the
+// weights cancel out (|W| <= A / 10), SWEEP_CHECKED for pixels near the border or with very large weights.
+int32_t SweepCode(const int16_t* pW, int x, int y, int w, int h)
+{
+    if (!(x >= 2 && x < w - 2 && y >= 2 && y < h - 2))
+        return SWEEP_CHECKED;
+    int32_t W = 0, A = 0;
+    for (int i = 0; i < MattingLaplacian::NEIGHBOURS; ++i)
+        if (i != MattingLaplacian::CENTRE)
+        {
+            W += pW[i];
+            A += std::abs(int32_t(pW[i]));
+        }
+    if (A >= FAST_WEIGHT_LIMIT)
+        return SWEEP_CHECKED;
+    return std::abs(W) <= A / 10 ? SWEEP_KEEP : W;
+}
+
+// The new alpha of an interior pixel with weight sum W (not 0, sum of |weight| below FAST_WEIGHT_LIMIT): the same
+// value as SweepPixel. The 24 products are summed as weight x (alpha - 32768) in 32 bits, exact under that limit.
+inline int SweepInterior(const int16_t* pW, const uint16_t* pPrev, int x, int y, int w, int32_t W)
+{
+    const __m128i vFlip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i vNoCentre = _mm_set_epi16(0, 0, 0, -1, -1, 0, -1, -1);
+    __m128i vAcc = _mm_setzero_si128();
+    const uint16_t* pRow = pPrev + static_cast<ptrdiff_t>(y - 2) * w + (x - 2);
+    for (int dy = 0; dy < 5; ++dy, pRow += w)
+    {
+        const int16_t* pRowW = pW + dy * 5;
+        __m128i vW = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRowW));
+        vW = _mm_insert_epi16(vW, pRowW[4], 4);
+        if (dy == 2)
+            vW = _mm_and_si128(vW, vNoCentre);
+        __m128i vA = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRow));
+        vA = _mm_insert_epi16(vA, pRow[4], 4);
+        vAcc = _mm_add_epi32(vAcc, _mm_madd_epi16(vW, _mm_xor_si128(vA, vFlip)));
+    }
+    vAcc = _mm_add_epi32(vAcc, _mm_shuffle_epi32(vAcc, _MM_SHUFFLE(1, 0, 3, 2)));
+    vAcc = _mm_add_epi32(vAcc, _mm_shuffle_epi32(vAcc, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int64_t S = int64_t(_mm_cvtsi128_si32(vAcc)) + int64_t(32768) * W;
+    // |S + W / 2| < 2^53 and |W| < 2^16: the double quotient truncates to the integer quotient.
+    const double dQ = static_cast<double>(S + W / 2) / W;
+    const int64_t v = static_cast<int64_t>(dQ);
+    return static_cast<int>(std::clamp<int64_t>(v, 0, 65535));
+}
+
 // The stored weights: every Laplacian element times 1000 rounded, entry 12 the negated sum of the others.
 void Quantize(const double* rgWeights, CLaplasianMattingOptimize::L_MAT* pOut)
 {
@@ -149,6 +203,15 @@ uint32_t CLaplasianMattingOptimize::CallocLMatrix()
     m_pMatrix = new (std::nothrow) L_MAT[nCount];
     if (m_pMatrix == nullptr)
         return 0;
+    try
+    {
+        m_rgSweepCode.resize(nCount);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Free();
+        return 0;
+    }
     m_nUnknown = nCount;
     return nCount;
 }
@@ -223,7 +286,7 @@ bool CLaplasianMattingOptimize::ProcessRows(int nFrom, int nTo)
     case PHASE::WEIGHTS:
     {
         const CChannel8* pMask = m_param.pchUnknown;
-        const int w = static_cast<int>(pMask->m_nWidth);
+        const int w = static_cast<int>(pMask->m_nWidth), h = static_cast<int>(pMask->m_nHeight);
         CLaplacianWeightRows rows(*m_param.pRefImg, m_chMean, m_chSpread, m_param.bSingleWindow != 0);
         std::vector<double> rgRow;
         try
@@ -242,9 +305,14 @@ bool CLaplasianMattingOptimize::ProcessRows(int nFrom, int nTo)
             const uint8_t* pRow = pMask->GetBuffer(0, y);
             if (!rows.Row(y, pRow, FIXED, rgRow.data()))
                 return false;
+            int32_t* pCode = m_rgSweepCode.data() + (pMat - m_pMatrix);
             for (int x = 0; x < w; ++x)
                 if (pRow[x] != FIXED)
-                    Quantize(rgRow.data() + static_cast<size_t>(x) * MattingLaplacian::NEIGHBOURS, pMat++);
+                {
+                    Quantize(rgRow.data() + static_cast<size_t>(x) * MattingLaplacian::NEIGHBOURS, pMat);
+                    *pCode++ = SweepCode(pMat->w, x, y, w, h);
+                    ++pMat;
+                }
         }
         return true;
     }
@@ -269,12 +337,17 @@ void CLaplasianMattingOptimize::SweepRows(int nFrom, int nTo)
             continue;
         const uint8_t* pRow = pMask->GetBuffer(0, y);
         uint16_t* pOut = pAlpha->GetBuffer(0, y);
+        const int32_t* pCode = m_rgSweepCode.data() + (pMat - m_pMatrix);
         for (int x = 0; x < w; ++x)
         {
             if (pRow[x] == FIXED)
                 continue;
-            const int v = SweepPixel(pMat->w, m_chAlphaPrev.m_pBits, x, y, w, h, nReach);
-            ++pMat;
+            const int32_t nCode = *pCode++;
+            const int16_t* pW = (pMat++)->w;
+            if (nCode == SWEEP_KEEP)
+                continue;
+            const int v = nCode == SWEEP_CHECKED ? SweepPixel(pW, m_chAlphaPrev.m_pBits, x, y, w, h, nReach)
+                                                 : SweepInterior(pW, m_chAlphaPrev.m_pBits, x, y, w, nCode);
             if (v >= 0)
                 pOut[x] = static_cast<uint16_t>(v);
         }
@@ -330,4 +403,5 @@ void CLaplasianMattingOptimize::Free()
 {
     delete[] m_pMatrix;
     m_pMatrix = nullptr;
+    m_rgSweepCode = std::vector<int32_t>();
 }

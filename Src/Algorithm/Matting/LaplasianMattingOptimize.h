@@ -87,6 +87,9 @@ protected:
     CChannel16 m_chMean;
     CChannel16 m_chSpread;
     L_MAT* m_pMatrix = nullptr;            // one per unknown pixel in raster order; owned
+    // Per unknown pixel, beside its L_MAT: how the integer sweeps treat it (its weight sum for the fast interior
+    // path, 0 when its weights cancel out, INT32_MIN for the checked path). Filled with the weights.
+    std::vector<int32_t> m_rgSweepCode;
     std::vector<L_MAT*> m_rgpRowMat;       // per row: its first L_MAT, null without unknown pixels
     CChannel16 m_chAlphaPrev;
     PHASE m_ePhase = PHASE::STATS;
