@@ -1,7 +1,7 @@
 // Gaussian blur and the bilinear resamplers on a 24 MP 16-bit image against OpenCV in the same run: blur at sigma
 // 2, 10 and 50 (ours shrinks the image above 2.5, OpenCV convolves at full size), the 5x5 matrix reduction to half
-// size against INTER_LINEAR, and the fast bilinear enlargement from 6 MP against INTER_LINEAR. Ours runs on the
-// helper pool, OpenCV on its own thread pool.
+// size against INTER_LINEAR (which OpenCV runs as its 2x2 area mean at an exact halving), and the fast bilinear
+// enlargement from 6 MP against INTER_LINEAR. Ours runs on the helper pool, OpenCV on its own thread pool.
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
@@ -99,7 +99,11 @@ void BenchReduce(const CHalvicImage16& src)
 #ifdef TREVIX_HAVE_OPENCV
     cv::Mat in = Wrap(src), res;
     cv::resize(in, res, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
-    std::printf("BilinearResize check: mean colour difference to OpenCV %.1f of 65535\n", MeanDifference(out, res, 4));
+    // Same input, same output size, OpenCV on its own pool. At an exact halving OpenCV turns INTER_LINEAR into its
+    // 2x2 area mean; ours is the 3x3 mean of nine samples at source pixels 2x-1..2x+1, so the two differ by the
+    // extra blur of the outer taps.
+    std::printf("BilinearResize check: mean colour difference to OpenCV %.1f of 65535 (OpenCV threads %d)\n",
+                MeanDifference(out, res, 4), cv::getNumThreads());
     dPeer = BenchReport::TimeMs([&] { cv::resize(in, res, cv::Size(w, h), 0, 0, cv::INTER_LINEAR); benchmark::DoNotOptimize(res.data); }, REPEATS);
 #endif
     BenchReport::PrintPair("BilinearResize 24MP -> 6MP", dOurs, dPeer, "opencv");
@@ -117,7 +121,10 @@ void BenchEnlarge()
 #ifdef TREVIX_HAVE_OPENCV
     cv::Mat in = Wrap(*src), res;
     cv::resize(in, res, cv::Size(WIDTH, HEIGHT), 0, 0, cv::INTER_LINEAR);
-    std::printf("FastBilinearResize check: mean colour difference to OpenCV %.1f of 65535\n", MeanDifference(out, res, 4));
+    // OpenCV centres pixels (source x = (j + 0.5) / 2 - 0.5), ours maps j to j / 2: the two grids are half a
+    // destination pixel apart.
+    std::printf("FastBilinearResize check: mean colour difference to OpenCV %.1f of 65535 (OpenCV threads %d)\n",
+                MeanDifference(out, res, 4), cv::getNumThreads());
     dPeer = BenchReport::TimeMs([&] { cv::resize(in, res, cv::Size(WIDTH, HEIGHT), 0, 0, cv::INTER_LINEAR); benchmark::DoNotOptimize(res.data); }, REPEATS);
 #endif
     BenchReport::PrintPair("FastBilinearResize 6MP -> 24MP", dOurs, dPeer, "opencv");

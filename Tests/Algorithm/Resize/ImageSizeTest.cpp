@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
@@ -190,22 +193,69 @@ CPixel16 LiteralFastPixel(const CHalvicImage16& src, int j, int i, int w, int h)
     return px;
 }
 
+// The literal matrix sampler of BilinearResize as one image, its sample axes worked out once per row and column:
+// the nine inner samples (the zero ring weights add exact zeros) summed with weight 1/9 in doubles, rounded by
+// trunc(sum + 0.5). Equal to GetPixelByMatrix at sharpening 0 (MatrixPathEqualsTheLiteralSampler), a few times
+// cheaper on a million pixels.
+void LiteralMatrixImage(const CHalvicImage16& src, int w, int h, CHalvicImage16& out)
+{
+    struct AXIS_REF { int lo, hi, wt; };
+    auto axis = [](double f, int n) -> AXIS_REF {
+        if (f < 0)
+            return {0, 0, 256};
+        const int lo = std::min(static_cast<int>(f), n - 1);
+        const int hi = std::min(static_cast<int>(f) + 1, n - 1);
+        return {lo, hi, static_cast<int>((f - lo) * 256)};
+    };
+    const int W = static_cast<int>(src.m_nWidth), H = static_cast<int>(src.m_nHeight);
+    std::vector<AXIS_REF> cols(3 * static_cast<size_t>(w)), rows(3 * static_cast<size_t>(h));
+    for (int x = 0; x < w; x++)
+        for (int k = 0; k < 3; k++)
+            cols[3 * x + k] = axis(((k - 1) * 0.5 + x) * W / w, W);
+    for (int y = 0; y < h; y++)
+        for (int i = 0; i < 3; i++)
+            rows[3 * y + i] = axis(((i - 1) * 0.5 + y) * H / h, H);
+    auto lerp = [](int a, int b, int wt) { return static_cast<uint16_t>(a + ((wt * (b - a)) >> 8)); };
+    ASSERT_TRUE(out.Create(w, h));
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+        {
+            double rgSum[4] = {0, 0, 0, 0};
+            for (int i = 0; i < 3; i++)
+            {
+                const AXIS_REF& ay = rows[3 * y + i];
+                for (int k = 0; k < 3; k++)
+                {
+                    const AXIS_REF& ax = cols[3 * x + k];
+                    const uint16_t* p00 = reinterpret_cast<const uint16_t*>(src.GetBuffer(ax.lo, ay.lo));
+                    const uint16_t* p10 = reinterpret_cast<const uint16_t*>(src.GetBuffer(ax.hi, ay.lo));
+                    const uint16_t* p01 = reinterpret_cast<const uint16_t*>(src.GetBuffer(ax.lo, ay.hi));
+                    const uint16_t* p11 = reinterpret_cast<const uint16_t*>(src.GetBuffer(ax.hi, ay.hi));
+                    for (int c = 0; c < 4; c++)
+                        rgSum[c] += (1.0 / 9) * lerp(lerp(p00[c], p10[c], ax.wt), lerp(p01[c], p11[c], ax.wt), ay.wt);
+                }
+            }
+            uint16_t v[4];
+            for (int c = 0; c < 4; c++)
+                v[c] = static_cast<uint16_t>(std::clamp(std::trunc(rgSum[c] + 0.5), 0.0, 65535.0));
+            std::memcpy(out.GetBuffer(x, y), v, sizeof(v));
+        }
+}
+
 TEST(ImageSize, RowPathsEqualTheLiteralSamplersOnLargeOddSizes)
 {
-    // Seeded noise over the full 16-bit range, split over helpers; the first two and the last output about 900 000
-    // pixels. Exact halvings and quarterings put every matrix sample on whole pixels (the summed-columns path); the
+    // Seeded noise over the full 16-bit range, split over helpers; the exact halving and the fast 3x enlargement
+    // output about 900 000 pixels. Exact halvings and quarterings put every matrix sample on whole pixels (the summed-columns path); the
     // other ratios blend.
     const struct { int W, H, w, h; bool bFast; const char* szWhy; } cases[] = {
         {2002, 1802, 1001, 901, false, "exact halving: whole-pixel columns and rows"},
-        {1501, 1203, 1001, 907, false, "2/3 reduction: blended columns and rows"},
-        {1964, 501, 491, 411, false, "quarter width, taller: whole-pixel columns, blended rows"},
+        {901, 611, 601, 407, false, "2/3 reduction: blended columns and rows"},
+        {1204, 201, 301, 247, false, "quarter width, taller: whole-pixel columns, blended rows"},
         {277, 201, 601, 357, false, "enlargement through the matrix sampler"},
         {603, 801, 603, 401, false, "equal width, halved height: half-pixel columns, whole rows"},
         {335, 299, 1005, 901, true, "fast enlargement near 3x"},
         {201, 151, 403, 303, true, "fast enlargement near 2x"},
     };
-    double m[5][5];
-    CImageSize::PrepareScaleMatrix(m, 0);
     CTestAlgorithmWorker worker(4);
     for (const auto& t : cases)
     {
@@ -215,11 +265,15 @@ TEST(ImageSize, RowPathsEqualTheLiteralSamplersOnLargeOddSizes)
         CImageSize size;
         ASSERT_TRUE(t.bFast ? size.FastBilinearResize(src.get(), &dst, t.w, t.h)
                             : size.BilinearResize(src.get(), &dst, t.w, t.h));
-        ASSERT_TRUE(expected.Create(t.w, t.h));
-        for (int y = 0; y < t.h; y++)
-            for (int x = 0; x < t.w; x++)
-                *expected.GetBuffer(x, y) = t.bFast ? LiteralFastPixel(*src, x, y, t.w, t.h)
-                                                    : CImageSize::GetPixelByMatrix(src.get(), x, y, t.w, t.h, m, 0.5);
+        if (t.bFast)
+        {
+            ASSERT_TRUE(expected.Create(t.w, t.h));
+            for (int y = 0; y < t.h; y++)
+                for (int x = 0; x < t.w; x++)
+                    *expected.GetBuffer(x, y) = LiteralFastPixel(*src, x, y, t.w, t.h);
+        }
+        else
+            LiteralMatrixImage(*src, t.w, t.h, expected);
         EXPECT_TRUE(TestImages::ImagesNear(dst, expected, 0));
     }
 }
