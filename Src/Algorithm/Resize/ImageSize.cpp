@@ -1,7 +1,9 @@
 // The resize algorithm's record and its two bilinear resamplers: the table-driven fast enlargement and the 5x5
 // matrix sampler behind BilinearResize. Both run their rows in strips on the helper pool when the image is large, and
-// both are separable in integers: each source row is blended across once per strip into a row cache, and the
-// destination rows are blended or summed down from those cached rows, giving exactly the per-pixel results.
+// both are separable in integers, giving exactly the per-pixel results: each source row is blended across once per
+// strip into a row cache and the destination rows are blended or summed down from it; where every matrix sample falls
+// on whole source columns (even-ratio reductions), rows are summed down first and the column sums added across, and
+// an exact halving does both in one pass.
 #include "Src/Algorithm/Resize/ImageSize.h"
 
 #include "Lib/ImageCore/TargetClones.h"
@@ -155,13 +157,13 @@ TREVIX_CLONES_AVX2 void GatherColumnSums(const uint32_t* pColumnSums, int nBase,
                                          int nCount, uint32_t* pSum)
 {
     typedef uint32_t QUAD __attribute__((vector_size(16)));
-    const uint32_t* p = pColumnSums - 4 * static_cast<ptrdiff_t>(nBase);
+    auto at = [&](const TAP& t) { return pColumnSums + 4 * static_cast<ptrdiff_t>(t.nLow - nBase); };
     for (int j = 0; j < nCount; j++)
     {
         QUAD a, b, c;
-        std::memcpy(&a, p + 4 * static_cast<ptrdiff_t>(pTaps[j].nLow), sizeof(QUAD));
-        std::memcpy(&b, p + 4 * static_cast<ptrdiff_t>(pTaps[nStride + j].nLow), sizeof(QUAD));
-        std::memcpy(&c, p + 4 * static_cast<ptrdiff_t>(pTaps[2 * nStride + j].nLow), sizeof(QUAD));
+        std::memcpy(&a, at(pTaps[j]), sizeof(QUAD));
+        std::memcpy(&b, at(pTaps[nStride + j]), sizeof(QUAD));
+        std::memcpy(&c, at(pTaps[2 * nStride + j]), sizeof(QUAD));
         const QUAD q = a + b + c;
         std::memcpy(pSum + 4 * static_cast<ptrdiff_t>(j), &q, sizeof(QUAD));
     }
@@ -346,6 +348,20 @@ CPixel16 CImageSize::GetPixelByMatrix(const CHalvicImage16* pSrc, double x, doub
     return px;
 }
 
+bool CImageSize::PrepareJob(int nKind, const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight,
+                            const TAP* pColumns, const TAP* pRows)
+{
+    if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
+        return false;
+    m_job = JOB();
+    m_job.nKind = nKind;
+    m_job.pSrc = pSrc;
+    m_job.pDst = pDst;
+    m_job.pColumns = pColumns;
+    m_job.pRows = pRows;
+    return true;
+}
+
 bool CImageSize::FastBilinearResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight)
 {
     if (!ValidArguments(pSrc, pDst, nWidth, nHeight))
@@ -372,14 +388,8 @@ bool CImageSize::FastBilinearResize(const CHalvicImage16* pSrc, CHalvicImage16* 
         };
         const std::vector<TAP> columns = table(nWidth, W);
         const std::vector<TAP> rows = table(nHeight, H);
-        if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
+        if (!PrepareJob(JOB_FAST, pSrc, pDst, nWidth, nHeight, columns.data(), rows.data()))
             return false;
-        m_job = JOB();
-        m_job.nKind = JOB_FAST;
-        m_job.pSrc = pSrc;
-        m_job.pDst = pDst;
-        m_job.pColumns = columns.data();
-        m_job.pRows = rows.data();
         return RunRowStrips(nHeight, static_cast<uint64_t>(nWidth) * nHeight);
     }
     catch (const std::exception&)
@@ -411,14 +421,8 @@ bool CImageSize::BilinearResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst
         for (int y = 0; y < nHeight; y++)
             for (int i = 0; i < 3; i++)
                 rows[3 * static_cast<size_t>(y) + i] = MakeTap(SampleAxis(((i - 1) * e + y) * H / nHeight, H));
-        if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
+        if (!PrepareJob(JOB_MATRIX, pSrc, pDst, nWidth, nHeight, columns.data(), rows.data()))
             return false;
-        m_job = JOB();
-        m_job.nKind = JOB_MATRIX;
-        m_job.pSrc = pSrc;
-        m_job.pDst = pDst;
-        m_job.pColumns = columns.data();
-        m_job.pRows = rows.data();
         m_job.bWholeColumns = bWhole;
         if (bWhole)
         {

@@ -85,6 +85,9 @@ private:
         // columns 2x - 1, 2x, 2x + 1 (an exact halving); empty otherwise.
         int nHalvingFrom = 0, nHalvingTo = 0;
     };
+    // Creates the destination and sets up m_job for one run; false when the destination cannot be made.
+    bool PrepareJob(int nKind, const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight,
+                    const TAP* pColumns, const TAP* pRows);
     bool ProcessFastRows(int nFrom, int nTo) const;
     bool ProcessMatrixRows(int nFrom, int nTo);
 
