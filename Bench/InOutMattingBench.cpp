@@ -4,6 +4,7 @@
 // process so that its peak memory is its own and a peer that runs too long can be stopped (cap below); it reports the
 // time, the peak working memory (peak resident set minus the resident set before the run) and SAD against the truth.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/MattingPeers.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Matting/MattingAccelerator.h"
@@ -23,10 +24,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifdef TREVIX_HAVE_OPENCV
-#include <opencv2/core.hpp>
-#include <opencv2/alphamat.hpp>
-#endif
 #ifdef TREVIX_HAVE_GEGL
 #include <gegl.h>
 #endif
@@ -108,62 +105,14 @@ bool RunOurs(const PROBLEM& p, CChannel16& alpha)
 #ifdef TREVIX_HAVE_OPENCV
 bool RunInfoFlow(const PROBLEM& p, CChannel16& alpha)
 {
-    const CHalvicImage16& img = *p.comp.pImage;
-    cv::Mat bgr(img.m_nHeight, img.m_nWidth, CV_8UC3), tri(img.m_nHeight, img.m_nWidth, CV_8UC1), out;
-    for (uint32_t y = 0; y < img.m_nHeight; y++)
-        for (uint32_t x = 0; x < img.m_nWidth; x++)
-        {
-            const CPixel16 c = *img.GetBuffer(x, y);
-            bgr.at<cv::Vec3b>(y, x) = cv::Vec3b(g_sRGBTab[c.b], g_sRGBTab[c.g], g_sRGBTab[c.r]);
-            tri.at<uint8_t>(y, x) = p.pTrimap->Get(x, y);
-        }
-    cv::alphamat::infoFlow(bgr, tri, out);
-    if (!alpha.Create(img.m_nWidth, img.m_nHeight))
-        return false;
-    for (uint32_t y = 0; y < img.m_nHeight; y++)
-        for (uint32_t x = 0; x < img.m_nWidth; x++)
-            alpha.Set(x, y, static_cast<uint16_t>(out.at<uint8_t>(y, x) * 257));
-    return true;
+    return MattingPeers::RunInfoFlow(*p.comp.pImage, *p.pTrimap, alpha);
 }
 #endif
 
 #ifdef TREVIX_HAVE_GEGL
 bool RunGegl(const PROBLEM& p, CChannel16& alpha, const char* pszOp)
 {
-    const CHalvicImage16& img = *p.comp.pImage;
-    const int w = static_cast<int>(img.m_nWidth), h = static_cast<int>(img.m_nHeight);
-    const GeglRectangle rc = {0, 0, w, h};
-    std::vector<float> rgRgb(static_cast<size_t>(w) * h * 3), rgTri(static_cast<size_t>(w) * h);
-    for (int i = 0; i < w * h; i++)
-    {
-        rgRgb[3 * i] = img.m_pBits[i].r / 65535.0f;
-        rgRgb[3 * i + 1] = img.m_pBits[i].g / 65535.0f;
-        rgRgb[3 * i + 2] = img.m_pBits[i].b / 65535.0f;
-        rgTri[i] = p.pTrimap->m_pBits[i] / 255.0f;
-    }
-    GeglBuffer* pIn = gegl_buffer_new(&rc, babl_format("RGB float"));
-    GeglBuffer* pAux = gegl_buffer_new(&rc, babl_format("Y' float"));
-    gegl_buffer_set(pIn, &rc, 0, babl_format("RGB float"), rgRgb.data(), GEGL_AUTO_ROWSTRIDE);
-    gegl_buffer_set(pAux, &rc, 0, babl_format("Y' float"), rgTri.data(), GEGL_AUTO_ROWSTRIDE);
-    GeglNode* pGraph = gegl_node_new();
-    GeglNode* pSrc = gegl_node_new_child(pGraph, "operation", "gegl:buffer-source", "buffer", pIn, nullptr);
-    GeglNode* pTri = gegl_node_new_child(pGraph, "operation", "gegl:buffer-source", "buffer", pAux, nullptr);
-    GeglNode* pOp = gegl_node_new_child(pGraph, "operation", pszOp, nullptr);
-    gegl_node_connect_to(pSrc, "output", pOp, "input");
-    gegl_node_connect_to(pTri, "output", pOp, "aux");
-    std::vector<float> rgOut(static_cast<size_t>(w) * h);
-    gegl_node_blit(pOp, 1.0, &rc, babl_format("Y float"), rgOut.data(), GEGL_AUTO_ROWSTRIDE, GEGL_BLIT_DEFAULT);
-    g_object_unref(pGraph);
-    g_object_unref(pIn);
-    g_object_unref(pAux);
-    if (!alpha.Create(w, h))
-        return false;
-    for (int i = 0; i < w * h; i++)
-    {
-        const float v = std::min(1.0f, std::max(0.0f, rgOut[i]));
-        alpha.m_pBits[i] = static_cast<uint16_t>(v * 65535.0f + 0.5f);
-    }
-    return true;
+    return MattingPeers::RunGegl(*p.comp.pImage, *p.pTrimap, pszOp, alpha);
 }
 #endif
 

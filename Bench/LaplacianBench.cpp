@@ -6,6 +6,7 @@
 // plus 2 double passes, weights plus 5 integer sweeps), which refine a coarse matte and are timed here from the
 // trimap alone.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/MattingPeers.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
@@ -30,11 +31,6 @@
 
 #ifdef TREVIX_HAVE_GEGL
 #include <gegl.h>
-#endif
-#ifdef TREVIX_HAVE_OPENCV
-#include <opencv2/core.hpp>
-// After core.hpp: the alphamat header uses core's export macros.
-#include <opencv2/alphamat.hpp>
 #endif
 
 namespace
@@ -127,83 +123,7 @@ bool RunSolver(CAlgorithm& alg, const PROBLEM& p, void* pParam)
     return alg.DoAlgorithm();
 }
 
-#ifdef TREVIX_HAVE_GEGL
-bool RunGegl(const PROBLEM& p, CChannel16& alpha)
-{
-    const int w = static_cast<int>(p.comp.pImage->m_nWidth), h = static_cast<int>(p.comp.pImage->m_nHeight);
-    std::vector<float> rgb(static_cast<size_t>(w) * h * 3), tri(static_cast<size_t>(w) * h * 2);
-    for (int i = 0; i < w * h; ++i)
-    {
-        const CPixel16& px = p.comp.pImage->m_pBits[i];
-        rgb[3 * i] = px.r / 65535.0f;
-        rgb[3 * i + 1] = px.g / 65535.0f;
-        rgb[3 * i + 2] = px.b / 65535.0f;
-        tri[2 * i] = p.pTrimap->m_pBits[i] / 255.0f;
-        tri[2 * i + 1] = 1.0f;
-    }
-    const GeglRectangle rect = {0, 0, w, h};
-    GeglBuffer* pIn = gegl_buffer_new(&rect, babl_format("R'G'B' float"));
-    GeglBuffer* pAux = gegl_buffer_new(&rect, babl_format("Y'A float"));
-    gegl_buffer_set(pIn, &rect, 0, babl_format("R'G'B' float"), rgb.data(), GEGL_AUTO_ROWSTRIDE);
-    gegl_buffer_set(pAux, &rect, 0, babl_format("Y'A float"), tri.data(), GEGL_AUTO_ROWSTRIDE);
-    GeglNode* pGraph = gegl_node_new();
-    GeglNode* pSrc = gegl_node_new_child(pGraph, "operation", "gegl:buffer-source", "buffer", pIn, nullptr);
-    GeglNode* pTri = gegl_node_new_child(pGraph, "operation", "gegl:buffer-source", "buffer", pAux, nullptr);
-    GeglNode* pMatte = gegl_node_new_child(pGraph, "operation", "gegl:matting-levin", nullptr);
-    GeglBuffer* pOut = nullptr;
-    GeglNode* pSink = gegl_node_new_child(pGraph, "operation", "gegl:buffer-sink", "buffer", &pOut, nullptr);
-    gegl_node_link_many(pSrc, pMatte, pSink, nullptr);
-    gegl_node_connect_to(pTri, "output", pMatte, "aux");
-    gegl_node_process(pSink);
-    bool bOk = pOut != nullptr;
-    if (bOk)
-    {
-        // The matte's own model: read its first component as float in the same model, so no gamma conversion
-        // applies (Y' stays Y', Y stays Y).
-        const Babl* pNative = gegl_buffer_get_format(pOut);
-        const std::string szName = babl_get_name(pNative);
-        const bool bLinear = szName.rfind("Y ", 0) == 0 || szName.rfind("YA ", 0) == 0;
-        static bool s_bShown = false;
-        if (!s_bShown)
-            std::printf("  (gegl output format %s)\n", szName.c_str()), s_bShown = true;
-        std::vector<float> out(static_cast<size_t>(w) * h);
-        gegl_buffer_get(pOut, &rect, 1.0, babl_format(bLinear ? "Y float" : "Y' float"), out.data(),
-                        GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-        for (int i = 0; i < w * h; ++i)
-            alpha.m_pBits[i] = static_cast<uint16_t>(std::clamp(out[i], 0.0f, 1.0f) * 65535.0f + 0.5f);
-        g_object_unref(pOut);
-    }
-    g_object_unref(pGraph);
-    g_object_unref(pIn);
-    g_object_unref(pAux);
-    return bOk;
-}
-#endif
 
-#ifdef TREVIX_HAVE_OPENCV
-bool RunInfoFlow(const PROBLEM& p, CChannel16& alpha)
-{
-    const int w = static_cast<int>(p.comp.pImage->m_nWidth), h = static_cast<int>(p.comp.pImage->m_nHeight);
-    cv::Mat img(h, w, CV_8UC3), tmap(h, w, CV_8UC1), res;
-    for (int i = 0; i < w * h; ++i)
-    {
-        const CPixel16& px = p.comp.pImage->m_pBits[i];
-        uint8_t* q = img.data + 3 * static_cast<size_t>(i);
-        q[0] = px.b >> 8;
-        q[1] = px.g >> 8;
-        q[2] = px.r >> 8;
-        tmap.data[i] = p.pTrimap->m_pBits[i];
-    }
-    cv::alphamat::infoFlow(img, tmap, res);
-    if (res.rows != h || res.cols != w)
-        return false;
-    cv::Mat res8;
-    res.convertTo(res8, CV_8U);
-    for (int i = 0; i < w * h; ++i)
-        alpha.m_pBits[i] = static_cast<uint16_t>(res8.data[i] * 257);
-    return true;
-}
-#endif
 
 void BenchSize(int w, int h)
 {
@@ -259,14 +179,15 @@ void BenchSize(int w, int h)
 #ifdef TREVIX_HAVE_GEGL
     gegl = RunIsolated(p, [&](CChannel16& a) {
         gegl_init(nullptr, nullptr);
-        return RunGegl(p, a);
+        return MattingPeers::RunGegl(*p.comp.pImage, *p.pTrimap, "gegl:matting-levin", a);
     }, CAP_SECONDS);
     Print("gegl:matting-levin", gegl);
 #else
     std::printf("  gegl:matting-levin                 peer missing\n");
 #endif
 #ifdef TREVIX_HAVE_OPENCV
-    cvr = RunIsolated(p, [&](CChannel16& a) { return RunInfoFlow(p, a); }, CAP_SECONDS);
+    cvr = RunIsolated(
+        p, [&](CChannel16& a) { return MattingPeers::RunInfoFlow(*p.comp.pImage, *p.pTrimap, a); }, CAP_SECONDS);
     Print("cv::alphamat::infoFlow", cvr);
 #else
     std::printf("  cv::alphamat::infoFlow             peer missing\n");
