@@ -281,6 +281,72 @@ TEST(KitJpeg, DcOnlyColourDecodeIsFlatOverEveryBlockAtFullSize)
     }
 }
 
+// Grey (palette) or colour pictures with texture, at any size.
+CKitImage MakeTestPicture(uint32_t nWidth, uint32_t nHeight, bool bGrey)
+{
+    if (!bGrey)
+        return MakeColourImage(nWidth, nHeight);
+    CKitImage img;
+    EXPECT_TRUE(img.Create(nWidth, nHeight, 8));
+    for (uint32_t y = 0; y < nHeight; ++y)
+        for (uint32_t x = 0; x < nWidth; ++x)
+            img.SetPixelIndex(x, y, uint8_t(x * 7 + y * 3));
+    return img;
+}
+
+TEST(KitJpeg, DcOnlyEighthIsEveryBlockOfTheFullSizeDecode)
+{
+    // Sizes off the block grid leave partial blocks at the right and bottom, which still get a pixel; 4:2:0
+    // chroma blocks cover 16 x 16 pixels, so odd block counts leave half chroma blocks too.
+    struct Case
+    {
+        uint32_t nWidth, nHeight;
+        bool bGrey;
+        uint8_t nChromaSwitch;
+    } rgCases[] = {{37, 23, false, 1}, {37, 23, false, 0}, {64, 48, false, 1}, {17, 130, false, 1},
+                   {200, 9, false, 0},  {1, 1, false, 1},   {8, 8, false, 1},   {45, 29, true, 0}};
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight) + (c.bGrey ? " grey" : "") +
+                     " switch " + std::to_string(c.nChromaSwitch));
+        CKitImage src = MakeTestPicture(c.nWidth, c.nHeight, c.bGrey);
+        src.SetJpegYUVSample(c.nChromaSwitch);
+        std::vector<uint8_t> rg;
+        ASSERT_TRUE(CKitJpeg::Encode(src, rg));
+        CKitImage full, eighth;
+        uint32_t nFullWidth = 0, nFullHeight = 0;
+        ASSERT_TRUE(CKitJpeg::DecodeDCOnly(rg.data(), rg.size(), full));
+        ASSERT_TRUE(CKitJpeg::DecodeDCOnlyEighth(rg.data(), rg.size(), eighth, &nFullWidth, &nFullHeight));
+        EXPECT_EQ(c.nWidth, nFullWidth);
+        EXPECT_EQ(c.nHeight, nFullHeight);
+        ASSERT_EQ((c.nWidth + 7) / 8, eighth.GetWidth());
+        ASSERT_EQ((c.nHeight + 7) / 8, eighth.GetHeight());
+        EXPECT_EQ(full.IsIndexed(), eighth.IsIndexed());
+        // Kit rows are bottom-up: block row y starts at full row h - 1 - 8y and is eighth row h8 - 1 - y.
+        for (uint32_t y = 0; y < eighth.GetHeight(); ++y)
+            for (uint32_t x = 0; x < eighth.GetWidth(); ++x)
+            {
+                const KIT_COLOR a = full.GetPixelColor(8 * x, c.nHeight - 1 - 8 * y);
+                const KIT_COLOR b = eighth.GetPixelColor(x, eighth.GetHeight() - 1 - y);
+                ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << "block " << x << "," << y;
+            }
+    }
+}
+
+TEST(KitJpeg, DcOnlyEighthKeepsTheFlooringRule)
+{
+    // The same chosen coefficients as the full-size test: one pixel a block, floored the same way.
+    const std::vector<int> rgDc = {0, -1, 80, -9, 7, 1016};
+    const std::vector<uint8_t> rg = MakeCoefficientJpeg(1, 6, 1, rgDc, 1, /*nAc=*/40);
+    CKitImage img;
+    ASSERT_TRUE(CKitJpeg::DecodeDCOnlyEighth(rg.data(), rg.size(), img));
+    ASSERT_EQ(6u, img.GetWidth());
+    ASSERT_EQ(1u, img.GetHeight());
+    const std::vector<int> rgExpected = {128, 127, 138, 126, 128, 255};
+    for (uint32_t x = 0; x < 6; ++x)
+        EXPECT_EQ(rgExpected[x], img.GetPixelIndex(x, 0)) << x;
+}
+
 TEST(KitJpeg, TruncatedStreamsAreRefused)
 {
     CKitImage src = MakeColourImage(64, 48);
@@ -293,6 +359,11 @@ TEST(KitJpeg, TruncatedStreamsAreRefused)
         EXPECT_FALSE(CKitJpeg::Decode(rg.data(), nCut, img));
         EXPECT_FALSE(CKitJpeg::DecodeDCOnly(rg.data(), nCut, img));
         EXPECT_FALSE(img.IsValid());
+        uint32_t nWidth = 7, nHeight = 7;
+        EXPECT_FALSE(CKitJpeg::DecodeDCOnlyEighth(rg.data(), nCut, img, &nWidth, &nHeight));
+        EXPECT_FALSE(img.IsValid());
+        EXPECT_EQ(7u, nWidth); // sizes untouched on failure
+        EXPECT_EQ(7u, nHeight);
     }
 }
 

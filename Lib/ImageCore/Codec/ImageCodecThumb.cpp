@@ -79,34 +79,42 @@ bool HasKnownSignature(const wchar_t* pszPath)
            DetectFormat(rgData.data(), rgData.size(), KIT_FORMAT_UNKNOWN) != KIT_FORMAT_UNKNOWN;
 }
 
-// One pixel per 8x8 block of a DC-only decode: work pixel (x, y) is the decoded pixel (8x, 8y).
-bool SampleBlocks(const CKitImage& kit, CHalvicImage8& work)
+// One pixel per whole 8x8 block of a DC-only decode: work pixel (x, y) is the decoded pixel (8x, 8y), a work image
+// of (width / 8) x (height / 8) pixels (at least 1 x 1). The decode comes at 1/8 scale, where pixel (x, y) is
+// already that block's value, so the samples are its top-left corner; a partial last block column or row is left
+// out as in the full-size form.
+bool SampleBlocks(const CKitImage& kit, uint32_t nFullWidth, uint32_t nFullHeight, CHalvicImage8& work)
 {
-    const uint32_t nWidth = kit.GetWidth(), nHeight = kit.GetHeight();
-    const uint32_t nW = std::max(1u, nWidth / DCT_BLOCK), nH = std::max(1u, nHeight / DCT_BLOCK);
-    if (!kit.IsValid() || !work.Create(nW, nH))
+    const uint32_t nW = std::max(1u, nFullWidth / DCT_BLOCK), nH = std::max(1u, nFullHeight / DCT_BLOCK);
+    if (!kit.IsValid() || kit.GetWidth() < nW || kit.GetHeight() < nH || !work.Create(nW, nH))
         return false;
+    const uint32_t nTop = kit.GetHeight() - 1; // kit rows are bottom-up
     for (uint32_t y = 0; y < nH; ++y)
     {
-        const uint32_t nRow = nHeight - 1 - y * DCT_BLOCK;
         CPixel8* pDst = work.GetBuffer(0, int(y));
         if (kit.IsIndexed())
         {
             for (uint32_t x = 0; x < nW; ++x)
             {
-                const KIT_COLOR c = kit.GetPixelColor(x * DCT_BLOCK, nRow);
+                const KIT_COLOR c = kit.GetPixelColor(x, nTop - y);
                 pDst[x] = CPixel8(c.r, c.g, c.b, 255);
             }
             continue;
         }
-        const uint8_t* pSrc = kit.GetBits(nRow);
-        for (uint32_t x = 0; x < nW; ++x)
-        {
-            const uint8_t* p = pSrc + size_t(3) * DCT_BLOCK * x;
-            pDst[x] = CPixel8(p[2], p[1], p[0], 255);
-        }
+        const uint8_t* pSrc = kit.GetBits(nTop - y);
+        for (uint32_t x = 0; x < nW; ++x, pSrc += 3)
+            pDst[x] = CPixel8(pSrc[2], pSrc[1], pSrc[0], 255);
     }
     return true;
+}
+
+// The DC-only work image of JPEG bytes, one pixel a whole block.
+bool DecodeBlockSamples(const uint8_t* pData, size_t nSize, CHalvicImage8& work)
+{
+    CKitImage kit;
+    uint32_t nFullWidth = 0, nFullHeight = 0;
+    return CKitJpeg::DecodeDCOnlyEighth(pData, nSize, kit, &nFullWidth, &nFullHeight) &&
+           SampleBlocks(kit, nFullWidth, nFullHeight, work);
 }
 
 // A kit image scaled to the thumbnail size (smooth mode) and converted to the 8-bit thumbnail.
@@ -266,17 +274,15 @@ bool CImageCodec::JpgLoadThumb(const wchar_t* pszPath, unsigned nSize, CHalvicIm
         if (!DecodeByContent(rgData.data(), rgData.size(), KIT_FORMAT_JPG, kit) || !work.ImgToBmp(&kit))
             return false;
     }
-    else if (!CKitJpeg::DecodeDCOnly(rgData.data(), rgData.size(), kit) || !SampleBlocks(kit, work))
+    else if (!DecodeBlockSamples(rgData.data(), rgData.size(), work))
         return false;
     return BmpToThumb(&work, pThumb, nSize);
 }
 
 bool CImageCodec::JpgLoadThumbMem(const uint8_t* pData, unsigned nLength, unsigned nSize, CHalvicImage8* pThumb)
 {
-    CKitImage kit;
     CHalvicImage8 work;
-    return pThumb && CKitJpeg::DecodeDCOnly(pData, nLength, kit) && SampleBlocks(kit, work) &&
-           BmpToThumb(&work, pThumb, nSize);
+    return pThumb && DecodeBlockSamples(pData, nLength, work) && BmpToThumb(&work, pThumb, nSize);
 }
 
 bool CImageCodec::LoadPPMData(const uint8_t* pData, unsigned nLength, CKitImage* pImage)

@@ -125,9 +125,20 @@ void SpreadRow(const uint8_t* pSmall, uint32_t nWidth, uint32_t nBytes, uint8_t*
         std::memcpy(pDst + size_t(x) * nBytes, pSmall + size_t(x / DCT_BLOCK) * nBytes, nBytes);
 }
 
-// Both decodes. With bDCOnly the picture is decoded at 1/8 scale through the DC-only transform and spread.
-// pRow is scratch of at least 4 x width bytes, allocated by the caller outside the jump range.
-bool DecodeJpeg(const uint8_t* pData, size_t nSize, bool bDCOnly, CKitImage& img, uint8_t* pRow, size_t nRowBytes)
+// What a decode gives: the whole picture, the DC-only picture spread to full size, or the DC-only picture at 1/8
+// scale (one pixel a block). Both DC-only forms decode at 1/8 scale through IdctDcOnly, so they agree sample for
+// sample.
+enum class DecodeMode
+{
+    Full,
+    DcSpread,
+    DcEighth,
+};
+
+// All decodes. pRow is scratch of at least 7 x width bytes (nRowBytes counts the first 4 x width), allocated by
+// the caller outside the jump range. The picture's full size goes to pFullWidth and pFullHeight.
+bool DecodeJpeg(const uint8_t* pData, size_t nSize, DecodeMode mode, CKitImage& img, uint8_t* pRow,
+                size_t nRowBytes, uint32_t* pFullWidth, uint32_t* pFullHeight)
 {
     jpeg_decompress_struct info;
     JpegError err;
@@ -147,10 +158,13 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, bool bDCOnly, CKitImage& img
         longjmp(err.jump, 1);
     const uint32_t nWidth = info.image_width;
     const uint32_t nHeight = info.image_height;
+    // The limits apply to the picture the file holds, whatever scale it is decoded at: the entropy decoding walks
+    // every block either way.
     if (!CKitImage::IsSizeAllowed(nWidth, nHeight) || size_t(nWidth) * 4 > nRowBytes ||
         (!info.arith_code && uint64_t(nWidth) * nHeight > uint64_t(nSize) * MAX_PIXELS_PER_BYTE))
         longjmp(err.jump, 1);
 
+    const bool bDCOnly = mode != DecodeMode::Full;
     const bool bGray = info.num_components == 1;
     const bool bCmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = bGray ? JCS_GRAYSCALE : bCmyk ? JCS_CMYK : JCS_EXT_BGR;
@@ -161,7 +175,11 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, bool bDCOnly, CKitImage& img
         info.scale_denom = DCT_BLOCK;
         info.do_fancy_upsampling = FALSE;
     }
-    if (!img.Create(nWidth, nHeight, bGray ? 8 : 24, KIT_FORMAT_JPG))
+    jpeg_calc_output_dimensions(&info);
+    // The image is as large as the rows the library gives, except for the spread form.
+    const uint32_t nImgWidth = mode == DecodeMode::DcSpread ? nWidth : info.output_width;
+    const uint32_t nImgHeight = mode == DecodeMode::DcSpread ? nHeight : info.output_height;
+    if (!img.Create(nImgWidth, nImgHeight, bGray ? 8 : 24, KIT_FORMAT_JPG))
         longjmp(err.jump, 1);
     jpeg_start_decompress(&info);
     if (bDCOnly)
@@ -170,13 +188,14 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, bool bDCOnly, CKitImage& img
 
     const uint32_t nOutBytes = bGray ? 1 : 3;
     const bool bInverted = info.saw_Adobe_marker;
+    const bool bSpread = mode == DecodeMode::DcSpread;
+    // Rows go straight into the kit image when nothing is to be converted or spread.
+    const bool bDirect = !bSpread && !bCmyk;
     uint8_t* pConverted = pRow + size_t(nWidth) * 4;
     while (info.output_scanline < info.output_height)
     {
         const uint32_t nLine = info.output_scanline;
-        // Direct decode into the kit row when nothing is to be converted or spread.
-        const bool bDirect = !bDCOnly && !bCmyk;
-        JSAMPROW pTarget = bDirect ? img.GetBits(nHeight - 1 - nLine) : pRow;
+        JSAMPROW pTarget = bDirect ? img.GetBits(nImgHeight - 1 - nLine) : pRow;
         if (jpeg_read_scanlines(&info, &pTarget, 1) != 1)
             longjmp(err.jump, 1);
         if (bDirect)
@@ -187,9 +206,9 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, bool bDCOnly, CKitImage& img
             StoreCmykRow(pRow, info.output_width, bInverted, pConverted);
             pSrc = pConverted;
         }
-        if (!bDCOnly)
+        if (!bSpread)
         {
-            std::memcpy(img.GetBits(nHeight - 1 - nLine), pSrc, size_t(nWidth) * nOutBytes);
+            std::memcpy(img.GetBits(nImgHeight - 1 - nLine), pSrc, size_t(info.output_width) * nOutBytes);
             continue;
         }
         const uint32_t nFirst = nLine * DCT_BLOCK;
@@ -211,11 +230,16 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, bool bDCOnly, CKitImage& img
         img.SetXDPI(nXDpi);
         img.SetYDPI(nYDpi);
     }
+    if (pFullWidth)
+        *pFullWidth = nWidth;
+    if (pFullHeight)
+        *pFullHeight = nHeight;
     return true;
 }
 
 // Row width the decoders may need: 4 bytes a pixel for CMYK plus 3 for its conversion, for the widest picture.
-bool DecodeWithScratch(const uint8_t* pData, size_t nSize, bool bDCOnly, CKitImage& img)
+bool DecodeWithScratch(const uint8_t* pData, size_t nSize, DecodeMode mode, CKitImage& img,
+                       uint32_t* pFullWidth = nullptr, uint32_t* pFullHeight = nullptr)
 {
     if (!pData || nSize == 0)
         return false;
@@ -228,7 +252,7 @@ bool DecodeWithScratch(const uint8_t* pData, size_t nSize, bool bDCOnly, CKitIma
     {
         return false;
     }
-    if (DecodeJpeg(pData, nSize, bDCOnly, img, rgRow.data(), size_t(65536) * 4))
+    if (DecodeJpeg(pData, nSize, mode, img, rgRow.data(), size_t(65536) * 4, pFullWidth, pFullHeight))
         return true;
     img.Destroy();
     return false;
@@ -305,12 +329,18 @@ bool ProbeSize(FILE* pFile, uint16_t* pHeight, uint16_t* pWidth)
 
 bool CKitJpeg::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
 {
-    return DecodeWithScratch(pData, nSize, false, img);
+    return DecodeWithScratch(pData, nSize, DecodeMode::Full, img);
 }
 
 bool CKitJpeg::DecodeDCOnly(const uint8_t* pData, size_t nSize, CKitImage& img)
 {
-    return DecodeWithScratch(pData, nSize, true, img);
+    return DecodeWithScratch(pData, nSize, DecodeMode::DcSpread, img);
+}
+
+bool CKitJpeg::DecodeDCOnlyEighth(const uint8_t* pData, size_t nSize, CKitImage& img, uint32_t* pFullWidth,
+                                  uint32_t* pFullHeight)
+{
+    return DecodeWithScratch(pData, nSize, DecodeMode::DcEighth, img, pFullWidth, pFullHeight);
 }
 
 bool CKitJpeg::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)

@@ -1,6 +1,7 @@
 // The kit's JPEG codec on libjpeg: decoding (full, or DC-only where each 8x8 block is rebuilt from its DC
-// coefficient alone), a header-only size probe, and encoding with the image's quality, chroma-sampling switch and
-// custom luminance table. Greyscale pictures decode to 8-bit images with a grey palette, the rest to 24 bits.
+// coefficient alone, at full size or one pixel a block), a header-only size probe, and encoding with the image's
+// quality, chroma-sampling switch and custom luminance table. Greyscale pictures decode to 8-bit images with a grey
+// palette, the rest to 24 bits.
 #pragma once
 
 #include "Lib/ImageCore/Kit/KitImage.h"
@@ -18,6 +19,12 @@ public:
     // coefficient, q0 the DC quantiser, the shift rounding toward minus infinity) before colour conversion. The
     // result has the picture's full size; chroma is spread over its blocks without smoothing.
     static bool DecodeDCOnly(const uint8_t* pData, size_t nSize, CKitImage& img);
+    // The same DC-only picture at 1/8 scale: one pixel a block, ceil(width / 8) x ceil(height / 8) pixels, each
+    // equal to every pixel of its block in DecodeDCOnly's result. Accepts and refuses exactly the streams
+    // DecodeDCOnly does, at a fraction of the memory and time. pFullWidth and pFullHeight (may be null) receive
+    // the picture's own size on success.
+    static bool DecodeDCOnlyEighth(const uint8_t* pData, size_t nSize, CKitImage& img, uint32_t* pFullWidth = nullptr,
+                                   uint32_t* pFullHeight = nullptr);
     // Writes greyscale-palette or 24-bit images (alpha is dropped); false for any other image.
     static bool Encode(const CKitImage& img, std::vector<uint8_t>& rgOut);
     // Reads only the header of the file: true and height and width (low 16 bits of each) when both are non-zero;

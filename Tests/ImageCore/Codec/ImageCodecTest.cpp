@@ -2,6 +2,7 @@
 // bitmap thumbnail data, preview dispatch, and thumbnails and previews of the corpus.
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
+#include "Lib/ImageCore/Kit/KitJpeg.h"
 
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
@@ -130,6 +131,66 @@ TEST(ImageCodec, DcOnlyThumbnailFollowsTheBlockMeans)
     ASSERT_TRUE(CImageCodec::BmpToThumb(pSrc.get(), &whole, 64));
     // Tolerance: half a block of ramp slope plus JPEG rounding.
     EXPECT_LE(TestImages::Compare(fast, whole, false).nMaxError, 10);
+}
+
+TEST(ImageCodec, DcOnlyThumbnailsEqualSamplingTheFullSizeDecode)
+{
+    // The thumbnail must be what sampling pixel (8x, 8y) of the full-size DC-only decode over (w / 8) x (h / 8)
+    // blocks and shrinking gives, exactly: sizes off the block grid (partial blocks left out), 4:2:0 and 4:4:4,
+    // greyscale, and pictures under 8 pixels a side.
+    struct Case
+    {
+        uint32_t nWidth, nHeight;
+        bool bGrey;
+        uint8_t nChromaSwitch;
+    } rgCases[] = {{260, 140, false, 1}, {260, 140, false, 0}, {1001, 37, false, 1}, {23, 515, false, 0},
+                   {7, 129, false, 1},   {300, 203, true, 0},  {136, 136, false, 1}};
+    constexpr unsigned THUMB = 16; // long side; every case has a side of at least 8 x 16, so the DC path runs
+    CTempDir dir;
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight) + (c.bGrey ? " grey" : "") +
+                     " switch " + std::to_string(c.nChromaSwitch));
+        CKitImage src;
+        ASSERT_TRUE(src.Create(c.nWidth, c.nHeight, c.bGrey ? 8 : 24));
+        for (uint32_t y = 0; y < c.nHeight; ++y)
+            for (uint32_t x = 0; x < c.nWidth; ++x)
+            {
+                const uint32_t n = (x * 2654435761u) ^ (y * 40503u);
+                if (c.bGrey)
+                    src.SetPixelIndex(x, y, uint8_t(x + (n >> 28)));
+                else
+                    src.SetPixelColor(x, y, KIT_COLOR{uint8_t(x * 3 + (n >> 27)), uint8_t(y * 2), uint8_t(x + y), 255});
+            }
+        src.SetJpegYUVSample(c.nChromaSwitch);
+        std::vector<uint8_t> rgJpeg;
+        ASSERT_TRUE(CKitJpeg::Encode(src, rgJpeg));
+
+        CKitImage full;
+        ASSERT_TRUE(CKitJpeg::DecodeDCOnly(rgJpeg.data(), rgJpeg.size(), full));
+        const uint32_t nW = std::max(1u, c.nWidth / 8), nH = std::max(1u, c.nHeight / 8);
+        CHalvicImage8 work, expected;
+        ASSERT_TRUE(work.Create(nW, nH));
+        for (uint32_t y = 0; y < nH; ++y)
+            for (uint32_t x = 0; x < nW; ++x)
+            {
+                const KIT_COLOR k = full.GetPixelColor(8 * x, c.nHeight - 1 - 8 * y);
+                work.PutPixel(int(x), int(y), CPixel8(k.r, k.g, k.b, 255));
+            }
+        ASSERT_TRUE(CImageCodec::BmpToThumb(&work, &expected, THUMB));
+
+        CHalvicImage8 fromMem, fromFile;
+        ASSERT_TRUE(CImageCodec::JpgLoadThumbMem(rgJpeg.data(), unsigned(rgJpeg.size()), THUMB, &fromMem));
+        ASSERT_TRUE(WriteBytes(dir.File("t.jpg"), rgJpeg));
+        ASSERT_TRUE(CImageCodec::JpgLoadThumb(Wide(dir.File("t.jpg")).c_str(), THUMB, &fromFile, nullptr, nullptr));
+        for (const CHalvicImage8* pThumb : {&fromMem, &fromFile})
+        {
+            ASSERT_EQ(expected.m_nWidth, pThumb->m_nWidth);
+            ASSERT_EQ(expected.m_nHeight, pThumb->m_nHeight);
+            const TestImages::CompareResult r = TestImages::Compare(expected, *pThumb);
+            EXPECT_EQ(0, r.nMaxError) << r.Describe();
+        }
+    }
 }
 
 TEST(ImageCodec, JpegQualitiesThroughTheWrittenTables)
