@@ -95,13 +95,18 @@ TAP MakeTap(const AXIS& a)
 // out[j] = blend of the tap's two pixels of row for each of nTaps taps (four components each).
 TREVIX_CLONES_AVX2 void BlendTaps(const uint16_t* row, const TAP* pTaps, int nTaps, uint16_t* out)
 {
+    // The four components of a tap as one vector: Lerp16 lane by lane.
+    typedef uint16_t PIXEL __attribute__((vector_size(8)));
+    typedef int32_t WIDE __attribute__((vector_size(16)));
     for (int j = 0; j < nTaps; j++)
     {
-        const uint16_t* p = row + 4 * static_cast<ptrdiff_t>(pTaps[j].nLow);
-        const uint16_t* q = row + 4 * static_cast<ptrdiff_t>(pTaps[j].nHigh);
-        const int w = pTaps[j].nWeight;
-        for (int c = 0; c < 4; c++)
-            out[4 * j + c] = Lerp16(p[c], q[c], w);
+        PIXEL p, q;
+        std::memcpy(&p, row + 4 * static_cast<ptrdiff_t>(pTaps[j].nLow), sizeof(p));
+        std::memcpy(&q, row + 4 * static_cast<ptrdiff_t>(pTaps[j].nHigh), sizeof(q));
+        const WIDE a = __builtin_convertvector(p, WIDE);
+        const WIDE d = __builtin_convertvector(q, WIDE) - a;
+        const PIXEL v = __builtin_convertvector(a + ((pTaps[j].nWeight * d) >> 8), PIXEL);
+        std::memcpy(out + 4 * static_cast<ptrdiff_t>(j), &v, sizeof(v));
     }
 }
 
@@ -441,8 +446,10 @@ bool CImageSize::BilinearResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst
             m_job.nHalvingFrom = x0;
             m_job.nHalvingTo = x0 + ((x1 - x0) & ~1);
         }
-        // A destination row costs three source rows summed or blended across, plus its own nine samples.
-        const uint64_t nRowWork = 3 * static_cast<uint64_t>(std::min(W, 3 * nWidth)) + 9 * static_cast<uint64_t>(nWidth);
+        // Whole-pixel columns: a destination row costs three source rows summed, plus its own nine samples. Blended
+        // columns: strips about three times longer, since each strip blends its first source rows afresh.
+        const uint64_t nRowWork = bWhole ? 3 * static_cast<uint64_t>(W) + 9 * static_cast<uint64_t>(nWidth)
+                                         : 3 * static_cast<uint64_t>(nWidth);
         return RunRowStrips(nHeight, nRowWork * nHeight);
     }
     catch (const std::exception&)
