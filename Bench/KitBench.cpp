@@ -1,136 +1,115 @@
-// Imaging-kit JPEG decoding on a 24 MP picture made here: full decode against DC-only decode, and both against the
-// djpeg tool (full, and 1/8 scale as the DC-only peer) run as a subprocess on the same file. The peer's time
-// includes starting the process and writing its output to /dev/null.
+// Imaging-kit JPEG decoding on the shared 24 MP picture: full decode, DC-only decode at full size, and DC-only
+// decode at 1/8 scale, against the djpeg tool (full, and -scale 1/8 as the DC-only peer) run as a subprocess on the
+// same file. The peer's time includes starting the process and writing its output to /dev/null.
+#include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/SyntheticJpeg.h"
 #include "Lib/ImageCore/Kit/KitJpeg.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
+#include <cstring>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
-constexpr uint32_t WIDTH_24MP = 6000;
-constexpr uint32_t HEIGHT_24MP = 4000;
-constexpr uint8_t BENCH_QUALITY = 90;
 const char* const DJPEG_PATH = "/usr/bin/djpeg";
+constexpr uint32_t DCT_BLOCK = 8;
 
-struct Input
-{
-    std::vector<uint8_t> rgJpeg;
-    std::string szPath;
-    Input()
-    {
-        CKitImage img;
-        if (!img.Create(WIDTH_24MP, HEIGHT_24MP, 24))
-            std::exit(1);
-        // Smooth gradients with fine texture, roughly as compressible as a photo.
-        for (uint32_t y = 0; y < HEIGHT_24MP; ++y)
-        {
-            uint8_t* p = img.GetBits(y);
-            for (uint32_t x = 0; x < WIDTH_24MP; ++x)
-            {
-                const uint32_t n = (x * 2654435761u) ^ (y * 40503u);
-                p[3 * x] = uint8_t(x / 24 + (n >> 28));
-                p[3 * x + 1] = uint8_t(y / 16 + ((n >> 20) & 7));
-                p[3 * x + 2] = uint8_t((x + y) / 40 + ((n >> 12) & 15));
-            }
-        }
-        img.SetJpegQuality(BENCH_QUALITY);
-        if (!CKitJpeg::Encode(img, rgJpeg))
-            std::exit(1);
-        char szTemplate[] = "/tmp/kitbench-XXXXXX";
-        const int fd = mkstemp(szTemplate);
-        if (fd < 0 || write(fd, rgJpeg.data(), rgJpeg.size()) != ssize_t(rgJpeg.size()))
-            std::exit(1);
-        close(fd);
-        szPath = szTemplate;
-    }
-    ~Input() { unlink(szPath.c_str()); }
-};
-
-Input& GetInput()
-{
-    static Input input;
-    return input;
-}
-
-// Runs djpeg with a fixed argument list; false when it is missing or fails.
+// Runs djpeg on the shared file; false when it is missing or fails.
 bool RunDjpeg(bool bEighth)
 {
-    const std::string& szPath = GetInput().szPath;
-    std::vector<char*> rgArgs = {const_cast<char*>("djpeg"), const_cast<char*>("-outfile"),
-                                 const_cast<char*>("/dev/null")};
+    std::vector<std::string> rgArgs = {"djpeg", "-outfile", "/dev/null"};
     if (bEighth)
-    {
-        rgArgs.push_back(const_cast<char*>("-scale"));
-        rgArgs.push_back(const_cast<char*>("1/8"));
-    }
-    rgArgs.push_back(const_cast<char*>(szPath.c_str()));
-    rgArgs.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, DJPEG_PATH, nullptr, nullptr, rgArgs.data(), environ) != 0)
-        return false;
-    int nStatus = 0;
-    return waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+        rgArgs.insert(rgArgs.end(), {"-scale", "1/8"});
+    rgArgs.push_back(CSyntheticJpeg::Get24MP().Path());
+    return BenchProcess::Run(DJPEG_PATH, rgArgs);
 }
 
 void BM_KitJpegDecode24MP(benchmark::State& state)
 {
-    const Input& in = GetInput();
+    const std::vector<uint8_t>& rg = CSyntheticJpeg::Get24MP().Bytes();
     for (auto _ : state)
     {
         CKitImage img;
-        benchmark::DoNotOptimize(CKitJpeg::Decode(in.rgJpeg.data(), in.rgJpeg.size(), img));
+        benchmark::DoNotOptimize(CKitJpeg::Decode(rg.data(), rg.size(), img));
     }
 }
 BENCHMARK(BM_KitJpegDecode24MP)->Unit(benchmark::kMillisecond);
 
 void BM_KitJpegDecodeDCOnly24MP(benchmark::State& state)
 {
-    const Input& in = GetInput();
+    const std::vector<uint8_t>& rg = CSyntheticJpeg::Get24MP().Bytes();
     for (auto _ : state)
     {
         CKitImage img;
-        benchmark::DoNotOptimize(CKitJpeg::DecodeDCOnly(in.rgJpeg.data(), in.rgJpeg.size(), img));
+        benchmark::DoNotOptimize(CKitJpeg::DecodeDCOnly(rg.data(), rg.size(), img));
     }
 }
 BENCHMARK(BM_KitJpegDecodeDCOnly24MP)->Unit(benchmark::kMillisecond);
 
+void BM_KitJpegDecodeDCOnlyEighth24MP(benchmark::State& state)
+{
+    const std::vector<uint8_t>& rg = CSyntheticJpeg::Get24MP().Bytes();
+    for (auto _ : state)
+    {
+        CKitImage img;
+        benchmark::DoNotOptimize(CKitJpeg::DecodeDCOnlyEighth(rg.data(), rg.size(), img));
+    }
+}
+BENCHMARK(BM_KitJpegDecodeDCOnlyEighth24MP)->Unit(benchmark::kMillisecond);
+
+// Same work check: both DC-only forms agree on every block, and the 1/8 form has djpeg -scale 1/8's size.
+bool DcFormsAgree(const CKitImage& full, const CKitImage& eighth)
+{
+    const uint32_t nW = (full.GetWidth() + DCT_BLOCK - 1) / DCT_BLOCK;
+    const uint32_t nH = (full.GetHeight() + DCT_BLOCK - 1) / DCT_BLOCK;
+    if (eighth.GetWidth() != nW || eighth.GetHeight() != nH)
+        return false;
+    for (uint32_t y = 0; y < nH; ++y)
+    {
+        const uint8_t* pFull = full.GetBits(full.GetHeight() - 1 - y * DCT_BLOCK);
+        const uint8_t* pEighth = eighth.GetBits(nH - 1 - y);
+        for (uint32_t x = 0; x < nW; ++x)
+            if (std::memcmp(pFull + 3 * DCT_BLOCK * x, pEighth + 3 * x, 3) != 0)
+                return false;
+    }
+    return true;
+}
+
 void PrintSummary()
 {
-    const Input& in = GetInput();
-    CKitImage full, dc;
-    // Same work check: both decodes give the full size, and the DC-only picture is close to the full one on average.
-    if (!CKitJpeg::Decode(in.rgJpeg.data(), in.rgJpeg.size(), full) ||
-        !CKitJpeg::DecodeDCOnly(in.rgJpeg.data(), in.rgJpeg.size(), dc) || full.GetWidth() != dc.GetWidth() ||
-        full.GetHeight() != dc.GetHeight())
+    const std::vector<uint8_t>& rg = CSyntheticJpeg::Get24MP().Bytes();
+    CKitImage full, dc, eighth;
+    if (!CKitJpeg::Decode(rg.data(), rg.size(), full) || !CKitJpeg::DecodeDCOnly(rg.data(), rg.size(), dc) ||
+        !CKitJpeg::DecodeDCOnlyEighth(rg.data(), rg.size(), eighth) || full.GetWidth() != dc.GetWidth() ||
+        full.GetHeight() != dc.GetHeight() || !DcFormsAgree(dc, eighth))
     {
         std::fprintf(stderr, "decodes disagree\n");
         std::exit(1);
     }
     const double dFull = BenchReport::TimeMs([&] {
         CKitImage img;
-        CKitJpeg::Decode(in.rgJpeg.data(), in.rgJpeg.size(), img);
+        CKitJpeg::Decode(rg.data(), rg.size(), img);
     });
     const double dDc = BenchReport::TimeMs([&] {
         CKitImage img;
-        CKitJpeg::DecodeDCOnly(in.rgJpeg.data(), in.rgJpeg.size(), img);
+        CKitJpeg::DecodeDCOnly(rg.data(), rg.size(), img);
+    });
+    const double dEighth = BenchReport::TimeMs([&] {
+        CKitImage img;
+        CKitJpeg::DecodeDCOnlyEighth(rg.data(), rg.size(), img);
     });
     const bool bPeer = RunDjpeg(false);
     const double dPeerFull = bPeer ? BenchReport::TimeMs([] { RunDjpeg(false); }) : -1;
     const double dPeerEighth = bPeer ? BenchReport::TimeMs([] { RunDjpeg(true); }) : -1;
-    std::printf("JPEG 24MP q90 4:2:0, %zu bytes\n", in.rgJpeg.size());
+    std::printf("JPEG 24MP q%d 4:2:0, %zu bytes\n", int(CSyntheticJpeg::QUALITY), rg.size());
     BenchReport::PrintPair("KitJpeg decode 24MP", dFull, dPeerFull, "djpeg");
     BenchReport::PrintPair("KitJpeg DC-only decode 24MP (full-size output)", dDc, dPeerEighth, "djpeg -scale 1/8");
+    BenchReport::PrintPair("KitJpeg DC-only decode 24MP (1/8 output)", dEighth, dPeerEighth, "djpeg -scale 1/8");
     BenchReport::PrintPair("KitJpeg DC-only vs own full decode", dDc, dFull, "full decode");
 }
 } // namespace
