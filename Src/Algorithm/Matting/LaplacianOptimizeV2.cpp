@@ -6,16 +6,25 @@
 #include <cstring>
 #include <new>
 
+#include "Lib/ImageCore/TargetClones.h"
+
 #include "Lib/ImageCore/BlockMean.h"
 #include "Src/Algorithm/Matting/LaplacianWeightRows.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 
-static_assert(sizeof(CLaplacianOptimizeV2::L_MAT) == sizeof(double) * MattingLaplacian::NEIGHBOURS,
-              "the weight rows are written straight into consecutive L_MATs");
-
 namespace
 {
 constexpr uint8_t FIXED = 255;
+// Stored entries of a row: full windows keep 0..12 (the rest by symmetry), single windows the 3x3 core.
+constexpr int FULL_STRIDE = MattingLaplacian::CENTRE + 1;
+constexpr int CORE_ENTRIES[] = {6, 7, 8, 11, 12, 13, 16, 17, 18};
+constexpr int CORE_STRIDE = 9;
+constexpr int CORE_CENTRE = 4;
+// Position of entry e (0..24) in a single-window row, -1 outside the core.
+constexpr int CoreSlot(int e)
+{
+    return e / 5 >= 1 && e / 5 <= 3 && e % 5 >= 1 && e % 5 <= 3 ? (e / 5 - 1) * 3 + e % 5 - 1 : -1;
+}
 constexpr int PROGRESS_STATS = 5;
 constexpr int PROGRESS_WEIGHTS = 10;
 constexpr int PROGRESS_SOLVE = 90;
@@ -47,40 +56,91 @@ bool ReduceMaskByMinimum(const CChannel8* pSrc, CChannel8* pDst, int k)
     return true;
 }
 
-// y over rows [nFrom, nTo) of a w x h grid: y_i = sum of the row's weights times x at the neighbours inside the grid.
-void MultiplyRows(const CLaplacianOptimizeV2::L_MAT* pMatrix, const double* px, double* py, int w, int h,
-                  int nReach, int nFrom, int nTo)
+// y over rows [nFrom, nTo) of a w x h grid with full-window rows of FULL_STRIDE entries: y_i = the sum, entry by entry
+// in raster order, of the weight times x at the neighbours inside the grid; entries past the centre come from the
+// neighbour's row.
+TREVIX_CLONES_AVX2 void MultiplyRowsFull(const double* pW, const double* px, double* py, int w, int h, int nFrom,
+                                         int nTo)
 {
+    ptrdiff_t rgOff[MattingLaplacian::NEIGHBOURS];
+    for (int e = 0; e < MattingLaplacian::NEIGHBOURS; ++e)
+        rgOff[e] = static_cast<ptrdiff_t>(e / 5 - 2) * w + (e % 5 - 2);
     for (int y = nFrom; y < nTo; ++y)
     {
-        const bool bInnerRow = y >= nReach && y < h - nReach;
+        const bool bInnerRow = y >= 2 && y < h - 2;
         for (int x = 0; x < w; ++x)
         {
-            const size_t i = static_cast<size_t>(y) * w + x;
-            const double* pW = pMatrix[i].w;
+            const ptrdiff_t i = static_cast<ptrdiff_t>(y) * w + x;
+            const double* pRow = pW + i * FULL_STRIDE;
             double dSum = 0;
-            if (bInnerRow && x >= nReach && x < w - nReach)
+            if (bInnerRow && x >= 2 && x < w - 2)
             {
-                for (int dy = -nReach; dy <= nReach; ++dy)
+                for (int e = 0; e <= MattingLaplacian::CENTRE; ++e)
+                    dSum += pRow[e] * px[i + rgOff[e]];
+                for (int e = MattingLaplacian::CENTRE + 1; e < MattingLaplacian::NEIGHBOURS; ++e)
                 {
-                    const double* pRow = px + static_cast<ptrdiff_t>(i) + static_cast<ptrdiff_t>(dy) * w;
-                    const double* pRowW = pW + (dy + 2) * 5 + 2;
-                    for (int dx = -nReach; dx <= nReach; ++dx)
-                        dSum += pRowW[dx] * pRow[dx];
+                    const ptrdiff_t j = i + rgOff[e];
+                    dSum += pW[j * FULL_STRIDE + (MattingLaplacian::NEIGHBOURS - 1 - e)] * px[j];
                 }
             }
             else
             {
-                for (int dy = -nReach; dy <= nReach; ++dy)
+                for (int dy = -2; dy <= 2; ++dy)
                 {
                     const int ny = y + dy;
                     if (ny < 0 || ny >= h)
                         continue;
-                    const double* pRow = px + static_cast<ptrdiff_t>(ny) * w;
-                    const double* pRowW = pW + (dy + 2) * 5 + 2;
-                    const int dxFrom = std::max(-nReach, -x), dxTo = std::min(nReach, w - 1 - x);
+                    const int dxFrom = std::max(-2, -x), dxTo = std::min(2, w - 1 - x);
                     for (int dx = dxFrom; dx <= dxTo; ++dx)
-                        dSum += pRowW[dx] * pRow[x + dx];
+                    {
+                        const int e = (dy + 2) * 5 + dx + 2;
+                        const ptrdiff_t j = i + rgOff[e];
+                        const double dWeight = e <= MattingLaplacian::CENTRE
+                                                   ? pRow[e]
+                                                   : pW[j * FULL_STRIDE + (MattingLaplacian::NEIGHBOURS - 1 - e)];
+                        dSum += dWeight * px[j];
+                    }
+                }
+            }
+            py[i] = dSum;
+        }
+    }
+}
+
+// The same with single-window rows of their 3x3 core.
+TREVIX_CLONES_AVX2 void MultiplyRowsCore(const double* pW, const double* px, double* py, int w, int h, int nFrom,
+                                         int nTo)
+{
+    for (int y = nFrom; y < nTo; ++y)
+    {
+        const bool bInnerRow = y >= 1 && y < h - 1;
+        for (int x = 0; x < w; ++x)
+        {
+            const ptrdiff_t i = static_cast<ptrdiff_t>(y) * w + x;
+            const double* pRow = pW + i * CORE_STRIDE;
+            double dSum = 0;
+            if (bInnerRow && x >= 1 && x < w - 1)
+            {
+                for (int dy = -1; dy <= 1; ++dy)
+                {
+                    const double* pX = px + i + static_cast<ptrdiff_t>(dy) * w;
+                    const double* pRowW = pRow + (dy + 1) * 3 + 1;
+                    for (int dx = -1; dx <= 1; ++dx)
+                        dSum += pRowW[dx] * pX[dx];
+                }
+            }
+            else
+            {
+                for (int dy = -1; dy <= 1; ++dy)
+                {
+                    const int ny = y + dy;
+                    if (ny < 0 || ny >= h)
+                        continue;
+                    const double* pX = px + static_cast<ptrdiff_t>(ny) * w;
+                    const double* pRowW = pRow + (dy + 1) * 3 + 1;
+                    const int dxFrom = std::max(-1, -x), dxTo = std::min(1, w - 1 - x);
+                    for (int dx = dxFrom; dx <= dxTo; ++dx)
+                        dSum += pRowW[dx] * pX[x + dx];
                 }
             }
             py[i] = dSum;
@@ -185,7 +245,8 @@ bool CLaplacianOptimizeV2::PrepareSmallCopy()
 bool CLaplacianOptimizeV2::CreateLaplacionMatrix()
 {
     Free();
-    m_pMatrix = new (std::nothrow) L_MAT[m_dwVecSize];
+    m_nStride = m_smallparam.bSingleWindow ? CORE_STRIDE : FULL_STRIDE;
+    m_pMatrix = new (std::nothrow) double[static_cast<size_t>(m_dwVecSize) * m_nStride];
     if (m_pMatrix == nullptr)
         return false;
     return m_smallparam.pRefImg != nullptr ? CreateMatrixByColor() : CreateMatrixByGray();
@@ -235,7 +296,8 @@ bool CLaplacianOptimizeV2::InitCGVectors()
         if (pMask[i] == FIXED)
         {
             m_vr0.m_pValues[i] = FIXED_WEIGHT * dAlpha;
-            m_pMatrix[i].w[MattingLaplacian::CENTRE] += FIXED_WEIGHT;
+            m_pMatrix[static_cast<size_t>(i) * m_nStride + (m_nStride == CORE_STRIDE ? CORE_CENTRE : MattingLaplacian::CENTRE)] +=
+                FIXED_WEIGHT;
         }
         else
         {
@@ -391,16 +453,40 @@ bool CLaplacianOptimizeV2::ProcessRows(int nFrom, int nTo)
         return true;
     case PHASE::WEIGHTS:
     {
-        CLaplacianWeightRows rows(*m_smallparam.pRefImg, m_chMean, m_chSpread, m_smallparam.bSingleWindow != 0);
+        const bool bSingle = m_smallparam.bSingleWindow != 0;
+        CLaplacianWeightRows rows(*m_smallparam.pRefImg, m_chMean, m_chSpread, bSingle);
+        std::vector<double> rgRow;
+        try
+        {
+            rgRow.resize(static_cast<size_t>(w) * MattingLaplacian::NEIGHBOURS);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
         for (int y = nFrom; y < nTo; ++y)
-            if (!rows.Row(y, nullptr, FIXED, m_pMatrix[static_cast<size_t>(y) * w].w))
+        {
+            if (!rows.Row(y, nullptr, FIXED, rgRow.data()))
                 return false;
+            double* pOut = m_pMatrix + static_cast<size_t>(y) * w * m_nStride;
+            for (int x = 0; x < w; ++x, pOut += m_nStride)
+            {
+                const double* pIn = rgRow.data() + static_cast<size_t>(x) * MattingLaplacian::NEIGHBOURS;
+                if (bSingle)
+                    for (int k = 0; k < CORE_STRIDE; ++k)
+                        pOut[k] = pIn[CORE_ENTRIES[k]];
+                else
+                    std::copy(pIn, pIn + FULL_STRIDE, pOut);
+            }
+        }
         return true;
     }
     case PHASE::MULTIPLY:
     {
-        MultiplyRows(m_pMatrix, m_pMulIn->m_pValues, m_pMulOut->m_pValues, w, h,
-                     m_smallparam.bSingleWindow ? 1 : 2, nFrom, nTo);
+        if (m_nStride == CORE_STRIDE)
+            MultiplyRowsCore(m_pMatrix, m_pMulIn->m_pValues, m_pMulOut->m_pValues, w, h, nFrom, nTo);
+        else
+            MultiplyRowsFull(m_pMatrix, m_pMulIn->m_pValues, m_pMulOut->m_pValues, w, h, nFrom, nTo);
         const double* pIn = m_pMulIn->m_pValues;
         const double* pOut = m_pMulOut->m_pValues;
         double dShare = 0;
@@ -440,6 +526,24 @@ bool CLaplacianOptimizeV2::ProcessRows(int nFrom, int nTo)
     }
     }
     return false;
+}
+
+double CLaplacianOptimizeV2::Weight(uint32_t i, int e) const
+{
+    const int w = static_cast<int>(m_smallparam.pchUnknown->m_nWidth);
+    const int h = static_cast<int>(m_smallparam.pchUnknown->m_nHeight);
+    const int x = static_cast<int>(i % w) + e % 5 - 2, y = static_cast<int>(i / w) + e / 5 - 2;
+    if (m_pMatrix == nullptr || x < 0 || x >= w || y < 0 || y >= h)
+        return 0.0;
+    if (m_nStride == CORE_STRIDE)
+    {
+        const int k = CoreSlot(e);
+        return k < 0 ? 0.0 : m_pMatrix[static_cast<size_t>(i) * CORE_STRIDE + k];
+    }
+    if (e <= MattingLaplacian::CENTRE)
+        return m_pMatrix[static_cast<size_t>(i) * FULL_STRIDE + e];
+    const size_t j = static_cast<size_t>(y) * w + x;
+    return m_pMatrix[j * FULL_STRIDE + (MattingLaplacian::NEIGHBOURS - 1 - e)];
 }
 
 void CLaplacianOptimizeV2::Free()

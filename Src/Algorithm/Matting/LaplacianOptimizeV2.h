@@ -69,7 +69,15 @@ public:
     CChannel16 m_chAlphaSmall;
     uint32_t m_dwVecSize = 0;
     int32_t m_nUnknown = 0;
-    L_MAT* m_pMatrix = nullptr;  // one per grid pixel, raster order; owned
+    // The Laplacian rows of the grid pixels in raster order, m_nStride doubles each; owned. Full windows give
+    // symmetric rows (the weight of i towards j is that of j towards i bit for bit), so a row keeps entries 0..12 and
+    // entry e > 12 is read from the neighbour's entry 24 - e. Single windows keep the 3x3 core (entries 6, 7, 8, 11,
+    // 12, 13, 16, 17, 18), the only non-zero ones.
+    double* m_pMatrix = nullptr;
+    int m_nStride = 0;
+    // Entry e (0..24) of the row of grid pixel i as the 25-entry L_MAT would hold it: 0 for neighbours outside the
+    // grid and, with single windows, outside the core.
+    double Weight(uint32_t i, int e) const;
     CChannel16 m_chMean;
     CChannel16 m_chSpread;
     CVector m_vr0;    // residual

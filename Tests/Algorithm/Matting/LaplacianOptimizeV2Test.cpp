@@ -83,7 +83,7 @@ TEST(LaplacianOptimizeV2, MatchesDenseSolve)
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
                     if (x + dx >= 0 && x + dx < 20 && y + dy >= 0 && y + dy < 20)
-                        A[i * n + (y + dy) * 20 + x + dx] = alg.m_pMatrix[i].w[(dy + 2) * 5 + dx + 2];
+                        A[i * n + (y + dy) * 20 + x + dx] = alg.Weight(i, (dy + 2) * 5 + dx + 2);
             if (p.pMask->m_pBits[i] == 255)
                 b[i] = 1000.0 * start.m_pBits[i];
         }

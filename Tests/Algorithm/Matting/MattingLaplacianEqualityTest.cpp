@@ -320,4 +320,56 @@ TEST(MattingLaplacianEquality, DoublePassesMatchThePerPixelForm)
     ASSERT_TRUE(MattingTestUtil::RunOnWorker<CDoubleLaplacian>(3, pic.p.comp.pImage.get(), &rec));
     EXPECT_EQ(std::memcmp(refAlpha.m_pBits, alpha.m_pBits, alpha.m_nbyteSize), 0);
 }
+TEST(MattingLaplacianEquality, ConjugateGradientRowsAndProductMatchTheFullRows)
+{
+    const PICTURE& pic = Picture();
+    const CHalvicImage16& img = *pic.p.comp.pImage;
+    CChannel16 refMean, refSpread;
+    ASSERT_TRUE(refMean.Create(WIDTH, HEIGHT) && refSpread.Create(WIDTH, HEIGHT));
+    RefWindowStats(img, refMean, refSpread);
+    for (bool bSingle : {false, true})
+    {
+        SCOPED_TRACE(bSingle ? "single window" : "full");
+        CChannel16 alpha;
+        ASSERT_TRUE(alpha.DuplicateFrom(pic.p.pAlpha.get()));
+        auto rec = MattingTestUtil::Record(pic.p.comp.pImage.get(), &alpha, pic.p.pMask.get(), 10, bSingle);
+        CLaplacianOptimizeV2 alg;
+        std::memcpy(static_cast<void*>(&alg.m_param), &rec, sizeof(rec));
+        ASSERT_TRUE(alg.PrepareSmallCopy() && alg.CreateLaplacionMatrix() && alg.InitCGVectors());
+        // Every entry of every row against the 25-entry row of the per-pixel form (plus 1000 on a fixed centre),
+        // and the product A x against the sum over those rows in raster order.
+        const uint32_t n = WIDTH * HEIGHT;
+        CVector x, y;
+        ASSERT_TRUE(x.Create(n) && y.Create(n));
+        for (uint32_t i = 0; i < n; ++i)
+            x.m_pValues[i] = (i * 2654435761u % 65536) - 1000.5;
+        alg.CalculateVectorMulMatrix(&x, &y);
+        size_t nWeightsDiffer = 0, nProductDiffer = 0;
+        const int w = WIDTH, h = HEIGHT;
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px)
+            {
+                const uint32_t i = static_cast<uint32_t>(py) * w + px;
+                double rgRef[NEIGHBOURS];
+                ComputeWeights(img, refMean, refSpread, px, py, bSingle, rgRef);
+                if (pic.p.pMask->m_pBits[i] == 255)
+                    rgRef[CENTRE] += 1000.0;
+                double dSum = 0;
+                for (int e = 0; e < NEIGHBOURS; ++e)
+                {
+                    const double dW = alg.Weight(i, e);
+                    nWeightsDiffer += std::memcmp(&dW, &rgRef[e], sizeof(double)) != 0;
+                    const int nx = px + e % 5 - 2, ny = py + e / 5 - 2;
+                    const int nReach = bSingle ? 1 : 2;
+                    if (std::abs(e % 5 - 2) > nReach || std::abs(e / 5 - 2) > nReach || nx < 0 || nx >= w ||
+                        ny < 0 || ny >= h)
+                        continue;
+                    dSum += rgRef[e] * x.m_pValues[static_cast<size_t>(ny) * w + nx];
+                }
+                nProductDiffer += std::memcmp(&dSum, &y.m_pValues[i], sizeof(double)) != 0;
+            }
+        EXPECT_EQ(nWeightsDiffer, 0u);
+        EXPECT_EQ(nProductDiffer, 0u);
+    }
+}
 } // namespace
