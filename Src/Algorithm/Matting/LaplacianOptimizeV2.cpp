@@ -58,52 +58,74 @@ bool ReduceMaskByMinimum(const CChannel8* pSrc, CChannel8* pDst, int k)
 
 // y over rows [nFrom, nTo) of a w x h grid with full-window rows of FULL_STRIDE entries: y_i = the sum, entry by entry
 // in raster order, of the weight times x at the neighbours inside the grid; entries past the centre come from the
-// neighbour's row.
+// neighbour's row. Interior pixels go four at a time, each with its own running sum, so the sums overlap in time
+// while each keeps its order.
 TREVIX_CLONES_AVX2 void MultiplyRowsFull(const double* pW, const double* px, double* py, int w, int h, int nFrom,
                                          int nTo)
 {
-    ptrdiff_t rgOff[MattingLaplacian::NEIGHBOURS];
-    for (int e = 0; e < MattingLaplacian::NEIGHBOURS; ++e)
+    constexpr int N = MattingLaplacian::NEIGHBOURS, C = MattingLaplacian::CENTRE;
+    ptrdiff_t rgOff[N];
+    for (int e = 0; e < N; ++e)
         rgOff[e] = static_cast<ptrdiff_t>(e / 5 - 2) * w + (e % 5 - 2);
+    // Entry e of pixel i: its own row up to the centre, the mirrored entry of the neighbour past it.
+    auto WeightAt = [&](ptrdiff_t i, int e) {
+        return e <= C ? pW[i * FULL_STRIDE + e] : pW[(i + rgOff[e]) * FULL_STRIDE + (N - 1 - e)];
+    };
+    auto Border = [&](int x, int y) {
+        const ptrdiff_t i = static_cast<ptrdiff_t>(y) * w + x;
+        double dSum = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+        {
+            const int ny = y + dy;
+            if (ny < 0 || ny >= h)
+                continue;
+            const int dxFrom = std::max(-2, -x), dxTo = std::min(2, w - 1 - x);
+            for (int dx = dxFrom; dx <= dxTo; ++dx)
+            {
+                const int e = (dy + 2) * 5 + dx + 2;
+                dSum += WeightAt(i, e) * px[i + rgOff[e]];
+            }
+        }
+        py[i] = dSum;
+    };
     for (int y = nFrom; y < nTo; ++y)
     {
-        const bool bInnerRow = y >= 2 && y < h - 2;
-        for (int x = 0; x < w; ++x)
+        if (y < 2 || y >= h - 2 || w < 5)
+        {
+            for (int x = 0; x < w; ++x)
+                Border(x, y);
+            continue;
+        }
+        Border(0, y);
+        Border(1, y);
+        int x = 2;
+        for (; x + 4 <= w - 2; x += 4)
         {
             const ptrdiff_t i = static_cast<ptrdiff_t>(y) * w + x;
-            const double* pRow = pW + i * FULL_STRIDE;
+            double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (int e = 0; e < N; ++e)
+            {
+                const double* pX = px + i + rgOff[e];
+                s0 += WeightAt(i, e) * pX[0];
+                s1 += WeightAt(i + 1, e) * pX[1];
+                s2 += WeightAt(i + 2, e) * pX[2];
+                s3 += WeightAt(i + 3, e) * pX[3];
+            }
+            py[i] = s0;
+            py[i + 1] = s1;
+            py[i + 2] = s2;
+            py[i + 3] = s3;
+        }
+        for (; x < w - 2; ++x)
+        {
+            const ptrdiff_t i = static_cast<ptrdiff_t>(y) * w + x;
             double dSum = 0;
-            if (bInnerRow && x >= 2 && x < w - 2)
-            {
-                for (int e = 0; e <= MattingLaplacian::CENTRE; ++e)
-                    dSum += pRow[e] * px[i + rgOff[e]];
-                for (int e = MattingLaplacian::CENTRE + 1; e < MattingLaplacian::NEIGHBOURS; ++e)
-                {
-                    const ptrdiff_t j = i + rgOff[e];
-                    dSum += pW[j * FULL_STRIDE + (MattingLaplacian::NEIGHBOURS - 1 - e)] * px[j];
-                }
-            }
-            else
-            {
-                for (int dy = -2; dy <= 2; ++dy)
-                {
-                    const int ny = y + dy;
-                    if (ny < 0 || ny >= h)
-                        continue;
-                    const int dxFrom = std::max(-2, -x), dxTo = std::min(2, w - 1 - x);
-                    for (int dx = dxFrom; dx <= dxTo; ++dx)
-                    {
-                        const int e = (dy + 2) * 5 + dx + 2;
-                        const ptrdiff_t j = i + rgOff[e];
-                        const double dWeight = e <= MattingLaplacian::CENTRE
-                                                   ? pRow[e]
-                                                   : pW[j * FULL_STRIDE + (MattingLaplacian::NEIGHBOURS - 1 - e)];
-                        dSum += dWeight * px[j];
-                    }
-                }
-            }
+            for (int e = 0; e < N; ++e)
+                dSum += WeightAt(i, e) * px[i + rgOff[e]];
             py[i] = dSum;
         }
+        Border(w - 2, y);
+        Border(w - 1, y);
     }
 }
 
