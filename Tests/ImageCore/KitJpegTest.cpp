@@ -281,6 +281,8 @@ TEST(KitJpeg, DcOnlyColourDecodeIsFlatOverEveryBlockAtFullSize)
     }
 }
 
+namespace
+{
 // Grey (palette) or colour pictures with texture, at any size.
 CKitImage MakeTestPicture(uint32_t nWidth, uint32_t nHeight, bool bGrey)
 {
@@ -293,6 +295,7 @@ CKitImage MakeTestPicture(uint32_t nWidth, uint32_t nHeight, bool bGrey)
             img.SetPixelIndex(x, y, uint8_t(x * 7 + y * 3));
     return img;
 }
+} // namespace
 
 TEST(KitJpeg, DcOnlyEighthIsEveryBlockOfTheFullSizeDecode)
 {
@@ -345,6 +348,88 @@ TEST(KitJpeg, DcOnlyEighthKeepsTheFlooringRule)
     const std::vector<int> rgExpected = {128, 127, 138, 126, 128, 255};
     for (uint32_t x = 0; x < 6; ++x)
         EXPECT_EQ(rgExpected[x], img.GetPixelIndex(x, 0)) << x;
+}
+
+namespace
+{
+// A 32 x 32 greyscale progressive JPEG whose scan script has nScans scans at most: the DC scan, then for each AC
+// coefficient in turn a first scan at bit 10 and its refinements down to bit 0 (11 scans a coefficient).
+std::vector<uint8_t> MakeProgressiveJpeg(int nScans)
+{
+    std::vector<jpeg_scan_info> rgScans(1);
+    rgScans[0] = jpeg_scan_info{1, {0}, 0, 0, 0, 0};
+    for (int k = 1; k < 64 && int(rgScans.size()) + 11 <= nScans; ++k)
+    {
+        rgScans.push_back(jpeg_scan_info{1, {0}, k, k, 0, 10});
+        for (int nAl = 9; nAl >= 0; --nAl)
+            rgScans.push_back(jpeg_scan_info{1, {0}, k, k, nAl + 1, nAl});
+    }
+    jpeg_compress_struct info;
+    jpeg_error_mgr mgr;
+    info.err = jpeg_std_error(&mgr);
+    jpeg_create_compress(&info);
+    unsigned char* pBuffer = nullptr;
+    unsigned long nSize = 0;
+    jpeg_mem_dest(&info, &pBuffer, &nSize);
+    info.image_width = info.image_height = 32;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    info.scan_info = rgScans.data();
+    info.num_scans = int(rgScans.size());
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> rgRow(32);
+    while (info.next_scanline < 32)
+    {
+        for (uint32_t x = 0; x < 32; ++x)
+            rgRow[x] = uint8_t(x * 8 + info.next_scanline * 3);
+        JSAMPROW pRow = rgRow.data();
+        jpeg_write_scanlines(&info, &pRow, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> rg(pBuffer, pBuffer + nSize);
+    std::free(pBuffer);
+    return rg;
+}
+} // namespace
+
+TEST(KitJpeg, DecodeLimitsRefuseForgedSizesAndEndlessScans)
+{
+    std::vector<uint8_t> rgPlain;
+    ASSERT_TRUE(CKitJpeg::Encode(MakeColourImage(16, 16), rgPlain));
+    // The same bytes claiming 60000 x 60000 pixels: the transformer would hold ~20 GB of coefficients.
+    std::vector<uint8_t> rgForged = rgPlain;
+    const FrameInfo frame = ParseHeaders(rgForged);
+    ASSERT_EQ(16u, frame.nWidth);
+    for (size_t i = 2; i + 9 <= rgForged.size(); ++i)
+        if (rgForged[i] == 0xFF && rgForged[i + 1] == MARKER_SOF0)
+        {
+            rgForged[i + 5] = rgForged[i + 7] = 0xEA; // 60000 = 0xEA60
+            rgForged[i + 6] = rgForged[i + 8] = 0x60;
+            break;
+        }
+    const std::vector<uint8_t> rgFewScans = MakeProgressiveJpeg(100);
+    const std::vector<uint8_t> rgManyScans = MakeProgressiveJpeg(600);
+    struct Case
+    {
+        const char* pszName;
+        const std::vector<uint8_t>& rg;
+        bool bWithin;
+    } rgCases[] = {{"plain", rgPlain, true},
+                   {"forged size", rgForged, false},
+                   {"100 scans", rgFewScans, true},
+                   {"more than 500 scans", rgManyScans, false}};
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(c.bWithin, CKitJpeg::IsWithinDecodeLimits(c.rg.data(), c.rg.size()));
+        // The decoders agree.
+        CKitImage img;
+        EXPECT_EQ(c.bWithin, CKitJpeg::Decode(c.rg.data(), c.rg.size(), img));
+    }
+    EXPECT_FALSE(CKitJpeg::IsWithinDecodeLimits(nullptr, 0));
+    EXPECT_FALSE(CKitJpeg::IsWithinDecodeLimits(rgPlain.data(), 20));
 }
 
 TEST(KitJpeg, TruncatedStreamsAreRefused)

@@ -6,6 +6,7 @@
 
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/ImageFileType.h"
+#include "Lib/ImageCore/Kit/KitJpeg.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 
@@ -141,6 +142,10 @@ int TurnToOp(unsigned nOperation)
 // The JPEG turned in the DCT domain, all markers copied; partial edge blocks that cannot turn are trimmed.
 bool TransformJpeg(const uint8_t* pData, size_t nSize, int nOp, std::vector<uint8_t>& rgOut)
 {
+    // The transformer holds every coefficient of the source and the result in memory and walks every scan, so a
+    // forged size or scan count in a few bytes would cost gigabytes or minutes: refuse what the decoders refuse.
+    if (!CKitJpeg::IsWithinDecodeLimits(pData, nSize))
+        return false;
     tjhandle h = tjInitTransform();
     if (!h)
         return false;

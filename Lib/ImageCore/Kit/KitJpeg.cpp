@@ -23,6 +23,7 @@ constexpr int MAX_SCANS = 500;
 // real file while a few bytes cannot claim a giant picture.
 constexpr uint64_t MAX_PIXELS_PER_BYTE = 1024;
 constexpr int DCT_BLOCK = 8;
+constexpr uint8_t MARKER_SOS = 0xDA;
 constexpr int SAMPLE_CENTRE = 128;
 constexpr double CM_PER_INCH = 2.54;
 constexpr int DENSITY_DOTS_PER_INCH = 1;
@@ -73,6 +74,50 @@ void OnProgress(j_common_ptr pInfo)
     j_decompress_ptr pDec = reinterpret_cast<j_decompress_ptr>(pInfo);
     if (pDec->input_scan_number > MAX_SCANS)
         longjmp(reinterpret_cast<JpegError*>(pInfo->err)->jump, 1);
+}
+
+// The picture size the header claims against the kit's pixel limit and, for Huffman-coded streams, against the
+// bytes there are to hold it.
+bool IsSizePlausible(const jpeg_decompress_struct& info, size_t nSize)
+{
+    const uint64_t nPixels = uint64_t(info.image_width) * info.image_height;
+    return CKitImage::IsSizeAllowed(info.image_width, info.image_height) &&
+           (info.arith_code || nPixels <= uint64_t(nSize) * MAX_PIXELS_PER_BYTE);
+}
+
+// Start-of-scan markers in the bytes. Entropy-coded data stuffs every 0xFF with 0x00, so each FF DA pair is a
+// marker; markers inside embedded pictures (EXIF thumbnails) are counted too, which only errs on the safe side.
+size_t CountScans(const uint8_t* pData, size_t nSize)
+{
+    size_t nScans = 0;
+    for (const uint8_t* p = pData; nSize >= 2;)
+    {
+        const uint8_t* pFF = static_cast<const uint8_t*>(std::memchr(p, 0xFF, nSize - 1));
+        if (!pFF)
+            break;
+        nScans += pFF[1] == MARKER_SOS;
+        nSize -= size_t(pFF + 1 - p);
+        p = pFF + 1;
+    }
+    return nScans;
+}
+
+bool CheckHeaderLimits(const uint8_t* pData, size_t nSize)
+{
+    jpeg_decompress_struct info;
+    JpegError err;
+    InitError(err);
+    info.err = &err.mgr;
+    if (setjmp(err.jump))
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, pData, static_cast<unsigned long>(nSize));
+    const bool bOk = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && IsSizePlausible(info, nSize);
+    jpeg_destroy_decompress(&info);
+    return bOk;
 }
 
 // The DC-only inverse transform: every output sample of the block is 128 + ((c0 * q0) >> 3), clamped. The shift
@@ -160,8 +205,7 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, DecodeMode mode, CKitImage& 
     const uint32_t nHeight = info.image_height;
     // The limits apply to the picture the file holds, whatever scale it is decoded at: the entropy decoding walks
     // every block either way.
-    if (!CKitImage::IsSizeAllowed(nWidth, nHeight) || size_t(nWidth) * 4 > nRowBytes ||
-        (!info.arith_code && uint64_t(nWidth) * nHeight > uint64_t(nSize) * MAX_PIXELS_PER_BYTE))
+    if (!IsSizePlausible(info, nSize) || size_t(nWidth) * 4 > nRowBytes)
         longjmp(err.jump, 1);
 
     const bool bDCOnly = mode != DecodeMode::Full;
@@ -341,6 +385,11 @@ bool CKitJpeg::DecodeDCOnlyEighth(const uint8_t* pData, size_t nSize, CKitImage&
                                   uint32_t* pFullHeight)
 {
     return DecodeWithScratch(pData, nSize, DecodeMode::DcEighth, img, pFullWidth, pFullHeight);
+}
+
+bool CKitJpeg::IsWithinDecodeLimits(const uint8_t* pData, size_t nSize)
+{
+    return pData && nSize > 0 && CountScans(pData, nSize) <= size_t(MAX_SCANS) && CheckHeaderLimits(pData, nSize);
 }
 
 bool CKitJpeg::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)

@@ -25,6 +25,10 @@ public:
     // the picture's own size on success.
     static bool DecodeDCOnlyEighth(const uint8_t* pData, size_t nSize, CKitImage& img, uint32_t* pFullWidth = nullptr,
                                    uint32_t* pFullHeight = nullptr);
+    // True when the header reads and the stream stays within the limits the decoders hold every stream to (the
+    // kit's pixel limit, at most 1024 pixels a byte unless arithmetic-coded, at most 500 scans), so that code
+    // handing the bytes to another libjpeg reader (the lossless transformer) bounds its memory and time the same way.
+    static bool IsWithinDecodeLimits(const uint8_t* pData, size_t nSize);
     // Writes greyscale-palette or 24-bit images (alpha is dropped); false for any other image.
     static bool Encode(const CKitImage& img, std::vector<uint8_t>& rgOut);
     // Reads only the header of the file: true and height and width (low 16 bits of each) when both are non-zero;

@@ -43,6 +43,20 @@ TEST_EXIF FullExif(uint32_t w, uint32_t h)
     exif.nPixelY = h;
     return exif;
 }
+// A 16 x 16 JPEG with its frame header's height and width rewritten to 60000.
+std::vector<uint8_t> ForgedSizeJpeg()
+{
+    auto pSrc = TestImages::Noise8(16, 16, 3);
+    std::vector<uint8_t> rg = MakeExifJpeg(*pSrc, 90, TEST_EXIF());
+    for (size_t i = 2; i + 9 <= rg.size(); ++i)
+        if (rg[i] == 0xFF && rg[i + 1] == 0xC0)
+        {
+            rg[i + 5] = rg[i + 7] = 0xEA; // 60000 = 0xEA60
+            rg[i + 6] = rg[i + 8] = 0x60;
+            break;
+        }
+    return rg;
+}
 } // namespace
 
 // Blocks of 8 x 8 flat colours written without chroma subsampling: every AC coefficient is 0, so the decoded
@@ -163,6 +177,9 @@ TEST(JpegRotate, FailureLeavesFileByteIdentical)
         {"garbage.jpg", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x03, 0x01, 0x02, 0x03}},
         {"empty.jpg", {}},
         {"png.jpg", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}},
+        // A small picture whose frame header claims 60000 x 60000 pixels: refused before the transformer would
+        // allocate ~20 GB of coefficients.
+        {"forged.jpg", ForgedSizeJpeg()},
     };
     for (const Case& c : rgCases)
     {
