@@ -3,9 +3,13 @@
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -18,8 +22,10 @@ using namespace StreamIo;
 
 namespace
 {
-// Pixel words are gathered in chunks of this many words before they are written.
-constexpr uint32_t WORD_CHUNK = 10240;
+// The 16-bit record's pixel words move in slabs of this many pixels (1 MB of words): worker threads compute or
+// decode slabs while the calling thread writes or reads the file in slab order, one call a slab.
+constexpr size_t SLAB_PIXELS = size_t(1) << 18;
+constexpr unsigned MAX_WORKERS = 8;
 // How far, in luma steps, the exact-word search looks from the formula's luma. Rounding in the chroma terms
 // moves the formula's luma of a decoded pixel by at most two steps; three leaves a margin.
 constexpr int LUMA_SEARCH = 3;
@@ -74,6 +80,54 @@ const CStepTables& StepTables()
     return tables;
 }
 
+// The same offsets as bits, laid out so that the search's whole luma window is one read. A component value c
+// and a luma y12 meet an offset d = c - 16 * y12 when d is a chroma offset; all such d share c's low four bits,
+// so row (d & 15) holds bit (d >> 4) + WINDOW_BASE for every offset d, and the 2 * LUMA_SEARCH + 1 lumas around
+// the formula's are consecutive bits of row (c & 15). With 1024 offsets among 131072 values, a window rarely
+// holds a bit for red and blue at the same luma, and the search then ends after two reads.
+constexpr int WINDOW = 2 * LUMA_SEARCH + 1;
+// Smallest bit index (c >> 4) - y12 - LUMA_SEARCH is -4095 - LUMA_SEARCH; the base keeps it positive.
+constexpr int WINDOW_BASE = 4104;
+// Largest read: bit 4095 + WINDOW_BASE, eight bytes from its byte.
+constexpr int WINDOW_ROW_BYTES = (4095 + WINDOW_BASE) / 8 + 8 + 8;
+
+struct CWindowTables
+{
+    uint8_t rgR[16 * WINDOW_ROW_BYTES] = {};
+    uint8_t rgB[16 * WINDOW_ROW_BYTES] = {};
+    CWindowTables()
+    {
+        for (int k = -CHROMA_ZERO; k <= CHROMA_MAX - CHROMA_ZERO; ++k)
+        {
+            Set(rgR, (k * CHROMA_UNIT * DEC_CR_R) >> 10);
+            Set(rgB, (k * CHROMA_UNIT * DEC_CB_B) >> 10);
+        }
+    }
+    static void Set(uint8_t* pRows, int d)
+    {
+        const int q = (d >> 4) + WINDOW_BASE;
+        pRows[(d & 15) * WINDOW_ROW_BYTES + (q >> 3)] |= uint8_t(1u << (q & 7));
+    }
+};
+
+const CWindowTables& WindowTables()
+{
+    static const CWindowTables tables;
+    return tables;
+}
+
+// Bit j set when component value c (0..65535) meets an offset at luma y12 = nY0 + LUMA_SEARCH - j.
+inline unsigned WindowHits(const uint8_t* pRows, int c, int nY0)
+{
+    const int q = (c >> 4) - nY0 - LUMA_SEARCH + WINDOW_BASE;
+    uint64_t v;
+    std::memcpy(&v, pRows + (c & 15) * WINDOW_ROW_BYTES + (q >> 3), sizeof(v));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return unsigned(v >> (q & 7)) & ((1u << WINDOW) - 1);
+}
+
 inline uint32_t MakeWord(int nY12, int nCb, int nCr)
 {
     return (uint32_t(nY12) << 20) | (uint32_t(nCb) << 10) | uint32_t(nCr);
@@ -126,33 +180,39 @@ inline bool TryWord(int nY12, int nCb, int nCr, int nR, int nG, int nB, uint32_t
     return true;
 }
 
-// The word for one pixel. The formula's word is kept unless it does not read back as the pixel and another word
-// does: then that word is taken, so a decoded image encodes to words that decode to it again. A component that
-// is not clamped fixes its chroma value exactly (through the step tables); a clamped one leaves its chroma free,
-// and the green equation or the extreme chroma values settle it.
-uint32_t PixelWord(int nR, int nG, int nB)
+// The word for a pixel whose formula word does not read back as it: another word that does, or the formula's
+// word when none does, so a decoded image encodes to words that decode to it again. The lumas from LUMA_SEARCH
+// steps below the formula's to LUMA_SEARCH above are tried in that order. A component that is not clamped fixes
+// its chroma value exactly (through the step tables), so lumas where its window has no bit are skipped; a
+// clamped one leaves its chroma free, and the green equation or the extreme chroma values settle it.
+uint32_t SearchWord(int nR, int nG, int nB, uint32_t nFormula)
 {
-    const uint32_t nFormula = FormulaWord(nR, nG, nB);
-    if (DecodesTo(nFormula, nR, nG, nB))
-        return nFormula;
-    const CStepTables& tab = StepTables();
     const int nY0 = int(nFormula >> 20);
-    const int nCb0 = int((nFormula >> 10) & 0x3FF) - CHROMA_ZERO;
-    const int nCr0 = int(nFormula & 0x3FF) - CHROMA_ZERO;
     const bool bClampR = nR == 0 || nR == 65535;
     const bool bClampB = nB == 0 || nB == 65535;
+    unsigned nHits = (1u << WINDOW) - 1;
+    const CWindowTables& win = WindowTables();
+    if (!bClampR)
+        nHits &= WindowHits(win.rgR, nR, nY0);
+    if (!bClampB)
+        nHits &= WindowHits(win.rgB, nB, nY0);
+    if (!nHits)
+        return nFormula;
+    const CStepTables& tab = StepTables();
+    const int nCb0 = int((nFormula >> 10) & 0x3FF) - CHROMA_ZERO;
+    const int nCr0 = int(nFormula & 0x3FF) - CHROMA_ZERO;
     uint32_t nWord;
-    for (int dy = -LUMA_SEARCH; dy <= LUMA_SEARCH; ++dy)
+    // Highest bit first: lowest luma first.
+    for (int j = WINDOW - 1; j >= 0; --j)
     {
-        const int nY12 = nY0 + dy;
+        if (!(nHits & (1u << j)))
+            continue;
+        const int nY12 = nY0 + LUMA_SEARCH - j;
         if (nY12 < 0 || nY12 > 4095)
             continue;
         const int y = nY12 << 4;
-        int kr = 0, kb = 0;
-        if (!bClampR && (kr = tab.rgR[nR - y + DIFF_OFFSET]) == NO_STEP)
-            continue;
-        if (!bClampB && (kb = tab.rgB[nB - y + DIFF_OFFSET]) == NO_STEP)
-            continue;
+        const int kr = bClampR ? 0 : tab.rgR[nR - y + DIFF_OFFSET];
+        const int kb = bClampB ? 0 : tab.rgB[nB - y + DIFF_OFFSET];
         if (!bClampR && !bClampB)
         {
             if (TryWord(nY12, kb, kr, nR, nG, nB, &nWord))
@@ -188,6 +248,227 @@ uint32_t PixelWord(int nR, int nG, int nB)
         }
     }
     return nFormula;
+}
+
+// The word for one pixel: the formula's word unless it does not read back as the pixel and another word does.
+uint32_t PixelWord(int nR, int nG, int nB)
+{
+    const uint32_t nFormula = FormulaWord(nR, nG, nB);
+    return DecodesTo(nFormula, nR, nG, nB) ? nFormula : SearchWord(nR, nG, nB, nFormula);
+}
+
+// The per-pixel loops below are written without branches so that they vectorise; on x86-64 GCC also builds an
+// AVX2 copy picked at load time. Integer arithmetic only, so every copy gives the same words.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define CODEC_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define CODEC_VECTOR_CLONES
+#endif
+
+inline void StoreWord(uint8_t* p, uint32_t nWord)
+{
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    nWord = __builtin_bswap32(nWord);
+#endif
+    std::memcpy(p, &nWord, sizeof(nWord));
+}
+
+inline uint32_t LoadWord(const uint8_t* p)
+{
+    uint32_t nWord;
+    std::memcpy(&nWord, p, sizeof(nWord));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    nWord = __builtin_bswap32(nWord);
+#endif
+    return nWord;
+}
+
+inline int ClampSample(int v)
+{
+    return v < 0 ? 0 : v > 65535 ? 65535 : v;
+}
+
+// FormulaWord and DecodesTo over n pixels: the formula's words (little-endian) and a non-zero byte in pMiss for
+// each pixel its word does not read back as.
+CODEC_VECTOR_CLONES
+void FormulaRun(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int nR = p[i].r, nG = p[i].g, nB = p[i].b;
+        const int nY = (306 * nR + 601 * nG + 117 * nB) >> 10;
+        const int nDb = nB - nY, nDr = nR - nY;
+        const int nCbMag = ((nDb < 0 ? -nDb : nDb) * 579) >> 16;
+        const int nCrMag = ((nDr < 0 ? -nDr : nDr) * 730) >> 16;
+        int nCb = CHROMA_ZERO + (nDb < 0 ? -nCbMag : nCbMag);
+        int nCr = CHROMA_ZERO + (nDr < 0 ? -nCrMag : nCrMag);
+        nCb = nCb < 0 ? 0 : nCb > CHROMA_MAX ? CHROMA_MAX : nCb;
+        nCr = nCr < 0 ? 0 : nCr > CHROMA_MAX ? CHROMA_MAX : nCr;
+        const int y = (nY >> 4) << 4;
+        const int cb = (nCb - CHROMA_ZERO) * CHROMA_UNIT, cr = (nCr - CHROMA_ZERO) * CHROMA_UNIT;
+        const int r = ClampSample(y + ((cr * DEC_CR_R) >> 10));
+        const int g = ClampSample(y - ((cb * DEC_CB_G + cr * DEC_CR_G) >> 10));
+        const int b = ClampSample(y + ((cb * DEC_CB_B) >> 10));
+        StoreWord(pWords + 4 * i, MakeWord(nY >> 4, nCb, nCr));
+        pMiss[i] = uint8_t((r != nR) | (g != nG) | (b != nB));
+    }
+}
+
+// DecodeWordInline over n words into opaque pixels.
+CODEC_VECTOR_CLONES
+void DecodeRun(const uint8_t* pWords, size_t n, CPixel16* p)
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint32_t nWord = LoadWord(pWords + 4 * i);
+        const int y = int(nWord >> 20) << 4;
+        const int cb = (int((nWord >> 10) & 0x3FF) - CHROMA_ZERO) * CHROMA_UNIT;
+        const int cr = (int(nWord & 0x3FF) - CHROMA_ZERO) * CHROMA_UNIT;
+        p[i].r = uint16_t(ClampSample(y + ((cr * DEC_CR_R) >> 10)));
+        p[i].g = uint16_t(ClampSample(y - ((cb * DEC_CB_G + cr * DEC_CR_G) >> 10)));
+        p[i].b = uint16_t(ClampSample(y + ((cb * DEC_CB_B) >> 10)));
+        p[i].a = 65535;
+    }
+}
+
+// The words of n pixels: the formula's words, then the search for those that miss. Neighbouring pixels are often
+// equal (flat fills, clipped highlights), so the last searched pixel's word is kept.
+void EncodeRun(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
+{
+    FormulaRun(p, n, pWords, pMiss);
+    int nLastR = -1, nLastG = -1, nLastB = -1;
+    uint32_t nLastWord = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (!pMiss[i])
+            continue;
+        if (p[i].r != nLastR || p[i].g != nLastG || p[i].b != nLastB)
+        {
+            nLastR = p[i].r;
+            nLastG = p[i].g;
+            nLastB = p[i].b;
+            nLastWord = SearchWord(nLastR, nLastG, nLastB, LoadWord(pWords + 4 * i));
+        }
+        StoreWord(pWords + 4 * i, nLastWord);
+    }
+}
+
+// Worker threads for nSlabs slabs: none for a single slab, else up to one per core beside the calling thread.
+unsigned WorkerCount(size_t nSlabs)
+{
+    if (nSlabs < 2)
+        return 0;
+    const unsigned nCores = std::max(2u, std::thread::hardware_concurrency());
+    return unsigned(std::min<size_t>({MAX_WORKERS, nCores - 1, nSlabs}));
+}
+
+// Runs slabs 0..nSlabs-1 through two steps, each slab's data in slot s % nSlots. The serial step runs on the
+// calling thread in slab order (it reads or writes the file); the parallel step runs on worker threads in any
+// order (the pixel work, on disjoint pixels). With bSerialFirst the serial step fills a slot and the parallel
+// step empties it (reading); otherwise the parallel step fills it and the serial step empties it (writing). A
+// slot takes its next slab only after both steps of the previous one. False when the serial step fails (the
+// workers then stop after their current slab) or memory is short; the steps must not throw. Without workers,
+// or when none can be started, everything runs on the calling thread.
+template <class FSerial, class FParallel>
+bool RunSlabs(size_t nSlabs, size_t nSlots, bool bSerialFirst, FSerial serial, FParallel parallel)
+{
+    const unsigned nWanted = WorkerCount(nSlabs);
+    std::mutex mx;
+    std::condition_variable cv;
+    size_t nSerialDone = 0, nClaimed = 0;
+    bool bStop = false;
+    std::vector<uint8_t> rgParallelDone;
+    std::vector<std::thread> rgWorkers;
+    try
+    {
+        rgParallelDone.assign(nSlabs, 0);
+        rgWorkers.reserve(nWanted);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    auto canClaim = [&](size_t s) { return bSerialFirst ? s < nSerialDone : s < nSerialDone + nSlots; };
+    auto work = [&]() {
+        std::unique_lock<std::mutex> lock(mx);
+        for (;;)
+        {
+            cv.wait(lock, [&] { return bStop || nClaimed >= nSlabs || canClaim(nClaimed); });
+            if (bStop || nClaimed >= nSlabs)
+                return;
+            const size_t s = nClaimed++;
+            lock.unlock();
+            parallel(s, s % nSlots);
+            lock.lock();
+            rgParallelDone[s] = 1;
+            cv.notify_all();
+        }
+    };
+    for (unsigned i = 0; i < nWanted; ++i)
+    {
+        try
+        {
+            rgWorkers.emplace_back(work);
+        }
+        catch (const std::exception&)
+        {
+            break;
+        }
+    }
+    if (rgWorkers.empty())
+    {
+        for (size_t s = 0; s < nSlabs; ++s)
+        {
+            if (!bSerialFirst)
+                parallel(s, s % nSlots);
+            if (!serial(s, s % nSlots))
+                return false;
+            if (bSerialFirst)
+                parallel(s, s % nSlots);
+        }
+        return true;
+    }
+    bool bOk = true;
+    for (size_t s = 0; s < nSlabs && bOk; ++s)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mx);
+            // Writing waits for the slab's words; reading waits for the slot's previous slab to be decoded.
+            cv.wait(lock, [&] {
+                return bSerialFirst ? (s < nSlots || rgParallelDone[s - nSlots]) : rgParallelDone[s] != 0;
+            });
+        }
+        bOk = serial(s, s % nSlots);
+        std::lock_guard<std::mutex> lock(mx);
+        if (bOk)
+            nSerialDone = s + 1;
+        else
+            bStop = true;
+        cv.notify_all();
+    }
+    // Workers leave once every slab is claimed and their last one is done, or at the stop.
+    for (std::thread& t : rgWorkers)
+        t.join();
+    return bOk;
+}
+
+// Slots for nSlabs slabs: enough for every worker to hold one while the calling thread holds another.
+size_t SlotCount(size_t nSlabs)
+{
+    return std::min(nSlabs, size_t(2) * WorkerCount(nSlabs) + 2);
+}
+
+// The high byte of each pixel's alpha; true when any pixel is not opaque.
+CODEC_VECTOR_CLONES
+bool ExtractAlpha(const CPixel16* p, size_t n, uint8_t* pAlpha)
+{
+    unsigned nAll = 65535;
+    for (size_t i = 0; i < n; ++i)
+    {
+        pAlpha[i] = uint8_t(p[i].a >> 8);
+        nAll &= p[i].a;
+    }
+    return nAll != 65535;
 }
 
 bool SideFits(uint32_t n)
@@ -294,49 +575,56 @@ bool CLosslessCodec::Encode(const CHalvicImage16* pImage, FILE* pFile)
     if (!pImage || !pImage->m_pBits || !SideFits(pImage->m_nWidth) || !SideFits(pImage->m_nHeight) || !pFile)
         return false;
     const size_t nPixels = size_t(pImage->m_nWidth) * pImage->m_nHeight;
+    const size_t nSlabs = (nPixels + SLAB_PIXELS - 1) / SLAB_PIXELS;
+    const size_t nSlabPixels = std::min(SLAB_PIXELS, nPixels);
+    const size_t nSlots = SlotCount(nSlabs);
     Bytes pAlpha = NewBytes(nPixels);
-    const size_t nChunk = std::min<size_t>(WORD_CHUNK, nPixels);
-    Bytes pWords = NewBytes(4 * nChunk);
-    if (!pAlpha || !pWords)
+    // Each slot: the slab's words, then its miss flags.
+    Bytes pSlots = NewBytes(5 * nSlabPixels * nSlots);
+    if (!pAlpha || !pSlots)
         return false;
     if (!WriteU16(pFile, uint16_t(pImage->m_nWidth)) || !WriteU16(pFile, uint16_t(pImage->m_nHeight)))
         return false;
 
-    bool bAlpha = false;
-    size_t nFill = 0;
-    // Neighbouring pixels are often equal (flat fills, masks), so the last word is kept.
-    int nLastR = -1, nLastG = -1, nLastB = -1;
-    uint32_t nLastWord = 0;
-    const CPixel16* p = pImage->m_pBits;
-    for (size_t i = 0; i < nPixels; ++i, ++p)
+    // The alpha bytes and their stream (the one part that cannot be split) are made on a thread of their own
+    // while the words are computed and written. A failed compression is a failure: writing the image as opaque
+    // would lose its alpha.
+    bool bAlpha = false, bAlphaOk = true;
+    std::vector<uint8_t> rgStream;
+    auto makeAlpha = [&] {
+        bAlpha = ExtractAlpha(pImage->m_pBits, nPixels, pAlpha.get());
+        bAlphaOk = !bAlpha || CompressBlock(pAlpha.get(), nPixels, rgStream);
+    };
+    std::thread alphaThread;
+    if (nSlabs > 1)
     {
-        pAlpha[i] = uint8_t(p->a >> 8);
-        bAlpha |= p->a < 65535;
-        if (p->r != nLastR || p->g != nLastG || p->b != nLastB)
+        try
         {
-            nLastR = p->r;
-            nLastG = p->g;
-            nLastB = p->b;
-            nLastWord = PixelWord(nLastR, nLastG, nLastB);
+            alphaThread = std::thread(makeAlpha);
         }
-        PutU32(pWords.get() + 4 * nFill, nLastWord);
-        if (++nFill == nChunk)
+        catch (const std::exception&)
         {
-            if (!WriteBytes(pFile, pWords.get(), 4 * nFill))
-                return false;
-            nFill = 0;
         }
     }
-    if (nFill && !WriteBytes(pFile, pWords.get(), 4 * nFill))
-        return false;
-    pWords.reset();
+    if (!alphaThread.joinable())
+        makeAlpha();
 
+    const CPixel16* pBits = pImage->m_pBits;
+    uint8_t* pSlotBase = pSlots.get();
+    auto slabSize = [&](size_t s) { return std::min(SLAB_PIXELS, nPixels - s * SLAB_PIXELS); };
+    const bool bWords = RunSlabs(
+        nSlabs, nSlots, /*bSerialFirst=*/false,
+        [&](size_t s, size_t slot) { return WriteBytes(pFile, pSlotBase + 5 * nSlabPixels * slot, 4 * slabSize(s)); },
+        [&](size_t s, size_t slot) {
+            uint8_t* pWords = pSlotBase + 5 * nSlabPixels * slot;
+            EncodeRun(pBits + s * SLAB_PIXELS, slabSize(s), pWords, pWords + 4 * nSlabPixels);
+        });
+    if (alphaThread.joinable())
+        alphaThread.join();
+    if (!bWords || !bAlphaOk)
+        return false;
     if (!bAlpha)
         return WriteU8(pFile, 0);
-    // A failed compression is a failure: writing the image as opaque would lose its alpha.
-    std::vector<uint8_t> rgStream;
-    if (!CompressBlock(pAlpha.get(), nPixels, rgStream))
-        return false;
     return WriteU8(pFile, 1) && WriteBlock(pFile, rgStream);
 }
 
@@ -349,24 +637,23 @@ bool CLosslessCodec::Decode(FILE* pFile, CHalvicImage16* pImage)
     // The pixel words must all be there before the image is allocated.
     if (RemainingBytes(pFile) < 4 * uint64_t(nPixels))
         return false;
-    Bytes pRow = NewBytes(4 * size_t(nWidth));
-    if (!pRow || !pImage->Create(nWidth, nHeight))
+    const size_t nSlabs = (nPixels + SLAB_PIXELS - 1) / SLAB_PIXELS;
+    const size_t nSlabPixels = std::min(SLAB_PIXELS, nPixels);
+    const size_t nSlots = SlotCount(nSlabs);
+    Bytes pSlots = NewBytes(4 * nSlabPixels * nSlots);
+    if (!pSlots || !pImage->Create(nWidth, nHeight))
         return false;
-    for (uint32_t y = 0; y < nHeight; ++y)
-    {
-        if (!ReadBytes(pFile, pRow.get(), 4 * size_t(nWidth)))
-            return false;
-        CPixel16* p = pImage->GetBuffer(0, int(y));
-        for (uint32_t x = 0; x < nWidth; ++x, ++p)
-        {
-            int r, g, b;
-            DecodeWordInline(GetU32(pRow.get() + 4 * x), r, g, b);
-            p->r = uint16_t(r);
-            p->g = uint16_t(g);
-            p->b = uint16_t(b);
-            p->a = 65535;
-        }
-    }
+    CPixel16* pBits = pImage->m_pBits;
+    uint8_t* pSlotBase = pSlots.get();
+    auto slabSize = [&](size_t s) { return std::min(SLAB_PIXELS, nPixels - s * SLAB_PIXELS); };
+    if (!RunSlabs(
+            nSlabs, nSlots, /*bSerialFirst=*/true,
+            [&](size_t s, size_t slot) { return ReadBytes(pFile, pSlotBase + 4 * nSlabPixels * slot, 4 * slabSize(s)); },
+            [&](size_t s, size_t slot) {
+                DecodeRun(pSlotBase + 4 * nSlabPixels * slot, slabSize(s), pBits + s * SLAB_PIXELS);
+            }))
+        return false;
+    pSlots.reset();
     // Our writer always ends the record with the flag; a missing flag means the record was cut short.
     uint8_t nFlag = 0;
     if (!ReadU8(pFile, &nFlag) || nFlag > 1)
