@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/TargetClones.h"
 #include "Src/Algorithm/Matting/LaplacianWeightRows.h"
 
 namespace
@@ -58,29 +59,14 @@ int SweepPixel(const int16_t* pW, const uint16_t* pPrev, int x, int y, int w, in
     const int64_t v = (S + W / 2) / W;
     return static_cast<int>(std::clamp<int64_t>(v, 0, 65535));
 }
-// Sweep code of a pixel whose weights cancel out (it keeps its alpha), and of one that takes the checked path.
+
+// Sweep code of an unknown pixel: its weight sum W when the fast interior path applies; SWEEP_KEEP when its weights
+// cancel out (|W| <= A / 10, A the sum of |weight|) and it keeps its alpha; SWEEP_CHECKED for pixels near the border
+// or with very large weights.
 constexpr int32_t SWEEP_KEEP = 0;
 constexpr int32_t SWEEP_CHECKED = INT32_MIN;
 // Below this sum of |weight| the sums of weight x (alpha - 32768) stay within 32 bits.
 constexpr int32_t FAST_WEIGHT_LIMIT = 65536;
-
-// The sweep code of one unknown pixel: its weight sum W when the fast interior path applies, SWEEP_KEEP when the
-// weights cancel out (|W| <= A / 10), SWEEP_CHECKED for pixels near the border or with very large weights.
-int32_t SweepCode(const int16_t* pW, int x, int y, int w, int h)
-{
-    if (!(x >= 2 && x < w - 2 && y >= 2 && y < h - 2))
-        return SWEEP_CHECKED;
-    int32_t W = 0, A = 0;
-    for (int i = 0; i < MattingLaplacian::NEIGHBOURS; ++i)
-        if (i != MattingLaplacian::CENTRE)
-        {
-            W += pW[i];
-            A += std::abs(int32_t(pW[i]));
-        }
-    if (A >= FAST_WEIGHT_LIMIT)
-        return SWEEP_CHECKED;
-    return std::abs(W) <= A / 10 ? SWEEP_KEEP : W;
-}
 
 // The new alpha of an interior pixel with weight sum W (not 0, sum of |weight| below FAST_WEIGHT_LIMIT): the same
 // value as SweepPixel. The 24 products are summed as weight x (alpha - 32768) in 32 bits, exact under that limit.
@@ -123,6 +109,38 @@ void Quantize(const double* rgWeights, CLaplasianMattingOptimize::L_MAT* pOut)
         nSum += pOut->w[i];
     }
     pOut->w[MattingLaplacian::CENTRE] = static_cast<int16_t>(std::clamp(-nSum, -32768, 32767));
+}
+
+// Quantize and SweepCode over the unknown pixels of row y (weights 25 a pixel at pRow + x * 25), into consecutive
+// L_MATs and codes; the same values, in a form the compiler vectorises.
+TREVIX_CLONES_AVX2 void QuantizeRow(const double* pRow, const uint8_t* pMask, int w, int y, int h,
+                                    CLaplasianMattingOptimize::L_MAT* pMat, int32_t* pCode)
+{
+    constexpr int N = MattingLaplacian::NEIGHBOURS, C = MattingLaplacian::CENTRE;
+    const bool bInnerRow = y >= 2 && y < h - 2;
+    for (int x = 0; x < w; ++x)
+    {
+        if (pMask[x] == FIXED)
+            continue;
+        const double* pIn = pRow + static_cast<size_t>(x) * N;
+        int16_t rgQ[N];
+        for (int i = 0; i < N; ++i)
+            rgQ[i] = static_cast<int16_t>(static_cast<int>(pIn[i] * WEIGHT_SCALE + 0.5));
+        rgQ[C] = 0;
+        int32_t nSum = 0, nAbs = 0;
+        for (int i = 0; i < N; ++i)
+        {
+            nSum += rgQ[i];
+            nAbs += std::abs(int32_t(rgQ[i]));
+        }
+        rgQ[C] = static_cast<int16_t>(std::clamp(-nSum, -32768, 32767));
+        std::memcpy(pMat->w, rgQ, sizeof(rgQ));
+        ++pMat;
+        if (!(bInnerRow && x >= 2 && x < w - 2) || nAbs >= FAST_WEIGHT_LIMIT)
+            *pCode++ = SWEEP_CHECKED;
+        else
+            *pCode++ = std::abs(nSum) <= nAbs / 10 ? SWEEP_KEEP : nSum;
+    }
 }
 } // namespace
 
@@ -305,14 +323,7 @@ bool CLaplasianMattingOptimize::ProcessRows(int nFrom, int nTo)
             const uint8_t* pRow = pMask->GetBuffer(0, y);
             if (!rows.Row(y, pRow, FIXED, rgRow.data()))
                 return false;
-            int32_t* pCode = m_rgSweepCode.data() + (pMat - m_pMatrix);
-            for (int x = 0; x < w; ++x)
-                if (pRow[x] != FIXED)
-                {
-                    Quantize(rgRow.data() + static_cast<size_t>(x) * MattingLaplacian::NEIGHBOURS, pMat);
-                    *pCode++ = SweepCode(pMat->w, x, y, w, h);
-                    ++pMat;
-                }
+            QuantizeRow(rgRow.data(), pRow, w, y, h, pMat, m_rgSweepCode.data() + (pMat - m_pMatrix));
         }
         return true;
     }
