@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,32 +12,14 @@
 
 #include "Lib/ImageCore/Exif/ExifExtra.h"
 #include "Lib/ImageCore/Exif/JpegData.h"
+#include "Tests/Common/CorpusManifest.h"
 #include "Tests/Common/TestEnv.h"
 
 namespace
 {
-const char ABSENT[] = "\xE2\x80\x94"; // the manifest's em dash for "no value"
-
-std::vector<std::string> SplitTabs(const std::string& szLine)
-{
-    std::vector<std::string> rgFields;
-    std::stringstream ss(szLine);
-    std::string szField;
-    while (std::getline(ss, szField, '\t'))
-        rgFields.push_back(szField);
-    if (!szLine.empty() && szLine.back() == '\t')
-        rgFields.emplace_back();
-    return rgFields;
-}
-
-std::string Trim(std::string sz)
-{
-    while (!sz.empty() && (sz.back() == ' ' || sz.back() == '\0'))
-        sz.pop_back();
-    while (!sz.empty() && sz.front() == ' ')
-        sz.erase(sz.begin());
-    return sz;
-}
+using CorpusManifest::CRow;
+using CorpusManifest::Text;
+using CorpusManifest::Trim;
 
 // The text of an ASCII entry of IFD 0 or the EXIF IFD, or "" when there is none.
 std::string EntryText(ExifData* pData, ExifIfd ifd, ExifTag tag)
@@ -56,45 +36,6 @@ int Orientation(ExifData* pData)
     if (!pEntry || pEntry->format != EXIF_FORMAT_SHORT || pEntry->size < 2)
         return -1;
     return exif_get_short(pEntry->data, exif_data_get_byte_order(pData));
-}
-
-// "Rotate 90 CW (6)" -> 6; no value -> -1.
-int ManifestOrientation(const std::string& sz)
-{
-    size_t nOpen = sz.rfind('(');
-    return nOpen == std::string::npos ? -1 : atoi(sz.c_str() + nOpen + 1);
-}
-
-struct CORPUS_ROW
-{
-    std::string szPath, szKind, szMake, szModel, szOrientation, szDate, szGps;
-};
-
-std::vector<CORPUS_ROW> ReadManifest()
-{
-    std::vector<CORPUS_ROW> rgRows;
-    std::ifstream in(TestEnv::CorpusDir() + "/MANIFEST.tsv");
-    std::string szLine;
-    if (!std::getline(in, szLine))
-        return rgRows;
-    std::map<std::string, size_t> mapColumn;
-    std::vector<std::string> rgHead = SplitTabs(szLine);
-    for (size_t i = 0; i < rgHead.size(); ++i)
-        mapColumn[rgHead[i]] = i;
-    auto column = [&](const std::vector<std::string>& rg, const char* pszName) {
-        auto it = mapColumn.find(pszName);
-        return it != mapColumn.end() && it->second < rg.size() ? rg[it->second] : std::string();
-    };
-    while (std::getline(in, szLine))
-    {
-        std::vector<std::string> rg = SplitTabs(szLine);
-        CORPUS_ROW row{column(rg, "path"),  column(rg, "kind"),  column(rg, "Make"),
-                       column(rg, "Model"), column(rg, "Orientation"), column(rg, "DateTimeOriginal"),
-                       column(rg, "GPS")};
-        if (row.szPath.rfind("exif/", 0) == 0 || row.szPath.rfind("jpeg/", 0) == 0 || row.szPath.rfind("tiff/", 0) == 0)
-            rgRows.push_back(row);
-    }
-    return rgRows;
 }
 
 // Files whose values the system reads differently from the manifest's reference reader, with the reason; the
@@ -123,11 +64,6 @@ unsigned SkippedFields(const std::string& szPath)
     return 0;
 }
 
-std::string Expected(const std::string& sz)
-{
-    return sz == ABSENT ? std::string() : Trim(sz);
-}
-
 class ExifCorpus : public ::testing::Test
 {
 protected:
@@ -135,48 +71,52 @@ protected:
     {
         if (!TestEnv::HasCorpus())
             GTEST_SKIP() << "corpus absent";
-        m_rgRows = ReadManifest();
+        m_rgRows = CorpusManifest::ReadUnder({"exif", "jpeg", "tiff"});
         ASSERT_FALSE(m_rgRows.empty());
     }
-    std::vector<CORPUS_ROW> m_rgRows;
+    std::vector<CRow> m_rgRows;
 };
 } // namespace
 
 TEST_F(ExifCorpus, ManifestValuesReadBack)
 {
     int nCompared = 0;
-    for (const CORPUS_ROW& row : m_rgRows)
+    for (const CRow& row : m_rgRows)
     {
-        std::string szFile = TestEnv::CorpusDir() + "/" + row.szPath;
+        std::string szFile = TestEnv::CorpusDir() + "/" + row.Path();
         if (ExifGetImageType(szFile.c_str()) == EXIF_KIND_OTHER)
             continue; // .mpo and the like are not EXIF paths to the system
-        SCOPED_TRACE(row.szPath);
+        SCOPED_TRACE(row.Path());
+        const std::string szMake = Text(row.Field("Make"));
+        const std::string szModel = Text(row.Field("Model"));
+        const std::string szDate = Text(row.Field("DateTimeOriginal"));
+        const int nOrientation = CorpusManifest::Orientation(row.Field("Orientation"), /*nAbsent=*/-1);
+        const bool bManifestGps = CorpusManifest::IsYes(row.Field("GPS"));
         ExifData* pData = ExifDataNewFromFile(szFile.c_str());
-        unsigned uSkip = SkippedFields(row.szPath);
+        unsigned uSkip = SkippedFields(row.Path());
         if (uSkip == F_ALL)
         {
             if (pData)
                 exif_data_unref(pData);
             continue;
         }
-        bool bHasValues = Expected(row.szMake) != "" || Expected(row.szModel) != "" ||
-                          ManifestOrientation(row.szOrientation) >= 0 || Expected(row.szDate) != "";
+        bool bHasValues = szMake != "" || szModel != "" || nOrientation >= 0 || szDate != "";
         if (!pData)
         {
             EXPECT_FALSE(bHasValues) << "no EXIF read";
             continue;
         }
         if (!(uSkip & F_MAKE))
-            EXPECT_EQ(EntryText(pData, EXIF_IFD_0, EXIF_TAG_MAKE), Expected(row.szMake));
+            EXPECT_EQ(EntryText(pData, EXIF_IFD_0, EXIF_TAG_MAKE), szMake);
         if (!(uSkip & F_MODEL))
-            EXPECT_EQ(EntryText(pData, EXIF_IFD_0, EXIF_TAG_MODEL), Expected(row.szModel));
+            EXPECT_EQ(EntryText(pData, EXIF_IFD_0, EXIF_TAG_MODEL), szModel);
         if (!(uSkip & F_ORIENTATION))
-            EXPECT_EQ(Orientation(pData), ManifestOrientation(row.szOrientation));
+            EXPECT_EQ(Orientation(pData), nOrientation);
         if (!(uSkip & F_DATE))
-            EXPECT_EQ(EntryText(pData, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL), Expected(row.szDate));
+            EXPECT_EQ(EntryText(pData, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL), szDate);
         bool bGps = pData->ifd[EXIF_IFD_GPS] && pData->ifd[EXIF_IFD_GPS]->count > 0;
         if (!(uSkip & F_GPS))
-            EXPECT_EQ(bGps, row.szGps.rfind("yes", 0) == 0);
+            EXPECT_EQ(bGps, bManifestGps);
         exif_data_unref(pData);
         ++nCompared;
     }
@@ -187,12 +127,12 @@ TEST_F(ExifCorpus, ManifestValuesReadBack)
 TEST_F(ExifCorpus, ContainerWritesJpegsBackUnchanged)
 {
     int nRoundTrips = 0;
-    for (const CORPUS_ROW& row : m_rgRows)
+    for (const CRow& row : m_rgRows)
     {
-        std::string szFile = TestEnv::CorpusDir() + "/" + row.szPath;
+        std::string szFile = TestEnv::CorpusDir() + "/" + row.Path();
         if (ExifGetImageType(szFile.c_str()) != EXIF_KIND_JPEG)
             continue;
-        SCOPED_TRACE(row.szPath);
+        SCOPED_TRACE(row.Path());
         std::ifstream in(szFile, std::ios::binary);
         std::vector<unsigned char> rgFile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         JPEG_CONTAINER* pContainer = jpeg_data_new_from_data(rgFile.data(), static_cast<unsigned>(rgFile.size()));

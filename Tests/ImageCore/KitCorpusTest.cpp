@@ -3,6 +3,7 @@
 // the size limit) without a crash. Skips when the corpus is absent.
 #include "Lib/ImageCore/Kit/KitImage.h"
 
+#include "Tests/Common/CorpusManifest.h"
 #include "Tests/Common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 
 namespace
 {
@@ -40,30 +39,20 @@ struct CorpusEntry
     uint32_t nHeight = 0;
 };
 
-// MANIFEST.tsv columns: path, sha256, size, kind, expect, ..., detected (11th) such as "PNG; 32x32; 8 bit; ...".
+// The manifest's readable files ("ok") of a kit format whose size its "detected" field gives ("PNG; 32x32; ...").
 std::vector<CorpusEntry> ReadReadableEntries()
 {
     std::vector<CorpusEntry> rgEntries;
-    std::ifstream in(TestEnv::CorpusDir() + "/MANIFEST.tsv");
-    std::string szLine;
-    std::getline(in, szLine);
-    const std::regex reSize("([0-9]+)x([0-9]+)");
-    while (std::getline(in, szLine))
+    for (const CorpusManifest::CRow& row : CorpusManifest::Read())
     {
-        std::vector<std::string> rgCols;
-        std::stringstream ss(szLine);
-        for (std::string szCol; std::getline(ss, szCol, '\t');)
-            rgCols.push_back(szCol);
-        if (rgCols.size() < 11 || rgCols[4] != "ok")
+        if (row.Field("expect") != "ok")
             continue;
         CorpusEntry entry;
-        entry.nFormat = FormatOfKind(rgCols[3]);
-        std::smatch m;
-        if (entry.nFormat == KIT_FORMAT_UNKNOWN || !std::regex_search(rgCols[10], m, reSize))
+        entry.nFormat = FormatOfKind(row.Field("kind"));
+        if (entry.nFormat == KIT_FORMAT_UNKNOWN ||
+            !CorpusManifest::Size(row.Field("detected"), entry.nWidth, entry.nHeight))
             continue;
-        entry.szPath = rgCols[0];
-        entry.nWidth = uint32_t(std::stoul(m[1]));
-        entry.nHeight = uint32_t(std::stoul(m[2]));
+        entry.szPath = row.Path();
         rgEntries.push_back(entry);
     }
     return rgEntries;

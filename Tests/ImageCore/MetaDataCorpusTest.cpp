@@ -3,81 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Meta/MakerNote.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Tests/Common/CorpusManifest.h"
 #include "Tests/Common/TestEnv.h"
 
 namespace
 {
-const char ABSENT[] = "\xE2\x80\x94"; // the manifest's em dash for "no value"
-
-struct CORPUS_ROW
-{
-    std::string szPath, szMake, szModel, szOrientation, szDate, szGps;
-};
-
-std::vector<std::string> SplitTabs(const std::string& szLine)
-{
-    std::vector<std::string> rgFields;
-    std::stringstream ss(szLine);
-    std::string szField;
-    while (std::getline(ss, szField, '\t'))
-        rgFields.push_back(szField);
-    return rgFields;
-}
-
-std::string Trim(std::string sz)
-{
-    while (!sz.empty() && sz.back() == ' ')
-        sz.pop_back();
-    while (!sz.empty() && sz.front() == ' ')
-        sz.erase(sz.begin());
-    return sz;
-}
-
-std::string Expected(const std::string& sz)
-{
-    return sz == ABSENT ? std::string() : Trim(sz);
-}
-
-std::vector<CORPUS_ROW> ReadManifest()
-{
-    std::vector<CORPUS_ROW> rgRows;
-    std::ifstream in(TestEnv::CorpusDir() + "/MANIFEST.tsv");
-    std::string szLine;
-    if (!std::getline(in, szLine))
-        return rgRows;
-    std::map<std::string, size_t> mapColumn;
-    std::vector<std::string> rgHead = SplitTabs(szLine);
-    for (size_t i = 0; i < rgHead.size(); ++i)
-        mapColumn[rgHead[i]] = i;
-    auto column = [&](const std::vector<std::string>& rg, const char* pszName) {
-        auto it = mapColumn.find(pszName);
-        return it != mapColumn.end() && it->second < rg.size() ? rg[it->second] : std::string();
-    };
-    while (std::getline(in, szLine))
-    {
-        std::vector<std::string> rg = SplitTabs(szLine);
-        rgRows.push_back({column(rg, "path"), column(rg, "Make"), column(rg, "Model"), column(rg, "Orientation"),
-                          column(rg, "DateTimeOriginal"), column(rg, "GPS")});
-    }
-    return rgRows;
-}
-
-// "Rotate 90 CW (6)" -> 6; no value -> 0 (the summary's "none").
-int ManifestOrientation(const std::string& sz)
-{
-    size_t nOpen = sz.rfind('(');
-    return nOpen == std::string::npos ? 0 : atoi(sz.c_str() + nOpen + 1);
-}
+using CorpusManifest::CRow;
+using CorpusManifest::Text;
 
 std::string Narrow(const VAR_STR& str)
 {
@@ -85,7 +23,7 @@ std::string Narrow(const VAR_STR& str)
     if (str.m_pStr)
         for (const wchar_t* p = str.m_pStr; *p; ++p)
             sz += static_cast<char>(*p < 128 ? *p : '?');
-    return Trim(sz);
+    return CorpusManifest::Trim(sz);
 }
 
 std::string DateText(const _SYSTEMTIME& t)
@@ -147,23 +85,29 @@ TEST(MetaDataCorpus, SummaryAgreesWithTheManifest)
 {
     if (!TestEnv::HasCorpus())
         GTEST_SKIP() << "corpus absent";
-    std::vector<CORPUS_ROW> rgRows = ReadManifest();
+    std::vector<CRow> rgRows = CorpusManifest::Read();
     ASSERT_FALSE(rgRows.empty());
     int nCompared = 0;
-    for (const CORPUS_ROW& row : rgRows)
+    for (const CRow& row : rgRows)
     {
-        std::string szFile = TestEnv::CorpusDir() + "/" + row.szPath;
+        std::string szFile = TestEnv::CorpusDir() + "/" + row.Path();
         std::wstring szWide(szFile.begin(), szFile.end());
         int nType = GetImageFileType(szWide.c_str());
         if (nType != IMAGE_TYPE_JPEG && nType != IMAGE_TYPE_TIFF && nType != IMAGE_TYPE_RAW)
             continue;
-        SCOPED_TRACE(row.szPath);
+        SCOPED_TRACE(row.Path());
+        const std::string szMake = Text(row.Field("Make"));
+        const std::string szModel = Text(row.Field("Model"));
+        const std::string szDate = Text(row.Field("DateTimeOriginal"));
+        // No orientation in the manifest is the summary's "none", 0.
+        const int nOrientation = CorpusManifest::Orientation(row.Field("Orientation"), /*nAbsent=*/0);
+        const bool bManifestGps = CorpusManifest::IsYes(row.Field("GPS"));
         CMetaData meta;
         bool bRead = meta.FromFile(szWide.c_str());
         // Malformed files only have to be survived.
-        if (row.szPath.rfind("broken/", 0) == 0)
+        if (row.IsUnder({"broken"}))
             continue;
-        unsigned uSkip = SkippedFields(row.szPath);
+        unsigned uSkip = SkippedFields(row.Path());
         if (uSkip == F_ALL)
             continue;
         if (uSkip == F_UNREAD || !bRead)
@@ -173,15 +117,15 @@ TEST(MetaDataCorpus, SummaryAgreesWithTheManifest)
         }
         const CMetaData::EXIF_INFO& info = meta.m_Info;
         if (!(uSkip & F_MAKE))
-            EXPECT_EQ(Narrow(info.m_strMake), Expected(row.szMake));
+            EXPECT_EQ(Narrow(info.m_strMake), szMake);
         if (!(uSkip & F_MODEL))
-            EXPECT_EQ(Narrow(info.m_strModel), Expected(row.szModel));
+            EXPECT_EQ(Narrow(info.m_strModel), szModel);
         if (!(uSkip & F_ORIENTATION) && nType != IMAGE_TYPE_RAW)
-            EXPECT_EQ(meta.m_nOrientation, ManifestOrientation(row.szOrientation));
+            EXPECT_EQ(meta.m_nOrientation, nOrientation);
         if (!(uSkip & F_DATE))
-            EXPECT_EQ(DateText(info.m_DateTimeOriginal), Expected(row.szDate));
+            EXPECT_EQ(DateText(info.m_DateTimeOriginal), szDate);
         if (!(uSkip & F_GPS) && info.m_Latitude[0].nDenominator != 0)
-            EXPECT_EQ(row.szGps.rfind("yes", 0), 0u) << "a position the manifest does not know";
+            EXPECT_TRUE(bManifestGps) << "a position the manifest does not know";
         ++nCompared;
     }
     EXPECT_GT(nCompared, 150);
@@ -194,9 +138,9 @@ TEST(MetaDataCorpus, MakerNotesParseInsideTheirBuffer)
     if (!TestEnv::HasCorpus())
         GTEST_SKIP() << "corpus absent";
     int nNotes = 0;
-    for (const CORPUS_ROW& row : ReadManifest())
+    for (const CRow& row : CorpusManifest::Read())
     {
-        std::string szFile = TestEnv::CorpusDir() + "/" + row.szPath;
+        std::string szFile = TestEnv::CorpusDir() + "/" + row.Path();
         std::wstring szWide(szFile.begin(), szFile.end());
         int nType = GetImageFileType(szWide.c_str());
         if (nType != IMAGE_TYPE_JPEG && nType != IMAGE_TYPE_TIFF)
@@ -208,7 +152,7 @@ TEST(MetaDataCorpus, MakerNotesParseInsideTheirBuffer)
         {
             if (pItem->m_nTag != 37500)
                 continue;
-            SCOPED_TRACE(row.szPath);
+            SCOPED_TRACE(row.Path());
             std::vector<unsigned char> rgNote(pItem->GetData(), pItem->GetData() + pItem->m_nSize);
             rgNote.shrink_to_fit();
             SHORTNUM iso;

@@ -4,14 +4,13 @@
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Kit/KitJpeg.h"
 
+#include "Tests/Common/CorpusManifest.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/ImageCore/Codec/CodecTestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -35,22 +34,6 @@ JPEG_HEAD ParseJpeg(const std::vector<uint8_t>& d)
         i += 2 + nLen;
     }
     return head;
-}
-
-// Corpus paths (relative to the corpus folder) from the manifest, under one of the folders given.
-std::vector<std::string> CorpusFiles(const std::vector<std::string>& rgFolders)
-{
-    std::vector<std::string> rgFiles;
-    std::ifstream f(TestEnv::CorpusDir() + "/MANIFEST.tsv");
-    std::string szLine;
-    while (std::getline(f, szLine))
-    {
-        const std::string szPath = szLine.substr(0, szLine.find('\t'));
-        for (const std::string& szFolder : rgFolders)
-            if (szPath.compare(0, szFolder.size() + 1, szFolder + "/") == 0)
-                rgFiles.push_back(szPath);
-    }
-    return rgFiles;
 }
 
 std::unique_ptr<CHalvicImage8> BandedImage(uint32_t w, uint32_t h, uint32_t nTop, uint32_t nBottom)
@@ -362,7 +345,7 @@ TEST(ImageCodec, ExifThumbnailIsPreferredForJpegThumbnails)
         GTEST_SKIP() << "no corpus";
     // Corpus JPEGs with an embedded EXIF thumbnail (the album's path) and without.
     int nExif = 0, nFiles = 0;
-    for (const std::string& szName : CorpusFiles({"exif"}))
+    for (const std::string& szName : CorpusManifest::PathsUnder({"exif"}))
     {
         if (CImageCodec::GetImageType(Wide(szName).c_str()) != 1)
             continue;
@@ -387,7 +370,8 @@ TEST(ImageCodec, CorpusThumbnailsAndPreviews)
     // Every file the kit can decode gives a thumbnail and a preview; the rest (broken files included) fail
     // cleanly. TGA files are found by name, the others by content.
     int nChecked = 0;
-    for (const std::string& szName : CorpusFiles({"jpeg", "png", "gif", "bmp", "tiff", "tga", "pcx", "broken", "exif"}))
+    for (const std::string& szName :
+         CorpusManifest::PathsUnder({"jpeg", "png", "gif", "bmp", "tiff", "tga", "pcx", "broken", "exif"}))
     {
         const std::string szPath = TestEnv::CorpusDir() + "/" + szName;
         SCOPED_TRACE(szPath);
