@@ -4,6 +4,7 @@
 #include "Lib/NN/DotProduct.h"
 #include "Lib/NN/NNAlloc.h"
 #include "Lib/NN/NNFileIo.h"
+#include "Lib/NN/NNWeights.h"
 #include "Lib/NN/NeuralNetwork.h"
 
 #include <algorithm>
@@ -15,22 +16,6 @@ namespace
 {
 // Output rows whose input rows one pass over the columns reads (a multiple of DOT_BATCH).
 constexpr int ROW_BLOCK = 64;
-
-// Subtracts from each filter's weights their mean, so every filter starts with zero mean.
-void BalanceWeightsAverageMean(std::vector<CConvNode*>& rgpNode)
-{
-    for (CConvNode* pNode : rgpNode)
-    {
-        if (pNode->m_rgWeight.empty())
-            continue;
-        float fSum = 0.0f;
-        for (float f : pNode->m_rgWeight)
-            fSum += f;
-        const float fMean = fSum / static_cast<float>(pNode->m_rgWeight.size());
-        for (float& f : pNode->m_rgWeight)
-            f -= fMean;
-    }
-}
 } // namespace
 
 CConvLayer::~CConvLayer()
@@ -96,7 +81,9 @@ bool CConvLayer::CreateLayer(int nFilterCount, int nFilterSize, int nInputDepth,
     m_nFilterSize = nFilterSize;
     m_nInputDepth = nInputDepth;
     m_nFilterNumber = nFilterCount;
-    BalanceWeightsAverageMean(m_rgpNode);
+    // Every filter starts with zero mean.
+    for (CConvNode* pNode : m_rgpNode)
+        NNBalanceToZeroMean(pNode->m_rgWeight);
     return true;
 }
 

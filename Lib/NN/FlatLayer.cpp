@@ -3,6 +3,7 @@
 
 #include "Lib/NN/DotProduct.h"
 #include "Lib/NN/NNAlloc.h"
+#include "Lib/NN/NNWeights.h"
 #include "Lib/NN/NeuralNetwork.h"
 
 #include <algorithm>
@@ -180,16 +181,7 @@ bool CFlatLayer::InitWeights(float x, int nKind)
 void CFlatLayer::BalanceWeightsAverageMean()
 {
     for (CConnectNode* pNode : m_rgpNode)
-    {
-        if (pNode->m_rgWeight.empty())
-            continue;
-        float fSum = 0.0f;
-        for (float f : pNode->m_rgWeight)
-            fSum += f;
-        const float fMean = fSum / static_cast<float>(pNode->m_rgWeight.size());
-        for (float& f : pNode->m_rgWeight)
-            f -= fMean;
-    }
+        NNBalanceToZeroMean(pNode->m_rgWeight);
 }
 
 bool CFlatLayer::Forward(const CNNVector& input)

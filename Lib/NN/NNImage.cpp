@@ -26,16 +26,12 @@ bool CNNImage::Create(int nWidth, int nHeight, int nDepth)
 {
     if (m_pData && nWidth == m_nWidth && nHeight == m_nHeight && nDepth == m_nDepth)
         return true;
-    if (nWidth < 1 || nHeight < 1 || nDepth < 0 || nDepth > MAX_DEPTH)
-        return false;
-    int64_t nFloats = 0;
-    int32_t nTotalPixel = 0;
-    int32_t nLineFloats = 0;
-    if (__builtin_mul_overflow(nWidth, nHeight, &nTotalPixel) || __builtin_mul_overflow(nWidth, nDepth, &nLineFloats)
-        || __builtin_mul_overflow(static_cast<int64_t>(nTotalPixel), static_cast<int64_t>(nDepth), &nFloats))
+    NN_TENSOR_SIZE size;
+    // The pixel count is kept in 32 bits.
+    if (!NNTensorSize(nWidth, nHeight, nDepth, MAX_DEPTH, size) || size.nPixels > INT32_MAX)
         return false;
     // A new buffer first, so a failed allocation leaves the old tensor whole.
-    float* pData = NNAllocFloats(nFloats);
+    float* pData = NNAllocFloats(size.nElements);
     if (!pData)
         return false;
     Free();
@@ -43,9 +39,9 @@ bool CNNImage::Create(int nWidth, int nHeight, int nDepth)
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     m_nDepth = nDepth;
-    m_nLineFloats = nLineFloats;
-    m_nBytes = nFloats * static_cast<int64_t>(sizeof(float));
-    m_nTotalPixel = nTotalPixel;
+    m_nLineFloats = size.nLine;
+    m_nBytes = size.nElements * static_cast<int64_t>(sizeof(float));
+    m_nTotalPixel = static_cast<int32_t>(size.nPixels);
     return true;
 }
 

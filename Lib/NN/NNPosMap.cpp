@@ -1,6 +1,8 @@
 // Byte tensor of maximum positions.
 #include "Lib/NN/NNPosMap.h"
 
+#include "Lib/NN/NNAlloc.h"
+
 #include <cstddef>
 #include <new>
 
@@ -22,14 +24,10 @@ bool CNNPosMap::Create(int nWidth, int nHeight, int nDepth)
 {
     if (m_pData && nWidth == m_nWidth && nHeight == m_nHeight && nDepth == m_nDepth)
         return true;
-    if (nWidth < 1 || nHeight < 1 || nDepth < 0 || nDepth > MAX_DEPTH)
+    NN_TENSOR_SIZE size;
+    if (!NNTensorSize(nWidth, nHeight, nDepth, MAX_DEPTH, size))
         return false;
-    int32_t nLine = 0;
-    int64_t nBytes = 0;
-    if (__builtin_mul_overflow(nWidth, nDepth, &nLine) ||
-        __builtin_mul_overflow(static_cast<int64_t>(nLine), static_cast<int64_t>(nHeight), &nBytes))
-        return false;
-    uint8_t* pData = new (std::nothrow) uint8_t[static_cast<size_t>(nBytes)];
+    uint8_t* pData = new (std::nothrow) uint8_t[static_cast<size_t>(size.nElements)];
     if (!pData)
         return false;
     Free();
@@ -37,8 +35,8 @@ bool CNNPosMap::Create(int nWidth, int nHeight, int nDepth)
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     m_nDepth = nDepth;
-    m_nLineBytes = nLine;
-    m_nBytes = nBytes;
+    m_nLineBytes = size.nLine;
+    m_nBytes = size.nElements;
     return true;
 }
 
