@@ -13,18 +13,14 @@ using namespace HistoryTest;
 
 namespace
 {
-class HistoryRecovery : public ::testing::Test
+class HistoryRecovery : public CHistoryFixture
 {
 protected:
-    CTempDir m_dir;
-    CFolderNamer m_namer{m_dir.Path()};
-    COVDoc m_doc;
-    COVHistory m_his;
     std::vector<uint8_t> m_last;
 
     void SetUp() override
     {
-        SetTempFileNamer(&m_namer);
+        CHistoryFixture::SetUp();
         FillDoc(m_doc, 2);
         ASSERT_TRUE(m_his.Create(&m_doc));
         ASSERT_TRUE(m_his.Backup(HIS_TYPE_DOCUMENT, -1, L"hisopen", false, 0, nullptr, 0));
@@ -40,7 +36,6 @@ protected:
         // An undo: recovery still rebuilds the last recorded step.
         ASSERT_TRUE(m_his.Restore(1, true));
     }
-    void TearDown() override { SetTempFileNamer(nullptr); }
 
     std::vector<uint8_t> Index(const COVHistory& his) const
     {

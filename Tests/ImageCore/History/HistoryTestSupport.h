@@ -1,5 +1,6 @@
 // Shared pieces of the undo-store tests: fakes of the render, status and panel seams, a temp namer that puts the
-// undo files into a test folder, documents of codec-exact pixels and a byte snapshot of a document's state.
+// undo files into a test folder, the fixture of a document and its undo store in such a folder, documents of
+// codec-exact pixels and a byte snapshot of a document's state.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/HistoryPanelSeam.h"
+#include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/ImageCore/History/HistoryRenderSeam.h"
 #include "Lib/ImageCore/History/HistoryStatusSeam.h"
 #include "Tests/Common/TestEnv.h"
@@ -73,6 +75,19 @@ public:
 private:
     std::wstring m_szFolder;
     int m_nNext = 0;
+};
+
+// A document and its undo store, the undo files named into the test's own temp folder while the test runs.
+class CHistoryFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetTempFileNamer(&m_namer); }
+    void TearDown() override { SetTempFileNamer(nullptr); }
+
+    CTempDir m_dir;
+    CFolderNamer m_namer{m_dir.Path()};
+    COVDoc m_doc;
+    COVHistory m_his;
 };
 
 inline std::string Narrow(const std::wstring& sz)

@@ -15,25 +15,20 @@ using namespace HistoryTest;
 
 namespace
 {
-class History : public ::testing::Test
+class History : public CHistoryFixture
 {
 protected:
-    CTempDir m_dir;
-    CFolderNamer m_namer{m_dir.Path()};
     CFakeRender m_render;
     CFakeStatus m_status;
     CFakePanel m_panel;
-    COVDoc m_doc;
-    COVHistory m_his;
 
     void SetUp() override
     {
-        SetTempFileNamer(&m_namer);
+        CHistoryFixture::SetUp();
         m_his.m_pRender = &m_render;
         m_his.m_pStatus = &m_status;
         m_his.m_pPage = &m_panel;
     }
-    void TearDown() override { SetTempFileNamer(nullptr); }
 
     void Start(int nLayers)
     {
