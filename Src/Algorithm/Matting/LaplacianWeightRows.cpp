@@ -60,10 +60,74 @@ TREVIX_CLONES_AVX2 void PairTerms(const double (*rgDev)[STRIDE], const double* p
         }
 }
 
-TREVIX_CLONES_AVX2 void AddRow(double* pAcc, const double* pTerms, int n)
+// The window terms that make up each weight of an interior pixel, in window raster order: for entry e, window row
+// offset b (-1..1), column offset a (-1..1) and the pair of the window's pixels.
+struct COMBO
+{
+    int8_t b, a, nPair;
+};
+struct COMBO_TABLE
+{
+    COMBO rg[NEIGHBOURS][6];
+    int rgCount[NEIGHBOURS];
+    COMBO_TABLE() : rg(), rgCount()
+    {
+        for (int b = -1; b <= 1; ++b)
+            for (int a = -1; a <= 1; ++a)
+            {
+                // Pixel i sits at (-a, -b) in window (a, b).
+                const int p = (1 - b) * 3 + (1 - a);
+                for (int q = 0; q < WINDOW_PIXELS; ++q)
+                {
+                    if (q == p)
+                        continue;
+                    const int e = (b + q / 3 - 1 + 2) * 5 + (a + q % 3 - 1 + 2);
+                    rg[e][rgCount[e]++] = COMBO{static_cast<int8_t>(b), static_cast<int8_t>(a),
+                                                static_cast<int8_t>(g_pairs.rg[p][q])};
+                }
+            }
+    }
+};
+const COMBO_TABLE g_combos;
+
+// pOut[t] = 0 + the NC terms of column t in order, for t < n.
+template <int NC>
+void SumTerms(const double* const* rgpTerms, double* pOut, int n)
 {
     for (int t = 0; t < n; ++t)
-        pAcc[t] += pTerms[t];
+    {
+        double dSum = 0;
+        for (int c = 0; c < NC; ++c)
+            dSum += rgpTerms[c][t];
+        pOut[t] = dSum;
+    }
+}
+
+// The 24 weights of the n interior pixels of a chunk, entry-major in pAcc (CHUNK apart), from the terms of the
+// three window rows around them.
+TREVIX_CLONES_AVX2 void SumChunk(const double* const* rgpRowTerms, double* pAcc, int n)
+{
+    for (int e = 0; e < NEIGHBOURS; ++e)
+    {
+        if (e == CENTRE)
+            continue;
+        const double* rgpTerms[6];
+        const int nc = g_combos.rgCount[e];
+        for (int c = 0; c < nc; ++c)
+        {
+            const COMBO& k = g_combos.rg[e][c];
+            rgpTerms[c] = rgpRowTerms[k.b + 1] + k.nPair * STRIDE + 1 + k.a;
+        }
+        double* pOut = pAcc + e * CHUNK;
+        switch (nc)
+        {
+        case 1: SumTerms<1>(rgpTerms, pOut, n); break;
+        case 2: SumTerms<2>(rgpTerms, pOut, n); break;
+        case 3: SumTerms<3>(rgpTerms, pOut, n); break;
+        case 4: SumTerms<4>(rgpTerms, pOut, n); break;
+        default: SumTerms<6>(rgpTerms, pOut, n); break;
+        }
+    }
 }
 } // namespace
 
@@ -154,23 +218,8 @@ bool CLaplacianWeightRows::Row(int y, const uint8_t* pMask, uint8_t nSkip, doubl
             bAny = pMask[x0 + i] != nSkip;
         if (!bAny)
             continue;
-        std::fill(pAcc, pAcc + static_cast<size_t>(NEIGHBOURS) * CHUNK, 0.0);
-        // Windows in raster order, as ComputeWeights adds them; pixel i sits at (-a, -b) in window (a, b).
-        for (int b = -1; b <= 1; ++b)
-        {
-            const double* pTerms = Terms(y + b, nChunk);
-            for (int a = -1; a <= 1; ++a)
-            {
-                const int p = (1 - b) * 3 + (1 - a);
-                for (int q = 0; q < WINDOW_PIXELS; ++q)
-                {
-                    if (q == p)
-                        continue;
-                    const int e = (b + q / 3 - 1 + 2) * 5 + (a + q % 3 - 1 + 2);
-                    AddRow(pAcc + e * CHUNK, pTerms + g_pairs.rg[p][q] * STRIDE + 1 + a, n);
-                }
-            }
-        }
+        const double* rgpRowTerms[3] = {Terms(y - 1, nChunk), Terms(y, nChunk), Terms(y + 1, nChunk)};
+        SumChunk(rgpRowTerms, pAcc, n);
         for (int i = 0; i < n; ++i)
         {
             const int x = x0 + i;

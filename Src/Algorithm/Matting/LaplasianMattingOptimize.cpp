@@ -72,19 +72,18 @@ constexpr int32_t FAST_WEIGHT_LIMIT = 65536;
 // value as SweepPixel. The 24 products are summed as weight x (alpha - 32768) in 32 bits, exact under that limit.
 inline int SweepInterior(const int16_t* pW, const uint16_t* pPrev, int x, int y, int w, int32_t W)
 {
+    // Eight columns are read from every row: the weights past the five of a row are masked off (the weight array
+    // has a spare L_MAT at its end), so the three alpha values past them count for nothing.
     const __m128i vFlip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i vRow = _mm_set_epi16(0, 0, 0, -1, -1, -1, -1, -1);
     const __m128i vNoCentre = _mm_set_epi16(0, 0, 0, -1, -1, 0, -1, -1);
     __m128i vAcc = _mm_setzero_si128();
     const uint16_t* pRow = pPrev + static_cast<ptrdiff_t>(y - 2) * w + (x - 2);
     for (int dy = 0; dy < 5; ++dy, pRow += w)
     {
-        const int16_t* pRowW = pW + dy * 5;
-        __m128i vW = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRowW));
-        vW = _mm_insert_epi16(vW, pRowW[4], 4);
-        if (dy == 2)
-            vW = _mm_and_si128(vW, vNoCentre);
-        __m128i vA = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRow));
-        vA = _mm_insert_epi16(vA, pRow[4], 4);
+        const __m128i vW = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pW + dy * 5)),
+                                         dy == 2 ? vNoCentre : vRow);
+        const __m128i vA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow));
         vAcc = _mm_add_epi32(vAcc, _mm_madd_epi16(vW, _mm_xor_si128(vA, vFlip)));
     }
     vAcc = _mm_add_epi32(vAcc, _mm_shuffle_epi32(vAcc, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -136,7 +135,9 @@ TREVIX_CLONES_AVX2 void QuantizeRow(const double* pRow, const uint8_t* pMask, in
         rgQ[C] = static_cast<int16_t>(std::clamp(-nSum, -32768, 32767));
         std::memcpy(pMat->w, rgQ, sizeof(rgQ));
         ++pMat;
-        if (!(bInnerRow && x >= 2 && x < w - 2) || nAbs >= FAST_WEIGHT_LIMIT)
+        // The fast path reads alpha up to 5 columns right of the pixel in the row 2 below: inside the plane.
+        const bool bFast = bInnerRow && x >= 2 && x < w - 2 && (y < h - 3 || x < w - 5);
+        if (!bFast || nAbs >= FAST_WEIGHT_LIMIT)
             *pCode++ = SWEEP_CHECKED;
         else
             *pCode++ = std::abs(nSum) <= nAbs / 10 ? SWEEP_KEEP : nSum;
@@ -218,9 +219,11 @@ uint32_t CLaplasianMattingOptimize::CallocLMatrix()
         nCount += *p != FIXED;
     if (nCount == 0)
         return 0;
-    m_pMatrix = new (std::nothrow) L_MAT[nCount];
+    // One spare element: the sweeps read eight weights a row, past the last row of the last element.
+    m_pMatrix = new (std::nothrow) L_MAT[nCount + 1];
     if (m_pMatrix == nullptr)
         return 0;
+    m_pMatrix[nCount] = L_MAT{};
     try
     {
         m_rgSweepCode.resize(nCount);
