@@ -257,12 +257,19 @@ uint32_t PixelWord(int nR, int nG, int nB)
     return DecodesTo(nFormula, nR, nG, nB) ? nFormula : SearchWord(nR, nG, nB, nFormula);
 }
 
-// The per-pixel loops below are written without branches so that they vectorise; on x86-64 GCC also builds an
-// AVX2 copy picked at load time. Integer arithmetic only, so every copy gives the same words.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define CODEC_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// The per-pixel loops below are written without branches so that they vectorise; on x86-64 each also gets an
+// AVX2 copy, taken when the processor has AVX2. Integer arithmetic only, so every copy gives the same words. The
+// choice is made at run time rather than through load-time resolvers, which sanitizer runtimes cannot run.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CODEC_AVX2 1
+#define CODEC_LOOP inline __attribute__((always_inline))
+bool HasAvx2()
+{
+    static const bool bAvx2 = __builtin_cpu_supports("avx2");
+    return bAvx2;
+}
 #else
-#define CODEC_VECTOR_CLONES
+#define CODEC_LOOP inline
 #endif
 
 inline void StoreWord(uint8_t* p, uint32_t nWord)
@@ -290,8 +297,7 @@ inline int ClampSample(int v)
 
 // FormulaWord and DecodesTo over n pixels: the formula's words (little-endian) and a non-zero byte in pMiss for
 // each pixel its word does not read back as.
-CODEC_VECTOR_CLONES
-void FormulaRun(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
+CODEC_LOOP void FormulaLoop(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
 {
     for (size_t i = 0; i < n; ++i)
     {
@@ -315,8 +321,7 @@ void FormulaRun(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
 }
 
 // DecodeWordInline over n words into opaque pixels.
-CODEC_VECTOR_CLONES
-void DecodeRun(const uint8_t* pWords, size_t n, CPixel16* p)
+CODEC_LOOP void DecodeLoop(const uint8_t* pWords, size_t n, CPixel16* p)
 {
     for (size_t i = 0; i < n; ++i)
     {
@@ -329,6 +334,35 @@ void DecodeRun(const uint8_t* pWords, size_t n, CPixel16* p)
         p[i].b = uint16_t(ClampSample(y + ((cb * DEC_CB_B) >> 10)));
         p[i].a = 65535;
     }
+}
+
+#ifdef CODEC_AVX2
+__attribute__((target("avx2"))) void FormulaRunAvx2(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
+{
+    FormulaLoop(p, n, pWords, pMiss);
+}
+__attribute__((target("avx2"))) void DecodeRunAvx2(const uint8_t* pWords, size_t n, CPixel16* p)
+{
+    DecodeLoop(pWords, n, p);
+}
+#endif
+
+void FormulaRun(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
+{
+#ifdef CODEC_AVX2
+    if (HasAvx2())
+        return FormulaRunAvx2(p, n, pWords, pMiss);
+#endif
+    FormulaLoop(p, n, pWords, pMiss);
+}
+
+void DecodeRun(const uint8_t* pWords, size_t n, CPixel16* p)
+{
+#ifdef CODEC_AVX2
+    if (HasAvx2())
+        return DecodeRunAvx2(pWords, n, p);
+#endif
+    DecodeLoop(pWords, n, p);
 }
 
 // The words of n pixels: the formula's words, then the search for those that miss. Neighbouring pixels are often
@@ -459,8 +493,7 @@ size_t SlotCount(size_t nSlabs)
 }
 
 // The high byte of each pixel's alpha; true when any pixel is not opaque.
-CODEC_VECTOR_CLONES
-bool ExtractAlpha(const CPixel16* p, size_t n, uint8_t* pAlpha)
+CODEC_LOOP bool AlphaLoop(const CPixel16* p, size_t n, uint8_t* pAlpha)
 {
     unsigned nAll = 65535;
     for (size_t i = 0; i < n; ++i)
@@ -469,6 +502,22 @@ bool ExtractAlpha(const CPixel16* p, size_t n, uint8_t* pAlpha)
         nAll &= p[i].a;
     }
     return nAll != 65535;
+}
+
+#ifdef CODEC_AVX2
+__attribute__((target("avx2"))) bool ExtractAlphaAvx2(const CPixel16* p, size_t n, uint8_t* pAlpha)
+{
+    return AlphaLoop(p, n, pAlpha);
+}
+#endif
+
+bool ExtractAlpha(const CPixel16* p, size_t n, uint8_t* pAlpha)
+{
+#ifdef CODEC_AVX2
+    if (HasAvx2())
+        return ExtractAlphaAvx2(p, n, pAlpha);
+#endif
+    return AlphaLoop(p, n, pAlpha);
 }
 
 bool SideFits(uint32_t n)

@@ -84,7 +84,9 @@ TEST(LosslessCodec, PixelWordsOfWhiteBlackAndRed)
         CHalvicImage16 back;
         ASSERT_TRUE(Decode16(rg, back));
         if (c.pxBack.a)
+        {
             EXPECT_EQ(back.GetPixel(0, 0), c.pxBack);
+        }
     }
 }
 
