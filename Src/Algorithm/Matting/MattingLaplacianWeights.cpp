@@ -20,27 +20,63 @@ inline int Component(const CPixel16& px, int c)
     return c == 0 ? px.b : (c == 1 ? px.g : px.r);
 }
 
-// Column statistics of three image rows, per component c at [c * w + x]: minimum, maximum, sum, sum of squares.
-TREVIX_CLONES_AVX2 void ColumnStats(const CPixel16* const* rgRows, int w, int32_t* pMin, int32_t* pMax, int64_t* pSum,
-                                    int64_t* pSq)
+// Column statistics of three image rows, per component c at [c * (w + 2) + x + 1]: minimum, maximum, sum and sum of
+// squares of column x, with the edge columns repeated at 0 and w + 1. The squares are integers below 2^36, exact in
+// double.
+TREVIX_CLONES_AVX2 void ColumnStats(const CPixel16* const* rgRows, int w, int32_t* pMin, int32_t* pMax, int32_t* pSum,
+                                    double* pSq)
 {
     const uint16_t* p0 = &rgRows[0]->b;
     const uint16_t* p1 = &rgRows[1]->b;
     const uint16_t* p2 = &rgRows[2]->b;
+    const size_t nPad = static_cast<size_t>(w) + 2;
     for (int c = 0; c < 3; ++c)
     {
-        int32_t* qMin = pMin + static_cast<size_t>(c) * w;
-        int32_t* qMax = pMax + static_cast<size_t>(c) * w;
-        int64_t* qSum = pSum + static_cast<size_t>(c) * w;
-        int64_t* qSq = pSq + static_cast<size_t>(c) * w;
+        int32_t* qMin = pMin + c * nPad + 1;
+        int32_t* qMax = pMax + c * nPad + 1;
+        int32_t* qSum = pSum + c * nPad + 1;
+        double* qSq = pSq + c * nPad + 1;
         for (int x = 0; x < w; ++x)
         {
             const int32_t a = p0[4 * x + c], b = p1[4 * x + c], d = p2[4 * x + c];
             qMin[x] = std::min(a, std::min(b, d));
             qMax[x] = std::max(a, std::max(b, d));
             qSum[x] = a + b + d;
-            qSq[x] = int64_t(int64_t(a) * a) + int64_t(int64_t(b) * b) + int64_t(int64_t(d) * d);
+            qSq[x] = double(a) * a + double(b) * b + double(d) * d;
         }
+        qMin[-1] = qMin[0], qMax[-1] = qMax[0], qSum[-1] = qSum[0], qSq[-1] = qSq[0];
+        qMin[w] = qMin[w - 1], qMax[w] = qMax[w - 1], qSum[w] = qSum[w - 1], qSq[w] = qSq[w - 1];
+    }
+}
+
+// One row of window statistics from the padded column statistics.
+TREVIX_CLONES_AVX2 void WindowRow(const int32_t* pMin, const int32_t* pMax, const int32_t* pSum, const double* pSq,
+                                  int w, uint16_t* pMean, uint16_t* pSpread)
+{
+    const size_t nPad = static_cast<size_t>(w) + 2;
+    const int32_t *pMinB = pMin, *pMinG = pMin + nPad, *pMinR = pMin + 2 * nPad;
+    const int32_t *pMaxB = pMax, *pMaxG = pMax + nPad, *pMaxR = pMax + 2 * nPad;
+    for (int x = 0; x < w; ++x)
+    {
+        const int32_t nRangeB = std::max(std::max(pMaxB[x], pMaxB[x + 1]), pMaxB[x + 2]) -
+                                std::min(std::min(pMinB[x], pMinB[x + 1]), pMinB[x + 2]);
+        const int32_t nRangeG = std::max(std::max(pMaxG[x], pMaxG[x + 1]), pMaxG[x + 2]) -
+                                std::min(std::min(pMinG[x], pMinG[x + 1]), pMinG[x + 2]);
+        const int32_t nRangeR = std::max(std::max(pMaxR[x], pMaxR[x + 1]), pMaxR[x + 2]) -
+                                std::min(std::min(pMinR[x], pMinR[x + 1]), pMinR[x + 2]);
+        // Red on ties first, blue before green.
+        const int32_t c = nRangeR >= nRangeG && nRangeR >= nRangeB ? 2 : (nRangeG > nRangeB ? 1 : 0);
+        const int32_t* qSum = pSum + c * nPad + x;
+        const double* qSq = pSq + c * nPad + x;
+        const int32_t nSum = qSum[0] + qSum[1] + qSum[2];
+        const double dSq = qSq[0] + qSq[1] + qSq[2];
+        const int32_t nMean = nSum / WINDOW_PIXELS;
+        // Sum of (v - mean)^2 over the nine values: every term here is an integer below 2^53, so this is exactly the
+        // sum of the squared deviations.
+        const double dDev = dSq - 2.0 * nMean * nSum + 9.0 * nMean * nMean;
+        const int s = static_cast<int>(std::sqrt(dDev / WINDOW_PIXELS));
+        pMean[x] = static_cast<uint16_t>(nMean);
+        pSpread[x] = static_cast<uint16_t>((c << SPREAD_SHIFT) | ((s / 4) & SPREAD_MASK));
     }
 }
 } // namespace
@@ -52,44 +88,18 @@ void BuildWindowStats(const CHalvicImage16& img, CChannel16& chMean, CChannel16&
     if (w <= 0 || nFrom >= nTo)
         return;
     // Per component, over the three window rows: column minimum, maximum, sum and sum of squares; then the same
-    // over three columns (edge columns repeated). All in integers, so the variance below is exact.
-    std::vector<int32_t> rgColMin(3 * static_cast<size_t>(w)), rgColMax(rgColMin.size());
-    std::vector<int64_t> rgColSum(rgColMin.size()), rgColSq(rgColMin.size());
+    // over three columns (edge columns repeated). Exact integers throughout, so the variance is exact.
+    const size_t nSize = 3 * (static_cast<size_t>(w) + 2);
+    std::vector<int32_t> rgColMin(nSize), rgColMax(nSize), rgColSum(nSize);
+    std::vector<double> rgColSq(nSize);
     for (int y = nFrom; y < nTo; ++y)
     {
         const CPixel16* rgRows[3];
         for (int d = -1; d <= 1; ++d)
             rgRows[d + 1] = img.GetBuffer(0, std::clamp(y + d, 0, h - 1));
         ColumnStats(rgRows, w, rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data());
-        uint16_t* pMean = chMean.GetBuffer(0, y);
-        uint16_t* pSpread = chSpread.GetBuffer(0, y);
-        for (int x = 0; x < w; ++x)
-        {
-            const int xl = std::max(x - 1, 0), xr = std::min(x + 1, w - 1);
-            int rgRange[3];
-            for (int c = 0; c < 3; ++c)
-            {
-                const int32_t* pMin = rgColMin.data() + static_cast<size_t>(c) * w;
-                const int32_t* pMax = rgColMax.data() + static_cast<size_t>(c) * w;
-                rgRange[c] = std::max({pMax[xl], pMax[x], pMax[xr]}) - std::min({pMin[xl], pMin[x], pMin[xr]});
-            }
-            int c = 0;
-            if (rgRange[2] >= rgRange[1] && rgRange[2] >= rgRange[0])
-                c = 2;
-            else if (rgRange[1] > rgRange[0])
-                c = 1;
-            const int64_t* pSum = rgColSum.data() + static_cast<size_t>(c) * w;
-            const int64_t* pSq = rgColSq.data() + static_cast<size_t>(c) * w;
-            const int64_t nSum = pSum[xl] + pSum[x] + pSum[xr];
-            const int64_t nSq = pSq[xl] + pSq[x] + pSq[xr];
-            const int64_t nMean = nSum / WINDOW_PIXELS;
-            // Sum of (v - mean)^2 over the nine values, exactly: every square and partial sum is an integer below
-            // 2^53, so the double sum of the squares gives this same value.
-            const int64_t nDev = nSq - 2 * nMean * nSum + WINDOW_PIXELS * nMean * nMean;
-            const int s = static_cast<int>(std::sqrt(static_cast<double>(nDev) / WINDOW_PIXELS));
-            pMean[x] = static_cast<uint16_t>(nMean);
-            pSpread[x] = static_cast<uint16_t>((c << SPREAD_SHIFT) | ((s / 4) & SPREAD_MASK));
-        }
+        WindowRow(rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data(), w, chMean.GetBuffer(0, y),
+                  chSpread.GetBuffer(0, y));
     }
 }
 
