@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "Lib/ImageCore/TargetClones.h"
 
 #include "Lib/ImageCore/Channel.h"
@@ -74,7 +76,8 @@ TREVIX_CLONES_AVX2 void WindowRow(const int32_t* pMin, const int32_t* pMax, cons
         // Sum of (v - mean)^2 over the nine values: every term here is an integer below 2^53, so this is exactly the
         // sum of the squared deviations.
         const double dDev = dSq - 2.0 * nMean * nSum + 9.0 * nMean * nMean;
-        const int s = static_cast<int>(std::sqrt(dDev / WINDOW_PIXELS));
+        // The correctly rounded square root, as std::sqrt gives it for a value that is never negative here.
+        const int s = static_cast<int>(_mm_cvtsd_f64(_mm_sqrt_pd(_mm_set_sd(dDev / WINDOW_PIXELS))));
         pMean[x] = static_cast<uint16_t>(nMean);
         pSpread[x] = static_cast<uint16_t>((c << SPREAD_SHIFT) | ((s / 4) & SPREAD_MASK));
     }
