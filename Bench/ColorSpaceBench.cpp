@@ -1,4 +1,5 @@
 // Bulk colour conversions between 8-bit sRGB and the 16-bit working image on a 24-megapixel photo.
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/ColorSpace.h"
 
@@ -104,9 +105,5 @@ void PrintSummary()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintSummary();
-    return 0;
+    return BenchMain::RunCasesThenSummary(argc, argv, PrintSummary);
 }

@@ -3,9 +3,9 @@
 // intersection-over-union against the truth outside the band; OpenCV's watershed on the same stroke markers and
 // grabCut started from the same strokes beside them. Segmentation of 12 MP beside OpenCV's watershed started from
 // the same seed groups.
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Matting/ImageSegment.h"
 #include "Src/Algorithm/Matting/StrokeGrow.h"
 #include "Src/Algorithm/Matting/StrokeGrow2.h"
@@ -161,14 +161,12 @@ void BenchSegment(uint32_t w, uint32_t h)
 
 int main(int argc, char** argv)
 {
-    InitImageCore();
-    CAlgorithmThread worker(nullptr, HELPERS_AUTOMATIC);
-    if (worker.Start())
-        g_AThread = &worker;
-    std::printf("helper threads %d (the growers run on the calling thread)\n", worker.HelperCount());
-    BenchGrow(2000, 1500);
-    BenchSegment(4000, 3000);
-    worker.Stop();
-    benchmark::Initialize(&argc, argv);
-    return 0;
+    return BenchMain::RunOnHelperPool(
+        argc, argv,
+        [] {
+            BenchGrow(2000, 1500);
+            BenchSegment(4000, 3000);
+            return 0;
+        },
+        " (the growers run on the calling thread)");
 }

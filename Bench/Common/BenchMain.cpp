@@ -1,0 +1,34 @@
+// The shared bodies of the benchmarks' main().
+#include "Bench/Common/BenchMain.h"
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace BenchMain
+{
+int RunCasesThenSummary(int argc, char** argv, const std::function<void()>& fnSummary)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fnSummary();
+    return 0;
+}
+
+int RunOnHelperPool(int argc, char** argv, const std::function<int()>& fnBench, const char* pszNote)
+{
+    InitImageCore();
+    CAlgorithmThread worker(nullptr, HELPERS_AUTOMATIC);
+    if (worker.Start())
+        g_AThread = &worker;
+    std::printf("helper threads %d%s\n", worker.HelperCount(), pszNote ? pszNote : "");
+    const int nResult = fnBench();
+    worker.Stop();
+    benchmark::Initialize(&argc, argv);
+    return nResult;
+}
+} // namespace BenchMain
