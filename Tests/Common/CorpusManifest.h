@@ -2,6 +2,7 @@
 // header line, and the parsers of the manifest's values that the tests compare with what the system reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -27,6 +28,27 @@ private:
     std::vector<std::string> m_rgFields;
     std::shared_ptr<const std::map<std::string, size_t>> m_pColumns;
 };
+
+// Fields compared with the manifest's Make, Model, Orientation, DateTimeOriginal and GPS columns, as bits of a
+// known difference.
+enum : unsigned { F_MAKE = 1, F_MODEL = 2, F_ORIENTATION = 4, F_DATE = 8, F_GPS = 16, F_ALL = 31 };
+// A file whose values the system truly reads differently from the manifest's reference reader: the fields (F_...
+// bits, or a test's own flags above F_ALL) that are not compared for it, and the reason.
+struct KNOWN_DIFFERENCE
+{
+    const char* pszPath;
+    unsigned uFields;
+    const char* pszReason;
+};
+// The fields a table of known differences names for the path; 0 when the path is not listed.
+template <size_t N>
+unsigned SkippedFields(const KNOWN_DIFFERENCE (&rgKnown)[N], const std::string& szPath)
+{
+    for (const KNOWN_DIFFERENCE& known : rgKnown)
+        if (szPath == known.pszPath)
+            return known.uFields;
+    return 0;
+}
 
 // Every row of TestEnv::CorpusDir() + "/MANIFEST.tsv" in the manifest's order; none when it is absent.
 std::vector<CRow> Read();

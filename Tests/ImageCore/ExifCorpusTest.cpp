@@ -17,9 +17,7 @@
 
 namespace
 {
-using CorpusManifest::CRow;
-using CorpusManifest::Text;
-using CorpusManifest::Trim;
+using namespace CorpusManifest;
 
 // The text of an ASCII entry of IFD 0 or the EXIF IFD, or "" when there is none.
 std::string EntryText(ExifData* pData, ExifIfd ifd, ExifTag tag)
@@ -40,13 +38,6 @@ int Orientation(ExifData* pData)
 
 // Files whose values the system reads differently from the manifest's reference reader, with the reason; the
 // fields named are not compared for them.
-enum : unsigned { F_MAKE = 1, F_MODEL = 2, F_ORIENTATION = 4, F_DATE = 8, F_GPS = 16, F_ALL = 31 };
-struct KNOWN_DIFFERENCE
-{
-    const char* pszPath;
-    unsigned uFields;
-    const char* pszReason;
-};
 const KNOWN_DIFFERENCE KNOWN_DIFFERENCES[] = {
     {"exif/digicam_corpus/Polaroid_PDC_640M_POL_0136.JPG", F_MAKE | F_MODEL | F_ORIENTATION,
      "IFD 0 values stored in the EXIF sub-IFD, where EXIF does not record them"},
@@ -55,14 +46,6 @@ const KNOWN_DIFFERENCE KNOWN_DIFFERENCES[] = {
     {"tiff/pillow/pport_g4.tif", F_MAKE, "Make holds the single byte 0x8C, which the reference reader prints as '?'"},
     {"tiff/pillow/hopper_bigtiff.tif", F_ALL, "BigTIFF, which EXIF readers do not parse"},
 };
-
-unsigned SkippedFields(const std::string& szPath)
-{
-    for (const KNOWN_DIFFERENCE& known : KNOWN_DIFFERENCES)
-        if (szPath == known.pszPath)
-            return known.uFields;
-    return 0;
-}
 
 class ExifCorpus : public ::testing::Test
 {
@@ -93,7 +76,7 @@ TEST_F(ExifCorpus, ManifestValuesReadBack)
         const int nOrientation = CorpusManifest::Orientation(row.Field("Orientation"), /*nAbsent=*/-1);
         const bool bManifestGps = CorpusManifest::IsYes(row.Field("GPS"));
         ExifData* pData = ExifDataNewFromFile(szFile.c_str());
-        unsigned uSkip = SkippedFields(row.Path());
+        unsigned uSkip = SkippedFields(KNOWN_DIFFERENCES, row.Path());
         if (uSkip == F_ALL)
         {
             if (pData)

@@ -14,8 +14,7 @@
 
 namespace
 {
-using CorpusManifest::CRow;
-using CorpusManifest::Text;
+using namespace CorpusManifest;
 
 std::string Narrow(const VAR_STR& str)
 {
@@ -36,13 +35,8 @@ std::string DateText(const _SYSTEMTIME& t)
     return sz;
 }
 
-enum : unsigned { F_MAKE = 1, F_MODEL = 2, F_ORIENTATION = 4, F_DATE = 8, F_GPS = 16, F_ALL = 31, F_UNREAD = 32 };
-struct KNOWN_DIFFERENCE
-{
-    const char* pszPath;
-    unsigned uFields;
-    const char* pszReason;
-};
+// Beside the manifest's fields: the file cannot be read at all.
+constexpr unsigned F_UNREAD = 32;
 // Files whose summary truly differs from the reference reader, with the reason; the fields named are not compared.
 const KNOWN_DIFFERENCE KNOWN_DIFFERENCES[] = {
     {"exif/digicam_corpus/Polaroid_PDC_640M_POL_0136.JPG", F_MAKE | F_MODEL | F_ORIENTATION,
@@ -72,13 +66,6 @@ const KNOWN_DIFFERENCE KNOWN_DIFFERENCES[] = {
     {"tiff/pillow/tiff_strip_cmyk_16l_jpeg.tif", F_UNREAD, "16-bit CMYK in JPEG strips: not measurable"},
 };
 
-unsigned SkippedFields(const std::string& szPath)
-{
-    for (const KNOWN_DIFFERENCE& known : KNOWN_DIFFERENCES)
-        if (szPath == known.pszPath)
-            return known.uFields;
-    return 0;
-}
 } // namespace
 
 TEST(MetaDataCorpus, SummaryAgreesWithTheManifest)
@@ -107,7 +94,7 @@ TEST(MetaDataCorpus, SummaryAgreesWithTheManifest)
         // Malformed files only have to be survived.
         if (row.IsUnder({"broken"}))
             continue;
-        unsigned uSkip = SkippedFields(row.Path());
+        unsigned uSkip = SkippedFields(KNOWN_DIFFERENCES, row.Path());
         if (uSkip == F_ALL)
             continue;
         if (uSkip == F_UNREAD || !bRead)
