@@ -133,19 +133,18 @@ inline uint32_t MakeWord(int nY12, int nCb, int nCr)
     return (uint32_t(nY12) << 20) | (uint32_t(nCb) << 10) | uint32_t(nCr);
 }
 
+// Written without branches so that the loops over many pixels vectorise.
 inline uint32_t FormulaWord(int nR, int nG, int nB)
 {
     const int nY = (306 * nR + 601 * nG + 117 * nB) >> 10;
     // The magnitude is scaled before the sign is applied, so the chroma rounds toward zero.
     const int nDb = nB - nY, nDr = nR - nY;
-    int nCb = (std::abs(nDb) * 579) >> 16;
-    int nCr = (std::abs(nDr) * 730) >> 16;
-    if (nDb < 0)
-        nCb = -nCb;
-    if (nDr < 0)
-        nCr = -nCr;
-    nCb = std::clamp(nCb + CHROMA_ZERO, 0, CHROMA_MAX);
-    nCr = std::clamp(nCr + CHROMA_ZERO, 0, CHROMA_MAX);
+    const int nCbMag = ((nDb < 0 ? -nDb : nDb) * 579) >> 16;
+    const int nCrMag = ((nDr < 0 ? -nDr : nDr) * 730) >> 16;
+    int nCb = CHROMA_ZERO + (nDb < 0 ? -nCbMag : nCbMag);
+    int nCr = CHROMA_ZERO + (nDr < 0 ? -nCrMag : nCrMag);
+    nCb = nCb < 0 ? 0 : nCb > CHROMA_MAX ? CHROMA_MAX : nCb;
+    nCr = nCr < 0 ? 0 : nCr > CHROMA_MAX ? CHROMA_MAX : nCr;
     return MakeWord(nY >> 4, nCb, nCr);
 }
 
@@ -290,11 +289,6 @@ inline uint32_t LoadWord(const uint8_t* p)
     return nWord;
 }
 
-inline int ClampSample(int v)
-{
-    return v < 0 ? 0 : v > 65535 ? 65535 : v;
-}
-
 // FormulaWord and DecodesTo over n pixels: the formula's words (little-endian) and a non-zero byte in pMiss for
 // each pixel its word does not read back as.
 CODEC_LOOP void FormulaLoop(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
@@ -302,20 +296,10 @@ CODEC_LOOP void FormulaLoop(const CPixel16* p, size_t n, uint8_t* pWords, uint8_
     for (size_t i = 0; i < n; ++i)
     {
         const int nR = p[i].r, nG = p[i].g, nB = p[i].b;
-        const int nY = (306 * nR + 601 * nG + 117 * nB) >> 10;
-        const int nDb = nB - nY, nDr = nR - nY;
-        const int nCbMag = ((nDb < 0 ? -nDb : nDb) * 579) >> 16;
-        const int nCrMag = ((nDr < 0 ? -nDr : nDr) * 730) >> 16;
-        int nCb = CHROMA_ZERO + (nDb < 0 ? -nCbMag : nCbMag);
-        int nCr = CHROMA_ZERO + (nDr < 0 ? -nCrMag : nCrMag);
-        nCb = nCb < 0 ? 0 : nCb > CHROMA_MAX ? CHROMA_MAX : nCb;
-        nCr = nCr < 0 ? 0 : nCr > CHROMA_MAX ? CHROMA_MAX : nCr;
-        const int y = (nY >> 4) << 4;
-        const int cb = (nCb - CHROMA_ZERO) * CHROMA_UNIT, cr = (nCr - CHROMA_ZERO) * CHROMA_UNIT;
-        const int r = ClampSample(y + ((cr * DEC_CR_R) >> 10));
-        const int g = ClampSample(y - ((cb * DEC_CB_G + cr * DEC_CR_G) >> 10));
-        const int b = ClampSample(y + ((cb * DEC_CB_B) >> 10));
-        StoreWord(pWords + 4 * i, MakeWord(nY >> 4, nCb, nCr));
+        const uint32_t nWord = FormulaWord(nR, nG, nB);
+        int r, g, b;
+        DecodeWordInline(nWord, r, g, b);
+        StoreWord(pWords + 4 * i, nWord);
         pMiss[i] = uint8_t((r != nR) | (g != nG) | (b != nB));
     }
 }
@@ -325,13 +309,11 @@ CODEC_LOOP void DecodeLoop(const uint8_t* pWords, size_t n, CPixel16* p)
 {
     for (size_t i = 0; i < n; ++i)
     {
-        const uint32_t nWord = LoadWord(pWords + 4 * i);
-        const int y = int(nWord >> 20) << 4;
-        const int cb = (int((nWord >> 10) & 0x3FF) - CHROMA_ZERO) * CHROMA_UNIT;
-        const int cr = (int(nWord & 0x3FF) - CHROMA_ZERO) * CHROMA_UNIT;
-        p[i].r = uint16_t(ClampSample(y + ((cr * DEC_CR_R) >> 10)));
-        p[i].g = uint16_t(ClampSample(y - ((cb * DEC_CB_G + cr * DEC_CR_G) >> 10)));
-        p[i].b = uint16_t(ClampSample(y + ((cb * DEC_CB_B) >> 10)));
+        int r, g, b;
+        DecodeWordInline(LoadWord(pWords + 4 * i), r, g, b);
+        p[i].r = uint16_t(r);
+        p[i].g = uint16_t(g);
+        p[i].b = uint16_t(b);
         p[i].a = 65535;
     }
 }
