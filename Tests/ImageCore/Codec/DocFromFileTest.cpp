@@ -51,6 +51,7 @@ TEST(DocFromFile, AlphaKeptOnlyForPngAndGif)
 
 TEST(DocFromFile, JpegColourSpaceAndResult)
 {
+    InitImageCore(); // without the tables every conversion gives black and the comparison below proves nothing
     auto pImg = TestImages::Flat8(16, 16, CPixel8(200, 120, 40, 255));
     struct Case
     {
@@ -84,12 +85,17 @@ TEST(DocFromFile, JpegColourSpaceAndResult)
             ASSERT_TRUE(WriteBytes(szPath, MakeExifJpeg(*pImg, 195, exif)));
         COVDoc doc;
         ASSERT_EQ(LoadFromFlatFile(&doc, Wide(szPath).c_str()), c.nResult);
-        // The expected layer: the decoded file converted by the expected type.
+        // The expected layer: the decoded file, its chroma smoothed as every JPEG's is, converted by the expected
+        // type; the other type must give a different pixel, so the choice is really tested.
         CHalvicImage8 decoded;
         ASSERT_TRUE(decoded.LoadFile(Wide(szPath).c_str()));
-        CHalvicImage16 expect;
+        UVSmooth(&decoded);
+        CHalvicImage16 expect, other;
         ASSERT_TRUE(expect.From8Bit(&decoded, c.nType));
+        const int nOtherType = c.nType == COLOR_SPACE_SRGB ? COLOR_SPACE_ADOBE_RGB : COLOR_SPACE_SRGB;
+        ASSERT_TRUE(other.From8Bit(&decoded, nOtherType));
         EXPECT_EQ(doc.GetLayer(0)->m_Bmp.GetPixel(8, 8), expect.GetPixel(8, 8));
+        EXPECT_NE(doc.GetLayer(0)->m_Bmp.GetPixel(8, 8), other.GetPixel(8, 8));
     }
 }
 
