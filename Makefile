@@ -24,6 +24,11 @@ else
   XRUN :=
 endif
 
+# ThreadSanitizer cannot map its shadow memory under this kernel's address-space randomisation.
+ifneq ($(findstring thread,$(SANITIZE)),)
+  XRUN += setarch $(shell uname -m) -R
+endif
+
 .PHONY: deps configure build run test bench fuzz clean
 
 deps:

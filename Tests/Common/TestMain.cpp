@@ -4,6 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#if defined(TREVIX_SANITIZED)
+// Tests of refused huge allocations need the null that a normal build gets, not the sanitizer ending the run.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     InitImageCore();

@@ -7,14 +7,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#if defined(TREVIX_SANITIZED)
-// A refused huge allocation must come back as null here, as it does in a normal build, instead of ending the run.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
-#endif
-
 namespace
 {
 struct ShapeCase

@@ -573,3 +573,26 @@ void CLaplacianOptimizeV2::Free()
     delete[] m_pMatrix;
     m_pMatrix = nullptr;
 }
+
+bool CLaplacianOptimizeV2::DumpVector(const CVector* v, const wchar_t* pszPath, int nMode) const
+{
+    const CChannel16* pGrid = m_smallparam.pchAlpha;
+    if (v == nullptr || pGrid == nullptr || pGrid->m_nWidth == 0 ||
+        static_cast<uint64_t>(pGrid->m_nWidth) * pGrid->m_nHeight != v->m_nSize)
+        return false;
+    CHalvicImage8 img;
+    if (!img.Create(pGrid->m_nWidth, pGrid->m_nHeight))
+        return false;
+    const double* pValues = v->Data();
+    for (uint32_t i = 0; i < v->m_nSize; ++i)
+    {
+        const double d = pValues[i];
+        uint8_t nGrey;
+        if (nMode == 0)
+            nGrey = static_cast<uint8_t>(std::clamp(d / 256.0, 0.0, 255.0));
+        else
+            nGrey = d > 0.001 ? 255 : (d < -0.001 ? 0 : 128);
+        img.m_pBits[i] = CPixel8(nGrey, nGrey, nGrey, 255);
+    }
+    return img.SaveToFile(pszPath, false);
+}

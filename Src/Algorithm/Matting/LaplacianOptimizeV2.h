@@ -59,6 +59,10 @@ public:
     // p' A p.
     double CalculateVectorMulMatrixSelf(const CVector* p);
     void Free();
+    // Diagnostic picture of a vector over the solved grid (after a run): grey = element / 256 clamped into 0..255
+    // (mode 0), or 255 above 0.001, 0 below -0.001 and 128 between (mode 1); alpha 255; the file type follows the
+    // extension. False when there is no grid of the vector's size or the file cannot be written.
+    bool DumpVector(const CVector* v, const wchar_t* pszPath, int nMode) const;
 
     _PARAM_ m_param;
     _PARAM_ m_smallparam;

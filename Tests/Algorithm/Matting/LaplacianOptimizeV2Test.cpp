@@ -8,6 +8,7 @@
 
 #include "Tests/Algorithm/Matting/MattingTestUtil.h"
 #include "Tests/Common/TestChannels.h"
+#include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 
 namespace
@@ -172,3 +173,52 @@ TEST(Vector, SizeRules)
     EXPECT_EQ(d[2], 1e8 + 2);
 }
 } // namespace
+
+TEST(LaplacianOptimizeV2, DumpVectorWritesTheGridAsGrey)
+{
+    auto p = MattingTestUtil::MakeProblem(20, 20, 4, 2);
+    auto r = Record(p.comp.pImage.get(), p.pAlpha.get(), p.pMask.get(), 5, /*bSingle=*/false);
+    CLaplacianOptimizeV2 alg;
+    alg.m_pParam = &r;
+    ASSERT_TRUE(alg.DoAlgorithm());
+
+    // Element i of a 400-element vector lands at (i % 20, i / 20).
+    CVector v;
+    ASSERT_TRUE(v.Create(400));
+    const struct
+    {
+        uint32_t nIndex;
+        double dValue;
+        uint8_t nMode0, nMode1;
+    } rgCases[] = {
+        {0, 0.0, 0, 128},           {1, 0.0005, 0, 128},  {2, -0.0005, 0, 128},
+        {3, 0.002, 0, 255},         {4, -0.002, 0, 0},    {21, 511.9, 1, 255},
+        {42, 32768.0, 128, 255},    {399, 1e9, 255, 255}, {398, -1e9, 0, 0},
+    };
+    for (const auto& c : rgCases)
+        v.Data()[c.nIndex] = c.dValue;
+
+    CTempDir dir;
+    for (int nMode : {0, 1})
+    {
+        SCOPED_TRACE(nMode);
+        const std::string szPath = dir.File("vector" + std::to_string(nMode) + ".png");
+        ASSERT_TRUE(alg.DumpVector(&v, std::wstring(szPath.begin(), szPath.end()).c_str(), nMode));
+        CHalvicImage8 img;
+        ASSERT_TRUE(img.LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str()));
+        ASSERT_EQ(img.m_nWidth, 20u);
+        ASSERT_EQ(img.m_nHeight, 20u);
+        for (const auto& c : rgCases)
+        {
+            const CPixel8 px = img.GetPixel(static_cast<int>(c.nIndex % 20), static_cast<int>(c.nIndex / 20));
+            const uint8_t nGrey = nMode == 0 ? c.nMode0 : c.nMode1;
+            EXPECT_EQ(px, CPixel8(nGrey, nGrey, nGrey, 255)) << "element " << c.nIndex;
+        }
+    }
+
+    CVector vShort;
+    ASSERT_TRUE(vShort.Create(399));
+    EXPECT_FALSE(alg.DumpVector(&vShort, L"/nonexistent/never.png", 0));
+    CLaplacianOptimizeV2 algNotRun;
+    EXPECT_FALSE(algNotRun.DumpVector(&v, L"/nonexistent/never.png", 0));
+}
