@@ -179,7 +179,8 @@ TEST(ExifExtra, KeywordsWrittenIntoAJpegReadBack)
 
     if (system("command -v exiftool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "exiftool not installed";
-    std::string szCommand = "exiftool -u -s3 -IFD0:0xcf61 '" + szPath + "' > '" + dir.File("out.txt") + "'";
+    // exiftool names a tag it has no name for "Exif_0x<tag>".
+    std::string szCommand = "exiftool -u -s3 -IFD0:Exif_0xcf61 '" + szPath + "' > '" + dir.File("out.txt") + "'";
     ASSERT_EQ(system(szCommand.c_str()), 0);
     std::ifstream in(dir.File("out.txt"));
     std::string szLine;

@@ -573,6 +573,21 @@ TEST_F(MetaDataFile, SummaryIsWrittenAndReadBack)
     EXPECT_EQ(meta.m_Info.m_ExposureBias.nNumerator, -2);
     EXPECT_EQ(meta.m_Info.m_DateTime.wYear, 2015);
     EXPECT_EQ(meta.m_Info.m_ColorSpace.nValue, 1);
+
+    // A second, independent reader where one is installed.
+    if (std::system("command -v exiftool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "exiftool not installed";
+    const std::string szOut = Path("exiftool.txt");
+    const std::string szCommand = "exiftool -u -s3 -n -Make -Model -FNumber -ExposureTime -ISO -DateTimeOriginal "
+                                  "-IFD0:Exif_0xcf61 '" + szPath + "' > '" + szOut + "'";
+    ASSERT_EQ(std::system(szCommand.c_str()), 0);
+    std::ifstream in(szOut);
+    std::vector<std::string> rgLines;
+    for (std::string szLine; std::getline(in, szLine);)
+        rgLines.push_back(szLine);
+    const std::vector<std::string> rgExpected = {"Halvic", "HX-1", "2.8", "0.004", "400", "2014:07:05 13:45:08",
+                                                 " sea sunset"};
+    EXPECT_EQ(rgLines, rgExpected);
 }
 
 TEST_F(MetaDataFile, UnsetSummaryFieldsRemoveTheirTags)
