@@ -1,6 +1,7 @@
 // Dot products of the neural-network engine. This file is built without contracted multiply-adds, so every
 // product is rounded before it is added, as the fixed order requires.
 #include "Lib/NN/DotProduct.h"
+#include "Lib/ImageCore/CpuFeatures.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,15 +55,7 @@ bool IsFourLane(int nLanes)
 
 int CpuDotProductLanes()
 {
-    static const int s_nLanes = [] {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("sse2") || __builtin_cpu_supports("avx"))
-            return FOUR_LANES;
-#endif
-        return 1;
-    }();
-    return s_nLanes;
+    return CpuFeatures::HasSse2() || CpuFeatures::HasAvx() ? FOUR_LANES : 1;
 }
 
 float DotProduct(const float* pA, const float* pB, int n, int nLanes)

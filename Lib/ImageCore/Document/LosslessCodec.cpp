@@ -1,6 +1,7 @@
 // Raster records of the system's own files: 16-bit image, 8-bit image, channel and sparse records (zlib streams
 // from the one-call compress at the default level, buffers sized with compressBound).
 #include "Lib/ImageCore/Document/LosslessCodec.h"
+#include "Lib/ImageCore/CpuFeatures.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -262,11 +263,6 @@ uint32_t PixelWord(int nR, int nG, int nB)
 #if defined(__x86_64__) && defined(__GNUC__)
 #define CODEC_AVX2 1
 #define CODEC_LOOP inline __attribute__((always_inline))
-bool HasAvx2()
-{
-    static const bool bAvx2 = __builtin_cpu_supports("avx2");
-    return bAvx2;
-}
 #else
 #define CODEC_LOOP inline
 #endif
@@ -332,7 +328,7 @@ __attribute__((target("avx2"))) void DecodeRunAvx2(const uint8_t* pWords, size_t
 void FormulaRun(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
 {
 #ifdef CODEC_AVX2
-    if (HasAvx2())
+    if (CpuFeatures::HasAvx2())
         return FormulaRunAvx2(p, n, pWords, pMiss);
 #endif
     FormulaLoop(p, n, pWords, pMiss);
@@ -341,7 +337,7 @@ void FormulaRun(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
 void DecodeRun(const uint8_t* pWords, size_t n, CPixel16* p)
 {
 #ifdef CODEC_AVX2
-    if (HasAvx2())
+    if (CpuFeatures::HasAvx2())
         return DecodeRunAvx2(pWords, n, p);
 #endif
     DecodeLoop(pWords, n, p);
@@ -496,7 +492,7 @@ __attribute__((target("avx2"))) bool ExtractAlphaAvx2(const CPixel16* p, size_t 
 bool ExtractAlpha(const CPixel16* p, size_t n, uint8_t* pAlpha)
 {
 #ifdef CODEC_AVX2
-    if (HasAvx2())
+    if (CpuFeatures::HasAvx2())
         return ExtractAlphaAvx2(p, n, pAlpha);
 #endif
     return AlphaLoop(p, n, pAlpha);

@@ -4,6 +4,7 @@
 // previous stage's output, so strips give exactly the one-task result, and the wide context rows of a large radius
 // are never copied into blocks.
 #include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Lib/ImageCore/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,28 +207,22 @@ TREVIX_GAUSS_VARIANTS(Base, )
 TREVIX_GAUSS_VARIANTS(Avx2, __attribute__((target("avx2"))))
 #undef TREVIX_GAUSS_VARIANTS
 
-bool HasAvx2()
-{
-    static const bool bAvx2 = __builtin_cpu_supports("avx2");
-    return bAvx2;
-}
-
 template <class T>
 void RowPass(const T* a, T* b, int w, int c, const GAUSS_KERNEL& k)
 {
-    HasAvx2() ? RowPassAvx2(a, b, w, c, k) : RowPassBase(a, b, w, c, k);
+    CpuFeatures::HasAvx2() ? RowPassAvx2(a, b, w, c, k) : RowPassBase(a, b, w, c, k);
 }
 
 template <class T>
 void ColPass(const T* const* r, T* o, int n, const GAUSS_KERNEL& k)
 {
-    HasAvx2() ? ColPassAvx2(r, o, n, k) : ColPassBase(r, o, n, k);
+    CpuFeatures::HasAvx2() ? ColPassAvx2(r, o, n, k) : ColPassBase(r, o, n, k);
 }
 
 template <class T>
 void LerpRow(const int* t, const int* b, T* o, int n, int fy, int s)
 {
-    HasAvx2() ? LerpRowAvx2(t, b, o, n, fy, s) : LerpRowBase(t, b, o, n, fy, s);
+    CpuFeatures::HasAvx2() ? LerpRowAvx2(t, b, o, n, fy, s) : LerpRowBase(t, b, o, n, fy, s);
 }
 
 // One pass for output rows [nFrom, nTo): rows filtered into a ring of 2 reach + 1 rows, then the column filter
