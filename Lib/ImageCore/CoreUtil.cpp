@@ -2,11 +2,12 @@
 #include "Lib/ImageCore/CoreUtil.h"
 
 #include "Lib/ImageCore/CoreAssert.h"
+#include "Lib/ImageCore/Meta/MbText.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <sys/stat.h>
-#include <vector>
+#include <string>
 
 // Each function that moves several edges reads every old edge from a copy first and sets left and top before right
 // and bottom, so each new edge is exactly the value computed from the old ones (SetLeft keeps the width).
@@ -70,18 +71,11 @@ CPointI RectCenterPoint(const CRectI& rect)
 
 bool IsSymLink(const std::wstring& szPath)
 {
-    const wchar_t* pSrc = szPath.c_str();
-    std::mbstate_t state{};
-    const size_t nBytes = std::wcsrtombs(nullptr, &pSrc, 0, &state);
-    if (nBytes == static_cast<size_t>(-1))
-        return false;
-    std::vector<char> rgPath(nBytes + 1, '\0');
-    pSrc = szPath.c_str();
-    state = std::mbstate_t{};
-    if (std::wcsrtombs(rgPath.data(), &pSrc, rgPath.size(), &state) == static_cast<size_t>(-1))
+    std::string szNarrow;
+    if (!WideToMultiByte(szPath.c_str(), szNarrow))
         return false;
     struct stat st{};
-    if (lstat(rgPath.data(), &st) != 0)
+    if (lstat(szNarrow.c_str(), &st) != 0)
         return false;
     return S_ISLNK(st.st_mode);
 }

@@ -6,6 +6,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
+#include "Lib/ImageCore/Meta/MbText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,17 +39,7 @@ const ExtensionType EXTENSION_TYPES[] = {
 // The wide path in the C library's multibyte encoding; false when a character has no form there.
 bool ToMultiByte(const wchar_t* pszPath, std::string& szOut)
 {
-    if (!pszPath || !*pszPath)
-        return false;
-    std::mbstate_t state{};
-    const wchar_t* pSrc = pszPath;
-    const size_t nLength = std::wcsrtombs(nullptr, &pSrc, 0, &state);
-    if (nLength == size_t(-1))
-        return false;
-    szOut.assign(nLength, '\0');
-    pSrc = pszPath;
-    state = std::mbstate_t{};
-    return std::wcsrtombs(&szOut[0], &pSrc, nLength, &state) == nLength;
+    return pszPath && *pszPath && WideToMultiByte(pszPath, szOut);
 }
 
 bool EqualNoCase(const wchar_t* pszA, const wchar_t* pszB)

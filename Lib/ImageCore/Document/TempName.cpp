@@ -1,6 +1,8 @@
 // The default temp-file namer: a private per-run folder and names with seconds and a counter.
 #include "Lib/ImageCore/Document/TempName.h"
 
+#include "Lib/ImageCore/Meta/MbText.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
@@ -20,21 +22,15 @@ unsigned g_nCounter = 0;
 
 std::wstring Widen(const std::string& sz)
 {
-    std::wstring szOut(sz.size() + 1, L'\0');
-    const size_t n = std::mbstowcs(&szOut[0], sz.c_str(), szOut.size());
-    if (n == size_t(-1))
-        return std::wstring();
-    szOut.resize(n);
+    std::wstring szOut;
+    MultiByteToWide(sz.c_str(), szOut);
     return szOut;
 }
 
 std::string Narrow(const std::wstring& sz)
 {
-    std::string szOut(4 * sz.size() + 1, '\0');
-    const size_t n = std::wcstombs(&szOut[0], sz.c_str(), szOut.size());
-    if (n == size_t(-1))
-        return std::string();
-    szOut.resize(n);
+    std::string szOut;
+    WideToMultiByte(sz.c_str(), szOut);
     return szOut;
 }
 
