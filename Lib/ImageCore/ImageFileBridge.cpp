@@ -4,6 +4,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 
 #include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Meta/MbText.h"
@@ -48,17 +49,6 @@ bool EqualNoCase(const wchar_t* pszA, const wchar_t* pszB)
         if (std::towlower(wint_t(*pszA)) != std::towlower(wint_t(*pszB)))
             return false;
     return *pszA == *pszB;
-}
-
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 struct FileCloser
@@ -177,8 +167,8 @@ bool CHalvicImage8::SaveAsData(const wchar_t* pszPath) const
     if (!m_pBits || !ToMultiByte(pszPath, szPath))
         return false;
     std::vector<uint8_t> rgData(DATA_HEADER_BYTES + size_t(m_nWidth) * 3 * m_nHeight);
-    PutU32(rgData.data(), m_nWidth);
-    PutU32(rgData.data() + 4, m_nHeight);
+    StreamIo::PutU32(rgData.data(), m_nWidth);
+    StreamIo::PutU32(rgData.data() + 4, m_nHeight);
     uint8_t* p = rgData.data() + DATA_HEADER_BYTES;
     for (uint32_t i = 0; i < m_nTotalPixel; ++i, p += 3)
     {
@@ -200,7 +190,7 @@ bool CHalvicImage8::LoadFromData(const wchar_t* pszPath)
     uint8_t rgHead[DATA_HEADER_BYTES];
     if (std::fread(rgHead, 1, DATA_HEADER_BYTES, pFile.get()) != DATA_HEADER_BYTES)
         return false;
-    const uint32_t nWidth = GetU32(rgHead), nHeight = GetU32(rgHead + 4);
+    const uint32_t nWidth = StreamIo::GetU32(rgHead), nHeight = StreamIo::GetU32(rgHead + 4);
     if (nWidth == 0 || nHeight == 0 || nWidth > MAX_DATA_SIDE || nHeight > MAX_DATA_SIDE || !Create(nWidth, nHeight))
         return false;
     std::vector<uint8_t> rgRow(size_t(nWidth) * 3);

@@ -16,6 +16,7 @@
 #include <libexif/exif-utils.h>
 
 #include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Exif/ExifExtra.h"
 #include "Lib/ImageCore/Exif/JpegData.h"
 #include "Lib/ImageCore/ImageFileType.h"
@@ -91,22 +92,11 @@ bool IsSkippedTag(uint32_t nTag)
     return std::find(std::begin(SKIPPED_TAGS), std::end(SKIPPED_TAGS), nTag) != std::end(SKIPPED_TAGS);
 }
 
-uint16_t ReadU16LE(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-int32_t ReadI32LE(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
 RATIONAL RationalAt(const uint8_t* p)
 {
     RATIONAL r;
-    r.nNumerator = ReadI32LE(p);
-    r.nDenominator = ReadI32LE(p + 4);
+    r.nNumerator = int32_t(StreamIo::GetU32(p));
+    r.nDenominator = int32_t(StreamIo::GetU32(p + 4));
     return r;
 }
 
@@ -295,33 +285,6 @@ bool SaveExifIntoJpeg(const std::string& szPath, ExifData* pExif)
     int nResult = jpeg_data_save_file(pContainer, szPath.c_str());
     jpeg_data_unref(pContainer);
     return nResult != 0;
-}
-
-bool WriteAll(FILE* pFile, const void* pData, size_t nSize)
-{
-    return nSize == 0 || fwrite(pData, 1, nSize, pFile) == nSize;
-}
-
-bool WriteU32(FILE* pFile, uint32_t n)
-{
-    uint8_t rg[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                     static_cast<uint8_t>(n >> 24)};
-    return WriteAll(pFile, rg, sizeof(rg));
-}
-
-bool ReadExact(FILE* pFile, void* pData, size_t nSize)
-{
-    return fread(pData, 1, nSize, pFile) == nSize;
-}
-
-bool ReadU32(FILE* pFile, uint32_t& n)
-{
-    uint8_t rg[4];
-    if (!ReadExact(pFile, rg, sizeof(rg)))
-        return false;
-    n = static_cast<uint32_t>(rg[0]) | static_cast<uint32_t>(rg[1]) << 8 | static_cast<uint32_t>(rg[2]) << 16 |
-        static_cast<uint32_t>(rg[3]) << 24;
-    return true;
 }
 } // namespace
 
@@ -514,7 +477,7 @@ void CMetaData::UpdateExifFromMeta()
             break;
         case TAG_ORIENTATION:
             if (nSize >= 2)
-                m_nOrientation = ReadU16LE(p);
+                m_nOrientation = StreamIo::GetU16(p);
             bCount = false;
             break;
         case TAG_SOFTWARE:
@@ -540,11 +503,11 @@ void CMetaData::UpdateExifFromMeta()
             break;
         case TAG_EXPOSURE_PROGRAM:
             if (nSize >= 2)
-                info.m_ExposureProgram.nValue = ReadU16LE(p);
+                info.m_ExposureProgram.nValue = StreamIo::GetU16(p);
             break;
         case TAG_ISO_SPEED:
             if (nSize >= 2)
-                info.m_ISOSpeed.nValue = ReadU16LE(p);
+                info.m_ISOSpeed.nValue = StreamIo::GetU16(p);
             break;
         case TAG_DATE_ORIGINAL:
             info.m_DateTimeOriginal = item.GetTime();
@@ -572,15 +535,15 @@ void CMetaData::UpdateExifFromMeta()
             break;
         case TAG_METERING_MODE:
             if (nSize >= 2)
-                info.m_MeteringMode.nValue = ReadU16LE(p);
+                info.m_MeteringMode.nValue = StreamIo::GetU16(p);
             break;
         case TAG_LIGHT_SOURCE:
             if (nSize >= 2)
-                info.m_LightSource.nValue = ReadU16LE(p);
+                info.m_LightSource.nValue = StreamIo::GetU16(p);
             break;
         case TAG_FLASH:
             if (nSize >= 2)
-                info.m_Flash.nValue = ReadU16LE(p);
+                info.m_Flash.nValue = StreamIo::GetU16(p);
             break;
         case TAG_FOCAL_LENGTH:
             if (nSize >= 8)
@@ -596,7 +559,7 @@ void CMetaData::UpdateExifFromMeta()
         case TAG_COLOR_SPACE:
             if (nSize >= 2)
             {
-                uint16_t nSpace = ReadU16LE(p);
+                uint16_t nSpace = StreamIo::GetU16(p);
                 info.m_ColorSpace.nValue = nSpace == 0xFFFF ? EXIF_COLORSPACE_UNCALIBRATED : nSpace;
             }
             break;
@@ -756,16 +719,16 @@ uint32_t CMetaData::GetEstimateMetaSizeInFile(int nKind) const
 
 bool CMetaData::Serialize(FILE* pFile, bool bLoad)
 {
+    using namespace StreamIo;
     if (!pFile)
         return false;
     if (!bLoad)
     {
         for (const std::shared_ptr<CMetaDataItem>& pItem : m_rgpItems)
         {
-            uint8_t rgFormat[2] = {static_cast<uint8_t>(pItem->m_nFormat), static_cast<uint8_t>(pItem->m_nFormat >> 8)};
             if (!WriteU32(pFile, pItem->m_nTag) || !WriteU32(pFile, pItem->m_nType) ||
-                !WriteAll(pFile, rgFormat, sizeof(rgFormat)) || !WriteU32(pFile, pItem->m_nCount) ||
-                !WriteU32(pFile, pItem->m_nSize) || !WriteAll(pFile, pItem->GetData(), pItem->m_nSize))
+                !WriteU16(pFile, pItem->m_nFormat) || !WriteU32(pFile, pItem->m_nCount) ||
+                !WriteU32(pFile, pItem->m_nSize) || !WriteBytes(pFile, pItem->GetData(), pItem->m_nSize))
                 return false;
         }
         return true;
@@ -777,19 +740,19 @@ bool CMetaData::Serialize(FILE* pFile, bool bLoad)
     for (;;)
     {
         uint32_t nTag, nType, nCount, nSize;
-        uint8_t rgFormat[2];
-        if (!ReadU32(pFile, nTag) || !ReadU32(pFile, nType) || !ReadExact(pFile, rgFormat, sizeof(rgFormat)) ||
-            !ReadU32(pFile, nCount) || !ReadU32(pFile, nSize) || nSize > META_BLOCK_MAX_VALUE)
+        uint16_t nFormat;
+        if (!ReadU32(pFile, &nTag) || !ReadU32(pFile, &nType) || !ReadU16(pFile, &nFormat) ||
+            !ReadU32(pFile, &nCount) || !ReadU32(pFile, &nSize) || nSize > META_BLOCK_MAX_VALUE)
             break;
         rgValue.resize(nSize);
-        if (!ReadExact(pFile, rgValue.data(), nSize))
+        if (!ReadBytes(pFile, rgValue.data(), nSize))
             break;
         try
         {
             auto pItem = std::make_shared<CMetaDataItem>();
             pItem->m_nTag = nTag;
             pItem->m_nType = nType;
-            pItem->m_nFormat = static_cast<uint16_t>(rgFormat[0] | rgFormat[1] << 8);
+            pItem->m_nFormat = nFormat;
             if (pItem->SetValue(rgValue.data(), nSize))
                 m_rgpItems.push_back(std::move(pItem));
         }

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 
 
@@ -19,20 +20,14 @@ constexpr uint16_t FORMAT_SHORT = 3;
 constexpr uint16_t FORMAT_RATIONAL = 5;
 constexpr uint16_t FORMAT_SRATIONAL = 10;
 
-int32_t ReadI32LE(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
 RATIONAL ReadRationalLE(const void* pData)
 {
     RATIONAL r;
     if (!pData)
         return r;
     const uint8_t* p = static_cast<const uint8_t*>(pData);
-    r.nNumerator = ReadI32LE(p);
-    r.nDenominator = ReadI32LE(p + 4);
+    r.nNumerator = int32_t(StreamIo::GetU32(p));
+    r.nDenominator = int32_t(StreamIo::GetU32(p + 4));
     return r;
 }
 } // namespace
