@@ -6,13 +6,13 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/FileIo.h"
+#include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <cwctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,30 +25,10 @@ constexpr uint32_t MAX_DATA_SIDE = 65535;
 constexpr uint32_t DATA_HEADER_BYTES = 8;
 constexpr uint32_t BRIDGE_DPI = 72;
 
-struct ExtensionType
-{
-    const wchar_t* pszExt;
-    int nType;
-};
-
-const ExtensionType EXTENSION_TYPES[] = {
-    {L"bmp", KIT_FORMAT_BMP}, {L"gif", KIT_FORMAT_GIF}, {L"jpg", KIT_FORMAT_JPG}, {L"jpeg", KIT_FORMAT_JPG},
-    {L"png", KIT_FORMAT_PNG}, {L"tif", KIT_FORMAT_TIF}, {L"tiff", KIT_FORMAT_TIF}, {L"tga", KIT_FORMAT_TGA},
-    {L"pcx", KIT_FORMAT_PCX},
-};
-
 // The wide path in the C library's multibyte encoding; false when a character has no form there.
 bool ToMultiByte(const wchar_t* pszPath, std::string& szOut)
 {
     return pszPath && *pszPath && WideToMultiByte(pszPath, szOut);
-}
-
-bool EqualNoCase(const wchar_t* pszA, const wchar_t* pszB)
-{
-    for (; *pszA && *pszB; ++pszA, ++pszB)
-        if (std::towlower(wint_t(*pszA)) != std::towlower(wint_t(*pszB)))
-            return false;
-    return *pszA == *pszB;
 }
 
 struct FileCloser
@@ -63,24 +43,25 @@ int CHalvicImage8::GetFileType(const wchar_t* pszPath)
         return KIT_FORMAT_UNKNOWN;
     wchar_t szPath[PATH_FIELD];
     sscpy(szPath, PATH_FIELD, pszPath);
-    const int nLength = int(std::wcslen(szPath));
-    int nDot = -1;
-    for (int i = nLength - 1; i >= 0; --i)
+    switch (GetImageFileType(szPath))
     {
-        if (szPath[i] == L'.')
-        {
-            nDot = i;
-            break;
-        }
-        if (szPath[i] == L'\\')
-            return KIT_FORMAT_UNKNOWN;
-    }
-    if (nDot < 0)
+    case IMAGE_TYPE_JPEG:
+        return KIT_FORMAT_JPG;
+    case IMAGE_TYPE_BMP:
+        return KIT_FORMAT_BMP;
+    case IMAGE_TYPE_GIF:
+        return KIT_FORMAT_GIF;
+    case IMAGE_TYPE_PNG:
+        return KIT_FORMAT_PNG;
+    case IMAGE_TYPE_TIFF:
+        return KIT_FORMAT_TIF;
+    case IMAGE_TYPE_TGA:
+        return KIT_FORMAT_TGA;
+    case IMAGE_TYPE_PCX:
+        return KIT_FORMAT_PCX;
+    default:
         return KIT_FORMAT_UNKNOWN;
-    for (const ExtensionType& ext : EXTENSION_TYPES)
-        if (EqualNoCase(szPath + nDot + 1, ext.pszExt))
-            return ext.nType;
-    return KIT_FORMAT_UNKNOWN;
+    }
 }
 
 bool CHalvicImage8::LoadFile(const wchar_t* pszPath)
