@@ -1,6 +1,8 @@
 // Generated test channels and the channel compare helper.
 #include "Tests/Common/TestChannels.h"
 
+#include "Tests/Common/TestImages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -90,14 +92,8 @@ std::unique_ptr<CChannel16> Noise16(uint32_t nWidth, uint32_t nHeight, uint32_t 
 
 std::unique_ptr<CChannel8> Disc8(uint32_t nWidth, uint32_t nHeight, double dRadius, double dEdge, bool bInvert)
 {
-    const double cx = (nWidth - 1) / 2.0, cy = (nHeight - 1) / 2.0;
     return Generate<CChannel8>(nWidth, nHeight, [=](uint32_t x, uint32_t y) {
-        const double d = std::hypot(x - cx, y - cy);
-        double dCover;
-        if (dEdge <= 0)
-            dCover = d <= dRadius ? 1.0 : 0.0;
-        else
-            dCover = std::clamp((dRadius + dEdge / 2 - d) / dEdge, 0.0, 1.0);
+        double dCover = TestImages::DiscCoverage(nWidth, nHeight, dRadius, dEdge, x, y);
         if (bInvert)
             dCover = 1.0 - dCover;
         return static_cast<uint8_t>(std::lround(255 * dCover));

@@ -21,7 +21,8 @@ std::unique_ptr<CChannel16> RampX16(uint32_t nWidth, uint32_t nHeight);
 std::unique_ptr<CChannel8> Noise8(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed);
 std::unique_ptr<CChannel16> Noise16(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed);
 // A disc mask centred in the plane: 255 within dRadius - dEdge / 2 of the centre, 0 beyond dRadius + dEdge / 2,
-// linear between (a hard edge for dEdge 0). Inside and outside swap with bInvert.
+// linear between (a hard edge for dEdge 0), the coverage of TestImages::DiscCoverage. Inside and outside swap with
+// bInvert.
 std::unique_ptr<CChannel8> Disc8(uint32_t nWidth, uint32_t nHeight, double dRadius, double dEdge,
                                  bool bInvert = false);
 
