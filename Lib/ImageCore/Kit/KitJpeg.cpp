@@ -58,13 +58,15 @@ void OnOutputMessage(j_common_ptr)
 {
 }
 
-void InitError(JpegError& err)
+// Sets up err for one library call; the result goes into the library struct's err field.
+jpeg_error_mgr* InitError(JpegError& err)
 {
     jpeg_std_error(&err.mgr);
     err.mgr.error_exit = OnErrorExit;
     err.mgr.emit_message = OnEmitMessage;
     err.mgr.output_message = OnOutputMessage;
     err.bTruncated = false;
+    return &err.mgr;
 }
 
 void OnProgress(j_common_ptr pInfo)
@@ -106,8 +108,7 @@ bool CheckHeaderLimits(const uint8_t* pData, size_t nSize)
 {
     jpeg_decompress_struct info;
     JpegError err;
-    InitError(err);
-    info.err = &err.mgr;
+    info.err = InitError(err);
     if (setjmp(err.jump))
     {
         jpeg_destroy_decompress(&info);
@@ -188,8 +189,7 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, DecodeMode mode, CKitImage& 
     jpeg_decompress_struct info;
     JpegError err;
     jpeg_progress_mgr progress;
-    InitError(err);
-    info.err = &err.mgr;
+    info.err = InitError(err);
     if (setjmp(err.jump))
     {
         jpeg_destroy_decompress(&info);
@@ -306,8 +306,7 @@ bool EncodeJpeg(const CKitImage& img, unsigned char** ppBuffer, unsigned long* p
 {
     jpeg_compress_struct info;
     JpegError err;
-    InitError(err);
-    info.err = &err.mgr;
+    info.err = InitError(err);
     if (setjmp(err.jump))
     {
         jpeg_destroy_compress(&info);
@@ -351,8 +350,7 @@ bool ProbeSize(FILE* pFile, uint16_t* pHeight, uint16_t* pWidth)
 {
     jpeg_decompress_struct info;
     JpegError err;
-    InitError(err);
-    info.err = &err.mgr;
+    info.err = InitError(err);
     if (setjmp(err.jump))
     {
         jpeg_destroy_decompress(&info);
