@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "Lib/ImageCore/Exif/ExifExtra.h"
 #include "Lib/ImageCore/Exif/JpegData.h"
 #include "Tests/Common/CorpusManifest.h"
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 
 namespace
@@ -116,8 +116,7 @@ TEST_F(ExifCorpus, ContainerWritesJpegsBackUnchanged)
         if (ExifGetImageType(szFile.c_str()) != EXIF_KIND_JPEG)
             continue;
         SCOPED_TRACE(row.Path());
-        std::ifstream in(szFile, std::ios::binary);
-        std::vector<unsigned char> rgFile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<unsigned char> rgFile = Golden::ReadBytes(szFile);
         JPEG_CONTAINER* pContainer = jpeg_data_new_from_data(rgFile.data(), static_cast<unsigned>(rgFile.size()));
         ASSERT_NE(pContainer, nullptr);
         if (jpeg_data_is_complete(pContainer))

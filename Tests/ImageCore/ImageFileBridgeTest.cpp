@@ -3,25 +3,19 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
 
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 namespace
 {
 std::wstring Wide(const std::string& sz)
 {
     return std::wstring(sz.begin(), sz.end());
-}
-
-std::vector<uint8_t> ReadAll(const std::string& szPath)
-{
-    std::ifstream in(szPath, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void WriteAll(const std::string& szPath, const std::vector<uint8_t>& rg)
@@ -121,7 +115,7 @@ TEST(ImageFileBridge, DataFileLayoutAndRefusals)
     const std::string szPath = dir.File("a.dat");
     ASSERT_TRUE(img.SaveAsData(Wide(szPath).c_str()));
     const std::vector<uint8_t> rgExpected = {2, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(rgExpected, ReadAll(szPath));
+    EXPECT_EQ(rgExpected, Golden::ReadBytes(szPath));
     CHalvicImage8 back;
     ASSERT_TRUE(back.LoadFromData(Wide(szPath).c_str()));
     EXPECT_EQ(CPixel8(3, 2, 1, 255), back.GetPixel(0, 0));
@@ -131,7 +125,7 @@ TEST(ImageFileBridge, DataFileLayoutAndRefusals)
     EXPECT_FALSE(back.LoadFromData(Wide(dir.File("big.dat")).c_str()));
     auto pSrc = TestImages::Noise8(3, 8, /*nSeed=*/2);
     ASSERT_TRUE(pSrc->SaveAsData(Wide(szPath).c_str()));
-    std::vector<uint8_t> rg = ReadAll(szPath);
+    std::vector<uint8_t> rg = Golden::ReadBytes(szPath);
     rg.resize(8 + 3 * 3 * 5 + 4);
     WriteAll(dir.File("cut.dat"), rg);
     EXPECT_FALSE(back.LoadFromData(Wide(dir.File("cut.dat")).c_str()));

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 
 #include "Lib/ImageCore/Exif/ExifExtra.h"
 #include "Lib/ImageCore/Exif/JpegData.h"
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 
 namespace
@@ -93,12 +93,6 @@ std::vector<int> Markers(JPEG_CONTAINER* pContainer)
     for (unsigned s = 0; s < pContainer->nCount; ++s)
         rg.push_back(pContainer->pSections[s].nMarker);
     return rg;
-}
-
-Bytes ReadFile(const std::string& szPath)
-{
-    std::ifstream in(szPath, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const std::string& szPath, const Bytes& rg)
@@ -300,7 +294,7 @@ TEST(JpegData, SaveFileNeverReplacesAPhotoWithAPartialParse)
     JPEG_CONTAINER* pContainer = jpeg_data_new_from_file(szPath.c_str());
     EXPECT_EQ(jpeg_data_save_file(pContainer, szPath.c_str()), 0);
     jpeg_data_unref(pContainer);
-    EXPECT_EQ(ReadFile(szPath), rgFile);
+    EXPECT_EQ(Golden::ReadBytes(szPath), rgFile);
 
     JPEG_CONTAINER* pMissing = jpeg_data_new_from_file(dir.File("missing.jpg").c_str());
     EXPECT_EQ(pMissing->nCount, 0u);

@@ -4,24 +4,17 @@
 #include "Lib/ImageCore/Kit/KitImage.h"
 
 #include "Tests/Common/CorpusManifest.h"
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
 namespace
 {
-std::vector<uint8_t> ReadAll(const std::string& szPath)
-{
-    std::ifstream in(szPath, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 int FormatOfKind(const std::string& szKind)
 {
     static const std::map<std::string, int> mapKinds = {
@@ -112,7 +105,7 @@ TEST(KitCorpus, BrokenFilesNeverCrashAnyDecoder)
         if (!entry.is_regular_file())
             continue;
         SCOPED_TRACE(entry.path().string());
-        const std::vector<uint8_t> rg = ReadAll(entry.path().string());
+        const std::vector<uint8_t> rg = Golden::ReadBytes(entry.path().string());
         ++nFiles;
         for (int nFormat = KIT_FORMAT_BMP; nFormat <= KIT_FORMAT_WBMP; ++nFormat)
         {
@@ -136,7 +129,7 @@ TEST(KitCorpus, EveryCutOfAValidFileIsRefused)
                  {KIT_FORMAT_JPG, "/jpeg/wuffs/mona-lisa.21x32.q50.jpeg"},
                  {KIT_FORMAT_PNG, "/png/pngsuite/basi2c08.png"},
                  {KIT_FORMAT_GIF, "/gif/image-rs/anim_interlaced.gif"}})
-            rgFiles.emplace_back(nFormat, ReadAll(TestEnv::CorpusDir() + szName));
+            rgFiles.emplace_back(nFormat, Golden::ReadBytes(TestEnv::CorpusDir() + szName));
     for (const auto& [nFormat, rg] : rgFiles)
     {
         ASSERT_FALSE(rg.empty());

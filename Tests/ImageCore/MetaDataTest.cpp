@@ -19,6 +19,7 @@
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Meta/ExifWrite.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 
 namespace
@@ -114,12 +115,6 @@ void MakeExifJpeg(const std::string& szPath, const std::vector<FILE_ENTRY>& rgEn
     ASSERT_EQ(jpeg_data_save_file(pContainer, szPath.c_str()), 1);
     jpeg_data_unref(pContainer);
     exif_data_unref(pData);
-}
-
-Bytes ReadAll(const std::string& szPath)
-{
-    std::ifstream in(szPath, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::shared_ptr<CMetaDataItem> Item(uint32_t nTag, uint16_t nFormat, const Bytes& rgValue)
@@ -435,7 +430,7 @@ TEST_F(MetaDataFile, FromFileReadsAMotorolaJpeg)
     // File facts.
     EXPECT_EQ(meta.m_Info.m_nWidth, 16);
     EXPECT_EQ(meta.m_Info.m_nHeight, 8);
-    EXPECT_EQ(meta.m_Info.m_nFileSize, ReadAll(szPath).size());
+    EXPECT_EQ(meta.m_Info.m_nFileSize, Golden::ReadBytes(szPath).size());
     EXPECT_EQ(W2S(meta.m_Info.m_szFileName), "mm.jpg");
     EXPECT_GE(meta.m_Info.m_FileTime.wYear, 2020);
 }
@@ -628,11 +623,11 @@ TEST_F(MetaDataFile, SummaryIsWrittenOnlyIntoJpegs)
     // A file that does not parse whole as JPEG sections is left as it was.
     std::string szCut = Path("cut.jpg");
     MakePlainJpeg(szCut);
-    Bytes rgFile = ReadAll(szCut);
+    Bytes rgFile = Golden::ReadBytes(szCut);
     rgFile.resize(40);
     std::ofstream(szCut, std::ios::binary).write(reinterpret_cast<const char*>(rgFile.data()), rgFile.size());
     EXPECT_FALSE(CMetaData::SaveExifToFile(S2W(szCut).c_str(), &info));
-    EXPECT_EQ(ReadAll(szCut), rgFile);
+    EXPECT_EQ(Golden::ReadBytes(szCut), rgFile);
 }
 
 TEST_F(MetaDataFile, AddTagToFileRules)
@@ -664,11 +659,11 @@ TEST_F(MetaDataFile, AddTagToFileRules)
         if (c.pszKeywords)
             rgEntries.push_back({EXIF_IFD_0, EXIF_TAG_KEYWORDS, EXIF_FORMAT_ASCII, Text(c.pszKeywords)});
         MakeExifJpeg(szPath, rgEntries);
-        Bytes rgBefore = ReadAll(szPath);
+        Bytes rgBefore = Golden::ReadBytes(szPath);
         CMetaData meta;
         EXPECT_EQ(meta.AddTagToFile(S2W(szPath).c_str(), c.pszTag), c.bResult);
         if (!c.bResult)
-            EXPECT_EQ(ReadAll(szPath), rgBefore) << "nothing written";
+            EXPECT_EQ(Golden::ReadBytes(szPath), rgBefore) << "nothing written";
         ExifData* pData = ExifDataNewFromFile(szPath.c_str());
         ASSERT_NE(pData, nullptr);
         EXPECT_EQ(EntryText(pData, EXIF_IFD_0, EXIF_TAG_KEYWORDS), c.pszAfter);
@@ -709,9 +704,9 @@ TEST_F(MetaDataFile, CompleteExifIsWrittenIntoAnotherJpeg)
     // A TIFF cannot take it: false, file unchanged. Other kinds: nothing to do.
     std::string szTiff = Path("t.tif");
     std::ofstream(szTiff) << "II*";
-    Bytes rgTiff = ReadAll(szTiff);
+    Bytes rgTiff = Golden::ReadBytes(szTiff);
     EXPECT_FALSE(meta.SaveAllMetaToFile(S2W(szTiff).c_str()));
-    EXPECT_EQ(ReadAll(szTiff), rgTiff);
+    EXPECT_EQ(Golden::ReadBytes(szTiff), rgTiff);
     EXPECT_TRUE(meta.SaveAllMetaToFile(S2W(Path("x.png")).c_str()));
     CMetaData empty;
     EXPECT_TRUE(empty.SaveAllMetaToFile(S2W(szTarget).c_str()));

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -85,12 +84,6 @@ bool WriteBytes(const std::string& szPath, const std::vector<uint8_t>& rgData)
     std::ofstream f(szPath, std::ios::binary);
     f.write(reinterpret_cast<const char*>(rgData.data()), std::streamsize(rgData.size()));
     return bool(f);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& szPath)
-{
-    std::ifstream f(szPath, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 std::wstring Wide(const std::string& sz)

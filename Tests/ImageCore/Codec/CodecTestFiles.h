@@ -20,7 +20,6 @@ struct TEST_EXIF
 // The image as a baseline JPEG (4:2:0 at the quality) with an APP1 EXIF block right after SOI.
 std::vector<uint8_t> MakeExifJpeg(const CHalvicImage8& img, int nQuality, const TEST_EXIF& exif);
 bool WriteBytes(const std::string& szPath, const std::vector<uint8_t>& rgData);
-std::vector<uint8_t> ReadBytes(const std::string& szPath);
 std::wstring Wide(const std::string& sz);
 
 // EXIF of a JPEG file read back.

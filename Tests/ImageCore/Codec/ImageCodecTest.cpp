@@ -5,6 +5,7 @@
 #include "Lib/ImageCore/Kit/KitJpeg.h"
 
 #include "Tests/Common/CorpusManifest.h"
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/ImageCore/Codec/CodecTestFiles.h"
@@ -200,7 +201,7 @@ TEST(ImageCodec, JpegQualitiesThroughTheWrittenTables)
         if (c.bFile)
         {
             ASSERT_TRUE(codec.SaveJpegFile(Wide(dir.File("q.jpg")).c_str(), pImg.get(), c.nQuality, 300));
-            rgData = ReadBytes(dir.File("q.jpg"));
+            rgData = Golden::ReadBytes(dir.File("q.jpg"));
         }
         else
         {
@@ -220,7 +221,7 @@ TEST(ImageCodec, JpegQualitiesThroughTheWrittenTables)
     std::fill(rgOnes, rgOnes + 64, 1u);
     codec.SetQTable(rgOnes);
     ASSERT_TRUE(codec.SaveJpegFile(Wide(dir.File("c.jpg")).c_str(), pImg.get(), 50, 72));
-    EXPECT_EQ(ParseJpeg(ReadBytes(dir.File("c.jpg"))).nLumaQ2, 1);
+    EXPECT_EQ(ParseJpeg(Golden::ReadBytes(dir.File("c.jpg"))).nLumaQ2, 1);
 }
 
 TEST(ImageCodec, JpegWritersAndDecoderRefuseBadInput)
@@ -229,7 +230,7 @@ TEST(ImageCodec, JpegWritersAndDecoderRefuseBadInput)
     CImageCodec codec;
     auto pImg = TestImages::Flat8(8, 8, CPixel8(1, 2, 3, 255));
     EXPECT_FALSE(codec.SaveJpegFile(Wide(dir.File("out.png")).c_str(), pImg.get(), 90, 72));
-    EXPECT_TRUE(ReadBytes(dir.File("out.png")).empty());
+    EXPECT_TRUE(Golden::ReadBytes(dir.File("out.png")).empty());
     uint8_t bNotNull = 0;
     uint8_t* p = &bNotNull;
     unsigned n = 0;
@@ -335,7 +336,7 @@ TEST(ImageCodec, ResampleAndCopyFile)
     const std::vector<uint8_t> rgData(10000, 0x42);
     ASSERT_TRUE(WriteBytes(dir.File("a.bin"), rgData));
     ASSERT_TRUE(CImageCodec::CopyFile(Wide(dir.File("a.bin")).c_str(), Wide(dir.File("b.bin")).c_str()));
-    EXPECT_EQ(ReadBytes(dir.File("b.bin")), rgData);
+    EXPECT_EQ(Golden::ReadBytes(dir.File("b.bin")), rgData);
     EXPECT_FALSE(CImageCodec::CopyFile(Wide(dir.File("none")).c_str(), Wide(dir.File("c.bin")).c_str()));
 }
 
@@ -384,7 +385,7 @@ TEST(ImageCodec, CorpusThumbnailsAndPreviews)
         // to keep the test quick.)
         CKitImage kit;
         const int nKit = CHalvicImage8::GetFileType(szWide.c_str());
-        if (nKit < 0 || ReadBytes(szPath).size() > (512u << 10) || !kit.Load(szPath.c_str(), nKit) ||
+        if (nKit < 0 || Golden::ReadBytes(szPath).size() > (512u << 10) || !kit.Load(szPath.c_str(), nKit) ||
             kit.GetWidth() > 20000 || kit.GetHeight() > 20000)
             continue;
         EXPECT_TRUE(bThumb);

@@ -3,6 +3,7 @@
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
 
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/ImageCore/Codec/CodecTestFiles.h"
@@ -187,7 +188,7 @@ TEST(JpegRotate, FailureLeavesFileByteIdentical)
         const std::string szPath = dir.File(c.pszName);
         ASSERT_TRUE(WriteBytes(szPath, c.rgData));
         EXPECT_FALSE(CImageCodec::LosslessJPGTransform(Wide(szPath).c_str(), JPEG_TURN_CW90));
-        EXPECT_EQ(ReadBytes(szPath), c.rgData);
+        EXPECT_EQ(Golden::ReadBytes(szPath), c.rgData);
     }
     // Not a JPEG by name, and a missing file.
     auto pSrc = TestImages::Noise8(16, 16, 1);
@@ -195,6 +196,6 @@ TEST(JpegRotate, FailureLeavesFileByteIdentical)
     const std::vector<uint8_t> rgJpeg = MakeExifJpeg(*pSrc, 90, TEST_EXIF());
     ASSERT_TRUE(WriteBytes(szPng, rgJpeg));
     EXPECT_FALSE(CImageCodec::LosslessJPGTransform(Wide(szPng).c_str(), JPEG_TURN_CW90));
-    EXPECT_EQ(ReadBytes(szPng), rgJpeg);
+    EXPECT_EQ(Golden::ReadBytes(szPng), rgJpeg);
     EXPECT_FALSE(CImageCodec::LosslessJPGTransform(Wide(dir.File("missing.jpg")).c_str(), JPEG_TURN_CW90));
 }

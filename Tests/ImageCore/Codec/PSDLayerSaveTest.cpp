@@ -4,6 +4,7 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/ImageCore/Codec/CodecTestFiles.h"
@@ -28,7 +29,7 @@ std::vector<uint8_t> SavePsd(const CHalvicImage16& img, const CTempDir& dir)
     const std::string szPath = dir.File("out.psd");
     CPSDLayerSave psd;
     EXPECT_TRUE(psd.Save(Wide(szPath).c_str(), &img));
-    return ReadBytes(szPath);
+    return Golden::ReadBytes(szPath);
 }
 } // namespace
 
@@ -138,7 +139,7 @@ TEST(PSDLayerSave, RefusesEmptyAndBadPathWithoutFile)
     EXPECT_FALSE(psd.Save(Wide(dir.File("e.psd")).c_str(), &empty));
     auto pImg = TestImages::Flat16(2, 2, CPixel16(1, 2, 3));
     EXPECT_FALSE(psd.Save(Wide(dir.File("no/such/dir.psd")).c_str(), pImg.get()));
-    EXPECT_TRUE(ReadBytes(dir.File("e.psd")).empty());
+    EXPECT_TRUE(Golden::ReadBytes(dir.File("e.psd")).empty());
 }
 
 TEST(PSDLayerSave, ImageMagickReadsItBack)
@@ -155,7 +156,7 @@ TEST(PSDLayerSave, ImageMagickReadsItBack)
     const std::string szRaw = dir.File("out.rgba");
     const std::string szCmd = "convert '" + dir.File("out.psd") + "[0]' -depth 8 'RGBA:" + szRaw + "' 2>/dev/null";
     ASSERT_EQ(std::system(szCmd.c_str()), 0);
-    const std::vector<uint8_t> d = ReadBytes(szRaw);
+    const std::vector<uint8_t> d = Golden::ReadBytes(szRaw);
     ASSERT_EQ(d.size(), size_t(4) * expect.m_nTotalPixel);
     int nMax = 0;
     for (uint32_t i = 0; i < expect.m_nTotalPixel; ++i)
