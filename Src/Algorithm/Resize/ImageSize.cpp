@@ -579,13 +579,10 @@ bool CImageSize::ProcessMatrixRows(int nFrom, int nTo)
             StoreHalvingMeans(rgpLow[0] + nAt, rgpLow[1] + nAt, rgpLow[2] + nAt, m_job.nHalvingTo - m_job.nHalvingFrom,
                               out + 4 * static_cast<ptrdiff_t>(m_job.nHalvingFrom));
         }
-        if (y % PROGRESS_ROW_PERIOD == PROGRESS_ROW_PHASE)
-        {
-            SetProgress(m_nSubProgStart + y * (m_nSubProgEnd - m_nSubProgStart) / h);
-            // Only a job of the worker can be aborted; elsewhere this is always false.
-            if (AssertAbort())
-                return true;
-        }
+        // Only a job of the worker can be aborted; elsewhere this is always false.
+        if (y % PROGRESS_ROW_PERIOD == PROGRESS_ROW_PHASE &&
+            ReportAndCheckAbort(m_nSubProgStart + y * (m_nSubProgEnd - m_nSubProgStart) / h))
+            return true;
     }
     return true;
 }
