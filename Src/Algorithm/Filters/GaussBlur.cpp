@@ -4,7 +4,7 @@
 // previous stage's output, so strips give exactly the one-task result, and the wide context rows of a large radius
 // are never copied into blocks.
 #include "Src/Algorithm/Filters/GaussBlur.h"
-#include "Lib/ImageCore/CpuFeatures.h"
+#include "Lib/ImageCore/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,53 +176,35 @@ inline __attribute__((always_inline)) void LerpRowT(const int* pTop, const int* 
         pOut[i] = static_cast<T>(pTop[i] + DivTrunc((pBottom[i] - pTop[i]) * fy, s, fInv));
 }
 
-// The hot loops, built once for the baseline processor and once for AVX2, chosen at run time.
-#define TREVIX_GAUSS_VARIANTS(SUFFIX, ATTR)                                                                         \
-    ATTR void RowPass##SUFFIX(const uint16_t* a, uint16_t* b, int w, int c, const GAUSS_KERNEL& k)                \
-    {                                                                                                              \
-        RowPassT(a, b, w, c, k);                                                                                   \
-    }                                                                                                              \
-    ATTR void RowPass##SUFFIX(const uint8_t* a, uint8_t* b, int w, int c, const GAUSS_KERNEL& k)                  \
-    {                                                                                                              \
-        RowPassT(a, b, w, c, k);                                                                                   \
-    }                                                                                                              \
-    ATTR void ColPass##SUFFIX(const uint16_t* const* r, uint16_t* o, int n, const GAUSS_KERNEL& k)                \
-    {                                                                                                              \
-        ColPassT(r, o, n, k);                                                                                      \
-    }                                                                                                              \
-    ATTR void ColPass##SUFFIX(const uint8_t* const* r, uint8_t* o, int n, const GAUSS_KERNEL& k)                  \
-    {                                                                                                              \
-        ColPassT(r, o, n, k);                                                                                      \
-    }                                                                                                              \
-    ATTR void LerpRow##SUFFIX(const int* t, const int* b, uint16_t* o, int n, int fy, int s)                      \
-    {                                                                                                              \
-        LerpRowT(t, b, o, n, fy, s);                                                                               \
-    }                                                                                                              \
-    ATTR void LerpRow##SUFFIX(const int* t, const int* b, uint8_t* o, int n, int fy, int s)                       \
-    {                                                                                                              \
-        LerpRowT(t, b, o, n, fy, s);                                                                               \
-    }
-
-TREVIX_GAUSS_VARIANTS(Base, )
-TREVIX_GAUSS_VARIANTS(Avx2, __attribute__((target("avx2"))))
-#undef TREVIX_GAUSS_VARIANTS
-
-template <class T>
-void RowPass(const T* a, T* b, int w, int c, const GAUSS_KERNEL& k)
+// The hot loops, built for AVX2 as well and picked at load time.
+TREVIX_CLONES_AVX2 void RowPass(const uint16_t* a, uint16_t* b, int w, int c, const GAUSS_KERNEL& k)
 {
-    CpuFeatures::HasAvx2() ? RowPassAvx2(a, b, w, c, k) : RowPassBase(a, b, w, c, k);
+    RowPassT(a, b, w, c, k);
 }
 
-template <class T>
-void ColPass(const T* const* r, T* o, int n, const GAUSS_KERNEL& k)
+TREVIX_CLONES_AVX2 void RowPass(const uint8_t* a, uint8_t* b, int w, int c, const GAUSS_KERNEL& k)
 {
-    CpuFeatures::HasAvx2() ? ColPassAvx2(r, o, n, k) : ColPassBase(r, o, n, k);
+    RowPassT(a, b, w, c, k);
 }
 
-template <class T>
-void LerpRow(const int* t, const int* b, T* o, int n, int fy, int s)
+TREVIX_CLONES_AVX2 void ColPass(const uint16_t* const* r, uint16_t* o, int n, const GAUSS_KERNEL& k)
 {
-    CpuFeatures::HasAvx2() ? LerpRowAvx2(t, b, o, n, fy, s) : LerpRowBase(t, b, o, n, fy, s);
+    ColPassT(r, o, n, k);
+}
+
+TREVIX_CLONES_AVX2 void ColPass(const uint8_t* const* r, uint8_t* o, int n, const GAUSS_KERNEL& k)
+{
+    ColPassT(r, o, n, k);
+}
+
+TREVIX_CLONES_AVX2 void LerpRow(const int* t, const int* b, uint16_t* o, int n, int fy, int s)
+{
+    LerpRowT(t, b, o, n, fy, s);
+}
+
+TREVIX_CLONES_AVX2 void LerpRow(const int* t, const int* b, uint8_t* o, int n, int fy, int s)
+{
+    LerpRowT(t, b, o, n, fy, s);
 }
 
 // One pass for output rows [nFrom, nTo): rows filtered into a ring of 2 reach + 1 rows, then the column filter
