@@ -43,25 +43,7 @@ int CHalvicImage8::GetFileType(const wchar_t* pszPath)
         return KIT_FORMAT_UNKNOWN;
     wchar_t szPath[PATH_FIELD];
     sscpy(szPath, PATH_FIELD, pszPath);
-    switch (GetImageFileType(szPath))
-    {
-    case IMAGE_TYPE_JPEG:
-        return KIT_FORMAT_JPG;
-    case IMAGE_TYPE_BMP:
-        return KIT_FORMAT_BMP;
-    case IMAGE_TYPE_GIF:
-        return KIT_FORMAT_GIF;
-    case IMAGE_TYPE_PNG:
-        return KIT_FORMAT_PNG;
-    case IMAGE_TYPE_TIFF:
-        return KIT_FORMAT_TIF;
-    case IMAGE_TYPE_TGA:
-        return KIT_FORMAT_TGA;
-    case IMAGE_TYPE_PCX:
-        return KIT_FORMAT_PCX;
-    default:
-        return KIT_FORMAT_UNKNOWN;
-    }
+    return KitFormatOfImageType(GetImageFileType(szPath));
 }
 
 bool CHalvicImage8::LoadFile(const wchar_t* pszPath)

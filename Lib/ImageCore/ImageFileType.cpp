@@ -1,5 +1,7 @@
-// Image kind of a file name by its extension.
+// Image kind of a file name by its extension, and the imaging kit format of a kind.
 #include "Lib/ImageCore/ImageFileType.h"
+
+#include "Lib/ImageCore/Kit/KitImage.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -53,4 +55,27 @@ int GetImageFileType(const wchar_t* pszPath)
         if (EqualsNoCase(pszExt, kind.pszExt))
             return kind.nType;
     return IMAGE_TYPE_NONE;
+}
+
+int KitFormatOfImageType(int nType)
+{
+    switch (nType)
+    {
+    case IMAGE_TYPE_JPEG:
+        return KIT_FORMAT_JPG;
+    case IMAGE_TYPE_BMP:
+        return KIT_FORMAT_BMP;
+    case IMAGE_TYPE_GIF:
+        return KIT_FORMAT_GIF;
+    case IMAGE_TYPE_PNG:
+        return KIT_FORMAT_PNG;
+    case IMAGE_TYPE_TIFF:
+        return KIT_FORMAT_TIF;
+    case IMAGE_TYPE_TGA:
+        return KIT_FORMAT_TGA;
+    case IMAGE_TYPE_PCX:
+        return KIT_FORMAT_PCX;
+    default:
+        return KIT_FORMAT_UNKNOWN;
+    }
 }

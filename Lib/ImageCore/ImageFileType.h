@@ -16,3 +16,7 @@ constexpr int IMAGE_TYPE_RAW = 8;
 // crw, orf, mrw, pef, ptx, dcr, erf, dng, srf, sr2, arw, raf, rw2, bay, srw); -1 for anything else, a last path
 // component without a dot, and an empty or null path.
 int GetImageFileType(const wchar_t* pszPath);
+
+// The imaging kit format (KIT_FORMAT_) that reads and writes an image kind; KIT_FORMAT_UNKNOWN for raw, none and
+// anything else.
+int KitFormatOfImageType(int nType);

@@ -128,29 +128,6 @@ bool FileExists(const std::string& szPath)
 const int KIT_FORMATS[] = {KIT_FORMAT_JPG, KIT_FORMAT_PNG, KIT_FORMAT_TIF, KIT_FORMAT_BMP,
                            KIT_FORMAT_GIF, KIT_FORMAT_PCX, KIT_FORMAT_TGA, KIT_FORMAT_ICO};
 
-int KitFormatOfType(int nType)
-{
-    switch (nType)
-    {
-    case IMAGE_TYPE_JPEG:
-        return KIT_FORMAT_JPG;
-    case IMAGE_TYPE_BMP:
-        return KIT_FORMAT_BMP;
-    case IMAGE_TYPE_GIF:
-        return KIT_FORMAT_GIF;
-    case IMAGE_TYPE_PNG:
-        return KIT_FORMAT_PNG;
-    case IMAGE_TYPE_TIFF:
-        return KIT_FORMAT_TIF;
-    case IMAGE_TYPE_TGA:
-        return KIT_FORMAT_TGA;
-    case IMAGE_TYPE_PCX:
-        return KIT_FORMAT_PCX;
-    default:
-        return KIT_FORMAT_UNKNOWN;
-    }
-}
-
 // Height and width of an image file: the header probes for JPEG and PNG, else a full decode by the imaging kit.
 bool MeasureImage(const std::string& szPath, int nType, uint16_t& nHeight, uint16_t& nWidth)
 {
@@ -158,7 +135,7 @@ bool MeasureImage(const std::string& szPath, int nType, uint16_t& nHeight, uint1
         return true;
     if (nType == IMAGE_TYPE_PNG && CKitPng::DecodeImageSize(szPath.c_str(), &nHeight, &nWidth))
         return true;
-    int nOwn = KitFormatOfType(nType);
+    int nOwn = KitFormatOfImageType(nType);
     CKitImage img;
     if (nOwn != KIT_FORMAT_UNKNOWN && img.Load(szPath.c_str(), nOwn))
     {
