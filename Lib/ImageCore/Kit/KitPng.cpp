@@ -162,16 +162,24 @@ bool ChunksFitInData(const uint8_t* pData, size_t nSize)
     return false;
 }
 
+// A read struct with its info struct; false, with nothing left allocated, when either cannot be made.
+bool CreateReader(png_structp& pPng, png_infop& pInfo)
+{
+    pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
+    if (pInfo)
+        return true;
+    png_destroy_read_struct(&pPng, nullptr, nullptr);
+    return false;
+}
+
 // The header is read once to size the buffers (outside the jump range), then the stream is decoded from the start.
 bool PeekSize(const uint8_t* pData, size_t nSize, uint32_t& nWidth, uint32_t& nHeight, bool& bAlpha)
 {
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
-    if (!pInfo)
-    {
-        png_destroy_read_struct(&pPng, nullptr, nullptr);
+    png_structp pPng;
+    png_infop pInfo;
+    if (!CreateReader(pPng, pInfo))
         return false;
-    }
     MemReader reader{pData, nSize, 0};
     bool bOk = false;
     if (!setjmp(png_jmpbuf(pPng)))
@@ -253,13 +261,10 @@ bool EncodePng(png_structp pPng, png_infop pInfo, const CKitImage& img, std::vec
 
 bool ProbeSize(FILE* pFile, uint32_t& nWidth, uint32_t& nHeight)
 {
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
-    if (!pInfo)
-    {
-        png_destroy_read_struct(&pPng, nullptr, nullptr);
+    png_structp pPng;
+    png_infop pInfo;
+    if (!CreateReader(pPng, pInfo))
         return false;
-    }
     bool bOk = false;
     if (!setjmp(png_jmpbuf(pPng)))
     {
@@ -285,13 +290,10 @@ bool CKitPng::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
         return false;
     std::vector<uint8_t> rgPixels(bAlpha ? size_t(nWidth) * 4 * nHeight : 0);
     std::vector<png_bytep> rgRows(nHeight);
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
-    if (!pInfo)
-    {
-        png_destroy_read_struct(&pPng, nullptr, nullptr);
+    png_structp pPng;
+    png_infop pInfo;
+    if (!CreateReader(pPng, pInfo))
         return false;
-    }
     MemReader reader{pData, nSize, 0};
     png_set_read_fn(pPng, &reader, OnRead);
     LimitReader(pPng);
