@@ -6,6 +6,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/NN/NNImage.h"
+#include "Src/Algorithm/Framework/PlaneSize.h"
 
 #include <algorithm>
 
@@ -91,8 +92,7 @@ bool CNNAlgorithm::BuildGrayscaleChannel(const CHalvicImage16& image, CChannel8&
 
 bool CNNAlgorithm::PutbackGrayscaleChannel(CHalvicImage16& image, const CChannel8& channel)
 {
-    if (!image.m_pBits || !channel.m_pBits || channel.m_nWidth != image.m_nWidth ||
-        channel.m_nHeight != image.m_nHeight)
+    if (!image.m_pBits || !channel.m_pBits || !SameSize(channel, image))
         return false;
     image.ToYUV();
     CPixel16* pPixel = image.m_pBits;

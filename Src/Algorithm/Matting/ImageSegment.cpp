@@ -9,6 +9,7 @@
 
 #include "Lib/ImageCore/FastResample.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Framework/PlaneSize.h"
 
 namespace
 {
@@ -335,8 +336,7 @@ bool CImageSegment::GroupGrows(bool bFinal)
 {
     CChannel16* pMap = m_pGroupMap;
     m_LookQueue.clear();
-    if (pMap == nullptr || pMap->m_pBits == nullptr || m_EdgeMap.m_pBits == nullptr ||
-        m_EdgeMap.m_nWidth != pMap->m_nWidth || m_EdgeMap.m_nHeight != pMap->m_nHeight)
+    if (pMap == nullptr || pMap->m_pBits == nullptr || m_EdgeMap.m_pBits == nullptr || !SameSize(m_EdgeMap, *pMap))
         return false;
     const uint32_t nWidth = pMap->m_nWidth, nHeight = pMap->m_nHeight;
     const int nFirst = std::max(0, m_nThreshold + 1);

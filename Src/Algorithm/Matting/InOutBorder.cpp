@@ -3,6 +3,7 @@
 // border (RefineBorder), the roughness ratio of the two known regions (StatisticFBSmoothy) and an alpha dump.
 #include "Src/Algorithm/Matting/InOutMatting.h"
 
+#include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Matting/ChannelOP.h"
 #include "Src/Algorithm/Matting/PixelMatte.h"
 
@@ -77,7 +78,7 @@ void RunWave(CHalvicImage16* pMasks, const CChannel8& chStatus, uint8_t* pMarks,
 bool CInOutMatting::ExpandForeBackMask(CHalvicImage16* pMasks)
 {
     if (pMasks == nullptr || pMasks->m_pBits == nullptr || m_chStatus.m_pBits == nullptr ||
-        pMasks->m_nWidth != m_chStatus.m_nWidth || pMasks->m_nHeight != m_chStatus.m_nHeight)
+        !SameSize(*pMasks, m_chStatus))
         return false;
     const int w = static_cast<int>(pMasks->m_nWidth);
     const int h = static_cast<int>(pMasks->m_nHeight);
@@ -139,8 +140,7 @@ bool CInOutMatting::RefineBorder(ALGORITHM_TASK* pTask)
     const int nOffset = pTask != nullptr ? pTask->nSrcFrom : 0;
     if (pSrc == nullptr || pDst == nullptr || m_pDstImage == nullptr || pSrc->m_pBits == nullptr ||
         pDst->m_pBits == nullptr || m_pDstImage->m_pBits == nullptr || m_chStatus.m_pBits == nullptr ||
-        pDst->m_nWidth != pSrc->m_nWidth || pDst->m_nHeight != pSrc->m_nHeight ||
-        m_pDstImage->m_nWidth != pSrc->m_nWidth || m_chStatus.m_nWidth != pSrc->m_nWidth)
+        !SameSize(*pDst, *pSrc) || m_pDstImage->m_nWidth != pSrc->m_nWidth || m_chStatus.m_nWidth != pSrc->m_nWidth)
         return false;
     const int w = static_cast<int>(pSrc->m_nWidth);
     const int h = static_cast<int>(pSrc->m_nHeight);
@@ -229,8 +229,7 @@ bool CInOutMatting::RefineBorder(ALGORITHM_TASK* pTask)
 
 double StatisticFBSmoothy(const CHalvicImage16* pImage, const CChannel8* pStatus)
 {
-    if (pImage == nullptr || pStatus == nullptr || pStatus->m_pBits == nullptr ||
-        pStatus->m_nWidth != pImage->m_nWidth || pStatus->m_nHeight != pImage->m_nHeight)
+    if (pImage == nullptr || pStatus == nullptr || pStatus->m_pBits == nullptr || !SameSize(*pStatus, *pImage))
         return SMOOTHY_NONE;
     CChannel8 chGrey;
     if (!pImage->BuildGrayChannel(&chGrey))

@@ -5,6 +5,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Matting/PixelDistance.h"
 
 #include <algorithm>
@@ -51,12 +52,6 @@ int CubeCell(const CPixel8& px)
 CPixel8 LevelsOf(const CPixel16& px)
 {
     return CPixel8(g_sRGBTab[px.r], g_sRGBTab[px.g], g_sRGBTab[px.b], 0);
-}
-
-bool SameSize(const CHalvicImage8& img, const CChannel8& ch)
-{
-    return img.m_pBits != nullptr && ch.m_pBits != nullptr && img.m_nWidth == ch.m_nWidth &&
-           img.m_nHeight == ch.m_nHeight;
 }
 } // namespace
 
@@ -119,8 +114,8 @@ int ExpandColor8(CHalvicImage8* pColours, double dSigma)
 
 void CInOutMatting::ExpandColorByNear(CHalvicImage8* pColours, int nStep)
 {
-    if (pColours == nullptr || nStep < 1 || !SameSize(*pColours, m_chStatus) || m_pSrcImage == nullptr ||
-        m_pSrcImage->m_nWidth != m_chStatus.m_nWidth || m_pSrcImage->m_nHeight != m_chStatus.m_nHeight)
+    if (pColours == nullptr || nStep < 1 || pColours->m_pBits == nullptr || m_chStatus.m_pBits == nullptr ||
+        !SameSize(*pColours, m_chStatus) || m_pSrcImage == nullptr || !SameSize(*m_pSrcImage, m_chStatus))
         return;
     const int w = static_cast<int>(pColours->m_nWidth);
     const int h = static_cast<int>(pColours->m_nHeight);

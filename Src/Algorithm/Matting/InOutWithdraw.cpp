@@ -5,6 +5,7 @@
 #include "Src/Algorithm/Matting/InOutMatting.h"
 
 #include "Lib/ImageCore/ColorSpace.h"
+#include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Matting/ChannelOP.h"
 #include "Src/Algorithm/Matting/PixelDistance.h"
 
@@ -94,14 +95,9 @@ struct ESTIMATE_SUMS
 
 bool CInOutMatting::HasEstimateImages() const
 {
-    const auto fits = [this](const CHalvicImage8& img)
-    {
-        return img.m_pBits != nullptr && img.m_nWidth == m_chStatus.m_nWidth &&
-               img.m_nHeight == m_chStatus.m_nHeight;
-    };
+    const auto fits = [this](const CHalvicImage8& img) { return img.m_pBits != nullptr && SameSize(img, m_chStatus); };
     return m_pSrcImage != nullptr && m_chStatus.m_pBits != nullptr && m_pSrcImage->m_pBits != nullptr &&
-           m_pSrcImage->m_nWidth == m_chStatus.m_nWidth && m_pSrcImage->m_nHeight == m_chStatus.m_nHeight &&
-           fits(m_imgFore) && fits(m_imgBack);
+           SameSize(*m_pSrcImage, m_chStatus) && fits(m_imgFore) && fits(m_imgBack);
 }
 
 bool CInOutMatting::ShrinkEdgeKnowns()

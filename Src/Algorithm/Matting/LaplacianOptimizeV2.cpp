@@ -9,6 +9,7 @@
 #include "Lib/ImageCore/TargetClones.h"
 
 #include "Lib/ImageCore/BlockMean.h"
+#include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Matting/LaplacianWeightRows.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 
@@ -217,10 +218,9 @@ bool CLaplacianOptimizeV2::DoAlgorithm()
     const CChannel8* pMask = m_param.pchUnknown;
     const CHalvicImage16* pRef = m_param.pRefImg;
     if (pAlpha == nullptr || pAlpha->m_pBits == nullptr || pMask == nullptr || pMask->m_pBits == nullptr ||
-        pMask->m_nWidth != pAlpha->m_nWidth || pMask->m_nHeight != pAlpha->m_nHeight)
+        !SameSize(*pMask, *pAlpha))
         return false;
-    if (pRef != nullptr &&
-        (pRef->m_pBits == nullptr || pRef->m_nWidth != pAlpha->m_nWidth || pRef->m_nHeight != pAlpha->m_nHeight))
+    if (pRef != nullptr && (pRef->m_pBits == nullptr || !SameSize(*pRef, *pAlpha)))
         return false;
     if (!PrepareSmallCopy() || !CreateLaplacionMatrix() || !InitCGVectors())
         return false;

@@ -11,6 +11,7 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/TargetClones.h"
+#include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Matting/LaplacianWeightRows.h"
 
 namespace
@@ -164,11 +165,10 @@ bool CLaplasianMattingOptimize::HasMatchingPlanes() const
     const CChannel8* pMask = m_param.pchUnknown;
     if (pAlpha == nullptr || pMask == nullptr || pAlpha->m_pBits == nullptr || pMask->m_pBits == nullptr)
         return false;
-    if (pAlpha->m_nWidth != pMask->m_nWidth || pAlpha->m_nHeight != pMask->m_nHeight)
+    if (!SameSize(*pAlpha, *pMask))
         return false;
     const CHalvicImage16* pRef = m_param.pRefImg;
-    return pRef == nullptr || (pRef->m_pBits != nullptr && pRef->m_nWidth == pAlpha->m_nWidth &&
-                               pRef->m_nHeight == pAlpha->m_nHeight);
+    return pRef == nullptr || (pRef->m_pBits != nullptr && SameSize(*pRef, *pAlpha));
 }
 
 bool CLaplasianMattingOptimize::DoAlgorithm()

@@ -13,6 +13,7 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/NN/FlatLayer.h"
 #include "Lib/NN/NNVector.h"
+#include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Matting/StrokeGrow.h"
 
 namespace
@@ -429,7 +430,7 @@ bool CStrokeGrow2::GrowStroke(std::shared_ptr<CChannel8> pStroke, std::shared_pt
 {
     m_nStrokeMatting = -1;
     if (pImage == nullptr || pImage->m_pBits == nullptr || !pIn || !pArea || !pStroke || !pStroke->m_pBits ||
-        pStroke->m_nWidth != pImage->m_nWidth || pStroke->m_nHeight != pImage->m_nHeight)
+        !SameSize(*pStroke, *pImage))
         return false;
     m_pImage = pImage;
     m_pStroke = pStroke;

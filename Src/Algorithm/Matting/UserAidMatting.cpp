@@ -7,6 +7,7 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Matting/LaplacianOptimizeV2.h"
 
 namespace
@@ -62,8 +63,7 @@ bool CUserAidMatting::PrepareGradientReference(const CHalvicImage16* pImage, con
                                                CHalvicImage16* pReference)
 {
     if (pImage == nullptr || pImage->m_pBits == nullptr || pMask == nullptr || pMask->m_pBits == nullptr ||
-        pReference == nullptr || pReference == pImage || pImage->m_nWidth != pMask->m_nWidth ||
-        pImage->m_nHeight != pMask->m_nHeight)
+        pReference == nullptr || pReference == pImage || !SameSize(*pImage, *pMask))
         return false;
     CChannel8 chBlurred;
     CGaussBlur blur;
