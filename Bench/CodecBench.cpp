@@ -1,5 +1,6 @@
 // The raster codec's 16-bit image record on a 24-megapixel layer (every undo step and page swap pays it), beside
 // the same pixels written as a 16-bit RGBA PNG with libpng and as one plain zlib stream (compress/uncompress).
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -241,9 +242,5 @@ void PrintSummary()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintSummary();
-    return 0;
+    return BenchMain::RunCasesThenSummary(argc, argv, PrintSummary);
 }

@@ -3,6 +3,7 @@
 // camera raw development of the corpus's raw files against LibRaw's dcraw emulator with the same settings
 // (-4 -T -o 2 -q 3 -w -H 0). Both peers run as subprocesses writing to /dev/null; their times include the process
 // start.
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/SyntheticJpeg.h"
@@ -144,9 +145,5 @@ void PrintSummary()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintSummary();
-    return 0;
+    return BenchMain::RunCasesThenSummary(argc, argv, PrintSummary);
 }

@@ -1,6 +1,7 @@
 // Imaging-kit JPEG decoding on the shared 24 MP picture: full decode, DC-only decode at full size, and DC-only
 // decode at 1/8 scale, against the djpeg tool (full, and -scale 1/8 as the DC-only peer) run as a subprocess on the
 // same file. The peer's time includes starting the process and writing its output to /dev/null.
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/SyntheticJpeg.h"
@@ -116,9 +117,5 @@ void PrintSummary()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintSummary();
-    return 0;
+    return BenchMain::RunCasesThenSummary(argc, argv, PrintSummary);
 }

@@ -1,6 +1,7 @@
 // Thumbnail-sized reductions of a 24-megapixel 8-bit photo: FastSubSampleResize (2 x 2 samples) to a 512-pixel
 // long side and FastThumbShrink to 256, beside OpenCV's area resize and libvips's thumbnail of the same in-memory
 // image. Ours runs on the calling thread; the peers use their own thread pools.
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/FastResample.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -226,11 +227,10 @@ int main(int argc, char** argv)
     if (VIPS_INIT(argv[0]))
         return 1;
 #endif
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Compare("FastSubSampleResize n=2 24MP->512", SUBSAMPLE_LONG_SIDE, OursSubSample);
-    Compare("FastThumbShrink 24MP->256", THUMB_LONG_SIDE, OursThumb);
+    BenchMain::RunCasesThenSummary(argc, argv, [] {
+        Compare("FastSubSampleResize n=2 24MP->512", SUBSAMPLE_LONG_SIDE, OursSubSample);
+        Compare("FastThumbShrink 24MP->256", THUMB_LONG_SIDE, OursThumb);
+    });
 #ifdef TREVIX_HAVE_VIPS
     vips_shutdown();
 #endif
