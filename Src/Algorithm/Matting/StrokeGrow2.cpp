@@ -224,19 +224,24 @@ bool CStrokeGrow2::ClassifyRows()
         }
         rgOk[size_t(t)] = 1;
     };
+    // Threads already started are joined on every path: destroying a joinable thread while a failure to start the
+    // next one unwinds would end the program.
+    std::vector<std::thread> rgThreads;
+    bool bStarted = true;
     try
     {
-        std::vector<std::thread> rgThreads;
         for (int t = 1; t < nThreads; ++t)
             rgThreads.emplace_back(band, t);
         band(0);
-        for (std::thread& th : rgThreads)
-            th.join();
     }
     catch (...)
     {
-        return false;
+        bStarted = false;
     }
+    for (std::thread& th : rgThreads)
+        th.join();
+    if (!bStarted)
+        return false;
     return std::all_of(rgOk.begin(), rgOk.end(), [](char c) { return c != 0; });
 }
 
