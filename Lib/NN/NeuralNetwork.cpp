@@ -1,6 +1,8 @@
 // Network of the neural-network engine: layer list, tensor and vector runs, the training step and copying.
 #include "Lib/NN/NeuralNetwork.h"
 
+#include "Lib/ImageCore/Meta/MbText.h"
+
 #include "Lib/NN/ConvLayer.h"
 #include "Lib/NN/DeconvLayer.h"
 #include "Lib/NN/DotProduct.h"
@@ -41,22 +43,6 @@ CLayer* ConstructLayer(LAYER_TYPE type)
     }
 }
 
-// The path in the C library's multibyte encoding; empty when it cannot be converted.
-std::string NarrowPath(const wchar_t* pszPath)
-{
-    if (!pszPath)
-        return std::string();
-    std::mbstate_t state{};
-    const wchar_t* pSrc = pszPath;
-    const size_t nBytes = std::wcsrtombs(nullptr, &pSrc, 0, &state);
-    if (nBytes == static_cast<size_t>(-1))
-        return std::string();
-    std::string szPath(nBytes, '\0');
-    pSrc = pszPath;
-    state = std::mbstate_t{};
-    std::wcsrtombs(&szPath[0], &pSrc, nBytes + 1, &state);
-    return szPath;
-}
 } // namespace
 
 CNeuralNetwork::CNeuralNetwork()
@@ -242,7 +228,9 @@ void CNeuralNetwork::RemoveLastLayer()
 
 bool CNeuralNetwork::Load(const wchar_t* pszPath)
 {
-    const std::string szPath = NarrowPath(pszPath);
+    std::string szPath;
+    if (!WideToMultiByte(pszPath, szPath))
+        return false;
     FILE* pFile = std::fopen(szPath.c_str(), "rb");
     if (!pFile)
         return false;
