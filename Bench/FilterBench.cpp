@@ -2,10 +2,10 @@
 // 2, 10 and 50 (ours shrinks the image above 2.5, OpenCV convolves at full size), the 5x5 matrix reduction to half
 // size against INTER_LINEAR (which OpenCV runs as its 2x2 area mean at an exact halving), and the fast bilinear
 // enlargement from 6 MP against INTER_LINEAR. Ours runs on the helper pool, OpenCV on its own thread pool.
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
-#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 
 #include <benchmark/benchmark.h>
@@ -133,18 +133,14 @@ void BenchEnlarge()
 
 int main(int argc, char** argv)
 {
-    CAlgorithmThread worker(nullptr, HELPERS_AUTOMATIC);
-    if (worker.Start())
-        g_AThread = &worker;
-    std::printf("helper threads %d\n", worker.HelperCount());
-    auto src = MakeImage(WIDTH, HEIGHT);
-    if (!src)
-        return 1;
-    for (double dSigma : {2.0, 10.0, 50.0})
-        BenchBlur(*src, dSigma);
-    BenchReduce(*src);
-    BenchEnlarge();
-    worker.Stop();
-    benchmark::Initialize(&argc, argv);
-    return 0;
+    return BenchMain::RunOnHelperPool(argc, argv, [] {
+        auto src = MakeImage(WIDTH, HEIGHT);
+        if (!src)
+            return 1;
+        for (double dSigma : {2.0, 10.0, 50.0})
+            BenchBlur(*src, dSigma);
+        BenchReduce(*src);
+        BenchEnlarge();
+        return 0;
+    });
 }

@@ -3,9 +3,9 @@
 // dilate / erode with an elliptic kernel of the same size in the same run. Ours runs on the helper pool, OpenCV on
 // its own thread pool. Before timing, the share of pixels where the two differ is printed: OpenCV's ellipse is not
 // exactly the Euclidean disc, so a small share differs along the edges.
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/Channel.h"
-#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Matting/ChannelOP.h"
 
 #include <benchmark/benchmark.h>
@@ -102,21 +102,17 @@ void BenchOne(const char* szMask, const CChannel8& src, int r, bool bGrow)
 
 int main(int argc, char** argv)
 {
-    CAlgorithmThread worker(nullptr, HELPERS_AUTOMATIC);
-    if (worker.Start())
-        g_AThread = &worker;
-    std::printf("helper threads %d\n", worker.HelperCount());
-    auto dense = MakeMask(/*nBlobs=*/400, /*nMaxRadius=*/300, 3);
-    auto sparse = MakeMask(/*nBlobs=*/6, /*nMaxRadius=*/60, 4);
-    if (!dense || !sparse)
-        return 1;
-    for (int r : {5, 20, 50})
-        for (bool bGrow : {true, false})
-        {
-            BenchOne("dense", *dense, r, bGrow);
-            BenchOne("sparse", *sparse, r, bGrow);
-        }
-    worker.Stop();
-    benchmark::Initialize(&argc, argv);
-    return 0;
+    return BenchMain::RunOnHelperPool(argc, argv, [] {
+        auto dense = MakeMask(/*nBlobs=*/400, /*nMaxRadius=*/300, 3);
+        auto sparse = MakeMask(/*nBlobs=*/6, /*nMaxRadius=*/60, 4);
+        if (!dense || !sparse)
+            return 1;
+        for (int r : {5, 20, 50})
+            for (bool bGrow : {true, false})
+            {
+                BenchOne("dense", *dense, r, bGrow);
+                BenchOne("sparse", *sparse, r, bGrow);
+            }
+        return 0;
+    });
 }
