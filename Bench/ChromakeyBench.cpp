@@ -4,14 +4,13 @@
 // 16-bit working image; the peer converts the 8-bit sRGB picture to HSV and ramps alpha over the hue and saturation
 // distance to the key, all multi-threaded. Both report the time and the alpha SAD against the truth (whole picture,
 // alpha on 0..1, divided by 1000).
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Matting/Chromakey.h"
-// The composites of the tests, compiled in here: the benchmark does not link the test fixtures.
-#include "Tests/Common/ScreenComposite.cpp"
-#include "Tests/Common/SyntheticComposite.cpp"
+#include "Tests/Common/ScreenComposite.h"
+#include "Tests/Common/SyntheticComposite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,19 +137,13 @@ void BenchOne(const SIZE& s, const SCREEN_CASE& sc)
 
 int main(int argc, char** argv)
 {
-    InitImageCore();
-    CAlgorithmThread worker(nullptr, HELPERS_AUTOMATIC);
-    if (worker.Start())
-        g_AThread = &worker;
-    std::printf("helper threads %d\n", worker.HelperCount());
+    return BenchMain::RunOnHelperPool(argc, argv, [] {
 #ifdef TREVIX_HAVE_OPENCV
-    std::printf("opencv threads %d\n", cv::getNumThreads());
+        std::printf("opencv threads %d\n", cv::getNumThreads());
 #endif
-    for (const SIZE& s : g_rgSizes)
-        for (const SCREEN_CASE& sc : g_rgScreens)
-            BenchOne(s, sc);
-    worker.Stop();
-    g_AThread = nullptr;
-    benchmark::Initialize(&argc, argv);
-    return 0;
+        for (const SIZE& s : g_rgSizes)
+            for (const SCREEN_CASE& sc : g_rgScreens)
+                BenchOne(s, sc);
+        return 0;
+    });
 }
