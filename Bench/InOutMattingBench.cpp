@@ -8,12 +8,12 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Matting/MattingAccelerator.h"
-// The synthetic composites of the tests, compiled in here: the benchmark does not link the test fixtures.
-#include "Tests/Common/SyntheticComposite.cpp"
+#include "Tests/Common/SyntheticComposite.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>

@@ -14,8 +14,7 @@
 #include "Src/Algorithm/Matting/LaplacianOptimizeV2.h"
 #include "Src/Algorithm/Matting/LaplasianMattingOptimize.h"
 #include "Src/Algorithm/Matting/UserAidMatting.h"
-// The composite generator of the tests, built into this benchmark so both measure the same problems.
-#include "Tests/Common/SyntheticComposite.cpp"
+#include "Tests/Common/SyntheticComposite.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
