@@ -8,7 +8,7 @@
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Matting/Chromakey.h"
+#include "Src/Algorithm/Matting/ColorKey/Chromakey.h"
 #include "Tests/Common/ScreenComposite.h"
 #include "Tests/Common/SyntheticComposite.h"
 

@@ -7,7 +7,7 @@
 #include "Bench/Common/MattingPeers.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Matting/MattingAccelerator.h"
+#include "Src/Algorithm/Matting/InOut/MattingAccelerator.h"
 #include "Tests/Common/SyntheticComposite.h"
 
 #include <benchmark/benchmark.h>

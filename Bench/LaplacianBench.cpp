@@ -10,10 +10,10 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
-#include "Src/Algorithm/Matting/DoubleLaplacian.h"
-#include "Src/Algorithm/Matting/LaplacianOptimizeV2.h"
-#include "Src/Algorithm/Matting/LaplasianMattingOptimize.h"
-#include "Src/Algorithm/Matting/UserAidMatting.h"
+#include "Src/Algorithm/Matting/Laplacian/DoubleLaplacian.h"
+#include "Src/Algorithm/Matting/Laplacian/LaplacianOptimizeV2.h"
+#include "Src/Algorithm/Matting/Laplacian/LaplasianMattingOptimize.h"
+#include "Src/Algorithm/Matting/Laplacian/UserAidMatting.h"
 #include "Tests/Common/SyntheticComposite.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/Channel.h"
-#include "Src/Algorithm/Matting/ChannelOP.h"
+#include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
 
 #include <benchmark/benchmark.h>
 

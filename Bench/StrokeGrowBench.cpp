@@ -6,10 +6,10 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Matting/ImageSegment.h"
-#include "Src/Algorithm/Matting/StrokeGrow.h"
-#include "Src/Algorithm/Matting/StrokeGrow2.h"
-#include "Tests/Algorithm/Matting/StrokeTestUtil.h"
+#include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
+#include "Src/Algorithm/Matting/Strokes/StrokeGrow.h"
+#include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
+#include "Tests/Algorithm/Matting/Strokes/StrokeTestUtil.h"
 
 #include <benchmark/benchmark.h>
 

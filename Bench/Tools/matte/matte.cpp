@@ -8,9 +8,9 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
-#include "Src/Algorithm/Matting/Chromakey.h"
-#include "Src/Algorithm/Matting/MattingAccelerator.h"
-#include "Src/Algorithm/Matting/StrokeGrow2.h"
+#include "Src/Algorithm/Matting/ColorKey/Chromakey.h"
+#include "Src/Algorithm/Matting/InOut/MattingAccelerator.h"
+#include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 
 #include <png.h>
 

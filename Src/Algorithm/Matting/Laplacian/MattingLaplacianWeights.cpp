@@ -1,0 +1,150 @@
+// Window statistics and per-pixel matting-Laplacian weights.
+#include "Src/Algorithm/Matting/Laplacian/MattingLaplacianWeights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <emmintrin.h>
+
+#include "Lib/ImageCore/TargetClones.h"
+
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/HalvicImage.h"
+
+namespace MattingLaplacian
+{
+namespace
+{
+// Component c (0 blue, 1 green, 2 red) of a pixel.
+inline int Component(const CPixel16& px, int c)
+{
+    return c == 0 ? px.b : (c == 1 ? px.g : px.r);
+}
+
+// Column statistics of three image rows, per component c at [c * (w + 2) + x + 1]: minimum, maximum, sum and sum of
+// squares of column x, with the edge columns repeated at 0 and w + 1. The squares are integers below 2^36, exact in
+// double.
+TREVIX_CLONES_AVX2 void ColumnStats(const CPixel16* const* rgRows, int w, int32_t* pMin, int32_t* pMax, int32_t* pSum,
+                                    double* pSq)
+{
+    const uint16_t* p0 = &rgRows[0]->b;
+    const uint16_t* p1 = &rgRows[1]->b;
+    const uint16_t* p2 = &rgRows[2]->b;
+    const size_t nPad = static_cast<size_t>(w) + 2;
+    for (int c = 0; c < 3; ++c)
+    {
+        int32_t* qMin = pMin + c * nPad + 1;
+        int32_t* qMax = pMax + c * nPad + 1;
+        int32_t* qSum = pSum + c * nPad + 1;
+        double* qSq = pSq + c * nPad + 1;
+        for (int x = 0; x < w; ++x)
+        {
+            const int32_t a = p0[4 * x + c], b = p1[4 * x + c], d = p2[4 * x + c];
+            qMin[x] = std::min(a, std::min(b, d));
+            qMax[x] = std::max(a, std::max(b, d));
+            qSum[x] = a + b + d;
+            qSq[x] = double(a) * a + double(b) * b + double(d) * d;
+        }
+        qMin[-1] = qMin[0], qMax[-1] = qMax[0], qSum[-1] = qSum[0], qSq[-1] = qSq[0];
+        qMin[w] = qMin[w - 1], qMax[w] = qMax[w - 1], qSum[w] = qSum[w - 1], qSq[w] = qSq[w - 1];
+    }
+}
+
+// One row of window statistics from the padded column statistics.
+TREVIX_CLONES_AVX2 void WindowRow(const int32_t* pMin, const int32_t* pMax, const int32_t* pSum, const double* pSq,
+                                  int w, uint16_t* pMean, uint16_t* pSpread)
+{
+    const size_t nPad = static_cast<size_t>(w) + 2;
+    const int32_t *pMinB = pMin, *pMinG = pMin + nPad, *pMinR = pMin + 2 * nPad;
+    const int32_t *pMaxB = pMax, *pMaxG = pMax + nPad, *pMaxR = pMax + 2 * nPad;
+    for (int x = 0; x < w; ++x)
+    {
+        const int32_t nRangeB = std::max(std::max(pMaxB[x], pMaxB[x + 1]), pMaxB[x + 2]) -
+                                std::min(std::min(pMinB[x], pMinB[x + 1]), pMinB[x + 2]);
+        const int32_t nRangeG = std::max(std::max(pMaxG[x], pMaxG[x + 1]), pMaxG[x + 2]) -
+                                std::min(std::min(pMinG[x], pMinG[x + 1]), pMinG[x + 2]);
+        const int32_t nRangeR = std::max(std::max(pMaxR[x], pMaxR[x + 1]), pMaxR[x + 2]) -
+                                std::min(std::min(pMinR[x], pMinR[x + 1]), pMinR[x + 2]);
+        // Red on ties first, blue before green.
+        const int32_t c = nRangeR >= nRangeG && nRangeR >= nRangeB ? 2 : (nRangeG > nRangeB ? 1 : 0);
+        const int32_t* qSum = pSum + c * nPad + x;
+        const double* qSq = pSq + c * nPad + x;
+        const int32_t nSum = qSum[0] + qSum[1] + qSum[2];
+        const double dSq = qSq[0] + qSq[1] + qSq[2];
+        const int32_t nMean = nSum / WINDOW_PIXELS;
+        // Sum of (v - mean)^2 over the nine values: every term here is an integer below 2^53, so this is exactly the
+        // sum of the squared deviations.
+        const double dDev = dSq - 2.0 * nMean * nSum + 9.0 * nMean * nMean;
+        // The correctly rounded square root, as std::sqrt gives it for a value that is never negative here.
+        const int s = static_cast<int>(_mm_cvtsd_f64(_mm_sqrt_pd(_mm_set_sd(dDev / WINDOW_PIXELS))));
+        pMean[x] = static_cast<uint16_t>(nMean);
+        pSpread[x] = static_cast<uint16_t>((c << SPREAD_SHIFT) | ((s / 4) & SPREAD_MASK));
+    }
+}
+} // namespace
+
+void BuildWindowStats(const CHalvicImage16& img, CChannel16& chMean, CChannel16& chSpread, int nFrom, int nTo)
+{
+    const int w = static_cast<int>(img.m_nWidth);
+    const int h = static_cast<int>(img.m_nHeight);
+    if (w <= 0 || nFrom >= nTo)
+        return;
+    // Per component, over the three window rows: column minimum, maximum, sum and sum of squares; then the same
+    // over three columns (edge columns repeated). Exact integers throughout, so the variance is exact.
+    const size_t nSize = 3 * (static_cast<size_t>(w) + 2);
+    std::vector<int32_t> rgColMin(nSize), rgColMax(nSize), rgColSum(nSize);
+    std::vector<double> rgColSq(nSize);
+    for (int y = nFrom; y < nTo; ++y)
+    {
+        const CPixel16* rgRows[3];
+        for (int d = -1; d <= 1; ++d)
+            rgRows[d + 1] = img.GetBuffer(0, std::clamp(y + d, 0, h - 1));
+        ColumnStats(rgRows, w, rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data());
+        WindowRow(rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data(), w, chMean.GetBuffer(0, y),
+                  chSpread.GetBuffer(0, y));
+    }
+}
+
+void ComputeWeights(const CHalvicImage16& img, const CChannel16& chMean, const CChannel16& chSpread, int x, int y,
+                    bool bSingleWindow, double rgWeights[NEIGHBOURS])
+{
+    const int w = static_cast<int>(img.m_nWidth);
+    const int h = static_cast<int>(img.m_nHeight);
+    std::fill(rgWeights, rgWeights + NEIGHBOURS, 0.0);
+    const CPixel16& pxI = *img.GetBuffer(x, y);
+    const int nReach = bSingleWindow ? 0 : 1;
+    const int kyFrom = std::max(y - nReach, 0), kyTo = std::min(y + nReach, h - 1);
+    const int kxFrom = std::max(x - nReach, 0), kxTo = std::min(x + nReach, w - 1);
+    // Window by window in raster order: each window adds one term to the weight of every pair (i, j) it holds.
+    for (int ky = kyFrom; ky <= kyTo; ++ky)
+        for (int kx = kxFrom; kx <= kxTo; ++kx)
+        {
+            const uint16_t nSpread = chSpread.Get(kx, ky);
+            const int c = nSpread >> SPREAD_SHIFT;
+            const double dSigma = 4.0 * (nSpread & SPREAD_MASK);
+            const double d = dSigma * dSigma + WINDOW_EPSILON;
+            const int nMean = chMean.Get(kx, ky);
+            const double dDevI = static_cast<double>(Component(pxI, c) - nMean);
+            const int jyFrom = std::max(ky - 1, 0), jyTo = std::min(ky + 1, h - 1);
+            const int jxFrom = std::max(kx - 1, 0), jxTo = std::min(kx + 1, w - 1);
+            for (int jy = jyFrom; jy <= jyTo; ++jy)
+            {
+                const CPixel16* pRow = img.GetBuffer(0, jy);
+                double* pOut = rgWeights + (jy - y + 2) * 5 + 2 - x;
+                for (int jx = jxFrom; jx <= jxTo; ++jx)
+                {
+                    if (jx == x && jy == y)
+                        continue;
+                    const double dDevJ = static_cast<double>(Component(pRow[jx], c) - nMean);
+                    pOut[jx] += -(1.0 + dDevI * dDevJ / d) / WINDOW_PIXELS;
+                }
+            }
+        }
+    double dSum = 0;
+    for (int i = 0; i < NEIGHBOURS; ++i)
+        if (i != CENTRE)
+            dSum += rgWeights[i];
+    rgWeights[CENTRE] = -dSum;
+}
+} // namespace MattingLaplacian

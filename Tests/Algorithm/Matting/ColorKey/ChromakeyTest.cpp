@@ -1,0 +1,453 @@
+// Colour-key matting: the colour functions, the record, the curves and tables, the keying of synthetic green- and
+// blue-screen composites (alpha error and spill pinned), the grey-backdrop fallback and strip determinism.
+#include "Src/Algorithm/Matting/ColorKey/Chromakey.h"
+
+#include "Lib/ImageCore/ColorSpace.h"
+#include "Tests/Common/ScreenComposite.h"
+#include "Tests/Common/SyntheticComposite.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+using ScreenComposite::SCREEN;
+
+class ChromakeyTestEnv : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitImageCore(); }
+};
+
+// A record keyed on the composite's backdrop samples.
+CChromakey::_PARAM_ RecordFor(const SyntheticComposite::COMPOSITE& comp)
+{
+    CChromakey::_PARAM_ rec;
+    rec.nKeyColors = static_cast<uint8_t>(ScreenComposite::PickKeySamples(comp, rec.rgKeyColors, CHROMAKEY_MAX_COLORS));
+    return rec;
+}
+
+// Runs the key directly on this thread (strips inline).
+bool RunKey(CChromakey& key, CHalvicImage16* pSrc, CHalvicImage16* pDst, CChromakey::_PARAM_* pRec)
+{
+    key.m_pSrcImage = pSrc;
+    key.m_pDstImage = pDst;
+    key.m_pParam = pRec;
+    return key.DoAlgorithm();
+}
+
+void AlphaOf(const CHalvicImage16& img, CChannel16& ch)
+{
+    ASSERT_TRUE(ch.DuplicateFrom(&img, 3));
+}
+
+bool SameImage(const CHalvicImage16& a, const CHalvicImage16& b)
+{
+    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
+           std::memcmp(a.m_pBits, b.m_pBits, a.m_nTotalPixel * sizeof(CPixel16)) == 0;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Colour functions
+
+TEST(Chromakey, BadColourTestsSumOfGreyDistances)
+{
+    struct CASE
+    {
+        CPixel16 px;
+        bool bBad, bBadWide;
+        const char* pszWhy;
+    } rgCases[] = {
+        {CPixel16(30000, 30000, 30000), true, true, "grey: sum 0"},
+        {CPixel16(30000, 30300, 30000), true, true, "sum 480, below 1000"},
+        {CPixel16(30000, 31000, 30000), false, true, "sum 1600: usable, but below the wide 8000"},
+        {CPixel16(0, 65535, 0), false, false, "pure green: sum 104856"},
+        {CPixel16(0, 0, 0), true, true, "black"},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        EXPECT_EQ(IsBadChromakeyColor(c.px), c.bBad);
+        EXPECT_EQ(IsBadChromakeyColor_Wide(c.px), c.bBadWide);
+    }
+}
+
+TEST(Chromakey, HueDistanceTakesTheShorterWayRound)
+{
+    EXPECT_EQ(HueDistanceWithSign(100, 65000), 635);
+    EXPECT_EQ(HueDistanceWithSign(65000, 100), -635);
+    EXPECT_EQ(HueDistanceWithSign(30000, 20000), 10000);
+    EXPECT_EQ(HueDistanceWithSign(20000, 30000), -10000);
+    EXPECT_EQ(HueDistanceWithSign(0, 65535), 0); // the circle is 65535 long
+}
+
+TEST(Chromakey, RGBDistanceTruncates)
+{
+    EXPECT_EQ(RGBDistance(CPixel16(3, 4, 0), CPixel16(0, 0, 0)), 5);
+    EXPECT_EQ(RGBDistance(CPixel16(1, 1, 0), CPixel16(0, 0, 0)), 1); // sqrt 2
+    EXPECT_EQ(RGBDistance(CPixel16(0, 0, 0, 0), CPixel16(0, 0, 0, 65535)), 0); // alpha ignored
+}
+
+TEST(Chromakey, TintKeepsLumaAndTakesReferenceChroma)
+{
+    // A grey pixel tinted by a grey reference stays as it is.
+    const CPixel16 grey(20000, 20000, 20000, 1234);
+    EXPECT_EQ(Tint(grey, CPixel16(50000, 50000, 50000)), grey);
+    // A green pixel tinted by a grey reference loses its chroma but keeps its alpha.
+    const CPixel16 t = Tint(CPixel16(10000, 40000, 10000, 777), CPixel16(30000, 30000, 30000));
+    EXPECT_LE(std::abs(t.r - t.g), 40);
+    EXPECT_LE(std::abs(t.b - t.g), 40);
+    EXPECT_EQ(t.a, 777);
+    // A reference far beyond the range clamps instead of wrapping.
+    const CPixel16 c = Tint(CPixel16(65535, 65535, 65535), CPixel16(65535, 0, 0));
+    EXPECT_EQ(c.r, 65535);
+    EXPECT_EQ(c.g, 45957); // Y 65535, Cr 32758, Cb -11073
+    EXPECT_EQ(c.b, 45940);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Tables and curves
+
+TEST_F(ChromakeyTestEnv, AlphaCurveRisesFromSquareRootIntoIdentity)
+{
+    CChromakey key;
+    key.m_keyColor = CPixel16(0, 40000, 0);
+    key.m_param.nKeyColors = 1;
+    key.m_param.rgKeyColors[0] = key.m_keyColor;
+    ASSERT_TRUE(key.PrepareCurve());
+    EXPECT_EQ(key.m_pAlphaCurve[0], 0);
+    EXPECT_EQ(key.m_pAlphaCurve[257], 4088);
+    EXPECT_EQ(key.m_pAlphaCurve[32768], 39554);
+    EXPECT_EQ(key.m_pAlphaCurve[65534], 65534);
+}
+
+TEST_F(ChromakeyTestEnv, HueResponseHasItsOwnWidthOnEachSide)
+{
+    CChromakey key;
+    key.m_keyColor = CPixel16(0, 65535, 0); // hue 21845
+    key.m_param.nKeyColors = 1;
+    key.m_param.rgKeyColors[0] = key.m_keyColor;
+    key.m_param.nHueLeft = 1000;
+    key.m_param.nHueRight = 4000;
+    ASSERT_TRUE(key.PrepareCurve());
+    const uint16_t* r = key.m_pHueResponse.get();
+    EXPECT_EQ(r[21845], 65535);
+    // One width away on either side: 65535 * 2.7188282^-0.5 = 39744.99.
+    EXPECT_EQ(r[21845 - 1000], 39744);
+    EXPECT_EQ(r[21845 + 4000], 39744);
+    EXPECT_EQ(r[21845 - 5000], 0); // five narrow widths below: 0.24
+    // The opposite hue does not answer.
+    EXPECT_EQ(r[54612], 0);
+}
+
+TEST_F(ChromakeyTestEnv, HueResponseFollowsTheNearestOfSeveralSamples)
+{
+    CChromakey key;
+    key.m_param.nKeyColors = 2;
+    key.m_param.rgKeyColors[0] = CPixel16(0, 65535, 0);  // green, hue 21845
+    key.m_param.rgKeyColors[1] = CPixel16(0, 0, 65535);  // blue, hue 43690
+    key.m_keyColor = key.m_param.rgKeyColors[1];
+    ASSERT_TRUE(key.PrepareCurve());
+    EXPECT_EQ(key.m_pHueResponse[21845], 65535);
+    EXPECT_EQ(key.m_pHueResponse[43690], 65535);
+    EXPECT_EQ(key.m_pHueResponse[0], 0); // red
+}
+
+TEST(Chromakey, StretchMapsTheLowTenthToZeroAndTheTopToOpaque)
+{
+    EXPECT_EQ(CChromakey::StretchAlpha(1000, 1000), 0u);
+    EXPECT_EQ(CChromakey::StretchAlpha(999, 1000), 0u);
+    EXPECT_EQ(CChromakey::StretchAlpha(65500, 1000), 65535u);
+    EXPECT_EQ(CChromakey::StretchAlpha(65535, 0), 65535u);
+    EXPECT_EQ(CChromakey::StretchAlpha(32768, 0), 32784u); // ((32768 << 14) / 65500) * 4
+    EXPECT_EQ(CChromakey::StretchAlpha(65499, 0), 65532u);
+
+    uint64_t rgHist[256] = {};
+    rgHist[0] = 10;
+    rgHist[255] = 90;
+    EXPECT_EQ(CChromakey::StretchLow(rgHist, 100), 1u);        // the 10 zeros are a tenth
+    rgHist[0] = 5;
+    rgHist[10] = 5;
+    rgHist[255] = 90;
+    EXPECT_EQ(CChromakey::StretchLow(rgHist, 100), 2571u);     // 5 zeros are not: estimate 10 = alpha 2570 goes too
+    EXPECT_EQ(CChromakey::StretchLow(rgHist, 9), 0u);          // a tenth of 9 pixels is 0
+    uint64_t rgTop[256] = {};
+    rgTop[255] = 100;
+    EXPECT_EQ(CChromakey::StretchLow(rgTop, 100), 63000u);     // capped
+}
+
+TEST(Chromakey, LevelCurveMapsTheAlpha)
+{
+    CHalvicImage16 img;
+    ASSERT_TRUE(img.Create(4, 1));
+    const uint16_t rgAlpha[4] = {0, 257, 40000, 65535};
+    for (int x = 0; x < 4; ++x)
+        img.m_pBits[x] = CPixel16(1, 2, 3, rgAlpha[x]);
+    CChromakey key;
+    key.m_pDstImage = &img;
+    for (int i = 0; i < 256; ++i)
+        key.m_param.rgLevelCurve[i] = static_cast<uint8_t>(i);
+    key.ApplyCurve();
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(img.m_pBits[x].a, rgAlpha[x]) << "identity curve, x " << x;
+    std::memset(key.m_param.rgLevelCurve, 255, sizeof(key.m_param.rgLevelCurve));
+    key.ApplyCurve();
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(img.m_pBits[x].a, 65535) << "all-255 curve, x " << x;
+    EXPECT_EQ(img.m_pBits[2].g, 2); // colours untouched
+}
+
+TEST(Chromakey, GreenScreenResponse)
+{
+    InitImageCore();
+    EXPECT_DOUBLE_EQ(CChromakey::CacPixelResponse(CPixel16(0, 65535, 0)), 2.0 * g_sRGBTab[65535]);
+    EXPECT_LT(CChromakey::CacPixelResponse(CPixel16(65535, 0, 0)), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The run: record, key choice, keying quality, switches, fallback, strips
+
+TEST_F(ChromakeyTestEnv, RefusesBadInputAndRecords)
+{
+    auto comp = ScreenComposite::Make(64, 48, 3, SCREEN::GREEN);
+    CChromakey::_PARAM_ rec = RecordFor(comp);
+    CHalvicImage16 dst, empty, wrong;
+    ASSERT_TRUE(wrong.Create(10, 10));
+    CChromakey key;
+    EXPECT_FALSE(RunKey(key, &empty, &dst, &rec)) << "no source";
+    EXPECT_FALSE(RunKey(key, comp.pImage.get(), &wrong, &rec)) << "destination of another size";
+    EXPECT_FALSE(RunKey(key, comp.pImage.get(), &dst, nullptr)) << "no record";
+    struct CASE
+    {
+        void (*pfnSpoil)(CChromakey::_PARAM_&);
+        const char* pszWhy;
+    } rgCases[] = {
+        {[](CChromakey::_PARAM_& r) { r.nSize = 1; }, "size under 2"},
+        {[](CChromakey::_PARAM_& r) { r.nSatMix = 101; }, "saturation mix above 100 %"},
+        {[](CChromakey::_PARAM_& r) { r.nEdgeRefine = CHROMAKEY_MAX_EDGE_REFINE + 1; }, "edge radius too large"},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        CChromakey::_PARAM_ bad = rec;
+        c.pfnSpoil(bad);
+        EXPECT_FALSE(RunKey(key, comp.pImage.get(), &dst, &bad));
+    }
+    EXPECT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
+}
+
+TEST_F(ChromakeyTestEnv, ShortRecordKeepsLaterDefaultsAndZeroCountMeansOne)
+{
+    auto comp = ScreenComposite::Make(96, 64, 5, SCREEN::GREEN);
+    CChromakey::_PARAM_ rec;
+    rec.rgKeyColors[0] = comp.pBack->GetPixel(0, 0);
+    rec.nKeyColors = 0; // a zeroed record: counts as one colour
+    CHalvicImage16 dstFull, dstShort;
+    CChromakey key;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dstFull, &rec));
+    EXPECT_EQ(key.m_keyColor, rec.rgKeyColors[0]);
+
+    // A record cut after the count: the widths, radius and the rest keep their defaults whatever the bytes say.
+    CChromakey::_PARAM_ cut = rec;
+    cut.nSize = 90;
+    cut.nHueLeft = 1;
+    cut.nEdgeRefine = 7;
+    cut.nFeather = 5;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dstShort, &cut));
+    EXPECT_TRUE(SameImage(dstFull, dstShort));
+    EXPECT_EQ(key.m_param.nSize, sizeof(CChromakey::_PARAM_));
+    EXPECT_EQ(key.m_param.nHueLeft, 2000);
+}
+
+TEST_F(ChromakeyTestEnv, KeyIsTheDarkestSample)
+{
+    auto comp = ScreenComposite::Make(64, 48, 7, SCREEN::GREEN);
+    CChromakey::_PARAM_ rec;
+    rec.nKeyColors = 4;
+    rec.rgKeyColors[0] = CPixel16(5000, 40000, 6000);
+    rec.rgKeyColors[1] = CPixel16(4000, 30000, 5000);  // darkest, grey 18400
+    rec.rgKeyColors[2] = CPixel16(4000, 30000, 5000, 1); // same grey, later: not taken
+    rec.rgKeyColors[3] = CPixel16(6000, 45000, 7000);
+    CHalvicImage16 dst;
+    CChromakey key;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
+    EXPECT_EQ(key.m_keyColor, rec.rgKeyColors[1]);
+    EXPECT_FALSE(key.m_bBadColor);
+
+    // Samples past the count are not looked at.
+    rec.nKeyColors = 1;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
+    EXPECT_EQ(key.m_keyColor, rec.rgKeyColors[0]);
+}
+
+TEST_F(ChromakeyTestEnv, BatchRepicksTheKeyInThePhotoAndAppliesTheLevelCurve)
+{
+    auto comp = ScreenComposite::Make(64, 48, 9, SCREEN::GREEN);
+    CChromakey::_PARAM_ rec = RecordFor(comp);
+    rec.nKeyColors = 1;
+    rec.rgKeyColors[0].g = static_cast<uint16_t>(rec.rgKeyColors[0].g + 3000); // a sample from another photo
+    rec.rgKeyColors[0].a = 1;
+    rec.bBatch = 1;
+    std::memset(rec.rgLevelCurve, 255, sizeof(rec.rgLevelCurve));
+    CHalvicImage16 dst;
+    CChromakey key;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
+    bool bInPhoto = false;
+    for (uint32_t i = 0; i < comp.pImage->m_nTotalPixel && !bInPhoto; ++i)
+        bInPhoto = comp.pImage->m_pBits[i] == key.m_keyColor;
+    EXPECT_TRUE(bInPhoto) << "the re-picked colour is no darker than the sample, so it stays the key";
+    for (uint32_t i = 0; i < dst.m_nTotalPixel; ++i)
+        ASSERT_EQ(dst.m_pBits[i].a, 65535) << "pixel " << i;
+}
+
+TEST_F(ChromakeyTestEnv, TransparentSourcePixelsStayTransparent)
+{
+    auto comp = ScreenComposite::Make(64, 48, 11, SCREEN::GREEN);
+    for (uint32_t y = 0; y < 48; ++y)
+        comp.pImage->GetBuffer(32, y)->a = 0; // a column through the object
+    CChromakey::_PARAM_ rec = RecordFor(comp);
+    rec.nEdgeRefine = 0;
+    CHalvicImage16 dst;
+    CChromakey key;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
+    for (uint32_t y = 0; y < 48; ++y)
+        EXPECT_LT(dst.GetPixel(32, y).a, 4096) << "row " << y; // only the Laplacian smoothing may lift it
+}
+
+struct KEYING_CASE
+{
+    const char* pszName;
+    SCREEN eScreen;
+    double dMaxSAD;        // alpha SAD on the trimap band, / 1000 (see SyntheticComposite::Measure)
+    double dMaxMeanError;  // mean |alpha - truth| over the whole picture, 0..1
+    double dMaxSpillShare; // spill left on the object, as a share of the composite's own
+    uint8_t nSatMix;       // the record's relative-saturation share (the page passes 0)
+};
+
+class ChromakeyKeying : public ChromakeyTestEnv, public ::testing::WithParamInterface<KEYING_CASE>
+{
+};
+
+// The composites' alpha: soft disc edges, 1-2 px strands and a semi-transparent band over a screen that loses 40 % of
+// its light towards the corners. The bounds sit above the measured figures (in the comments) by a small margin, so a
+// change that makes the key worse fails.
+TEST_P(ChromakeyKeying, KeysTheScreenWithPinnedErrorAndSpill)
+{
+    const KEYING_CASE& c = GetParam();
+    auto comp = ScreenComposite::Make(320, 240, 17, c.eScreen);
+    CChromakey::_PARAM_ rec = RecordFor(comp);
+    rec.nSatMix = c.nSatMix;
+    ASSERT_GE(rec.nKeyColors, 6);
+    CHalvicImage16 dst;
+    CChromakey key;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
+    EXPECT_FALSE(key.m_bBadColor);
+
+    CChannel16 alpha;
+    AlphaOf(dst, alpha);
+    auto pTrimap = SyntheticComposite::MakeTrimap(*comp.pAlpha, 3);
+    const SyntheticComposite::METRICS m = SyntheticComposite::Measure(alpha, *comp.pAlpha, *pTrimap);
+    double dErr = 0;
+    for (uint32_t i = 0; i < alpha.m_nTotalPixel; ++i)
+        dErr += std::abs(int(alpha.m_pBits[i]) - int(comp.pAlpha->m_pBits[i])) / 65535.0;
+    dErr /= alpha.m_nTotalPixel;
+    const double dSpillBefore = ScreenComposite::Spill(*comp.pImage, *comp.pAlpha, c.eScreen);
+    const double dSpillAfter = ScreenComposite::Spill(dst, *comp.pAlpha, c.eScreen);
+    std::printf("%s: SAD %.3f  mean error %.4f  spill %.5f -> %.5f\n", c.pszName, m.dSAD, dErr, dSpillBefore,
+                dSpillAfter);
+    EXPECT_LE(m.dSAD, c.dMaxSAD);
+    EXPECT_LE(dErr, c.dMaxMeanError);
+    ASSERT_GT(dSpillBefore, 0);
+    EXPECT_LE(dSpillAfter, dSpillBefore * c.dMaxSpillShare);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ChromakeyKeying,
+                         // Measured: SAD 1.543 / 1.438 / 1.474 / 1.543; mean error 0.110 / 0.106 / 0.023 / 0.034
+                         // (with the page's saturation measure the darker screen corners keep some alpha); spill
+                         // share 0.132 / 0.048 / 0.123 / 0.037.
+                         ::testing::Values(KEYING_CASE{"green", SCREEN::GREEN, 1.65, 0.12, 0.15, 0},
+                                           KEYING_CASE{"blue", SCREEN::BLUE, 1.55, 0.115, 0.06, 0},
+                                           KEYING_CASE{"greenRelative", SCREEN::GREEN, 1.6, 0.027, 0.14, 100},
+                                           KEYING_CASE{"blueRelative", SCREEN::BLUE, 1.65, 0.038, 0.045, 100}),
+                         [](const ::testing::TestParamInfo<KEYING_CASE>& info) { return info.param.pszName; });
+
+TEST_F(ChromakeyTestEnv, EdgeRefineAndFeatherTakeTheirBranches)
+{
+    auto comp = ScreenComposite::Make(160, 120, 19, SCREEN::GREEN);
+    CChromakey::_PARAM_ rec = RecordFor(comp);
+    CHalvicImage16 dstPlain, dstRefined, dstFeathered;
+    CChromakey key;
+    rec.nEdgeRefine = 0;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dstPlain, &rec));
+    rec.nEdgeRefine = 2;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dstRefined, &rec));
+    rec.nEdgeRefine = 0;
+    rec.nFeather = 3;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dstFeathered, &rec));
+
+    // The border refinement changes pixels only near the edge; the feathering changes alpha, not colour.
+    uint32_t nRefined = 0, nColourChanged = 0, nAlphaChanged = 0;
+    for (uint32_t i = 0; i < dstPlain.m_nTotalPixel; ++i)
+    {
+        const CPixel16 p = dstPlain.m_pBits[i], r = dstRefined.m_pBits[i], f = dstFeathered.m_pBits[i];
+        nRefined += p != r;
+        nColourChanged += p.r != f.r || p.g != f.g || p.b != f.b;
+        nAlphaChanged += p.a != f.a;
+    }
+    EXPECT_GT(nRefined, 0u);
+    EXPECT_LT(nRefined, dstPlain.m_nTotalPixel / 2);
+    EXPECT_EQ(nColourChanged, 0u);
+    EXPECT_GT(nAlphaChanged, 0u);
+}
+
+TEST_F(ChromakeyTestEnv, GreyBackdropFallsBackToInOutMatting)
+{
+    auto comp = ScreenComposite::Make(160, 120, 23, SCREEN::GREY);
+    CChromakey::_PARAM_ rec = RecordFor(comp);
+    ASSERT_TRUE(IsBadChromakeyColor(rec.rgKeyColors[0]));
+    CHalvicImage16 dst;
+    CChromakey key;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
+    EXPECT_TRUE(key.m_bBadColor);
+    // The fallback still separates the warm object from the grey backdrop.
+    double dErr = 0;
+    for (uint32_t i = 0; i < dst.m_nTotalPixel; ++i)
+        dErr += std::abs(int(dst.m_pBits[i].a) - int(comp.pAlpha->m_pBits[i])) / 65535.0;
+    dErr /= dst.m_nTotalPixel;
+    std::printf("grey fallback: mean error %.4f\n", dErr);
+    EXPECT_LT(dErr, 1.0);
+
+    // A usable key afterwards clears the flag.
+    auto green = ScreenComposite::Make(64, 48, 23, SCREEN::GREEN);
+    CChromakey::_PARAM_ recGreen = RecordFor(green);
+    CHalvicImage16 dstGreen;
+    ASSERT_TRUE(RunKey(key, green.pImage.get(), &dstGreen, &recGreen));
+    EXPECT_FALSE(key.m_bBadColor);
+}
+
+// The strips split a picture of at least 900 000 pixels; the border refinement reads rows of neighbouring strips,
+// so a race between strips would show as a difference between one helper and several.
+TEST_F(ChromakeyTestEnv, OneHelperAndSeveralGiveTheSameResult)
+{
+    auto comp = ScreenComposite::Make(1200, 800, 29, SCREEN::GREEN);
+    CChromakey::_PARAM_ rec = RecordFor(comp);
+    rec.nEdgeRefine = 3;
+    CHalvicImage16 dstOne, dstMany;
+    {
+        CTestAlgorithmWorker worker(1);
+        ASSERT_TRUE(worker.Started());
+        CChromakey key;
+        ASSERT_TRUE(worker.Run(key, comp.pImage.get(), &dstOne, &rec));
+    }
+    {
+        CTestAlgorithmWorker worker(6);
+        ASSERT_TRUE(worker.Started());
+        CChromakey key;
+        ASSERT_TRUE(worker.Run(key, comp.pImage.get(), &dstMany, &rec));
+    }
+    EXPECT_TRUE(SameImage(dstOne, dstMany));
+}
