@@ -1,6 +1,9 @@
-// Thumbnail-sized reductions of a 24-megapixel 8-bit photo: FastSubSampleResize (2 x 2 samples) to a 512-pixel
-// long side and FastThumbShrink to 256, beside OpenCV's area resize and libvips's thumbnail of the same in-memory
-// image. Ours runs on the calling thread; the peers use their own thread pools.
+// Thumbnail-sized reductions of a 24-megapixel 8-bit photo: FastSubSampleResize (2 x 2 point samples averaged) to a
+// 512-pixel long side and FastThumbShrink (four corner pixels blended) to 256. Each is timed against the OpenCV call
+// that reads as many source points a pixel: nearest sampling at twice the size followed by a 2 x 2 mean for the
+// subsampler, bilinear sampling for the thumb shrink. OpenCV's area resize and libvips's thumbnail average every
+// source pixel, far more work; they are printed only beside the quality each side buys, as the PSNR against an
+// exact box average. Ours runs on the calling thread; the peers use their own thread pools.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/FastResample.h"
@@ -8,14 +11,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <string>
 #include <random>
+#include <string>
+#include <vector>
 
 #ifdef TREVIX_HAVE_OPENCV
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 #ifdef TREVIX_HAVE_VIPS
@@ -32,6 +38,9 @@ constexpr int SUBSAMPLE_SAMPLES = 2;
 // Largest mean difference per byte between ours and a peer on the smooth input that still counts as the same work
 // (point samples against area means differ by the texture inside one footprint).
 constexpr double SAME_WORK_TOLERANCE = 6.0;
+// The equal-work peer of the subsampler reads the very same points: only the rounding of the mean differs (OpenCV
+// rounds, ours truncates), so at most one level a byte.
+constexpr double SAME_POINTS_TOLERANCE = 1.0;
 
 int ShortSide(int nLong)
 {
@@ -103,6 +112,31 @@ cv::Mat OpenCVArea(int nLong)
     cv::resize(src, dst, cv::Size(nLong, ShortSide(nLong)), 0, 0, cv::INTER_AREA);
     return dst;
 }
+
+// The subsampler's work in OpenCV: nearest sampling at n times the size picks the same points (column k reads
+// floor(k * W / (w n)), as ours does), and an exact n : 1 area reduction averages each n x n group of them.
+cv::Mat OpenCVNearestMean(int nLong)
+{
+    Inputs& in = GetInputs();
+    const cv::Mat src(HEIGHT, WIDTH, CV_8UC4, in.img.m_pBits);
+    const int nShort = ShortSide(nLong);
+    cv::Mat points, dst;
+    cv::resize(src, points, cv::Size(nLong * SUBSAMPLE_SAMPLES, nShort * SUBSAMPLE_SAMPLES), 0, 0,
+               cv::INTER_NEAREST);
+    cv::resize(points, dst, cv::Size(nLong, nShort), 0, 0, cv::INTER_AREA);
+    return dst;
+}
+
+// The thumb shrink's work in OpenCV: bilinear sampling, which blends the 2 x 2 source pixels around each output
+// pixel's centre (no prefilter when shrinking).
+cv::Mat OpenCVLinear(int nLong)
+{
+    Inputs& in = GetInputs();
+    const cv::Mat src(HEIGHT, WIDTH, CV_8UC4, in.img.m_pBits);
+    cv::Mat dst;
+    cv::resize(src, dst, cv::Size(nLong, ShortSide(nLong)), 0, 0, cv::INTER_LINEAR);
+    return dst;
+}
 #endif
 
 #ifdef TREVIX_HAVE_VIPS
@@ -151,6 +185,28 @@ void BM_OursFastThumbShrink256(benchmark::State& state)
 BENCHMARK(BM_OursFastThumbShrink256)->Unit(benchmark::kMillisecond);
 
 #ifdef TREVIX_HAVE_OPENCV
+void BM_OpenCVNearestMean512(benchmark::State& state)
+{
+    GetInputs();
+    for (auto _ : state)
+    {
+        cv::Mat dst = OpenCVNearestMean(SUBSAMPLE_LONG_SIDE);
+        benchmark::DoNotOptimize(dst.data);
+    }
+}
+BENCHMARK(BM_OpenCVNearestMean512)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCVLinear256(benchmark::State& state)
+{
+    GetInputs();
+    for (auto _ : state)
+    {
+        cv::Mat dst = OpenCVLinear(THUMB_LONG_SIDE);
+        benchmark::DoNotOptimize(dst.data);
+    }
+}
+BENCHMARK(BM_OpenCVLinear256)->Unit(benchmark::kMillisecond);
+
 void BM_OpenCVInterArea(benchmark::State& state)
 {
     GetInputs();
@@ -178,19 +234,106 @@ void BM_VipsThumbnail(benchmark::State& state)
 BENCHMARK(BM_VipsThumbnail)->Arg(SUBSAMPLE_LONG_SIDE)->Arg(THUMB_LONG_SIDE)->Unit(benchmark::kMillisecond);
 #endif
 
+// The exact box average of the input at nLong x ShortSide(nLong) in double, B, G, R a pixel: every source pixel
+// weighs by the share of its area inside the output pixel's footprint. The reference of the quality figures.
+std::vector<double> ExactBoxAverage(int nLong)
+{
+    const int w = nLong, h = ShortSide(nLong);
+    // Per axis: for output i, the source pixels [first, last] it touches and their coverage.
+    struct Axis
+    {
+        std::vector<int> rgFirst;
+        std::vector<std::vector<double>> rgCover;
+        Axis(int nOut, int nIn)
+        {
+            const double s = double(nIn) / nOut;
+            for (int i = 0; i < nOut; ++i)
+            {
+                const double e0 = i * s, e1 = (i + 1) * s;
+                const int k0 = int(e0), k1 = std::min(nIn - 1, int(std::ceil(e1)) - 1);
+                rgFirst.push_back(k0);
+                std::vector<double> rg;
+                for (int k = k0; k <= k1; ++k)
+                    rg.push_back((std::min(e1, k + 1.0) - std::max(e0, double(k))) / s);
+                rgCover.push_back(std::move(rg));
+            }
+        }
+    };
+    const Axis cols(w, WIDTH), rows(h, HEIGHT);
+    const CHalvicImage8& img = GetInputs().img;
+    std::vector<double> rgRow(size_t(w) * 3), rgOut(size_t(w) * h * 3, 0.0);
+    for (int j = 0; j < h; ++j)
+        for (size_t r = 0; r < rows.rgCover[j].size(); ++r)
+        {
+            const CPixel8* pSrc = img.GetBuffer(0, rows.rgFirst[j] + int(r));
+            for (int i = 0; i < w; ++i)
+            {
+                double b = 0, g = 0, red = 0;
+                for (size_t c = 0; c < cols.rgCover[i].size(); ++c)
+                {
+                    const CPixel8& p = pSrc[cols.rgFirst[i] + int(c)];
+                    b += cols.rgCover[i][c] * p.b;
+                    g += cols.rgCover[i][c] * p.g;
+                    red += cols.rgCover[i][c] * p.r;
+                }
+                const double v = rows.rgCover[j][r];
+                double* pOut = &rgOut[(size_t(j) * w + i) * 3];
+                pOut[0] += v * b;
+                pOut[1] += v * g;
+                pOut[2] += v * red;
+            }
+        }
+    return rgOut;
+}
+
+// PSNR in dB of B, G, R, A bytes (nBytes of them) against the exact average; 0 when the sizes differ.
+double Psnr(const uint8_t* p, size_t nBytes, const std::vector<double>& rgExact)
+{
+    if (!p || nBytes / 4 * 3 != rgExact.size())
+        return 0;
+    double dSum = 0;
+    for (size_t i = 0, k = 0; i < nBytes; ++i)
+        if (i % 4 != 3)
+        {
+            const double d = p[i] - rgExact[k++];
+            dSum += d * d;
+        }
+    const double dMse = dSum / rgExact.size();
+    return dMse > 0 ? 10 * std::log10(255.0 * 255.0 / dMse) : 99.0;
+}
+
 // Stops when the peer's output is too far from ours to be the same work; otherwise times it and prints the pair.
 void ReportPeer(const char* szLabel, const char* szPeerCase, const char* szPeer, double dOursMs, double dDiff,
-                const std::function<void()>& fnPeer)
+                double dTolerance, const std::function<void()>& fnPeer)
 {
-    std::printf("%s: mean difference to %s %.2f\n", szLabel, szPeer, dDiff);
-    if (dDiff > SAME_WORK_TOLERANCE)
+    std::printf("%s: mean difference to %s %s %.2f\n", szLabel, szPeer, szPeerCase, dDiff);
+    if (dDiff > dTolerance)
         std::exit(1);
     BenchReport::PrintPair(std::string(szLabel) + " vs " + szPeerCase, dOursMs, BenchReport::TimeMs(fnPeer, 10),
                            szPeer);
 }
 
-// One case against both peers (a missing peer prints "missing").
-void Compare(const char* szLabel, int nLong, bool (*fnOurs)(CHalvicImage8&))
+// An area peer: its time and its PSNR against the exact box average beside ours. No ratio: the work differs.
+void ReportAreaPeer(const char* szLabel, const char* szPeer, double dOursMs, double dOursPsnr, double dPeerMs,
+                    double dPeerPsnr)
+{
+    if (dPeerMs < 0)
+        std::printf("%s  area peer %s missing\n", szLabel, szPeer);
+    else
+        std::printf("%s  ours %.2f ms PSNR %.1f dB  |  area peer %s %.2f ms PSNR %.1f dB (averages every pixel)\n",
+                    szLabel, dOursMs, dOursPsnr, szPeer, dPeerMs, dPeerPsnr);
+    std::fflush(stdout);
+}
+
+#ifdef TREVIX_HAVE_OPENCV
+size_t MatBytes(const cv::Mat& m)
+{
+    return m.total() * m.elemSize();
+}
+#endif
+
+// One case: the equal-work peer with the ratio, then the area peers with their quality beside ours.
+void Compare(const char* szLabel, int nLong, bool (*fnOurs)(CHalvicImage8&), bool bSubSample)
 {
     CHalvicImage8 out;
     if (!fnOurs(out))
@@ -199,24 +342,43 @@ void Compare(const char* szLabel, int nLong, bool (*fnOurs)(CHalvicImage8&))
         std::exit(1);
     }
     const double dOurs = BenchReport::TimeMs([&] { fnOurs(out); }, 10);
+    const std::vector<double> rgExact = ExactBoxAverage(nLong);
+    const double dOursPsnr = Psnr(reinterpret_cast<const uint8_t*>(out.m_pBits), out.m_nbyteSize, rgExact);
+    const char* szEqualCase = bSubSample ? "INTER_NEAREST x2 + 2x2 mean" : "INTER_LINEAR";
 #ifdef TREVIX_HAVE_OPENCV
-    const cv::Mat dst = OpenCVArea(nLong);
-    ReportPeer(szLabel, "INTER_AREA", "opencv", dOurs, MeanDifference(out, dst.data, dst.total() * dst.elemSize()),
-               [&] { benchmark::DoNotOptimize(OpenCVArea(nLong).data); });
+    auto fnEqual = [&] { return bSubSample ? OpenCVNearestMean(nLong) : OpenCVLinear(nLong); };
+    const cv::Mat equal = fnEqual();
+    std::printf("%s: PSNR against the exact box average: ours %.1f dB, opencv %s %.1f dB\n", szLabel, dOursPsnr,
+                szEqualCase, Psnr(equal.data, MatBytes(equal), rgExact));
+    ReportPeer(szLabel, szEqualCase, "opencv", dOurs, MeanDifference(out, equal.data, MatBytes(equal)),
+               bSubSample ? SAME_POINTS_TOLERANCE : SAME_WORK_TOLERANCE,
+               [&] { benchmark::DoNotOptimize(fnEqual().data); });
+    // Ours is one thread: the peer on one thread too, for the per-thread ratio.
+    const int nCvThreads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    BenchReport::PrintPair(std::string(szLabel) + " vs " + szEqualCase + ", 1 thread", dOurs,
+                           BenchReport::TimeMs([&] { benchmark::DoNotOptimize(fnEqual().data); }, 10), "opencv");
+    cv::setNumThreads(nCvThreads);
+    const cv::Mat area = OpenCVArea(nLong);
+    ReportAreaPeer(szLabel, "opencv INTER_AREA", dOurs, dOursPsnr,
+                   BenchReport::TimeMs([&] { benchmark::DoNotOptimize(OpenCVArea(nLong).data); }, 10),
+                   Psnr(area.data, MatBytes(area), rgExact));
 #else
-    BenchReport::PrintPair(std::string(szLabel) + " vs INTER_AREA", dOurs, -1, "opencv");
+    BenchReport::PrintPair(std::string(szLabel) + " vs " + szEqualCase, dOurs, -1, "opencv");
+    ReportAreaPeer(szLabel, "opencv INTER_AREA", dOurs, dOursPsnr, -1, 0);
 #endif
 #ifdef TREVIX_HAVE_VIPS
     size_t nBytes = 0;
     uint8_t* pBuf = VipsThumbnail(nLong, &nBytes);
-    const double dDiff = pBuf ? MeanDifference(out, pBuf, nBytes) : 1e9;
+    const double dVipsPsnr = Psnr(pBuf, nBytes, rgExact);
     g_free(pBuf);
-    ReportPeer(szLabel, "vips thumbnail", "vips", dOurs, dDiff, [&] {
-        size_t n = 0;
-        g_free(VipsThumbnail(nLong, &n));
-    });
+    ReportAreaPeer(szLabel, "vips thumbnail", dOurs, dOursPsnr, BenchReport::TimeMs([&] {
+                       size_t n = 0;
+                       g_free(VipsThumbnail(nLong, &n));
+                   }, 10),
+                   dVipsPsnr);
 #else
-    BenchReport::PrintPair(std::string(szLabel) + " vs vips thumbnail", dOurs, -1, "vips");
+    ReportAreaPeer(szLabel, "vips thumbnail", dOurs, dOursPsnr, -1, 0);
 #endif
 }
 } // namespace
@@ -228,8 +390,8 @@ int main(int argc, char** argv)
         return 1;
 #endif
     BenchMain::RunCasesThenSummary(argc, argv, [] {
-        Compare("FastSubSampleResize n=2 24MP->512", SUBSAMPLE_LONG_SIDE, OursSubSample);
-        Compare("FastThumbShrink 24MP->256", THUMB_LONG_SIDE, OursThumb);
+        Compare("FastSubSampleResize n=2 24MP->512", SUBSAMPLE_LONG_SIDE, OursSubSample, /*bSubSample=*/true);
+        Compare("FastThumbShrink 24MP->256", THUMB_LONG_SIDE, OursThumb, /*bSubSample=*/false);
     });
 #ifdef TREVIX_HAVE_VIPS
     vips_shutdown();
