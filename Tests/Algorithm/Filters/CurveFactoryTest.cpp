@@ -110,21 +110,81 @@ TEST(CurveFactory, SrgbLevelOfTheFullRangeIsTheIdentityWithinRounding)
         ASSERT_NEAR(curve[i], i, 1) << "at " << i;
 }
 
-TEST(CurveFactory, DamagedParametersStayInRange)
+// What a damaged parameter (NaN, an infinity, a huge or negative value, as a corrupt scheme or record may carry)
+// builds: every case is a defined, fully written table whose shape follows from the formula's limits. Each table
+// starts from 7s, so a shape that wrote nothing would show; the comments give the hand-worked limits.
+struct DAMAGED
+{
+    const char* szName;
+    int nType;
+    double dP1, dP2;
+    // The table as runs of one value: entries [nFrom, next run's nFrom) hold nValue. Up to four runs.
+    struct RUN
+    {
+        int nFrom;
+        int nValue;
+    } rgRuns[4];
+    int nRuns;
+};
+
+const double NAN_P = std::numeric_limits<double>::quiet_NaN();
+const double INF_P = std::numeric_limits<double>::infinity();
+
+const DAMAGED DAMAGED_CASES[] = {
+    // A NaN gain makes every product NaN, which the bounded conversion reads as 0.
+    {"line gain NaN", 0x101, NAN_P, NAN_P, {{0, 0}}, 1},
+    // An infinite gain: 0 * inf is NaN (0) at the first entry, everything else saturates; the huge shoulder cannot
+    // pull it back below white.
+    {"line gain +inf, shoulder 1e300", 0x101, INF_P, 1e300, {{0, 0}, {1, 65535}}, 2},
+    {"line gain -inf, negative shoulder", 0x101, -INF_P, -5, {{0, 0}}, 1},
+    // x^-2 is at least 1 on [0, 1] (infinite at 0): white throughout.
+    {"gamma -2", 0x102, -2, 0, {{0, 65535}}, 1},
+    // pow(x, NaN) is NaN except pow(1, NaN) = 1.
+    {"gamma NaN", 0x102, NAN_P, 0, {{0, 0}, {65535, 65535}}, 2},
+    // A gain of 1e300 with no shoulder: a hard step at mid-grey, the contrast's near-black 1 below it.
+    {"contrast gain 1e300", 0x103, 1e300, -1e300, {{0, 1}, {32768, 32768}, {32769, 65535}}, 3},
+    // An infinite sine amount: +inf where the sine is positive (up to half the period, 6.283 / 2 < pi, so entry
+    // 32768 still is), -inf beyond, NaN (0) at 0.
+    {"sine amount +inf", 0x104, INF_P, 0, {{0, 0}, {1, 65535}, {32769, 0}}, 3},
+    // Black NaN reads as 0, white +inf as the largest int: i * 65535 / 2147483647 truncates to 0, then 1.
+    {"level black NaN, white +inf", 5, NAN_P, INF_P, {{0, 0}, {32769, 1}}, 2},
+    // Black and white at the int limits: (i + 2^31) * 65535 / (2^32 - 1) = (i + 2^31) / 65537, mid-grey.
+    {"level -1e300..1e300", 5, -1e300, 1e300, {{0, 32767}, {32768, 32768}}, 2},
+    // Black above white: every level is at or below black.
+    {"sRGB level 70000..-3", 6, 70000, -3, {{0, 0}}, 1},
+};
+
+TEST(CurveFactory, DamagedParametersBuildTheirLimitShapes)
 {
     CCurveFactory factory;
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    const struct { int nType; double dP1, dP2; } cases[] = {
-        {0x101, nan, nan}, {0x101, inf, 1e300}, {0x101, -inf, -5}, {0x102, -2, 0}, {0x102, nan, 0},
-        {0x103, 1e300, -1e300}, {0x103, -3, 70000}, {0x104, inf, 0}, {5, nan, inf}, {5, -1e300, 1e300}, {6, 70000, -3}};
-    for (const auto& c : cases)
+    for (const DAMAGED& c : DAMAGED_CASES)
     {
-        SCOPED_TRACE(c.nType);
-        std::vector<uint16_t> curve(CURVE_ENTRIES);
+        SCOPED_TRACE(c.szName);
+        std::vector<uint16_t> curve(CURVE_ENTRIES, 7);
         factory.MakeCurve(curve.data(), c.nType, c.dP1, c.dP2); // UBSan catches an undefined conversion here
-        SUCCEED();
+        for (int r = 0; r < c.nRuns; ++r)
+        {
+            const int nTo = r + 1 < c.nRuns ? c.rgRuns[r + 1].nFrom : CURVE_ENTRIES;
+            for (int i = c.rgRuns[r].nFrom; i < nTo; ++i)
+                ASSERT_EQ(curve[i], c.rgRuns[r].nValue) << "entry " << i;
+        }
     }
+}
+
+// A gain of -3 inverts the contrast around mid-grey; the 32766-level shoulder (the 70000 asked for, capped) blends
+// it back toward the plain distance. Below zero the values clamp, not wrap.
+TEST(CurveFactory, NegativeContrastGainClampsAndKeepsMidGrey)
+{
+    CCurveFactory factory;
+    std::vector<uint16_t> curve(CURVE_ENTRIES, 7);
+    factory.MakeCurve(curve.data(), 0x103, -3, 70000);
+    EXPECT_EQ(curve[32768], 32768);
+    // d = 32768: the shoulder weight k = 256 takes the distance itself, capped at 32767: 32768 - 32767.
+    EXPECT_EQ(curve[0], 1);
+    // d = 1000: c = trunc(-2999.5) = -2999, k = 998 * 256 / 32766 = 7, (-2999 * 249 + 1000 * 7) >> 8 = -2890.
+    EXPECT_EQ(curve[33768], 32768 - 2890);
+    // d = 32767: c = -98300, k = 255, (-98300 + 32767 * 255) >> 8 = 32255.
+    EXPECT_EQ(curve[65535], 32768 + 32255);
 }
 
 TEST(CurveFactory, ApplyCurveWritesOnlyTheChosenComponentFromTheSource)

@@ -413,13 +413,16 @@ TEST_F(ChromakeyTestEnv, GreyBackdropFallsBackToInOutMatting)
     CChromakey key;
     ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
     EXPECT_TRUE(key.m_bBadColor);
-    // The fallback still separates the warm object from the grey backdrop.
+    // The fallback still separates the warm object from the grey backdrop. Measured mean |alpha - truth| 0.0153 of
+    // the range; the bound leaves a margin of a fifth, as the keying table does. A matte that misses the object's
+    // soft edges or keeps part of the backdrop goes far past it.
+    constexpr double MAX_FALLBACK_MEAN_ERROR = 0.0185;
     double dErr = 0;
     for (uint32_t i = 0; i < dst.m_nTotalPixel; ++i)
         dErr += std::abs(int(dst.m_pBits[i].a) - int(comp.pAlpha->m_pBits[i])) / 65535.0;
     dErr /= dst.m_nTotalPixel;
     std::printf("grey fallback: mean error %.4f\n", dErr);
-    EXPECT_LT(dErr, 1.0);
+    EXPECT_LE(dErr, MAX_FALLBACK_MEAN_ERROR);
 
     // A usable key afterwards clears the flag.
     auto green = ScreenComposite::Make(64, 48, 23, SCREEN::GREEN);

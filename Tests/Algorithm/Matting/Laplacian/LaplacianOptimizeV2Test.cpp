@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "Tests/Algorithm/Matting/Laplacian/MattingTestUtil.h"
@@ -58,33 +60,64 @@ TEST(LaplacianOptimizeV2, ReductionFactor)
         EXPECT_EQ(CLaplacianOptimizeV2::ScaleFor(c.nPixels), c.k) << c.nPixels;
 }
 
+// The largest |alpha - x| over the unknown pixels of a 20 x 20 problem, x the dense solution clamped to the range.
+double MaxUnknownError(const CChannel16& alpha, const CChannel8& mask, const std::vector<double>& x)
+{
+    double dMax = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (mask.m_pBits[i] != 255)
+            dMax = std::max(dMax, std::abs(alpha.m_pBits[i] - std::clamp(x[i], 0.0, 65535.0)));
+    return dMax;
+}
+
 TEST(LaplacianOptimizeV2, MatchesDenseSolve)
 {
-    // 20 x 20 composite: the system (L + 1000 D) x = 1000 D alpha0 is assembled from the solver's own rows (whose
-    // weights the relaxation tests pin) and solved directly; CG run to a tight residual must reach the same alpha.
-    // Full-window rows only: single-window rows are not symmetric.
-    for (double dResidual : {1e-6, CLaplacianOptimizeV2::CONVERGED_RESIDUAL})
+    // 20 x 20 composite photo with the three left columns fixed as background and the three right columns as object,
+    // so the solution is a real blend across the textured middle. The system (L + 1000 D) x = 1000 D alpha0 is
+    // assembled from the solver's own rows (whose weights the relaxation tests pin) and solved directly. Full-window
+    // rows only: single-window rows are not symmetric.
+    constexpr int SIDE = 20, FIXED_COLUMNS = 3;
+    struct CASE
     {
-        SCOPED_TRACE(dResidual);
-        const bool bSingle = false;
-        auto p = MattingTestUtil::MakeProblem(20, 20, 4, 2);
-        auto r = Record(p.comp.pImage.get(), p.pAlpha.get(), p.pMask.get(), 2000, bSingle);
+        const char* szName;
+        double dResidual;
+        double dMaxError; // largest |alpha - dense solution| over the unknown pixels, in 16-bit levels
+    } rgCases[] = {
+        // Run to a tight residual the solve is the dense one within 2 levels (measured 1.73: the write-back truncates
+        // to whole levels, and each restart clamps the estimate into the alpha range).
+        {"tight", 1e-6, 2.0},
+        // The default rule stops early on this small grid (measured 2047 from a start 32768 away): bounded near the
+        // measured figure, so a stop rule that gives up sooner fails.
+        {"default", CLaplacianOptimizeV2::CONVERGED_RESIDUAL, 2300},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.szName);
+        auto p = MattingTestUtil::MakeProblem(SIDE, SIDE, 4, 2);
+        for (int y = 0; y < SIDE; ++y)
+            for (int x = 0; x < SIDE; ++x)
+            {
+                const bool bBack = x < FIXED_COLUMNS, bObject = x >= SIDE - FIXED_COLUMNS;
+                p.pMask->Set(x, y, bBack || bObject ? 255 : 0);
+                p.pAlpha->Set(x, y, bObject ? 65535 : (bBack ? 0 : 32768));
+            }
+        auto r = Record(p.comp.pImage.get(), p.pAlpha.get(), p.pMask.get(), 2000, /*bSingle=*/false);
         CChannel16 start;
         ASSERT_TRUE(start.DuplicateFrom(p.pAlpha.get()));
         CLaplacianOptimizeV2 alg;
         alg.m_pParam = &r;
-        alg.m_dConvergedResidual = dResidual;
+        alg.m_dConvergedResidual = c.dResidual;
         ASSERT_TRUE(alg.DoAlgorithm());
-        ASSERT_GT(alg.m_nUnknown, 20);
-        const int n = 400;
+        ASSERT_EQ(alg.m_nUnknown, SIDE * (SIDE - 2 * FIXED_COLUMNS));
+        const int n = SIDE * SIDE;
         std::vector<double> A(n * n, 0.0), b(n, 0.0);
         for (int i = 0; i < n; ++i)
         {
-            const int x = i % 20, y = i / 20;
+            const int x = i % SIDE, y = i / SIDE;
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
-                    if (x + dx >= 0 && x + dx < 20 && y + dy >= 0 && y + dy < 20)
-                        A[i * n + (y + dy) * 20 + x + dx] = alg.Weight(i, (dy + 2) * 5 + dx + 2);
+                    if (x + dx >= 0 && x + dx < SIDE && y + dy >= 0 && y + dy < SIDE)
+                        A[i * n + (y + dy) * SIDE + x + dx] = alg.Weight(i, (dy + 2) * 5 + dx + 2);
             if (p.pMask->m_pBits[i] == 255)
                 b[i] = 1000.0 * start.m_pBits[i];
         }
@@ -93,16 +126,19 @@ TEST(LaplacianOptimizeV2, MatchesDenseSolve)
             for (int j = 0; j < i; ++j)
                 ASSERT_EQ(A[i * n + j], A[j * n + i]) << i << "," << j;
         const std::vector<double> x = DenseSolve(A, b);
-        double dMaxErr = 0;
+        // The problem is not trivial: the solution blends between the sides.
+        int nBlended = 0;
         for (int i = 0; i < n; ++i)
-            if (p.pMask->m_pBits[i] != 255)
-                dMaxErr = std::max(dMaxErr, std::abs(p.pAlpha->m_pBits[i] - std::clamp(x[i], 0.0, 65535.0)));
-            else
+            nBlended += p.pMask->m_pBits[i] != 255 && x[i] > 1000 && x[i] < 64535;
+        ASSERT_GT(nBlended, n / 4);
+        for (int i = 0; i < n; ++i)
+            if (p.pMask->m_pBits[i] == 255)
                 EXPECT_EQ(p.pAlpha->m_pBits[i], start.m_pBits[i]) << "fixed pixels are not written";
-        // The default rule stops far earlier (the residual of 300 is loose on this grid): the solve is only checked
-        // to have moved toward the solution there.
-        if (dResidual < 1)
-            EXPECT_LT(dMaxErr, 65.5) << "within 1e-3 of the alpha range";
+        const double dStartErr = MaxUnknownError(start, *p.pMask, x);
+        const double dErr = MaxUnknownError(*p.pAlpha, *p.pMask, x);
+        std::printf("%s: max error %.3f, from %.3f at the start\n", c.szName, dErr, dStartErr);
+        EXPECT_LE(dErr, c.dMaxError);
+        EXPECT_LT(dErr, dStartErr / 10) << "the solve moves toward the solution";
     }
 }
 
