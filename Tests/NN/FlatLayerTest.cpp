@@ -187,7 +187,7 @@ TEST(FlatLayer, ForwardRefusesNarrowerInput)
     EXPECT_TRUE(layer.Forward(input));
 }
 
-TEST(FlatLayer, OneStepMovesWeightAndBiasByTheSpecifiedAmount)
+TEST(FlatLayer, OneStepMovesWeightAndBiasByRateTimesSensitivity)
 {
     // Output 0.5 under identity, target 1: sensitivity 0.5, step 0.1 · 0.5.
     OneNode one(/*fWeight=*/0.5f, /*fBias=*/0.0f, /*nBatch=*/1, /*fInput=*/1.0f, /*fTarget=*/1.0f);

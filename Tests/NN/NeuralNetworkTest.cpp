@@ -138,7 +138,9 @@ TEST(NeuralNetwork, DuplicateCopiesSettingsAndFullyConnectedLayers)
     EXPECT_EQ(copy2.m_rgpLayers[0]->m_type, NN_LAYER_FLAT);
 }
 
-// Two networks built from the same seed: one trained by RunVectorBwd, the other by hand in the specified order.
+// Two networks built from the same seed: one trained by RunVectorBwd, the other by hand: every layer's sensitivity
+// first, from the output back, and only then every weight change, so each sensitivity reads the weights from before
+// the step.
 TEST(NeuralNetwork, BackwardStepTakesEverySensitivityBeforeAnyWeightChanges)
 {
     CNeuralNetwork rgNetwork[2];

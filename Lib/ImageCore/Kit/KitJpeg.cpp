@@ -122,8 +122,9 @@ bool CheckHeaderLimits(const uint8_t* pData, size_t nSize)
 }
 
 // The DC-only inverse transform: every output sample of the block is 128 + ((c0 * q0) >> 3), clamped. The shift
-// rounds toward minus infinity on purpose (no rounding term), as the thumbnails are specified that way. It fills
-// the component's scaled block size, so it serves any output scale.
+// rounds toward minus infinity on purpose (no rounding term): every DC-only thumbnail, at full size or at 1/8, takes
+// the floor of its block's mean, so thumbnails made at different times agree level for level. It fills the
+// component's scaled block size, so it serves any output scale.
 void IdctDcOnly(j_decompress_ptr, jpeg_component_info* pComp, JCOEFPTR pCoef, JSAMPARRAY pOut, JDIMENSION nCol)
 {
     const int nQ0 = pComp->quant_table ? pComp->quant_table->quantval[0] : 0;
