@@ -41,7 +41,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@cd $(BUILD_DIR)/bin && ./Trevix
+	@cd $(BUILD_DIR)/bin && $(XRUN) ./Trevix
 
 test: build
 	@cd $(BUILD_DIR) && $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600

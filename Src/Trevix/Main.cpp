@@ -1,11 +1,14 @@
-// Program entry. Until the window shell exists the program prepares the image core and says so.
-#include "Lib/ImageCore/HalvicImage.h"
+// Program entry: the window library's assertions off, its log level at informational messages, then its
+// application loop with the application object.
+#include "Src/Trevix/OrvaneApp.h"
 
-#include <cstdio>
+#include <wx/log.h>
+
+wxIMPLEMENT_APP_NO_MAIN(COrvaneApp);
 
 int main(int argc, char** argv)
 {
-    InitImageCore();
-    std::printf("Trevix: the image core is ready. The window arrives in a later version.\n");
-    return 0;
+    wxDisableAsserts();
+    wxLog::SetLogLevel(wxLOG_Info);
+    return wxEntry(argc, argv);
 }

@@ -1,0 +1,49 @@
+// Shared set-up of the shell tests: the window library's base started once for the whole binary, a set of shell
+// folders inside a fresh temp folder (the user's real home and configuration are never touched), an environment
+// variable set for one test, and small file helpers.
+#pragma once
+
+#include "Src/Trevix/PlatformPaths.h"
+#include "Tests/Common/TestEnv.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Every shell folder inside one temp folder: data/Trevix, machine, config, home, bin/Trevix (the executable's
+// path; the file does not exist) and tmp. Only home, tmp and bin are made; the store makes the rest.
+class CShellFolders
+{
+public:
+    CShellFolders();
+    const SHELL_PATHS& Paths() const { return m_paths; }
+    SHELL_PATHS& Paths() { return m_paths; }
+    std::string Root() const { return m_dir.Path(); }
+    // Root() + "/" + name.
+    std::string File(const std::string& szName) const { return m_dir.File(szName); }
+
+private:
+    CTempDir m_dir;
+    SHELL_PATHS m_paths;
+};
+
+// Sets an environment variable for the life of the object and restores the old value after.
+class CScopedEnv
+{
+public:
+    CScopedEnv(const char* pszName, const std::string& szValue);
+    ~CScopedEnv();
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+private:
+    std::string m_szName;
+    std::string m_szOld;
+    bool m_bHadOld = false;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& szPath);
+void WriteBytes(const std::string& szPath, const std::vector<uint8_t>& rgData);
+bool Exists(const std::string& szPath);
+// Sets the file's access and modification time to nNow - nSecondsAgo.
+void SetAge(const std::string& szPath, long long nNow, long long nSecondsAgo);
