@@ -76,6 +76,30 @@ wxString KeyName(const PROFILE_KEY& key, const wxString& szArg)
     return szKey;
 }
 
+// One entry of a settings file, opened, read and closed again; false when the section or the key is missing or
+// the value does not convert. An unreadable file reads as an empty one, without a log window.
+template <class Value>
+bool ReadSetting(const wxString& szFile, const wxString& szSection, const wxString& szKey, Value* pValue)
+{
+    wxLogNull noLog;
+    wxFileConfig cfg(wxEmptyString, wxEmptyString, szFile, wxEmptyString, wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
+    if (!cfg.HasGroup(szSection))
+        return false;
+    cfg.SetPath(wxS("/") + szSection);
+    return cfg.Read(szKey, pValue);
+}
+
+// One entry written; the file goes to disk through a temp file and a rename (Flush), and the result says whether
+// it got there.
+template <class Value>
+bool WriteSetting(const wxString& szFile, const wxString& szSection, const wxString& szKey, const Value& value)
+{
+    wxLogNull noLog;
+    wxFileConfig cfg(wxEmptyString, wxEmptyString, szFile, wxEmptyString, wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
+    cfg.SetPath(wxS("/") + szSection);
+    return cfg.Write(szKey, value) && cfg.Flush();
+}
+
 bool IsRegularFile(const wxString& szPath)
 {
     struct stat st;
@@ -128,16 +152,8 @@ wxString CGlobalData::SettingsFile(bool bUser) const
 
 int CGlobalData::GetProfileInt(const wxString& szSection, const wxString& szKey, int nDefault, bool bUser)
 {
-    wxLogNull noLog; // an unreadable file reads as an empty one, without a log window
-    wxFileConfig cfg(wxEmptyString, wxEmptyString, SettingsFile(bUser), wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
-                     wxConvAuto());
-    if (!cfg.HasGroup(szSection))
-        return nDefault;
-    cfg.SetPath(wxS("/") + szSection);
     long nValue = 0;
-    if (!cfg.Read(szKey, &nValue))
-        return nDefault;
-    return int(nValue);
+    return ReadSetting(SettingsFile(bUser), szSection, szKey, &nValue) ? int(nValue) : nDefault;
 }
 
 bool CGlobalData::GetProfileString(const wxString& szSection, const wxString& szKey, const wxString& szDefault,
@@ -145,14 +161,8 @@ bool CGlobalData::GetProfileString(const wxString& szSection, const wxString& sz
 {
     if (!szDefault.empty())
         szValue = szDefault;
-    wxLogNull noLog;
-    wxFileConfig cfg(wxEmptyString, wxEmptyString, SettingsFile(bUser), wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
-                     wxConvAuto());
-    if (!cfg.HasGroup(szSection))
-        return false;
-    cfg.SetPath(wxS("/") + szSection);
     wxString szRead;
-    if (!cfg.Read(szKey, &szRead))
+    if (!ReadSetting(SettingsFile(bUser), szSection, szKey, &szRead))
         return false;
     szValue = szRead;
     return true;
@@ -171,12 +181,7 @@ bool CGlobalData::WriteProfileInt(const wxString& szSection, const wxString& szK
 {
     if (!bUser && !CreateDir(m_paths.szMachineData))
         return false;
-    wxLogNull noLog;
-    wxFileConfig cfg(wxEmptyString, wxEmptyString, SettingsFile(bUser), wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
-                     wxConvAuto());
-    cfg.SetPath(wxS("/") + szSection);
-    // The file is written through a temp file and a rename by Flush; its result is the write's result.
-    return cfg.Write(szKey, long(nValue)) && cfg.Flush();
+    return WriteSetting(SettingsFile(bUser), szSection, szKey, long(nValue));
 }
 
 bool CGlobalData::WriteProfileString(const wxString& szSection, const wxString& szKey, const wxString& szValue,
@@ -184,11 +189,7 @@ bool CGlobalData::WriteProfileString(const wxString& szSection, const wxString& 
 {
     if (!bUser && !CreateDir(m_paths.szMachineData))
         return false;
-    wxLogNull noLog;
-    wxFileConfig cfg(wxEmptyString, wxEmptyString, SettingsFile(bUser), wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
-                     wxConvAuto());
-    cfg.SetPath(wxS("/") + szSection);
-    return cfg.Write(szKey, szValue) && cfg.Flush();
+    return WriteSetting(SettingsFile(bUser), szSection, szKey, szValue);
 }
 
 int CGlobalData::GetProfileInt(const PROFILE_KEY& key, const wxString& szArg)
