@@ -1,7 +1,7 @@
 // Start and exit of the program.
 #include "Src/Trevix/OrvaneApp.h"
 
-#include "Src/Trevix/NativeNotice.h"
+#include "Src/Trevix/Settings/NativeNotice.h"
 
 #include <cstdio>
 

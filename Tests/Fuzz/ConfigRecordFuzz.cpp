@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "Src/Trevix/ConfigRecord.h"
+#include "Src/Trevix/Settings/ConfigRecord.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Src/Trevix/StructFile.h"
+#include "Src/Trevix/Settings/StructFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {

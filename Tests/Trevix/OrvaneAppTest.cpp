@@ -2,7 +2,7 @@
 // itself, started in its own process on folders inside a temp folder, runs its start and exit sequence in each
 // start mode or refuses the start without a window.
 #include "Src/Trevix/OrvaneApp.h"
-#include "Src/Trevix/NativeNotice.h"
+#include "Src/Trevix/Settings/NativeNotice.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Trevix/ShellFixture.h"
 

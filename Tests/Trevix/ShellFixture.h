@@ -3,7 +3,7 @@
 // variable set for one test, and small file helpers.
 #pragma once
 
-#include "Src/Trevix/PlatformPaths.h"
+#include "Src/Trevix/Settings/PlatformPaths.h"
 #include "Tests/Common/TestEnv.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // refused, damaged lengths, the default copy beside the program, the binding of an object to its first file,
 // sorting and searching. The configuration folder is a temp folder (XDG_CONFIG_HOME).
 #include "Lib/ImageCore/Document/StreamIo.h"
-#include "Src/Trevix/PlatformPaths.h"
-#include "Src/Trevix/StructFile.h"
+#include "Src/Trevix/Settings/PlatformPaths.h"
+#include "Src/Trevix/Settings/StructFile.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ protected:
 TEST_F(StructFileTest, SavedRecordsReadBackAndTheFolderIsMadePrivate)
 {
     CStructFile<RATIO_RECORD> file;
-    file.m_rgRecords = {Record(10), Record(20), Record(30)};
+    file.m_rgItems = {Record(10), Record(20), Record(30)};
     ASSERT_TRUE(file.Save(L"lockratio_mac.set"));
     struct stat st;
     ASSERT_EQ(stat(m_dir.File("config/Halvic Softwares").c_str(), &st), 0);
@@ -72,8 +72,8 @@ TEST_F(StructFileTest, SavedRecordsReadBackAndTheFolderIsMadePrivate)
 
     CStructFile<RATIO_RECORD> other;
     ASSERT_TRUE(other.Load(L"lockratio_mac.set"));
-    ASSERT_EQ(other.m_rgRecords.size(), 3u);
-    EXPECT_EQ(std::memcmp(&other.m_rgRecords[2], &file.m_rgRecords[2], sizeof(RATIO_RECORD)), 0);
+    ASSERT_EQ(other.m_rgItems.size(), 3u);
+    EXPECT_EQ(std::memcmp(&other.m_rgItems[2], &file.m_rgItems[2], sizeof(RATIO_RECORD)), 0);
     EXPECT_EQ(wxString(other.m_szPath), wxString(PresetFile("lockratio_mac.set")));
 }
 
@@ -101,14 +101,14 @@ TEST_F(StructFileTest, StoredRecordSizesAgainstTheProgramsRecord)
         SCOPED_TRACE(c.pszWhy);
         WritePreset("lockratio_mac.set", c.rgFile);
         CStructFile<RATIO_RECORD> file;
-        file.m_rgRecords.assign(5, Record(99));
+        file.m_rgItems.assign(5, Record(99));
         EXPECT_EQ(file.Load(L"lockratio_mac.set"), c.bLoads);
-        ASSERT_EQ(file.m_rgRecords.size(), c.nRecords);
+        ASSERT_EQ(file.m_rgItems.size(), c.nRecords);
         if (!c.bLoads || c.nStoredSize == 0)
             continue;
         for (size_t r = 0; r < c.nRecords; ++r)
         {
-            const uint8_t* p = file.m_rgRecords[r].rgBytes;
+            const uint8_t* p = file.m_rgItems[r].rgBytes;
             for (size_t i = 0; i < sizeof(RATIO_RECORD); ++i)
             {
                 const uint8_t nExpected = i < c.nStoredSize ? c.rgFile[2 + r * c.nStoredSize + i] : 0;
@@ -132,9 +132,9 @@ TEST_F(StructFileTest, OlderLayoutIsSavedAtTheNewSize)
 TEST_F(StructFileTest, NoFileLeavesTheListAlone)
 {
     CStructFile<RATIO_RECORD> file;
-    file.m_rgRecords = {Record(1)};
+    file.m_rgItems = {Record(1)};
     EXPECT_TRUE(file.Load(L"nothing-here.set"));
-    EXPECT_EQ(file.m_rgRecords.size(), 1u);
+    EXPECT_EQ(file.m_rgItems.size(), 1u);
 }
 
 TEST_F(StructFileTest, DefaultCopyBesideTheProgramServesUntilTheUserSaves)
@@ -145,8 +145,8 @@ TEST_F(StructFileTest, DefaultCopyBesideTheProgramServesUntilTheUserSaves)
     const wxString szWide(szName);
     CStructFile<RATIO_RECORD> file;
     const bool bLoaded = file.Load(szWide.wc_str());
-    const size_t nDefault = file.m_rgRecords.size();
-    file.m_rgRecords.resize(1);
+    const size_t nDefault = file.m_rgItems.size();
+    file.m_rgItems.resize(1);
     const bool bSaved = file.Save(szWide.wc_str());
     CStructFile<RATIO_RECORD> again;
     const bool bReloaded = again.Load(szWide.wc_str());
@@ -156,7 +156,7 @@ TEST_F(StructFileTest, DefaultCopyBesideTheProgramServesUntilTheUserSaves)
     EXPECT_EQ(nDefault, 2u);
     EXPECT_TRUE(bSaved);
     EXPECT_TRUE(bReloaded);
-    EXPECT_EQ(again.m_rgRecords.size(), 1u); // the user's copy now wins
+    EXPECT_EQ(again.m_rgItems.size(), 1u); // the user's copy now wins
     EXPECT_EQ(nDefaultBytes, 2 + 2 * 136u) << "the default copy is never written";
 }
 
@@ -167,16 +167,16 @@ TEST_F(StructFileTest, FirstFileBindsTheObject)
     CStructFile<RATIO_RECORD> file;
     ASSERT_TRUE(file.CheckFile(L"lockratio_mac.set"));
     ASSERT_TRUE(file.Load(L"jpgsave_mac.set"));
-    EXPECT_EQ(file.m_rgRecords.size(), 1u);
+    EXPECT_EQ(file.m_rgItems.size(), 1u);
 }
 
 TEST_F(StructFileTest, WriteFailureKeepsTheListAndReportsIt)
 {
     ASSERT_TRUE(CreateDir(wxString(PresetFile("lockratio_mac.set")))); // a folder where the file goes
     CStructFile<RATIO_RECORD> file;
-    file.m_rgRecords = {Record(1), Record(2)};
+    file.m_rgItems = {Record(1), Record(2)};
     EXPECT_FALSE(file.Save(L"lockratio_mac.set"));
-    EXPECT_EQ(file.m_rgRecords.size(), 2u);
+    EXPECT_EQ(file.m_rgItems.size(), 2u);
 }
 
 TEST(StructFile, FolderThatCannotBeMadeFailsLoadAndSave)
@@ -200,21 +200,21 @@ int CompareFirstByte(const void* a, const void* b)
 TEST(StructFile, SortAndFindSame)
 {
     CStructFile<RATIO_RECORD> file;
-    file.m_rgRecords = {Record(3)};
+    file.m_rgItems = {Record(3)};
     g_nCompares = 0;
     file.Sort(CompareFirstByte);
     EXPECT_EQ(g_nCompares, 0); // one record: nothing to compare
 
-    file.m_rgRecords = {Record(9), Record(3), Record(5), Record(3)};
-    file.m_rgRecords[3].rgBytes[1] = 0xEE; // equal by the comparison, told apart by this byte
+    file.m_rgItems = {Record(9), Record(3), Record(5), Record(3)};
+    file.m_rgItems[3].rgBytes[1] = 0xEE; // equal by the comparison, told apart by this byte
     file.Sort(CompareFirstByte);
-    EXPECT_EQ(file.m_rgRecords[0].rgBytes[0], 3);
-    EXPECT_EQ(file.m_rgRecords[2].rgBytes[0], 5);
-    EXPECT_EQ(file.m_rgRecords[3].rgBytes[0], 9);
+    EXPECT_EQ(file.m_rgItems[0].rgBytes[0], 3);
+    EXPECT_EQ(file.m_rgItems[2].rgBytes[0], 5);
+    EXPECT_EQ(file.m_rgItems[3].rgBytes[0], 9);
 
     const RATIO_RECORD probe = Record(3);
     RATIO_RECORD* pFound = file.FindSame(CompareFirstByte, &probe);
-    EXPECT_EQ(pFound, &file.m_rgRecords[0]); // the first of the equal ones
+    EXPECT_EQ(pFound, &file.m_rgItems[0]); // the first of the equal ones
     const RATIO_RECORD missing = Record(4);
     EXPECT_EQ(file.FindSame(CompareFirstByte, &missing), nullptr);
 }

@@ -1,5 +1,5 @@
 // The table of named settings and their defaults.
-#include "Src/Trevix/ProfileKeys.h"
+#include "Src/Trevix/Settings/ProfileKeys.h"
 
 namespace Profile
 {

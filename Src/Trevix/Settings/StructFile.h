@@ -73,9 +73,9 @@ public:
         std::vector<uint8_t> rgRecords;
         if (DecodePresetRecords(rgData.data(), rgData.size(), sizeof(T), rgRecords) != PRESET_READ::Records)
             return false;
-        m_rgRecords.assign(rgRecords.size() / sizeof(T), T());
+        m_rgItems.assign(rgRecords.size() / sizeof(T), T());
         if (!rgRecords.empty())
-            std::memcpy(static_cast<void*>(m_rgRecords.data()), rgRecords.data(), rgRecords.size());
+            std::memcpy(static_cast<void*>(m_rgItems.data()), rgRecords.data(), rgRecords.size());
         return true;
     }
 
@@ -84,20 +84,20 @@ public:
     {
         if (!CheckFile(pszName))
             return false;
-        return WritePresetFile(m_szPath, EncodePresetRecords(m_rgRecords.data(), m_rgRecords.size(), sizeof(T)));
+        return WritePresetFile(m_szPath, EncodePresetRecords(m_rgItems.data(), m_rgItems.size(), sizeof(T)));
     }
 
     // Orders the list with qsort; a list of one record is left alone.
     void Sort(CompareFn cmp)
     {
-        if (m_rgRecords.size() > 1)
-            std::qsort(m_rgRecords.data(), m_rgRecords.size(), sizeof(T), cmp);
+        if (m_rgItems.size() > 1)
+            std::qsort(m_rgItems.data(), m_rgItems.size(), sizeof(T), cmp);
     }
 
     // The first record for which cmp(probe, record) is 0; null when there is none.
     T* FindSame(CompareFn cmp, const T* pProbe)
     {
-        for (T& rec : m_rgRecords)
+        for (T& rec : m_rgItems)
         {
             if (cmp(pProbe, &rec) == 0)
                 return &rec;
@@ -105,7 +105,7 @@ public:
         return nullptr;
     }
 
-    std::vector<T> m_rgRecords;
+    std::vector<T> m_rgItems;
     wchar_t m_szFolder[STRUCT_FILE_PATH_LEN] = {};
     wchar_t m_szPath[STRUCT_FILE_PATH_LEN] = {};
 };

@@ -1,11 +1,11 @@
 // The settings and path store.
-#include "Src/Trevix/GlobalData.h"
+#include "Src/Trevix/Settings/GlobalData.h"
 
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
-#include "Src/Trevix/NativeNotice.h"
-#include "Src/Trevix/PrivateTempFolder.h"
-#include "Src/Trevix/TempSweep.h"
+#include "Src/Trevix/Settings/NativeNotice.h"
+#include "Src/Trevix/Settings/PrivateTempFolder.h"
+#include "Src/Trevix/Settings/TempSweep.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The stale temp-file sweep and the status file's undo-file names.
-#include "Src/Trevix/TempSweep.h"
+#include "Src/Trevix/Settings/TempSweep.h"
 
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/History/HisHead.h"
