@@ -8,6 +8,7 @@ PACKAGES=(
   libwxgtk3.2-dev
   libraw-dev libexif-dev
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev zlib1g-dev libgif-dev
+  libpango1.0-dev libcairo2-dev fontconfig fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

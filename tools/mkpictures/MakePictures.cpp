@@ -1,0 +1,569 @@
+// Draws the interface picture set beside the program: the basic pictures (frame, button, panels, digits, scroll bar,
+// check box, radio, tree and menu marks, handles, tile panel, tip backgrounds, focus mark) and the skin pictures
+// (title, caption-button icons). Usage: mkpictures <basic folder> <skin folder>. Cell sizes and counts are the ones
+// the interface addresses; coverage masks (digits, menu marks) are white on opaque black, whose red byte is the
+// coverage; the button picture is a grey shape whose red byte is its opacity.
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+struct RGB
+{
+    double r, g, b;
+};
+RGB Rgb(int r, int g, int b)
+{
+    return {r / 255.0, g / 255.0, b / 255.0};
+}
+
+// The default look: dark greys with the default highlight as the accent.
+const RGB BODY = Rgb(44, 45, 49);
+const RGB TITLE_TOP = Rgb(62, 64, 69);
+const RGB TITLE_BOTTOM = Rgb(49, 50, 54);
+const RGB EDGE_DARK = Rgb(20, 20, 22);
+const RGB EDGE_LIGHT = Rgb(78, 80, 86);
+const RGB PANEL = Rgb(34, 35, 38);
+const RGB PANEL_EDGE = Rgb(70, 72, 78);
+const RGB ACCENT = Rgb(120, 200, 250);
+const RGB ACCENT_DARK = Rgb(22, 44, 60);
+const RGB GLYPH = Rgb(222, 224, 228);
+const RGB GLYPH_DIM = Rgb(120, 122, 128);
+
+std::string g_szBasic;
+std::string g_szSkin;
+int g_nFailures = 0;
+
+void SetColor(cairo_t* cr, RGB c, double a = 1.0)
+{
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, a);
+}
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+// Draws one picture of w x h with the painter and writes it as PNG. bOpaqueBlack starts from opaque black (masks),
+// otherwise from transparent.
+void Picture(const std::string& szPath, int w, int h, bool bOpaqueBlack, const std::function<void(cairo_t*)>& paint)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    if (bOpaqueBlack)
+    {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
+    paint(cr);
+    cairo_destroy(cr);
+    if (cairo_surface_write_to_png(s, szPath.c_str()) != CAIRO_STATUS_SUCCESS)
+    {
+        std::fprintf(stderr, "mkpictures: cannot write %s\n", szPath.c_str());
+        ++g_nFailures;
+    }
+    cairo_surface_destroy(s);
+}
+
+// Text centred on (cx, cy) in the given face and pixel size.
+void CentredText(cairo_t* cr, const char* pszText, const char* pszFace, double dPixels, bool bBold, double cx, double cy)
+{
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, pszFace);
+    pango_font_description_set_absolute_size(desc, dPixels * PANGO_SCALE);
+    pango_font_description_set_weight(desc, bBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, desc);
+    pango_layout_set_text(layout, pszText, -1);
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(layout, &ink, nullptr);
+    cairo_move_to(cr, cx - ink.x - ink.width / 2.0, cy - ink.y - ink.height / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(desc);
+    g_object_unref(layout);
+}
+
+// ---- basic pictures ----
+
+void Frame()
+{
+    // 100 x 100: the top 32 rows (kept whole by the expansion) are the title strip.
+    Picture(g_szBasic + "frame.png", 100, 100, false, [](cairo_t* cr) {
+        SetColor(cr, BODY);
+        cairo_paint(cr);
+        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 0, 32);
+        cairo_pattern_add_color_stop_rgb(pat, 0, TITLE_TOP.r, TITLE_TOP.g, TITLE_TOP.b);
+        cairo_pattern_add_color_stop_rgb(pat, 1, TITLE_BOTTOM.r, TITLE_BOTTOM.g, TITLE_BOTTOM.b);
+        cairo_set_source(cr, pat);
+        cairo_rectangle(cr, 0, 0, 100, 32);
+        cairo_fill(cr);
+        cairo_pattern_destroy(pat);
+        SetColor(cr, EDGE_DARK);
+        cairo_rectangle(cr, 0, 31, 100, 1);
+        cairo_fill(cr);
+        SetColor(cr, EDGE_LIGHT, 0.6);
+        cairo_rectangle(cr, 1, 1, 98, 1);
+        cairo_fill(cr);
+        SetColor(cr, EDGE_DARK);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, 0.5, 0.5, 99, 99);
+        cairo_stroke(cr);
+    });
+}
+
+void Button()
+{
+    // Red byte = opacity of the button body: a bright rim around a softly shaded face, black outside.
+    Picture(g_szBasic + "btn.png", 36, 36, true, [](cairo_t* cr) {
+        RoundedRect(cr, 0, 0, 36, 36, 5);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 1, 0, 35);
+        cairo_pattern_add_color_stop_rgb(pat, 0, 0.94, 0.94, 0.94);
+        cairo_pattern_add_color_stop_rgb(pat, 1, 0.80, 0.80, 0.80);
+        cairo_set_source(cr, pat);
+        RoundedRect(cr, 1, 1, 34, 34, 4);
+        cairo_fill(cr);
+        cairo_pattern_destroy(pat);
+    });
+}
+
+void RoundFrame()
+{
+    Picture(g_szBasic + "roundframe.png", 100, 40, false, [](cairo_t* cr) {
+        RoundedRect(cr, 0.5, 0.5, 99, 39, 6);
+        SetColor(cr, PANEL);
+        cairo_fill_preserve(cr);
+        SetColor(cr, PANEL_EDGE);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    });
+}
+
+void TabTitle()
+{
+    // Only the alpha counts: the colour becomes the scheme's highlight when loaded.
+    Picture(g_szBasic + "tabtitlebk.png", 60, 24, false, [](cairo_t* cr) {
+        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 0, 24);
+        cairo_pattern_add_color_stop_rgba(pat, 0, 1, 1, 1, 0.95);
+        cairo_pattern_add_color_stop_rgba(pat, 1, 1, 1, 1, 0.65);
+        cairo_set_source(cr, pat);
+        RoundedRect(cr, 0, 0, 60, 24, 6);
+        cairo_fill(cr);
+        cairo_pattern_destroy(pat);
+    });
+}
+
+void Digits()
+{
+    const char* rgGlyphs[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "+"};
+    Picture(g_szBasic + "digi.png", 11 * 20, 28, true, [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        for (int n = 0; n < 11; ++n)
+            CentredText(cr, rgGlyphs[n], "DejaVu Sans", 26, true, n * 20 + 10, 14);
+    });
+    // 4 x 7 pixel glyphs in 5 x 8 cells, drawn pixel by pixel so they stay sharp at that size.
+    static const char* rgSmall[11][7] = {
+        {".##.", "#..#", "#..#", "#..#", "#..#", "#..#", ".##."}, {"..#.", ".##.", "..#.", "..#.", "..#.", "..#.", ".###"},
+        {".##.", "#..#", "...#", "..#.", ".#..", "#...", "####"}, {"###.", "...#", "...#", ".##.", "...#", "...#", "###."},
+        {"..#.", ".##.", "#.#.", "#.#.", "####", "..#.", "..#."}, {"####", "#...", "###.", "...#", "...#", "#..#", ".##."},
+        {".##.", "#...", "#...", "###.", "#..#", "#..#", ".##."}, {"####", "...#", "..#.", "..#.", ".#..", ".#..", ".#.."},
+        {".##.", "#..#", "#..#", ".##.", "#..#", "#..#", ".##."}, {".##.", "#..#", "#..#", ".###", "...#", "...#", ".##."},
+        {"....", "..#.", "..#.", "####", "..#.", "..#.", "...."},
+    };
+    Picture(g_szBasic + "smalldigi.png", 11 * 5, 8, true, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        for (int n = 0; n < 11; ++n)
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 4; ++x)
+                    if (rgSmall[n][y][x] == '#')
+                    {
+                        cairo_rectangle(cr, n * 5 + x, y, 1, 1);
+                        cairo_fill(cr);
+                    }
+    });
+}
+
+void Triangle(cairo_t* cr, double cx, double cy, double size, double dAngle)
+{
+    // An equilateral-ish arrow head pointing at dAngle (0 = right).
+    const double rgX[3] = {size, -size * 0.6, -size * 0.6};
+    const double rgY[3] = {0, -size * 0.8, size * 0.8};
+    for (int k = 0; k < 3; ++k)
+    {
+        const double x = cx + rgX[k] * std::cos(dAngle) - rgY[k] * std::sin(dAngle);
+        const double y = cy + rgX[k] * std::sin(dAngle) + rgY[k] * std::cos(dAngle);
+        k == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void ScrollBar()
+{
+    // 17 wide; the top and bottom 17 rows (kept by the expansion) hold the arrow buttons.
+    Picture(g_szBasic + "scrollbar.png", 17, 60, false, [](cairo_t* cr) {
+        RoundedRect(cr, 0.5, 0.5, 16, 59, 4);
+        SetColor(cr, PANEL);
+        cairo_fill_preserve(cr);
+        SetColor(cr, PANEL_EDGE, 0.8);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        SetColor(cr, GLYPH_DIM);
+        Triangle(cr, 8.5, 8.5, 3.5, -M_PI / 2);
+        Triangle(cr, 8.5, 51.5, 3.5, M_PI / 2);
+    });
+}
+
+void CheckMark(cairo_t* cr, double x, double y, double s, double w)
+{
+    cairo_set_line_width(cr, w);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, x, y + s * 0.5);
+    cairo_line_to(cr, x + s * 0.38, y + s * 0.88);
+    cairo_line_to(cr, x + s, y + s * 0.1);
+    cairo_stroke(cr);
+}
+
+void CheckBoxes()
+{
+    // Cells: unchecked, checked, disabled unchecked, disabled checked.
+    Picture(g_szBasic + "checkbox.png", 80, 20, false, [](cairo_t* cr) {
+        for (int n = 0; n < 4; ++n)
+        {
+            const bool bChecked = n % 2 == 1;
+            const bool bEnabled = n < 2;
+            const double x = n * 20;
+            RoundedRect(cr, x + 3.5, 3.5, 13, 13, 3);
+            if (bChecked)
+                SetColor(cr, bEnabled ? ACCENT : GLYPH_DIM, bEnabled ? 1.0 : 0.5);
+            else
+                SetColor(cr, PANEL);
+            cairo_fill_preserve(cr);
+            SetColor(cr, bEnabled ? (bChecked ? ACCENT : Rgb(150, 153, 160)) : Rgb(82, 84, 90));
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            if (bChecked)
+            {
+                SetColor(cr, bEnabled ? ACCENT_DARK : Rgb(50, 51, 55));
+                CheckMark(cr, x + 6, 6.5, 8, 2);
+            }
+        }
+    });
+    Picture(g_szBasic + "ratio.png", 80, 20, false, [](cairo_t* cr) {
+        for (int n = 0; n < 4; ++n)
+        {
+            const bool bChecked = n % 2 == 1;
+            const bool bEnabled = n < 2;
+            const double cx = n * 20 + 10;
+            cairo_arc(cr, cx, 10, 6.5, 0, 2 * M_PI);
+            SetColor(cr, PANEL);
+            cairo_fill_preserve(cr);
+            SetColor(cr, bEnabled ? (bChecked ? ACCENT : Rgb(150, 153, 160)) : Rgb(82, 84, 90));
+            cairo_set_line_width(cr, 1.2);
+            cairo_stroke(cr);
+            if (bChecked)
+            {
+                cairo_arc(cr, cx, 10, 3.5, 0, 2 * M_PI);
+                SetColor(cr, bEnabled ? ACCENT : GLYPH_DIM);
+                cairo_fill(cr);
+            }
+        }
+    });
+}
+
+void ExpandMarks()
+{
+    // Collapsed (pointing right), then expanded (pointing down; also the drop-down arrow of combo buttons).
+    Picture(g_szBasic + "expand.png", 32, 16, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        Triangle(cr, 8.5, 8, 4, 0);
+        Triangle(cr, 24, 8.5, 4, M_PI / 2);
+    });
+}
+
+void Indicators()
+{
+    // 10 corner handle, 11 edge handle and colour marker (centred 5 px in), 12 outer range mark, 13 inner mark,
+    // 14 a dot, 15 offset marker (marks are centred 7 px in, pointing up from the band).
+    Picture(g_szBasic + "indicator.png", 72, 12, false, [](cairo_t* cr) {
+        cairo_set_line_width(cr, 1);
+        // 10: square handle
+        cairo_rectangle(cr, 1.5, 1.5, 7, 7);
+        SetColor(cr, Rgb(250, 250, 250));
+        cairo_fill_preserve(cr);
+        SetColor(cr, EDGE_DARK);
+        cairo_stroke(cr);
+        // 11: ring marker
+        cairo_arc(cr, 12 + 5.5, 5.5, 4, 0, 2 * M_PI);
+        SetColor(cr, EDGE_DARK);
+        cairo_set_line_width(cr, 3);
+        cairo_stroke_preserve(cr);
+        SetColor(cr, Rgb(250, 250, 250));
+        cairo_set_line_width(cr, 1.4);
+        cairo_stroke(cr);
+        // 12: outer mark, a filled triangle pointing up
+        cairo_move_to(cr, 24 + 7, 1.5);
+        cairo_line_to(cr, 24 + 11.5, 10.5);
+        cairo_line_to(cr, 24 + 2.5, 10.5);
+        cairo_close_path(cr);
+        SetColor(cr, GLYPH);
+        cairo_fill_preserve(cr);
+        SetColor(cr, EDGE_DARK);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        // 13: inner mark, a hollow triangle
+        cairo_move_to(cr, 36 + 7, 2.5);
+        cairo_line_to(cr, 36 + 10.5, 9.5);
+        cairo_line_to(cr, 36 + 3.5, 9.5);
+        cairo_close_path(cr);
+        SetColor(cr, EDGE_DARK);
+        cairo_fill_preserve(cr);
+        SetColor(cr, GLYPH);
+        cairo_stroke(cr);
+        // 14: dot
+        cairo_arc(cr, 48 + 6, 6, 3, 0, 2 * M_PI);
+        SetColor(cr, ACCENT);
+        cairo_fill(cr);
+        // 15: offset marker, a diamond in the accent
+        cairo_move_to(cr, 60 + 7, 1.5);
+        cairo_line_to(cr, 60 + 11.5, 6);
+        cairo_line_to(cr, 60 + 7, 10.5);
+        cairo_line_to(cr, 60 + 2.5, 6);
+        cairo_close_path(cr);
+        SetColor(cr, ACCENT);
+        cairo_fill_preserve(cr);
+        SetColor(cr, EDGE_DARK);
+        cairo_stroke(cr);
+    });
+}
+
+void MenuMarks()
+{
+    // Coverage masks: the sub-menu arrow, then the check mark.
+    Picture(g_szBasic + "menuicon.png", 32, 16, true, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 1.8);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, 6, 4);
+        cairo_line_to(cr, 10, 8);
+        cairo_line_to(cr, 6, 12);
+        cairo_stroke(cr);
+        CheckMark(cr, 16 + 3.5, 4, 9, 2);
+    });
+}
+
+void TilePanel()
+{
+    // Cell 18: the highlighted tile; cell 19: the tile item background.
+    Picture(g_szBasic + "mpanel.png", 80, 40, false, [](cairo_t* cr) {
+        cairo_set_line_width(cr, 1);
+        RoundedRect(cr, 0.5, 0.5, 39, 39, 6);
+        SetColor(cr, Rgb(56, 70, 82));
+        cairo_fill_preserve(cr);
+        SetColor(cr, ACCENT);
+        cairo_stroke(cr);
+        RoundedRect(cr, 40.5, 0.5, 39, 39, 6);
+        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 0, 40);
+        cairo_pattern_add_color_stop_rgb(pat, 0, 0.235, 0.243, 0.263);
+        cairo_pattern_add_color_stop_rgb(pat, 1, 0.192, 0.200, 0.216);
+        cairo_set_source(cr, pat);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(pat);
+        SetColor(cr, PANEL_EDGE);
+        cairo_stroke(cr);
+    });
+}
+
+void Tips()
+{
+    Picture(g_szBasic + "tip.png", 60, 30, false, [](cairo_t* cr) {
+        RoundedRect(cr, 0.5, 0.5, 59, 29, 6);
+        SetColor(cr, Rgb(24, 25, 28), 0.94);
+        cairo_fill_preserve(cr);
+        SetColor(cr, Rgb(96, 98, 106));
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    });
+    // The pointer stands in the top 5 rows, inside the 19-pixel left corner.
+    Picture(g_szBasic + "tippoint.png", 60, 36, false, [](cairo_t* cr) {
+        cairo_new_path(cr);
+        const double top = 5.5;
+        cairo_move_to(cr, 6.5, top);
+        cairo_line_to(cr, 11.5, 0.5);
+        cairo_line_to(cr, 16.5, top);
+        cairo_arc(cr, 59.5 - 6, top + 6, 6, -M_PI / 2, 0);
+        cairo_arc(cr, 59.5 - 6, 35.5 - 6, 6, 0, M_PI / 2);
+        cairo_arc(cr, 0.5 + 6, 35.5 - 6, 6, M_PI / 2, M_PI);
+        cairo_arc(cr, 0.5 + 6, top + 6, 6, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+        SetColor(cr, Rgb(24, 25, 28), 0.94);
+        cairo_fill_preserve(cr);
+        SetColor(cr, Rgb(96, 98, 106));
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    });
+}
+
+void KeyboardMark()
+{
+    Picture(g_szBasic + "kbd.png", 18, 12, false, [](cairo_t* cr) {
+        RoundedRect(cr, 0.5, 0.5, 17, 11, 2);
+        SetColor(cr, ACCENT, 0.9);
+        cairo_fill(cr);
+        SetColor(cr, ACCENT_DARK);
+        for (int row = 0; row < 2; ++row)
+            for (int k = 0; k < 5; ++k)
+            {
+                cairo_rectangle(cr, 2 + k * 3, 2 + row * 3, 2, 2);
+                cairo_fill(cr);
+            }
+        cairo_rectangle(cr, 5, 8, 8, 2);
+        cairo_fill(cr);
+    });
+}
+
+// ---- skin pictures ----
+
+void Title()
+{
+    Picture(g_szSkin + "title.png", 160, 34, false, [](cairo_t* cr) {
+        // The mark: a rounded square in the accent with a figure cut out of it.
+        RoundedRect(cr, 10, 8, 19, 19, 5);
+        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 8, 0, 27);
+        cairo_pattern_add_color_stop_rgb(pat, 0, 0.60, 0.86, 1.0);
+        cairo_pattern_add_color_stop_rgb(pat, 1, 0.30, 0.62, 0.86);
+        cairo_set_source(cr, pat);
+        cairo_fill(cr);
+        cairo_pattern_destroy(pat);
+        SetColor(cr, Rgb(30, 40, 50));
+        cairo_arc(cr, 19.5, 14.5, 3, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_move_to(cr, 13.5, 24);
+        cairo_curve_to(cr, 14, 18.5, 25, 18.5, 25.5, 24);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(228, 230, 234));
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans Bold");
+        pango_font_description_set_absolute_size(desc, 14 * PANGO_SCALE);
+        pango_layout_set_font_description(layout, desc);
+        pango_layout_set_text(layout, "Trevix", -1);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(layout, nullptr, &logical);
+        cairo_move_to(cr, 36, 17.5 - logical.height / 2.0);
+        pango_cairo_show_layout(cr, layout);
+        pango_font_description_free(desc);
+        g_object_unref(layout);
+    });
+}
+
+void CaptionIcon(const char* pszFile, const std::function<void(cairo_t*)>& draw)
+{
+    Picture(g_szSkin + pszFile, 12, 12, false, [&](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 1.4);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        draw(cr);
+    });
+}
+
+void CaptionIcons()
+{
+    CaptionIcon("close.png", [](cairo_t* cr) {
+        cairo_move_to(cr, 2.5, 2.5);
+        cairo_line_to(cr, 9.5, 9.5);
+        cairo_move_to(cr, 9.5, 2.5);
+        cairo_line_to(cr, 2.5, 9.5);
+        cairo_stroke(cr);
+    });
+    CaptionIcon("cross.png", [](cairo_t* cr) {
+        cairo_rectangle(cr, 2.5, 2.5, 7, 7);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 2.5, 2.5, 7, 1.5);
+        cairo_fill(cr);
+    });
+    CaptionIcon("minimal.png", [](cairo_t* cr) {
+        cairo_move_to(cr, 2.5, 8.5);
+        cairo_line_to(cr, 9.5, 8.5);
+        cairo_stroke(cr);
+    });
+    // Corner brackets pointing out (enter full screen) and in (leave it).
+    CaptionIcon("full_screen_dian.png", [](cairo_t* cr) {
+        const double rg[4][6] = {{1.5, 4.5, 1.5, 1.5, 4.5, 1.5},
+                                 {7.5, 1.5, 10.5, 1.5, 10.5, 4.5},
+                                 {10.5, 7.5, 10.5, 10.5, 7.5, 10.5},
+                                 {4.5, 10.5, 1.5, 10.5, 1.5, 7.5}};
+        for (const auto& p : rg)
+        {
+            cairo_move_to(cr, p[0], p[1]);
+            cairo_line_to(cr, p[2], p[3]);
+            cairo_line_to(cr, p[4], p[5]);
+        }
+        cairo_stroke(cr);
+    });
+    CaptionIcon("recover_dian.png", [](cairo_t* cr) {
+        const double rg[4][6] = {{1.5, 4.5, 4.5, 4.5, 4.5, 1.5},
+                                 {7.5, 1.5, 7.5, 4.5, 10.5, 4.5},
+                                 {10.5, 7.5, 7.5, 7.5, 7.5, 10.5},
+                                 {4.5, 10.5, 4.5, 7.5, 1.5, 7.5}};
+        for (const auto& p : rg)
+        {
+            cairo_move_to(cr, p[0], p[1]);
+            cairo_line_to(cr, p[2], p[3]);
+            cairo_line_to(cr, p[4], p[5]);
+        }
+        cairo_stroke(cr);
+    });
+}
+
+std::string WithSlash(std::string sz)
+{
+    if (sz.empty() || sz.back() != '/')
+        sz += '/';
+    return sz;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: mkpictures <basic folder> <skin folder>\n");
+        return 2;
+    }
+    g_szBasic = WithSlash(argv[1]);
+    g_szSkin = WithSlash(argv[2]);
+    mkdir(g_szBasic.c_str(), 0755);
+    mkdir(g_szSkin.c_str(), 0755);
+    Frame();
+    Button();
+    RoundFrame();
+    TabTitle();
+    Digits();
+    ScrollBar();
+    CheckBoxes();
+    ExpandMarks();
+    Indicators();
+    MenuMarks();
+    TilePanel();
+    Tips();
+    KeyboardMark();
+    Title();
+    CaptionIcons();
+    return g_nFailures == 0 ? 0 : 1;
+}
