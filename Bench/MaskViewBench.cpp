@@ -1,0 +1,200 @@
+// One frame of the mask view: a 1920 x 1080 display area over a 24 MP photo (6000 x 4000, a soft-edged object on a
+// transparent backdrop, with trimap, strokes, segment borders and both outlines shown) at best fit, 1:1 and 2:1,
+// in show modes 1 to 4; the goal is under 30 ms a frame. Beside it, in the same run on the same shown part: OpenCV
+// resize to the same output size (INTER_AREA when zoomed out, INTER_NEAREST otherwise) plus an alpha blend over a
+// checkerboard, which is the bare sampling and blending without conversion to sRGB, tints or outlines. Also timed:
+// the first composition (which scans the photo for transparency) and the recomposition of a stroke-sized box.
+#include "Bench/Common/BenchMain.h"
+#include "Bench/Common/BenchReport.h"
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Mask/MaskViewCompositor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#ifdef TREVIX_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace
+{
+constexpr int WIDTH = 6000;
+constexpr int HEIGHT = 4000; // 24 MP
+constexpr int VIEW_WIDTH = 1920;
+constexpr int VIEW_HEIGHT = 1080;
+constexpr int REPEATS = 5;
+constexpr double GOAL_MS = 30.0;
+
+struct PHOTO
+{
+    CHalvicImage16 work, original;
+    CChannel8 inside, outer, marks;
+    CChannel16 segments;
+};
+
+// Smooth colours with fine texture; an elliptic object whose alpha falls off over 40 pixels; the trimap around its
+// edge; strokes along a few lines; segment borders on a coarse grid.
+std::unique_ptr<PHOTO> MakePhoto()
+{
+    auto p = std::make_unique<PHOTO>();
+    if (!p->work.Create(WIDTH, HEIGHT) || !p->original.Create(WIDTH, HEIGHT) || !p->inside.Create(WIDTH, HEIGHT) ||
+        !p->outer.Create(WIDTH, HEIGHT) || !p->marks.Create(WIDTH, HEIGHT) || !p->segments.Create(WIDTH, HEIGHT))
+        return nullptr;
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+        {
+            const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
+            const int nTexture = static_cast<int>(h % 2048);
+            const double dx = (x - WIDTH / 2) / 2200.0, dy = (y - HEIGHT / 2) / 1500.0;
+            const double d = (std::sqrt(dx * dx + dy * dy) - 1.0) * 1500.0; // pixels outside the object's edge
+            const double dCover = std::clamp(0.5 - d / 40.0, 0.0, 1.0);
+            CPixel16 px(static_cast<uint16_t>(x * 60000 / WIDTH + nTexture),
+                        static_cast<uint16_t>(y * 60000 / HEIGHT + nTexture),
+                        static_cast<uint16_t>(30000 + nTexture * 8), static_cast<uint16_t>(dCover * 65535 + 0.5));
+            *p->work.GetBuffer(x, y) = px;
+            px.a = 65535;
+            *p->original.GetBuffer(x, y) = px;
+            p->inside.Set(x, y, d < -30 ? 255 : 0);
+            p->outer.Set(x, y, d < 30 ? 255 : 0);
+            p->marks.Set(x, y, (y == 1000 && x > 1500 && x < 4500) ? 3 : (y == 300 && x > 200 && x < 5800) ? 1 : 0);
+            p->segments.Set(x, y, (x % 97 == 0 || y % 97 == 0) ? 65535 : 1);
+        }
+    return p;
+}
+
+MASK_VIEW_INPUT Frame(const PHOTO& photo, double dRatio, int nMode)
+{
+    MASK_VIEW_INPUT in;
+    in.pWorking = &photo.work;
+    in.pOriginal = &photo.original;
+    in.dRatio = dRatio;
+    in.rcDisplay = CRectI(0, 40, VIEW_WIDTH, VIEW_HEIGHT);
+    // The shown part: as much as fits the display at the ratio, centred in the photo.
+    const int w = std::min(WIDTH, static_cast<int>(VIEW_WIDTH / dRatio));
+    const int h = std::min(HEIGHT, static_cast<int>(VIEW_HEIGHT / dRatio));
+    in.rcShown = CRectI((WIDTH - w) / 2, (HEIGHT - h) / 2, w, h);
+    in.nShowMode = nMode;
+    in.pxBackground = CPixel16(20000, 40000, 60000);
+    in.bInOut = true;
+    in.pInside = &photo.inside;
+    in.pOuter = &photo.outer;
+    in.pMarks = &photo.marks;
+    in.pSegments = &photo.segments;
+    in.bShowTrimap = in.bShowMarks = in.bShowSegmentBorders = true;
+    in.bShowInsideOutline = in.bShowOuterOutline = true;
+    return in;
+}
+
+#ifdef TREVIX_HAVE_OPENCV
+// The peer's frame: the shown part resized to the picture's size, brought to 8 bits and blended over a checker.
+struct PEER
+{
+    cv::Mat src;      // the whole photo, 16-bit BGRA, not owned
+    cv::Mat checker;  // 8-bit BGR at the output size
+    cv::Mat resized, small8, bgr, alpha, weight, inverse, out;
+
+    PEER(const PHOTO& photo, int w, int h)
+        : src(HEIGHT, WIDTH, CV_16UC4, photo.work.m_pBits), checker(h, w, CV_8UC3)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const uint8_t g = ((x / 8 + y / 8) % 2 == 0) ? 240 : 160;
+                checker.at<cv::Vec3b>(y, x) = cv::Vec3b(g, g, g);
+            }
+    }
+
+    void Run(const CRectI& rc, int w, int h, bool bZoomedOut)
+    {
+        cv::resize(src(cv::Rect(rc.x, rc.y, rc.width, rc.height)), resized, cv::Size(w, h), 0, 0,
+                   bZoomedOut ? cv::INTER_AREA : cv::INTER_NEAREST);
+        resized.convertTo(small8, CV_8UC4, 1.0 / 256);
+        cv::cvtColor(small8, bgr, cv::COLOR_BGRA2BGR);
+        cv::extractChannel(small8, alpha, 3);
+        alpha.convertTo(weight, CV_32F, 1.0 / 255);
+        cv::subtract(cv::Scalar(1.0), weight, inverse);
+        cv::blendLinear(bgr, checker, weight, inverse, out);
+        benchmark::DoNotOptimize(out.data);
+    }
+};
+#endif
+
+void BenchZoom(const PHOTO& photo, const char* pszZoom, double dRatio)
+{
+    CMaskViewCompositor comp;
+    // The first composition also scans the photo for transparency; later frames reuse what it found.
+    MASK_VIEW_INPUT in = Frame(photo, dRatio, MV_SM_NORMAL);
+    const double dFirst = BenchReport::TimeMs([&] {
+        comp.SetContentChanged();
+        comp.UpdateView(in);
+    }, REPEATS);
+    const int w = static_cast<int>(comp.GetPicture().m_nWidth), h = static_cast<int>(comp.GetPicture().m_nHeight);
+    std::printf("%s: picture %d x %d of %d x %d source pixels; first frame (with the transparency scan) %.2f ms\n",
+                pszZoom, w, h, in.rcShown.width, in.rcShown.height, dFirst);
+
+    double dPeer = -1;
+#ifdef TREVIX_HAVE_OPENCV
+    PEER peer(photo, w, h);
+    // Same work: the peer's resized alpha against our mode-3 picture (the alpha as grey).
+    {
+        MASK_VIEW_INPUT grey = Frame(photo, dRatio, MV_SM_MASK);
+        grey.bInOut = false;
+        comp.UpdateView(grey);
+        peer.Run(in.rcShown, w, h, dRatio < 1);
+        double dSum = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                dSum += std::abs(int(comp.GetPicture().GetPixel(x, y).r) - int(peer.alpha.at<uint8_t>(y, x)));
+        std::printf("%s check: mean alpha difference from OpenCV %.3f (of 255)\n", pszZoom, dSum / (double(w) * h));
+    }
+    dPeer = BenchReport::TimeMs([&] { peer.Run(in.rcShown, w, h, dRatio < 1); }, REPEATS);
+#endif
+    for (int nMode = MV_SM_NORMAL; nMode <= MV_SM_COLOR; ++nMode)
+    {
+        const MASK_VIEW_INPUT frame = Frame(photo, dRatio, nMode);
+        const double dOurs = BenchReport::TimeMs([&] {
+            comp.UpdateView(frame);
+            benchmark::DoNotOptimize(comp.GetPicture().m_pBits);
+        }, REPEATS);
+        char szLabel[96];
+        std::snprintf(szLabel, sizeof(szLabel), "MaskView %s mode %d 1920x1080/24MP", pszZoom, nMode);
+        BenchReport::PrintPair(szLabel, dOurs, dPeer, "opencv");
+        if (dOurs > GOAL_MS)
+            std::printf("%s: above the %.0f ms goal\n", szLabel, GOAL_MS);
+    }
+
+    // A brush stroke's box near the centre: only the pixels it samples are recomposed.
+    const MASK_VIEW_INPUT frame = Frame(photo, dRatio, MV_SM_NORMAL);
+    comp.UpdateView(frame);
+    const CRectI rcStroke(WIDTH / 2 - 100, HEIGHT / 2 - 100, 200, 200);
+    const double dStroke = BenchReport::TimeMs([&] {
+        CRectI rcChanged;
+        comp.UpdateChanged(frame, rcStroke, &rcChanged);
+        benchmark::DoNotOptimize(rcChanged);
+    }, REPEATS);
+    std::printf("%-40s ours %9.2f ms  (200 x 200 source pixels changed)\n",
+                (std::string("MaskView ") + pszZoom + " stroke box").c_str(), dStroke);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return BenchMain::RunOnHelperPool(argc, argv, [] {
+        auto photo = MakePhoto();
+        if (!photo)
+            return 1;
+        const double dBestFit = std::min(double(VIEW_WIDTH) / WIDTH, double(VIEW_HEIGHT) / HEIGHT);
+        BenchZoom(*photo, "best fit", dBestFit);
+        BenchZoom(*photo, "1:1", 1.0);
+        BenchZoom(*photo, "2:1", 2.0);
+        std::printf("peak memory %.0f MB\n", BenchReport::PeakMemoryBytes() / 1048576.0);
+        return 0;
+    });
+}
