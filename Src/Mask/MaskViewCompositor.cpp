@@ -547,62 +547,66 @@ void CMaskViewCompositor::ComposeRows(int nFrom, int nTo) const
 
 void CMaskViewCompositor::OutlineRows(int nFrom, int nTo)
 {
-    // Each channel is sampled at the first sample of each pair into three rolling rows (the row, the one above
-    // and the one below, one pixel wider on each side), then a set sample is an edge when it lies on the picture's
-    // border or a four-neighbour is not set.
+    // Both channels at once: each picture row is sampled (first sample of each pair) into a row of bits, bit 0 set
+    // where channel 0 is 128 or more and bit 1 where channel 1 is, one pixel wider on each side and zero beyond
+    // the picture. Three rolling rows give the four neighbours; a set bit is an edge unless all four neighbours
+    // have it, which makes every set pixel on the picture's border an edge as well.
     const int nPictureWidth = static_cast<int>(m_imgPicture.m_nWidth);
     const int nPictureHeight = static_cast<int>(m_imgPicture.m_nHeight);
     const int nLeft = m_rcJob.x;
     const int nCount = m_rcJob.width;
     const size_t nSpan = static_cast<size_t>(nCount) + 2;
-    std::vector<uint8_t> rgSet(3 * nSpan);
-    for (int r = nFrom; r < nTo; ++r)
-        std::memset(m_chOutline.GetBuffer(nLeft, m_rcJob.y + r), MASK_OUTLINE_NONE, static_cast<size_t>(nCount));
+    // The span's own columns: [nFirst, nEnd) of the span lie inside the picture.
+    const int nFirst = nLeft == 0 ? 1 : 0;
+    const int nEnd = nLeft + nCount == nPictureWidth ? nCount + 1 : nCount + 2;
+    std::vector<uint8_t> rgBits(3 * nSpan, uint8_t(0));
+    std::vector<uint16_t> rgColumns(nSpan, uint16_t(0));
+    for (int t = nFirst; t < nEnd; ++t)
+        rgColumns[static_cast<size_t>(t)] = m_rgColumns[static_cast<size_t>(nLeft - 1 + t)].n0;
+    const uint8_t* pInsideBase = m_pOutlineInside != nullptr ? m_pOutlineInside->m_pBits : nullptr;
+    const uint8_t* pOuterBase = m_pOutlineOuter != nullptr ? m_pOutlineOuter->m_pBits : nullptr;
+    const size_t nSourceWidth = m_in.pWorking->m_nWidth;
 
-    const CChannel8* rgpPlane[2] = {m_pOutlineInside, m_pOutlineOuter};
-    const uint8_t rgValue[2] = {MASK_OUTLINE_INSIDE, MASK_OUTLINE_OUTER};
-    for (int k = 0; k < 2; ++k)
-    {
-        const CChannel8* pPlane = rgpPlane[k];
-        if (pPlane == nullptr)
-            continue;
-        // Row i of the picture in the rolling buffer; rows outside the picture are never read.
-        auto sample = [&](int i, uint8_t* pDst) {
-            if (i < 0 || i >= nPictureHeight)
-                return;
-            const uint8_t* pSrc = pPlane->GetBuffer(0, m_rgRows[static_cast<size_t>(i)].n0);
-            for (size_t t = 0; t < nSpan; ++t)
-            {
-                const int j = nLeft - 1 + static_cast<int>(t);
-                pDst[t] = (j >= 0 && j < nPictureWidth && pSrc[m_rgColumns[static_cast<size_t>(j)].n0] >= MASK_SET)
-                              ? 1
-                              : 0;
-            }
-        };
-        uint8_t* pAbove = rgSet.data();
-        uint8_t* pRow = pAbove + nSpan;
-        uint8_t* pBelow = pRow + nSpan;
-        const int nFirst = m_rcJob.y + nFrom;
-        sample(nFirst - 1, pAbove);
-        sample(nFirst, pRow);
-        for (int i = nFirst; i < m_rcJob.y + nTo; ++i)
+    auto sample = [&](int i, uint8_t* pDst) {
+        if (i < 0 || i >= nPictureHeight)
         {
-            sample(i + 1, pBelow);
-            const bool bBorderRow = i == 0 || i == nPictureHeight - 1;
-            uint8_t* pOut = m_chOutline.GetBuffer(nLeft, i);
-            for (int t = 1; t <= nCount; ++t)
-            {
-                if (pRow[t] == 0)
-                    continue;
-                const int j = nLeft + t - 1;
-                const bool bEdge = bBorderRow || j == 0 || j == nPictureWidth - 1 || pRow[t - 1] == 0 ||
-                                   pRow[t + 1] == 0 || pAbove[t] == 0 || pBelow[t] == 0;
-                if (bEdge && pOut[t - 1] < rgValue[k])
-                    pOut[t - 1] = rgValue[k];
-            }
-            std::swap(pAbove, pRow);
-            std::swap(pRow, pBelow);
+            std::memset(pDst, 0, nSpan);
+            return;
         }
+        const size_t nRow = static_cast<size_t>(m_rgRows[static_cast<size_t>(i)].n0) * nSourceWidth;
+        const uint8_t* pIn = pInsideBase != nullptr ? pInsideBase + nRow : nullptr;
+        const uint8_t* pOut = pOuterBase != nullptr ? pOuterBase + nRow : nullptr;
+        for (int t = nFirst; t < nEnd; ++t)
+        {
+            const uint16_t x = rgColumns[static_cast<size_t>(t)];
+            uint8_t v = 0;
+            if (pIn != nullptr && pIn[x] >= MASK_SET)
+                v = 1;
+            if (pOut != nullptr && pOut[x] >= MASK_SET)
+                v = static_cast<uint8_t>(v | 2);
+            pDst[t] = v;
+        }
+    };
+    // Edge bits to outline values: channel 0's outline wins over channel 1's.
+    static constexpr uint8_t rgValue[4] = {MASK_OUTLINE_NONE, MASK_OUTLINE_INSIDE, MASK_OUTLINE_OUTER,
+                                           MASK_OUTLINE_INSIDE};
+    uint8_t* pAbove = rgBits.data();
+    uint8_t* pRow = pAbove + nSpan;
+    uint8_t* pBelow = pRow + nSpan;
+    const int nTop = m_rcJob.y + nFrom;
+    sample(nTop - 1, pAbove);
+    sample(nTop, pRow);
+    for (int i = nTop; i < m_rcJob.y + nTo; ++i)
+    {
+        sample(i + 1, pBelow);
+        uint8_t* pOut = m_chOutline.GetBuffer(nLeft, i);
+        for (int t = 1; t <= nCount; ++t)
+        {
+            const uint8_t nInner = pRow[t - 1] & pRow[t + 1] & pAbove[t] & pBelow[t];
+            pOut[t - 1] = rgValue[pRow[t] & ~nInner & 3];
+        }
+        std::swap(pAbove, pRow);
+        std::swap(pRow, pBelow);
     }
 }
 
