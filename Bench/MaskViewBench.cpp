@@ -142,12 +142,15 @@ void BenchZoom(const PHOTO& photo, const char* pszZoom, double dRatio)
     double dPeer = -1;
 #ifdef TREVIX_HAVE_OPENCV
     PEER peer(photo, w, h);
-    // Same work: the peer's resized alpha against our mode-3 picture (the alpha as grey).
+    // Same work: the peer's resized alpha against our mode-3 picture (the alpha as grey), on the photo's top-left
+    // corner where the object's edge passes. Zoomed in, OpenCV's nearest pixel lies half a source pixel from ours
+    // (ours rounds as the view's point mapping does), so a small difference remains along the edge.
     {
         MASK_VIEW_INPUT grey = Frame(photo, dRatio, MV_SM_MASK);
         grey.bInOut = false;
+        grey.rcShown.x = grey.rcShown.y = 0;
         comp.UpdateView(grey);
-        peer.Run(in.rcShown, w, h, dRatio < 1);
+        peer.Run(grey.rcShown, w, h, dRatio < 1);
         double dSum = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
