@@ -29,12 +29,6 @@ constexpr int PROGRESS_ROW_PHASE = 10;
 constexpr double SHARPEN_SCALE = 60.0;
 constexpr double RING_SCALE = 32.0;
 
-enum : int
-{
-    JOB_FAST = 1,
-    JOB_MATRIX = 2,
-};
-
 // One axis of a matrix sample: lower and upper neighbour (clamped to the last index) and the 8-bit weight taken
 // after the clamping; a negative position reads index 0 with the weight 256.
 struct AXIS
@@ -74,9 +68,13 @@ inline void SampleBilinear(const CHalvicImage16* pSrc, const AXIS& ax, const AXI
     }
 }
 
-// Row cache slots, more than the rows one destination row holds at once (the fast path two, the matrix path six).
+// Row cache slots, more than the rows one destination row holds at once (the fast path two, the matrix path six,
+// the matrix path with sharpening ten).
 constexpr int FAST_CACHE_SLOTS = 3;
 constexpr int MATRIX_CACHE_SLOTS = 8;
+constexpr int FULL_MATRIX_CACHE_SLOTS = 12;
+// Sample positions of the matrix sampler on each axis.
+constexpr int MATRIX_TAPS = 5;
 // Column chunks of the whole-pixel matrix path: destination pixels and the source pixels their sums cover.
 constexpr int CHUNK_PIXELS = 256;
 constexpr int CHUNK_SOURCE_PIXELS = 1024;
@@ -172,6 +170,21 @@ TREVIX_CLONES_AVX2 void GatherColumnSums(const uint32_t* pColumnSums, int nBase,
         const QUAD q = a + b + c;
         std::memcpy(pSum + 4 * static_cast<ptrdiff_t>(j), &q, sizeof(QUAD));
     }
+}
+
+// pSum[i] += dWeight * v[i]: one sample plane of the matrix sampler added in. Kept plain (no target clones), so the
+// double arithmetic is the same as in GetPixelByMatrix.
+void AddWeighted(const uint16_t* v, double dWeight, int n, double* pSum)
+{
+    for (int i = 0; i < n; i++)
+        pSum[i] += dWeight * v[i];
+}
+
+// The matrix sampler's rounding: trunc(sum + 0.5) clamped to 0..65535.
+void StoreRounded(const double* pSum, int n, uint16_t* out)
+{
+    for (int i = 0; i < n; i++)
+        out[i] = static_cast<uint16_t>(std::clamp(std::trunc(pSum[i] + 0.5), 0.0, 65535.0));
 }
 
 // Destination columns [nFrom, nTo) whose whole-pixel taps read source columns [nSourceFrom, nSourceTo).
@@ -281,12 +294,13 @@ private:
     uint64_t m_nClock = 0;
 };
 
-bool ValidArguments(const CHalvicImage16* pSrc, const CHalvicImage16* pDst, int nWidth, int nHeight)
+} // namespace
+
+bool CImageSize::ValidArguments(const CHalvicImage16* pSrc, const CHalvicImage16* pDst, int nWidth, int nHeight)
 {
     return pSrc != nullptr && pSrc->m_pBits != nullptr && pDst != nullptr && pDst != pSrc && nWidth >= 1 &&
            nHeight >= 1;
 }
-} // namespace
 
 CImageSize::_PARAM_::_PARAM_()
 {
@@ -464,6 +478,12 @@ bool CImageSize::ProcessRows(int nFrom, int nTo)
     {
     case JOB_FAST: return ProcessFastRows(nFrom, nTo);
     case JOB_MATRIX: return ProcessMatrixRows(nFrom, nTo);
+    case JOB_FULL_MATRIX: return ProcessFullMatrixRows(nFrom, nTo);
+    case JOB_NEAREST: return ProcessNearestRows(nFrom, nTo);
+    case JOB_CUBIC: return ProcessCubicRows(nFrom, nTo);
+    case JOB_TRANSPOSE: return ProcessTransposeRows(nFrom, nTo);
+    case JOB_AREA_ROWS: return ProcessAreaRows(nFrom, nTo);
+    case JOB_AREA_COLUMNS: return ProcessAreaColumns(nFrom, nTo);
     default: return false;
     }
 }
@@ -582,6 +602,111 @@ bool CImageSize::ProcessMatrixRows(int nFrom, int nTo)
         // Only a job of the worker can be aborted; elsewhere this is always false.
         if (y % PROGRESS_ROW_PERIOD == PROGRESS_ROW_PHASE &&
             ReportAndCheckAbort(m_nSubProgStart + y * (m_nSubProgEnd - m_nSubProgStart) / h))
+            return true;
+    }
+    return true;
+}
+
+void CImageSize::ReportSubProgress(int64_t k, int64_t n)
+{
+    if (n > 0)
+        SetProgress(static_cast<int>(m_nSubProgStart + k * (m_nSubProgEnd - m_nSubProgStart) / n));
+}
+
+bool CImageSize::MatrixResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight,
+                              const double rgMatrix[5][5], double dSpread)
+{
+    if (!ValidArguments(pSrc, pDst, nWidth, nHeight))
+        return false;
+    const int W = static_cast<int>(pSrc->m_nWidth), H = static_cast<int>(pSrc->m_nHeight);
+    try
+    {
+        // The five sample axes of every destination column and row, exactly as GetPixelByMatrix finds them.
+        std::vector<TAP> columns(static_cast<size_t>(nWidth) * MATRIX_TAPS);
+        for (int k = 0; k < MATRIX_TAPS; k++)
+            for (int x = 0; x < nWidth; x++)
+                columns[static_cast<size_t>(k) * nWidth + x] =
+                    MakeTap(SampleAxis(((k - 2) * dSpread + x) * W / nWidth, W));
+        std::vector<TAP> rows(static_cast<size_t>(nHeight) * MATRIX_TAPS);
+        for (int y = 0; y < nHeight; y++)
+            for (int i = 0; i < MATRIX_TAPS; i++)
+                rows[MATRIX_TAPS * static_cast<size_t>(y) + i] =
+                    MakeTap(SampleAxis(((i - 2) * dSpread + y) * H / nHeight, H));
+        if (!PrepareJob(JOB_FULL_MATRIX, pSrc, pDst, nWidth, nHeight, columns.data(), rows.data()))
+            return false;
+        m_job.pMatrix = rgMatrix;
+        return RunRowStrips(nHeight, static_cast<uint64_t>(MATRIX_TAPS) * MATRIX_TAPS * nWidth * nHeight);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+bool CImageSize::ProcessFullMatrixRows(int nFrom, int nTo)
+{
+    // Each source row is blended across once into its five column-tap planes (cached); a destination row blends its
+    // five row taps down from those planes and adds the 25 samples into doubles in GetPixelByMatrix's order (row tap
+    // outer, column tap inner), so every pixel gets that function's exact sum.
+    const int w = static_cast<int>(m_job.pDst->m_nWidth), h = static_cast<int>(m_job.pDst->m_nHeight);
+    const size_t nPlane = 4 * static_cast<size_t>(w);
+    CTapRowCache cache(m_job.pSrc, m_job.pColumns, MATRIX_TAPS * w, FULL_MATRIX_CACHE_SLOTS);
+    std::vector<double> sums(nPlane);
+    std::vector<uint16_t> samples(MATRIX_TAPS * nPlane);
+    for (int y = nFrom; y < nTo; y++)
+    {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        for (int i = 0; i < MATRIX_TAPS; i++)
+        {
+            const TAP& t = m_job.pRows[MATRIX_TAPS * static_cast<size_t>(y) + i];
+            const uint16_t* low = cache.Get(t.nLow);
+            if (t.nWeight == 0)
+                std::memcpy(samples.data(), low, samples.size() * sizeof(uint16_t));
+            else
+                BlendRows(low, cache.Get(t.nHigh), t.nWeight, static_cast<int>(samples.size()), samples.data());
+            for (int k = 0; k < MATRIX_TAPS; k++)
+                AddWeighted(samples.data() + k * nPlane, m_job.pMatrix[i][k], static_cast<int>(nPlane), sums.data());
+        }
+        StoreRounded(sums.data(), static_cast<int>(nPlane), reinterpret_cast<uint16_t*>(m_job.pDst->GetBuffer(0, y)));
+        if (y % PROGRESS_ROW_PERIOD == PROGRESS_ROW_PHASE &&
+            ReportAndCheckAbort(m_nSubProgStart + y * (m_nSubProgEnd - m_nSubProgStart) / h))
+            return true;
+    }
+    return true;
+}
+
+bool CImageSize::NearResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight)
+{
+    if (!ValidArguments(pSrc, pDst, nWidth, nHeight))
+        return false;
+    const uint64_t W = pSrc->m_nWidth;
+    try
+    {
+        // The source column of every destination column; 64-bit products, so no side overflows.
+        std::vector<TAP> columns(static_cast<size_t>(nWidth));
+        for (int j = 0; j < nWidth; j++)
+            columns[j] = {static_cast<int32_t>(j * W / static_cast<uint64_t>(nWidth)), 0, 0};
+        if (!PrepareJob(JOB_NEAREST, pSrc, pDst, nWidth, nHeight, columns.data(), nullptr))
+            return false;
+        return RunRowStrips(nHeight, static_cast<uint64_t>(nWidth) * nHeight);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+bool CImageSize::ProcessNearestRows(int nFrom, int nTo)
+{
+    const int w = static_cast<int>(m_job.pDst->m_nWidth), h = static_cast<int>(m_job.pDst->m_nHeight);
+    const uint64_t H = m_job.pSrc->m_nHeight;
+    for (int i = nFrom; i < nTo; i++)
+    {
+        const CPixel16* row = m_job.pSrc->GetBuffer(0, static_cast<int>(i * H / static_cast<uint64_t>(h)));
+        CPixel16* out = m_job.pDst->GetBuffer(0, i);
+        for (int j = 0; j < w; j++)
+            out[j] = row[m_job.pColumns[j].nLow];
+        if (i % PROGRESS_ROW_PERIOD == 0 && ReportAndCheckAbort(m_nSubProgStart + i * (m_nSubProgEnd - m_nSubProgStart) / h))
             return true;
     }
     return true;

@@ -5,11 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
 
+class CChannel8;
 class COVDoc;
+
+// Coefficients B and C of the cubic kernel, stored by every BicubicResize before its first pass and read by
+// CImageSize::Cubic. Shared without a lock: every caller passes the same pair (0.8, 0.3).
+extern float g_fCubicB;
+extern float g_fCubicC;
 
 class CImageSize : public CRowStripAlgorithm
 {
@@ -36,6 +43,59 @@ public:
 
     CImageSize();
     ~CImageSize() override;
+
+    // Methods of m_nMethod.
+    static constexpr int METHOD_NEAREST = 1;
+    static constexpr int METHOD_FAST_BILINEAR = 2;
+    static constexpr int METHOD_BICUBIC = 3;
+    static constexpr int METHOD_ADVANCED = 4;
+    static constexpr int METHOD_X2 = 5;
+    // Kernel coefficients every caller of BicubicResize passes.
+    static constexpr float CUBIC_B = 0.8f;
+    static constexpr float CUBIC_C = 0.3f;
+
+    // Runs the record at m_pParam: with m_pDoc null, m_pSrcImage resized into m_pDstImage; otherwise every layer,
+    // layer offset, the selection and the saved masks of the document scaled to the new canvas size. False, with
+    // the destination and the document untouched, for a record under 16 bytes, a null or shared destination, a
+    // size below 1, a method outside 1..5, or when any layer or the selection cannot be scaled.
+    bool DoAlgorithm() override;
+    // pDst becomes pSrc resized to nWidth x nHeight by m_Param.m_nMethod (method 5 ignores the size). False for a
+    // method outside 1..5 and as the method's resampler. Virtual so that tests can make one call fail.
+    virtual bool ResizeImage(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight);
+    // pDst becomes the whole of pSrc resampled bilinearly to nWidth x nHeight (each side 2..40000). Virtual as above.
+    virtual bool ResizeChannel(const CChannel8* pSrc, CChannel8* pDst, int nWidth, int nHeight);
+
+    // Nearest neighbour: destination pixel (j, i) is source pixel (j W / w, i H / h), rounded down.
+    bool NearResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight);
+    // Separable cubic resize with the kernel of coefficients fB, fC (stored in g_fCubicB/g_fCubicC): a vertical pass,
+    // a transpose, a second vertical pass and a transpose back. False for bad arguments or when memory runs out.
+    bool BicubicResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight, float fB, float fC);
+    // Same size: a copy. Reduction on both axes: the 5x5 matrix sampler with m_nSharpen and a spread narrowed by
+    // m_nQuality while the width keeps more than half, else AverageScaleDown. One side kept and the other reduced:
+    // BilinearResize. Enlargement: not available yet (false).
+    bool AdvancedResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight);
+    // Area-averaging reduction (a box widened by up to a quarter destination pixel each side as m_nQuality falls
+    // from 100 to 0), then sharpened by m_nSharpen. False unless the target is smaller on both axes.
+    bool AverageScaleDown(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight);
+    // Exactly twice the source on both axes: not available yet (false).
+    bool X2Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDst);
+
+    // The vertical cubic pass: nSrcRows rows of nPixels pixels (nStride components apart) from pSrc into nDstRows
+    // rows of pDst, same layout. Uses g_fCubicB/g_fCubicC. False when memory runs out or a size is below 1.
+    bool CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPixels, int nStride, int nSrcRows,
+                           int nDstRows);
+    // Destination pixel (row j, column i) = source pixel (row i, column j) for i < nRows, j < nPixels; strides in
+    // pixels.
+    static void Transpose(CPixel16* pDst, int nDstStride, const CPixel16* pSrc, int nPixels, int nRows,
+                          int nSrcStride);
+    // Each component of nPixels pixels (nStep components apart, four each): pDst = (a p + b q) >> 8, signed, cut to
+    // 16 bits. pDst may be p or q.
+    static void BlendLine(uint16_t* pDst, const uint16_t* p, const uint16_t* q, int nPixels, int nStep, int a, int b);
+    // Six times the Mitchell-Netravali cubic of g_fCubicB/g_fCubicC at |x / s|.
+    static float Cubic(float x, float s);
+    // Sharpened value of orig against its blur: brightening detail at strength s percent, darkening detail at half
+    // that, clamped to 0..65535.
+    static uint16_t GetSharpValue(uint16_t nBlur, uint16_t nOrig, int nStrength);
 
     // pDst becomes pSrc resized to nWidth x nHeight. Only an enlargement on both axes takes the fast path (bilinear,
     // 8-bit weights, integer tables); every other size goes through BilinearResize. False for a null, empty or
@@ -69,11 +129,64 @@ public:
     int m_nSubProgStart = 0;  // progress sub-range of the resamplers; 0..0 reports nothing
     int m_nSubProgEnd = 0;
 
+    // One destination column (or row) of the area reduction: source pixels nFirst..nLast with weight 1, except
+    // fFirstWeight for nFirst and fLastWeight for nLast (only fLastWeight when both are the same pixel).
+    struct AREA_TAP
+    {
+        int32_t nFirst, nLast;
+        double dFirstWeight, dLastWeight, dWeightSum;
+    };
+
 private:
+    // Kinds of strip run.
+    enum : int
+    {
+        JOB_FAST = 1,
+        JOB_MATRIX,
+        JOB_FULL_MATRIX,
+        JOB_NEAREST,
+        JOB_CUBIC,
+        JOB_TRANSPOSE,
+        JOB_AREA_ROWS,
+        JOB_AREA_COLUMNS,
+    };
+    // The resamplers' shared check: a source with pixels, a destination that is another object, sizes of 1 and up.
+    static bool ValidArguments(const CHalvicImage16* pSrc, const CHalvicImage16* pDst, int nWidth, int nHeight);
+
+    // The 5x5 matrix sampler over the whole destination with any weights and spread; BilinearResize's weights and
+    // spread take its exact integer paths.
+    bool MatrixResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight,
+                      const double rgMatrix[5][5], double dSpread);
+    // pDst becomes pSrc transposed, in strips on the helper pool.
+    bool TransposeImage(const CHalvicImage16* pSrc, CHalvicImage16* pDst);
+    // The area reduction's taps of one axis, nSrc pixels to nDst, widened by dWiden destination pixels each side;
+    // true when every weight is 1 (integer sums suffice).
+    static bool BuildAreaTaps(int nSrc, int nDst, double dWiden, std::vector<AREA_TAP>& taps);
+    // Document mode of DoAlgorithm.
+    bool ResizeDocument(COVDoc* pDoc);
+    // Reports m_nSubProgStart + k (m_nSubProgEnd - m_nSubProgStart) / n.
+    void ReportSubProgress(int64_t k, int64_t n);
+
     // What one strip run resamples; set before the run, read by the strips.
     struct JOB
     {
         int nKind = 0;
+        // Raw planes of the cubic pass and the transpose: the distance between rows of each (components in the cubic
+        // pass, pixels in the transpose), pixels a row and rows.
+        const uint16_t* pSrcBits = nullptr;
+        uint16_t* pDstBits = nullptr;
+        int nSrcStride = 0, nDstStride = 0, nPixels = 0, nSrcRows = 0, nDstRows = 0;
+        // Cubic pass: the centre of each destination row and the kernel stretch.
+        const float* pCentres = nullptr;
+        int nStretch = 1;
+        // Area reduction: one tap per destination pixel of the pass, whether all its weights are 1, and its planes.
+        const AREA_TAP* pAreaTaps = nullptr;
+        bool bWholeWeights = false;
+        const CHalvicImage16* pAreaSrc = nullptr;
+        CHalvicImage16* pAreaDst = nullptr;
+        // Matrix sampler with any weights: five taps per column (all first taps, then all second, ...) and five per
+        // row (row by row), and the weights.
+        const double (*pMatrix)[5] = nullptr;
         const CHalvicImage16* pSrc = nullptr;
         CHalvicImage16* pDst = nullptr;
         // Fast path: one tap per destination column and per destination row. Matrix path: three taps per column
@@ -90,6 +203,12 @@ private:
                     const TAP* pColumns, const TAP* pRows);
     bool ProcessFastRows(int nFrom, int nTo) const;
     bool ProcessMatrixRows(int nFrom, int nTo);
+    bool ProcessFullMatrixRows(int nFrom, int nTo);
+    bool ProcessNearestRows(int nFrom, int nTo);
+    bool ProcessCubicRows(int nFrom, int nTo) const;
+    bool ProcessTransposeRows(int nFrom, int nTo) const;
+    bool ProcessAreaRows(int nFrom, int nTo);
+    bool ProcessAreaColumns(int nFrom, int nTo);
 
     JOB m_job;
 };
