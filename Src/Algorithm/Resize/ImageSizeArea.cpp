@@ -139,7 +139,12 @@ bool CImageSize::BuildAreaTaps(int nSrc, int nDst, double dWiden, std::vector<AR
         // The box always holds some weight (b - a is at least one source pixel), but never divide by zero.
         if (t.dFirstWeight <= 0 && t.nLast == t.nFirst)
             t.dFirstWeight = t.dLastWeight = 1.0;
-        t.dWeightSum = t.nLast > t.nFirst ? t.dFirstWeight + (t.nLast - t.nFirst - 1) + t.dLastWeight : t.dFirstWeight;
+        // Summed in the order of the pixels, as the weighted values are.
+        t.dWeightSum = t.dFirstWeight;
+        for (int k = t.nFirst + 1; k < t.nLast; k++)
+            t.dWeightSum += 1.0;
+        if (t.nLast > t.nFirst)
+            t.dWeightSum += t.dLastWeight;
         bWhole = bWhole && t.dFirstWeight == 1.0 && t.dLastWeight == 1.0 && t.nLast - t.nFirst < MAX_WHOLE_TAPS;
         taps[j] = t;
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Tests/Common/TestAlgorithmWorker.h"
@@ -311,5 +312,81 @@ TEST(ImageSize, AbortIsSeenOnlyInsideAWorkerJob)
     CImageSize size;
     ASSERT_TRUE(size.BilinearResize(src.get(), &dst, 60, 100));
     EXPECT_NE(dst.GetBuffer(7, 99)->a, sentinel.a);
+}
+} // namespace
+
+namespace
+{
+TEST(NearResize, ThreeByThreeToTwoByTwoTakesTheTopLeftPixels)
+{
+    auto src = TestImages::Noise16(3, 3, 2, true);
+    CHalvicImage16 dst;
+    CImageSize size;
+    ASSERT_TRUE(size.NearResize(src.get(), &dst, 2, 2));
+    EXPECT_EQ(*dst.GetBuffer(0, 0), *src->GetBuffer(0, 0));
+    EXPECT_EQ(*dst.GetBuffer(1, 0), *src->GetBuffer(1, 0));
+    EXPECT_EQ(*dst.GetBuffer(0, 1), *src->GetBuffer(0, 1));
+    EXPECT_EQ(*dst.GetBuffer(1, 1), *src->GetBuffer(1, 1));
+}
+
+TEST(NearResize, FloorMappingAsOpenCVOnRandomSizes)
+{
+    // OpenCV's nearest neighbour takes floor(j * (1 / (w / W))) in doubles, without centring. Ours is the exact
+    // rational floor; the two can differ only where j W / w is a whole number that the doubles miss by a hair.
+    std::mt19937 gen(2024);
+    int nSizes = 0;
+    for (int n = 0; n < 40; n++)
+    {
+        const int W = 1 + static_cast<int>(gen() % 300), H = 1 + static_cast<int>(gen() % 40);
+        const int w = 1 + static_cast<int>(gen() % 300), h = 1 + static_cast<int>(gen() % 40);
+        SCOPED_TRACE(::testing::Message() << W << "x" << H << " -> " << w << "x" << h);
+        auto src = TestImages::Noise16(W, H, static_cast<uint32_t>(n), true);
+        CHalvicImage16 dst;
+        CImageSize size;
+        ASSERT_TRUE(size.NearResize(src.get(), &dst, w, h));
+        auto openCV = [](int j, int nSrc, int nDst) {
+            const double dInverse = 1.0 / (static_cast<double>(nDst) / nSrc);
+            return std::min(static_cast<int>(std::floor(j * dInverse)), nSrc - 1);
+        };
+        for (int i = 0; i < h; i++)
+            for (int j = 0; j < w; j++)
+            {
+                int x = openCV(j, W, w), y = openCV(i, H, h);
+                if (x * w != j * W && (x + 1) * w == j * W)
+                    x++;
+                if (y * h != i * H && (y + 1) * h == i * H)
+                    y++;
+                ASSERT_EQ(*dst.GetBuffer(j, i), *src->GetBuffer(x, y)) << j << "," << i;
+            }
+        nSizes++;
+    }
+    EXPECT_EQ(nSizes, 40);
+}
+
+TEST(NearResize, WideSidesDoNotOverflowTheMapping)
+{
+    // 70000 x 70000 overflows 32 bits: every column must still map onto itself.
+    CHalvicImage16 src, dst;
+    ASSERT_TRUE(src.Create(70000, 1));
+    for (int x = 0; x < 70000; x++)
+        *src.GetBuffer(x, 0) = CPixel16(static_cast<uint16_t>(x), static_cast<uint16_t>(x >> 16), 0, 0);
+    CImageSize size;
+    ASSERT_TRUE(size.NearResize(&src, &dst, 70000, 2));
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 70000; x += 997)
+            ASSERT_EQ(*dst.GetBuffer(x, y), *src.GetBuffer(x, 0)) << x;
+    EXPECT_EQ(*dst.GetBuffer(69999, 1), *src.GetBuffer(69999, 0));
+}
+
+TEST(NearResize, BadArgumentsFail)
+{
+    auto src = TestImages::Noise16(4, 4, 1);
+    CHalvicImage16 dst, empty;
+    CImageSize size;
+    EXPECT_FALSE(size.NearResize(src.get(), &dst, 0, 3));
+    EXPECT_FALSE(size.NearResize(src.get(), nullptr, 3, 3));
+    EXPECT_FALSE(size.NearResize(src.get(), src.get(), 3, 3));
+    EXPECT_FALSE(size.NearResize(&empty, &dst, 3, 3));
+    EXPECT_EQ(dst.m_pBits, nullptr);
 }
 } // namespace
