@@ -146,7 +146,6 @@ private:
         JOB_FULL_MATRIX,
         JOB_NEAREST,
         JOB_CUBIC,
-        JOB_TRANSPOSE,
         JOB_AREA_ROWS,
         JOB_AREA_COLUMNS,
     };
@@ -157,8 +156,10 @@ private:
     // spread take its exact integer paths.
     bool MatrixResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight,
                       const double rgMatrix[5][5], double dSpread);
-    // pDst becomes pSrc transposed, in strips on the helper pool.
-    bool TransposeImage(const CHalvicImage16* pSrc, CHalvicImage16* pDst);
+    // One vertical cubic pass in strips: nDstRows rows of nPixels pixels from nSrcRows source rows (strides in
+    // components); with bTransposeOut destination row i is written as column i of pDst (nDstStride in pixels).
+    bool RunCubicPass(uint16_t* pDst, int nDstStride, bool bTransposeOut, const uint16_t* pSrc, int nSrcStride,
+                      int nPixels, int nSrcRows, int nDstRows);
     // The area reduction's taps of one axis, nSrc pixels to nDst, widened by dWiden destination pixels each side;
     // true when every weight is 1 (integer sums suffice).
     static bool BuildAreaTaps(int nSrc, int nDst, double dWiden, std::vector<AREA_TAP>& taps);
@@ -171,11 +172,12 @@ private:
     struct JOB
     {
         int nKind = 0;
-        // Raw planes of the cubic pass and the transpose: the distance between rows of each (components in the cubic
-        // pass, pixels in the transpose), pixels a row and rows.
+        // Raw planes of the cubic pass: the distance between rows of each (in components; in pixels for a transposed
+        // destination), pixels a row and rows.
         const uint16_t* pSrcBits = nullptr;
         uint16_t* pDstBits = nullptr;
         int nSrcStride = 0, nDstStride = 0, nPixels = 0, nSrcRows = 0, nDstRows = 0;
+        bool bTransposeOut = false;
         // Cubic pass: the centre of each destination row and the kernel stretch.
         const float* pCentres = nullptr;
         int nStretch = 1;
@@ -206,7 +208,6 @@ private:
     bool ProcessFullMatrixRows(int nFrom, int nTo);
     bool ProcessNearestRows(int nFrom, int nTo);
     bool ProcessCubicRows(int nFrom, int nTo) const;
-    bool ProcessTransposeRows(int nFrom, int nTo) const;
     bool ProcessAreaRows(int nFrom, int nTo);
     bool ProcessAreaColumns(int nFrom, int nTo);
 

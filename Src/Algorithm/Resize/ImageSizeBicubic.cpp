@@ -1,5 +1,7 @@
 // The bicubic resampler of CImageSize: a vertical cubic pass, a transpose, a second vertical pass on the transposed
-// rows and a transpose back, each run in row strips on the helper pool. A destination row never sums its kernel
+// rows and a transpose back, run as two passes in row strips on the helper pool: each pass writes its rows straight
+// into the columns of the next image, a block of rows at a time, so no transpose reads the image again. A
+// destination row never sums its kernel
 // window directly: the window's rows are split into the positive and the negative lobe of the kernel, paired and
 // blended whole rows at a time with 8-bit weights, and only the two lobe averages are combined in floats. Each
 // destination row depends only on its own window, so any strip split gives the same image.
@@ -30,8 +32,12 @@ constexpr int PROGRESS_FIRST_PASS = 4;
 constexpr int PROGRESS_FIRST_TRANSPOSE = 5;
 constexpr int PROGRESS_SECOND_PASS = 9;
 constexpr int PROGRESS_TENTHS = 10;
-// Square blocks of the transpose, so both sides stay in the cache.
+// Square tiles of the transpose, so both sides stay in the cache.
 constexpr int TRANSPOSE_BLOCK = 16;
+// A pass written transposed makes blocks of this many rows by this many pixels: each destination row then receives
+// 512 contiguous bytes, and the block (128 KB) stays in the second-level cache.
+constexpr int TRANSPOSE_ROWS = 64;
+constexpr int TRANSPOSE_SEGMENT = 256;
 
 TREVIX_CLONES_AVX2 void BlendComponents(uint16_t* pDst, const uint16_t* p, const uint16_t* q, int n, int a, int b)
 {
@@ -42,10 +48,12 @@ TREVIX_CLONES_AVX2 void BlendComponents(uint16_t* pDst, const uint16_t* p, const
 // v = P fP - N fN per component in floats; v <= 0 gives 0, v > 65535 gives 65535, else trunc(v + 0.5).
 TREVIX_CLONES_AVX2 void CombineLobes(const uint16_t* p, const uint16_t* q, int n, float fP, float fN, uint16_t* out)
 {
+    // Clamping before the rounding gives the same values and lets the loop vectorise: v in (0, 0.5) still rounds
+    // to 0, and anything from 65534.5 up to 65535.
     for (int i = 0; i < n; i++)
     {
-        const float v = p[i] * fP - q[i] * fN;
-        out[i] = v <= 0 ? 0 : (v > 65535.0f ? 65535 : static_cast<uint16_t>(static_cast<int>(v + 0.5f)));
+        const float v = std::min(std::max(p[i] * fP - q[i] * fN, 0.0f), 65535.0f);
+        out[i] = static_cast<uint16_t>(static_cast<int>(v + 0.5f));
     }
 }
 
@@ -137,6 +145,12 @@ bool CImageSize::CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPi
 {
     if (pDst == nullptr || pSrc == nullptr || nPixels < 1 || nStride < 4 * nPixels || nSrcRows < 1 || nDstRows < 1)
         return false;
+    return RunCubicPass(pDst, nStride, false, pSrc, nStride, nPixels, nSrcRows, nDstRows);
+}
+
+bool CImageSize::RunCubicPass(uint16_t* pDst, int nDstStride, bool bTransposeOut, const uint16_t* pSrc,
+                              int nSrcStride, int nPixels, int nSrcRows, int nDstRows)
+{
     try
     {
         // Row centres accumulated in floats, as every caller's rows have always been placed: row 0 sits on source
@@ -153,15 +167,16 @@ bool CImageSize::CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPi
         m_job.nKind = JOB_CUBIC;
         m_job.pSrcBits = pSrc;
         m_job.pDstBits = pDst;
-        m_job.nSrcStride = nStride;
-        m_job.nDstStride = nStride;
+        m_job.nSrcStride = nSrcStride;
+        m_job.nDstStride = nDstStride;
+        m_job.bTransposeOut = bTransposeOut;
         m_job.nPixels = nPixels;
         m_job.nSrcRows = nSrcRows;
         m_job.nDstRows = nDstRows;
         m_job.pCentres = centres.data();
         m_job.nStretch = std::max(1, static_cast<int>(STRETCH_FACTOR * fScale));
         const uint64_t nWindow = 2 * KERNEL_REACH * static_cast<uint64_t>(m_job.nStretch) + 1;
-        return RunRowStrips(nDstRows, nWindow * nPixels * nDstRows);
+        return RunRowStrips(nDstRows, nWindow * nPixels * nDstRows, bTransposeOut ? TRANSPOSE_ROWS : 1);
     }
     catch (const std::exception&)
     {
@@ -172,32 +187,33 @@ bool CImageSize::CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPi
 bool CImageSize::ProcessCubicRows(int nFrom, int nTo) const
 {
     const int s = m_job.nStretch, H = m_job.nSrcRows;
-    const int nComponents = 4 * m_job.nPixels;
+    // Rows are made whole, or in segments of columns when they go out transposed (the blends work component by
+    // component, so a segment gets exactly the values of the whole row).
+    const int nSegmentPixels = m_job.bTransposeOut ? std::min(m_job.nPixels, TRANSPOSE_SEGMENT) : m_job.nPixels;
+    const int nSegment = 4 * nSegmentPixels;
     // A window holds at most 4 s + 1 rows, so each lobe at most 2 s + 1 groups; one stored row per group.
     const int nMaxGroups = KERNEL_REACH * s + 1;
-    std::vector<uint16_t> store(2 * static_cast<size_t>(nMaxGroups) * nComponents);
+    std::vector<uint16_t> store(2 * static_cast<size_t>(nMaxGroups) * nSegment);
     std::vector<uint16_t*> rgpPositive(nMaxGroups), rgpNegative(nMaxGroups);
     for (int g = 0; g < nMaxGroups; g++)
     {
-        rgpPositive[g] = store.data() + static_cast<size_t>(g) * nComponents;
-        rgpNegative[g] = store.data() + static_cast<size_t>(nMaxGroups + g) * nComponents;
+        rgpPositive[g] = store.data() + static_cast<size_t>(g) * nSegment;
+        rgpNegative[g] = store.data() + static_cast<size_t>(nMaxGroups + g) * nSegment;
     }
     std::vector<GROUP> positive, negative;
     positive.reserve(nMaxGroups);
     negative.reserve(nMaxGroups);
     const float fStretch = static_cast<float>(s);
-    for (int i = nFrom; i < nTo; i++)
-    {
+
+    // Components [nAt, nAt + n) of destination row i into out.
+    auto makeRow = [&](int i, ptrdiff_t nAt, int n, uint16_t* out) {
+        auto sourceRow = [&](int r) { return m_job.pSrcBits + static_cast<ptrdiff_t>(r) * m_job.nSrcStride + nAt; };
+        auto copyRow = [&](const uint16_t* row) { std::memcpy(out, row, static_cast<size_t>(n) * sizeof(uint16_t)); };
         const float u = m_job.pCentres[i];
         const int nFirst = std::max(0, static_cast<int>(u - KERNEL_REACH * fStretch));
         const int nLast = std::min(H - 1, static_cast<int>(u + KERNEL_REACH * fStretch));
-        uint16_t* out = m_job.pDstBits + static_cast<ptrdiff_t>(i) * m_job.nDstStride;
-        auto sourceRow = [&](int r) { return m_job.pSrcBits + static_cast<ptrdiff_t>(r) * m_job.nSrcStride; };
         if (nFirst >= nLast)
-        {
-            std::memcpy(out, sourceRow(nFirst), static_cast<size_t>(nComponents) * sizeof(uint16_t));
-            continue;
-        }
+            return copyRow(sourceRow(nFirst));
         // Rows of each lobe paired in arrival order; an odd last row is a group of its own.
         positive.clear();
         negative.clear();
@@ -218,7 +234,7 @@ bool CImageSize::ProcessCubicRows(int nFrom, int nTo) const
             const float fSum = rgfWaiting[nLobe] + fWeight;
             const int e = fSum > 0 ? static_cast<int>(WEIGHT_ONE * rgfWaiting[nLobe] / fSum) : 0;
             uint16_t* pGroup = (nLobe == 0 ? rgpPositive : rgpNegative)[groups.size()];
-            BlendComponents(pGroup, rgpWaiting[nLobe], sourceRow(r), nComponents, e, WEIGHT_ONE - e);
+            BlendComponents(pGroup, rgpWaiting[nLobe], sourceRow(r), n, e, WEIGHT_ONE - e);
             groups.push_back({pGroup, static_cast<int>(WEIGHT_ONE * fSum)});
             rgpWaiting[nLobe] = nullptr;
         }
@@ -226,47 +242,44 @@ bool CImageSize::ProcessCubicRows(int nFrom, int nTo) const
             if (rgpWaiting[nLobe] != nullptr)
                 (nLobe == 0 ? positive : negative)
                     .push_back({rgpWaiting[nLobe], static_cast<int>(WEIGHT_ONE * rgfWaiting[nLobe])});
-        const GROUP p = ReduceLobe(positive, rgpPositive.data(), nComponents);
+        const GROUP p = ReduceLobe(positive, rgpPositive.data(), n);
         if (negative.empty())
-        {
-            std::memcpy(out, p.pRow, static_cast<size_t>(nComponents) * sizeof(uint16_t));
-            continue;
-        }
-        const GROUP q = ReduceLobe(negative, rgpNegative.data(), nComponents);
+            return copyRow(p.pRow);
+        const GROUP q = ReduceLobe(negative, rgpNegative.data(), n);
         const int D = p.nWeight - q.nWeight;
         // A negative lobe as heavy as the positive one would divide by zero or flip the sign: keep the positive
         // average then.
         if (D <= 0)
-        {
-            std::memcpy(out, p.pRow, static_cast<size_t>(nComponents) * sizeof(uint16_t));
-            continue;
-        }
-        CombineLobes(p.pRow, q.pRow, nComponents, static_cast<float>(p.nWeight) / static_cast<float>(D),
+            return copyRow(p.pRow);
+        CombineLobes(p.pRow, q.pRow, n, static_cast<float>(p.nWeight) / static_cast<float>(D),
                      static_cast<float>(q.nWeight) / static_cast<float>(D), out);
+    };
+
+    if (!m_job.bTransposeOut)
+    {
+        for (int i = nFrom; i < nTo; i++)
+            makeRow(i, 0, nSegment, m_job.pDstBits + static_cast<ptrdiff_t>(i) * m_job.nDstStride);
+        return true;
+    }
+    // Transposed output: a block of rows by a segment of columns is made here and then written across the
+    // destination, so each destination row receives a run of whole pixels and the block stays in the cache.
+    std::vector<uint16_t> block(static_cast<size_t>(TRANSPOSE_ROWS) * nSegment);
+    for (int i0 = nFrom; i0 < nTo; i0 += TRANSPOSE_ROWS)
+    {
+        const int nRows = std::min(TRANSPOSE_ROWS, nTo - i0);
+        for (int c0 = 0; c0 < m_job.nPixels; c0 += nSegmentPixels)
+        {
+            const int nPixels = std::min(nSegmentPixels, m_job.nPixels - c0);
+            for (int k = 0; k < nRows; k++)
+                makeRow(i0 + k, 4 * static_cast<ptrdiff_t>(c0), 4 * nPixels,
+                        block.data() + static_cast<size_t>(k) * 4 * nPixels);
+            TransposeRows(reinterpret_cast<CPixel16*>(m_job.pDstBits) + static_cast<ptrdiff_t>(c0) * m_job.nDstStride +
+                              i0,
+                          m_job.nDstStride, reinterpret_cast<const CPixel16*>(block.data()), nRows, nPixels, 0,
+                          nPixels);
+        }
     }
     return true;
-}
-
-bool CImageSize::ProcessTransposeRows(int nFrom, int nTo) const
-{
-    TransposeRows(reinterpret_cast<CPixel16*>(m_job.pDstBits), m_job.nDstStride,
-                  reinterpret_cast<const CPixel16*>(m_job.pSrcBits), m_job.nSrcRows, m_job.nSrcStride, nFrom, nTo);
-    return true;
-}
-
-bool CImageSize::TransposeImage(const CHalvicImage16* pSrc, CHalvicImage16* pDst)
-{
-    const int W = static_cast<int>(pSrc->m_nWidth), H = static_cast<int>(pSrc->m_nHeight);
-    if (!pDst->Create(static_cast<uint32_t>(H), static_cast<uint32_t>(W)))
-        return false;
-    m_job = JOB();
-    m_job.nKind = JOB_TRANSPOSE;
-    m_job.pSrcBits = reinterpret_cast<const uint16_t*>(pSrc->m_pBits);
-    m_job.pDstBits = reinterpret_cast<uint16_t*>(pDst->m_pBits);
-    m_job.nSrcStride = W;
-    m_job.nDstStride = H;
-    m_job.nSrcRows = H;
-    return RunRowStrips(W, static_cast<uint64_t>(W) * H);
 }
 
 bool CImageSize::BicubicResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight, float fB,
@@ -278,24 +291,21 @@ bool CImageSize::BicubicResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst,
     g_fCubicB = fB;
     g_fCubicC = fC;
     const int nRange = m_nSubProgEnd - m_nSubProgStart;
-    // Columns first: the vertical pass into pDst (W x nHeight), then pDst transposed.
-    if (!pDst->Create(static_cast<uint32_t>(W), static_cast<uint32_t>(nHeight)) ||
-        !CubicZoomOnHeight(reinterpret_cast<uint16_t*>(pDst->m_pBits), reinterpret_cast<const uint16_t*>(pSrc->m_pBits),
-                           W, 4 * W, H, nHeight))
+    // Columns first: the vertical pass makes nHeight rows of W pixels, stored transposed (nHeight x W turned into
+    // W rows of nHeight pixels).
+    CHalvicImage16 temp;
+    if (!temp.Create(static_cast<uint32_t>(nHeight), static_cast<uint32_t>(W)) ||
+        !RunCubicPass(reinterpret_cast<uint16_t*>(temp.m_pBits), nHeight, true,
+                      reinterpret_cast<const uint16_t*>(pSrc->m_pBits), 4 * W, W, H, nHeight))
         return false;
     SetProgress(m_nSubProgStart + PROGRESS_FIRST_PASS * nRange / PROGRESS_TENTHS);
-    CHalvicImage16 temp;
-    if (!TransposeImage(pDst, &temp))
-        return false;
     SetProgress(m_nSubProgStart + PROGRESS_FIRST_TRANSPOSE * nRange / PROGRESS_TENTHS);
-    // Rows next, as columns of the transposed image.
-    if (!pDst->Create(static_cast<uint32_t>(nHeight), static_cast<uint32_t>(nWidth)) ||
-        !CubicZoomOnHeight(reinterpret_cast<uint16_t*>(pDst->m_pBits), reinterpret_cast<const uint16_t*>(temp.m_pBits),
-                           nHeight, 4 * nHeight, W, nWidth))
+    // Rows next, as columns of the transposed image, stored transposed back into the destination.
+    if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)) ||
+        !RunCubicPass(reinterpret_cast<uint16_t*>(pDst->m_pBits), nWidth, true,
+                      reinterpret_cast<const uint16_t*>(temp.m_pBits), 4 * nHeight, nHeight, W, nWidth))
         return false;
     SetProgress(m_nSubProgStart + PROGRESS_SECOND_PASS * nRange / PROGRESS_TENTHS);
-    if (!TransposeImage(pDst, &temp) || !pDst->DuplicateFrom(&temp))
-        return false;
     SetProgress(m_nSubProgEnd);
     return true;
 }
