@@ -481,8 +481,7 @@ bool CImageSize::ProcessRows(int nFrom, int nTo)
     case JOB_FULL_MATRIX: return ProcessFullMatrixRows(nFrom, nTo);
     case JOB_NEAREST: return ProcessNearestRows(nFrom, nTo);
     case JOB_CUBIC: return ProcessCubicRows(nFrom, nTo);
-    case JOB_AREA_ROWS: return ProcessAreaRows(nFrom, nTo);
-    case JOB_AREA_COLUMNS: return ProcessAreaColumns(nFrom, nTo);
+    case JOB_AREA: return ProcessAreaRows(nFrom, nTo);
     default: return false;
     }
 }

@@ -129,6 +129,12 @@ public:
     int m_nSubProgStart = 0;  // progress sub-range of the resamplers; 0..0 reports nothing
     int m_nSubProgEnd = 0;
 
+    // One destination row's kernel window in a cubic pass: source rows nFirst.. (nCount of them) with their weights
+    // from index nWeightAt of the pass's weights.
+    struct CUBIC_WINDOW
+    {
+        int32_t nFirst, nCount, nWeightAt;
+    };
     // One destination column (or row) of the area reduction: source pixels nFirst..nLast with weight 1, except
     // fFirstWeight for nFirst and fLastWeight for nLast (only fLastWeight when both are the same pixel).
     struct AREA_TAP
@@ -146,8 +152,7 @@ private:
         JOB_FULL_MATRIX,
         JOB_NEAREST,
         JOB_CUBIC,
-        JOB_AREA_ROWS,
-        JOB_AREA_COLUMNS,
+        JOB_AREA,
     };
     // The resamplers' shared check: a source with pixels, a destination that is another object, sizes of 1 and up.
     static bool ValidArguments(const CHalvicImage16* pSrc, const CHalvicImage16* pDst, int nWidth, int nHeight);
@@ -156,10 +161,9 @@ private:
     // spread take its exact integer paths.
     bool MatrixResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight,
                       const double rgMatrix[5][5], double dSpread);
-    // One vertical cubic pass in strips: nDstRows rows of nPixels pixels from nSrcRows source rows (strides in
-    // components); with bTransposeOut destination row i is written as column i of pDst (nDstStride in pixels).
-    bool RunCubicPass(uint16_t* pDst, int nDstStride, bool bTransposeOut, const uint16_t* pSrc, int nSrcStride,
-                      int nPixels, int nSrcRows, int nDstRows);
+    // The kernel windows of a cubic pass from nSrc rows to nDst: each destination row's source rows and weights.
+    static void BuildCubicWindows(int nSrc, int nDst, std::vector<CUBIC_WINDOW>& windows, std::vector<float>& weights);
+    static int MaxWindow(const std::vector<CUBIC_WINDOW>& windows);
     // The area reduction's taps of one axis, nSrc pixels to nDst, widened by dWiden destination pixels each side;
     // true when every weight is 1 (integer sums suffice).
     static bool BuildAreaTaps(int nSrc, int nDst, double dWiden, std::vector<AREA_TAP>& taps);
@@ -172,18 +176,23 @@ private:
     struct JOB
     {
         int nKind = 0;
-        // Raw planes of the cubic pass: the distance between rows of each (in components; in pixels for a transposed
-        // destination), pixels a row and rows.
+        // Raw planes of the cubic passes: the distance between rows of each (in components), source and destination
+        // pixels a row.
         const uint16_t* pSrcBits = nullptr;
         uint16_t* pDstBits = nullptr;
-        int nSrcStride = 0, nDstStride = 0, nPixels = 0, nSrcRows = 0, nDstRows = 0;
-        bool bTransposeOut = false;
-        // Cubic pass: the centre of each destination row and the kernel stretch.
-        const float* pCentres = nullptr;
-        int nStretch = 1;
-        // Area reduction: one tap per destination pixel of the pass, whether all its weights are 1, and its planes.
-        const AREA_TAP* pAreaTaps = nullptr;
-        bool bWholeWeights = false;
+        int nSrcStride = 0, nDstStride = 0, nPixels = 0, nDstPixels = 0;
+        // Cubic passes: the windows of each destination row (and, for both passes, of each destination column) and
+        // the largest window of each.
+        const CUBIC_WINDOW* pRowWindows = nullptr;
+        const float* pRowWeights = nullptr;
+        const CUBIC_WINDOW* pColumnWindows = nullptr;
+        const float* pColumnWeights = nullptr;
+        int nMaxRowWindow = 1, nMaxColumnWindow = 1;
+        // Area reduction: one tap per destination column and per destination row, whether all weights of each are 1,
+        // and the planes.
+        const AREA_TAP* pAreaColumnTaps = nullptr;
+        const AREA_TAP* pAreaRowTaps = nullptr;
+        bool bWholeColumnWeights = false, bWholeRowWeights = false;
         const CHalvicImage16* pAreaSrc = nullptr;
         CHalvicImage16* pAreaDst = nullptr;
         // Matrix sampler with any weights: five taps per column (all first taps, then all second, ...) and five per
@@ -209,7 +218,6 @@ private:
     bool ProcessNearestRows(int nFrom, int nTo);
     bool ProcessCubicRows(int nFrom, int nTo) const;
     bool ProcessAreaRows(int nFrom, int nTo);
-    bool ProcessAreaColumns(int nFrom, int nTo);
 
     JOB m_job;
 };

@@ -1,6 +1,7 @@
 // The reductions of CImageSize: the area-averaging reduction (a separable box with fractional end weights, then an
 // optional sharpening) and the advanced resize that picks between it, the 5x5 matrix sampler and BilinearResize.
-// Both passes of the area reduction run in row strips on the helper pool; each output depends only on its own taps.
+// The area reduction runs in row strips on the helper pool, each strip making both passes for its own rows; each
+// output depends only on its own taps.
 #include "Src/Algorithm/Resize/ImageSize.h"
 
 #include "Lib/ImageCore/TargetClones.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace
@@ -26,7 +28,9 @@ constexpr int MAX_WHOLE_TAPS = 65536;
 // A quotient of weighted sums lands a few units of the last place below an exact integer when the pixels are equal;
 // this guard keeps a flat image flat through the truncation, far below any real fraction of a 16-bit level.
 constexpr double TRUNCATION_GUARD = 1e-7;
-// Progress rows (and destination rows of the second pass): i mod 100 = 10.
+// Strips are whole numbers of this many destination rows, so the rows that two strips both pass stay few.
+constexpr int STRIP_ROWS = 32;
+// Progress at destination rows l with l mod 100 = 10.
 constexpr int AREA_PROGRESS_PERIOD = 100;
 constexpr int AREA_PROGRESS_PHASE = 10;
 // The blur behind the sharpening, and where its result lands.
@@ -47,31 +51,35 @@ inline uint16_t TruncateQuotient(double dSum, double dWeightSum)
     return static_cast<uint16_t>(std::min(65535.0, std::trunc(dSum / dWeightSum + TRUNCATION_GUARD)));
 }
 
-// One pixel of a pass along a row: four components of the tap's source pixels summed with their weights.
-void SumTapPixel(const uint16_t* row, const AREA_TAP& t, bool bWhole, uint16_t* out)
+// One pixel of a pass along a row: four components of the tap's source pixels summed with their weights (the four
+// components move as one vector).
+inline void SumTapPixel(const uint16_t* row, const AREA_TAP& t, bool bWhole, uint16_t* out)
 {
+    typedef uint16_t PIXEL __attribute__((vector_size(8)));
+    typedef uint32_t QUAD __attribute__((vector_size(16)));
+    typedef double DOUBLES __attribute__((vector_size(32)));
+    auto load = [&](int k) {
+        PIXEL p;
+        std::memcpy(&p, row + 4 * static_cast<ptrdiff_t>(k), sizeof(p));
+        return p;
+    };
     if (bWhole)
     {
-        uint32_t rgSum[4] = {0, 0, 0, 0};
+        QUAD sum = {0, 0, 0, 0};
         for (int k = t.nFirst; k <= t.nLast; k++)
-            for (int c = 0; c < 4; c++)
-                rgSum[c] += row[4 * static_cast<ptrdiff_t>(k) + c];
+            sum += __builtin_convertvector(load(k), QUAD);
         const uint32_t n = static_cast<uint32_t>(t.nLast - t.nFirst + 1);
-        for (int c = 0; c < 4; c++)
-            out[c] = static_cast<uint16_t>(rgSum[c] / n);
+        const PIXEL v = __builtin_convertvector(sum / n, PIXEL);
+        std::memcpy(out, &v, sizeof(v));
         return;
     }
-    double rgSum[4];
-    for (int c = 0; c < 4; c++)
-        rgSum[c] = t.dFirstWeight * row[4 * static_cast<ptrdiff_t>(t.nFirst) + c];
+    DOUBLES sum = t.dFirstWeight * __builtin_convertvector(load(t.nFirst), DOUBLES);
     for (int k = t.nFirst + 1; k < t.nLast; k++)
-        for (int c = 0; c < 4; c++)
-            rgSum[c] += row[4 * static_cast<ptrdiff_t>(k) + c];
+        sum += __builtin_convertvector(load(k), DOUBLES);
     if (t.nLast > t.nFirst)
-        for (int c = 0; c < 4; c++)
-            rgSum[c] += t.dLastWeight * row[4 * static_cast<ptrdiff_t>(t.nLast) + c];
+        sum += t.dLastWeight * __builtin_convertvector(load(t.nLast), DOUBLES);
     for (int c = 0; c < 4; c++)
-        out[c] = TruncateQuotient(rgSum[c], t.dWeightSum);
+        out[c] = TruncateQuotient(sum[c], t.dWeightSum);
 }
 
 // Whole rows of a pass down the columns: pSum accumulates n values of each tap row with its weight.
@@ -159,40 +167,31 @@ bool CImageSize::AverageScaleDown(const CHalvicImage16* pSrc, CHalvicImage16* pD
     if (nWidth >= W || nHeight >= H)
         return false;
     const double dWiden = (QUALITY_FULL - Percent(m_Param.m_nQuality)) / QUALITY_WIDEN_DIVISOR;
-    const int nRange = m_nSubProgEnd - m_nSubProgStart;
     try
     {
+        // Along the rows into 16-bit values, then down the columns. Each strip makes the row-pass rows its
+        // destination rows need in a buffer of its own, so no intermediate image of the whole picture is made.
         std::vector<AREA_TAP> columns, rows;
         const bool bWholeColumns = BuildAreaTaps(W, nWidth, dWiden, columns);
         const bool bWholeRows = BuildAreaTaps(H, nHeight, dWiden, rows);
-        // Along the rows into a temporary nWidth x H, then down the columns into the destination.
-        CHalvicImage16 temp;
-        if (!temp.Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(H)))
-            return false;
-        m_job = JOB();
-        m_job.nKind = JOB_AREA_ROWS;
-        m_job.pAreaTaps = columns.data();
-        m_job.bWholeWeights = bWholeColumns;
-        m_job.pAreaSrc = pSrc;
-        m_job.pAreaDst = &temp;
-        if (!RunRowStrips(H, static_cast<uint64_t>(W) * H))
-            return false;
-        SetProgress(m_nSubProgStart + nRange / 2);
         if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
             return false;
         m_job = JOB();
-        m_job.nKind = JOB_AREA_COLUMNS;
-        m_job.pAreaTaps = rows.data();
-        m_job.bWholeWeights = bWholeRows;
-        m_job.pAreaSrc = &temp;
+        m_job.nKind = JOB_AREA;
+        m_job.pAreaColumnTaps = columns.data();
+        m_job.pAreaRowTaps = rows.data();
+        m_job.bWholeColumnWeights = bWholeColumns;
+        m_job.bWholeRowWeights = bWholeRows;
+        m_job.pAreaSrc = pSrc;
         m_job.pAreaDst = pDst;
-        if (!RunRowStrips(nHeight, static_cast<uint64_t>(nWidth) * H))
+        if (!RunRowStrips(nHeight, static_cast<uint64_t>(W) * H, STRIP_ROWS))
             return false;
     }
     catch (const std::exception&)
     {
         return false;
     }
+    SetProgress(m_nSubProgEnd);
     const int nSharpen = Percent(m_Param.m_nSharpen);
     if (nSharpen == 0 || nWidth < 3 || nHeight < 3)
         return true;
@@ -219,39 +218,32 @@ bool CImageSize::AverageScaleDown(const CHalvicImage16* pSrc, CHalvicImage16* pD
 
 bool CImageSize::ProcessAreaRows(int nFrom, int nTo)
 {
-    const int w = static_cast<int>(m_job.pAreaDst->m_nWidth);
-    const int H = static_cast<int>(m_job.pAreaSrc->m_nHeight);
+    const int w = static_cast<int>(m_job.pAreaDst->m_nWidth), h = static_cast<int>(m_job.pAreaDst->m_nHeight);
+    const int n = 4 * w;
     const int nRange = m_nSubProgEnd - m_nSubProgStart;
-    for (int i = nFrom; i < nTo; i++)
+    // The source rows the strip's destination rows take (the taps advance with the row), through the row pass.
+    const int nFirstRow = m_job.pAreaRowTaps[nFrom].nFirst, nLastRow = m_job.pAreaRowTaps[nTo - 1].nLast;
+    // Left uninitialised: every row is passed before it is read.
+    std::unique_ptr<uint16_t[]> passed(new uint16_t[static_cast<size_t>(nLastRow - nFirstRow + 1) * n]);
+    for (int r = nFirstRow; r <= nLastRow; r++)
     {
-        const uint16_t* row = reinterpret_cast<const uint16_t*>(m_job.pAreaSrc->GetBuffer(0, i));
-        uint16_t* out = reinterpret_cast<uint16_t*>(m_job.pAreaDst->GetBuffer(0, i));
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(m_job.pAreaSrc->GetBuffer(0, r));
+        uint16_t* out = passed.get() + static_cast<size_t>(r - nFirstRow) * n;
         for (int j = 0; j < w; j++)
-            SumTapPixel(row, m_job.pAreaTaps[j], m_job.bWholeWeights, out + 4 * static_cast<ptrdiff_t>(j));
-        if (i % AREA_PROGRESS_PERIOD == AREA_PROGRESS_PHASE &&
-            ReportAndCheckAbort(m_nSubProgStart + static_cast<int>(static_cast<int64_t>(i) * nRange / (2 * H))))
-            return true;
+            SumTapPixel(row, m_job.pAreaColumnTaps[j], m_job.bWholeColumnWeights, out + 4 * static_cast<ptrdiff_t>(j));
     }
-    return true;
-}
-
-bool CImageSize::ProcessAreaColumns(int nFrom, int nTo)
-{
-    const int n = 4 * static_cast<int>(m_job.pAreaDst->m_nWidth);
-    const int h = static_cast<int>(m_job.pAreaDst->m_nHeight);
-    const int nRange = m_nSubProgEnd - m_nSubProgStart;
     std::vector<double> sums;
     std::vector<uint32_t> wholeSums;
-    if (m_job.bWholeWeights)
+    if (m_job.bWholeRowWeights)
         wholeSums.resize(static_cast<size_t>(n));
     else
         sums.resize(static_cast<size_t>(n));
-    auto row = [&](int k) { return reinterpret_cast<const uint16_t*>(m_job.pAreaSrc->GetBuffer(0, k)); };
+    auto row = [&](int k) { return passed.get() + static_cast<size_t>(k - nFirstRow) * n; };
     for (int l = nFrom; l < nTo; l++)
     {
-        const AREA_TAP& t = m_job.pAreaTaps[l];
+        const AREA_TAP& t = m_job.pAreaRowTaps[l];
         uint16_t* out = reinterpret_cast<uint16_t*>(m_job.pAreaDst->GetBuffer(0, l));
-        if (m_job.bWholeWeights)
+        if (m_job.bWholeRowWeights)
         {
             std::fill(wholeSums.begin(), wholeSums.end(), 0u);
             for (int k = t.nFirst; k <= t.nLast; k++)
@@ -270,7 +262,7 @@ bool CImageSize::ProcessAreaColumns(int nFrom, int nTo)
             StoreQuotients(sums.data(), t.dWeightSum, n, out);
         }
         if (l % AREA_PROGRESS_PERIOD == AREA_PROGRESS_PHASE &&
-            ReportAndCheckAbort(m_nSubProgStart + nRange / 2 + static_cast<int>(static_cast<int64_t>(l) * nRange / (2 * h))))
+            ReportAndCheckAbort(m_nSubProgStart + static_cast<int>(static_cast<int64_t>(l) * nRange / h)))
             return true;
     }
     return true;

@@ -1,10 +1,9 @@
-// The bicubic resampler of CImageSize: a vertical cubic pass, a transpose, a second vertical pass on the transposed
-// rows and a transpose back, run as two passes in row strips on the helper pool: each pass writes its rows straight
-// into the columns of the next image, a block of rows at a time, so no transpose reads the image again. A
-// destination row never sums its kernel
-// window directly: the window's rows are split into the positive and the negative lobe of the kernel, paired and
-// blended whole rows at a time with 8-bit weights, and only the two lobe averages are combined in floats. Each
-// destination row depends only on its own window, so any strip split gives the same image.
+// The bicubic resampler of CImageSize: a vertical cubic pass, then the same pass along the rows, run in bands of
+// rows on the helper pool. A destination row never sums its kernel window directly: the window's rows are split into
+// the positive and the negative lobe of the kernel, paired and blended whole rows at a time with 8-bit weights, and
+// only the two lobe averages are combined in floats. A band's rows are made by the vertical pass, turned so that
+// their columns become rows, passed again and turned back into the destination: no intermediate image of the whole
+// picture is made, and each destination row depends only on its own windows, so any strip split gives the same image.
 #include "Src/Algorithm/Resize/ImageSize.h"
 
 #include "Lib/ImageCore/TargetClones.h"
@@ -13,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <utility>
+#include <memory>
 #include <vector>
 
 float g_fCubicB = CImageSize::CUBIC_B;
@@ -27,17 +26,18 @@ constexpr float STRETCH_FACTOR = 1.05f;
 constexpr int KERNEL_REACH = 2;
 // 8-bit blend weights: a pair of weights sums to this.
 constexpr int WEIGHT_ONE = 256;
-// Progress of the four steps, in tenths of the sub-range.
+// Progress after the passes, in tenths of the sub-range.
 constexpr int PROGRESS_FIRST_PASS = 4;
 constexpr int PROGRESS_FIRST_TRANSPOSE = 5;
 constexpr int PROGRESS_SECOND_PASS = 9;
 constexpr int PROGRESS_TENTHS = 10;
-// Square tiles of the transpose, so both sides stay in the cache.
+// Square tiles of the transposes, so both sides stay in the cache.
 constexpr int TRANSPOSE_BLOCK = 16;
-// A pass written transposed makes blocks of this many rows by this many pixels: each destination row then receives
-// 512 contiguous bytes, and the block (128 KB) stays in the second-level cache.
-constexpr int TRANSPOSE_ROWS = 64;
-constexpr int TRANSPOSE_SEGMENT = 256;
+// Rows of a band: its three work planes (rows, turned rows, turned results) stay in the second-level cache for
+// pictures a few thousand pixels wide.
+constexpr int BAND_ROWS = 8;
+// Strips are whole numbers of this many rows, so each strip's work planes serve many bands.
+constexpr int STRIP_ROWS = 8 * BAND_ROWS;
 
 TREVIX_CLONES_AVX2 void BlendComponents(uint16_t* pDst, const uint16_t* p, const uint16_t* q, int n, int a, int b)
 {
@@ -58,7 +58,7 @@ TREVIX_CLONES_AVX2 void CombineLobes(const uint16_t* p, const uint16_t* q, int n
 }
 
 // Destination rows [nFrom, nTo) of a transpose: destination pixel (row j, column i) = source pixel (row i,
-// column j), in square blocks.
+// column j), in square tiles.
 void TransposeRows(CPixel16* pDst, int nDstStride, const CPixel16* pSrc, int nRows, int nSrcStride, int nFrom,
                    int nTo)
 {
@@ -109,6 +109,82 @@ GROUP ReduceLobe(std::vector<GROUP>& groups, uint16_t* const* rgpStore, int nCom
     }
     return groups[0];
 }
+
+using CUBIC_WINDOW = CImageSize::CUBIC_WINDOW;
+
+// Makes destination rows from their kernel windows: the lobes' pairing, trees and final combination, with group
+// stores for rows of up to nComponents values. One per strip and row length.
+class CCubicRowMaker
+{
+public:
+    CCubicRowMaker(int nMaxWindow, int nComponents)
+        : m_nMaxGroups((nMaxWindow + 1) / 2), m_store(new uint16_t[2 * static_cast<size_t>(m_nMaxGroups) * nComponents]),
+          m_rgpPositive(m_nMaxGroups), m_rgpNegative(m_nMaxGroups)
+    {
+        for (int g = 0; g < m_nMaxGroups; g++)
+        {
+            m_rgpPositive[g] = m_store.get() + static_cast<size_t>(g) * nComponents;
+            m_rgpNegative[g] = m_store.get() + static_cast<size_t>(m_nMaxGroups + g) * nComponents;
+        }
+        m_positive.reserve(m_nMaxGroups);
+        m_negative.reserve(m_nMaxGroups);
+    }
+
+    // out (n values) from the window's rows pBase + r * nStride with the window's weights.
+    void Make(const uint16_t* pBase, ptrdiff_t nStride, const CUBIC_WINDOW& win, const float* pWeights, int n,
+              uint16_t* out)
+    {
+        auto sourceRow = [&](int r) { return pBase + static_cast<ptrdiff_t>(r) * nStride; };
+        auto copyRow = [&](const uint16_t* row) { std::memcpy(out, row, static_cast<size_t>(n) * sizeof(uint16_t)); };
+        if (win.nCount == 1)
+            return copyRow(sourceRow(win.nFirst));
+        // Rows of each lobe paired in arrival order; an odd last row is a group of its own.
+        m_positive.clear();
+        m_negative.clear();
+        const uint16_t* rgpWaiting[2] = {nullptr, nullptr};
+        float rgfWaiting[2] = {0, 0};
+        for (int k = 0; k < win.nCount; k++)
+        {
+            const float w = pWeights[win.nWeightAt + k];
+            const int nLobe = w > 0 ? 0 : 1;
+            const float fWeight = std::fabs(w);
+            std::vector<GROUP>& groups = nLobe == 0 ? m_positive : m_negative;
+            if (rgpWaiting[nLobe] == nullptr)
+            {
+                rgpWaiting[nLobe] = sourceRow(win.nFirst + k);
+                rgfWaiting[nLobe] = fWeight;
+                continue;
+            }
+            const float fSum = rgfWaiting[nLobe] + fWeight;
+            const int e = fSum > 0 ? static_cast<int>(WEIGHT_ONE * rgfWaiting[nLobe] / fSum) : 0;
+            uint16_t* pGroup = (nLobe == 0 ? m_rgpPositive : m_rgpNegative)[groups.size()];
+            BlendComponents(pGroup, rgpWaiting[nLobe], sourceRow(win.nFirst + k), n, e, WEIGHT_ONE - e);
+            groups.push_back({pGroup, static_cast<int>(WEIGHT_ONE * fSum)});
+            rgpWaiting[nLobe] = nullptr;
+        }
+        for (int nLobe = 0; nLobe < 2; nLobe++)
+            if (rgpWaiting[nLobe] != nullptr)
+                (nLobe == 0 ? m_positive : m_negative)
+                    .push_back({rgpWaiting[nLobe], static_cast<int>(WEIGHT_ONE * rgfWaiting[nLobe])});
+        const GROUP p = ReduceLobe(m_positive, m_rgpPositive.data(), n);
+        if (m_negative.empty())
+            return copyRow(p.pRow);
+        const GROUP q = ReduceLobe(m_negative, m_rgpNegative.data(), n);
+        const int D = p.nWeight - q.nWeight;
+        // A negative lobe as heavy as the positive one would divide by zero or flip the sign: keep the positive
+        // average then.
+        if (D <= 0)
+            return copyRow(p.pRow);
+        CombineLobes(p.pRow, q.pRow, n, static_cast<float>(p.nWeight) / static_cast<float>(D),
+                     static_cast<float>(q.nWeight) / static_cast<float>(D), out);
+    }
+
+private:
+    int m_nMaxGroups;
+    std::unique_ptr<uint16_t[]> m_store; // left uninitialised: every group row is written before it is read
+    std::vector<uint16_t*> m_rgpPositive, m_rgpNegative;
+    std::vector<GROUP> m_positive, m_negative;
+};
 } // namespace
 
 float CImageSize::Cubic(float x, float s)
@@ -140,43 +216,48 @@ void CImageSize::Transpose(CPixel16* pDst, int nDstStride, const CPixel16* pSrc,
     TransposeRows(pDst, nDstStride, pSrc, nRows, nSrcStride, 0, nPixels);
 }
 
+void CImageSize::BuildCubicWindows(int nSrc, int nDst, std::vector<CUBIC_WINDOW>& windows, std::vector<float>& weights)
+{
+    // Row centres accumulated in floats, as every caller's rows have always been placed: row 0 sits on source row 0,
+    // with no half-pixel centring. The stretch widens the kernel for strong reductions, in whole steps.
+    const float fScale = static_cast<float>(nSrc) / static_cast<float>(nDst);
+    const int s = std::max(1, static_cast<int>(STRETCH_FACTOR * fScale));
+    const float fStretch = static_cast<float>(s);
+    windows.resize(static_cast<size_t>(nDst));
+    weights.clear();
+    float u = -fScale;
+    for (int i = 0; i < nDst; i++)
+    {
+        u += fScale;
+        const int nFirst = std::max(0, static_cast<int>(u - KERNEL_REACH * fStretch));
+        const int nLast = std::min(nSrc - 1, static_cast<int>(u + KERNEL_REACH * fStretch));
+        windows[i] = {nFirst, std::max(1, nLast - nFirst + 1), static_cast<int>(weights.size())};
+        for (int r = nFirst; r <= nLast; r++)
+            weights.push_back(Cubic(static_cast<float>(r) - u, fStretch));
+    }
+}
+
 bool CImageSize::CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPixels, int nStride, int nSrcRows,
                                    int nDstRows)
 {
     if (pDst == nullptr || pSrc == nullptr || nPixels < 1 || nStride < 4 * nPixels || nSrcRows < 1 || nDstRows < 1)
         return false;
-    return RunCubicPass(pDst, nStride, false, pSrc, nStride, nPixels, nSrcRows, nDstRows);
-}
-
-bool CImageSize::RunCubicPass(uint16_t* pDst, int nDstStride, bool bTransposeOut, const uint16_t* pSrc,
-                              int nSrcStride, int nPixels, int nSrcRows, int nDstRows)
-{
     try
     {
-        // Row centres accumulated in floats, as every caller's rows have always been placed: row 0 sits on source
-        // row 0, with no half-pixel centring.
-        const float fScale = static_cast<float>(nSrcRows) / static_cast<float>(nDstRows);
-        std::vector<float> centres(static_cast<size_t>(nDstRows));
-        float u = -fScale;
-        for (float& c : centres)
-        {
-            u += fScale;
-            c = u;
-        }
+        std::vector<CUBIC_WINDOW> windows;
+        std::vector<float> weights;
+        BuildCubicWindows(nSrcRows, nDstRows, windows, weights);
         m_job = JOB();
         m_job.nKind = JOB_CUBIC;
         m_job.pSrcBits = pSrc;
         m_job.pDstBits = pDst;
-        m_job.nSrcStride = nSrcStride;
-        m_job.nDstStride = nDstStride;
-        m_job.bTransposeOut = bTransposeOut;
+        m_job.nSrcStride = nStride;
+        m_job.nDstStride = nStride;
         m_job.nPixels = nPixels;
-        m_job.nSrcRows = nSrcRows;
-        m_job.nDstRows = nDstRows;
-        m_job.pCentres = centres.data();
-        m_job.nStretch = std::max(1, static_cast<int>(STRETCH_FACTOR * fScale));
-        const uint64_t nWindow = 2 * KERNEL_REACH * static_cast<uint64_t>(m_job.nStretch) + 1;
-        return RunRowStrips(nDstRows, nWindow * nPixels * nDstRows, bTransposeOut ? TRANSPOSE_ROWS : 1);
+        m_job.pRowWindows = windows.data();
+        m_job.pRowWeights = weights.data();
+        m_job.nMaxRowWindow = MaxWindow(windows);
+        return RunRowStrips(nDstRows, static_cast<uint64_t>(m_job.nMaxRowWindow) * nPixels * nDstRows);
     }
     catch (const std::exception&)
     {
@@ -184,100 +265,47 @@ bool CImageSize::RunCubicPass(uint16_t* pDst, int nDstStride, bool bTransposeOut
     }
 }
 
+int CImageSize::MaxWindow(const std::vector<CUBIC_WINDOW>& windows)
+{
+    int n = 1;
+    for (const CUBIC_WINDOW& w : windows)
+        n = std::max(n, w.nCount);
+    return n;
+}
+
 bool CImageSize::ProcessCubicRows(int nFrom, int nTo) const
 {
-    const int s = m_job.nStretch, H = m_job.nSrcRows;
-    // Rows are made whole, or in segments of columns when they go out transposed (the blends work component by
-    // component, so a segment gets exactly the values of the whole row).
-    const int nSegmentPixels = m_job.bTransposeOut ? std::min(m_job.nPixels, TRANSPOSE_SEGMENT) : m_job.nPixels;
-    const int nSegment = 4 * nSegmentPixels;
-    // A window holds at most 4 s + 1 rows, so each lobe at most 2 s + 1 groups; one stored row per group.
-    const int nMaxGroups = KERNEL_REACH * s + 1;
-    std::vector<uint16_t> store(2 * static_cast<size_t>(nMaxGroups) * nSegment);
-    std::vector<uint16_t*> rgpPositive(nMaxGroups), rgpNegative(nMaxGroups);
-    for (int g = 0; g < nMaxGroups; g++)
-    {
-        rgpPositive[g] = store.data() + static_cast<size_t>(g) * nSegment;
-        rgpNegative[g] = store.data() + static_cast<size_t>(nMaxGroups + g) * nSegment;
-    }
-    std::vector<GROUP> positive, negative;
-    positive.reserve(nMaxGroups);
-    negative.reserve(nMaxGroups);
-    const float fStretch = static_cast<float>(s);
-
-    // Components [nAt, nAt + n) of destination row i into out.
-    auto makeRow = [&](int i, ptrdiff_t nAt, int n, uint16_t* out) {
-        auto sourceRow = [&](int r) { return m_job.pSrcBits + static_cast<ptrdiff_t>(r) * m_job.nSrcStride + nAt; };
-        auto copyRow = [&](const uint16_t* row) { std::memcpy(out, row, static_cast<size_t>(n) * sizeof(uint16_t)); };
-        const float u = m_job.pCentres[i];
-        const int nFirst = std::max(0, static_cast<int>(u - KERNEL_REACH * fStretch));
-        const int nLast = std::min(H - 1, static_cast<int>(u + KERNEL_REACH * fStretch));
-        if (nFirst >= nLast)
-            return copyRow(sourceRow(nFirst));
-        // Rows of each lobe paired in arrival order; an odd last row is a group of its own.
-        positive.clear();
-        negative.clear();
-        const uint16_t* rgpWaiting[2] = {nullptr, nullptr};
-        float rgfWaiting[2] = {0, 0};
-        for (int r = nFirst; r <= nLast; r++)
-        {
-            const float w = Cubic(static_cast<float>(r) - u, fStretch);
-            const int nLobe = w > 0 ? 0 : 1;
-            const float fWeight = std::fabs(w);
-            std::vector<GROUP>& groups = nLobe == 0 ? positive : negative;
-            if (rgpWaiting[nLobe] == nullptr)
-            {
-                rgpWaiting[nLobe] = sourceRow(r);
-                rgfWaiting[nLobe] = fWeight;
-                continue;
-            }
-            const float fSum = rgfWaiting[nLobe] + fWeight;
-            const int e = fSum > 0 ? static_cast<int>(WEIGHT_ONE * rgfWaiting[nLobe] / fSum) : 0;
-            uint16_t* pGroup = (nLobe == 0 ? rgpPositive : rgpNegative)[groups.size()];
-            BlendComponents(pGroup, rgpWaiting[nLobe], sourceRow(r), n, e, WEIGHT_ONE - e);
-            groups.push_back({pGroup, static_cast<int>(WEIGHT_ONE * fSum)});
-            rgpWaiting[nLobe] = nullptr;
-        }
-        for (int nLobe = 0; nLobe < 2; nLobe++)
-            if (rgpWaiting[nLobe] != nullptr)
-                (nLobe == 0 ? positive : negative)
-                    .push_back({rgpWaiting[nLobe], static_cast<int>(WEIGHT_ONE * rgfWaiting[nLobe])});
-        const GROUP p = ReduceLobe(positive, rgpPositive.data(), n);
-        if (negative.empty())
-            return copyRow(p.pRow);
-        const GROUP q = ReduceLobe(negative, rgpNegative.data(), n);
-        const int D = p.nWeight - q.nWeight;
-        // A negative lobe as heavy as the positive one would divide by zero or flip the sign: keep the positive
-        // average then.
-        if (D <= 0)
-            return copyRow(p.pRow);
-        CombineLobes(p.pRow, q.pRow, n, static_cast<float>(p.nWeight) / static_cast<float>(D),
-                     static_cast<float>(q.nWeight) / static_cast<float>(D), out);
-    };
-
-    if (!m_job.bTransposeOut)
+    const int nRow = 4 * m_job.nPixels;
+    CCubicRowMaker rows(m_job.nMaxRowWindow, nRow);
+    if (m_job.pColumnWindows == nullptr)
     {
         for (int i = nFrom; i < nTo; i++)
-            makeRow(i, 0, nSegment, m_job.pDstBits + static_cast<ptrdiff_t>(i) * m_job.nDstStride);
+            rows.Make(m_job.pSrcBits, m_job.nSrcStride, m_job.pRowWindows[i], m_job.pRowWeights, nRow,
+                      m_job.pDstBits + static_cast<ptrdiff_t>(i) * m_job.nDstStride);
         return true;
     }
-    // Transposed output: a block of rows by a segment of columns is made here and then written across the
-    // destination, so each destination row receives a run of whole pixels and the block stays in the cache.
-    std::vector<uint16_t> block(static_cast<size_t>(TRANSPOSE_ROWS) * nSegment);
-    for (int i0 = nFrom; i0 < nTo; i0 += TRANSPOSE_ROWS)
+    // Both passes, a band of rows at a time: the band's rows from the vertical pass, turned so that each source
+    // column is a row of the band's height, the same pass down those (the horizontal pass), and turned back.
+    const int W = m_job.nPixels, w = m_job.nDstPixels;
+    CCubicRowMaker columns(m_job.nMaxColumnWindow, 4 * BAND_ROWS);
+    // Work planes left uninitialised: each band writes what it reads.
+    const size_t nBand = static_cast<size_t>(BAND_ROWS) * W;
+    std::unique_ptr<uint16_t[]> planes(new uint16_t[4 * (2 * nBand + static_cast<size_t>(BAND_ROWS) * w)]);
+    CPixel16* const band = reinterpret_cast<CPixel16*>(planes.get());
+    CPixel16* const turned = band + nBand;
+    CPixel16* const results = turned + nBand;
+    CPixel16* pDst = reinterpret_cast<CPixel16*>(m_job.pDstBits);
+    for (int i0 = nFrom; i0 < nTo; i0 += BAND_ROWS)
     {
-        const int nRows = std::min(TRANSPOSE_ROWS, nTo - i0);
-        for (int c0 = 0; c0 < m_job.nPixels; c0 += nSegmentPixels)
-        {
-            const int nPixels = std::min(nSegmentPixels, m_job.nPixels - c0);
-            for (int k = 0; k < nRows; k++)
-                makeRow(i0 + k, 4 * static_cast<ptrdiff_t>(c0), 4 * nPixels,
-                        block.data() + static_cast<size_t>(k) * 4 * nPixels);
-            TransposeRows(reinterpret_cast<CPixel16*>(m_job.pDstBits) + static_cast<ptrdiff_t>(c0) * m_job.nDstStride +
-                              i0,
-                          m_job.nDstStride, reinterpret_cast<const CPixel16*>(block.data()), nRows, nPixels, 0,
-                          nPixels);
-        }
+        const int k = std::min(BAND_ROWS, nTo - i0);
+        for (int t = 0; t < k; t++)
+            rows.Make(m_job.pSrcBits, m_job.nSrcStride, m_job.pRowWindows[i0 + t], m_job.pRowWeights, nRow,
+                      reinterpret_cast<uint16_t*>(band + static_cast<size_t>(t) * W));
+        TransposeRows(turned, k, band, k, W, 0, W);
+        for (int j = 0; j < w; j++)
+            columns.Make(reinterpret_cast<const uint16_t*>(turned), 4 * k, m_job.pColumnWindows[j],
+                         m_job.pColumnWeights, 4 * k, reinterpret_cast<uint16_t*>(results + static_cast<size_t>(j) * k));
+        TransposeRows(pDst + static_cast<ptrdiff_t>(i0) * w, w, results, w, k, 0, k);
     }
     return true;
 }
@@ -291,20 +319,38 @@ bool CImageSize::BicubicResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst,
     g_fCubicB = fB;
     g_fCubicC = fC;
     const int nRange = m_nSubProgEnd - m_nSubProgStart;
-    // Columns first: the vertical pass makes nHeight rows of W pixels, stored transposed (nHeight x W turned into
-    // W rows of nHeight pixels).
-    CHalvicImage16 temp;
-    if (!temp.Create(static_cast<uint32_t>(nHeight), static_cast<uint32_t>(W)) ||
-        !RunCubicPass(reinterpret_cast<uint16_t*>(temp.m_pBits), nHeight, true,
-                      reinterpret_cast<const uint16_t*>(pSrc->m_pBits), 4 * W, W, H, nHeight))
+    try
+    {
+        std::vector<CUBIC_WINDOW> rowWindows, columnWindows;
+        std::vector<float> rowWeights, columnWeights;
+        BuildCubicWindows(H, nHeight, rowWindows, rowWeights);
+        BuildCubicWindows(W, nWidth, columnWindows, columnWeights);
+        if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
+            return false;
+        m_job = JOB();
+        m_job.nKind = JOB_CUBIC;
+        m_job.pSrcBits = reinterpret_cast<const uint16_t*>(pSrc->m_pBits);
+        m_job.pDstBits = reinterpret_cast<uint16_t*>(pDst->m_pBits);
+        m_job.nSrcStride = 4 * W;
+        m_job.nPixels = W;
+        m_job.nDstPixels = nWidth;
+        m_job.pRowWindows = rowWindows.data();
+        m_job.pRowWeights = rowWeights.data();
+        m_job.nMaxRowWindow = MaxWindow(rowWindows);
+        m_job.pColumnWindows = columnWindows.data();
+        m_job.pColumnWeights = columnWeights.data();
+        m_job.nMaxColumnWindow = MaxWindow(columnWindows);
+        const uint64_t nRowWork = static_cast<uint64_t>(m_job.nMaxRowWindow) * W +
+                                  static_cast<uint64_t>(m_job.nMaxColumnWindow) * nWidth;
+        if (!RunRowStrips(nHeight, nRowWork * nHeight, STRIP_ROWS))
+            return false;
+    }
+    catch (const std::exception&)
+    {
         return false;
+    }
     SetProgress(m_nSubProgStart + PROGRESS_FIRST_PASS * nRange / PROGRESS_TENTHS);
     SetProgress(m_nSubProgStart + PROGRESS_FIRST_TRANSPOSE * nRange / PROGRESS_TENTHS);
-    // Rows next, as columns of the transposed image, stored transposed back into the destination.
-    if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)) ||
-        !RunCubicPass(reinterpret_cast<uint16_t*>(pDst->m_pBits), nWidth, true,
-                      reinterpret_cast<const uint16_t*>(temp.m_pBits), 4 * nHeight, nHeight, W, nWidth))
-        return false;
     SetProgress(m_nSubProgStart + PROGRESS_SECOND_PASS * nRange / PROGRESS_TENTHS);
     SetProgress(m_nSubProgEnd);
     return true;

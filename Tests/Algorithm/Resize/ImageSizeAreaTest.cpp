@@ -181,7 +181,9 @@ TEST(AverageScaleDown, SharpeningTouchesOnlyInnerColour)
             const CPixel16 a = *plain.GetBuffer(x, y), b = *sharp.GetBuffer(x, y);
             EXPECT_EQ(a.a, b.a);
             if (x == 0 || y == 0 || x == 9 || y == 9)
+            {
                 EXPECT_EQ(a, b) << "border " << x << "," << y;
+            }
         }
     // Output 5 averages source pixels 18..21 across the step; outputs 4 and 6 lie beside it.
     EXPECT_GT(sharp.GetBuffer(6, 5)->g, plain.GetBuffer(6, 5)->g) << "bright side of the step";
