@@ -4,10 +4,14 @@
 // subsampler, bilinear sampling for the thumb shrink. OpenCV's area resize and libvips's thumbnail average every
 // source pixel, far more work; they are printed only beside the quality each side buys, as the PSNR against an
 // exact box average. Ours runs on the calling thread; the peers use their own thread pools.
+// Then, on the helper pool, the image-size resamplers on a 24-megapixel 16-bit picture: bicubic and area reduction to
+// 6 MP and bicubic enlargement of that reduction back to 24 MP, beside OpenCV, libvips and ImageMagick, with the
+// enlargements' PSNR and SSIM against the original.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/FastResample.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Resize/ImageSize.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +31,9 @@
 #endif
 #ifdef TREVIX_HAVE_VIPS
 #include <vips/vips.h>
+#endif
+#ifdef TREVIX_HAVE_MAGICK
+#include <magick/MagickCore.h>
 #endif
 
 namespace
@@ -383,6 +391,348 @@ void Compare(const char* szLabel, int nLong, bool (*fnOurs)(CHalvicImage8&), boo
 }
 } // namespace
 
+// ---- Image-size resamplers on 16-bit pictures, with the helper pool ----
+namespace ImageSizeBench
+{
+constexpr int BIG_WIDTH = 6000, BIG_HEIGHT = 4000;     // 24 MP
+constexpr int SMALL_WIDTH = 3000, SMALL_HEIGHT = 2000; // 6 MP
+constexpr int REPEATS = 3;
+// Mean colour difference (of 65535) beyond which a peer's output cannot be the same resize.
+constexpr double SAME_WORK_LIMIT = 3000.0;
+
+// A photo-like 16-bit picture: waves of many sizes and directions (products of seeded row and column waves), large
+// tinted blocks with hard edges, and a little seeded grain; opaque.
+std::unique_ptr<CHalvicImage16> MakePhoto()
+{
+    auto img = std::make_unique<CHalvicImage16>();
+    if (!img->Create(BIG_WIDTH, BIG_HEIGHT))
+        return nullptr;
+    constexpr int WAVES = 8;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> phase(0, 6.283), unit(0, 1);
+    std::vector<std::vector<double>> rows(WAVES * 3), cols(WAVES * 3);
+    std::vector<double> amplitude(WAVES);
+    for (int k = 0; k < WAVES; k++)
+    {
+        // Periods from about 1000 pixels down to about 8, amplitude falling with the frequency.
+        const double dPeriod = 1000.0 / std::pow(2.0, k * 7.0 / (WAVES - 1));
+        amplitude[k] = 9000.0 / (1 + k);
+        for (int c = 0; c < 3; c++)
+        {
+            const double fx = 6.283 / dPeriod * (0.3 + unit(gen)), fy = 6.283 / dPeriod * (0.3 + unit(gen));
+            const double px = phase(gen), py = phase(gen);
+            rows[k * 3 + c].resize(BIG_HEIGHT);
+            cols[k * 3 + c].resize(BIG_WIDTH);
+            for (int y = 0; y < BIG_HEIGHT; y++)
+                rows[k * 3 + c][y] = std::cos(fy * y + py);
+            for (int x = 0; x < BIG_WIDTH; x++)
+                cols[k * 3 + c][x] = std::sin(fx * x + px);
+        }
+    }
+    for (int y = 0; y < BIG_HEIGHT; y++)
+    {
+        CPixel16* row = img->GetBuffer(0, y);
+        for (int x = 0; x < BIG_WIDTH; x++)
+        {
+            const int nBlock = ((x / 700) + (y / 500)) % 3;
+            double v[3] = {20000.0 + 9000 * nBlock, 26000.0 + 3000 * x / BIG_WIDTH, 30000.0 - 6000 * nBlock};
+            for (int k = 0; k < WAVES; k++)
+                for (int c = 0; c < 3; c++)
+                    v[c] += amplitude[k] * cols[k * 3 + c][x] * rows[k * 3 + c][y];
+            const int nGrain = static_cast<int>(gen() % 601) - 300;
+            auto clamp = [](double d) { return static_cast<uint16_t>(d < 0 ? 0 : (d > 65535 ? 65535 : d)); };
+            row[x] = CPixel16(clamp(v[0] + nGrain), clamp(v[1] + nGrain), clamp(v[2] + nGrain), 65535);
+        }
+    }
+    return img;
+}
+
+// A plain B, G, R, A 16-bit buffer of a peer's result.
+struct PLANE
+{
+    int nWidth = 0, nHeight = 0;
+    std::vector<uint16_t> values;
+};
+
+PLANE PlaneOf(const CHalvicImage16& img)
+{
+    PLANE p;
+    p.nWidth = static_cast<int>(img.m_nWidth);
+    p.nHeight = static_cast<int>(img.m_nHeight);
+    const uint16_t* v = reinterpret_cast<const uint16_t*>(img.m_pBits);
+    p.values.assign(v, v + 4 * static_cast<size_t>(img.m_nTotalPixel));
+    return p;
+}
+
+// Mean absolute colour difference (alpha left out), or a huge value when the sizes differ.
+double MeanDifference(const PLANE& a, const PLANE& b)
+{
+    if (a.nWidth != b.nWidth || a.nHeight != b.nHeight || a.values.size() != b.values.size())
+        return 1e9;
+    double dSum = 0;
+    for (size_t i = 0; i < a.values.size(); i++)
+        if (i % 4 != 3)
+            dSum += std::abs(int(a.values[i]) - int(b.values[i]));
+    return dSum / (a.values.size() / 4 * 3);
+}
+
+// PSNR of the colour components against the original, peak 65535.
+double Psnr(const PLANE& a, const PLANE& original)
+{
+    if (a.values.size() != original.values.size())
+        return 0;
+    double dSquares = 0;
+    for (size_t i = 0; i < a.values.size(); i++)
+        if (i % 4 != 3)
+        {
+            const double d = double(a.values[i]) - original.values[i];
+            dSquares += d * d;
+        }
+    const double dMse = dSquares / (a.values.size() / 4 * 3);
+    return dMse > 0 ? 10 * std::log10(65535.0 * 65535.0 / dMse) : 99;
+}
+
+// Mean SSIM of the luma over 8 x 8 windows (Wang et al. 2004 constants for a 16-bit range).
+double Ssim(const PLANE& a, const PLANE& original)
+{
+    if (a.values.size() != original.values.size())
+        return 0;
+    constexpr int WINDOW = 8;
+    const double C1 = std::pow(0.01 * 65535, 2), C2 = std::pow(0.03 * 65535, 2);
+    auto luma = [](const PLANE& p, int x, int y) {
+        const uint16_t* v = &p.values[(static_cast<size_t>(y) * p.nWidth + x) * 4];
+        return 0.114 * v[0] + 0.587 * v[1] + 0.299 * v[2];
+    };
+    double dTotal = 0;
+    int nWindows = 0;
+    for (int y0 = 0; y0 + WINDOW <= a.nHeight; y0 += WINDOW)
+        for (int x0 = 0; x0 + WINDOW <= a.nWidth; x0 += WINDOW)
+        {
+            double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+            for (int y = y0; y < y0 + WINDOW; y++)
+                for (int x = x0; x < x0 + WINDOW; x++)
+                {
+                    const double u = luma(a, x, y), v = luma(original, x, y);
+                    sa += u;
+                    sb += v;
+                    saa += u * u;
+                    sbb += v * v;
+                    sab += u * v;
+                }
+            const double n = WINDOW * WINDOW, ma = sa / n, mb = sb / n;
+            const double va = saa / n - ma * ma, vb = sbb / n - mb * mb, cov = sab / n - ma * mb;
+            dTotal += ((2 * ma * mb + C1) * (2 * cov + C2)) / ((ma * ma + mb * mb + C1) * (va + vb + C2));
+            nWindows++;
+        }
+    return nWindows ? dTotal / nWindows : 0;
+}
+
+// One peer: its name, what it runs, and a function running it (false when it failed) that copies its result out
+// only when given a plane, so the timed runs do the resize alone.
+struct PEER
+{
+    const char* szName;
+    const char* szWhat;
+    std::function<bool(PLANE*)> fnRun;
+};
+
+#ifdef TREVIX_HAVE_OPENCV
+PEER OpenCVPeer(const CHalvicImage16& src, int w, int h, int nInterpolation, const char* szWhat)
+{
+    // The destination is kept between runs, as ours is: OpenCV writes into it again without a new allocation.
+    auto pDst = std::make_shared<cv::Mat>();
+    return {"opencv", szWhat, [&src, w, h, nInterpolation, pDst](PLANE* pOut) {
+                const cv::Mat in(static_cast<int>(src.m_nHeight), static_cast<int>(src.m_nWidth), CV_16UC4, src.m_pBits);
+                cv::resize(in, *pDst, cv::Size(w, h), 0, 0, nInterpolation);
+                if (pOut)
+                {
+                    pOut->nWidth = w;
+                    pOut->nHeight = h;
+                    pOut->values.assign(pDst->ptr<uint16_t>(), pDst->ptr<uint16_t>() + 4 * static_cast<size_t>(w) * h);
+                }
+                return true;
+            }};
+}
+#endif
+
+#ifdef TREVIX_HAVE_VIPS
+// nOperation: 0 reduce (cubic), 1 shrink (box), 2 resize (cubic).
+PEER VipsPeer(const CHalvicImage16& src, int w, int h, int nOperation, const char* szWhat)
+{
+    return {"vips", szWhat, [&src, w, h, nOperation](PLANE* pOut) {
+                VipsImage* pIn = vips_image_new_from_memory(src.m_pBits, src.m_nbyteSize, static_cast<int>(src.m_nWidth),
+                                                            static_cast<int>(src.m_nHeight), 4, VIPS_FORMAT_USHORT);
+                if (!pIn)
+                    return false;
+                const double dx = double(src.m_nWidth) / w, dy = double(src.m_nHeight) / h;
+                VipsImage* pResult = nullptr;
+                int nResult = -1;
+                if (nOperation == 0)
+                    nResult = vips_reduce(pIn, &pResult, dx, dy, "kernel", VIPS_KERNEL_CUBIC, nullptr);
+                else if (nOperation == 1)
+                    nResult = vips_shrink(pIn, &pResult, dx, dy, nullptr);
+                else
+                    nResult = vips_resize(pIn, &pResult, 1 / dx, "vscale", 1 / dy, "kernel", VIPS_KERNEL_CUBIC, nullptr);
+                bool bOk = false;
+                size_t nBytes = 0;
+                void* pBuf = nResult == 0 ? vips_image_write_to_memory(pResult, &nBytes) : nullptr;
+                // vips evaluates its pipeline when the result is written to memory, so that is part of the run.
+                if (pBuf && nBytes == 8 * static_cast<size_t>(w) * h)
+                {
+                    if (pOut)
+                    {
+                        pOut->nWidth = w;
+                        pOut->nHeight = h;
+                        pOut->values.assign(static_cast<uint16_t*>(pBuf), static_cast<uint16_t*>(pBuf) + nBytes / 2);
+                    }
+                    bOk = true;
+                }
+                g_free(pBuf);
+                if (pResult)
+                    g_object_unref(pResult);
+                g_object_unref(pIn);
+                return bOk;
+            }};
+}
+#endif
+
+#ifdef TREVIX_HAVE_MAGICK
+// ImageMagick's -resize: its default filter choice for the size change.
+PEER MagickPeer(const CHalvicImage16& src, int w, int h, const char* szWhat)
+{
+    return {"imagemagick", szWhat, [&src, w, h](PLANE* pOut) {
+                ExceptionInfo* pException = AcquireExceptionInfo();
+                Image* pIn = ConstituteImage(src.m_nWidth, src.m_nHeight, "BGRA", ShortPixel, src.m_pBits, pException);
+                Image* pResized = pIn ? ResizeImage(pIn, w, h, UndefinedFilter, 1.0, pException) : nullptr;
+                bool bOk = false;
+                if (pResized)
+                {
+                    bOk = true;
+                    if (pOut)
+                    {
+                        pOut->nWidth = w;
+                        pOut->nHeight = h;
+                        pOut->values.resize(4 * static_cast<size_t>(w) * h);
+                        bOk = ExportImagePixels(pResized, 0, 0, w, h, "BGRA", ShortPixel, pOut->values.data(),
+                                                pException) == MagickTrue;
+                    }
+                    DestroyImage(pResized);
+                }
+                if (pIn)
+                    DestroyImage(pIn);
+                DestroyExceptionInfo(pException);
+                return bOk;
+            }};
+}
+#endif
+
+// Times ours and each peer on the same input; prints the pairs, the peers' distance to our result, and with an
+// original the PSNR and SSIM of every result against it.
+void RunCase(const std::string& szLabel, const std::function<bool(CHalvicImage16&)>& fnOurs,
+             const std::vector<PEER>& peers, const char* rgszMissing[], int nMissing, const PLANE* pOriginal)
+{
+    CHalvicImage16 ours;
+    if (!fnOurs(ours))
+    {
+        std::fprintf(stderr, "%s failed\n", szLabel.c_str());
+        std::exit(1);
+    }
+    const PLANE oursPlane = PlaneOf(ours);
+    const double dOurs = BenchReport::TimeMs([&] { fnOurs(ours); benchmark::DoNotOptimize(ours.m_pBits); }, REPEATS);
+    if (pOriginal)
+        std::printf("%s: ours PSNR %.2f dB  SSIM %.4f\n", szLabel.c_str(), Psnr(oursPlane, *pOriginal),
+                    Ssim(oursPlane, *pOriginal));
+    for (const PEER& peer : peers)
+    {
+        PLANE result;
+        if (!peer.fnRun(&result))
+        {
+            std::printf("%s vs %s %s: peer failed\n", szLabel.c_str(), peer.szName, peer.szWhat);
+            continue;
+        }
+        const double dDiff = MeanDifference(oursPlane, result);
+        std::printf("%s: mean colour difference to %s %s %.0f of 65535\n", szLabel.c_str(), peer.szName, peer.szWhat,
+                    dDiff);
+        if (dDiff > SAME_WORK_LIMIT)
+        {
+            std::fprintf(stderr, "%s: %s did other work\n", szLabel.c_str(), peer.szName);
+            std::exit(1);
+        }
+        if (pOriginal)
+            std::printf("%s: %s PSNR %.2f dB  SSIM %.4f\n", szLabel.c_str(), peer.szName, Psnr(result, *pOriginal),
+                        Ssim(result, *pOriginal));
+        const double dPeer = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(peer.fnRun(nullptr)); }, REPEATS);
+        BenchReport::PrintPair(szLabel + " vs " + peer.szName + " " + peer.szWhat, dOurs, dPeer, peer.szName);
+    }
+    for (int i = 0; i < nMissing; i++)
+        BenchReport::PrintPair(szLabel + " vs " + rgszMissing[i], dOurs, -1, rgszMissing[i]);
+}
+
+int Run()
+{
+#ifdef TREVIX_HAVE_VIPS
+    // Every run is timed afresh, not answered from vips's operation cache.
+    vips_cache_set_max(0);
+#endif
+#ifdef TREVIX_HAVE_MAGICK
+    MagickCoreGenesis(nullptr, MagickFalse);
+#endif
+    auto pPhoto = MakePhoto();
+    if (!pPhoto)
+        return 1;
+    const CHalvicImage16& photo = *pPhoto;
+    const PLANE original = PlaneOf(photo);
+    CImageSize size;
+    CHalvicImage16 reduced;
+    if (!size.BicubicResize(&photo, &reduced, SMALL_WIDTH, SMALL_HEIGHT, CImageSize::CUBIC_B, CImageSize::CUBIC_C))
+        return 1;
+
+    std::vector<PEER> bicubicPeers, areaPeers, enlargePeers;
+    std::vector<const char*> rgszMissing;
+#ifdef TREVIX_HAVE_OPENCV
+    bicubicPeers.push_back(OpenCVPeer(photo, SMALL_WIDTH, SMALL_HEIGHT, cv::INTER_CUBIC, "INTER_CUBIC"));
+    areaPeers.push_back(OpenCVPeer(photo, SMALL_WIDTH, SMALL_HEIGHT, cv::INTER_AREA, "INTER_AREA"));
+    enlargePeers.push_back(OpenCVPeer(reduced, BIG_WIDTH, BIG_HEIGHT, cv::INTER_CUBIC, "INTER_CUBIC"));
+#else
+    rgszMissing.push_back("opencv");
+#endif
+#ifdef TREVIX_HAVE_VIPS
+    bicubicPeers.push_back(VipsPeer(photo, SMALL_WIDTH, SMALL_HEIGHT, 0, "reduce cubic"));
+    areaPeers.push_back(VipsPeer(photo, SMALL_WIDTH, SMALL_HEIGHT, 1, "shrink"));
+    enlargePeers.push_back(VipsPeer(reduced, BIG_WIDTH, BIG_HEIGHT, 2, "resize cubic"));
+#else
+    rgszMissing.push_back("vips");
+#endif
+#ifdef TREVIX_HAVE_MAGICK
+    bicubicPeers.push_back(MagickPeer(photo, SMALL_WIDTH, SMALL_HEIGHT, "-resize"));
+    areaPeers.push_back(MagickPeer(photo, SMALL_WIDTH, SMALL_HEIGHT, "-resize"));
+    enlargePeers.push_back(MagickPeer(reduced, BIG_WIDTH, BIG_HEIGHT, "-resize"));
+#else
+    rgszMissing.push_back("imagemagick");
+#endif
+    const int nMissing = static_cast<int>(rgszMissing.size());
+    RunCase("BicubicResize 24MP -> 6MP 16-bit",
+            [&](CHalvicImage16& out) {
+                return size.BicubicResize(&photo, &out, SMALL_WIDTH, SMALL_HEIGHT, CImageSize::CUBIC_B,
+                                          CImageSize::CUBIC_C);
+            },
+            bicubicPeers, rgszMissing.data(), nMissing, nullptr);
+    RunCase("AverageScaleDown 24MP -> 6MP 16-bit",
+            [&](CHalvicImage16& out) { return size.AverageScaleDown(&photo, &out, SMALL_WIDTH, SMALL_HEIGHT); },
+            areaPeers, rgszMissing.data(), nMissing, nullptr);
+    RunCase("BicubicResize 6MP -> 24MP 16-bit",
+            [&](CHalvicImage16& out) {
+                return size.BicubicResize(&reduced, &out, BIG_WIDTH, BIG_HEIGHT, CImageSize::CUBIC_B,
+                                          CImageSize::CUBIC_C);
+            },
+            enlargePeers, rgszMissing.data(), nMissing, &original);
+#ifdef TREVIX_HAVE_MAGICK
+    MagickCoreTerminus();
+#endif
+    return 0;
+}
+} // namespace ImageSizeBench
+
 int main(int argc, char** argv)
 {
 #ifdef TREVIX_HAVE_VIPS
@@ -393,8 +743,9 @@ int main(int argc, char** argv)
         Compare("FastSubSampleResize n=2 24MP->512", SUBSAMPLE_LONG_SIDE, OursSubSample, /*bSubSample=*/true);
         Compare("FastThumbShrink 24MP->256", THUMB_LONG_SIDE, OursThumb, /*bSubSample=*/false);
     });
+    const int nImageSize = BenchMain::RunOnHelperPool(argc, argv, ImageSizeBench::Run);
 #ifdef TREVIX_HAVE_VIPS
     vips_shutdown();
 #endif
-    return 0;
+    return nImageSize;
 }
