@@ -20,7 +20,6 @@
 namespace
 {
 constexpr int PATH_FIELD = 512;         // the path is copied into a field this wide before its extension is read
-constexpr uint32_t MAX_LOAD_SIDE = 20000;
 constexpr uint32_t MAX_DATA_SIDE = 65535;
 constexpr uint32_t DATA_HEADER_BYTES = 8;
 constexpr uint32_t BRIDGE_DPI = 72;
@@ -53,9 +52,11 @@ bool CHalvicImage8::LoadFile(const wchar_t* pszPath)
     if (nType == KIT_FORMAT_UNKNOWN || !ToMultiByte(pszPath, szPath))
         return false;
     CKitImage kit;
+    // The decoder refuses a longer side from the header, before the picture is allocated.
+    kit.SetMaxSide(IMAGE_MAX_LOAD_SIDE);
     if (!kit.Load(szPath.c_str(), nType))
         return false;
-    if (kit.GetWidth() > MAX_LOAD_SIDE || kit.GetHeight() > MAX_LOAD_SIDE)
+    if (kit.GetWidth() > IMAGE_MAX_LOAD_SIDE || kit.GetHeight() > IMAGE_MAX_LOAD_SIDE)
         return false;
     return ImgToBmp(&kit);
 }

@@ -79,3 +79,11 @@ int KitFormatOfImageType(int nType)
         return KIT_FORMAT_UNKNOWN;
     }
 }
+
+int ImageTypeOfKitFormat(int nFormat)
+{
+    for (int nType = IMAGE_TYPE_JPEG; nType <= IMAGE_TYPE_PCX; ++nType)
+        if (KitFormatOfImageType(nType) == nFormat)
+            return nType;
+    return IMAGE_TYPE_NONE;
+}

@@ -1,5 +1,6 @@
 // The photo summary of every JPEG, TIFF and camera raw file of the shared corpus against the reference values
-// of its MANIFEST.tsv (Make, Model, Orientation, DateTimeOriginal, GPS present). Skips when the corpus is absent.
+// of its MANIFEST.tsv (Make, Model, Orientation, DateTimeOriginal, GPS present), and the size of every picture of
+// every format, damaged files included (which only have to be survived). Skips when the corpus is absent.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,13 +58,6 @@ const KNOWN_DIFFERENCE KNOWN_DIFFERENCES[] = {
     {"raw/mei/Issue_247-1_is_jpeg.nef", F_UNREAD, "a JPEG named .nef: not a raw file to LibRaw"},
     {"jpeg/libjpeg-turbo/monkey12.jpg", F_UNREAD, "12-bit JPEG: the imaging kit cannot measure it"},
     {"jpeg/mei/beach.jpg", F_UNREAD, "the imaging kit cannot measure it"},
-    {"tiff/image-rs/rgb32f_bw.tiff", F_UNREAD, "floating-point TIFF: the imaging kit cannot measure it"},
-    {"tiff/image-rs/rgb32f_color.tiff", F_UNREAD, "floating-point TIFF: the imaging kit cannot measure it"},
-    {"tiff/libtiff/test_float64_predictor2_be_lzw.tif", F_UNREAD, "floating-point TIFF: not measurable"},
-    {"tiff/libtiff/test_float64_predictor2_le_lzw.tif", F_UNREAD, "floating-point TIFF: not measurable"},
-    {"tiff/pillow/10ct_32bit_128.tiff", F_UNREAD, "32-bit samples: the imaging kit cannot measure it"},
-    {"tiff/pillow/12bit.cropped.tif", F_UNREAD, "12-bit samples: the imaging kit cannot measure it"},
-    {"tiff/pillow/tiff_strip_cmyk_16l_jpeg.tif", F_UNREAD, "16-bit CMYK in JPEG strips: not measurable"},
 };
 
 } // namespace
@@ -148,4 +142,50 @@ TEST(MetaDataCorpus, MakerNotesParseInsideTheirBuffer)
         }
     }
     EXPECT_GT(nNotes, 20);
+}
+
+namespace
+{
+// Manifest kinds whose "detected" field gives the picture's own size.
+bool IsPictureKind(const std::string& szKind)
+{
+    for (const char* psz : {"bmp", "gif", "jpeg", "png", "tiff", "tga", "pcx", "exif"})
+        if (szKind == psz)
+            return true;
+    return false;
+}
+} // namespace
+
+// Both readers that measure a file (the full one and the light one) run over every file of every format. Readable
+// pictures come out at the size their manifest gives; damaged ones only have to be survived, each within the
+// limits the size probes hold them to (the sanitizer build catches any read outside a buffer).
+TEST(MetaDataCorpus, EveryPictureIsMeasuredAtItsManifestSize)
+{
+    if (!TestEnv::HasCorpus())
+        GTEST_SKIP() << "corpus absent";
+    int nMeasured = 0;
+    for (const CRow& row : CorpusManifest::Read())
+    {
+        SCOPED_TRACE(row.Path());
+        std::string szFile = TestEnv::CorpusDir() + "/" + row.Path();
+        std::wstring szWide(szFile.begin(), szFile.end());
+        CMetaData meta;
+        const bool bRead = meta.FromFile(szWide.c_str());
+        CMetaData quick;
+        bool bRaw = false;
+        const bool bQuick = quick.QuickLoad(szWide.c_str(), bRaw);
+        uint32_t nWidth = 0, nHeight = 0;
+        if (row.Field("expect") != "ok" || !IsPictureKind(row.Field("kind")) ||
+            !CorpusManifest::Size(row.Field("detected"), nWidth, nHeight) ||
+            SkippedFields(KNOWN_DIFFERENCES, row.Path()) == F_UNREAD)
+            continue;
+        EXPECT_TRUE(bRead);
+        EXPECT_TRUE(bQuick);
+        EXPECT_EQ(meta.m_Info.m_nWidth, nWidth & 0xFFFF);
+        EXPECT_EQ(meta.m_Info.m_nHeight, nHeight & 0xFFFF);
+        EXPECT_EQ(quick.m_Info.m_nWidth, nWidth & 0xFFFF);
+        EXPECT_EQ(quick.m_Info.m_nHeight, nHeight & 0xFFFF);
+        ++nMeasured;
+    }
+    EXPECT_GT(nMeasured, 600);
 }

@@ -38,13 +38,15 @@ int ConversionType(uint16_t nColorSpace)
     return nColorSpace == EXIF_COLORSPACE_ADOBE_RGB ? COLOR_SPACE_ADOBE_RGB : COLOR_SPACE_SRGB;
 }
 
-// Loads a picture that is not camera raw into pImage16; the result code, or FLAT_LOAD_FAILED.
-int LoadPicture(const wchar_t* pszPath, int nType, CHalvicImage16* pImage16)
+// Loads a picture that is not camera raw into pImage16; the result code, or FLAT_LOAD_FAILED. Alpha and the JPEG
+// smoothing follow the kind of picture read, which for a misnamed file is the kind its first bytes name.
+int LoadPicture(const wchar_t* pszPath, CHalvicImage16* pImage16)
 {
     CMetaData meta;
     meta.FromFile(pszPath); // a file without metadata leaves the colour space unset
     CHalvicImage8 image;
-    if (!CImageCodec::LoadImagePreview(pszPath, &image))
+    int nType = IMAGE_TYPE_NONE;
+    if (!CImageCodec::LoadImagePreview(pszPath, &image, &nType))
         return FLAT_LOAD_FAILED;
     if (nType != IMAGE_TYPE_GIF && nType != IMAGE_TYPE_PNG)
         for (uint32_t i = 0; i < image.m_nTotalPixel; ++i)
@@ -77,7 +79,7 @@ int LoadFromFlatFile(COVDoc* pDoc, const wchar_t* pszPath)
         nResult = raw.DevelopRAW(pszPath, &pLayer->m_Bmp) ? FLAT_LOAD_OK : FLAT_LOAD_FAILED;
     }
     else
-        nResult = LoadPicture(pszPath, nType, &pLayer->m_Bmp);
+        nResult = LoadPicture(pszPath, &pLayer->m_Bmp);
     if (nResult == FLAT_LOAD_FAILED)
         return FLAT_LOAD_FAILED;
 

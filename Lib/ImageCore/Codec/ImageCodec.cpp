@@ -158,6 +158,7 @@ bool CImageCodec::SaveJpegFileMem(uint8_t** ppBuffer, unsigned* pLength, const C
 bool CImageCodec::DecodeJpegMem(const uint8_t* pData, unsigned nLength, CHalvicImage8* pImage)
 {
     auto pKit = std::make_shared<CKitImage>(KIT_FORMAT_JPG);
+    pKit->SetMaxSide(CODEC_MAX_JPEG_SIDE);
     if (!pImage || !pKit->Decode(pData, nLength, KIT_FORMAT_JPG))
         return false;
     if (pKit->GetWidth() > CODEC_MAX_JPEG_SIDE || pKit->GetHeight() > CODEC_MAX_JPEG_SIDE)

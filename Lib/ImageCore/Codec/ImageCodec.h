@@ -6,6 +6,8 @@
 // instance (its custom table) belongs to one caller at a time.
 #pragma once
 
+#include "Lib/ImageCore/ImageFileType.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -13,8 +15,8 @@ class CHalvicImage8;
 class CKitImage;
 struct CPixel8;
 
-// Largest side DecodeJpegMem accepts.
-constexpr uint32_t CODEC_MAX_JPEG_SIDE = 20000;
+// Largest side DecodeJpegMem accepts: the one limit of every picture opened.
+constexpr uint32_t CODEC_MAX_JPEG_SIDE = IMAGE_MAX_LOAD_SIDE;
 // Quarter turns of LosslessJPGTransform.
 constexpr unsigned JPEG_TURN_CW90 = 1;
 constexpr unsigned JPEG_TURN_180 = 2;
@@ -53,15 +55,19 @@ public:
     // an 8-bit image (top-left first, alpha 255).
     static bool LoadPPMData(const uint8_t* pData, unsigned nLength, CKitImage* pImage);
     static bool LoadPPMData(const uint8_t* pData, unsigned nLength, CHalvicImage8* pImage);
-    // A full-size 8-bit preview: JPEG through GdiJpgLoad, camera raw from its embedded preview, the rest by file.
-    static bool LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage);
+    // A full-size 8-bit preview: JPEG through GdiJpgLoad, camera raw from its embedded preview, the rest by file
+    // through the decoder its extension names and, when that one refuses it, the one its first bytes name (a
+    // misnamed file opens as it shows a thumbnail). A side above IMAGE_MAX_LOAD_SIDE is refused. pKind (may be
+    // null) receives the kind of picture read: the name's kind, or the kind of the first bytes when they decided.
+    static bool LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage, int* pKind = nullptr);
     // Shrinks or enlarges to the thumbnail size of long side nSize by 2 x 2 point samples an output pixel.
     static bool BmpToThumb(const CHalvicImage8* pSrc, CHalvicImage8* pThumb, unsigned nSize);
     // Crops black bars of a letter-boxed thumbnail in place (each scan stops at a quarter of its side).
     static void RemoveBlackEdge(CHalvicImage8* pImage);
     // The file's embedded EXIF thumbnail into image; pThumb must not be null and is otherwise not used.
     static bool LoadThumbFromScheme(const char* pszPath, CHalvicImage8* pThumb, CHalvicImage8& image);
-    // Decodes the file at pszPath, or the bytes when the path is null, into pImage (format by content).
+    // Decodes the file at pszPath, or the bytes when the path is null, into pImage (format by content); a side above
+    // IMAGE_MAX_LOAD_SIDE is refused.
     static bool GdiJpgLoad(const wchar_t* pszPath, const uint8_t* pData, unsigned nLength, CHalvicImage8* pImage);
 
     // --- Pixels (ImageCodec.cpp) ---

@@ -1,6 +1,7 @@
 // The image codec's thumbnails and previews. Whole files are decoded through the imaging kit with the format told
 // by the first bytes (the extension's format where they say nothing, as for TGA); JPEG thumbnails take one DC-only
-// sample per 8x8 block; camera raw files give their embedded preview, fetched under the raw lock.
+// sample per 8x8 block; camera raw files give their embedded preview, fetched under the raw lock. No road decodes a
+// picture with a side above IMAGE_MAX_LOAD_SIDE: the kit refuses it from the header.
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 
 #include "Lib/ImageCore/Codec/Raw.h"
@@ -50,10 +51,23 @@ int DetectFormat(const uint8_t* p, size_t n, int nFallback)
     return nFallback;
 }
 
-bool DecodeByContent(const uint8_t* pData, size_t nSize, int nFallback, CKitImage& kit)
+// A kit image for a preview or thumbnail: its decoders refuse a side above the one load limit.
+CKitImage LimitedKitImage()
+{
+    CKitImage kit;
+    kit.SetMaxSide(IMAGE_MAX_LOAD_SIDE);
+    return kit;
+}
+
+bool DecodeByContent(const uint8_t* pData, size_t nSize, int nFallback, CKitImage& kit, int* pFormat = nullptr)
 {
     const int nFormat = DetectFormat(pData, nSize, nFallback);
-    return nFormat != KIT_FORMAT_UNKNOWN && kit.Decode(pData, nSize, nFormat);
+    kit.SetMaxSide(IMAGE_MAX_LOAD_SIDE);
+    if (nFormat == KIT_FORMAT_UNKNOWN || !kit.Decode(pData, nSize, nFormat))
+        return false;
+    if (pFormat)
+        *pFormat = nFormat;
+    return true;
 }
 
 bool ReadWholeFile(const wchar_t* pszPath, std::vector<uint8_t>& rgData)
@@ -62,12 +76,25 @@ bool ReadWholeFile(const wchar_t* pszPath, std::vector<uint8_t>& rgData)
     return WideToMultiByte(pszPath, szPath) && ReadFileBytes(szPath.c_str(), MAX_IMAGE_FILE_BYTES, rgData);
 }
 
-// The file decoded into a kit image, the format by content, else by the extension.
-bool LoadFileByContent(const wchar_t* pszPath, CKitImage& kit)
+// The file decoded into a kit image, the format by content, else by the extension; pFormat (may be null)
+// receives the format that read it.
+bool LoadFileByContent(const wchar_t* pszPath, CKitImage& kit, int* pFormat = nullptr)
 {
     std::vector<uint8_t> rgData;
     return ReadWholeFile(pszPath, rgData) &&
-           DecodeByContent(rgData.data(), rgData.size(), CHalvicImage8::GetFileType(pszPath), kit);
+           DecodeByContent(rgData.data(), rgData.size(), CHalvicImage8::GetFileType(pszPath), kit, pFormat);
+}
+
+// The file decoded by the format its first bytes name, when they name one other than its extension's (whose
+// decoder has refused it); pFormat receives that format.
+bool LoadMisnamedFile(const wchar_t* pszPath, CKitImage& kit, int* pFormat)
+{
+    std::vector<uint8_t> rgData;
+    if (!ReadWholeFile(pszPath, rgData))
+        return false;
+    const int nFormat = DetectFormat(rgData.data(), rgData.size(), KIT_FORMAT_UNKNOWN);
+    return nFormat != CHalvicImage8::GetFileType(pszPath) &&
+           DecodeByContent(rgData.data(), rgData.size(), KIT_FORMAT_UNKNOWN, kit, pFormat);
 }
 
 // True when the file's first bytes are those of a picture format the kit reads (a raw-named file that is really
@@ -111,7 +138,7 @@ bool SampleBlocks(const CKitImage& kit, uint32_t nFullWidth, uint32_t nFullHeigh
 // The DC-only work image of JPEG bytes, one pixel a whole block.
 bool DecodeBlockSamples(const uint8_t* pData, size_t nSize, CHalvicImage8& work)
 {
-    CKitImage kit;
+    CKitImage kit = LimitedKitImage();
     uint32_t nFullWidth = 0, nFullHeight = 0;
     return CKitJpeg::DecodeDCOnlyEighth(pData, nSize, kit, &nFullWidth, &nFullHeight) &&
            SampleBlocks(kit, nFullWidth, nFullHeight, work);
@@ -157,7 +184,7 @@ bool CImageCodec::LoadThumb(const wchar_t* pszPath, unsigned nSize, CHalvicImage
     if (nKind == IMAGE_TYPE_TGA)
     {
         std::string szPath;
-        CKitImage kit;
+        CKitImage kit = LimitedKitImage();
         if (!WideToMultiByte(pszPath, szPath) || !kit.Load(szPath.c_str(), KIT_FORMAT_TGA))
             return false;
         if (pHeight)
@@ -315,13 +342,23 @@ bool CImageCodec::LoadPPMData(const uint8_t* pData, unsigned nLength, CHalvicIma
     return true;
 }
 
-bool CImageCodec::LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage)
+bool CImageCodec::LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage, int* pKind)
 {
     if (!pImage)
         return false;
     const int nKind = GetImageType(pszPath);
+    if (pKind)
+        *pKind = nKind;
     if (nKind == IMAGE_TYPE_JPEG)
-        return GdiJpgLoad(pszPath, nullptr, 0, pImage);
+    {
+        CKitImage kit;
+        int nFormat = KIT_FORMAT_JPG;
+        if (!LoadFileByContent(pszPath, kit, &nFormat) || !pImage->ImgToBmp(&kit))
+            return false;
+        if (pKind)
+            *pKind = ImageTypeOfKitFormat(nFormat);
+        return true;
+    }
     if (nKind == IMAGE_TYPE_RAW)
     {
         unsigned nLength = 0;
@@ -333,7 +370,15 @@ bool CImageCodec::LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage
             return GdiJpgLoad(nullptr, pData.get(), nLength, pImage);
         return LoadPPMData(pData.get(), nLength, pImage);
     }
-    return pImage->LoadFile(pszPath);
+    if (pImage->LoadFile(pszPath))
+        return true;
+    CKitImage kit;
+    int nFormat = KIT_FORMAT_UNKNOWN;
+    if (!LoadMisnamedFile(pszPath, kit, &nFormat) || !pImage->ImgToBmp(&kit))
+        return false;
+    if (pKind)
+        *pKind = ImageTypeOfKitFormat(nFormat);
+    return true;
 }
 
 bool CImageCodec::GdiJpgLoad(const wchar_t* pszPath, const uint8_t* pData, unsigned nLength, CHalvicImage8* pImage)

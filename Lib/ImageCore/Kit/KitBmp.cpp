@@ -170,7 +170,7 @@ bool DecodeDib(CKitByteReader& rd, size_t nBitsOffset, bool bIcon, CKitImage& im
     if (bIcon)
         nHeight /= 2;
     const uint64_t nWidth = uint64_t(std::max<int64_t>(h.nWidth, 0));
-    if (!CKitImage::IsSizeAllowed(nWidth, nHeight))
+    if (!img.AcceptsSize(nWidth, nHeight))
         return false;
     const uint32_t nBpp = h.nBpp;
     const bool bRle = h.nCompression == BI_RLE8 || h.nCompression == BI_RLE4;

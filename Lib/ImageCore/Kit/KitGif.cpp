@@ -23,6 +23,8 @@ constexpr int MAX_RECORDS = 100000;
 // An LZW code of at least 12 bits late in a stream yields at most 4096 pixels, so no real GIF holds more than
 // 4096 pixels a byte; a few forged bytes cannot ask for a giant screen.
 constexpr uint64_t MAX_PIXELS_PER_BYTE = 4096;
+// The longest string an LZW code can stand for (the dictionary's size).
+constexpr uint64_t MAX_LZW_STRING = 4096;
 const int INTERLACE_START[4] = {0, 4, 2, 1};
 const int INTERLACE_STEP[4] = {8, 8, 4, 2};
 
@@ -56,6 +58,30 @@ int OnWrite(GifFileType* pGif, const GifByteType* pData, int nLength)
     return nLength;
 }
 
+// Bytes of LZW data in the sub-blocks starting at nPos, up to the terminating empty block or the end of the data.
+uint64_t CountLzwBytes(const uint8_t* pData, size_t nSize, size_t nPos)
+{
+    uint64_t nBytes = 0;
+    while (nPos < nSize && pData[nPos] != 0)
+    {
+        const size_t nBlock = pData[nPos];
+        nBytes += std::min(nBlock, nSize - nPos - 1);
+        nPos += 1 + nBlock;
+    }
+    return nBytes;
+}
+
+// The most pixels nBytes of LZW data can give. Every code takes at least nCodeSize + 1 bits, and the n-th code
+// gives at most n pixels (each code's string is at most one pixel longer than the longest before it), never more
+// than the dictionary's longest string. A flat picture comes close to this; a forged size does not.
+uint64_t MaxLzwPixels(uint64_t nBytes, int nCodeSize)
+{
+    const uint64_t nCodes = nBytes * 8 / uint64_t(std::max(nCodeSize, 1) + 1);
+    if (nCodes <= MAX_LZW_STRING)
+        return nCodes * (nCodes + 1) / 2;
+    return MAX_LZW_STRING * (MAX_LZW_STRING + 1) / 2 + (nCodes - MAX_LZW_STRING) * MAX_LZW_STRING;
+}
+
 struct GifCloser
 {
     void operator()(GifFileType* pGif) const
@@ -65,11 +91,12 @@ struct GifCloser
     }
 };
 
-bool ReadFirstImage(GifFileType* pGif, size_t nSize, CKitImage& img)
+bool ReadFirstImage(GifFileType* pGif, const MemReader& reader, CKitImage& img)
 {
+    const size_t nSize = reader.nSize;
     const uint32_t nWidth = uint32_t(std::max(pGif->SWidth, 0));
     const uint32_t nHeight = uint32_t(std::max(pGif->SHeight, 0));
-    if (!CKitImage::IsSizeAllowed(nWidth, nHeight) || uint64_t(nWidth) * nHeight > uint64_t(nSize) * MAX_PIXELS_PER_BYTE)
+    if (!img.AcceptsSize(nWidth, nHeight) || uint64_t(nWidth) * nHeight > uint64_t(nSize) * MAX_PIXELS_PER_BYTE)
         return false;
     int nTrans = -1;
     for (int nRecords = 0; nRecords < MAX_RECORDS; ++nRecords)
@@ -99,6 +126,12 @@ bool ReadFirstImage(GifFileType* pGif, size_t nSize, CKitImage& img)
         const GifImageDesc& desc = pGif->Image;
         const ColorMapObject* pMap = desc.ColorMap ? desc.ColorMap : pGif->SColorMap;
         if (!pMap || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
+            return false;
+        // The picture's data follows its code size byte, which the descriptor read has just taken; a picture
+        // larger than that data can hold is refused before the screen is allocated.
+        const int nCodeSize = reader.nPos > 0 ? reader.pData[reader.nPos - 1] : 0;
+        if (uint64_t(desc.Width) * uint64_t(desc.Height) >
+            MaxLzwPixels(CountLzwBytes(reader.pData, reader.nSize, reader.nPos), nCodeSize))
             return false;
         if (!img.Create(nWidth, nHeight, 8, KIT_FORMAT_GIF))
             return false;
@@ -196,7 +229,7 @@ bool CKitGif::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
     MemReader reader{pData, nSize, 0};
     int nError = 0;
     std::unique_ptr<GifFileType, GifCloser> pGif(DGifOpen(&reader, OnRead, &nError));
-    return pGif && ReadFirstImage(pGif.get(), nSize, img);
+    return pGif && ReadFirstImage(pGif.get(), reader, img);
 }
 
 bool CKitGif::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)

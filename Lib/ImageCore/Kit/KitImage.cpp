@@ -20,7 +20,6 @@
 
 namespace
 {
-constexpr uint32_t MAX_SIDE = 65535;
 // 268 MP: above any camera's picture, and 805 MB at 24 bits, so a forged header cannot ask for more.
 constexpr uint64_t DEFAULT_MAX_PIXELS = uint64_t(1) << 28;
 // Files above this are not read whole (no picture of the pixel limit needs more).
@@ -216,6 +215,7 @@ void CKitImage::Startup(int nFormat)
     m_nJpegQuality = KIT_DEFAULT_JPEG_QUALITY;
     m_nJpegYUVSample = KIT_DEFAULT_JPEG_YUV_SAMPLE;
     m_pJpgAdpQTable = nullptr;
+    m_nMaxSide = KIT_MAX_SIDE;
 }
 
 void CKitImage::Destroy()
@@ -395,6 +395,7 @@ bool CKitImage::Decode(const uint8_t* pData, size_t nSize, int nFormat)
     const uint8_t nQuality = m_nJpegQuality;
     const uint8_t nYUV = m_nJpegYUVSample;
     const unsigned* pTable = m_pJpgAdpQTable;
+    const uint32_t nMaxSide = m_nMaxSide;
     Destroy();
     bool bOk = false;
     if (pData && nSize > 0)
@@ -427,6 +428,7 @@ bool CKitImage::Decode(const uint8_t* pData, size_t nSize, int nFormat)
     m_nJpegQuality = nQuality;
     m_nJpegYUVSample = nYUV;
     m_pJpgAdpQTable = pTable;
+    m_nMaxSide = nMaxSide;
     return bOk;
 }
 
@@ -602,6 +604,6 @@ void CKitImage::SetMaxPixels(uint64_t nPixels)
 
 bool CKitImage::IsSizeAllowed(uint64_t nWidth, uint64_t nHeight)
 {
-    return nWidth >= 1 && nHeight >= 1 && nWidth <= MAX_SIDE && nHeight <= MAX_SIDE &&
+    return nWidth >= 1 && nHeight >= 1 && nWidth <= KIT_MAX_SIDE && nHeight <= KIT_MAX_SIDE &&
            nWidth * nHeight <= GetMaxPixels();
 }

@@ -24,6 +24,9 @@ constexpr int KIT_FORMAT_WBMP = 8;
 constexpr int KIT_RESAMPLE_SMOOTH = 0;  // area average when a true-colour image shrinks both ways, else bilinear
 constexpr int KIT_RESAMPLE_NEAREST = 1; // nearest neighbour
 
+// The longest side of any kit image.
+constexpr uint32_t KIT_MAX_SIDE = 65535;
+
 // Kit defaults set by Startup.
 constexpr uint8_t KIT_DEFAULT_JPEG_QUALITY = 75;
 constexpr uint8_t KIT_DEFAULT_JPEG_YUV_SAMPLE = 1;
@@ -44,7 +47,7 @@ public:
     explicit CKitImage(int nFormat = KIT_FORMAT_BMP);
 
     // Empties the image and resets every setting to the kit's defaults: JPEG quality 75, chroma sampling on, no
-    // custom quantisation table, 96 dpi, no transparent index, alpha palette off.
+    // custom quantisation table, 96 dpi, no transparent index, alpha palette off, no side limit of its own.
     void Startup(int nFormat);
     // A new image of nBpp 8 (indexed, greyscale palette) or 24 bits a pixel, filled with 0; the settings stay.
     // False for a zero or oversize side, another depth, or no memory.
@@ -115,6 +118,16 @@ public:
     void SetJpgAdpQTable(const unsigned* pTable) { m_pJpgAdpQTable = pTable; }
     const unsigned* GetJpgAdpQTable() const { return m_pJpgAdpQTable; }
 
+    // The longest side Load and Decode accept for this image (at most the kit's own 65535): a picture whose header
+    // declares a longer side is refused before any of it is allocated or decoded.
+    void SetMaxSide(uint32_t nSide) { m_nMaxSide = nSide < KIT_MAX_SIDE ? nSide : KIT_MAX_SIDE; }
+    uint32_t GetMaxSide() const { return m_nMaxSide; }
+    // Whether a decoder may allocate a picture of that size for this image: IsSizeAllowed and the side limit.
+    bool AcceptsSize(uint64_t nWidth, uint64_t nHeight) const
+    {
+        return IsSizeAllowed(nWidth, nHeight) && nWidth <= m_nMaxSide && nHeight <= m_nMaxSide;
+    }
+
     // Files and memory by format id. A failed load leaves the image empty; settings are kept.
     bool Load(const char* pszPath, int nFormat);
     bool Save(const char* pszPath, int nFormat) const;
@@ -156,4 +169,5 @@ private:
     uint8_t m_nJpegQuality = KIT_DEFAULT_JPEG_QUALITY;
     uint8_t m_nJpegYUVSample = KIT_DEFAULT_JPEG_YUV_SAMPLE;
     const unsigned* m_pJpgAdpQTable = nullptr;
+    uint32_t m_nMaxSide = KIT_MAX_SIDE;
 };

@@ -78,12 +78,13 @@ void OnProgress(j_common_ptr pInfo)
         longjmp(reinterpret_cast<JpegError*>(pInfo->err)->jump, 1);
 }
 
-// The picture size the header claims against the kit's pixel limit and, for Huffman-coded streams, against the
+// The picture size the header claims against the target's size limits and, for Huffman-coded streams, against the
 // bytes there are to hold it.
-bool IsSizePlausible(const jpeg_decompress_struct& info, size_t nSize)
+bool IsSizePlausible(const jpeg_decompress_struct& info, size_t nSize, uint32_t nMaxSide)
 {
     const uint64_t nPixels = uint64_t(info.image_width) * info.image_height;
-    return CKitImage::IsSizeAllowed(info.image_width, info.image_height) &&
+    return CKitImage::IsSizeAllowed(info.image_width, info.image_height) && info.image_width <= nMaxSide &&
+           info.image_height <= nMaxSide &&
            (info.arith_code || nPixels <= uint64_t(nSize) * MAX_PIXELS_PER_BYTE);
 }
 
@@ -116,7 +117,7 @@ bool CheckHeaderLimits(const uint8_t* pData, size_t nSize)
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, pData, static_cast<unsigned long>(nSize));
-    const bool bOk = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && IsSizePlausible(info, nSize);
+    const bool bOk = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && IsSizePlausible(info, nSize, KIT_MAX_SIDE);
     jpeg_destroy_decompress(&info);
     return bOk;
 }
@@ -206,7 +207,7 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, DecodeMode mode, CKitImage& 
     const uint32_t nHeight = info.image_height;
     // The limits apply to the picture the file holds, whatever scale it is decoded at: the entropy decoding walks
     // every block either way.
-    if (!IsSizePlausible(info, nSize) || size_t(nWidth) * 4 > nRowBytes)
+    if (!IsSizePlausible(info, nSize, img.GetMaxSide()) || size_t(nWidth) * 4 > nRowBytes)
         longjmp(err.jump, 1);
 
     const bool bDCOnly = mode != DecodeMode::Full;

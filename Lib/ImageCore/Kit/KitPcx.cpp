@@ -68,7 +68,7 @@ bool CKitPcx::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
     if (nXMax < nXMin || nYMax < nYMin)
         return false;
     const uint32_t nWidth = nXMax - nXMin + 1, nHeight = nYMax - nYMin + 1;
-    if (!CKitImage::IsSizeAllowed(nWidth, nHeight))
+    if (!img.AcceptsSize(nWidth, nHeight))
         return false;
     const bool bTrue = nBits == 8 && (nPlanes == 3 || nPlanes == 4);
     const bool bIndexed = (nBits == 8 && nPlanes == 1) || (nBits == 1 && nPlanes >= 1 && nPlanes <= 4) ||

@@ -18,10 +18,21 @@ constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
 // libpng allocate and touch up to 2 GB for a 57-byte file.
 constexpr png_alloc_size_t MAX_CHUNK_BYTES = png_alloc_size_t(8) << 20;
 
+// At most this many ancillary chunks (text, sPLT, unknown) are kept; the rest are skipped.
+constexpr png_uint_32 MAX_CACHED_CHUNKS = 1000;
+constexpr size_t CHUNK_OVERHEAD = 12; // length, type, CRC
+
+// Set on every read struct before the first byte is read.
 void LimitReader(png_structp pPng)
 {
     png_set_chunk_malloc_max(pPng, MAX_CHUNK_BYTES);
-    png_set_user_limits(pPng, 65535, 65535);
+    png_set_chunk_cache_max(pPng, MAX_CACHED_CHUNKS);
+    png_set_user_limits(pPng, KIT_MAX_SIDE, KIT_MAX_SIDE);
+}
+
+uint32_t ChunkLength(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
 struct MemReader
@@ -71,12 +82,13 @@ void OnError(png_structp pPng, png_const_charp)
 }
 
 // Reads the header and picks the output layout: BGR, or BGRA when the file has any transparency.
-bool ReadHeader(png_structp pPng, png_infop pInfo, uint32_t& nWidth, uint32_t& nHeight, bool& bAlpha, int& nPasses)
+bool ReadHeader(png_structp pPng, png_infop pInfo, const CKitImage& img, uint32_t& nWidth, uint32_t& nHeight,
+                bool& bAlpha, int& nPasses)
 {
     png_read_info(pPng, pInfo);
     nWidth = png_get_image_width(pPng, pInfo);
     nHeight = png_get_image_height(pPng, pInfo);
-    if (!CKitImage::IsSizeAllowed(nWidth, nHeight))
+    if (!img.AcceptsSize(nWidth, nHeight))
         return false;
     const int nColorType = png_get_color_type(pPng, pInfo);
     bAlpha = (nColorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(pPng, pInfo, PNG_INFO_tRNS);
@@ -99,7 +111,7 @@ bool DecodePng(png_structp pPng, png_infop pInfo, std::vector<uint8_t>& rgPixels
     uint32_t nWidth = 0, nHeight = 0;
     bool bAlpha = false;
     int nPasses = 1;
-    if (!ReadHeader(pPng, pInfo, nWidth, nHeight, bAlpha, nPasses))
+    if (!ReadHeader(pPng, pInfo, img, nWidth, nHeight, bAlpha, nPasses))
         return false;
     if (!img.Create(nWidth, nHeight, 24, KIT_FORMAT_PNG) || (bAlpha && !img.AlphaCreate()))
         return false;
@@ -148,11 +160,9 @@ bool DecodePng(png_structp pPng, png_infop pInfo, std::vector<uint8_t>& rgPixels
 // claims (up to 2 GB for a 57-byte file) before finding the data short.
 bool ChunksFitInData(const uint8_t* pData, size_t nSize)
 {
-    constexpr size_t CHUNK_OVERHEAD = 12; // length, type, CRC
     for (size_t nPos = PNG_SIGNATURE_BYTES; nPos + CHUNK_OVERHEAD <= nSize;)
     {
-        const uint32_t nLength = (uint32_t(pData[nPos]) << 24) | (pData[nPos + 1] << 16) | (pData[nPos + 2] << 8) |
-                                 pData[nPos + 3];
+        const uint32_t nLength = ChunkLength(pData + nPos);
         if (nLength > nSize - nPos - CHUNK_OVERHEAD)
             return false;
         if (std::memcmp(pData + nPos + 4, "IEND", 4) == 0)
@@ -174,7 +184,8 @@ bool CreateReader(png_structp& pPng, png_infop& pInfo)
 }
 
 // The header is read once to size the buffers (outside the jump range), then the stream is decoded from the start.
-bool PeekSize(const uint8_t* pData, size_t nSize, uint32_t& nWidth, uint32_t& nHeight, bool& bAlpha)
+bool PeekSize(const uint8_t* pData, size_t nSize, const CKitImage& img, uint32_t& nWidth, uint32_t& nHeight,
+              bool& bAlpha)
 {
     png_structp pPng;
     png_infop pInfo;
@@ -193,7 +204,7 @@ bool PeekSize(const uint8_t* pData, size_t nSize, uint32_t& nWidth, uint32_t& nH
         // Deflate expands at most 1032 to 1; a file too small for its filtered rows is refused before the
         // picture is allocated.
         const uint64_t nRaw = uint64_t(nHeight) * (1 + uint64_t(png_get_rowbytes(pPng, pInfo)));
-        bOk = CKitImage::IsSizeAllowed(nWidth, nHeight) && nRaw <= uint64_t(nSize) * MAX_DEFLATE_RATIO;
+        bOk = img.AcceptsSize(nWidth, nHeight) && nRaw <= uint64_t(nSize) * MAX_DEFLATE_RATIO;
     }
     png_destroy_read_struct(&pPng, &pInfo, nullptr);
     return bOk;
@@ -259,16 +270,49 @@ bool EncodePng(png_structp pPng, png_infop pInfo, const CKitImage& img, std::vec
     return true;
 }
 
-bool ProbeSize(FILE* pFile, uint32_t& nWidth, uint32_t& nHeight)
+// The file's bytes up to and including the first image-data chunk's length and type: all that libpng reads for
+// the header. Every chunk before it must fit in the file, so a forged length fails here instead of being
+// allocated or skipped through by libpng.
+bool ReadHead(FILE* pFile, std::vector<uint8_t>& rgHead)
+{
+    if (std::fseek(pFile, 0, SEEK_END) != 0)
+        return false;
+    const long nFileSize = std::ftell(pFile);
+    if (nFileSize < long(PNG_SIGNATURE_BYTES + CHUNK_OVERHEAD))
+        return false;
+    const uint64_t nSize = uint64_t(nFileSize);
+    uint8_t rgChunk[8];
+    if (std::fseek(pFile, 0, SEEK_SET) != 0 || std::fread(rgChunk, 1, 8, pFile) != 8 ||
+        png_sig_cmp(rgChunk, 0, PNG_SIGNATURE_BYTES) != 0)
+        return false;
+    for (uint64_t nPos = PNG_SIGNATURE_BYTES; nPos + CHUNK_OVERHEAD <= nSize;)
+    {
+        if (std::fseek(pFile, long(nPos), SEEK_SET) != 0 || std::fread(rgChunk, 1, 8, pFile) != 8)
+            return false;
+        const uint32_t nLength = ChunkLength(rgChunk);
+        if (nLength > nSize - nPos - CHUNK_OVERHEAD || std::memcmp(rgChunk + 4, "IEND", 4) == 0)
+            return false;
+        if (std::memcmp(rgChunk + 4, "IDAT", 4) == 0)
+        {
+            rgHead.resize(size_t(nPos) + 8);
+            return std::fseek(pFile, 0, SEEK_SET) == 0 && std::fread(rgHead.data(), 1, rgHead.size(), pFile) == rgHead.size();
+        }
+        nPos += CHUNK_OVERHEAD + nLength;
+    }
+    return false;
+}
+
+bool ProbeSize(const std::vector<uint8_t>& rgHead, uint32_t& nWidth, uint32_t& nHeight)
 {
     png_structp pPng;
     png_infop pInfo;
     if (!CreateReader(pPng, pInfo))
         return false;
+    MemReader reader{rgHead.data(), rgHead.size(), 0};
     bool bOk = false;
     if (!setjmp(png_jmpbuf(pPng)))
     {
-        png_init_io(pPng, pFile);
+        png_set_read_fn(pPng, &reader, OnRead);
         LimitReader(pPng);
         png_read_info(pPng, pInfo);
         nWidth = png_get_image_width(pPng, pInfo);
@@ -286,7 +330,7 @@ bool CKitPng::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
         return false;
     uint32_t nWidth = 0, nHeight = 0;
     bool bAlpha = false;
-    if (!ChunksFitInData(pData, nSize) || !PeekSize(pData, nSize, nWidth, nHeight, bAlpha))
+    if (!ChunksFitInData(pData, nSize) || !PeekSize(pData, nSize, img, nWidth, nHeight, bAlpha))
         return false;
     std::vector<uint8_t> rgPixels(bAlpha ? size_t(nWidth) * 4 * nHeight : 0);
     std::vector<png_bytep> rgRows(nHeight);
@@ -336,10 +380,19 @@ bool CKitPng::DecodeImageSize(const char* pszPath, uint16_t* pHeight, uint16_t* 
     FILE* pFile = std::fopen(pszPath, "rb");
     if (!pFile)
         return false;
-    uint32_t nWidth = 0, nHeight = 0;
-    const bool bOk = ProbeSize(pFile, nWidth, nHeight);
+    std::vector<uint8_t> rgHead;
+    bool bOk = false;
+    try
+    {
+        bOk = ReadHead(pFile, rgHead);
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOk = false;
+    }
     std::fclose(pFile);
-    if (!bOk)
+    uint32_t nWidth = 0, nHeight = 0;
+    if (!bOk || !ProbeSize(rgHead, nWidth, nHeight))
         return false;
     *pHeight = uint16_t(nHeight & 0xFFFF);
     *pWidth = uint16_t(nWidth & 0xFFFF);

@@ -61,7 +61,7 @@ bool CKitTga::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
     const bool bRle = (nType & TYPE_RLE_FLAG) != 0;
     if (nBase != TYPE_COLOR_MAPPED && nBase != TYPE_TRUE_COLOR && nBase != TYPE_GRAY)
         return false;
-    if (!CKitImage::IsSizeAllowed(nWidth, nHeight))
+    if (!img.AcceptsSize(nWidth, nHeight))
         return false;
 
     // Colour map: entries of 15/16/24/32 bits; pixel values index it from nMapFirst.

@@ -98,7 +98,8 @@ int OnQuietError(TIFF*, void*, const char*, const char*, va_list)
     return 1; // handled: libtiff prints nothing
 }
 
-TIFF* OpenMem(MemFile& file, const char* pszMode)
+// Open options of every TIFF the kit opens: the allocation limit, and no messages.
+TIFFOpenOptions* NewOpenOptions()
 {
     TIFFOpenOptions* pOptions = TIFFOpenOptionsAlloc();
     if (!pOptions)
@@ -106,10 +107,66 @@ TIFF* OpenMem(MemFile& file, const char* pszMode)
     TIFFOpenOptionsSetMaxSingleMemAlloc(pOptions, MAX_SINGLE_ALLOC);
     TIFFOpenOptionsSetErrorHandlerExtR(pOptions, OnQuietError, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(pOptions, OnQuietError, nullptr);
+    return pOptions;
+}
+
+TIFF* OpenMem(MemFile& file, const char* pszMode)
+{
+    TIFFOpenOptions* pOptions = NewOpenOptions();
+    if (!pOptions)
+        return nullptr;
     TIFF* pTif = TIFFClientOpenExt("memory", pszMode, &file, OnRead, OnWrite, OnSeek, OnClose, OnSizeProc, OnMap,
                                    OnUnmap, pOptions);
     TIFFOpenOptionsFree(pOptions);
     return pTif;
+}
+
+// Decoded bytes one coded byte can give at most, by compression; 0 where no useful bound is known (fax codings
+// give a whole white line for a few bits, JPEG depends on its tables).
+uint64_t MaxExpansion(uint16_t nCompression)
+{
+    switch (nCompression)
+    {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // two bytes repeat one byte 128 times
+    case COMPRESSION_LZW:
+        return 3641; // a code of at least 9 bits stands for at most 4096 bytes
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        return 1032; // deflate's own limit
+    default:
+        return 0;
+    }
+}
+
+// Whether the strips or tiles present in the file can hold every decoded byte the directory declares. Each
+// strip counts with the bytes that really lie in the file, so a forged size, a strip list that stops early or
+// offsets past the end are found before the picture is allocated (a damaged strip inside the data still decodes
+// blank, as before).
+bool StripsCanHold(TIFF* pTif, uint32_t nHeight, size_t nFileSize)
+{
+    uint16_t nCompression = COMPRESSION_NONE, nPlanar = PLANARCONFIG_CONTIG, nSamples = 1;
+    TIFFGetFieldDefaulted(pTif, TIFFTAG_COMPRESSION, &nCompression);
+    TIFFGetFieldDefaulted(pTif, TIFFTAG_PLANARCONFIG, &nPlanar);
+    TIFFGetFieldDefaulted(pTif, TIFFTAG_SAMPLESPERPIXEL, &nSamples);
+    const uint64_t nRatio = MaxExpansion(nCompression);
+    if (nRatio == 0)
+        return true;
+    const bool bTiled = TIFFIsTiled(pTif);
+    const uint32_t nStriles = bTiled ? TIFFNumberOfTiles(pTif) : TIFFNumberOfStrips(pTif);
+    const uint64_t nPlanes = nPlanar == PLANARCONFIG_SEPARATE ? nSamples : 1;
+    const uint64_t nNeeded = bTiled ? TIFFTileSize64(pTif) * nStriles : TIFFVStripSize64(pTif, nHeight) * nPlanes;
+    uint64_t nHeld = 0;
+    for (uint32_t i = 0; i < nStriles && nHeld < nNeeded; ++i)
+    {
+        const uint64_t nOffset = TIFFGetStrileOffset(pTif, i);
+        if (nOffset >= nFileSize)
+            continue;
+        nHeld += std::min<uint64_t>(TIFFGetStrileByteCount(pTif, i), nFileSize - nOffset) * nRatio;
+    }
+    return nNeeded > 0 && nHeld >= nNeeded;
 }
 
 struct TiffCloser
@@ -228,7 +285,8 @@ bool CKitTiff::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
         return false;
     uint32_t nWidth = 0, nHeight = 0;
     if (!TIFFGetField(pTif.get(), TIFFTAG_IMAGEWIDTH, &nWidth) || !TIFFGetField(pTif.get(), TIFFTAG_IMAGELENGTH, &nHeight) ||
-        !CKitImage::IsSizeAllowed(nWidth, nHeight) || uint64_t(nWidth) * nHeight > uint64_t(nSize) * MAX_PIXELS_PER_BYTE)
+        !img.AcceptsSize(nWidth, nHeight) || uint64_t(nWidth) * nHeight > uint64_t(nSize) * MAX_PIXELS_PER_BYTE ||
+        !StripsCanHold(pTif.get(), nHeight, nSize))
         return false;
     const bool bAlpha = HasAlphaSample(pTif.get());
     if (IsPlainRgb(pTif.get()))
@@ -239,6 +297,25 @@ bool CKitTiff::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
     else if (!ReadThroughRgba(pTif.get(), nWidth, nHeight, bAlpha, img))
         return false;
     ReadResolution(pTif.get(), img);
+    return true;
+}
+
+bool CKitTiff::DecodeImageSize(const char* pszPath, uint16_t* pHeight, uint16_t* pWidth)
+{
+    if (!pszPath || !pHeight || !pWidth)
+        return false;
+    TIFFOpenOptions* pOptions = NewOpenOptions();
+    if (!pOptions)
+        return false;
+    // Memory-mapped where the system allows: only the pages of the header and first directory are read.
+    std::unique_ptr<TIFF, TiffCloser> pTif(TIFFOpenExt(pszPath, "r", pOptions));
+    TIFFOpenOptionsFree(pOptions);
+    uint32_t nWidth = 0, nHeight = 0;
+    if (!pTif || !TIFFGetField(pTif.get(), TIFFTAG_IMAGEWIDTH, &nWidth) ||
+        !TIFFGetField(pTif.get(), TIFFTAG_IMAGELENGTH, &nHeight) || nWidth == 0 || nHeight == 0)
+        return false;
+    *pHeight = uint16_t(nHeight & 0xFFFF);
+    *pWidth = uint16_t(nWidth & 0xFFFF);
     return true;
 }
 

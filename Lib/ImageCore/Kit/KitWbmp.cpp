@@ -49,7 +49,7 @@ bool CKitWbmp::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
     const uint8_t nFixHeader = rd.U8();
     if (rd.Failed() || nFixHeader != 0)
         return false;
-    if (!ReadMultiByte(rd, nWidth) || !ReadMultiByte(rd, nHeight) || !CKitImage::IsSizeAllowed(nWidth, nHeight))
+    if (!ReadMultiByte(rd, nWidth) || !ReadMultiByte(rd, nHeight) || !img.AcceptsSize(nWidth, nHeight))
         return false;
     const size_t nStride = (size_t(nWidth) + 7) / 8;
     const uint8_t* pBits = rd.Take(nStride * nHeight);

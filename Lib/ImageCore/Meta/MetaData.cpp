@@ -23,6 +23,7 @@
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Kit/KitJpeg.h"
 #include "Lib/ImageCore/Kit/KitPng.h"
+#include "Lib/ImageCore/Kit/KitTiff.h"
 #include "Lib/ImageCore/Meta/ExifWrite.h"
 #include "Lib/ImageCore/Meta/MakerNote.h"
 #include "Lib/ImageCore/Meta/MbText.h"
@@ -128,12 +129,15 @@ bool FileExists(const std::string& szPath)
 const int KIT_FORMATS[] = {KIT_FORMAT_JPG, KIT_FORMAT_PNG, KIT_FORMAT_TIF, KIT_FORMAT_BMP,
                            KIT_FORMAT_GIF, KIT_FORMAT_PCX, KIT_FORMAT_TGA, KIT_FORMAT_ICO};
 
-// Height and width of an image file: the header probes for JPEG and PNG, else a full decode by the imaging kit.
+// Height and width of an image file: the header probes for JPEG, PNG and TIFF, else a full decode by the imaging
+// kit.
 bool MeasureImage(const std::string& szPath, int nType, uint16_t& nHeight, uint16_t& nWidth)
 {
     if (nType == IMAGE_TYPE_JPEG && CKitJpeg::DecodeImageSize(szPath.c_str(), &nHeight, &nWidth))
         return true;
     if (nType == IMAGE_TYPE_PNG && CKitPng::DecodeImageSize(szPath.c_str(), &nHeight, &nWidth))
+        return true;
+    if (nType == IMAGE_TYPE_TIFF && CKitTiff::DecodeImageSize(szPath.c_str(), &nHeight, &nWidth))
         return true;
     int nOwn = KitFormatOfImageType(nType);
     CKitImage img;
