@@ -268,6 +268,38 @@ TEST(KitImage, CreateRefusesBadSizesAndDepths)
     EXPECT_EQ(nullptr, img.GetBits(3));
 }
 
+// The image's own side limit is checked by every decoder against the header, stays through decodes, and goes
+// back to the kit's 65535 with Startup.
+TEST(KitImage, SideLimitRefusesLongerPicturesInEveryFormat)
+{
+    CKitImage wide, tall;
+    ASSERT_TRUE(wide.Create(101, 3, 24));
+    ASSERT_TRUE(tall.Create(3, 101, 24));
+    for (int nFormat : {KIT_FORMAT_BMP, KIT_FORMAT_GIF, KIT_FORMAT_JPG, KIT_FORMAT_PNG, KIT_FORMAT_ICO, KIT_FORMAT_TIF,
+                        KIT_FORMAT_TGA, KIT_FORMAT_PCX, KIT_FORMAT_WBMP})
+    {
+        SCOPED_TRACE(nFormat);
+        for (const CKitImage* pSource : {&wide, &tall})
+        {
+            std::vector<uint8_t> rg;
+            ASSERT_TRUE(pSource->Encode(rg, nFormat));
+            CKitImage img;
+            img.SetMaxSide(100);
+            EXPECT_FALSE(img.Decode(rg.data(), rg.size(), nFormat));
+            EXPECT_EQ(img.GetMaxSide(), 100u);
+            img.SetMaxSide(101);
+            EXPECT_TRUE(img.Decode(rg.data(), rg.size(), nFormat));
+            EXPECT_EQ(img.GetMaxSide(), 101u);
+        }
+    }
+    CKitImage img;
+    img.SetMaxSide(70000);
+    EXPECT_EQ(img.GetMaxSide(), KIT_MAX_SIDE);
+    img.SetMaxSide(5);
+    img.Startup(KIT_FORMAT_PNG);
+    EXPECT_EQ(img.GetMaxSide(), KIT_MAX_SIDE);
+}
+
 TEST(KitImage, ResampleShrinksByAreaAndEnlargesSmoothly)
 {
     // A 4x2 picture of two flat 2x2 halves, shrunk to 2x1: each pixel is the exact mean of its half.

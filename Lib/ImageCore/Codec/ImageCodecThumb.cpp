@@ -179,8 +179,11 @@ bool CImageCodec::LoadThumb(const wchar_t* pszPath, unsigned nSize, CHalvicImage
     if (!pThumb)
         return false;
     const int nKind = GetImageType(pszPath);
+    // A file named JPEG that is not one (a PNG named .jpg) is read by its first bytes.
     if (nKind == IMAGE_TYPE_JPEG && bFastJpeg)
-        return JpgLoadThumb(pszPath, nSize, pThumb, nullptr, nullptr);
+        return JpgLoadThumb(pszPath, nSize, pThumb, nullptr, nullptr) ||
+               (HasKnownSignature(pszPath) &&
+                LoadThumbDirect(pszPath, nSize, pThumb, IMAGE_TYPE_NONE, nullptr, nullptr, nullptr));
     if (nKind == IMAGE_TYPE_TGA)
     {
         std::string szPath;

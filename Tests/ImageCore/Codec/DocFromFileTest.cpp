@@ -6,12 +6,15 @@
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/ImageFileType.h"
 
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/ImageCore/Codec/CodecTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace
 {
@@ -191,5 +194,72 @@ TEST(UVSmooth, DetailedOrNarrowImagesOnlyRoundTrip)
         expect.ToRGB();
         UVSmooth(c.pImg.get());
         EXPECT_EQ(TestImages::Compare(expect, *c.pImg).nMaxError, 0);
+    }
+}
+
+// A file whose name says another format than its first bytes opens as it shows a thumbnail: by the decoder its
+// first bytes name once the extension's decoder refuses it, with alpha and smoothing of the kind really read.
+TEST(DocFromFile, MisnamedFileOpensAsWhatItIs)
+{
+    InitImageCore();
+    struct Case
+    {
+        const char* pszWritten; // the format the bytes are in, by a correct name
+        const char* pszName;    // the name the file is opened by
+        int nKind;              // kind read
+        int nResult;
+        uint16_t nAlpha;        // layer alpha of the half-clear pixel
+    } rgCases[] = {
+        {"a.jpg", "jpeg.png", IMAGE_TYPE_JPEG, FLAT_LOAD_OK_NO_COLORSPACE, 65535},
+        {"a.png", "png.gif", IMAGE_TYPE_PNG, FLAT_LOAD_OK, 128 * 256},
+        {"a.bmp", "bmp.png", IMAGE_TYPE_BMP, FLAT_LOAD_OK, 65535},
+        {"a.png", "png_without_extension", IMAGE_TYPE_PNG, FLAT_LOAD_OK, 128 * 256},
+        // A PNG named .jpg was read before too, but lost its alpha and was smoothed as a JPEG.
+        {"a.png", "png.jpg", IMAGE_TYPE_PNG, FLAT_LOAD_OK, 128 * 256},
+        {"a.gif", "gif.bmp", IMAGE_TYPE_GIF, FLAT_LOAD_OK, 65535},
+    };
+    auto pImg = TestImages::Flat8(6, 4, HALF_CLEAR);
+    CTempDir dir;
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string szPath = dir.File(c.pszName);
+        ASSERT_TRUE(pImg->SaveToFile(Wide(dir.File(c.pszWritten)).c_str(), true));
+        ASSERT_EQ(std::rename(dir.File(c.pszWritten).c_str(), szPath.c_str()), 0);
+        const std::wstring szWide = Wide(szPath);
+        CHalvicImage8 thumb, preview;
+        EXPECT_TRUE(CImageCodec::LoadThumb(szWide.c_str(), 32, &thumb, true, nullptr, nullptr, nullptr));
+        int nKind = 0;
+        ASSERT_TRUE(CImageCodec::LoadImagePreview(szWide.c_str(), &preview, &nKind));
+        EXPECT_EQ(nKind, c.nKind);
+        ASSERT_EQ(preview.m_nWidth, 6u);
+        const CPixel8 px = preview.GetPixel(3, 2);
+        // JPEG coding moves a flat colour by a level or two.
+        EXPECT_NEAR(px.r, HALF_CLEAR.r, 3);
+        EXPECT_NEAR(px.g, HALF_CLEAR.g, 3);
+        EXPECT_NEAR(px.b, HALF_CLEAR.b, 3);
+        COVDoc doc;
+        ASSERT_EQ(LoadFromFlatFile(&doc, szWide.c_str()), c.nResult);
+        EXPECT_EQ(doc.GetLayer(0)->m_Bmp.GetPixel(3, 2).a, c.nAlpha);
+    }
+}
+
+TEST(DocFromFile, MisnamedFileWithoutAKnownSignatureIsRefused)
+{
+    auto pImg = TestImages::Flat8(6, 4, HALF_CLEAR);
+    CTempDir dir;
+    // TGA has no signature to tell it by, and text is no picture at all.
+    ASSERT_TRUE(pImg->SaveToFile(Wide(dir.File("a.tga")).c_str(), true));
+    ASSERT_EQ(std::rename(dir.File("a.tga").c_str(), dir.File("tga.png").c_str()), 0);
+    ASSERT_TRUE(WriteBytes(dir.File("text.png"), std::vector<uint8_t>(200, 'x')));
+    for (const char* pszName : {"tga.png", "text.png"})
+    {
+        SCOPED_TRACE(pszName);
+        const std::wstring szWide = Wide(dir.File(pszName));
+        CHalvicImage8 img;
+        int nKind = 0;
+        EXPECT_FALSE(CImageCodec::LoadImagePreview(szWide.c_str(), &img, &nKind));
+        COVDoc doc;
+        EXPECT_EQ(LoadFromFlatFile(&doc, szWide.c_str()), FLAT_LOAD_FAILED);
     }
 }

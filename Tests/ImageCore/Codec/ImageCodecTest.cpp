@@ -1,6 +1,9 @@
 // Image codec: file kinds, thumbnail sizes, JPEG qualities read back from the written tables, black-edge crops,
-// bitmap thumbnail data, preview dispatch, and thumbnails and previews of the corpus.
+// bitmap thumbnail data, preview dispatch, thumbnails and previews of the corpus, and the one side limit of every
+// road that opens a picture.
 #include "Lib/ImageCore/Codec/ImageCodec.h"
+#include "Lib/ImageCore/Codec/DocFromFile.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Kit/KitJpeg.h"
 
@@ -393,4 +396,79 @@ TEST(ImageCodec, CorpusThumbnailsAndPreviews)
         ++nChecked;
     }
     EXPECT_GT(nChecked, 100);
+}
+
+namespace
+{
+struct FORMAT_FILE
+{
+    const char* pszExt;
+    int nFormat;
+};
+const FORMAT_FILE EVERY_FORMAT[] = {{"jpg", KIT_FORMAT_JPG}, {"png", KIT_FORMAT_PNG}, {"tif", KIT_FORMAT_TIF},
+                                    {"bmp", KIT_FORMAT_BMP}, {"gif", KIT_FORMAT_GIF}, {"tga", KIT_FORMAT_TGA},
+                                    {"pcx", KIT_FORMAT_PCX}};
+
+// A valid picture of the size in the format (eight colours, so GIF keeps it exactly), written as name.ext.
+std::string WritePicture(const CTempDir& dir, const std::string& szName, const FORMAT_FILE& format, uint32_t nWidth,
+                         uint32_t nHeight)
+{
+    CKitImage kit;
+    EXPECT_TRUE(kit.Create(nWidth, nHeight, 24));
+    for (uint32_t y = 0; y < nHeight; ++y)
+        for (uint32_t x = 0; x < nWidth; ++x)
+            kit.SetPixelColor(x, y, KIT_COLOR{uint8_t((x / 8) % 2 * 255), uint8_t(y % 2 * 255), 128, 255});
+    const std::string szPath = dir.File(szName + "." + format.pszExt);
+    EXPECT_TRUE(kit.Save(szPath.c_str(), format.nFormat));
+    return szPath;
+}
+} // namespace
+
+// One limit of 20000 pixels a side on every road that builds a document, a preview or a thumbnail, in every format
+// (before, a JPEG of 25000 x 64 opened as a document and every thumbnail road decoded any side up to 65535).
+TEST(ImageCodec, SideAboveTheLoadLimitIsRefusedOnEveryRoad)
+{
+    CTempDir dir;
+    for (const FORMAT_FILE& format : EVERY_FORMAT)
+        for (const bool bWide : {true, false})
+        {
+            SCOPED_TRACE(std::string(format.pszExt) + (bWide ? " 25000 x 64" : " 64 x 25000"));
+            const std::string szPath = WritePicture(dir, "over", format, bWide ? 25000 : 64, bWide ? 64 : 25000);
+            const std::wstring szWide = Wide(szPath);
+            CHalvicImage8 img;
+            EXPECT_FALSE(img.LoadFile(szWide.c_str()));
+            EXPECT_FALSE(CImageCodec::LoadImagePreview(szWide.c_str(), &img));
+            EXPECT_FALSE(CImageCodec::GdiJpgLoad(szWide.c_str(), nullptr, 0, &img));
+            for (const bool bFast : {true, false})
+                EXPECT_FALSE(CImageCodec::LoadThumb(szWide.c_str(), 64, &img, bFast, nullptr, nullptr, nullptr));
+            COVDoc doc;
+            EXPECT_EQ(LoadFromFlatFile(&doc, szWide.c_str()), FLAT_LOAD_FAILED);
+            EXPECT_EQ(doc.GetLayerCount(), 0);
+            if (format.nFormat != KIT_FORMAT_JPG)
+                continue;
+            // The JPEG roads of bytes in memory (embedded previews).
+            const std::vector<uint8_t> rgJpeg = Golden::ReadBytes(szPath);
+            EXPECT_FALSE(CImageCodec::DecodeJpegMem(rgJpeg.data(), unsigned(rgJpeg.size()), &img));
+            EXPECT_FALSE(CImageCodec::GdiJpgLoad(nullptr, rgJpeg.data(), unsigned(rgJpeg.size()), &img));
+            EXPECT_FALSE(CImageCodec::JpgLoadThumbMem(rgJpeg.data(), unsigned(rgJpeg.size()), 64, &img));
+        }
+}
+
+TEST(ImageCodec, SideAtTheLoadLimitOpens)
+{
+    CTempDir dir;
+    for (const FORMAT_FILE& format : EVERY_FORMAT)
+    {
+        SCOPED_TRACE(format.pszExt);
+        const std::wstring szWide = Wide(WritePicture(dir, "edge", format, 20000, 8));
+        CHalvicImage8 img;
+        ASSERT_TRUE(CImageCodec::LoadImagePreview(szWide.c_str(), &img));
+        EXPECT_EQ(img.m_nWidth, 20000u);
+        EXPECT_EQ(img.m_nHeight, 8u);
+    }
+    // The DC-only thumbnail road, which measures the picture by its header first.
+    const std::wstring szJpeg = Wide(WritePicture(dir, "tall", EVERY_FORMAT[0], 320, 20000));
+    CHalvicImage8 thumb;
+    ASSERT_TRUE(CImageCodec::LoadThumb(szJpeg.c_str(), 64, &thumb, true, nullptr, nullptr, nullptr));
+    EXPECT_EQ(thumb.m_nHeight, 64u);
 }
