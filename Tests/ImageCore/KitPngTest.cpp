@@ -1,6 +1,6 @@
 // The PNG codec against forged chunk lengths: the header size probe (which the metadata reader measures PNG files
 // with) and the decoder refuse a chunk that claims more bytes than the file holds, without allocating or reading
-// what it claims; honest ancillary chunks before the image data still measure.
+// what it claims; honest ancillary chunks before the image data, and files cut inside it, still measure.
 #include "Lib/ImageCore/Kit/KitPng.h"
 
 #include "Lib/ImageCore/Meta/MetaData.h"
@@ -51,15 +51,29 @@ std::vector<uint8_t> WithChunk(const char* pszType, const std::string& szPayload
 }
 } // namespace
 
-TEST(KitPng, SizeProbeMeasuresPastHonestChunks)
+TEST(KitPng, SizeProbeMeasuresPastHonestChunksAndCutImageData)
 {
+    std::vector<uint8_t> rgCut = SmallPng();
+    rgCut.resize(rgCut.size() - 12 - 6); // IEND gone, the image data cut 2 bytes before its CRC
+    struct Case
+    {
+        const char* pszName;
+        std::vector<uint8_t> rgData;
+    } rgCases[] = {
+        {"text chunk", WithChunk("tEXt", std::string("Comment\0a photo", 15))},
+        {"cut inside the image data", rgCut},
+    };
     CTempDir dir;
-    const std::string szPath = dir.File("text.png");
-    ASSERT_TRUE(WriteBytes(szPath, WithChunk("tEXt", std::string("Comment\0a photo", 15))));
-    uint16_t nHeight = 0, nWidth = 0;
-    ASSERT_TRUE(CKitPng::DecodeImageSize(szPath.c_str(), &nHeight, &nWidth));
-    EXPECT_EQ(nHeight, 3);
-    EXPECT_EQ(nWidth, 5);
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string szPath = dir.File("measured.png");
+        ASSERT_TRUE(WriteBytes(szPath, c.rgData));
+        uint16_t nHeight = 0, nWidth = 0;
+        ASSERT_TRUE(CKitPng::DecodeImageSize(szPath.c_str(), &nHeight, &nWidth));
+        EXPECT_EQ(nHeight, 3);
+        EXPECT_EQ(nWidth, 5);
+    }
 }
 
 // The damaged files of the field: a few dozen bytes whose text, scale or profile chunk claims up to 2 GB. The

@@ -22,12 +22,18 @@ constexpr png_alloc_size_t MAX_CHUNK_BYTES = png_alloc_size_t(8) << 20;
 constexpr png_uint_32 MAX_CACHED_CHUNKS = 1000;
 constexpr size_t CHUNK_OVERHEAD = 12; // length, type, CRC
 
+// Ancillary chunks the kit never uses: skipped unread, so compressed text or profiles (a decompression bomb of a
+// few kilobytes) cost nothing.
+const png_byte IGNORED_CHUNKS[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME";
+constexpr int IGNORED_CHUNK_COUNT = 10;
+
 // Set on every read struct before the first byte is read.
 void LimitReader(png_structp pPng)
 {
     png_set_chunk_malloc_max(pPng, MAX_CHUNK_BYTES);
     png_set_chunk_cache_max(pPng, MAX_CACHED_CHUNKS);
     png_set_user_limits(pPng, KIT_MAX_SIDE, KIT_MAX_SIDE);
+    png_set_keep_unknown_chunks(pPng, PNG_HANDLE_CHUNK_NEVER, IGNORED_CHUNKS, IGNORED_CHUNK_COUNT);
 }
 
 uint32_t ChunkLength(const uint8_t* p)
@@ -289,14 +295,16 @@ bool ReadHead(FILE* pFile, std::vector<uint8_t>& rgHead)
     {
         if (std::fseek(pFile, long(nPos), SEEK_SET) != 0 || std::fread(rgChunk, 1, 8, pFile) != 8)
             return false;
-        const uint32_t nLength = ChunkLength(rgChunk);
-        if (nLength > nSize - nPos - CHUNK_OVERHEAD || std::memcmp(rgChunk + 4, "IEND", 4) == 0)
-            return false;
+        // The image data's own length does not matter here: a file cut inside it still has its header.
         if (std::memcmp(rgChunk + 4, "IDAT", 4) == 0)
         {
             rgHead.resize(size_t(nPos) + 8);
-            return std::fseek(pFile, 0, SEEK_SET) == 0 && std::fread(rgHead.data(), 1, rgHead.size(), pFile) == rgHead.size();
+            return std::fseek(pFile, 0, SEEK_SET) == 0 &&
+                   std::fread(rgHead.data(), 1, rgHead.size(), pFile) == rgHead.size();
         }
+        const uint32_t nLength = ChunkLength(rgChunk);
+        if (nLength > nSize - nPos - CHUNK_OVERHEAD || std::memcmp(rgChunk + 4, "IEND", 4) == 0)
+            return false;
         nPos += CHUNK_OVERHEAD + nLength;
     }
     return false;
