@@ -97,6 +97,19 @@ bool LoadMisnamedFile(const wchar_t* pszPath, CKitImage& kit, int* pFormat)
            DecodeByContent(rgData.data(), rgData.size(), KIT_FORMAT_UNKNOWN, kit, pFormat);
 }
 
+// A preview decoded by load (a kit image and the format that read it), with the kind of that format in pKind.
+template <class LOAD>
+bool ReadPreview(LOAD load, CHalvicImage8* pImage, int* pKind)
+{
+    CKitImage kit;
+    int nFormat = KIT_FORMAT_UNKNOWN;
+    if (!load(kit, &nFormat) || !pImage->ImgToBmp(&kit))
+        return false;
+    if (pKind)
+        *pKind = ImageTypeOfKitFormat(nFormat);
+    return true;
+}
+
 // True when the file's first bytes are those of a picture format the kit reads (a raw-named file that is really
 // a JPEG, for example).
 bool HasKnownSignature(const wchar_t* pszPath)
@@ -353,15 +366,8 @@ bool CImageCodec::LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage
     if (pKind)
         *pKind = nKind;
     if (nKind == IMAGE_TYPE_JPEG)
-    {
-        CKitImage kit;
-        int nFormat = KIT_FORMAT_JPG;
-        if (!LoadFileByContent(pszPath, kit, &nFormat) || !pImage->ImgToBmp(&kit))
-            return false;
-        if (pKind)
-            *pKind = ImageTypeOfKitFormat(nFormat);
-        return true;
-    }
+        return ReadPreview([pszPath](CKitImage& kit, int* pFormat) { return LoadFileByContent(pszPath, kit, pFormat); },
+                           pImage, pKind);
     if (nKind == IMAGE_TYPE_RAW)
     {
         unsigned nLength = 0;
@@ -373,15 +379,9 @@ bool CImageCodec::LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage
             return GdiJpgLoad(nullptr, pData.get(), nLength, pImage);
         return LoadPPMData(pData.get(), nLength, pImage);
     }
-    if (pImage->LoadFile(pszPath))
-        return true;
-    CKitImage kit;
-    int nFormat = KIT_FORMAT_UNKNOWN;
-    if (!LoadMisnamedFile(pszPath, kit, &nFormat) || !pImage->ImgToBmp(&kit))
-        return false;
-    if (pKind)
-        *pKind = ImageTypeOfKitFormat(nFormat);
-    return true;
+    return pImage->LoadFile(pszPath) ||
+           ReadPreview([pszPath](CKitImage& kit, int* pFormat) { return LoadMisnamedFile(pszPath, kit, pFormat); },
+                       pImage, pKind);
 }
 
 bool CImageCodec::GdiJpgLoad(const wchar_t* pszPath, const uint8_t* pData, unsigned nLength, CHalvicImage8* pImage)

@@ -48,8 +48,13 @@ void OnEmitMessage(j_common_ptr pInfo, int nLevel)
     JpegError* pErr = reinterpret_cast<JpegError*>(pInfo->err);
     if (nLevel >= 0)
         return;
+    // A truncated stream is refused, so the decode stops where the data ends instead of filling the rest of the
+    // declared picture (a small damaged file may declare tens of megapixels).
     if (pErr->mgr.msg_code == JWRN_JPEG_EOF)
+    {
         pErr->bTruncated = true;
+        longjmp(pErr->jump, 1);
+    }
     if (++pErr->mgr.num_warnings > MAX_WARNINGS)
         longjmp(pErr->jump, 1);
 }
