@@ -1,17 +1,21 @@
 // The metadata block that ends a project file: its record layout, the round trip, blocks cut off or claiming
-// oversize values, and an object read from a block writing its EXIF into a JPEG.
+// oversize values, and an object read from a block writing its EXIF into a JPEG, also when memory runs out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <libexif/exif-data.h>
+#include <libexif/exif-mem.h>
 
 #include "Lib/ImageCore/Exif/ExifExtra.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 
 namespace
@@ -62,6 +66,52 @@ void ReadBlock(CMetaData& meta, const Bytes& rg)
     rewind(pFile);
     EXPECT_TRUE(meta.Serialize(pFile, true));
     fclose(pFile);
+}
+
+// An EXIF allocator whose allocation number g_nFailAt (counted from 0 in g_nCalls) fails, as a short spell of
+// memory shortage does; g_bFailed tells whether that allocation came. Memory comes zeroed, as libexif's default.
+int g_nFailAt = -1;
+int g_nCalls = 0;
+bool g_bFailed = false;
+
+bool Grant()
+{
+    if (g_nCalls++ != g_nFailAt)
+        return true;
+    g_bFailed = true;
+    return false;
+}
+
+void* RationedAlloc(ExifLong nSize)
+{
+    return Grant() ? calloc(nSize, 1) : nullptr;
+}
+
+void* RationedRealloc(void* p, ExifLong nSize)
+{
+    return Grant() ? realloc(p, nSize) : nullptr;
+}
+
+void PlainFree(void* p)
+{
+    free(p);
+}
+
+// The items of meta that the JPEG file at szPath does not hold with the same bytes.
+std::vector<uint32_t> ItemsMissingFrom(const std::wstring& szPath, const CMetaData& meta)
+{
+    CMetaData written;
+    std::vector<uint32_t> rgMissing;
+    const bool bRead = written.FromFile(szPath.c_str());
+    for (const auto& pItem : meta.m_rgpItems)
+    {
+        auto it = std::find_if(written.m_rgpItems.begin(), written.m_rgpItems.end(),
+                               [&](const auto& p) { return p->m_nTag == pItem->m_nTag; });
+        if (!bRead || it == written.m_rgpItems.end() || (*it)->m_nSize != pItem->m_nSize ||
+            std::memcmp((*it)->GetData(), pItem->GetData(), pItem->m_nSize) != 0)
+            rgMissing.push_back(pItem->m_nTag);
+    }
+    return rgMissing;
 }
 
 uint32_t U32At(const Bytes& rg, size_t n)
@@ -175,4 +225,59 @@ TEST(MetaDataBlock, ObjectReadFromABlockStillWritesItsExif)
     EXPECT_EQ(std::wstring(written.m_Info.m_strKeywords.m_pStr), L"sea sunset");
     EXPECT_EQ(written.m_nOrientation, 6);
     EXPECT_EQ(written.m_Info.m_ExposureTime.nDenominator, 125);
+}
+
+TEST(MetaDataBlock, MemoryRunningOutWhileWritingFailsAndLeavesTheFile)
+{
+    CMetaData source;
+    FillItems(source);
+    const Bytes rgBlock = WriteBlock(source);
+    CTempDir dir;
+    const std::string szPath = dir.File("export.jpg");
+    CKitImage img;
+    ASSERT_TRUE(img.Create(8, 8, 24, KIT_FORMAT_JPG));
+    ASSERT_TRUE(img.Save(szPath.c_str(), KIT_FORMAT_JPG));
+    const std::wstring szWide(szPath.begin(), szPath.end());
+    const Bytes rgBefore = Golden::ReadBytes(szPath);
+    ExifMem* pMem = exif_mem_new(RationedAlloc, RationedRealloc, PlainFree);
+    ASSERT_NE(pMem, nullptr);
+
+    // Allocation 0, 1, 2, ... of building and writing the EXIF fails in turn, until one past the last. Each run
+    // either reports failure and leaves the file's bytes, or writes every item: none is dropped without a word.
+    constexpr int MAX_ALLOCATIONS = 1000;
+    int nFailures = 0;
+    bool bLastWritten = false;
+    g_bFailed = true;
+    for (int n = 0; n < MAX_ALLOCATIONS && g_bFailed; ++n)
+    {
+        SCOPED_TRACE(n);
+        CMetaData back;
+        ReadBlock(back, rgBlock);
+        back.m_pItemsMem = pMem;
+        g_nCalls = 0;
+        g_nFailAt = n;
+        g_bFailed = false;
+        const bool bWritten = back.SaveAllMetaToFile(szWide.c_str());
+        g_nFailAt = -1;
+        bLastWritten = bWritten;
+        if (bWritten)
+        {
+            EXPECT_EQ(ItemsMissingFrom(szWide, source), std::vector<uint32_t>());
+            std::FILE* pFile = std::fopen(szPath.c_str(), "wb");
+            ASSERT_NE(pFile, nullptr);
+            ASSERT_EQ(std::fwrite(rgBefore.data(), 1, rgBefore.size(), pFile), rgBefore.size());
+            std::fclose(pFile);
+        }
+        else
+        {
+            ++nFailures;
+            EXPECT_TRUE(g_bFailed) << "failure without a cause";
+            ASSERT_EQ(Golden::ReadBytes(szPath), rgBefore) << "a failed write leaves the file as it was";
+        }
+    }
+    exif_mem_unref(pMem);
+    EXPECT_FALSE(g_bFailed) << "allocations left untried after " << MAX_ALLOCATIONS;
+    // The data object alone takes a dozen allocations and each entry several more.
+    EXPECT_GT(nFailures, 20);
+    EXPECT_TRUE(bLastWritten) << "written once memory suffices";
 }

@@ -147,14 +147,33 @@ bool IsExifPayload(const unsigned char* p, unsigned n)
     return n >= sizeof(EXIF_HEADER) && !memcmp(p, EXIF_HEADER, sizeof(EXIF_HEADER));
 }
 
-// libexif's serialisation of an EXIF object, or an empty vector when it gives nothing.
+// Set when libexif reports running out of memory to the log SaveExif attaches. Per thread, and not on the stack:
+// libexif cannot take a log off an object's IFDs again, so the log stays with the object after the call.
+thread_local bool t_bExifNoMemory = false;
+
+void NoteNoMemory(ExifLog*, ExifLogCode code, const char*, const char*, va_list, void*)
+{
+    if (code == EXIF_LOG_CODE_NO_MEMORY)
+        t_bExifNoMemory = true;
+}
+
+// libexif's serialisation of an EXIF object, or an empty vector when it gives nothing. When memory runs out part way
+// libexif still hands back the block written so far and tells only the object's log: a log of our own is attached,
+// and such a cut-short block counts as nothing, so it never replaces a file's EXIF.
 std::vector<unsigned char> SaveExif(ExifData* pExif)
 {
+    std::vector<unsigned char> rgOut;
+    ExifLog* pLog = exif_log_new();
+    if (!pLog)
+        return rgOut;
+    exif_log_set_func(pLog, NoteNoMemory, nullptr);
+    exif_data_log(pExif, pLog);
+    exif_log_unref(pLog); // the object holds it now
+    t_bExifNoMemory = false;
     unsigned char* pBuf = nullptr;
     unsigned int nSize = 0;
     exif_data_save_data(pExif, &pBuf, &nSize);
-    std::vector<unsigned char> rgOut;
-    if (pBuf && nSize)
+    if (pBuf && nSize && !t_bExifNoMemory)
         rgOut.assign(pBuf, pBuf + nSize);
     free(pBuf);
     return rgOut;

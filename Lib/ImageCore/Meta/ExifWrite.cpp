@@ -29,26 +29,30 @@ ExifEntry* FindEntry(ExifData* pData, ExifTag tag)
     return nullptr;
 }
 
-// A new entry in the tag's IFD, owned by that IFD; null when no IFD is named or memory runs out.
-ExifEntry* AddEntry(ExifData* pData, ExifTag tag)
+// A new entry in the tag's IFD, owned by that IFD, its memory from pMem (null: libexif's default); null when no IFD
+// is named or memory runs out. libexif's add reports no failure: an entry that did not get its parent was not added.
+ExifEntry* AddEntry(ExifData* pData, ExifTag tag, ExifMem* pMem)
 {
     ExifIfd ifd = getExifIfdByTag(tag);
     if (ifd == EXIF_IFD_COUNT || !pData->ifd[ifd])
         return nullptr;
-    ExifEntry* pEntry = exif_entry_new();
+    ExifEntry* pEntry = pMem ? exif_entry_new_mem(pMem) : exif_entry_new();
     if (!pEntry)
         return nullptr;
     pEntry->tag = tag;
     exif_content_add_entry(pData->ifd[ifd], pEntry);
-    exif_entry_unref(pEntry);
-    return pEntry;
+    const bool bAdded = pEntry->parent == pData->ifd[ifd];
+    exif_entry_unref(pEntry); // the IFD holds the entry now, or nobody does and it is gone
+    return bAdded ? pEntry : nullptr;
 }
 
-// Replaces the entry's value block with a zeroed block of nSize bytes.
-bool ResizeValue(ExifEntry* pEntry, unsigned nSize)
+// Replaces the entry's value block with a zeroed block of nSize bytes from pMem (null: libexif's default).
+bool ResizeValue(ExifEntry* pEntry, unsigned nSize, ExifMem* pGiven = nullptr)
 {
-    ExifMem* pMem = exif_mem_new_default();
-    if (!pMem)
+    ExifMem* pMem = pGiven;
+    if (pMem)
+        exif_mem_ref(pMem);
+    else if (!(pMem = exif_mem_new_default()))
         return false;
     unsigned char* pBlock = static_cast<unsigned char*>(exif_mem_alloc(pMem, nSize ? nSize : 1));
     if (pBlock)
@@ -80,22 +84,22 @@ ExifEntry* init_tag(ExifData* pData, ExifTag tag)
         return nullptr;
     if (ExifEntry* pEntry = FindEntry(pData, tag))
         return pEntry;
-    ExifEntry* pEntry = AddEntry(pData, tag);
+    ExifEntry* pEntry = AddEntry(pData, tag, nullptr);
     if (pEntry)
         exif_entry_initialize(pEntry, tag);
     return pEntry;
 }
 
-ExifEntry* create_tag(ExifData* pData, ExifTag tag, ExifFormat format, unsigned nSize)
+ExifEntry* create_tag(ExifData* pData, ExifTag tag, ExifFormat format, unsigned nSize, ExifMem* pMem)
 {
     if (!pData)
         return nullptr;
     if (ExifEntry* pEntry = FindEntry(pData, tag))
         return pEntry;
-    ExifEntry* pEntry = AddEntry(pData, tag);
+    ExifEntry* pEntry = AddEntry(pData, tag, pMem);
     if (!pEntry)
         return nullptr;
-    if (!ResizeValue(pEntry, nSize))
+    if (!ResizeValue(pEntry, nSize, pMem))
     {
         exif_content_remove_entry(pEntry->parent, pEntry);
         return nullptr;

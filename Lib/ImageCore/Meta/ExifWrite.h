@@ -3,6 +3,7 @@
 #pragma once
 
 #include <libexif/exif-data.h>
+#include <libexif/exif-mem.h>
 
 // The first IFD (0, 1, EXIF, GPS, interoperability) in which the tag is mandatory or optional for every data
 // type; EXIF_IFD_COUNT when there is none. The keyword tags land in IFD 0.
@@ -12,8 +13,9 @@ ExifIfd getExifIfdByTag(ExifTag tag);
 // getExifIfdByTag names and given the library's default format, count and value; null when no IFD is named.
 ExifEntry* init_tag(ExifData* pData, ExifTag tag);
 
-// Like init_tag, but a new entry gets a zeroed value block of nSize bytes, count nSize and the given format.
-ExifEntry* create_tag(ExifData* pData, ExifTag tag, ExifFormat format, unsigned nSize);
+// Like init_tag, but a new entry gets a zeroed value block of nSize bytes, count nSize and the given format; its
+// memory comes from pMem (null: libexif's default). Null as well when memory runs out.
+ExifEntry* create_tag(ExifData* pData, ExifTag tag, ExifFormat format, unsigned nSize, ExifMem* pMem = nullptr);
 
 // Removes the entry with that tag from the IFD getExifIfdByTag names; false when none is named or it holds none.
 bool exif_remove_tag(ExifData* pData, ExifTag tag);

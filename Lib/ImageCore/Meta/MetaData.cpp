@@ -616,23 +616,27 @@ bool CMetaData::SaveExifToFile(const wchar_t* pszPath, EXIF_INFO* pInfo)
 
 bool CMetaData::BuildExifDataFromItems()
 {
-    if (m_rgpItems.empty())
-        return false;
-    ExifData* pData = exif_data_new();
+    ExifData* pData = m_pItemsMem ? exif_data_new_mem(m_pItemsMem) : exif_data_new();
     if (!pData)
         return false;
     exif_data_set_data_type(pData, EXIF_DATA_TYPE_COMPRESSED);
     exif_data_set_byte_order(pData, EXIF_BYTE_ORDER_INTEL);
     for (const std::shared_ptr<CMetaDataItem>& pItem : m_rgpItems)
     {
-        // Items keep little-endian bytes, the order of this data object, so values are copied as they are.
+        // Items keep little-endian bytes, the order of this data object, so values are copied as they are. A tag
+        // no IFD takes cannot be written, and of items with one tag only the first counts (as on loading).
         ExifTag tag = static_cast<ExifTag>(pItem->m_nTag);
         ExifIfd ifd = getExifIfdByTag(tag);
         if (ifd == EXIF_IFD_COUNT || exif_content_get_entry(pData->ifd[ifd], tag))
             continue;
-        ExifEntry* pEntry = create_tag(pData, tag, static_cast<ExifFormat>(pItem->m_nFormat), pItem->m_nSize);
+        ExifEntry* pEntry =
+            create_tag(pData, tag, static_cast<ExifFormat>(pItem->m_nFormat), pItem->m_nSize, m_pItemsMem);
         if (!pEntry)
-            continue;
+        {
+            // Memory ran out: a block without this entry would lose it without a word.
+            exif_data_unref(pData);
+            return false;
+        }
         if (pItem->m_nSize)
             memcpy(pEntry->data, pItem->GetData(), pItem->m_nSize);
         unsigned char nUnit = exif_format_get_size(pEntry->format);
@@ -645,16 +649,17 @@ bool CMetaData::BuildExifDataFromItems()
 bool CMetaData::SaveAllMetaToFile(const wchar_t* pszPath)
 {
     int nType = GetImageFileType(pszPath);
-    if (nType != IMAGE_TYPE_JPEG && nType != IMAGE_TYPE_TIFF)
-        return true;
-    // An object read from a project file has items but no data object: build it, so the metadata is written.
-    if (!m_pExifData && !BuildExifDataFromItems())
+    if ((nType != IMAGE_TYPE_JPEG && nType != IMAGE_TYPE_TIFF) || (!m_pExifData && m_rgpItems.empty()))
         return true;
     // The section container holds JPEG files only; a TIFF cannot be written back through it.
     if (nType == IMAGE_TYPE_TIFF)
         return false;
     std::string szPath;
     if (!WideToMultiByte(pszPath, szPath))
+        return false;
+    // An object read from a project file has items but no data object: build it, so the metadata is written. A
+    // build that fails writes nothing.
+    if (!m_pExifData && !BuildExifDataFromItems())
         return false;
     return SaveExifIntoJpeg(szPath, m_pExifData);
 }

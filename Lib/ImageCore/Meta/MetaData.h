@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <libexif/exif-data.h>
+#include <libexif/exif-mem.h>
 
 #include "Lib/ImageCore/Exif/ExifInfo.h"
 #include "Lib/ImageCore/Meta/MetaDataItem.h"
@@ -33,6 +34,8 @@ public:
     ExifData* m_pExifData = nullptr;                      // owned; null when there is none
     int32_t m_nMetaSize = 0;                              // bytes the summary's fields take in a file
     uint16_t m_nOrientation = 0;                          // EXIF Orientation, 0 until a load supplies one
+    ExifMem* m_pItemsMem = nullptr; // allocator of the data object built from the items; not owned, null: libexif's
+                                    // default (tests give one that fails)
 
     // a becomes the height and b the width of the summary.
     CMetaData(unsigned short a = 0, unsigned short b = 0);
@@ -61,8 +64,9 @@ public:
     bool AddTagToFile(const wchar_t* pszPath, const wchar_t* pszTag);
     // Writes the held EXIF into a JPEG file (through a temp file and a rename). Without a data object but with
     // items (an object read from a project file) the data object is first built from the items. True without
-    // writing when there is nothing to write; false for a TIFF (its container cannot be written as JPEG sections),
-    // other kinds with something to write, or a failed save.
+    // writing when there is nothing to write or the file is neither JPEG nor TIFF; false, with the file untouched,
+    // for a TIFF (its container cannot be written as JPEG sections), a data object that cannot be built in full
+    // (memory ran out) or a failed save.
     bool SaveAllMetaToFile(const wchar_t* pszPath);
     // Writes (bLoad false) or reads (bLoad true) the metadata block at the file's position.
     bool Serialize(FILE* pFile, bool bLoad);
@@ -77,7 +81,7 @@ public:
     static bool SaveExifToFile(const wchar_t* pszPath, EXIF_INFO* pInfo);
 
 private:
-    // Builds m_pExifData from the item list; false when there are no items or memory runs out.
+    // Builds m_pExifData from the item list; false (m_pExifData left null) when memory runs out for any entry.
     bool BuildExifDataFromItems();
 };
 
