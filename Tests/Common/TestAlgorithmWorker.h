@@ -1,8 +1,11 @@
 // A started algorithm worker for tests, installed as g_AThread for its lifetime, posting to a fake call sprite:
-// Run submits one job and waits for its end, as a dialog would. Header-only, for tests that link Algorithm.
+// Run submits one job and waits for its end, as a dialog would; RunFunction runs a function as such a job.
+// Header-only, for tests that link Algorithm.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
@@ -41,6 +44,21 @@ public:
             if (m.wParam == static_cast<uint64_t>(nStepID) + ALGORITHM_END_BASE)
                 return m.lParam == 1;
         return false;
+    }
+
+    // Runs fn on the worker as one job's DoAlgorithm, as an engine runs there, and waits; fn's result.
+    bool RunFunction(std::function<bool()> fn)
+    {
+        class CFunctionJob : public CAlgorithm
+        {
+        public:
+            explicit CFunctionJob(std::function<bool()> fnJob) : m_fnJob(std::move(fnJob)) {}
+            bool DoAlgorithm() override { return m_fnJob(); }
+
+        private:
+            std::function<bool()> m_fnJob;
+        } job(std::move(fn));
+        return Run(job, nullptr, nullptr);
     }
 
 private:

@@ -7,10 +7,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -18,15 +18,17 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/StripRunner.h"
 
 using namespace StreamIo;
 
 namespace
 {
-// The 16-bit record's pixel words move in slabs of this many pixels (1 MB of words): worker threads compute or
-// decode slabs while the calling thread writes or reads the file in slab order, one call a slab.
+// The 16-bit record's pixel words move in slabs of this many pixels (1 MB of words): strips of the helper pool
+// compute or decode slabs and write or read the file in slab order, one call a slab.
 constexpr size_t SLAB_PIXELS = size_t(1) << 18;
-constexpr unsigned MAX_WORKERS = 8;
+// The alpha stream is compressed in pieces of this many bytes, the job's abort polled between them.
+constexpr size_t POLL_BYTES = size_t(1) << 18;
 // How far, in luma steps, the exact-word search looks from the formula's luma. Rounding in the chroma terms
 // moves the formula's luma of a decoded pixel by at most two steps; three leaves a margin.
 constexpr int LUMA_SEARCH = 3;
@@ -365,109 +367,75 @@ void EncodeRun(const CPixel16* p, size_t n, uint8_t* pWords, uint8_t* pMiss)
     }
 }
 
-// Worker threads for nSlabs slabs: none for a single slab, else up to one per core beside the calling thread.
-unsigned WorkerCount(size_t nSlabs)
-{
-    if (nSlabs < 2)
-        return 0;
-    const unsigned nCores = std::max(2u, std::thread::hardware_concurrency());
-    return unsigned(std::min<size_t>({MAX_WORKERS, nCores - 1, nSlabs}));
-}
-
-// Runs slabs 0..nSlabs-1 through two steps, each slab's data in slot s % nSlots. The serial step runs on the
-// calling thread in slab order (it reads or writes the file); the parallel step runs on worker threads in any
-// order (the pixel work, on disjoint pixels). With bSerialFirst the serial step fills a slot and the parallel
-// step empties it (reading); otherwise the parallel step fills it and the serial step empties it (writing). A
-// slot takes its next slab only after both steps of the previous one. False when the serial step fails (the
-// workers then stop after their current slab) or memory is short; the steps must not throw. Without workers,
-// or when none can be started, everything runs on the calling thread.
-template <class FSerial, class FParallel>
-bool RunSlabs(size_t nSlabs, size_t nSlots, bool bSerialFirst, FSerial serial, FParallel parallel)
-{
-    const unsigned nWanted = WorkerCount(nSlabs);
-    std::mutex mx;
-    std::condition_variable cv;
-    size_t nSerialDone = 0, nClaimed = 0;
-    bool bStop = false;
-    std::vector<uint8_t> rgParallelDone;
-    std::vector<std::thread> rgWorkers;
-    try
-    {
-        rgParallelDone.assign(nSlabs, 0);
-        rgWorkers.reserve(nWanted);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-    auto canClaim = [&](size_t s) { return bSerialFirst ? s < nSerialDone : s < nSerialDone + nSlots; };
-    auto work = [&]() {
-        std::unique_lock<std::mutex> lock(mx);
-        for (;;)
-        {
-            cv.wait(lock, [&] { return bStop || nClaimed >= nSlabs || canClaim(nClaimed); });
-            if (bStop || nClaimed >= nSlabs)
-                return;
-            const size_t s = nClaimed++;
-            lock.unlock();
-            parallel(s, s % nSlots);
-            lock.lock();
-            rgParallelDone[s] = 1;
-            cv.notify_all();
-        }
-    };
-    for (unsigned i = 0; i < nWanted; ++i)
-    {
-        try
-        {
-            rgWorkers.emplace_back(work);
-        }
-        catch (const std::exception&)
-        {
-            break;
-        }
-    }
-    if (rgWorkers.empty())
-    {
-        for (size_t s = 0; s < nSlabs; ++s)
-        {
-            if (!bSerialFirst)
-                parallel(s, s % nSlots);
-            if (!serial(s, s % nSlots))
-                return false;
-            if (bSerialFirst)
-                parallel(s, s % nSlots);
-        }
-        return true;
-    }
-    bool bOk = true;
-    for (size_t s = 0; s < nSlabs && bOk; ++s)
-    {
-        {
-            std::unique_lock<std::mutex> lock(mx);
-            // Writing waits for the slab's words; reading waits for the slot's previous slab to be decoded.
-            cv.wait(lock, [&] {
-                return bSerialFirst ? (s < nSlots || rgParallelDone[s - nSlots]) : rgParallelDone[s] != 0;
-            });
-        }
-        bOk = serial(s, s % nSlots);
-        std::lock_guard<std::mutex> lock(mx);
-        if (bOk)
-            nSerialDone = s + 1;
-        else
-            bStop = true;
-        cv.notify_all();
-    }
-    // Workers leave once every slab is claimed and their last one is done, or at the stop.
-    for (std::thread& t : rgWorkers)
-        t.join();
-    return bOk;
-}
-
-// Slots for nSlabs slabs: enough for every worker to hold one while the calling thread holds another.
+// Strips, and so slots, for nSlabs slabs: one a thread of the helper pool, no more than there are slabs.
 size_t SlotCount(size_t nSlabs)
 {
-    return std::min(nSlabs, size_t(2) * WorkerCount(nSlabs) + 2);
+    return std::max<size_t>(1, std::min<size_t>(nSlabs, size_t(std::max(1, StripThreads()))));
+}
+
+// Runs slabs 0..nSlabs-1 through two steps as nSlots strips of the helper pool (Lib/ImageCore/StripRunner.h). Each
+// strip takes the next slab not yet taken into its own slot: the parallel step (the pixel work) runs at once, the
+// serial step (reading or writing the file) when every earlier slab has had its serial step, so the file is read or
+// written in slab order whatever thread a strip runs on, and a strip waits only for slabs other running strips hold.
+// With bSerialFirst the serial step fills the slot and the parallel step empties it (reading); otherwise the other
+// way round (writing). fnSide, when given, runs as one more strip, handed out first, beside the slabs. A strip polls
+// the job's abort before it takes a slab and before its serial step, so an abort stops the record within one slab a
+// thread. False when a serial step or fnSide fails or the job is aborted; the steps must not throw.
+template <class FSerial, class FParallel>
+bool RunSlabs(size_t nSlabs, size_t nSlots, bool bSerialFirst, FSerial serial, FParallel parallel,
+              const std::function<bool()>& fnSide = nullptr)
+{
+    std::mutex mx;
+    std::condition_variable cv;
+    size_t nClaimed = 0, nSerialDone = 0, nParallelDone = 0;
+    bool bStop = false;
+    bool bSideOk = !fnSide;
+    auto takeSlabs = [&](size_t slot) {
+        for (;;)
+        {
+            size_t s = 0;
+            {
+                std::lock_guard<std::mutex> lock(mx);
+                if (bStop || nClaimed >= nSlabs)
+                    return;
+                s = nClaimed++;
+            }
+            bool bOk = !IsStripWorkAborted();
+            if (bOk && !bSerialFirst)
+                parallel(s, slot);
+            if (bOk)
+            {
+                std::unique_lock<std::mutex> lock(mx);
+                cv.wait(lock, [&] { return bStop || nSerialDone == s; });
+                bOk = !bStop;
+            }
+            // Only the strip whose turn it is gets here, so serial steps never overlap.
+            bOk = bOk && !IsStripWorkAborted() && serial(s, slot);
+            {
+                std::lock_guard<std::mutex> lock(mx);
+                if (bOk)
+                    nSerialDone = s + 1;
+                else
+                    bStop = true;
+            }
+            cv.notify_all();
+            if (!bOk)
+                return;
+            if (bSerialFirst)
+                parallel(s, slot);
+            std::lock_guard<std::mutex> lock(mx);
+            ++nParallelDone;
+        }
+    };
+    const int nSide = fnSide ? 1 : 0;
+    RunStrips(int(nSlots) + nSide, [&](int nStrip) {
+        if (nStrip < nSide)
+            bSideOk = fnSide();
+        else
+            takeSlabs(size_t(nStrip - nSide));
+        return true;
+    });
+    return bSideOk && !bStop && nSerialDone == nSlabs && nParallelDone == nSlabs;
 }
 
 // The high byte of each pixel's alpha; true when any pixel is not opaque.
@@ -507,6 +475,44 @@ bool RectInside(const CRectI& rect, uint32_t nWidth, uint32_t nHeight)
 {
     return rect.width >= 1 && rect.height >= 1 && rect.x >= 0 && rect.y >= 0 &&
            uint64_t(rect.x) + uint64_t(rect.width) <= nWidth && uint64_t(rect.y) + uint64_t(rect.height) <= nHeight;
+}
+
+// Compresses nSize bytes into the stream compress() makes (zlib's default level: deflate's output does not depend on
+// how the input is handed to it), in pieces of POLL_BYTES with the job's abort polled between them. False when memory
+// is short, zlib fails or the job is aborted.
+bool CompressBlockPolled(const uint8_t* pData, size_t nSize, std::vector<uint8_t>& rgOut)
+{
+    z_stream zs{};
+    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+    bool bOk = true;
+    try
+    {
+        rgOut.resize(compressBound(uLong(nSize)));
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOk = false;
+    }
+    zs.next_out = rgOut.data();
+    zs.avail_out = uInt(rgOut.size());
+    size_t nDone = 0;
+    bool bEnd = false;
+    while (bOk && !bEnd)
+    {
+        const size_t nPiece = std::min(POLL_BYTES, nSize - nDone);
+        zs.next_in = const_cast<Bytef*>(pData + nDone);
+        zs.avail_in = uInt(nPiece);
+        nDone += nPiece;
+        const bool bLast = nDone == nSize;
+        const int nResult = deflate(&zs, bLast ? Z_FINISH : Z_NO_FLUSH);
+        bEnd = bLast && nResult == Z_STREAM_END;
+        bOk = (bEnd || (!bLast && nResult == Z_OK)) && !IsStripWorkAborted();
+    }
+    if (bOk)
+        rgOut.resize(zs.total_out);
+    deflateEnd(&zs);
+    return bOk;
 }
 
 // Compresses nSize bytes; the result is empty only when memory is short or zlib fails.
@@ -613,28 +619,16 @@ bool CLosslessCodec::Encode(const CHalvicImage16* pImage, FILE* pFile)
     if (!WriteU16(pFile, uint16_t(pImage->m_nWidth)) || !WriteU16(pFile, uint16_t(pImage->m_nHeight)))
         return false;
 
-    // The alpha bytes and their stream (the one part that cannot be split) are made on a thread of their own
-    // while the words are computed and written. A failed compression is a failure: writing the image as opaque
-    // would lose its alpha.
-    bool bAlpha = false, bAlphaOk = true;
+    // The alpha bytes and their stream (the one part that cannot be split) are made in a strip of their own while
+    // the words are computed and written. A failed compression is a failure: writing the image as opaque would
+    // lose its alpha.
+    bool bAlpha = false, bAlphaOk = false;
     std::vector<uint8_t> rgStream;
     auto makeAlpha = [&] {
         bAlpha = ExtractAlpha(pImage->m_pBits, nPixels, pAlpha.get());
-        bAlphaOk = !bAlpha || CompressBlock(pAlpha.get(), nPixels, rgStream);
+        bAlphaOk = !bAlpha || CompressBlockPolled(pAlpha.get(), nPixels, rgStream);
+        return bAlphaOk;
     };
-    std::thread alphaThread;
-    if (nSlabs > 1)
-    {
-        try
-        {
-            alphaThread = std::thread(makeAlpha);
-        }
-        catch (const std::exception&)
-        {
-        }
-    }
-    if (!alphaThread.joinable())
-        makeAlpha();
 
     const CPixel16* pBits = pImage->m_pBits;
     uint8_t* pSlotBase = pSlots.get();
@@ -645,9 +639,8 @@ bool CLosslessCodec::Encode(const CHalvicImage16* pImage, FILE* pFile)
         [&](size_t s, size_t slot) {
             uint8_t* pWords = pSlotBase + 5 * nSlabPixels * slot;
             EncodeRun(pBits + s * SLAB_PIXELS, slabSize(s), pWords, pWords + 4 * nSlabPixels);
-        });
-    if (alphaThread.joinable())
-        alphaThread.join();
+        },
+        makeAlpha);
     if (!bWords || !bAlphaOk)
         return false;
     if (!bAlpha)

@@ -8,6 +8,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmHelpThread.h"
+#include "Src/Algorithm/Framework/PoolStripRunner.h"
 #include "Src/Algorithm/Framework/SpriteServices.h"
 
 CAlgorithmThread* g_AThread = nullptr;
@@ -40,6 +41,8 @@ bool CAlgorithmThread::Start()
 {
     if (m_thread.joinable())
         return true;
+    // From now on the image core's strips run on the pool of the thread that starts them (or of g_AThread).
+    SetStripRunner(&CPoolStripRunner::Instance());
     const int nHelpers = m_nHelpersAsked == HELPERS_AUTOMATIC
                              ? HelperCountFor(std::thread::hardware_concurrency())
                              : std::clamp(m_nHelpersAsked, 0, MAX_HELPER_THREADS);

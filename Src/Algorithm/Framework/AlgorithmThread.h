@@ -36,7 +36,8 @@ public:
     CAlgorithmThread(const CAlgorithmThread&) = delete;
     CAlgorithmThread& operator=(const CAlgorithmThread&) = delete;
 
-    // Starts the helpers (one that cannot start is dropped) and the worker; false when the worker cannot start.
+    // Starts the helpers (one that cannot start is dropped) and the worker, and installs the pool as the runner of
+    // the image core's strips (Lib/ImageCore/StripRunner.h); false when the worker cannot start.
     bool Start();
     // Lets a running job end, drops one not yet started, ends the worker and the helpers and waits for them; clears
     // g_AThread when it points here. Not on the worker thread. Safe to call twice.

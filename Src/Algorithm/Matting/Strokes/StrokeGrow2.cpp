@@ -4,16 +4,17 @@
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/NN/FlatLayer.h"
 #include "Lib/NN/NNVector.h"
 #include "Src/Algorithm/Framework/PlaneSize.h"
+#include "Src/Algorithm/Framework/RowStripAlgorithm.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow.h"
 
 namespace
@@ -46,14 +47,65 @@ constexpr int BAND_DIVISOR = 40;
 constexpr int BAND_WINDOW_HALF = 4;
 constexpr double BAND_FULL_CONTRAST = 192.0;
 constexpr double BAND_EXPONENT = 0.3;
-// Classification threads: at most this many, each with at least this many rows.
-constexpr int MAX_CLASSIFY_THREADS = 8;
-constexpr int MIN_ROWS_A_THREAD = 64;
 
 struct CELL
 {
     int x;
     int y;
+};
+
+// The classification of the inner rows as strips of the helper pool. A network keeps its last outputs, so each strip
+// runs a copy of the trained one; every row is classified exactly as on one thread. A strip polls the job's abort
+// before each row and leaves the rest of its rows when it is set: the count of rows done tells a finished run.
+class CClassifyRows : public CRowStripAlgorithm
+{
+public:
+    const CNeuralNetwork* m_pNetwork = nullptr;
+    const CHalvicImage16* m_pImage = nullptr;
+    CChannel8* m_pMap = nullptr;
+
+    // Classifies inner rows 1..H-2 into m_pMap; false on a failure or when an abort left rows out.
+    bool Run()
+    {
+        const int nRows = int(m_pImage->m_nHeight) - 2;
+        const uint64_t nPixels = uint64_t(nRows) * (m_pImage->m_nWidth - 2);
+        return RunRowStrips(nRows, nPixels) && m_nRowsDone.load() == nRows;
+    }
+
+    // Strip progress stays silent: the grower reports none.
+    void OnFinishTask(ALGORITHM_TASK* /*pTask*/) override {}
+
+    bool ProcessRows(int nFrom, int nTo) override
+    {
+        const int W = int(m_pImage->m_nWidth);
+        CNeuralNetwork net;
+        CNNVector inputs;
+        if (!net.DuplicateFrom(*m_pNetwork) || !inputs.Create(CStrokeGrow2::FEATURES, W - 2))
+            return false;
+        const CFlatLayer* pOutput = static_cast<const CFlatLayer*>(net.m_rgpLayers.back());
+        for (int y = 1 + nFrom; y < 1 + nTo; ++y)
+        {
+            if (AssertAbort())
+                return true;
+            const CPixel16* pRow = m_pImage->GetBuffer(0, y);
+            for (int x = 1; x < W - 1; ++x)
+                CStrokeGrow2::GetPxVec(pRow + x, W, inputs.GetData(x - 1));
+            if (!net.RunVectorFwd(inputs))
+                return false;
+            const CNNVector& out = pOutput->m_vecOutput;
+            uint8_t* pMap = m_pMap->GetBuffer(0, y);
+            for (int x = 1; x < W - 1; ++x)
+            {
+                const double v = double(out.GetData(x - 1)[0]) * 255.0;
+                pMap[x] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+            }
+            ++m_nRowsDone;
+        }
+        return true;
+    }
+
+private:
+    std::atomic<int> m_nRowsDone{0};
 };
 } // namespace
 
@@ -186,63 +238,11 @@ bool CStrokeGrow2::TrainNN()
 
 bool CStrokeGrow2::ClassifyRows()
 {
-    const int W = int(m_pImage->m_nWidth), H = int(m_pImage->m_nHeight);
-    // The rows are shared out in bands to up to MAX_CLASSIFY_THREADS threads, each with its own copy of the
-    // network (the first band uses the network itself); every row is classified exactly as on one thread.
-    const int nRows = H - 2;
-    const int nHardware = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int nThreads = std::clamp(std::min(nHardware, nRows / MIN_ROWS_A_THREAD), 1, MAX_CLASSIFY_THREADS);
-    std::vector<std::unique_ptr<CNeuralNetwork>> rgCopies;
-    for (int t = 1; t < nThreads; ++t)
-    {
-        rgCopies.push_back(std::make_unique<CNeuralNetwork>());
-        if (!rgCopies.back()->DuplicateFrom(m_Network))
-            return false;
-    }
-    std::vector<char> rgOk(size_t(nThreads), 0);
-    auto band = [&](int t) {
-        CNeuralNetwork& net = t == 0 ? m_Network : *rgCopies[size_t(t - 1)];
-        const CFlatLayer* pOutput = static_cast<const CFlatLayer*>(net.m_rgpLayers.back());
-        CNNVector inputs;
-        if (!inputs.Create(FEATURES, W - 2))
-            return;
-        const int y0 = 1 + int(int64_t(nRows) * t / nThreads), y1 = 1 + int(int64_t(nRows) * (t + 1) / nThreads);
-        for (int y = y0; y < y1; ++y)
-        {
-            const CPixel16* pRow = m_pImage->GetBuffer(0, y);
-            for (int x = 1; x < W - 1; ++x)
-                GetPxVec(pRow + x, W, inputs.GetData(x - 1));
-            if (!net.RunVectorFwd(inputs))
-                return;
-            const CNNVector& out = pOutput->m_vecOutput;
-            uint8_t* pMap = m_NNMap.GetBuffer(0, y);
-            for (int x = 1; x < W - 1; ++x)
-            {
-                const double v = double(out.GetData(x - 1)[0]) * 255.0;
-                pMap[x] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
-            }
-        }
-        rgOk[size_t(t)] = 1;
-    };
-    // Threads already started are joined on every path: destroying a joinable thread while a failure to start the
-    // next one unwinds would end the program.
-    std::vector<std::thread> rgThreads;
-    bool bStarted = true;
-    try
-    {
-        for (int t = 1; t < nThreads; ++t)
-            rgThreads.emplace_back(band, t);
-        band(0);
-    }
-    catch (...)
-    {
-        bStarted = false;
-    }
-    for (std::thread& th : rgThreads)
-        th.join();
-    if (!bStarted)
-        return false;
-    return std::all_of(rgOk.begin(), rgOk.end(), [](char c) { return c != 0; });
+    CClassifyRows rows;
+    rows.m_pNetwork = &m_Network;
+    rows.m_pImage = m_pImage;
+    rows.m_pMap = &m_NNMap;
+    return rows.Run();
 }
 
 bool CStrokeGrow2::CreateSmallSample()

@@ -59,7 +59,8 @@ public:
     // MIN_TRAIN_PAIRS stroke pixels off the image border, or a failed allocation.
     bool TrainNN();
     bool CreateNN();
-    // Runs the trained classifier over every inner pixel into m_NNMap (created and cleared by TrainNN).
+    // Runs the trained classifier over every inner pixel into m_NNMap (created and cleared by TrainNN), as strips of
+    // the helper pool. False on a failure, or when the job's abort stopped it (the rows not reached stay 0).
     bool ClassifyRows();
     // Features of the pixel at p (not on the image border) in an image of nWidth pixels a row.
     static void GetPxVec(const CPixel16* p, int nWidth, float* pOut);

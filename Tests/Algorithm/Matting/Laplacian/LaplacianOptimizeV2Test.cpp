@@ -132,8 +132,12 @@ TEST(LaplacianOptimizeV2, MatchesDenseSolve)
             nBlended += p.pMask->m_pBits[i] != 255 && x[i] > 1000 && x[i] < 64535;
         ASSERT_GT(nBlended, n / 4);
         for (int i = 0; i < n; ++i)
+        {
             if (p.pMask->m_pBits[i] == 255)
+            {
                 EXPECT_EQ(p.pAlpha->m_pBits[i], start.m_pBits[i]) << "fixed pixels are not written";
+            }
+        }
         const double dStartErr = MaxUnknownError(start, *p.pMask, x);
         const double dErr = MaxUnknownError(*p.pAlpha, *p.pMask, x);
         std::printf("%s: max error %.3f, from %.3f at the start\n", c.szName, dErr, dStartErr);

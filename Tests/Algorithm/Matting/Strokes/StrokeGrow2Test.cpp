@@ -8,7 +8,9 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Tests/Algorithm/Matting/Strokes/StrokeTestUtil.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestChannels.h"
 #include "Tests/Common/TestImages.h"
 
@@ -257,4 +259,66 @@ TEST_F(StrokeGrow2, RefusesMismatchedStrokeMap)
     EXPECT_FALSE(g.GrowStroke(pStroke, pIn, pArea, pImage.get()));
     EXPECT_FALSE(g.GrowStroke(pStroke, pIn, pArea, nullptr));
     EXPECT_EQ(g.IsSuitableForStrokeMatting(), -1);
+}
+
+// A grower trained on a separable problem (about a megapixel by default, so that its classification splits into
+// strips) and the map it classified on the calling thread alone, with no worker about.
+struct TRAINED
+{
+    StrokeTestUtil::PROBLEM problem;
+    CStrokeGrow2 grower;
+    CChannel8 oneThread;
+
+    bool Train(uint32_t w = 1200, uint32_t h = 800)
+    {
+        problem = StrokeTestUtil::Make(w, h, 5, true);
+        grower.m_pImage = problem.pImage.get();
+        grower.m_pStroke = problem.pStroke;
+        return grower.TrainNN() && oneThread.DuplicateFrom(&grower.m_NNMap);
+    }
+    void ClearMap() { std::fill(grower.m_NNMap.m_pBits, grower.m_NNMap.m_pBits + grower.m_NNMap.m_nbyteSize, 0); }
+};
+
+TEST_F(StrokeGrow2, ClassificationOnTheHelperPoolEqualsOneThread)
+{
+    TRAINED t;
+    ASSERT_TRUE(t.Train());
+    ASSERT_GT(t.oneThread.Get(540, 400), 200) << "the object is classified";
+    for (int nHelpers : {1, 4})
+    {
+        SCOPED_TRACE(nHelpers);
+        CTestAlgorithmWorker worker(nHelpers);
+        t.ClearMap();
+        ASSERT_TRUE(worker.RunFunction([&] { return t.grower.ClassifyRows(); }));
+        EXPECT_TRUE(TestChannels::ChannelsNear(t.grower.m_NNMap, t.oneThread, 0));
+        // Started on the calling thread (the page's), the strips use the pool as well.
+        t.ClearMap();
+        ASSERT_TRUE(t.grower.ClassifyRows());
+        EXPECT_TRUE(TestChannels::ChannelsNear(t.grower.m_NNMap, t.oneThread, 0));
+    }
+}
+
+TEST_F(StrokeGrow2, AbortStopsTheClassificationBeforeItsNextRow)
+{
+    // A picture of several strips (the pool skips the strips not started) and one of a single strip (the strip itself
+    // stops before its next row).
+    const struct
+    {
+        uint32_t w, h;
+        int nHelpers;
+    } rgCases[] = {{1200, 800, 0}, {1200, 800, 4}, {320, 240, 0}, {320, 240, 4}};
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << ", helpers " << c.nHelpers);
+        TRAINED t;
+        ASSERT_TRUE(t.Train(c.w, c.h));
+        CTestAlgorithmWorker worker(c.nHelpers);
+        t.ClearMap();
+        // The job is aborted before the classification starts: it fails and classifies no row.
+        EXPECT_FALSE(worker.RunFunction([&] {
+            CAlgorithmThread::Current()->Abort();
+            return t.grower.ClassifyRows();
+        }));
+        EXPECT_TRUE(TestChannels::ChannelsNear(t.grower.m_NNMap, *TestChannels::Flat8(c.w, c.h, 0), 0));
+    }
 }
