@@ -27,7 +27,7 @@ namespace
 // The 16-bit record's pixel words move in slabs of this many pixels (1 MB of words): strips of the helper pool
 // compute or decode slabs and write or read the file in slab order, one call a slab.
 constexpr size_t SLAB_PIXELS = size_t(1) << 18;
-// The alpha stream is compressed in pieces of this many bytes, the job's abort polled between them.
+// The alpha bytes are extracted and compressed in pieces of this many, the job's abort polled between them.
 constexpr size_t POLL_BYTES = size_t(1) << 18;
 // How far, in luma steps, the exact-word search looks from the formula's luma. Rounding in the chroma terms
 // moves the formula's luma of a decoded pixel by at most two steps; three leaves a margin.
@@ -466,6 +466,19 @@ bool ExtractAlpha(const CPixel16* p, size_t n, uint8_t* pAlpha)
     return AlphaLoop(p, n, pAlpha);
 }
 
+// ExtractAlpha in pieces of POLL_BYTES pixels with the job's abort polled between them; false when it came.
+bool ExtractAlphaPolled(const CPixel16* p, size_t n, uint8_t* pAlpha, bool& bAnyAlpha)
+{
+    bAnyAlpha = false;
+    for (size_t i = 0; i < n; i += POLL_BYTES)
+    {
+        if (IsStripWorkAborted())
+            return false;
+        bAnyAlpha = ExtractAlpha(p + i, std::min(POLL_BYTES, n - i), pAlpha + i) || bAnyAlpha;
+    }
+    return true;
+}
+
 bool SideFits(uint32_t n)
 {
     return n >= 1 && n <= CODEC_MAX_SIDE;
@@ -625,8 +638,8 @@ bool CLosslessCodec::Encode(const CHalvicImage16* pImage, FILE* pFile)
     bool bAlpha = false, bAlphaOk = false;
     std::vector<uint8_t> rgStream;
     auto makeAlpha = [&] {
-        bAlpha = ExtractAlpha(pImage->m_pBits, nPixels, pAlpha.get());
-        bAlphaOk = !bAlpha || CompressBlockPolled(pAlpha.get(), nPixels, rgStream);
+        bAlphaOk = ExtractAlphaPolled(pImage->m_pBits, nPixels, pAlpha.get(), bAlpha) &&
+                   (!bAlpha || CompressBlockPolled(pAlpha.get(), nPixels, rgStream));
         return bAlphaOk;
     };
 
