@@ -1,13 +1,18 @@
 // matte: a measuring tool, not part of the product. Reads a photo and a trimap (0 outside, 128 unknown, 255 inside),
 // computes the alpha with the chosen method and writes it as a 16-bit grey PNG, printing the time taken.
-//   matte --method inout IMAGE TRIMAP OUT.png
-//   matte --method strokes IMAGE STROKEMAP OUT.png   (stroke map: 0 none, 1 out, 3 in; grown, then in/out matting)
-//   matte --method chromakey [--key R,G,B] IMAGE OUT.png   (colour key; without --key the backdrop is sampled at ten
-//                                                          points along the border, as a user picks it on the page)
-// Methods are rows of one table; a new method adds a row.
+//   matte [--threads N] --method inout IMAGE TRIMAP OUT.png
+//   matte [--threads N] --method strokes IMAGE STROKEMAP OUT.png   (stroke map: 0 none, 1 out, 3 in; grown, then
+//                                                                   in/out matting)
+//   matte [--threads N] --method chromakey [--key R,G,B] IMAGE OUT.png   (colour key; without --key the backdrop is
+//                                     sampled at ten points along the border, as a user picks it on the page)
+// The engines run as the program runs them: the matting as a job of an algorithm worker, the stroke growing on the
+// calling thread, the strips of both on the worker's helper pool of N threads (1..8; default one a core, at most 8),
+// whose count is printed. Methods are rows of one table; a new method adds a row.
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
+#include "Src/Algorithm/Framework/Algorithm.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Matting/ColorKey/Chromakey.h"
 #include "Src/Algorithm/Matting/InOut/MattingAccelerator.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
@@ -18,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +117,32 @@ bool SaveAlpha16(const char* pszPath, const CHalvicImage16& img)
     return std::fclose(pFile) == 0 && bOk;
 }
 
+// A job for the worker that runs fn there and keeps its result, which the worker only posts to a call sprite.
+class CResultJob : public CAlgorithm
+{
+public:
+    explicit CResultJob(std::function<bool()> fn) : m_fn(std::move(fn)) {}
+    bool DoAlgorithm() override
+    {
+        m_bOk = m_fn();
+        return m_bOk;
+    }
+    bool m_bOk = false;
+
+private:
+    std::function<bool()> m_fn;
+};
+
+// Runs alg's DoAlgorithm as the job of the program's worker (g_AThread) and waits for it; its result.
+bool RunOnWorker(CAlgorithm& alg)
+{
+    CResultJob job([&] { return alg.DoAlgorithm(); });
+    if (g_AThread == nullptr || g_AThread->DoAlgorithm(&job, alg.m_pSrcImage, alg.m_pDstImage, alg.m_pParam, 0) != 0)
+        return false;
+    g_AThread->WaitWhileBusy();
+    return job.m_bOk;
+}
+
 // In/out matting through the accelerator with the inside and matte-area masks of the record.
 bool RunAccelerator(CHalvicImage16& photo, CInOutMatting::_PARAM_& param, CHalvicImage16& out)
 {
@@ -120,7 +152,7 @@ bool RunAccelerator(CHalvicImage16& photo, CInOutMatting::_PARAM_& param, CHalvi
     acc.m_pSrcImage = &photo;
     acc.m_pDstImage = &out;
     acc.m_pParam = &param;
-    return acc.DoAlgorithm();
+    return RunOnWorker(acc);
 }
 
 // In/out matting through the accelerator: the trimap's 255 is the inside mask, 128 and up the matte area.
@@ -202,7 +234,7 @@ bool RunChromakey(CHalvicImage16& photo, const CChannel8& /*unused*/, CHalvicIma
     key.m_pSrcImage = &photo;
     key.m_pDstImage = &out;
     key.m_pParam = &param;
-    const bool bOk = key.DoAlgorithm();
+    const bool bOk = RunOnWorker(key);
     std::printf("chromakey: key %u,%u,%u (linear 16-bit)%s\n", key.m_keyColor.r, key.m_keyColor.g, key.m_keyColor.b,
                 key.m_bBadColor ? ", too grey: in/out matting fallback" : "");
     return bOk;
@@ -222,12 +254,25 @@ const METHOD g_rgMethods[] = {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: matte --method METHOD IMAGE TRIMAP|STROKEMAP OUT.png\n"
-                         "       matte --method chromakey [--key R,G,B] IMAGE OUT.png\nmethods:");
+    std::fprintf(stderr, "usage: matte [--threads N] --method METHOD IMAGE TRIMAP|STROKEMAP OUT.png\n"
+                         "       matte [--threads N] --method chromakey [--key R,G,B] IMAGE OUT.png\n"
+                         "N: helper threads 1..%d, default one a core\nmethods:",
+                 MAX_HELPER_THREADS);
     for (const METHOD& m : g_rgMethods)
         std::fprintf(stderr, " %s", m.pszName);
     std::fprintf(stderr, "\n");
     return 2;
+}
+
+// A thread count 1..MAX_HELPER_THREADS.
+bool ParseThreads(const char* psz, int& nThreads)
+{
+    unsigned n = 0;
+    char cExtra = 0;
+    if (std::sscanf(psz, "%u%c", &n, &cExtra) != 1 || n < 1 || n > unsigned(MAX_HELPER_THREADS))
+        return false;
+    nThreads = int(n);
+    return true;
 }
 
 // "R,G,B" with three values 0..255.
@@ -244,22 +289,35 @@ bool ParseKey(const char* psz, CPixel8& px)
 
 int main(int argc, char** argv)
 {
-    if (argc < 5 || std::strcmp(argv[1], "--method") != 0)
-        return Usage();
     const METHOD* pMethod = nullptr;
-    for (const METHOD& m : g_rgMethods)
-        if (std::strcmp(m.pszName, argv[2]) == 0)
-            pMethod = &m;
+    int nThreads = HELPERS_AUTOMATIC;
+    int nArg = 1;
+    for (; nArg + 1 < argc && std::strncmp(argv[nArg], "--", 2) == 0; nArg += 2)
+    {
+        if (std::strcmp(argv[nArg], "--threads") == 0)
+        {
+            if (!ParseThreads(argv[nArg + 1], nThreads))
+                return Usage();
+        }
+        else if (std::strcmp(argv[nArg], "--method") == 0)
+        {
+            for (const METHOD& m : g_rgMethods)
+                if (std::strcmp(m.pszName, argv[nArg + 1]) == 0)
+                    pMethod = &m;
+            if (pMethod == nullptr)
+                return Usage();
+        }
+        else if (std::strcmp(argv[nArg], "--key") == 0 && pMethod != nullptr && !pMethod->bMask)
+        {
+            if (!ParseKey(argv[nArg + 1], g_pxKey))
+                return Usage();
+            g_bKeyGiven = true;
+        }
+        else
+            return Usage();
+    }
     if (pMethod == nullptr)
         return Usage();
-    int nArg = 3;
-    if (!pMethod->bMask && argc > nArg + 1 && std::strcmp(argv[nArg], "--key") == 0)
-    {
-        if (!ParseKey(argv[nArg + 1], g_pxKey))
-            return Usage();
-        g_bKeyGiven = true;
-        nArg += 2;
-    }
     const int nFiles = pMethod->bMask ? 3 : 2;
     if (argc != nArg + nFiles)
         return Usage();
@@ -267,6 +325,14 @@ int main(int argc, char** argv)
     const char* pszMask = pMethod->bMask ? argv[nArg + 1] : nullptr;
     const char* pszOut = argv[argc - 1];
     InitImageCore();
+    CAlgorithmThread worker(nullptr, nThreads);
+    if (!worker.Start())
+    {
+        std::fprintf(stderr, "matte: cannot start the algorithm worker\n");
+        return 1;
+    }
+    g_AThread = &worker;
+    std::printf("threads %d (helper pool)\n", worker.HelperCount());
     CHalvicImage16 photo;
     CChannel8 trimap;
     if (!LoadPhoto(pszPhoto, photo))
