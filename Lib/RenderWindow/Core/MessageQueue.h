@@ -1,0 +1,31 @@
+// The queue of posted sprite messages, in posting order, guarded by its own lock. Any thread pushes; the main thread
+// takes a record by its address (the one its announcing event names) and erases it after the handler ran, holding
+// the lock only while it searches or erases, so handlers may post.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+
+class CMessageQueue
+{
+public:
+    // Appends the record; returns its address, the key that announces it.
+    const SPRITE_MES* Push(const SpriteMessagePtr& pMes);
+    // A shared copy of the queued record at address p (searched from the front); null when none is queued.
+    SpriteMessagePtr Find(const SPRITE_MES* p) const;
+    // Erases the queued record at address p; records queued after it stay.
+    void Erase(const SPRITE_MES* p);
+    // The addresses of the records queued now, in posting order.
+    std::vector<const SPRITE_MES*> Snapshot() const;
+    size_t GetCount() const;
+    // Drops every record (the window is going).
+    void Clear();
+
+private:
+    mutable std::mutex m_cs;
+    std::deque<SpriteMessagePtr> m_lstPostMessages;
+};

@@ -1,0 +1,59 @@
+// The vector row kernel equals the table form on every source alpha, colour and target colour, at the opacities
+// that take each branch, and on short rows and row tails.
+#include "Lib/RenderWindow/Core/SpriteBlend.h"
+
+#include "Lib/RenderWindow/Core/BlendTables.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+TEST(SpriteBlend, VectorRowEqualsTableRowOnEveryInput)
+{
+    ASSERT_TRUE(PrepareBlendingTable());
+    std::vector<CPixel8> rgSrc(256), rgTable(256), rgVector(256);
+    for (int nOpacity : {255, 254, 128, 37, 1, 0})
+        for (int sa = 0; sa < 256; sa++)
+            for (int v = 0; v < 256; v++)
+            {
+                // One row holds every target value d; source channels differ so a swapped channel shows.
+                for (int d = 0; d < 256; d++)
+                {
+                    rgSrc[d] = CPixel8(static_cast<uint8_t>(v), static_cast<uint8_t>(255 - v),
+                                       static_cast<uint8_t>(v ^ 0x5a), static_cast<uint8_t>(sa));
+                    rgTable[d] = CPixel8(static_cast<uint8_t>(d), static_cast<uint8_t>(d ^ 0xff),
+                                         static_cast<uint8_t>(d * 7), static_cast<uint8_t>(d * 13));
+                }
+                rgVector = rgTable;
+                BlendSpriteRowTable(rgTable.data(), rgSrc.data(), 256, static_cast<uint8_t>(nOpacity));
+                BlendSpriteRow(rgVector.data(), rgSrc.data(), 256, static_cast<uint8_t>(nOpacity));
+                ASSERT_TRUE(rgTable == rgVector) << "opacity " << nOpacity << " alpha " << sa << " value " << v;
+            }
+}
+
+TEST(SpriteBlend, ShortRowsAndTailsMatchAndStayInside)
+{
+    ASSERT_TRUE(PrepareBlendingTable());
+    std::mt19937 rng(5);
+    for (int nCount = 0; nCount <= 11; nCount++)
+        for (int nOffset = 0; nOffset < 4; nOffset++)
+        {
+            SCOPED_TRACE(testing::Message() << "count " << nCount << " offset " << nOffset);
+            // A guard pixel on each side must never be written.
+            std::vector<CPixel8> rgSrc(nCount + 8), rgA(nCount + 8), rgB;
+            for (size_t i = 0; i < rgSrc.size(); i++)
+            {
+                const uint32_t r1 = rng(), r2 = rng();
+                rgSrc[i] = CPixel8(r1 & 0xff, (r1 >> 8) & 0xff, (r1 >> 16) & 0xff, (r1 >> 24) & 0xff);
+                rgA[i] = CPixel8(r2 & 0xff, (r2 >> 8) & 0xff, (r2 >> 16) & 0xff, (r2 >> 24) & 0xff);
+            }
+            rgB = rgA;
+            const std::vector<CPixel8> rgBefore = rgA;
+            BlendSpriteRowTable(rgA.data() + 1 + nOffset, rgSrc.data() + 1, nCount, 200);
+            BlendSpriteRow(rgB.data() + 1 + nOffset, rgSrc.data() + 1, nCount, 200);
+            EXPECT_TRUE(rgA == rgB);
+            EXPECT_EQ(rgBefore[nOffset], rgB[nOffset]);
+            EXPECT_EQ(rgBefore[1 + nOffset + nCount], rgB[1 + nOffset + nCount]);
+        }
+}
