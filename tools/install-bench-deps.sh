@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the peers the benchmarks are measured against. Never needed by the program or its tests.
 set -euo pipefail
-PACKAGES=(libopencv-dev libopencv-contrib-dev libgegl-dev libvips-dev libvips-tools libfftw3-dev
+PACKAGES=(libopencv-dev libopencv-contrib-dev libgegl-dev libvips-dev libvips-tools libfftw3-dev libpixman-1-dev
           libjpeg-turbo-progs libraw-bin imagemagick libmagickcore-6.q16-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,12 +1,15 @@
-// Sprite composition rows: a table form and an SSE2 form. The vector form computes each table entry with the exact
-// integer identity (x + 127) / 255 = (t + (t >> 8)) >> 8 with t = x + 128, which holds for every x in 0..65025,
-// so both forms agree on every input.
+// Sprite composition rows: the table form, and vector forms for SSE2 (4 pixels a step) and AVX2 (8 pixels), the
+// widest the processor has picked once. The vector forms compute every table entry exactly: (x + 127) / 255 equals
+// ((x + 128) * 257) >> 16 for every x in 0..65025, so all forms agree on every input. Runs of fully clear or fully
+// opaque source pixels, the common case of interface sprites, are skipped or copied without arithmetic.
 #include "Lib/RenderWindow/Core/SpriteBlend.h"
 
+#include "Lib/ImageCore/CpuFeatures.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TREVIX_BLEND_X86 1
 #endif
 
 namespace
@@ -28,21 +31,120 @@ inline void BlendPixelTable(CPixel8& d, const CPixel8& s, const uint8_t* pFwd, c
     d.r = static_cast<uint8_t>(pF[s.r] + pB[d.r]);
 }
 
-#ifdef __SSE2__
-// (x + 127) / 255 of each unsigned 16-bit lane, x <= 65025.
-inline __m128i Div255(__m128i x)
+using BlendRowFn = int (*)(CPixel8* pDst, const CPixel8* pSrc, int nCount, uint8_t nOpacity);
+
+#ifdef TREVIX_BLEND_X86
+// Each returns how many leading pixels it blended; the table form does the rest.
+
+inline __m128i Div255x8(__m128i x)
 {
-    const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
-// Fwd[a][v] + Bk[a][d] for the 8 channel lanes of two pixels, a replicated over each pixel's four lanes.
-inline __m128i BlendHalf(__m128i s16, __m128i d16, __m128i a16)
+int BlendRowSse2(CPixel8* pDst, const CPixel8* pSrc, int nCount, uint8_t nOpacity)
 {
-    const __m128i ia16 = _mm_sub_epi16(_mm_set1_epi16(255), a16);
-    return _mm_add_epi16(Div255(_mm_mullo_epi16(s16, a16)), Div255(_mm_mullo_epi16(d16, ia16)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opacity = _mm_set1_epi32(nOpacity);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i full = _mm_set1_epi32(255);
+    const __m128i c255 = _mm_set1_epi16(255);
+    int i = 0;
+    for (; i + 4 <= nCount; i += 4)
+    {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i));
+        const __m128i sAlpha = _mm_and_si128(s, alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sAlpha, zero)) == 0xffff)
+            continue;
+        if (nOpacity == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(sAlpha, alphaMask)) == 0xffff)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + i));
+        const __m128i t = _mm_add_epi32(_mm_madd_epi16(_mm_srli_epi32(s, 24), opacity), _mm_set1_epi32(128));
+        const __m128i a = _mm_srli_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 8)), 8);
+        const __m128i isFull = _mm_cmpeq_epi32(a, full);
+        // a of each pixel over its four 16-bit lanes: pixels 0-1 and 2-3.
+        const __m128i a16 = _mm_packs_epi32(a, a);
+        const __m128i aPairs = _mm_unpacklo_epi16(a16, a16);
+        const __m128i aLo = _mm_unpacklo_epi32(aPairs, aPairs);
+        const __m128i aHi = _mm_unpackhi_epi32(aPairs, aPairs);
+        const __m128i lo = _mm_add_epi16(Div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), aLo)),
+                                         Div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(c255, aLo))));
+        const __m128i hi = _mm_add_epi16(Div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), aHi)),
+                                         Div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(c255, aHi))));
+        // Alpha: the target's, or 255 where a is 255 (the source is then opaque and copied whole). Where a is 0
+        // the colours come out as the target's: Fwd[0][v] = 0 and Bk[0][d] = d.
+        const __m128i out = _mm_or_si128(_mm_andnot_si128(alphaMask, _mm_packus_epi16(lo, hi)),
+                                         _mm_and_si128(alphaMask, _mm_or_si128(d, isFull)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), out);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) inline __m256i Div255x16(__m256i x)
+{
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// The SSE2 steps on 8 pixels; packs and unpacks work within each 128-bit half, so the pixel order holds.
+__attribute__((target("avx2"))) int BlendRowAvx2(CPixel8* pDst, const CPixel8* pSrc, int nCount, uint8_t nOpacity)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opacity = _mm256_set1_epi32(nOpacity);
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    const __m256i full = _mm256_set1_epi32(255);
+    const __m256i c255 = _mm256_set1_epi16(255);
+    int i = 0;
+    for (; i + 8 <= nCount; i += 8)
+    {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + i));
+        if (_mm256_testz_si256(s, alphaMask))
+            continue;
+        if (nOpacity == 255 &&
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaMask), alphaMask)) == -1)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i), s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + i));
+        const __m256i t =
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_srli_epi32(s, 24), opacity), _mm256_set1_epi32(128));
+        const __m256i a = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
+        const __m256i isFull = _mm256_cmpeq_epi32(a, full);
+        const __m256i a16 = _mm256_packs_epi32(a, a);
+        const __m256i aPairs = _mm256_unpacklo_epi16(a16, a16);
+        const __m256i aLo = _mm256_unpacklo_epi32(aPairs, aPairs);
+        const __m256i aHi = _mm256_unpackhi_epi32(aPairs, aPairs);
+        const __m256i lo =
+            _mm256_add_epi16(Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), aLo)),
+                             Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(c255, aLo))));
+        const __m256i hi =
+            _mm256_add_epi16(Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), aHi)),
+                             Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(c255, aHi))));
+        const __m256i out = _mm256_or_si256(_mm256_andnot_si256(alphaMask, _mm256_packus_epi16(lo, hi)),
+                                            _mm256_and_si256(alphaMask, _mm256_or_si256(d, isFull)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i), out);
+    }
+    return i;
 }
 #endif
+
+int BlendRowNone(CPixel8*, const CPixel8*, int, uint8_t)
+{
+    return 0;
+}
+
+BlendRowFn PickBlendRow()
+{
+#ifdef TREVIX_BLEND_X86
+    if (CpuFeatures::HasAvx2())
+        return BlendRowAvx2;
+    if (CpuFeatures::HasSse2())
+        return BlendRowSse2;
+#endif
+    return BlendRowNone;
+}
 } // namespace
 
 void BlendSpriteRowTable(CPixel8* pDst, const CPixel8* pSrc, int nCount, uint8_t nOpacity)
@@ -55,44 +157,18 @@ void BlendSpriteRowTable(CPixel8* pDst, const CPixel8* pSrc, int nCount, uint8_t
 
 void BlendSpriteRow(CPixel8* pDst, const CPixel8* pSrc, int nCount, uint8_t nOpacity)
 {
-    int i = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i opacity = _mm_set1_epi32(nOpacity);
-    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xff000000u));
-    const __m128i full = _mm_set1_epi32(255);
-    for (; i + 4 <= nCount; i += 4)
-    {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i));
-        // a = Fwd[opacity][source alpha], one per 32-bit lane.
-        const __m128i sa = _mm_srli_epi32(s, 24);
-        const __m128i t = _mm_add_epi32(_mm_madd_epi16(sa, opacity), _mm_set1_epi32(128));
-        const __m128i a = _mm_srli_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 8)), 8);
-        const __m128i isZero = _mm_cmpeq_epi32(a, zero);
-        if (_mm_movemask_epi8(isZero) == 0xffff)
-            continue;
-        const __m128i isFull = _mm_cmpeq_epi32(a, full);
-        if (_mm_movemask_epi8(isFull) == 0xffff)
-        {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), s);
-            continue;
-        }
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + i));
-        // a in every byte of its pixel, then widened to 16-bit lanes.
-        const __m128i aBytes = _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)),
-                                            _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
-        const __m128i lo = BlendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero),
-                                     _mm_unpacklo_epi8(aBytes, zero));
-        const __m128i hi = BlendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero),
-                                     _mm_unpackhi_epi8(aBytes, zero));
-        __m128i out = _mm_packus_epi16(lo, hi);
-        // Alpha: the target's, or 255 where a is 255 (the source is then opaque and copied whole).
-        out = _mm_or_si128(_mm_andnot_si128(alphaMask, out),
-                           _mm_and_si128(alphaMask, _mm_or_si128(d, isFull)));
-        // a = 0 keeps the target pixel untouched.
-        out = _mm_or_si128(_mm_and_si128(isZero, d), _mm_andnot_si128(isZero, out));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), out);
-    }
+    if (nOpacity == 0 || nCount <= 0)
+        return; // every coverage is 0: the target stays as it is
+    static const BlendRowFn s_fnVector = PickBlendRow();
+    const int nDone = s_fnVector(pDst, pSrc, nCount, nOpacity);
+    BlendSpriteRowTable(pDst + nDone, pSrc + nDone, nCount - nDone, nOpacity);
+}
+
+int BlendSpriteRowSse2(CPixel8* pDst, const CPixel8* pSrc, int nCount, uint8_t nOpacity)
+{
+#ifdef TREVIX_BLEND_X86
+    if (CpuFeatures::HasSse2() && nOpacity != 0)
+        return BlendRowSse2(pDst, pSrc, nCount, nOpacity);
 #endif
-    BlendSpriteRowTable(pDst + i, pSrc + i, nCount - i, nOpacity);
+    return 0;
 }

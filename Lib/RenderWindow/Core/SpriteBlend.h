@@ -8,8 +8,11 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 
-// The vector form (SSE2 where the processor has it); equal to BlendSpriteRowTable bit for bit. The blend tables
+// The vector form (AVX2 or SSE2, whichever the processor has); equal to BlendSpriteRowTable bit for bit. The blend tables
 // must exist (PrepareBlendingTable) for the scalar tail.
 void BlendSpriteRow(CPixel8* pDst, const CPixel8* pSrc, int nCount, uint8_t nOpacity);
 // The plain table form, one lookup per channel: the reference the vector form is held to.
 void BlendSpriteRowTable(CPixel8* pDst, const CPixel8* pSrc, int nCount, uint8_t nOpacity);
+// The SSE2 form alone over the leading multiple of 4 pixels; returns how many it blended (0 where the processor
+// lacks SSE2). Lets the tests hold each vector form to the table form on a machine that would pick AVX2.
+int BlendSpriteRowSse2(CPixel8* pDst, const CPixel8* pSrc, int nCount, uint8_t nOpacity);

@@ -1,5 +1,5 @@
-// The vector row kernel equals the table form on every source alpha, colour and target colour, at the opacities
-// that take each branch, and on short rows and row tails.
+// The vector row kernels (the one the processor picks, and SSE2 on its own) equal the table form on every source
+// alpha, colour and target colour, at the opacities that take each branch, and on short rows and row tails.
 #include "Lib/RenderWindow/Core/SpriteBlend.h"
 
 #include "Lib/RenderWindow/Core/BlendTables.h"
@@ -12,7 +12,7 @@
 TEST(SpriteBlend, VectorRowEqualsTableRowOnEveryInput)
 {
     ASSERT_TRUE(PrepareBlendingTable());
-    std::vector<CPixel8> rgSrc(256), rgTable(256), rgVector(256);
+    std::vector<CPixel8> rgSrc(256), rgTable(256), rgVector(256), rgSse2(256);
     for (int nOpacity : {255, 254, 128, 37, 1, 0})
         for (int sa = 0; sa < 256; sa++)
             for (int v = 0; v < 256; v++)
@@ -26,9 +26,14 @@ TEST(SpriteBlend, VectorRowEqualsTableRowOnEveryInput)
                                          static_cast<uint8_t>(d * 7), static_cast<uint8_t>(d * 13));
                 }
                 rgVector = rgTable;
+                rgSse2 = rgTable;
                 BlendSpriteRowTable(rgTable.data(), rgSrc.data(), 256, static_cast<uint8_t>(nOpacity));
                 BlendSpriteRow(rgVector.data(), rgSrc.data(), 256, static_cast<uint8_t>(nOpacity));
+                const int nDone = BlendSpriteRowSse2(rgSse2.data(), rgSrc.data(), 256, static_cast<uint8_t>(nOpacity));
+                BlendSpriteRowTable(rgSse2.data() + nDone, rgSrc.data() + nDone, 256 - nDone,
+                                    static_cast<uint8_t>(nOpacity));
                 ASSERT_TRUE(rgTable == rgVector) << "opacity " << nOpacity << " alpha " << sa << " value " << v;
+                ASSERT_TRUE(rgTable == rgSse2) << "opacity " << nOpacity << " alpha " << sa << " value " << v;
             }
 }
 
@@ -36,7 +41,7 @@ TEST(SpriteBlend, ShortRowsAndTailsMatchAndStayInside)
 {
     ASSERT_TRUE(PrepareBlendingTable());
     std::mt19937 rng(5);
-    for (int nCount = 0; nCount <= 11; nCount++)
+    for (int nCount = 0; nCount <= 19; nCount++)
         for (int nOffset = 0; nOffset < 4; nOffset++)
         {
             SCOPED_TRACE(testing::Message() << "count " << nCount << " offset " << nOffset);

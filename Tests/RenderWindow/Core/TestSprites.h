@@ -12,6 +12,8 @@
 
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Lib/RenderWindow/Core/MessageSprite.h"
+#include "Lib/RenderWindow/Core/PopupSprite.h"
+#include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 
@@ -58,12 +60,13 @@ public:
     int* m_pDestroyed;
 };
 
-// A message sprite that paints one colour and writes every handler call into a shared log as
-// "<name>:<what>@x,y" (points in its own client coordinates).
-class CLogSprite : public CMessageSprite
+// A message sprite (or popup) that writes every handler call into a shared log as "<name>:<what>@x,y" (points in
+// its own client coordinates).
+template <class Base>
+class TLogSprite : public Base
 {
 public:
-    CLogSprite(std::string szName, std::vector<std::string>* pLog, bool bAcceptFocus = false)
+    TLogSprite(std::string szName, std::vector<std::string>* pLog, bool bAcceptFocus = false)
         : m_szName(std::move(szName)), m_pLog(pLog), m_bAcceptFocus(bAcceptFocus)
     {
     }
@@ -80,32 +83,32 @@ public:
     void OnLButtonDown(wxPoint pt, wxMouseEvent& evt) override
     {
         Note("ldown", pt);
-        CMessageSprite::OnLButtonDown(pt, evt);
+        Base::OnLButtonDown(pt, evt);
     }
     void OnLButtonUp(wxPoint pt, wxMouseEvent& evt) override
     {
         Note("lup", pt);
-        CMessageSprite::OnLButtonUp(pt, evt);
+        Base::OnLButtonUp(pt, evt);
     }
     void OnRButtonDown(wxPoint pt, wxMouseEvent& evt) override
     {
         Note("rdown", pt);
-        CMessageSprite::OnRButtonDown(pt, evt);
+        Base::OnRButtonDown(pt, evt);
     }
     void OnMouseMove(wxPoint pt, wxMouseEvent& evt) override
     {
         Note("move", pt);
-        CMessageSprite::OnMouseMove(pt, evt);
+        Base::OnMouseMove(pt, evt);
     }
     void OnMouseWheel(wxPoint pt, short delta) override
     {
         Note("wheel" + std::to_string(delta), pt);
-        CMessageSprite::OnMouseWheel(pt, delta);
+        Base::OnMouseWheel(pt, delta);
     }
     void OnHorizontalWheel(wxPoint pt, short delta) override
     {
         Note("hwheel" + std::to_string(delta), pt);
-        CMessageSprite::OnHorizontalWheel(pt, delta);
+        Base::OnHorizontalWheel(pt, delta);
     }
     void OnTrackZoom(wxPoint pt, double factor) override
     {
@@ -124,12 +127,12 @@ public:
     bool OnDragOver(wxPoint pt) override
     {
         Note("dragover", pt);
-        return CMessageSprite::OnDragOver(pt) || m_bTakeDrop;
+        return Base::OnDragOver(pt) || m_bTakeDrop;
     }
     bool OnDropFile(wxPoint pt, const wxArrayString& files) override
     {
         Note("drop" + std::to_string(files.size()), pt);
-        return CMessageSprite::OnDropFile(pt, files) || m_bTakeDrop;
+        return Base::OnDropFile(pt, files) || m_bTakeDrop;
     }
     bool AcceptFocus() override { return m_bAcceptFocus; }
     bool ShowFocus() override { return m_bShowFocus && AcceptFocus(); }
@@ -138,7 +141,7 @@ public:
         m_rgMessages.push_back(*pMes);
         if (m_fnOnMessage)
             m_fnOnMessage(*pMes);
-        return CMessageSprite::ProcessMessage(pMes);
+        return Base::ProcessMessage(pMes);
     }
 
     std::string m_szName;
@@ -152,7 +155,25 @@ public:
     std::function<void(const SPRITE_MES&)> m_fnOnMessage;
 };
 
-// A render core with the blend tables, a clock the test sets, and an active window.
+using CLogSprite = TLogSprite<CMessageSprite>;
+using CLogPopup = TLogSprite<CPopupSprite>;
+
+// A stand-in for the dialog sprite: a popup of the dialog kind whose modal loop ends when m_bEnd is set.
+class CFakeDialog : public CLogPopup
+{
+public:
+    CFakeDialog(std::string szName, std::vector<std::string>* pLog) : CLogPopup(std::move(szName), pLog)
+    {
+        m_nClassID |= SPRITE_KIND_DIALOG;
+    }
+    bool IsNeedClose() const override { return m_bEnd; }
+    bool WantsBackdrop() const override { return m_bBackdrop; }
+    bool m_bEnd = false;
+    bool m_bBackdrop = false;
+};
+
+// A render core with the blend tables, a clock the test sets, an active window, and records of what it asked of
+// the window: the focus-position hook, the focus mark, a tip the test shows and the backdrop.
 class CTestCore : public CRenderCore
 {
 public:
@@ -162,6 +183,44 @@ public:
         SetClock([this] { return m_nNow.load(); });
         OnActivate(true);
     }
+    void MoveFocusPos(wxPoint pt) override { m_rgFocusPos.push_back(pt); }
+    void PlaceFocusIndicator(const FOCUS_MARK& mark) override { m_rgMarks.push_back(mark); }
+    bool GetVisibleTipRect(wxRect* pRect) const override
+    {
+        if (!m_bTipShown)
+            return false;
+        *pRect = m_rectTip;
+        return true;
+    }
+    void HideTip() override { m_bTipShown = false; }
+    bool IsBackdropVisible() const override { return m_bBackdrop; }
+    void ShowBackdrop() override { m_bBackdrop = true; }
+    void HideBackdrop() override { m_bBackdrop = false; }
+
     std::atomic<uint32_t> m_nNow{1000};
+    std::vector<wxPoint> m_rgFocusPos;
+    std::vector<FOCUS_MARK> m_rgMarks;
+    bool m_bTipShown = false;
+    wxRect m_rectTip;
+    bool m_bBackdrop = false;
 };
+
+// Synthetic window-library events.
+inline wxMouseEvent Mouse(wxEventType type, int x, int y)
+{
+    wxMouseEvent evt(type);
+    evt.m_x = x;
+    evt.m_y = y;
+    return evt;
+}
+
+inline wxKeyEvent Key(wxEventType type, int nKeyCode, bool bShift = false, bool bAlt = false, bool bCtrl = false)
+{
+    wxKeyEvent evt(type);
+    evt.m_keyCode = nKeyCode;
+    evt.m_shiftDown = bShift;
+    evt.m_altDown = bAlt;
+    evt.m_controlDown = bCtrl;
+    return evt;
+}
 } // namespace TestSprites

@@ -1,0 +1,192 @@
+// Posted sprite messages: delivery on the main thread checked by the receiver's id, posting order across threads,
+// handlers that post, the repaint fan-out, closing dialogs and a closing window.
+#include "Lib/RenderWindow/Core/RenderCore.h"
+
+#include "Lib/RenderWindow/Core/MemIDList.h"
+#include "Tests/RenderWindow/Core/TestSprites.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <thread>
+
+using TestSprites::CFakeDialog;
+using TestSprites::CLogSprite;
+using TestSprites::CTestCore;
+
+namespace
+{
+constexpr uint32_t MSG_TEST = 4242;
+
+std::unique_ptr<CLogSprite> MakeSprite(CTestCore& core, const char* szName, std::vector<std::string>* pLog = nullptr)
+{
+    auto p = std::make_unique<CLogSprite>(szName, pLog);
+    EXPECT_TRUE(p->Create(nullptr, &core, 0, wxRect(0, 0, 10, 10), 0));
+    return p;
+}
+} // namespace
+
+TEST(RenderCoreMessage, DeliveredOnceWithItsFields)
+{
+    CTestCore core;
+    auto pTo = MakeSprite(core, "to");
+    auto pFrom = MakeSprite(core, "from");
+    pTo->PostMessage(MSG_TEST, 7, -3, pFrom.get());
+    EXPECT_TRUE(pTo->m_rgMessages.empty()) << "nothing is delivered before the event loop runs";
+    EXPECT_EQ(1u, core.DeliverPendingMessages());
+    ASSERT_EQ(1u, pTo->m_rgMessages.size());
+    const SPRITE_MES& m = pTo->m_rgMessages[0];
+    EXPECT_EQ(MSG_TEST, m.nMessage);
+    EXPECT_EQ(7u, m.wParam);
+    EXPECT_EQ(-3, m.lParam);
+    EXPECT_EQ(pFrom.get(), m.pFrom);
+    EXPECT_EQ(pTo.get(), m.pTo);
+    EXPECT_EQ(0u, core.GetPendingMessageCount());
+    EXPECT_EQ(0u, core.DeliverPendingMessages());
+    EXPECT_EQ(1u, pTo->m_rgMessages.size());
+}
+
+TEST(RenderCoreMessage, ReceiverDestroyedBeforeDeliveryGetsNothing)
+{
+    CTestCore core;
+    auto pTo = MakeSprite(core, "to");
+    pTo->PostMessage(MSG_TEST, 1, 0, nullptr);
+    core.PostMessage(pTo.get(), MSG_TEST, 2, 0, nullptr); // the worker form, by address
+    pTo.reset();
+    EXPECT_EQ(2u, core.DeliverPendingMessages()); // a use after free here is caught by AddressSanitizer
+    EXPECT_EQ(0u, core.GetPendingMessageCount()) << "dropped records are freed";
+}
+
+TEST(RenderCoreMessage, NewSpriteAtTheDeadReceiversAddressGetsNothing)
+{
+    // The registry answers by the id captured at posting, so a newer sprite that happens to occupy the dead
+    // receiver's memory is not mistaken for it.
+    CTestCore core;
+    alignas(CLogSprite) unsigned char storage[sizeof(CLogSprite)];
+    auto* pOld = new (storage) CLogSprite("old", nullptr);
+    ASSERT_TRUE(pOld->Create(nullptr, &core, 0, wxRect(0, 0, 5, 5), 0));
+    pOld->PostMessage(MSG_TEST, 1, 0, nullptr);
+    pOld->~CLogSprite();
+    auto* pNew = new (storage) CLogSprite("new", nullptr);
+    ASSERT_TRUE(pNew->Create(nullptr, &core, 0, wxRect(0, 0, 5, 5), 0));
+    ASSERT_TRUE(g_MemID.IsMemValid(static_cast<const void*>(storage))) << "the address is live again";
+    core.DeliverPendingMessages();
+    EXPECT_TRUE(pNew->m_rgMessages.empty());
+    pNew->~CLogSprite();
+}
+
+TEST(RenderCoreMessage, PostingOrderIsKeptFromWorkerThreads)
+{
+    CTestCore core;
+    auto pTo = MakeSprite(core, "to");
+    constexpr int PER_THREAD = 2000;
+    std::vector<std::thread> rgWorkers;
+    for (int t = 0; t < 3; t++)
+        rgWorkers.emplace_back([&core, &pTo, t] {
+            for (int i = 0; i < PER_THREAD; i++)
+                core.PostMessage(pTo.get(), MSG_TEST, static_cast<uint64_t>(i), t, nullptr);
+        });
+    // The main thread delivers while the workers post.
+    size_t nDelivered = 0;
+    while (nDelivered < 3 * PER_THREAD)
+        nDelivered += core.DeliverPendingMessages();
+    for (std::thread& th : rgWorkers)
+        th.join();
+    std::vector<int> rgNext(3, 0);
+    for (const SPRITE_MES& m : pTo->m_rgMessages)
+    {
+        ASSERT_EQ(static_cast<uint64_t>(rgNext[m.lParam]), m.wParam) << "thread " << m.lParam;
+        rgNext[m.lParam]++;
+    }
+    EXPECT_EQ((std::vector<int>{PER_THREAD, PER_THREAD, PER_THREAD}), rgNext);
+}
+
+TEST(RenderCoreMessage, HandlerPostingToItselfIsServedInALaterDelivery)
+{
+    CTestCore core;
+    auto pTo = MakeSprite(core, "to");
+    int nDepth = 0, nMaxDepth = 0;
+    pTo->m_fnOnMessage = [&](const SPRITE_MES& m) {
+        nMaxDepth = std::max(nMaxDepth, ++nDepth);
+        if (m.wParam < 3)
+            pTo->PostMessage(MSG_TEST, m.wParam + 1, 0, pTo.get());
+        --nDepth;
+    };
+    pTo->PostMessage(MSG_TEST, 0, 0, nullptr);
+    core.DeliverPendingMessages();
+    EXPECT_EQ(1u, pTo->m_rgMessages.size());
+    EXPECT_EQ(1u, core.GetPendingMessageCount());
+    while (core.DeliverPendingMessages())
+    {
+    }
+    EXPECT_EQ(4u, pTo->m_rgMessages.size());
+    EXPECT_EQ(1, nMaxDepth) << "never delivered from inside a handler";
+}
+
+TEST(RenderCoreMessage, RepaintReachesEveryMessageSpriteBelow)
+{
+    // A page with two levels of message sprites and a plain sprite among them.
+    CTestCore core;
+    CLogSprite page("page", nullptr), a("a", nullptr), b("b", nullptr), aa("aa", nullptr);
+    TestSprites::CSolidSprite plain;
+    ASSERT_TRUE(page.Create(nullptr, &core, 0, wxRect(0, 0, 50, 50), 0));
+    ASSERT_TRUE(a.Create(&page, nullptr, 0, wxRect(0, 0, 10, 10), 0));
+    ASSERT_TRUE(b.Create(&page, nullptr, 0, wxRect(0, 0, 10, 10), 0));
+    ASSERT_TRUE(plain.Create(&page, nullptr, 0, wxRect(0, 0, 10, 10), 0));
+    ASSERT_TRUE(aa.Create(&a, nullptr, 0, wxRect(0, 0, 5, 5), 0));
+    page.AppendChild(&a);
+    page.AppendChild(&plain);
+    page.AppendChild(&b);
+    a.AppendChild(&aa);
+    for (CSprite* p : {static_cast<CSprite*>(&page), static_cast<CSprite*>(&a), static_cast<CSprite*>(&b),
+                       static_cast<CSprite*>(&aa), static_cast<CSprite*>(&plain)})
+        p->m_bRedraw = false;
+    page.PostMessage(MSG_REPAINT_TREE, 0, 0, nullptr);
+    while (core.DeliverPendingMessages())
+    {
+    }
+    for (CLogSprite* p : {&page, &a, &b, &aa})
+    {
+        SCOPED_TRACE(p->m_szName);
+        EXPECT_TRUE(p->m_bRedraw);
+        ASSERT_EQ(1u, p->m_rgMessages.size());
+        EXPECT_EQ(nullptr, p->m_rgMessages[0].pFrom);
+    }
+    EXPECT_FALSE(plain.m_bRedraw) << "a plain sprite is not a message sprite";
+    a.RemoveChild(&aa);
+    page.Free(false);
+}
+
+TEST(RenderCoreMessage, ClosingDialogAndClosingWindowDropMessages)
+{
+    CTestCore core;
+    std::vector<std::string> log;
+    CFakeDialog dialog("dialog", &log);
+    ASSERT_TRUE(dialog.Create(nullptr, &core, 0, wxRect(0, 0, 10, 10), 160));
+    dialog.PostMessage(MSG_TEST, 1, 0, nullptr);
+    dialog.m_bEnd = true;
+    core.DeliverPendingMessages();
+    EXPECT_TRUE(dialog.m_rgMessages.empty()) << "the dialog set its end code";
+    dialog.m_bEnd = false;
+    dialog.PostMessage(MSG_TEST, 2, 0, nullptr);
+    core.DeliverPendingMessages();
+    EXPECT_EQ(1u, dialog.m_rgMessages.size());
+
+    core.SetClosing(true);
+    dialog.PostMessage(MSG_TEST, 3, 0, nullptr);
+    core.DeliverPendingMessages();
+    EXPECT_EQ(1u, dialog.m_rgMessages.size()) << "nothing is delivered while the window closes";
+    EXPECT_EQ(1u, core.GetPendingMessageCount()) << "the record waits for the window to go";
+}
+
+TEST(RenderCoreMessage, UnknownAndNullRecordsDoNothing)
+{
+    CTestCore core;
+    core.DeliverMessage(nullptr);
+    SPRITE_MES stray;
+    core.DeliverMessage(&stray); // an announcement whose record is not queued
+    core.PostMessage(nullptr, MSG_TEST, 0, 0, nullptr);
+    EXPECT_EQ(1u, core.DeliverPendingMessages());
+    EXPECT_EQ(0u, core.GetPendingMessageCount());
+}
