@@ -42,23 +42,6 @@ CShellFolders::CShellFolders()
         mkdir(m_dir.File(pszFolder).c_str(), 0700);
 }
 
-CScopedEnv::CScopedEnv(const char* pszName, const std::string& szValue) : m_szName(pszName)
-{
-    const char* pszOld = std::getenv(pszName);
-    m_bHadOld = pszOld != nullptr;
-    if (pszOld)
-        m_szOld = pszOld;
-    setenv(pszName, szValue.c_str(), 1);
-}
-
-CScopedEnv::~CScopedEnv()
-{
-    if (m_bHadOld)
-        setenv(m_szName.c_str(), m_szOld.c_str(), 1);
-    else
-        unsetenv(m_szName.c_str());
-}
-
 std::vector<uint8_t> ReadBytes(const std::string& szPath)
 {
     std::ifstream in(szPath, std::ios::binary);

@@ -1,9 +1,10 @@
 // Shared set-up of the shell tests: the window library's base started once for the whole binary, a set of shell
-// folders inside a fresh temp folder (the user's real home and configuration are never touched), an environment
-// variable set for one test, and small file helpers.
+// folders inside a fresh temp folder (the user's real home and configuration are never touched), and small file
+// helpers.
 #pragma once
 
 #include "Src/Trevix/Settings/PlatformPaths.h"
+#include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestEnv.h"
 
 #include <cstdint>
@@ -25,21 +26,6 @@ public:
 private:
     CTempDir m_dir;
     SHELL_PATHS m_paths;
-};
-
-// Sets an environment variable for the life of the object and restores the old value after.
-class CScopedEnv
-{
-public:
-    CScopedEnv(const char* pszName, const std::string& szValue);
-    ~CScopedEnv();
-    CScopedEnv(const CScopedEnv&) = delete;
-    CScopedEnv& operator=(const CScopedEnv&) = delete;
-
-private:
-    std::string m_szName;
-    std::string m_szOld;
-    bool m_bHadOld = false;
 };
 
 std::vector<uint8_t> ReadBytes(const std::string& szPath);
