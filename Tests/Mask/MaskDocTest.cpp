@@ -1,0 +1,151 @@
+// Mask document: creation from the opener's image, the channel list, the lock and the path field.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Src/Mask/MaskDoc.h"
+#include "Tests/Common/TestImages.h"
+
+TEST(MaskDoc, CreateCopiesTheSourceTwice)
+{
+    auto img = TestImages::Noise16(/*nWidth=*/13, /*nHeight=*/7, /*nSeed=*/3, /*bNoisyAlpha=*/true);
+    CMaskDoc doc;
+    EXPECT_FALSE(doc.m_bContentChanged);
+    ASSERT_TRUE(doc.Create(img.get()));
+    EXPECT_TRUE(TestImages::ImagesNear(doc.m_imgWork, *img, 0));
+    EXPECT_TRUE(TestImages::ImagesNear(doc.m_imgSource, *img, 0));
+    // Separate copies: changing the working image leaves the source copy and the opener's image alone.
+    EXPECT_NE(doc.m_imgWork.m_pBits, img->m_pBits);
+    EXPECT_NE(doc.m_imgWork.m_pBits, doc.m_imgSource.m_pBits);
+    doc.m_imgWork.GetBuffer(0, 0)->r ^= 0xFFFF;
+    EXPECT_TRUE(TestImages::ImagesNear(doc.m_imgSource, *img, 0));
+    EXPECT_EQ(doc.GetChannelCount(), 0);
+}
+
+TEST(MaskDoc, CreateWithoutPixelsFailsAndLeavesBothImagesEmpty)
+{
+    CMaskDoc doc;
+    CHalvicImage16 imgEmpty;
+    EXPECT_FALSE(doc.Create(nullptr));
+    EXPECT_FALSE(doc.Create(&imgEmpty));
+    EXPECT_EQ(doc.m_imgWork.m_pBits, nullptr);
+    EXPECT_EQ(doc.m_imgSource.m_pBits, nullptr);
+
+    // A second Create with no pixels also drops the images of an earlier one.
+    auto img = TestImages::Ramp16(5, 4);
+    ASSERT_TRUE(doc.Create(img.get()));
+    EXPECT_FALSE(doc.Create(&imgEmpty));
+    EXPECT_EQ(doc.m_imgWork.m_pBits, nullptr);
+    EXPECT_EQ(doc.m_imgSource.m_pBits, nullptr);
+}
+
+TEST(MaskDoc, PrepareMaskAppendsChannelsWithoutPlanes)
+{
+    struct CASE
+    {
+        const char* pszWhy;
+        std::vector<int> rgCalls;
+        int nExpected;
+    };
+    const CASE rgCases[] = {
+        {"zero adds nothing", {0}, 0},
+        {"a negative count adds nothing", {-2}, 0},
+        {"the in/out page's three", {3}, 3},
+        {"a second call appends after the first", {3, 2}, 5},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        CMaskDoc doc;
+        for (int n : c.rgCalls)
+            EXPECT_TRUE(doc.PrepareMask(n));
+        ASSERT_EQ(doc.GetChannelCount(), c.nExpected);
+        for (int i = 0; i < c.nExpected; ++i)
+        {
+            ASSERT_NE(doc.GetChannel(i), nullptr);
+            EXPECT_EQ(doc.GetChannel(i)->m_pBits, nullptr);
+        }
+    }
+}
+
+TEST(MaskDoc, AppendedChannelsKeepTheEarlierOnesInPlace)
+{
+    CMaskDoc doc;
+    ASSERT_TRUE(doc.PrepareMask(2));
+    CChannel8* pFirst = doc.GetChannel(0);
+    ASSERT_TRUE(pFirst->Create(4, 4));
+    pFirst->Set(1, 1, 77);
+    ASSERT_TRUE(doc.PrepareMask(1));
+    EXPECT_EQ(doc.GetChannel(0), pFirst);
+    EXPECT_EQ(doc.GetChannel(0)->Get(1, 1), 77);
+    EXPECT_EQ(doc.GetChannel(2)->m_pBits, nullptr);
+}
+
+TEST(MaskDoc, GetChannelOutsideTheListIsNull)
+{
+    CMaskDoc doc;
+    ASSERT_TRUE(doc.PrepareMask(3));
+    EXPECT_EQ(doc.GetChannel(-1), nullptr);
+    EXPECT_EQ(doc.GetChannel(3), nullptr);
+    EXPECT_NE(doc.GetChannel(2), nullptr);
+}
+
+TEST(MaskDoc, FreeEmptiesTheListButHeldChannelsLive)
+{
+    std::shared_ptr<CChannel8> pHeld;
+    {
+        CMaskDoc doc;
+        ASSERT_TRUE(doc.PrepareMask(3));
+        ASSERT_TRUE(doc.GetChannel(1)->Create(3, 2));
+        doc.GetChannel(1)->Set(2, 1, 200);
+        // A run's parameter record holds the outer mask while the page closes.
+        pHeld = doc.m_rgpChannels[1];
+        doc.Free();
+        EXPECT_EQ(doc.GetChannelCount(), 0);
+        ASSERT_TRUE(doc.PrepareMask(1));
+        EXPECT_EQ(doc.GetChannelCount(), 1);
+    }
+    ASSERT_TRUE(pHeld);
+    ASSERT_NE(pHeld->m_pBits, nullptr);
+    EXPECT_EQ(pHeld->Get(2, 1), 200);
+    EXPECT_EQ(pHeld.use_count(), 1);
+}
+
+TEST(MaskDoc, FreeWaitsForTheLock)
+{
+    CMaskDoc doc;
+    ASSERT_TRUE(doc.PrepareMask(3));
+    doc.Lock(true);
+    doc.Lock(true); // the lock may be taken again by its holder, as Free does under it
+    std::thread other([&doc] { doc.Free(); });
+    // While this thread holds the lock, the other cannot have freed anything.
+    EXPECT_EQ(doc.GetChannelCount(), 3);
+    doc.Lock(false);
+    EXPECT_EQ(doc.GetChannelCount(), 3);
+    doc.Lock(false);
+    other.join();
+    EXPECT_EQ(doc.GetChannelCount(), 0);
+}
+
+TEST(MaskDoc, ContentChangedFlagIsSetByItsSetter)
+{
+    CMaskDoc doc;
+    EXPECT_FALSE(doc.m_bContentChanged);
+    doc.SetContentChangedFlag();
+    EXPECT_TRUE(doc.m_bContentChanged);
+}
+
+TEST(MaskDoc, PathIsCutToItsFieldAndTerminated)
+{
+    CMaskDoc doc;
+    EXPECT_EQ(doc.m_szPath[0], L'\0');
+    doc.SetPath(L"/photos/cat.jpg");
+    EXPECT_STREQ(doc.m_szPath, L"/photos/cat.jpg");
+    const std::wstring szLong(3000, L'a');
+    doc.SetPath(szLong.c_str());
+    EXPECT_EQ(std::wstring(doc.m_szPath).size(), size_t(MASK_DOC_PATH_LEN - 1));
+    doc.SetPath(nullptr);
+    EXPECT_EQ(doc.m_szPath[0], L'\0');
+}
