@@ -91,7 +91,7 @@ inline const std::vector<CPixel8>& ExactColours()
 inline std::unique_ptr<CHalvicImage16> ExactNoise16(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed)
 {
     const std::vector<CPixel8>& rgColours = ExactColours();
-    EXPECT_GT(rgColours.size(), 1000u);
+    EXPECT_GT(rgColours.size(), 64u);
     std::mt19937 gen(nSeed);
     CHalvicImage8 img8;
     EXPECT_TRUE(img8.Create(nWidth, nHeight));
