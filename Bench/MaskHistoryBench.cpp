@@ -7,12 +7,12 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskHistory.h"
+#include "Tests/Common/SyntheticComposite.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 namespace
 {
@@ -20,45 +20,37 @@ constexpr uint32_t WIDTH = 6000; // 6000 x 4000 = 24 MP
 constexpr uint32_t HEIGHT = 4000;
 constexpr int REGION_STEPS = 7; // the most region records that follow a base
 
-// A photo-like gradient with noise and a soft matte, so the records compress as real ones would.
-void Fill(CHalvicImage16& img, uint32_t nSeed)
+// The working image of a finished extraction: a synthetic composite with its true alpha as the matte, and the
+// in/out page's channels drawn from its trimap (inside, outer, and a sparse stroke plane).
+bool MakeDocument(CMaskDoc& doc)
 {
-    std::mt19937 gen(nSeed);
-    std::uniform_int_distribution<int> noise(-300, 300);
-    for (uint32_t y = 0; y < HEIGHT; ++y)
+    SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(WIDTH, HEIGHT, /*nSeed=*/1);
+    if (!comp.pImage || !comp.pAlpha)
+        return false;
+    for (uint32_t i = 0; i < comp.pImage->m_nTotalPixel; ++i)
+        comp.pImage->m_pBits[i].a = comp.pAlpha->m_pBits[i];
+    auto pTrimap = SyntheticComposite::MakeTrimap(*comp.pAlpha, /*nRadius=*/8);
+    if (!pTrimap || !doc.Create(comp.pImage.get()) || !doc.PrepareMask(MASK_INOUT_CHANNELS))
+        return false;
+    for (int c = 0; c < MASK_INOUT_CHANNELS; ++c)
+        if (!doc.GetChannel(c)->Create(WIDTH, HEIGHT))
+            return false;
+    for (uint32_t i = 0; i < pTrimap->m_nbyteSize; ++i)
     {
-        CPixel16* row = img.GetBuffer(0, int(y));
-        for (uint32_t x = 0; x < WIDTH; ++x)
-        {
-            const int n = noise(gen);
-            row[x] = CPixel16(uint16_t(20000 + 5 * x + n), uint16_t(15000 + 8 * y + n), uint16_t(40000 - 3 * (x + y)),
-                              uint16_t(x < 2000 ? 0 : x < 2100 ? (x - 2000) * 655 : 65535));
-        }
+        const uint8_t t = pTrimap->m_pBits[i];
+        doc.GetChannel(MASK_CHANNEL_INSIDE)->m_pBits[i] = t == SyntheticComposite::TRIMAP_FORE ? 255 : 0;
+        doc.GetChannel(MASK_CHANNEL_OUTER)->m_pBits[i] = t != SyntheticComposite::TRIMAP_BACK ? 255 : 0;
+        doc.GetChannel(MASK_CHANNEL_STROKE)->m_pBits[i] = (i / 64) % 97 == 0 ? (t ? 3 : 1) : 0;
     }
-}
-
-void FillChannel(CChannel8& ch, int nKind)
-{
-    ch.Create(WIDTH, HEIGHT);
-    for (uint32_t y = 0; y < HEIGHT; ++y)
-        for (uint32_t x = 0; x < WIDTH; ++x)
-            ch.Set(int(x), int(y), uint8_t(nKind == 2 ? ((x / 64 + y / 64) % 5 == 0 ? 3 : 0) : (x > uint32_t(1000 + 500 * nKind) ? 255 : 0)));
+    return true;
 }
 
 void Run()
 {
     InitImageCore();
     CMaskDoc doc;
-    {
-        CHalvicImage16 img;
-        if (!img.Create(WIDTH, HEIGHT))
-            std::exit(1);
-        Fill(img, 1);
-        if (!doc.Create(&img) || !doc.PrepareMask(MASK_INOUT_CHANNELS))
-            std::exit(1);
-    }
-    for (int i = 0; i < MASK_INOUT_CHANNELS; ++i)
-        FillChannel(*doc.GetChannel(i), i);
+    if (!MakeDocument(doc))
+        std::exit(1);
 
     CMaskHistory his;
     if (!his.Create(&doc))
@@ -82,7 +74,7 @@ void Run()
     });
     std::printf("full record %.1f MB, replay of %zu records\n", his.m_rgIndex[0].nLength / 1e6, rgPlan.size());
 
-    // The editor's undo store on the same pixels: one layer step recorded and redone.
+    // The peer: the editor's undo store recording and redoing one layer of the same pixels.
     double dLayerBackup = -1, dLayerRedo = -1;
     {
         COVDoc docLayers;

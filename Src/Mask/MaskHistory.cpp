@@ -224,8 +224,13 @@ bool CMaskHistory::Backup(int nType, const wchar_t* /*pszName*/, unsigned nArgum
         return false;
     std::setvbuf(pFile, nullptr, _IOFBF, FILE_BUFFER);
     // Every record is appended at the end of the file, except that a restart starts the file over at offset 0.
-    const int64_t nPosition = bRestart ? 0 : FileLength(pFile);
-    if (nPosition < 0 || fseeko(pFile, off_t(nPosition), SEEK_SET) != 0)
+    // A file shorter than its records was cut: a record appended there would lie over theirs.
+    const int64_t nLength = FileLength(pFile);
+    int64_t nRecordsEnd = 0;
+    for (const INDEX& entry : m_rgIndex)
+        nRecordsEnd = std::max(nRecordsEnd, entry.nPosition + entry.nLength);
+    const int64_t nPosition = bRestart ? 0 : nLength;
+    if (nLength < 0 || (!bRestart && nLength < nRecordsEnd) || fseeko(pFile, off_t(nPosition), SEEK_SET) != 0)
     {
         std::fclose(pFile);
         return false;

@@ -74,8 +74,9 @@ public:
     // MASK_HIS_WHOLE, MASK_HIS_CHANNEL (nArgument: the channel, or every channel when at or beyond the count) or
     // MASK_HIS_RESTART. pszName is the step's text as the caller has it; the store keeps no names. False, with
     // the index as it was, when the request is unknown, the document is empty or holds a channel of another size
-    // than its image, or the record cannot be written; a restart that failed after it had begun to overwrite the
-    // start of the file leaves no steps at all.
+    // than its image, the file is missing or shorter than its records (a restart may still start it over), or the
+    // record cannot be written; a restart that failed after it had begun to overwrite the start of the file leaves
+    // no steps at all.
     bool Backup(int nType, const wchar_t* pszName, unsigned nArgument, const CRectI* pRect);
 
     bool CanUndo() const { return m_nCurStep > 0; } // the first step cannot be undone

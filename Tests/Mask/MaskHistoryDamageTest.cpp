@@ -174,7 +174,9 @@ TEST_F(MaskHistoryDamage, AnyFlippedByteFailsCleanlyAndBytesOutsideTheReadRecord
             SCOPED_TRACE("byte " + std::to_string(n) + ", step " + std::to_string(k));
             const bool bOk = TryStep(k);
             if (!PlanTouches(k, int64_t(n), int64_t(n) + 1))
+            {
                 EXPECT_TRUE(bOk) << "a byte outside the records of the replay stopped it";
+            }
             nFailures += !bOk;
             if (::testing::Test::HasFailure())
                 return;
@@ -355,6 +357,24 @@ TEST_F(MaskHistoryDamage, AnIndexWithoutABaseFails)
     m_nLast = m_his.m_nCurStep = int(m_his.m_rgIndex.size()) - 1;
     for (int k = 0; k <= m_nLast; ++k)
         EXPECT_FALSE(TryStep(k)) << k;
+}
+
+TEST_F(MaskHistoryDamage, ACutFileRefusesNewStepsButARestartStartsItOver)
+{
+    const auto& entry = m_his.m_rgIndex[3];
+    WriteFile(std::vector<uint8_t>(m_rgFile.begin(), m_rgFile.begin() + entry.nPosition + entry.nLength / 2));
+    const CRectI rc(0, 0, 2, 2);
+    EXPECT_FALSE(m_his.Backup(MASK_HIS_REGION, L"step", 0, &rc)) << "it would lie over the records of steps 3 to 5";
+    EXPECT_FALSE(m_his.Backup(MASK_HIS_CHANNEL, L"step", 0, nullptr));
+    EXPECT_EQ(m_his.GetTotalStep(), m_nLast + 1);
+    EXPECT_TRUE(StateOf(m_doc) == m_stateNow);
+
+    EXPECT_TRUE(m_his.Backup(MASK_HIS_RESTART, L"start", 0, nullptr));
+    const DOC_STATE state0 = ExpectedState(m_doc);
+    PaintImage(m_doc, rc, 12);
+    EXPECT_TRUE(m_his.Backup(MASK_HIS_REGION, L"step", 0, &rc));
+    EXPECT_TRUE(m_his.Undo());
+    EXPECT_TRUE(SameState(StateOf(m_doc), state0));
 }
 
 TEST_F(MaskHistoryDamage, AFailedUndoLeavesTheStoreUsable)

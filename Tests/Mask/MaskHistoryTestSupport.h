@@ -3,6 +3,7 @@
 // a 64 x 48 document with three channels and its undo store in a test folder.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
