@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -482,6 +483,18 @@ void CaptionIcon(const char* pszFile, const std::function<void(cairo_t*)>& draw)
     });
 }
 
+// Four three-point strokes (x0, y0, x1, y1, x2, y2), one for each corner.
+void Brackets(cairo_t* cr, const std::array<std::array<double, 6>, 4>& rgStrokes)
+{
+    for (const auto& p : rgStrokes)
+    {
+        cairo_move_to(cr, p[0], p[1]);
+        cairo_line_to(cr, p[2], p[3]);
+        cairo_line_to(cr, p[4], p[5]);
+    }
+    cairo_stroke(cr);
+}
+
 void CaptionIcons()
 {
     CaptionIcon("close.png", [](cairo_t* cr) {
@@ -504,30 +517,16 @@ void CaptionIcons()
     });
     // Corner brackets pointing out (enter full screen) and in (leave it).
     CaptionIcon("full_screen_dian.png", [](cairo_t* cr) {
-        const double rg[4][6] = {{1.5, 4.5, 1.5, 1.5, 4.5, 1.5},
-                                 {7.5, 1.5, 10.5, 1.5, 10.5, 4.5},
-                                 {10.5, 7.5, 10.5, 10.5, 7.5, 10.5},
-                                 {4.5, 10.5, 1.5, 10.5, 1.5, 7.5}};
-        for (const auto& p : rg)
-        {
-            cairo_move_to(cr, p[0], p[1]);
-            cairo_line_to(cr, p[2], p[3]);
-            cairo_line_to(cr, p[4], p[5]);
-        }
-        cairo_stroke(cr);
+        Brackets(cr, {{{1.5, 4.5, 1.5, 1.5, 4.5, 1.5},
+                       {7.5, 1.5, 10.5, 1.5, 10.5, 4.5},
+                       {10.5, 7.5, 10.5, 10.5, 7.5, 10.5},
+                       {4.5, 10.5, 1.5, 10.5, 1.5, 7.5}}});
     });
     CaptionIcon("recover_dian.png", [](cairo_t* cr) {
-        const double rg[4][6] = {{1.5, 4.5, 4.5, 4.5, 4.5, 1.5},
-                                 {7.5, 1.5, 7.5, 4.5, 10.5, 4.5},
-                                 {10.5, 7.5, 7.5, 7.5, 7.5, 10.5},
-                                 {4.5, 10.5, 4.5, 7.5, 1.5, 7.5}};
-        for (const auto& p : rg)
-        {
-            cairo_move_to(cr, p[0], p[1]);
-            cairo_line_to(cr, p[2], p[3]);
-            cairo_line_to(cr, p[4], p[5]);
-        }
-        cairo_stroke(cr);
+        Brackets(cr, {{{1.5, 4.5, 4.5, 4.5, 4.5, 1.5},
+                       {7.5, 1.5, 7.5, 4.5, 10.5, 4.5},
+                       {10.5, 7.5, 7.5, 7.5, 7.5, 10.5},
+                       {4.5, 10.5, 4.5, 7.5, 1.5, 7.5}}});
     });
 }
 
