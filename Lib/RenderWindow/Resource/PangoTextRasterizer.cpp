@@ -38,16 +38,23 @@ CPangoTextRasterizer::CPangoTextRasterizer()
 
 CPangoTextRasterizer::~CPangoTextRasterizer()
 {
+    if (m_pLastLayout)
+        g_object_unref(m_pLastLayout);
     if (m_pContext)
         g_object_unref(m_pContext);
     if (m_pFontMap)
         g_object_unref(m_pFontMap);
 }
 
-PangoLayout* CPangoTextRasterizer::MakeLayout(const TEXT_FONT& font, const std::wstring& szText)
+PangoLayout* CPangoTextRasterizer::LayoutFor(const TEXT_FONT& font, const std::wstring& szText)
 {
     if (!m_pContext)
         return nullptr;
+    if (m_pLastLayout && font == m_lastFont && szText == m_szLastText)
+        return m_pLastLayout;
+    if (m_pLastLayout)
+        g_object_unref(m_pLastLayout);
+    m_pLastLayout = nullptr;
     PangoLayout* pLayout = pango_layout_new(m_pContext);
     PangoFontDescription* pDesc = pango_font_description_new();
     pango_font_description_set_family(pDesc, EncodeUtf8(font.szFace).c_str());
@@ -60,17 +67,19 @@ PangoLayout* CPangoTextRasterizer::MakeLayout(const TEXT_FONT& font, const std::
     pango_layout_set_single_paragraph_mode(pLayout, TRUE);
     const std::string szUtf8 = EncodeUtf8(szText);
     pango_layout_set_text(pLayout, szUtf8.c_str(), static_cast<int>(szUtf8.size()));
+    m_pLastLayout = pLayout;
+    m_lastFont = font;
+    m_szLastText = szText;
     return pLayout;
 }
 
 bool CPangoTextRasterizer::MeasureText(const TEXT_FONT& font, const std::wstring& szText, int& nWidth, int& nHeight)
 {
-    PangoLayout* pLayout = MakeLayout(font, szText);
+    PangoLayout* pLayout = LayoutFor(font, szText);
     if (!pLayout)
         return false;
     PangoRectangle logical;
     pango_layout_get_pixel_extents(pLayout, nullptr, &logical);
-    g_object_unref(pLayout);
     nWidth = logical.width;
     nHeight = logical.height;
     return true;
@@ -84,21 +93,19 @@ bool CPangoTextRasterizer::DrawText(const TEXT_FONT& font, const std::wstring& s
     const int nHeight = static_cast<int>(pMask->m_nHeight);
     if (nWidth > MAX_SIDE || nHeight > MAX_SIDE || static_cast<long long>(nWidth) * nHeight > MAX_PIXELS)
         return false;
-    PangoLayout* pLayout = MakeLayout(font, szText);
+    PangoLayout* pLayout = LayoutFor(font, szText);
     if (!pLayout)
         return false;
     cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, nWidth, nHeight);
     if (cairo_surface_status(pSurface) != CAIRO_STATUS_SUCCESS)
     {
         cairo_surface_destroy(pSurface);
-        g_object_unref(pLayout);
         return false;
     }
     cairo_t* pCairo = cairo_create(pSurface);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(pLayout, nullptr, &logical);
-    pango_cairo_update_context(pCairo, m_pContext);
-    pango_layout_context_changed(pLayout);
+    // The context's font options and resolution are set once; the surface adds nothing that changes the layout.
     cairo_set_source_rgba(pCairo, 1.0, 1.0, 1.0, 1.0);
     cairo_move_to(pCairo, -logical.x, nTop - logical.y);
     pango_cairo_show_layout(pCairo, pLayout);
@@ -118,6 +125,5 @@ bool CPangoTextRasterizer::DrawText(const TEXT_FONT& font, const std::wstring& s
         }
     }
     cairo_surface_destroy(pSurface);
-    g_object_unref(pLayout);
     return true;
 }

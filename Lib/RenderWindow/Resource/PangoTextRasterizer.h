@@ -25,9 +25,13 @@ public:
     bool DrawText(const TEXT_FONT& font, const std::wstring& szText, int nTop, CHalvicImage8* pMask) override;
 
 private:
-    // A layout of the text in the font on the shared context; null when Pango could not be set up.
-    PangoLayout* MakeLayout(const TEXT_FONT& font, const std::wstring& szText);
+    // The layout of the text in the font on the shared context, owned by this object and valid until the next
+    // call; null when Pango could not be set up. A text is measured and then drawn, so the last layout is reused.
+    PangoLayout* LayoutFor(const TEXT_FONT& font, const std::wstring& szText);
 
     PangoFontMap* m_pFontMap = nullptr;
     PangoContext* m_pContext = nullptr;
+    PangoLayout* m_pLastLayout = nullptr;
+    TEXT_FONT m_lastFont;
+    std::wstring m_szLastText;
 };
