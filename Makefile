@@ -1,7 +1,9 @@
 # Trevix: `make run` builds and starts the program, `make test` builds and runs every test, `make bench` runs the
 # benchmarks beside their peers. Each installs the Debian packages it needs first.
 #   make test SANITIZE=address,undefined   tests under AddressSanitizer and UBSan (build-address-undefined/)
-#   make test SANITIZE=thread              tests under ThreadSanitizer
+#   make test SANITIZE=thread LABEL=threads tests that start threads, under ThreadSanitizer
+#   make test LABEL=name                   only the tests carrying that CTest label
+#   TREVIX_NO_SKIPS=1 make test            a skipped test fails the run (CI sets it)
 #   make fuzz                              libFuzzer targets with clang (build-fuzz/), started by hand
 
 JOBS     ?= $(shell nproc)
@@ -43,8 +45,12 @@ build: configure
 run: build
 	@cd $(BUILD_DIR)/bin && $(XRUN) ./Trevix
 
+# Tests of one CTest label only (LABEL=threads: the test binaries that start threads).
+LABEL ?=
+CTEST_ARGS := --output-on-failure -j $(JOBS) --timeout 600 $(if $(LABEL),-L $(LABEL),)
+
 test: build
-	@cd $(BUILD_DIR) && $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD_DIR) && $(XRUN) $(CURDIR)/tools/run-ctest.sh $(CTEST_ARGS)
 
 bench: deps
 	@./tools/install-bench-deps.sh

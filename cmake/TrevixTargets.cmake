@@ -32,21 +32,30 @@ function(trevix_link name)
   endif()
 endfunction()
 
-# trevix_tests(NAME DIR deps...): one GoogleTest executable of every .cpp in Tests/DIR, registered with CTest.
-# Targets that do not see wx reuse TestCommon's precompiled gtest header; the wx ones precompile wx as well.
+# trevix_tests(NAME DIR [SINGLE_THREAD] deps...): one GoogleTest executable of every .cpp in Tests/DIR, registered
+# with CTest. Its tests carry the label "threads" (run again under ThreadSanitizer by CI) unless SINGLE_THREAD says
+# the binary starts no thread. Targets that do not see wx reuse TestCommon's precompiled gtest header; the wx ones
+# precompile wx as well.
 function(trevix_tests name dir)
+  cmake_parse_arguments(ARG "SINGLE_THREAD" "" "" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE TestCommon ${ARGN} GTest::gtest GTest::gmock Threads::Threads)
-  if(ARGN MATCHES "Wx|RenderWindow|Mask|Dialogs|TrevixShell")
+  target_link_libraries(${name} PRIVATE TestCommon ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock Threads::Threads)
+  if(ARG_UNPARSED_ARGUMENTS MATCHES "Wx|RenderWindow|Mask|Dialogs|TrevixShell")
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <wx/wx.h>)
   else()
     target_precompile_headers(${name} REUSE_FROM TestCommon)
   endif()
+  if(ARG_SINGLE_THREAD)
+    set(labels single-thread)
+  else()
+    set(labels threads)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    DISCOVERY_MODE PRE_TEST)
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${labels})
 endfunction()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Trevix need, skipping those already present.
-# Used by the Makefile (make run, make test) and so by CI. Benchmark peers are installed by tools/install-bench-deps.sh.
+# Used by the Makefile (make run, make test) and so by CI. Benchmark peers are installed by
+# tools/install-bench-deps.sh. The last line holds the tools some tests read our output back with (dcraw_emu,
+# ImageMagick, exiftool): with them installed no test skips, and CI fails on any skipped test.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +13,7 @@ PACKAGES=(
   libpango1.0-dev libcairo2-dev fontconfig fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  libraw-bin imagemagick libimage-exiftool-perl
 )
 
 missing=()
