@@ -542,7 +542,8 @@ PEER OpenCVPeer(const CHalvicImage16& src, int w, int h, int nInterpolation, con
     // The destination is kept between runs, as ours is: OpenCV writes into it again without a new allocation.
     auto pDst = std::make_shared<cv::Mat>();
     return {"opencv", szWhat, [&src, w, h, nInterpolation, pDst](PLANE* pOut) {
-                const cv::Mat in(static_cast<int>(src.m_nHeight), static_cast<int>(src.m_nWidth), CV_16UC4, src.m_pBits);
+                const cv::Mat in(static_cast<int>(src.m_nHeight), static_cast<int>(src.m_nWidth), CV_16UC4,
+                                 src.m_pBits);
                 cv::resize(in, *pDst, cv::Size(w, h), 0, 0, nInterpolation);
                 if (pOut)
                 {
@@ -560,8 +561,9 @@ PEER OpenCVPeer(const CHalvicImage16& src, int w, int h, int nInterpolation, con
 PEER VipsPeer(const CHalvicImage16& src, int w, int h, int nOperation, const char* szWhat)
 {
     return {"vips", szWhat, [&src, w, h, nOperation](PLANE* pOut) {
-                VipsImage* pIn = vips_image_new_from_memory(src.m_pBits, src.m_nbyteSize, static_cast<int>(src.m_nWidth),
-                                                            static_cast<int>(src.m_nHeight), 4, VIPS_FORMAT_USHORT);
+                VipsImage* pIn =
+                    vips_image_new_from_memory(src.m_pBits, src.m_nbyteSize, static_cast<int>(src.m_nWidth),
+                                               static_cast<int>(src.m_nHeight), 4, VIPS_FORMAT_USHORT);
                 if (!pIn)
                     return false;
                 const double dx = double(src.m_nWidth) / w, dy = double(src.m_nHeight) / h;
@@ -572,7 +574,8 @@ PEER VipsPeer(const CHalvicImage16& src, int w, int h, int nOperation, const cha
                 else if (nOperation == 1)
                     nResult = vips_shrink(pIn, &pResult, dx, dy, nullptr);
                 else
-                    nResult = vips_resize(pIn, &pResult, 1 / dx, "vscale", 1 / dy, "kernel", VIPS_KERNEL_CUBIC, nullptr);
+                    nResult =
+                        vips_resize(pIn, &pResult, 1 / dx, "vscale", 1 / dy, "kernel", VIPS_KERNEL_CUBIC, nullptr);
                 bool bOk = false;
                 size_t nBytes = 0;
                 void* pBuf = nResult == 0 ? vips_image_write_to_memory(pResult, &nBytes) : nullptr;

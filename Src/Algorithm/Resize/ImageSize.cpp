@@ -1,6 +1,7 @@
-// The resize algorithm's record and its two bilinear resamplers: the table-driven fast enlargement and the 5x5
-// matrix sampler behind BilinearResize. Both run their rows in strips on the helper pool when the image is large, and
-// both are separable in integers, giving exactly the per-pixel results: each source row is blended across once per
+// The resize algorithm's record, the nearest-neighbour resampler and the two bilinear resamplers: the table-driven
+// fast enlargement and the 5x5 matrix sampler behind BilinearResize (also with sharpening weights and any spread, for
+// the advanced reduction). All run their rows in strips on the helper pool when the image is large. The bilinear
+// ones are separable in integers, giving exactly the per-pixel results: each source row is blended across once per
 // strip into a row cache and the destination rows are blended or summed down from it; where every matrix sample falls
 // on whole source columns (even-ratio reductions), rows are summed down first and the column sums added across, and
 // an exact halving does both in one pass.
@@ -704,7 +705,8 @@ bool CImageSize::ProcessNearestRows(int nFrom, int nTo)
         CPixel16* out = m_job.pDst->GetBuffer(0, i);
         for (int j = 0; j < w; j++)
             out[j] = row[m_job.pColumns[j].nLow];
-        if (i % PROGRESS_ROW_PERIOD == 0 && ReportAndCheckAbort(m_nSubProgStart + i * (m_nSubProgEnd - m_nSubProgStart) / h))
+        if (i % PROGRESS_ROW_PERIOD == 0 &&
+            ReportAndCheckAbort(m_nSubProgStart + i * (m_nSubProgEnd - m_nSubProgStart) / h))
             return true;
     }
     return true;

@@ -67,8 +67,9 @@ public:
 
     // Nearest neighbour: destination pixel (j, i) is source pixel (j W / w, i H / h), rounded down.
     bool NearResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight);
-    // Separable cubic resize with the kernel of coefficients fB, fC (stored in g_fCubicB/g_fCubicC): a vertical pass,
-    // a transpose, a second vertical pass and a transpose back. False for bad arguments or when memory runs out.
+    // Separable cubic resize with the kernel of coefficients fB, fC (stored in g_fCubicB/g_fCubicC): the vertical
+    // pass, then the same pass along the rows (as on the transposed image). False for bad arguments or when memory
+    // runs out.
     bool BicubicResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight, float fB, float fC);
     // Same size: a copy. Reduction on both axes: the 5x5 matrix sampler with m_nSharpen and a spread narrowed by
     // m_nQuality while the width keeps more than half, else AverageScaleDown. One side kept and the other reduced:
@@ -136,7 +137,8 @@ public:
         int32_t nFirst, nCount, nWeightAt;
     };
     // One destination column (or row) of the area reduction: source pixels nFirst..nLast with weight 1, except
-    // fFirstWeight for nFirst and fLastWeight for nLast (only fLastWeight when both are the same pixel).
+    // dFirstWeight for nFirst and dLastWeight for nLast (dFirstWeight alone when both are the same pixel), and the
+    // sum of the weights.
     struct AREA_TAP
     {
         int32_t nFirst, nLast;

@@ -221,24 +221,33 @@ bool CImageSize::ProcessAreaRows(int nFrom, int nTo)
     const int w = static_cast<int>(m_job.pAreaDst->m_nWidth), h = static_cast<int>(m_job.pAreaDst->m_nHeight);
     const int n = 4 * w;
     const int nRange = m_nSubProgEnd - m_nSubProgStart;
-    // The source rows the strip's destination rows take (the taps advance with the row), through the row pass.
-    const int nFirstRow = m_job.pAreaRowTaps[nFrom].nFirst, nLastRow = m_job.pAreaRowTaps[nTo - 1].nLast;
+    // The row-pass rows the destination rows take, made as they are first needed into a ring: a destination row's
+    // taps are at most nRing consecutive rows and move down with the row, so they never share a slot.
+    int nRing = 1;
+    for (int l = nFrom; l < nTo; l++)
+        nRing = std::max(nRing, m_job.pAreaRowTaps[l].nLast - m_job.pAreaRowTaps[l].nFirst + 1);
     // Left uninitialised: every row is passed before it is read.
-    std::unique_ptr<uint16_t[]> passed(new uint16_t[static_cast<size_t>(nLastRow - nFirstRow + 1) * n]);
-    for (int r = nFirstRow; r <= nLastRow; r++)
-    {
-        const uint16_t* row = reinterpret_cast<const uint16_t*>(m_job.pAreaSrc->GetBuffer(0, r));
-        uint16_t* out = passed.get() + static_cast<size_t>(r - nFirstRow) * n;
-        for (int j = 0; j < w; j++)
-            SumTapPixel(row, m_job.pAreaColumnTaps[j], m_job.bWholeColumnWeights, out + 4 * static_cast<ptrdiff_t>(j));
-    }
+    std::unique_ptr<uint16_t[]> ring(new uint16_t[static_cast<size_t>(nRing) * n]);
+    std::vector<int> rgSlotRow(static_cast<size_t>(nRing), -1);
+    auto row = [&](int r) {
+        const int nSlot = r % nRing;
+        uint16_t* out = ring.get() + static_cast<size_t>(nSlot) * n;
+        if (rgSlotRow[nSlot] != r)
+        {
+            const uint16_t* src = reinterpret_cast<const uint16_t*>(m_job.pAreaSrc->GetBuffer(0, r));
+            for (int j = 0; j < w; j++)
+                SumTapPixel(src, m_job.pAreaColumnTaps[j], m_job.bWholeColumnWeights,
+                            out + 4 * static_cast<ptrdiff_t>(j));
+            rgSlotRow[nSlot] = r;
+        }
+        return static_cast<const uint16_t*>(out);
+    };
     std::vector<double> sums;
     std::vector<uint32_t> wholeSums;
     if (m_job.bWholeRowWeights)
         wholeSums.resize(static_cast<size_t>(n));
     else
         sums.resize(static_cast<size_t>(n));
-    auto row = [&](int k) { return passed.get() + static_cast<size_t>(k - nFirstRow) * n; };
     for (int l = nFrom; l < nTo; l++)
     {
         const AREA_TAP& t = m_job.pAreaRowTaps[l];

@@ -33,9 +33,10 @@ constexpr int PROGRESS_SECOND_PASS = 9;
 constexpr int PROGRESS_TENTHS = 10;
 // Square tiles of the transposes, so both sides stay in the cache.
 constexpr int TRANSPOSE_BLOCK = 16;
-// Rows of a band: its three work planes (rows, turned rows, turned results) stay in the second-level cache for
-// pictures a few thousand pixels wide.
+// Tiles of both passes: rows by destination columns. Their three work planes (rows, turned rows, turned results)
+// take a few tens of kilobytes and stay in the cache.
 constexpr int BAND_ROWS = 8;
+constexpr int TILE_COLUMNS = 256;
 // Strips are whole numbers of this many rows, so each strip's work planes serve many bands.
 constexpr int STRIP_ROWS = 8 * BAND_ROWS;
 
@@ -118,8 +119,9 @@ class CCubicRowMaker
 {
 public:
     CCubicRowMaker(int nMaxWindow, int nComponents)
-        : m_nMaxGroups((nMaxWindow + 1) / 2), m_store(new uint16_t[2 * static_cast<size_t>(m_nMaxGroups) * nComponents]),
-          m_rgpPositive(m_nMaxGroups), m_rgpNegative(m_nMaxGroups)
+        : m_nMaxGroups((nMaxWindow + 1) / 2),
+          m_store(new uint16_t[2 * static_cast<size_t>(m_nMaxGroups) * nComponents]), m_rgpPositive(m_nMaxGroups),
+          m_rgpNegative(m_nMaxGroups)
     {
         for (int g = 0; g < m_nMaxGroups; g++)
         {
@@ -275,37 +277,61 @@ int CImageSize::MaxWindow(const std::vector<CUBIC_WINDOW>& windows)
 
 bool CImageSize::ProcessCubicRows(int nFrom, int nTo) const
 {
-    const int nRow = 4 * m_job.nPixels;
-    CCubicRowMaker rows(m_job.nMaxRowWindow, nRow);
     if (m_job.pColumnWindows == nullptr)
     {
+        const int nRow = 4 * m_job.nPixels;
+        CCubicRowMaker rows(m_job.nMaxRowWindow, nRow);
         for (int i = nFrom; i < nTo; i++)
             rows.Make(m_job.pSrcBits, m_job.nSrcStride, m_job.pRowWindows[i], m_job.pRowWeights, nRow,
                       m_job.pDstBits + static_cast<ptrdiff_t>(i) * m_job.nDstStride);
         return true;
     }
-    // Both passes, a band of rows at a time: the band's rows from the vertical pass, turned so that each source
-    // column is a row of the band's height, the same pass down those (the horizontal pass), and turned back.
-    const int W = m_job.nPixels, w = m_job.nDstPixels;
+    // Both passes, a tile of BAND_ROWS rows by TILE_COLUMNS destination columns at a time: the tile's rows from the
+    // vertical pass over just the source columns its column windows read, turned so that each source column is a
+    // row of the band's height, the same pass down those (the horizontal pass), and turned back into the
+    // destination. The vertical pass works component by component, so a part of a row gets exactly the values of
+    // the whole row; the work planes stay small and in the cache.
+    const int w = m_job.nDstPixels;
+    const CUBIC_WINDOW* pColumns = m_job.pColumnWindows;
+    auto sourceEnd = [&](int j0, int j1) {
+        int nEnd = 0;
+        for (int j = j0; j < j1; j++)
+            nEnd = std::max(nEnd, pColumns[j].nFirst + pColumns[j].nCount);
+        return nEnd;
+    };
+    int nMaxSegment = 1;
+    for (int j0 = 0; j0 < w; j0 += TILE_COLUMNS)
+        nMaxSegment = std::max(nMaxSegment, sourceEnd(j0, std::min(w, j0 + TILE_COLUMNS)) - pColumns[j0].nFirst);
+    CCubicRowMaker rows(m_job.nMaxRowWindow, 4 * nMaxSegment);
     CCubicRowMaker columns(m_job.nMaxColumnWindow, 4 * BAND_ROWS);
-    // Work planes left uninitialised: each band writes what it reads.
-    const size_t nBand = static_cast<size_t>(BAND_ROWS) * W;
-    std::unique_ptr<uint16_t[]> planes(new uint16_t[4 * (2 * nBand + static_cast<size_t>(BAND_ROWS) * w)]);
-    CPixel16* const band = reinterpret_cast<CPixel16*>(planes.get());
+    // Work planes left uninitialised: each tile writes what it reads.
+    const size_t nBand = static_cast<size_t>(BAND_ROWS) * nMaxSegment;
+    std::unique_ptr<CPixel16[]> planes(new CPixel16[2 * nBand + static_cast<size_t>(BAND_ROWS) * TILE_COLUMNS]);
+    CPixel16* const band = planes.get();
     CPixel16* const turned = band + nBand;
     CPixel16* const results = turned + nBand;
     CPixel16* pDst = reinterpret_cast<CPixel16*>(m_job.pDstBits);
     for (int i0 = nFrom; i0 < nTo; i0 += BAND_ROWS)
     {
         const int k = std::min(BAND_ROWS, nTo - i0);
-        for (int t = 0; t < k; t++)
-            rows.Make(m_job.pSrcBits, m_job.nSrcStride, m_job.pRowWindows[i0 + t], m_job.pRowWeights, nRow,
-                      reinterpret_cast<uint16_t*>(band + static_cast<size_t>(t) * W));
-        TransposeRows(turned, k, band, k, W, 0, W);
-        for (int j = 0; j < w; j++)
-            columns.Make(reinterpret_cast<const uint16_t*>(turned), 4 * k, m_job.pColumnWindows[j],
-                         m_job.pColumnWeights, 4 * k, reinterpret_cast<uint16_t*>(results + static_cast<size_t>(j) * k));
-        TransposeRows(pDst + static_cast<ptrdiff_t>(i0) * w, w, results, w, k, 0, k);
+        for (int j0 = 0; j0 < w; j0 += TILE_COLUMNS)
+        {
+            const int j1 = std::min(w, j0 + TILE_COLUMNS);
+            const int c0 = pColumns[j0].nFirst, nSegment = sourceEnd(j0, j1) - c0;
+            for (int t = 0; t < k; t++)
+                rows.Make(m_job.pSrcBits + 4 * static_cast<ptrdiff_t>(c0), m_job.nSrcStride, m_job.pRowWindows[i0 + t],
+                          m_job.pRowWeights, 4 * nSegment,
+                          reinterpret_cast<uint16_t*>(band + static_cast<size_t>(t) * nSegment));
+            TransposeRows(turned, k, band, k, nSegment, 0, nSegment);
+            for (int j = j0; j < j1; j++)
+            {
+                CUBIC_WINDOW win = pColumns[j];
+                win.nFirst -= c0;
+                columns.Make(reinterpret_cast<const uint16_t*>(turned), 4 * k, win, m_job.pColumnWeights, 4 * k,
+                             reinterpret_cast<uint16_t*>(results + static_cast<size_t>(j - j0) * k));
+            }
+            TransposeRows(pDst + static_cast<ptrdiff_t>(i0) * w + j0, w, results, j1 - j0, k, 0, k);
+        }
     }
     return true;
 }

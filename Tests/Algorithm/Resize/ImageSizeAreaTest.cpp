@@ -157,8 +157,9 @@ TEST(AverageScaleDown, GetSharpValue)
         {1003, 1000, 100, 999, "t = 3, half of it truncated to 1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CImageSize::GetSharpValue(static_cast<uint16_t>(c.nBlur), static_cast<uint16_t>(c.nOrig), c.nStrength),
-                  c.nExpected)
+        EXPECT_EQ(
+            CImageSize::GetSharpValue(static_cast<uint16_t>(c.nBlur), static_cast<uint16_t>(c.nOrig), c.nStrength),
+            c.nExpected)
             << c.szWhy;
 }
 

@@ -127,7 +127,8 @@ std::vector<uint16_t> LiteralCubicPass(const std::vector<uint16_t>& src, int nVa
     for (int i = 0; i < h; i++)
     {
         u += fScale;
-        const int nFirst = std::max(0, static_cast<int>(u - 2 * s)), nLast = std::min(H - 1, static_cast<int>(u + 2 * s));
+        const int nFirst = std::max(0, static_cast<int>(u - 2 * s));
+        const int nLast = std::min(H - 1, static_cast<int>(u + 2 * s));
         for (int v = 0; v < nValues; v++)
         {
             double dSum = 0, dWeights = 0;
@@ -150,7 +151,8 @@ std::vector<uint16_t> TransposePlane(const std::vector<uint16_t>& plane, int nPi
     for (int i = 0; i < nRows; i++)
         for (int j = 0; j < nPixels; j++)
             for (int c = 0; c < 4; c++)
-                out[(static_cast<size_t>(j) * nRows + i) * 4 + c] = plane[(static_cast<size_t>(i) * nPixels + j) * 4 + c];
+                out[(static_cast<size_t>(j) * nRows + i) * 4 + c] =
+                    plane[(static_cast<size_t>(i) * nPixels + j) * 4 + c];
     return out;
 }
 
