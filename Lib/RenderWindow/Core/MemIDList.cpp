@@ -2,12 +2,13 @@
 #include "Lib/RenderWindow/Core/MemIDList.h"
 
 #include <algorithm>
+#include <mutex>
 
 CMemIDList g_MemID;
 
 uint32_t CMemIDList::RegisterMemory(void* p)
 {
-    std::lock_guard<std::mutex> lock(m_cs);
+    std::unique_lock<std::shared_mutex> lock(m_cs);
     const uint32_t nID = m_nNextID++;
     m_mapIDs[nID] = _MEM_ID_{nID, p, true};
     if (p)
@@ -17,7 +18,7 @@ uint32_t CMemIDList::RegisterMemory(void* p)
 
 void CMemIDList::InvalidMemory(uint32_t nID)
 {
-    std::lock_guard<std::mutex> lock(m_cs);
+    std::unique_lock<std::shared_mutex> lock(m_cs);
     if (m_rgDead.size() >= static_cast<size_t>(COMPACT_AFTER))
     {
         for (uint32_t nDead : m_rgDead)
@@ -44,7 +45,7 @@ void CMemIDList::InvalidMemory(uint32_t nID)
 
 bool CMemIDList::IsMemValid(uint32_t nID) const
 {
-    std::lock_guard<std::mutex> lock(m_cs);
+    std::shared_lock<std::shared_mutex> lock(m_cs);
     auto it = m_mapIDs.find(nID);
     return it != m_mapIDs.end() && it->second.bValid;
 }
@@ -53,7 +54,7 @@ bool CMemIDList::IsMemValid(const void* p) const
 {
     if (!p)
         return false;
-    std::lock_guard<std::mutex> lock(m_cs);
+    std::shared_lock<std::shared_mutex> lock(m_cs);
     return m_mapLive.count(p) != 0;
 }
 
@@ -61,13 +62,13 @@ uint32_t CMemIDList::FindID(const void* p) const
 {
     if (!p)
         return 0;
-    std::lock_guard<std::mutex> lock(m_cs);
+    std::shared_lock<std::shared_mutex> lock(m_cs);
     auto it = m_mapLive.find(p);
     return it == m_mapLive.end() ? 0 : it->second.back();
 }
 
 size_t CMemIDList::GetEntryCount() const
 {
-    std::lock_guard<std::mutex> lock(m_cs);
+    std::shared_lock<std::shared_mutex> lock(m_cs);
     return m_mapIDs.size();
 }

@@ -1,12 +1,12 @@
 // The live-object registry g_MemID: every sprite (and every photo item of the lists) is entered when it comes to
 // life and marked dead when it goes, so any thread can ask whether a pointer or an id still names a live object
 // before touching it. Ids start at 1 and are never reused; an address may come back after its object died, under a
-// new id. Every operation is serialised by one lock and may be called from any thread; an answer is a snapshot.
+// new id. Lookups share one lock and changes hold it alone; any thread may call anything; an answer is a snapshot.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -47,7 +47,7 @@ private:
     // Both lookups are hashed so the answers stay O(1) with thousands of photo items entered. m_mapIDs holds every
     // entry (live or dead since the last compaction); m_mapLive the ids of the live entries of each address, oldest
     // first.
-    mutable std::mutex m_cs;
+    mutable std::shared_mutex m_cs; // lookups (every posted message, every delivery) share it
     uint32_t m_nNextID = 1;
     std::unordered_map<uint32_t, _MEM_ID_> m_mapIDs;
     std::unordered_map<const void*, std::vector<uint32_t>> m_mapLive;

@@ -450,9 +450,16 @@ void CRenderCore::DeliverMessage(const SPRITE_MES* p)
 {
     if (m_bClosing)
         return;
-    SpriteMessagePtr pMes = m_messages.Find(p);
-    if (!pMes)
-        return;
+    const SpriteMessagePtr pMes = m_messages.Find(p);
+    if (!pMes || pMes->bDelivered)
+        return; // its delivery began further up the stack; a nested loop must not run it again
+    DeliverRecord(pMes);
+    m_messages.Erase(p);
+}
+
+void CRenderCore::DeliverRecord(const SpriteMessagePtr& pMes)
+{
+    m_messages.MarkDelivered(pMes);
     CMessageSprite* pTo = pMes->pTo;
     if (pTo && pMes->nToID != 0 && g_MemID.IsMemValid(pMes->nToID))
     {
@@ -461,14 +468,19 @@ void CRenderCore::DeliverMessage(const SPRITE_MES* p)
         if (!bClosingDialog)
             pTo->ProcessMessage(pMes);
     }
-    m_messages.Erase(p);
 }
 
 size_t CRenderCore::DeliverPendingMessages()
 {
-    const std::vector<const SPRITE_MES*> rg = m_messages.Snapshot();
-    for (const SPRITE_MES* p : rg)
-        DeliverMessage(p);
+    const std::vector<SpriteMessagePtr> rg = m_messages.Snapshot();
+    for (const SpriteMessagePtr& pMes : rg)
+    {
+        if (m_bClosing)
+            break;
+        if (!pMes->bDelivered)
+            DeliverRecord(pMes);
+    }
+    m_messages.EraseDelivered();
     return rg.size();
 }
 

@@ -150,7 +150,8 @@ public:
     // still live and it is not a dialog that is closing; else the record is dropped. Does nothing while closing.
     void DeliverMessage(const SPRITE_MES* p);
     // Main thread: delivers every record queued now, in posting order; records posted meanwhile wait for the next
-    // call. Returns how many records were taken from the queue.
+    // call, and records whose delivery already began (this call runs inside a handler) are left to it. Returns how
+    // many records were taken from the queue.
     size_t DeliverPendingMessages();
     size_t GetPendingMessageCount() const { return m_messages.GetCount(); }
     // After this, deliveries do nothing (the window is closing).
@@ -265,6 +266,8 @@ protected:
     mutable std::mutex m_csPaint;
 
 private:
+    // Marks one queued record delivered and hands it to its receiver when that still lives; the caller erases it.
+    void DeliverRecord(const SpriteMessagePtr& pMes);
     // Focus rule for keys: a focus that is visible with its ancestors and, while a popup is open, inside it.
     bool FocusTakesKeys() const;
     // The deepest message sprite under a canvas point, descending from h.

@@ -19,6 +19,9 @@ struct SPRITE_MES
     // The receiver's registry id, captured when the message was posted. Delivery asks the registry by this id, not
     // by address: an address may be reused by a newer object, an id never is.
     uint32_t nToID = 0;
+    // Set on the main thread when delivery of this record begins, so a nested loop run by its handler (a modal
+    // dialog) does not deliver it a second time while it is still queued.
+    bool bDelivered = false;
 };
 
 using SpriteMessagePtr = wxSharedPtr<SPRITE_MES>;

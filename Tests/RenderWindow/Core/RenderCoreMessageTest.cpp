@@ -124,6 +124,28 @@ TEST(RenderCoreMessage, HandlerPostingToItselfIsServedInALaterDelivery)
     EXPECT_EQ(1, nMaxDepth) << "never delivered from inside a handler";
 }
 
+// A handler that opens a modal dialog runs a nested delivery loop: the records queued behind its own are delivered
+// there, once each and in order, and its own record, still queued while it runs, is not delivered again.
+TEST(RenderCoreMessage, NestedLoopInAHandlerDeliversEveryRecordOnce)
+{
+    CTestCore core;
+    auto pTo = MakeSprite(core, "to");
+    std::vector<uint64_t> rgSeen;
+    pTo->m_fnOnMessage = [&](const SPRITE_MES& m) {
+        rgSeen.push_back(m.wParam);
+        if (m.wParam == 1)
+            while (core.DeliverPendingMessages())
+            {
+            }
+    };
+    for (uint64_t i = 0; i < 4; i++)
+        pTo->PostMessage(MSG_TEST, i, 0, nullptr);
+    core.DeliverPendingMessages();
+    EXPECT_EQ((std::vector<uint64_t>{0, 1, 2, 3}), rgSeen);
+    EXPECT_EQ(0u, core.GetPendingMessageCount());
+    EXPECT_EQ(0u, core.DeliverPendingMessages()) << "every record left the queue";
+}
+
 TEST(RenderCoreMessage, RepaintReachesEveryMessageSpriteBelow)
 {
     // A page with two levels of message sprites and a plain sprite among them.
