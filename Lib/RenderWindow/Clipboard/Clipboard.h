@@ -1,0 +1,46 @@
+// CClipboard: the system clipboard through the window library's, for the three kinds of content the program
+// exchanges: text (edit boxes, the text tool), lists of files (the album copies, cuts and pastes photos and
+// folders) and bitmaps (the editor copies the image and pastes one as a new layer). Nothing marks a file list as
+// cut: the caller remembers its last action and passes it to PasteFile.
+// Every operation opens the clipboard for its own duration and gives false or an empty result when it cannot;
+// it never shows a message itself.
+// Threads: main thread only.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/dataobj.h>
+#include <wx/string.h>
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Clipboard/FileTransfer.h"
+
+class CClipboard
+{
+public:
+    // Whether the clipboard offers the format.
+    static bool HaveContent(const wxDataFormat& format);
+    // Empties the clipboard, then puts the text on it.
+    static bool SetContent(const wxString& szText);
+    // The clipboard's text, empty when it offers none.
+    static wxString GetTextContent();
+    // Puts the names on the clipboard as one file list (the clipboard is not emptied first); false for an empty
+    // list.
+    static bool CutOrCopyFiles(const wxArrayString& rgNames);
+    // The clipboard's file list, empty when it offers none.
+    static wxArrayString GetFileNames();
+    // Copies (or, with bCut, moves) every file and folder of the clipboard's file list into szFolder, asking before
+    // any existing file is replaced (an empty callback leaves them all). After a cut that moved anything the
+    // clipboard is emptied. False when a name was refused, failed or was left incomplete (see PasteFileList); the
+    // report, when asked for, tells which. Answers Skip and Cancel are no failure.
+    static bool PasteFile(const wxString& szFolder, bool bCut, const PasteQuestion& ask = PasteQuestion(),
+                          PASTE_REPORT* pReport = nullptr);
+    // Empties the clipboard, then puts the image (with its alpha) on it as a bitmap.
+    static bool CopyBitmap(const CHalvicImage8* pImage);
+    // Fills the image from the clipboard: from the first file of a file list when it offers one (false when that
+    // does not load or the list is empty), else from a bitmap; false otherwise.
+    static bool GetBitmap(CHalvicImage8* pImage);
+};
+
+// Copies a folder tree (CopyFolderTree): the files the destination lacks are added, existing ones left unchanged.
+// False when the source is no folder, the destination cannot be made or a copy failed.
+bool wxCopyDir(const wxString& szSource, const wxString& szDestination);

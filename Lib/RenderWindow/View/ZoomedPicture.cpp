@@ -1,0 +1,141 @@
+// Scaling and blending of the shown part in one pass: each output pixel is sampled straight from the source and
+// written into the canvas, so no scaled copy is made. When the ratio enlarges, output rows that sample the same
+// source row are copies of the row above as long as that row was all opaque.
+#include "Lib/RenderWindow/View/ZoomedPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Lib/RenderWindow/Core/BlendTables.h"
+
+namespace
+{
+constexpr double RATIO_ONE_EPSILON = 1e-5;
+
+// Source positions of the output samples along one axis: k = 0 .. nOut * nSamples - 1 maps to
+// nStart + k * nSpan / (nOut * nSamples), so every sample of an output pixel lies inside its footprint.
+std::vector<int> SampleTable(int nOut, int nSamples, int nStart, int nSpan)
+{
+    const int64_t nCount = int64_t(nOut) * nSamples;
+    std::vector<int> rg(static_cast<size_t>(nCount));
+    for (int64_t k = 0; k < nCount; ++k)
+        rg[static_cast<size_t>(k)] = nStart + static_cast<int>(k * nSpan / nCount);
+    return rg;
+}
+
+// Writes one sampled pixel over the canvas pixel with the sprite engine's blend tables, alpha included (as
+// BlendImage does with alpha blending): opaque pixels replace it, clear ones leave it. True when the pixel was
+// opaque.
+inline bool PutSample(CPixel8* pDst, CPixel8 px)
+{
+    if (px.a == 255)
+    {
+        *pDst = px;
+        return true;
+    }
+    if (px.a != 0)
+    {
+        const uint8_t* pFwd = g_pFwdBlendTab.get() + px.a * 256;
+        const uint8_t* pBk = g_pBkBlendTab.get() + px.a * 256;
+        pDst->b = static_cast<uint8_t>(pFwd[px.b] + pBk[pDst->b]);
+        pDst->g = static_cast<uint8_t>(pFwd[px.g] + pBk[pDst->g]);
+        pDst->r = static_cast<uint8_t>(pFwd[px.r] + pBk[pDst->r]);
+        pDst->a = static_cast<uint8_t>(pFwd[255] + pBk[pDst->a]);
+    }
+    return false;
+}
+
+// One output row by nearest samples: columns rgX[x0 .. x0 + n). True when every written pixel was opaque.
+bool NearestRow(const CPixel8* pSrcRow, const int* pX, int n, CPixel8* pDst)
+{
+    bool bOpaque = true;
+    for (int x = 0; x < n; ++x)
+        bOpaque &= PutSample(pDst + x, pSrcRow[pX[x]]);
+    return bOpaque;
+}
+
+// One output row of 2 x 2 sample means (each byte truncated): pX holds two columns an output pixel.
+void ShrinkRow(const CPixel8* pRow0, const CPixel8* pRow1, const int* pX, int n, CPixel8* pDst)
+{
+    for (int x = 0; x < n; ++x)
+    {
+        const int c0 = pX[2 * x], c1 = pX[2 * x + 1];
+        const CPixel8 a = pRow0[c0], b = pRow0[c1], c = pRow1[c0], d = pRow1[c1];
+        const CPixel8 px(static_cast<uint8_t>((a.r + b.r + c.r + d.r) >> 2),
+                         static_cast<uint8_t>((a.g + b.g + c.g + d.g) >> 2),
+                         static_cast<uint8_t>((a.b + b.b + c.b + d.b) >> 2),
+                         static_cast<uint8_t>((a.a + b.a + c.a + d.a) >> 2));
+        PutSample(pDst + x, px);
+    }
+}
+} // namespace
+
+wxSize ZoomedPartSize(int nWidth, int nHeight, double dRatio)
+{
+    if (std::fabs(dRatio - 1.0) <= RATIO_ONE_EPSILON)
+        return wxSize(std::max(nWidth, 1), std::max(nHeight, 1));
+    const int w = static_cast<int>(std::floor(nWidth * dRatio + 0.5));
+    const int h = static_cast<int>(std::floor(nHeight * dRatio + 0.5));
+    return wxSize(std::max(w, 1), std::max(h, 1));
+}
+
+bool DrawZoomedPart(const CHalvicImage8& src, const wxRect& rcSrc, double dRatio, const wxRect& rcArea,
+                    CHalvicImage8* pCanvas, wxRect* pDisplay)
+{
+    if (!src.m_pBits || !pCanvas || !pCanvas->m_pBits || !HaveBlendTables() || !(dRatio > 0) ||
+        !std::isfinite(dRatio))
+        return false;
+    if (rcSrc.width < 1 || rcSrc.height < 1 || rcSrc.x < 0 || rcSrc.y < 0 ||
+        int64_t(rcSrc.x) + rcSrc.width > src.m_nWidth || int64_t(rcSrc.y) + rcSrc.height > src.m_nHeight)
+        return false;
+    const wxSize size = ZoomedPartSize(rcSrc.width, rcSrc.height, dRatio);
+    const wxRect rcDisplay(rcArea.x + (rcArea.width - size.x) / 2, rcArea.y + (rcArea.height - size.y) / 2, size.x,
+                           size.y);
+    if (pDisplay)
+        *pDisplay = rcDisplay;
+    // Only the part of the display rectangle inside the canvas is sampled.
+    wxRect rcDraw = rcDisplay;
+    rcDraw.Intersect(wxRect(0, 0, static_cast<int>(pCanvas->m_nWidth), static_cast<int>(pCanvas->m_nHeight)));
+    if (rcDraw.width <= 0 || rcDraw.height <= 0)
+        return true;
+    const int nSamples = dRatio < 1.0 ? ZOOM_SHRINK_SAMPLES : 1;
+    std::vector<int> rgX, rgY;
+    try
+    {
+        rgX = SampleTable(size.x, nSamples, rcSrc.x, rcSrc.width);
+        rgY = SampleTable(size.y, nSamples, rcSrc.y, rcSrc.height);
+    }
+    catch (...)
+    {
+        return false;
+    }
+    const int nFirstX = rcDraw.x - rcDisplay.x;
+    const int* pX = rgX.data() + size_t(nFirstX) * nSamples;
+    const size_t nRowBytes = size_t(rcDraw.width) * sizeof(CPixel8);
+    int nLastRow = -1;
+    bool bLastOpaque = false;
+    for (int y = rcDraw.y; y < rcDraw.y + rcDraw.height; ++y)
+    {
+        const int j = y - rcDisplay.y;
+        CPixel8* pDst = pCanvas->GetBuffer(rcDraw.x, y);
+        if (nSamples == 1)
+        {
+            const int nRow = rgY[j];
+            // The row above sampled the same source row and covered its canvas row wholly: copy it.
+            if (nRow == nLastRow && bLastOpaque)
+            {
+                std::memcpy(pDst, pDst - pCanvas->m_nWidth, nRowBytes);
+                continue;
+            }
+            bLastOpaque = NearestRow(src.GetBuffer(0, nRow), pX, rcDraw.width, pDst);
+            nLastRow = nRow;
+        }
+        else
+        {
+            ShrinkRow(src.GetBuffer(0, rgY[2 * j]), src.GetBuffer(0, rgY[2 * j + 1]), pX, rcDraw.width, pDst);
+        }
+    }
+    return true;
+}
