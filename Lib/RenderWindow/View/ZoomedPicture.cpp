@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Lib/RenderWindow/Core/BlendTables.h"
 
 namespace
@@ -53,6 +57,50 @@ bool NearestRow(const CPixel8* pSrcRow, const int* pX, int n, CPixel8* pDst)
     bool bOpaque = true;
     for (int x = 0; x < n; ++x)
         bOpaque &= PutSample(pDst + x, pSrcRow[pX[x]]);
+    return bOpaque;
+}
+
+// One output row at ratio 1: the source run itself. Blocks of four opaque pixels are copied whole (with SSE2,
+// written past the cache when the canvas row is aligned: the render pass reads the canvas much later, so the row
+// need not be read in first), which runs at the speed of a copy; a block with any other alpha goes pixel by pixel.
+// True when every pixel was opaque.
+bool CopyRow(const CPixel8* pSrc, int n, CPixel8* pDst)
+{
+    constexpr int BLOCK = 4;
+    bool bOpaque = true;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)); // B, G, R, A in memory: A is the top byte
+    const bool bAligned = (reinterpret_cast<uintptr_t>(pDst) & 15) == 0;
+    for (; x + BLOCK <= n; x += BLOCK)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF)
+        {
+            if (bAligned)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(pDst + x), v);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x), v);
+            continue;
+        }
+        for (int i = x; i < x + BLOCK; ++i)
+            bOpaque &= PutSample(pDst + i, pSrc[i]);
+    }
+    _mm_sfence();
+#else
+    for (; x + BLOCK <= n; x += BLOCK)
+    {
+        if ((pSrc[x].a & pSrc[x + 1].a & pSrc[x + 2].a & pSrc[x + 3].a) == 255)
+        {
+            std::memcpy(static_cast<void*>(pDst + x), pSrc + x, BLOCK * sizeof(CPixel8));
+            continue;
+        }
+        for (int i = x; i < x + BLOCK; ++i)
+            bOpaque &= PutSample(pDst + i, pSrc[i]);
+    }
+#endif
+    for (; x < n; ++x)
+        bOpaque &= PutSample(pDst + x, pSrc[x]);
     return bOpaque;
 }
 
@@ -114,6 +162,8 @@ bool DrawZoomedPart(const CHalvicImage8& src, const wxRect& rcSrc, double dRatio
     const int nFirstX = rcDraw.x - rcDisplay.x;
     const int* pX = rgX.data() + size_t(nFirstX) * nSamples;
     const size_t nRowBytes = size_t(rcDraw.width) * sizeof(CPixel8);
+    // At ratio 1 the columns are one run of the source row.
+    const bool bOneToOne = nSamples == 1 && size.x == rcSrc.width;
     int nLastRow = -1;
     bool bLastOpaque = false;
     for (int y = rcDraw.y; y < rcDraw.y + rcDraw.height; ++y)
@@ -126,10 +176,12 @@ bool DrawZoomedPart(const CHalvicImage8& src, const wxRect& rcSrc, double dRatio
             // The row above sampled the same source row and covered its canvas row wholly: copy it.
             if (nRow == nLastRow && bLastOpaque)
             {
-                std::memcpy(pDst, pDst - pCanvas->m_nWidth, nRowBytes);
+                std::memcpy(static_cast<void*>(pDst), pDst - pCanvas->m_nWidth, nRowBytes);
                 continue;
             }
-            bLastOpaque = NearestRow(src.GetBuffer(0, nRow), pX, rcDraw.width, pDst);
+            const CPixel8* pSrcRow = src.GetBuffer(0, nRow);
+            bLastOpaque = bOneToOne ? CopyRow(pSrcRow + pX[0], rcDraw.width, pDst)
+                                    : NearestRow(pSrcRow, pX, rcDraw.width, pDst);
             nLastRow = nRow;
         }
         else

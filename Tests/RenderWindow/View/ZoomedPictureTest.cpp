@@ -143,6 +143,10 @@ TEST_F(ZoomedPicture, OnePassEqualsThePlainReferenceAtEveryStep)
     CHalvicImage8 src;
     ASSERT_TRUE(src.Create(613, 411));
     FillNoise(src, 7);
+    // The upper rows opaque, so enlarged rows are also copied from the row above (the lower ones never are).
+    for (int y = 0; y < 205; ++y)
+        for (int x = 0; x < 613; ++x)
+            src.GetBuffer(x, y)->a = 255;
     for (double dRatio : CZoomableView::dRatioSet)
         for (const wxRect& rcArea : {wxRect(0, 0, 320, 240), wxRect(-37, 25, 320, 240)}) // the second is clipped
         {
