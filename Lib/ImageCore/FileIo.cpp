@@ -19,6 +19,7 @@ std::string FolderOf(const std::string& szPath)
     size_t nSlash = szPath.rfind('/');
     return nSlash == std::string::npos ? std::string() : szPath.substr(0, nSlash + 1);
 }
+} // namespace
 
 bool WriteAll(int fd, const uint8_t* p, size_t nSize)
 {
@@ -34,7 +35,6 @@ bool WriteAll(int fd, const uint8_t* p, size_t nSize)
     }
     return true;
 }
-} // namespace
 
 bool ReadFileBytes(const char* pszPath, size_t nLimit, std::vector<uint8_t>& rgData)
 {

@@ -11,6 +11,9 @@
 // nLimit bytes or a read comes up short (rgData is then empty).
 bool ReadFileBytes(const char* pszPath, size_t nLimit, std::vector<uint8_t>& rgData);
 
+// Writes all nSize bytes to the open file, going on after short writes and interruptions; false on an error.
+bool WriteAll(int fd, const uint8_t* p, size_t nSize);
+
 // Writes nSize bytes as the new content of the file at pszPath through a temp file in the same folder and a rename.
 // An existing file keeps its permission bits. False when anything fails; the target is then unchanged and no temp
 // file is left behind. A symbolic link at the path is replaced by the new file, never followed.

@@ -3,6 +3,8 @@
 // within a file system and by copy, check and removal across file systems.
 #include "Lib/RenderWindow/Clipboard/FileTransfer.h"
 
+#include "Lib/ImageCore/FileIo.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -159,28 +161,14 @@ std::string TempPattern(const std::string& szTarget)
     return Join(ParentOf(szTarget), "." + LastComponent(szTarget) + ".paste-XXXXXX");
 }
 
-bool WriteAll(int fd, const char* p, size_t n)
-{
-    while (n > 0)
-    {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 // Copies the regular file szSource (not followed when it is a link) to szTarget through a temp file beside it,
 // with its permissions and modification time. The copy counts only when every byte of the source's size was
 // written and the file closed without error; with bSync it is also flushed to the disk (the source is then
 // removed). False leaves szTarget as it was; errno EEXIST when something took its place meanwhile.
 bool CopyFileData(const std::string& szSource, const std::string& szTarget, bool bReplace, bool bSync)
 {
-    const int fdIn = open(szSource.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NONBLOCK: a pipe put in the file's place since it was looked at cannot stall the open (it is refused below).
+    const int fdIn = open(szSource.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fdIn < 0)
         return false;
     struct stat st;
@@ -209,7 +197,7 @@ bool CopyFileData(const std::string& szSource, const std::string& szTarget, bool
             bOk = false;
         if (r <= 0)
             break;
-        bOk = WriteAll(fdOut, buf.get(), static_cast<size_t>(r));
+        bOk = WriteAll(fdOut, reinterpret_cast<const uint8_t*>(buf.get()), static_cast<size_t>(r));
         nCopied += r;
     }
     // A source that changed size while it was read is not a verified copy.
@@ -310,12 +298,14 @@ CopyTreeResult CopyTree(const std::string& szSource, const std::string& szTarget
         const std::string szTo = Join(szTarget, szName);
         const Kind kind = KindOf(szFrom);
         CopyTreeResult entry = CopyTreeResult::Complete;
+        const Kind existing = KindOf(szTo);
         if (kind == Kind::Folder)
-            entry = CopyTree(szFrom, szTo, nDepth + 1);
+            entry = existing == Kind::Missing || existing == Kind::Folder ? CopyTree(szFrom, szTo, nDepth + 1)
+                                                                           : CopyTreeResult::Partial;
         else if (kind == Kind::Other || kind == Kind::Missing)
             entry = CopyTreeResult::Partial;
-        else if (KindOf(szTo) != Kind::Missing)
-            entry = CopyTreeResult::Partial; // an existing entry is left unchanged
+        else if (existing != Kind::Missing)
+            entry = CopyTreeResult::Partial; // an existing entry is left unchanged, a link is not written through
         else if (!(kind == Kind::Link ? CopyLink(szFrom, szTo, false) : CopyFileData(szFrom, szTo, false, false)))
             entry = errno == EEXIST ? CopyTreeResult::Partial : CopyTreeResult::Failed;
         if (entry == CopyTreeResult::Failed)

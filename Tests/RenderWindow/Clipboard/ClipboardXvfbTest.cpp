@@ -21,6 +21,15 @@
 #include <wx/clipbrd.h>
 #include <wx/init.h>
 
+// GTK's own threads upset ThreadSanitizer; the clipboard is tested in the other builds.
+#if defined(__SANITIZE_THREAD__)
+#define TREVIX_GTK_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TREVIX_GTK_UNDER_TSAN 1
+#endif
+#endif
+
 #if defined(TREVIX_SANITIZED) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
 #define TREVIX_LSAN_DISABLE() __lsan_disable()
@@ -79,6 +88,9 @@ void MakePicture(CHalvicImage8& img)
 
 TEST(ClipboardXvfb, TextFilesAndBitmapsRoundTripInProcess)
 {
+#if defined(TREVIX_GTK_UNDER_TSAN)
+    GTEST_SKIP() << "GTK is not run under ThreadSanitizer";
+#endif
     if (!StartWindowLibrary())
         GTEST_SKIP() << "the clipboard needs a display (the tests run under xvfb-run)";
 

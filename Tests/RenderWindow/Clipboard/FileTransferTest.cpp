@@ -285,6 +285,10 @@ TEST(FileTransfer, LinksAreCopiedAndRemovedAsLinksNeverFollowed)
     ASSERT_EQ(0, symlink((szOutside + "/private.txt").c_str(), (t.src + "/album/to-file").c_str()));
     ASSERT_EQ(0, symlink("loop", (t.src + "/album/loop").c_str())); // a link to itself
     ASSERT_EQ(0, symlink(szOutside.c_str(), t.dir.File("top-link").c_str()));
+    // In the destination, a link where the pasted folder has a sub-folder.
+    const std::string szElsewhere = t.dir.File("elsewhere");
+    MakeDir(szElsewhere);
+    ASSERT_EQ(0, symlink(szElsewhere.c_str(), (t.dst + "/album/deep").c_str()));
 
     const PASTE_REPORT r = PasteFileList({t.src + "/album", t.dir.File("top-link")}, t.dst, /*bCut=*/true, {});
     // The destination already had album/a.jpg, so the cut folder stays; its links were copied as links.
@@ -294,6 +298,7 @@ TEST(FileTransfer, LinksAreCopiedAndRemovedAsLinksNeverFollowed)
     EXPECT_EQ(szOutside, LinkText(t.dst + "/album/to-outside"));
     EXPECT_EQ(szOutside + "/private.txt", LinkText(t.dst + "/album/to-file"));
     EXPECT_EQ("loop", LinkText(t.dst + "/album/loop"));
+    EXPECT_TRUE(Entries(szElsewhere).empty()) << "a link in the destination is not written through";
     EXPECT_TRUE(IsLink(t.dst + "/top-link")) << "a listed link moves as a link";
     EXPECT_FALSE(Exists(t.dir.File("top-link")));
 
@@ -305,6 +310,7 @@ TEST(FileTransfer, LinksAreCopiedAndRemovedAsLinksNeverFollowed)
     EXPECT_FALSE(Exists(t.dst + "/album"));
     EXPECT_EQ("private", ReadText(szOutside + "/private.txt"));
     EXPECT_TRUE(IsLink(szOutside + "/album/to-outside"));
+    EXPECT_TRUE(Exists(szElsewhere));
 }
 
 TEST(FileTransfer, AFailedCopyKeepsTheCutSourceWhole)
