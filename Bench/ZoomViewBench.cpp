@@ -134,11 +134,12 @@ void BM_DrawZoomedPart(benchmark::State& state)
 {
     const double dRatio = RATIOS[state.range(0)];
     const wxRect rcSrc = ShownPart(dRatio);
+    const CHalvicImage8& photo = Photo(); // made once, before the timing
     CHalvicImage8 canvas;
     canvas.Create(VIEW_WIDTH, VIEW_HEIGHT);
     wxRect rcDisplay;
     for (auto _ : state)
-        benchmark::DoNotOptimize(DrawOurs(Photo(), rcSrc, dRatio, canvas, &rcDisplay));
+        benchmark::DoNotOptimize(DrawOurs(photo, rcSrc, dRatio, canvas, &rcDisplay));
     state.SetLabel("ratio " + std::to_string(dRatio));
 }
 BENCHMARK(BM_DrawZoomedPart)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
@@ -151,7 +152,7 @@ void Summary()
         return;
 #ifdef TREVIX_HAVE_VIPS
     vips_cache_set_max(0);
-    std::printf("vips threads %d\n", vips_concurrency_get());
+    std::printf("ours runs on 1 thread (the render thread's), vips on %d\n", vips_concurrency_get());
 #endif
     for (double dRatio : RATIOS)
     {
