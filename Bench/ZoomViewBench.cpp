@@ -185,7 +185,7 @@ void Summary()
             REPEATS);
         BenchReport::PrintPair(std::string(szLabel) + " (" + LoadNote() + ")", dOurs, dPeer, "vips_resize");
 #else
-        BenchReport::PrintPair(szLabel, dOurs, -1, "vips");
+        BenchReport::PrintPair(std::string(szLabel) + " (" + LoadNote() + ")", dOurs, -1, "vips");
 #endif
     }
 }
