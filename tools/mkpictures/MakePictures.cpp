@@ -530,6 +530,27 @@ void CaptionIcons()
     });
 }
 
+// The folder cell of the photo list, 200 x 200: a folder whose front leaves room for the loaders' stack of up to
+// four 64-pixel previews, which runs from (130, 57) down and to the left to (58, 105).
+void FolderThumb()
+{
+    Picture(g_szSkin + "folderthumb.png", 200, 200, false, [](cairo_t* cr) {
+        RoundedRect(cr, 16, 30, 70, 30, 6); // the tab
+        SetColor(cr, Rgb(176, 132, 52));
+        cairo_fill(cr);
+        RoundedRect(cr, 16, 44, 168, 126, 8); // the back
+        SetColor(cr, Rgb(196, 150, 62));
+        cairo_fill(cr);
+        RoundedRect(cr, 10, 84, 180, 96, 8); // the front
+        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 84, 0, 180);
+        cairo_pattern_add_color_stop_rgb(pat, 0, 0.98, 0.80, 0.40);
+        cairo_pattern_add_color_stop_rgb(pat, 1, 0.90, 0.68, 0.28);
+        cairo_set_source(cr, pat);
+        cairo_fill(cr);
+        cairo_pattern_destroy(pat);
+    });
+}
+
 std::string WithSlash(std::string sz)
 {
     if (sz.empty() || sz.back() != '/')
@@ -564,5 +585,6 @@ int main(int argc, char** argv)
     KeyboardMark();
     Title();
     CaptionIcons();
+    FolderThumb();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -1,0 +1,447 @@
+// The thumbnail loaders' thread body, their work steps (quick and precise thumbnails, folder pictures with previews,
+// the EXIF summary) and the pair's creation. Files are read and decoded with no lock held; a result is written under
+// CHelpLoaderLock and only while its requester is still live, so a list cleared meanwhile costs at most the decoding.
+#include "Lib/RenderWindow/DataView/HelpLoaderThread.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <shared_mutex>
+#include <system_error>
+
+#include "Lib/ImageCore/Codec/ImageCodec.h"
+#include "Lib/ImageCore/CoreAssert.h"
+#include "Lib/ImageCore/Meta/MbText.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/RenderWindow/Core/MemIDList.h"
+#include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
+#include "Lib/RenderWindow/Resource/BasicImageResource.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Algorithm/Framework/SpriteServices.h"
+
+std::atomic<CHelpLoaderThread*> g_pHelpLoader{nullptr};
+std::atomic<CHelpLoaderThread*> g_pHelpLoader2{nullptr};
+
+namespace
+{
+// The skin picture folders are drawn on.
+const wchar_t* const FOLDER_PICTURE_FILE = L"folderthumb.png";
+// Full opacity of CBasicImageResource::BlendImage (the preview's own alpha).
+constexpr int FULL_OPACITY = 256;
+
+// The loaders CreateHelpLoaders made; DeleteHelpLoaders ends and frees them.
+std::unique_ptr<CHelpLoaderThread> s_pOwnedFirst;
+std::unique_ptr<CHelpLoaderThread> s_pOwnedSecond;
+
+// A block that holds no aperture, no exposure time and no height has not been read yet.
+bool IsExifBlockUnread(const EXIF_INFO& info)
+{
+    return info.m_FNumber.nDenominator == 0 && info.m_ExposureTime.nDenominator == 0 && info.m_nHeight == 0;
+}
+
+bool IsEmpty(const CHalvicImage8& img)
+{
+    return img.m_pBits == nullptr;
+}
+
+// Clears pLoader's global (whichever holds it) under the registry, so no reader keeps using it afterwards.
+void ForgetGlobal(CHelpLoaderThread* pLoader)
+{
+    std::unique_lock<std::shared_mutex> registry(CHelpLoaderLock::Registry());
+    CHelpLoaderThread* p = pLoader;
+    g_pHelpLoader.compare_exchange_strong(p, nullptr);
+    p = pLoader;
+    g_pHelpLoader2.compare_exchange_strong(p, nullptr);
+}
+} // namespace
+
+CHelpLoaderThread::CHelpLoaderThread(CSpriteServices* pServices) : m_pServices(pServices)
+{
+}
+
+CHelpLoaderThread::~CHelpLoaderThread()
+{
+    Stop();
+}
+
+// ==================================================================== thread
+
+bool CHelpLoaderThread::Start()
+{
+    if (m_thread.joinable())
+        return true;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        m_bStop = false;
+        m_bRunning = true;
+    }
+    try
+    {
+        m_thread = std::thread(&CHelpLoaderThread::Entry, this);
+    }
+    catch (const std::system_error&)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        m_bRunning = false;
+        return false;
+    }
+    return true;
+}
+
+void CHelpLoaderThread::Stop()
+{
+    CORE_ASSERT(std::this_thread::get_id() != m_thread.get_id());
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        m_bStop = true;
+    }
+    m_cvWake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CHelpLoaderThread::SetLowestPriority()
+{
+    int nThreadID = 0;
+    {
+        // The body publishes its id as its first step.
+        std::unique_lock<std::recursive_mutex> lock(m_cs);
+        m_cvIdle.wait(lock, [this] { return m_nThreadID.load() != 0 || !m_bRunning; });
+        nThreadID = m_nThreadID.load();
+    }
+    return nThreadID != 0 && setpriority(PRIO_PROCESS, id_t(nThreadID), LOWEST_PRIORITY_NICE) == 0;
+}
+
+void CHelpLoaderThread::Entry()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        m_nThreadID = int(syscall(SYS_gettid));
+    }
+    m_cvIdle.notify_all();
+    if (m_pServices)
+        m_pServices->RegisterThread(this);
+    for (;;)
+    {
+        HELP_LOAD_TASK task;
+        {
+            std::unique_lock<std::recursive_mutex> lock(m_cs);
+            m_bBusy = false;
+            if (m_lstTasks.empty())
+                m_cvIdle.notify_all();
+            m_cvWake.wait(lock, [this] { return m_bStop || !m_lstTasks.empty(); });
+            if (m_bStop)
+                break;
+            task = std::move(m_lstTasks.front());
+            m_lstTasks.pop_front();
+            m_bBusy = true;
+        }
+        try
+        {
+            if (IsTaskWanted(task))
+                ProcessTask(task);
+        }
+        catch (...)
+        {
+            // Memory ran out for a path or a decoder copy: the task is lost, the loader goes on.
+        }
+    }
+    {
+        // Tasks not started are dropped with the queue.
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        m_lstTasks.clear();
+        m_bBusy = false;
+        m_bRunning = false;
+        m_nThreadID = 0;
+    }
+    m_cvIdle.notify_all();
+    ForgetGlobal(this);
+    if (m_pServices)
+        m_pServices->UnRegisterThread(this);
+}
+
+// ==================================================================== queue and settings
+
+void CHelpLoaderThread::HelpLoad(unsigned int nRequesterID, CHalvicImage8* pTarget, unsigned int nKind,
+                                 const wchar_t* pszPath, CMessageSprite* pRequester, unsigned int wParam,
+                                 EXIF_INFO* pUserData)
+{
+    const bool bKnownKind = nKind >= HELP_LOAD_QUICK && nKind <= HELP_LOAD_IGNORED;
+    CORE_ASSERT(bKnownKind);
+    HELP_LOAD_TASK task;
+    task.nRequesterID = nRequesterID;
+    task.nKind = bKnownKind ? uint8_t(nKind) : 0;
+    task.pTarget = bKnownKind ? pTarget : nullptr;
+    task.pRequester = pRequester;
+    task.pUserData = pUserData;
+    task.wParam = wParam;
+    task.szPath = pszPath ? pszPath : L"";
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        // A loader that has ended would never take the task.
+        if (!m_bRunning || m_bStop)
+            return;
+        m_lstTasks.push_back(std::move(task));
+    }
+    m_cvWake.notify_one();
+}
+
+void CHelpLoaderThread::Lock(bool bEnter)
+{
+    if (bEnter)
+        m_cs.lock();
+    else
+        m_cs.unlock();
+}
+
+void CHelpLoaderThread::WaitWhileBusy()
+{
+    std::unique_lock<std::recursive_mutex> lock(m_cs);
+    m_cvIdle.wait(lock, [this] { return !m_bRunning || (m_lstTasks.empty() && !m_bBusy); });
+}
+
+size_t CHelpLoaderThread::GetQueuedCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    return m_lstTasks.size();
+}
+
+void CHelpLoaderThread::SetFolderPicturePath(const std::wstring& szPath)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    m_szFolderPicturePath = szPath;
+}
+
+void CHelpLoaderThread::SetThumbDecoder(ThumbDecoder decoder)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    m_decoder = std::move(decoder);
+}
+
+// ==================================================================== work steps
+
+bool CHelpLoaderThread::IsTaskWanted(const HELP_LOAD_TASK& task)
+{
+    if (!task.pTarget)
+        return false;
+    CHelpLoaderLock lock;
+    if (!g_MemID.IsMemValid(task.nRequesterID))
+        return false;
+    // A picture that arrived meanwhile (a cell drawn several times before) makes a first pass superfluous.
+    return task.nKind == HELP_LOAD_PRECISE || IsEmpty(*task.pTarget);
+}
+
+bool CHelpLoaderThread::ProcessTask(HELP_LOAD_TASK& task)
+{
+    bool bWritten = false;
+    if (task.nKind == HELP_LOAD_QUICK)
+        bWritten = HelpLoadThumb(task, false);
+    else if (task.nKind == HELP_LOAD_PRECISE)
+        bWritten = HelpLoadThumb(task, true);
+    else
+        return false;
+    if (bWritten && task.pRequester && m_pServices && g_MemID.IsMemValid(task.nRequesterID))
+        m_pServices->PostMessage(task.pRequester, MSG_THUMBNAIL_READY, task.wParam,
+                                 int64_t(reinterpret_cast<intptr_t>(this)), task.pRequester);
+    return bWritten;
+}
+
+bool CHelpLoaderThread::Decode(const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pOut, bool bPrecise,
+                               bool* pbEmbedded, uint16_t* pHeight, uint16_t* pWidth)
+{
+    ThumbDecoder decoder;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        decoder = m_decoder;
+    }
+    if (decoder)
+        return decoder(pszPath, nSize, pOut, bPrecise, pbEmbedded, pHeight, pWidth);
+    return CImageCodec::LoadThumb(pszPath, nSize, pOut, bPrecise, pbEmbedded, pHeight, pWidth);
+}
+
+bool CHelpLoaderThread::HelpLoadThumb(HELP_LOAD_TASK& task, bool bPrecise)
+{
+    if (!task.pTarget)
+        return false;
+    const int nType = CImageCodec::GetImageType(task.szPath.c_str());
+    CHalvicImage8 picture;
+    bool bEmbedded = false;
+    const bool bMade = nType == IMAGE_TYPE_NONE
+                           ? LoadFolderThumbnail(task.szPath.c_str(), &picture)
+                           : Decode(task.szPath.c_str(), HELP_THUMB_SIZE, &picture, bPrecise, &bEmbedded,
+                                    &task.nSrcHeight, &task.nSrcWidth);
+    if (!bMade || IsEmpty(picture))
+    {
+        StoreFallback(task);
+        return false;
+    }
+
+    bool bWritten = false, bLive = false, bReadExif = false;
+    {
+        CHelpLoaderLock lock;
+        bLive = g_MemID.IsMemValid(task.nRequesterID);
+        if (bLive)
+        {
+            bWritten = task.pTarget->DuplicateFrom(&picture);
+            bReadExif = nType >= 0 && task.pUserData && IsExifBlockUnread(*task.pUserData);
+        }
+    }
+    if (bReadExif)
+    {
+        // The metadata is read with no lock held (it is file reading, and the render thread takes these locks for
+        // every frame); only the copy into the requester's block happens under the lock.
+        CMetaData meta(task.nSrcHeight, task.nSrcWidth);
+        if (meta.FromFile(task.szPath.c_str()))
+        {
+            CHelpLoaderLock lock;
+            if (g_MemID.IsMemValid(task.nRequesterID) && IsExifBlockUnread(*task.pUserData))
+                task.pUserData->Copy(&meta.m_Info);
+        }
+    }
+
+    // A picture from the thumbnail embedded in a JPEG is followed by a precise one from the second loader.
+    if (bLive && bEmbedded && nType != IMAGE_TYPE_RAW)
+    {
+        std::shared_lock<std::shared_mutex> registry(CHelpLoaderLock::Registry());
+        CORE_ASSERT(this == g_pHelpLoader.load());
+        CHelpLoaderThread* pSecond = g_pHelpLoader2.load();
+        if (pSecond && pSecond != this)
+            pSecond->HelpLoad(task.nRequesterID, task.pTarget, HELP_LOAD_PRECISE, task.szPath.c_str(),
+                              task.pRequester, task.nRequesterID, nullptr);
+    }
+    return bWritten;
+}
+
+void CHelpLoaderThread::StoreFallback(const HELP_LOAD_TASK& task)
+{
+    CHalvicImage8 placeholder;
+    const CHalvicImage8* pFallback = m_pFallback.load();
+    if (!pFallback || IsEmpty(*pFallback))
+    {
+        if (!placeholder.Create(HELP_THUMB_SIZE, HELP_THUMB_SIZE))
+            return;
+        std::memset(placeholder.m_pBits, 0, placeholder.m_nbyteSize);
+        pFallback = &placeholder;
+    }
+    CHelpLoaderLock lock;
+    // A failed precise pass keeps the quick picture already shown: it is a true picture of the file, where the
+    // fallback is none.
+    if (g_MemID.IsMemValid(task.nRequesterID) && IsEmpty(*task.pTarget))
+        task.pTarget->DuplicateFrom(pFallback);
+}
+
+bool CHelpLoaderThread::LoadFolderPicture()
+{
+    std::wstring szPath;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        szPath = m_szFolderPicturePath;
+    }
+    if (szPath.empty())
+        szPath = g_App.m_BasicRes.GetSkinPath(FOLDER_PICTURE_FILE);
+    return m_imgFolder.LoadFile(szPath.c_str()) && !IsEmpty(m_imgFolder);
+}
+
+bool CHelpLoaderThread::LoadFolderThumbnail(const wchar_t* pszFolder, CHalvicImage8* pOut)
+{
+    namespace fs = std::filesystem;
+    if (!pszFolder || !pOut || (IsEmpty(m_imgFolder) && !LoadFolderPicture()) || !pOut->DuplicateFrom(&m_imgFolder))
+        return false;
+    std::string szFolder;
+    if (!WideToMultiByte(pszFolder, szFolder))
+        return false;
+    std::error_code ec;
+    fs::directory_iterator it(szFolder, ec);
+    if (ec)
+        return false;
+    int nSlot = 0;
+    for (; it != fs::directory_iterator() && nSlot < HELP_FOLDER_PREVIEWS; it.increment(ec))
+    {
+        const std::string szName = it->path().filename().string();
+        // Files only: hidden ones are left out and symbolic links are not followed.
+        if (szName.empty() || szName[0] == '.' || !fs::is_regular_file(it->symlink_status(ec)) || ec)
+            continue;
+        std::wstring szWideName;
+        if (!MultiByteToWide(szName.c_str(), szWideName))
+            continue;
+        const std::wstring szPath = std::wstring(pszFolder) + L"/" + szWideName;
+        const int nType = CImageCodec::GetImageType(szPath.c_str());
+        if (nType < 0 || nType == IMAGE_TYPE_RAW)
+            continue;
+        CHalvicImage8 preview;
+        if (Decode(szPath.c_str(), HELP_FOLDER_PREVIEW_SIZE, &preview, false, nullptr, nullptr, nullptr) &&
+            PasteThumbTo(nSlot, &preview, pOut, HELP_FOLDER_PREVIEW_SIZE))
+            ++nSlot;
+    }
+    return true;
+}
+
+bool CHelpLoaderThread::PasteThumbTo(int nSlot, const CHalvicImage8* pThumb, CHalvicImage8* pDest,
+                                     unsigned int nSize)
+{
+    if (!pThumb || IsEmpty(*pThumb))
+        return false;
+    // The preview counts as placed on a destination too small to show it.
+    if (!pDest || IsEmpty(*pDest) || pDest->m_nWidth < FOLDER_MIN_SIDE || pDest->m_nHeight < FOLDER_MIN_SIDE)
+        return true;
+    const uint64_t w = pThumb->m_nWidth, h = pThumb->m_nHeight;
+    if (w > nSize || h > nSize || w > 3 * h || h > 3 * w)
+        return false;
+    if (nSlot > HELP_FOLDER_PREVIEWS)
+        return true;
+    int x = FOLDER_SLOT_X + FOLDER_SLOT_STEP_X * nSlot;
+    int y = FOLDER_SLOT_Y + FOLDER_SLOT_STEP_Y * nSlot;
+    // The slot's square shrinks to the preview's shape, centred.
+    if (w > h)
+        y += int((nSize - h) / 2);
+    else
+        x += int((nSize - w) / 2);
+    CBasicImageResource::BlendImage(pDest, pThumb, x, y, true, wxRect(), FULL_OPACITY);
+    return true;
+}
+
+// ==================================================================== the pair
+
+bool CreateHelpLoaders(CSpriteServices* pServices)
+{
+    CORE_ASSERT(nullptr == g_pHelpLoader.load());
+    CORE_ASSERT(nullptr == g_pHelpLoader2.load());
+    if (g_pHelpLoader.load() || g_pHelpLoader2.load())
+        return false;
+    s_pOwnedFirst = std::make_unique<CHelpLoaderThread>(pServices);
+    s_pOwnedSecond = std::make_unique<CHelpLoaderThread>(pServices);
+    {
+        std::unique_lock<std::shared_mutex> registry(CHelpLoaderLock::Registry());
+        g_pHelpLoader = s_pOwnedFirst.get();
+        g_pHelpLoader2 = s_pOwnedSecond.get();
+    }
+    if (!s_pOwnedFirst->Start() || !s_pOwnedSecond->Start())
+    {
+        DeleteHelpLoaders();
+        return false;
+    }
+    s_pOwnedFirst->SetLowestPriority();
+    s_pOwnedSecond->SetLowestPriority();
+    return true;
+}
+
+void DeleteHelpLoaders()
+{
+    // The first loader ends first: it is the one that queues on the second.
+    if (s_pOwnedFirst)
+        s_pOwnedFirst->Stop();
+    if (s_pOwnedSecond)
+        s_pOwnedSecond->Stop();
+    {
+        // Loaders that never ran still stand in the globals.
+        std::unique_lock<std::shared_mutex> registry(CHelpLoaderLock::Registry());
+        g_pHelpLoader = nullptr;
+        g_pHelpLoader2 = nullptr;
+    }
+    s_pOwnedFirst.reset();
+    s_pOwnedSecond.reset();
+}
