@@ -13,6 +13,7 @@
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/Core/TestSprites.h"
 #include "Tests/RenderWindow/DataView/HelpLoaderFixture.h"
@@ -504,4 +505,33 @@ TEST(HelpLoaderWiring, SecondCreationIsRefusedWhileLoadersExist)
     EXPECT_FALSE(CreateHelpLoaders(&services));
     EXPECT_EQ(pFirst, g_pHelpLoader.load()) << "the running pair is kept";
 #endif
+}
+
+// ==================================================================== the shipped folder picture
+
+TEST(HelpLoaderFolderPicture, ShippedPictureTakesFourPreviews)
+{
+    // The skin's folder picture is large enough for previews; the composed picture of a ten-photo folder is written
+    // into the build tree for a person to look at.
+    const std::wstring szPicture = CHalvicApplication::FindResourceFolder() + L"skin/folderthumb.png";
+    CHalvicImage8 picture;
+    ASSERT_TRUE(picture.LoadFile(szPicture.c_str()));
+    EXPECT_GE(picture.m_nWidth, CHelpLoaderThread::FOLDER_MIN_SIDE);
+    EXPECT_GE(picture.m_nHeight, CHelpLoaderThread::FOLDER_MIN_SIDE);
+
+    CHelpLoaderThread loader(nullptr); // never started: its work steps run on this thread
+    loader.SetFolderPicturePath(szPicture);
+    CHalvicImage8 composed;
+    ASSERT_TRUE(loader.LoadFolderThumbnail(HelpLoaderTest::Files().Path("ten").c_str(), &composed));
+    int nChanged = 0;
+    for (int nSlot = 0; nSlot < HELP_FOLDER_PREVIEWS; ++nSlot)
+    {
+        const wxPoint pt = PreviewProbe(nSlot);
+        nChanged += picture.GetPixel(pt.x, pt.y) != composed.GetPixel(pt.x, pt.y) ? 1 : 0;
+    }
+    EXPECT_EQ(HELP_FOLDER_PREVIEWS, nChanged);
+    const std::string szFolder = TestEnv::BuildDir() + "/RenderWindow";
+    std::filesystem::create_directories(szFolder);
+    const std::string szOut = szFolder + "/folderthumb-ten.png";
+    EXPECT_TRUE(composed.SaveToFile(std::wstring(szOut.begin(), szOut.end()).c_str(), true));
 }
