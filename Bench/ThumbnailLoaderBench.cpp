@@ -20,6 +20,8 @@
 #include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/FakeSpriteServices.h"
 
+#include <benchmark/benchmark.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,39 +219,43 @@ void PrintSummary()
     InitImageCore();
     const CPhotoFolder folder;
 
-    // Best of three runs after a warm-up, for each side.
-    LOADER_RUN best;
-    best.dQuickMs = best.dPreciseMs = 1e300;
-    double dLongestWait = 0;
-    bool bOursOk = true;
-    for (int i = 0; i < 4; ++i)
+    // Three rounds after a warm-up, ours and the peer in turn within each round, so both meet the same load; the
+    // best of each side counts.
+    const bool bPeer = access(VIPSTHUMBNAIL_PATH, X_OK) == 0 && access(NICE_PATH, X_OK) == 0;
+    double dQuickMs = 1e300, dPreciseMs = 1e300, dPeerMs = bPeer ? 1e300 : -1, dLongestWait = 0;
+    bool bOursOk = true, bPeerOk = bPeer;
+    int nPasses = 0;
+    for (int nRound = 0; nRound < 4; ++nRound)
     {
         const LOADER_RUN run = RunLoaders(folder);
         bOursOk = bOursOk && run.bAllWritten && run.bExifRead && run.nMessages == size_t(2 * FILES);
-        if (i == 0)
+        double dPeerRunMs = 0;
+        if (bPeer)
+        {
+            const auto t0 = Clock::now();
+            bPeerOk = RunPeer(folder) && bPeerOk;
+            dPeerRunMs = MsSince(t0);
+        }
+        if (nRound == 0)
             continue;
-        best.dQuickMs = std::min(best.dQuickMs, run.dQuickMs);
-        best.dPreciseMs = std::min(best.dPreciseMs, run.dPreciseMs);
+        dQuickMs = std::min(dQuickMs, run.dQuickMs);
+        dPreciseMs = std::min(dPreciseMs, run.dPreciseMs);
         dLongestWait = std::max(dLongestWait, run.dLongestWaitMs);
-        best.nPasses = run.nPasses;
+        nPasses = run.nPasses;
+        if (bPeer)
+            dPeerMs = std::min(dPeerMs, dPeerRunMs);
+        std::printf("round %d: quick %.0f ms, precise %.0f ms, longest wait %.3f ms; peer %.0f ms\n", nRound,
+                    run.dQuickMs, run.dPreciseMs, run.dLongestWaitMs, dPeerRunMs);
     }
     std::printf("ours: every cell quick then precise, EXIF read, 600 messages: %s\n", bOursOk ? "yes" : "NO");
-
-    double dPeerMs = -1;
-    if (access(VIPSTHUMBNAIL_PATH, X_OK) == 0 && access(NICE_PATH, X_OK) == 0)
-    {
-        bool bPeerOk = true;
-        dPeerMs = BenchReport::TimeMs([&] { bPeerOk = RunPeer(folder) && bPeerOk; });
-        bPeerOk = bPeerOk && CheckPeer(folder);
-        std::printf("peer: 300 thumbnails of 200 pixels written: %s\n", bPeerOk ? "yes" : "NO");
-    }
-    BenchReport::PrintPair("300 x 24 MP quick thumbnails (goal ratio <= 0.20)", best.dQuickMs, dPeerMs,
-                           "vipsthumbnail");
-    BenchReport::PrintPair("300 x 24 MP precise thumbnails (goal ratio <= 1)", best.dPreciseMs, dPeerMs,
-                           "vipsthumbnail");
+    if (bPeer)
+        std::printf("peer: 300 thumbnails of 200 pixels written: %s\n",
+                    bPeerOk && CheckPeer(folder) ? "yes" : "NO");
+    BenchReport::PrintPair("300 x 24 MP quick thumbnails (goal ratio <= 0.20)", dQuickMs, dPeerMs, "vipsthumbnail");
+    BenchReport::PrintPair("300 x 24 MP precise thumbnails (goal ratio <= 1)", dPreciseMs, dPeerMs, "vipsthumbnail");
     std::printf("longest render-thread wait on the loaders' lock: %.3f ms over 3 runs (goal under 5 ms), "
                 "%d passes in the last run; loader threads 2\n",
-                dLongestWait, best.nPasses);
+                dLongestWait, nPasses);
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <system_error>
+#include <utility>
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/CoreAssert.h"
@@ -46,6 +47,19 @@ bool IsExifBlockUnread(const EXIF_INFO& info)
 bool IsEmpty(const CHalvicImage8& img)
 {
     return img.m_pBits == nullptr;
+}
+
+// Exchanges the pixel blocks of two images. The loaders prepare a picture outside the lock and only exchange it with
+// the target under it, so the render thread never waits for a copy or an allocation; the target's old block is
+// freed after the lock is released, with the local image.
+void SwapPixels(CHalvicImage8& a, CHalvicImage8& b)
+{
+    std::swap(a.m_pBlock, b.m_pBlock);
+    std::swap(a.m_pBits, b.m_pBits);
+    std::swap(a.m_nWidth, b.m_nWidth);
+    std::swap(a.m_nHeight, b.m_nHeight);
+    std::swap(a.m_nbyteSize, b.m_nbyteSize);
+    std::swap(a.m_nTotalPixel, b.m_nTotalPixel);
 }
 
 // Clears pLoader's global (whichever holds it) under the registry, so no reader keeps using it afterwards.
@@ -286,7 +300,8 @@ bool CHelpLoaderThread::HelpLoadThumb(HELP_LOAD_TASK& task, bool bPrecise)
         bLive = g_MemID.IsMemValid(task.nRequesterID);
         if (bLive)
         {
-            bWritten = task.pTarget->DuplicateFrom(&picture);
+            SwapPixels(*task.pTarget, picture);
+            bWritten = true;
             bReadExif = nType >= 0 && task.pUserData && IsExifBlockUnread(*task.pUserData);
         }
     }
@@ -318,20 +333,24 @@ bool CHelpLoaderThread::HelpLoadThumb(HELP_LOAD_TASK& task, bool bPrecise)
 
 void CHelpLoaderThread::StoreFallback(const HELP_LOAD_TASK& task)
 {
-    CHalvicImage8 placeholder;
+    CHalvicImage8 picture;
     const CHalvicImage8* pFallback = m_pFallback.load();
-    if (!pFallback || IsEmpty(*pFallback))
+    if (pFallback && !IsEmpty(*pFallback))
     {
-        if (!placeholder.Create(HELP_THUMB_SIZE, HELP_THUMB_SIZE))
+        if (!picture.DuplicateFrom(pFallback))
             return;
-        std::memset(placeholder.m_pBits, 0, placeholder.m_nbyteSize);
-        pFallback = &placeholder;
+    }
+    else
+    {
+        if (!picture.Create(HELP_THUMB_SIZE, HELP_THUMB_SIZE))
+            return;
+        std::memset(picture.m_pBits, 0, picture.m_nbyteSize);
     }
     CHelpLoaderLock lock;
     // A failed precise pass keeps the quick picture already shown: it is a true picture of the file, where the
     // fallback is none.
     if (g_MemID.IsMemValid(task.nRequesterID) && IsEmpty(*task.pTarget))
-        task.pTarget->DuplicateFrom(pFallback);
+        SwapPixels(*task.pTarget, picture);
 }
 
 bool CHelpLoaderThread::LoadFolderPicture()
@@ -406,7 +425,7 @@ bool CHelpLoaderThread::PasteThumbTo(int nSlot, const CHalvicImage8* pThumb, CHa
 
 // ==================================================================== the pair
 
-bool CreateHelpLoaders(CSpriteServices* pServices)
+bool CreateHelpLoaders(CSpriteServices* pServices, bool bLowestPriority)
 {
     CORE_ASSERT(nullptr == g_pHelpLoader.load());
     CORE_ASSERT(nullptr == g_pHelpLoader2.load());
@@ -424,8 +443,11 @@ bool CreateHelpLoaders(CSpriteServices* pServices)
         DeleteHelpLoaders();
         return false;
     }
-    s_pOwnedFirst->SetLowestPriority();
-    s_pOwnedSecond->SetLowestPriority();
+    if (bLowestPriority)
+    {
+        s_pOwnedFirst->SetLowestPriority();
+        s_pOwnedSecond->SetLowestPriority();
+    }
     return true;
 }
 

@@ -87,6 +87,8 @@ public:
     void StopAndWait() override { Stop(); }
     // Lowers the running thread to the lowest priority (nice 19); false when the system refuses.
     bool SetLowestPriority();
+    // The kernel's id of the running thread; 0 before it runs and after it ended.
+    int GetThreadID() const { return m_nThreadID.load(); }
 
     // Queues a task and wakes the thread. A kind outside 1 to 3 is a programmer error (asserted); such a task is
     // queued with a null target and dropped by the loader.
@@ -156,8 +158,9 @@ private:
 extern std::atomic<CHelpLoaderThread*> g_pHelpLoader;
 extern std::atomic<CHelpLoaderThread*> g_pHelpLoader2;
 
-// Creates the first and the second loader into the globals, starts both and sets both to the lowest priority. Both
-// globals must be null. False, with both loaders deleted and both globals null, when either cannot start.
-bool CreateHelpLoaders(CSpriteServices* pServices);
+// Creates the first and the second loader into the globals, starts both and sets both to the lowest priority (tests,
+// whose timing should not hang on the machine's load, may keep the normal one). Both globals must be null. False,
+// with both loaders deleted and both globals null, when either cannot start.
+bool CreateHelpLoaders(CSpriteServices* pServices, bool bLowestPriority = true);
 // Stops both loaders (if still running) and deletes them. Main thread, holding no loader lock.
 void DeleteHelpLoaders();

@@ -141,7 +141,7 @@ CFiles& HelpLoaderTest::Files()
 void HelpLoaderTest::SetUp()
 {
     Files();
-    ASSERT_TRUE(CreateHelpLoaders(&m_services));
+    ASSERT_TRUE(CreateHelpLoaders(&m_services, /*bLowestPriority=*/false));
     for (int i = 0; i < 2; ++i)
     {
         CHelpLoaderThread* pLoader = i == 0 ? First() : Second();

@@ -80,7 +80,8 @@ wxPoint PreviewProbe(int nSlot);
 // How many slots of a folder thumbnail hold a preview (their probe differs from the folder picture).
 int CountPreviews(const CHalvicImage8& img);
 
-// The two loaders created on a recording sprite side, decoders counted (and gated where a test asks).
+// The two loaders created on a recording sprite side, decoders counted (and gated where a test asks). They keep the
+// normal priority, so a busy machine slows the tests no more than any other.
 class HelpLoaderTest : public ::testing::Test
 {
 public:

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
@@ -326,7 +327,7 @@ TEST_F(HelpLoaderTest, MissingFolderPictureOrFolderGivesTheFallback)
         SCOPED_TRACE(pszFolder);
         // A fresh loader pair each time: the folder picture is kept once loaded.
         DeleteHelpLoaders();
-        ASSERT_TRUE(CreateHelpLoaders(&m_services));
+        ASSERT_TRUE(CreateHelpLoaders(&m_services, /*bLowestPriority=*/false));
         m_services.ClearPosted();
         if (std::string(pszFolder) == "two")
             First()->SetFolderPicturePath(Files().Path("no-such-picture.png"));
@@ -434,28 +435,14 @@ namespace
 // Deletes the loaders however the test ends, so the next test can create its own.
 struct LOADER_PAIR
 {
-    explicit LOADER_PAIR(CSpriteServices* pServices) { bCreated = CreateHelpLoaders(pServices); }
+    LOADER_PAIR(CSpriteServices* pServices, bool bLowestPriority)
+    {
+        bCreated = CreateHelpLoaders(pServices, bLowestPriority);
+    }
     ~LOADER_PAIR() { DeleteHelpLoaders(); }
     bool bCreated = false;
 };
 
-// Threads of this process whose nice value is nNice (from /proc/self/task/<tid>/stat, field 19).
-int CountThreadsWithNice(int nNice)
-{
-    int nCount = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-    {
-        std::ifstream f(entry.path() / "stat");
-        std::string szStat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        // Fields after the command name (which may hold spaces) start after the last ')'.
-        std::istringstream rest(szStat.substr(szStat.rfind(')') + 2));
-        std::string szField;
-        for (int nField = 3; nField <= 19 && rest >> szField; ++nField)
-            if (nField == 19 && std::stoi(szField) == nNice)
-                ++nCount;
-    }
-    return nCount;
-}
 } // namespace
 
 TEST(HelpLoaderWiring, RenderCoreDeliversTheMessageAndStopsTheLoaders)
@@ -465,7 +452,7 @@ TEST(HelpLoaderWiring, RenderCoreDeliversTheMessageAndStopsTheLoaders)
     TestSprites::CTestCore core;
     auto pList = std::make_unique<TestSprites::CLogSprite>("list", nullptr);
     ASSERT_TRUE(pList->Create(nullptr, &core, 0, wxRect(0, 0, 10, 10), 0));
-    LOADER_PAIR loaders(&core);
+    LOADER_PAIR loaders(&core, /*bLowestPriority=*/false);
     ASSERT_TRUE(loaders.bCreated);
     CFiles& files = HelpLoaderTest::Files();
     ITEM item;
@@ -485,20 +472,22 @@ TEST(HelpLoaderWiring, RenderCoreDeliversTheMessageAndStopsTheLoaders)
 
 TEST(HelpLoaderWiring, LoadersRunAtTheLowestPriority)
 {
-    const int nBefore = CountThreadsWithNice(CHelpLoaderThread::LOWEST_PRIORITY_NICE);
+    CFakeSpriteServices services;
+    LOADER_PAIR loaders(&services, /*bLowestPriority=*/true);
+    ASSERT_TRUE(loaders.bCreated);
+    for (CHelpLoaderThread* pLoader : {g_pHelpLoader.load(), g_pHelpLoader2.load()})
     {
-        CFakeSpriteServices services;
-        LOADER_PAIR loaders(&services);
-        ASSERT_TRUE(loaders.bCreated);
-        EXPECT_EQ(nBefore + 2, CountThreadsWithNice(CHelpLoaderThread::LOWEST_PRIORITY_NICE));
+        ASSERT_NE(0, pLoader->GetThreadID());
+        errno = 0;
+        EXPECT_EQ(CHelpLoaderThread::LOWEST_PRIORITY_NICE, getpriority(PRIO_PROCESS, id_t(pLoader->GetThreadID())));
+        EXPECT_EQ(0, errno);
     }
-    EXPECT_EQ(nBefore, CountThreadsWithNice(CHelpLoaderThread::LOWEST_PRIORITY_NICE));
 }
 
 TEST(HelpLoaderWiring, SecondCreationIsRefusedWhileLoadersExist)
 {
     CFakeSpriteServices services;
-    LOADER_PAIR loaders(&services);
+    LOADER_PAIR loaders(&services, /*bLowestPriority=*/false);
     ASSERT_TRUE(loaders.bCreated);
 #ifdef NDEBUG
     CHelpLoaderThread* pFirst = g_pHelpLoader.load();
