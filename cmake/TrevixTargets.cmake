@@ -32,13 +32,18 @@ function(trevix_link name)
   endif()
 endfunction()
 
-# trevix_tests(NAME DIR [SINGLE_THREAD] deps...): one GoogleTest executable of every .cpp in Tests/DIR, registered
-# with CTest. Its tests carry the label "threads" (run again under ThreadSanitizer by CI) unless SINGLE_THREAD says
-# the binary starts no thread. Targets that do not see wx reuse TestCommon's precompiled gtest header; the wx ones
-# precompile wx as well.
+# trevix_tests(NAME DIR [SINGLE_THREAD] [GUI] deps... [EXCLUDE subdirs...]): one GoogleTest executable of every .cpp
+# in Tests/DIR (but the EXCLUDE subfolders), registered with CTest. Its tests carry the label "threads" (run again
+# under ThreadSanitizer by CI) unless SINGLE_THREAD says the binary starts no thread. GUI binaries open real windows:
+# they bring their own main that starts the window library, need a display (make test runs them under Xvfb), carry
+# the label "gui" instead (GTK itself upsets ThreadSanitizer) and run with GTK's critical warnings fatal. Targets that
+# do not see wx reuse TestCommon's precompiled gtest header; the wx ones precompile wx as well.
 function(trevix_tests name dir)
-  cmake_parse_arguments(ARG "SINGLE_THREAD" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "SINGLE_THREAD;GUI" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${ex}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -49,13 +54,15 @@ function(trevix_tests name dir)
   else()
     target_precompile_headers(${name} REUSE_FROM TestCommon)
   endif()
-  if(ARG_SINGLE_THREAD)
-    set(labels single-thread)
+  if(ARG_GUI)
+    set(properties LABELS gui ENVIRONMENT G_DEBUG=fatal-criticals)
+  elseif(ARG_SINGLE_THREAD)
+    set(properties LABELS single-thread)
   else()
-    set(labels threads)
+    set(properties LABELS threads)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${labels})
+    PROPERTIES ${properties})
 endfunction()

@@ -37,6 +37,63 @@ int TilesFor(int nPixels)
 {
     return (nPixels + CTileGrid::TILE_SIZE - 1) / CTileGrid::TILE_SIZE;
 }
+
+// Collects the composited blocks of a pass, in row order, as few rectangles: adjacent tiles of one row form a run,
+// and a run directly below a run of the same columns extends that one downwards. A full refresh gives one rectangle.
+class CDamageList
+{
+public:
+    void Add(const wxRect& rect)
+    {
+        if (rect.y != m_nRowY)
+        {
+            FinishRow();
+            m_nRowY = rect.y;
+        }
+        if (!m_rgRow.empty() && m_rgRow.back().x + m_rgRow.back().width == rect.x &&
+            m_rgRow.back().height == rect.height)
+            m_rgRow.back().width += rect.width;
+        else
+            m_rgRow.push_back(rect);
+    }
+    std::vector<wxRect> Take()
+    {
+        FinishRow();
+        return std::move(m_rgRects);
+    }
+
+private:
+    // Matches the row's runs (sorted by x) with the rectangles that end where the row starts (sorted by x too).
+    void FinishRow()
+    {
+        std::vector<size_t> rgOpen;
+        size_t i = 0;
+        for (const wxRect& run : m_rgRow)
+        {
+            while (i < m_rgOpen.size() && m_rgRects[m_rgOpen[i]].x < run.x)
+                i++;
+            if (i < m_rgOpen.size())
+            {
+                wxRect& above = m_rgRects[m_rgOpen[i]];
+                if (above.x == run.x && above.width == run.width && above.y + above.height == run.y)
+                {
+                    above.height += run.height;
+                    rgOpen.push_back(m_rgOpen[i]);
+                    continue;
+                }
+            }
+            rgOpen.push_back(m_rgRects.size());
+            m_rgRects.push_back(run);
+        }
+        m_rgOpen.swap(rgOpen);
+        m_rgRow.clear();
+    }
+
+    std::vector<wxRect> m_rgRects;
+    std::vector<wxRect> m_rgRow;
+    std::vector<size_t> m_rgOpen; // rectangles reaching down to the current row, by ascending x
+    int m_nRowY = -1;
+};
 } // namespace
 
 CRenderCore::CRenderCore() : m_clock(UtcMillisLow32)
@@ -358,21 +415,38 @@ bool CRenderCore::RenderOneTime(uint32_t now)
     {
         const int nCols = std::min(TilesFor(w), m_tiles.GetColumns());
         const int nRows = std::min(TilesFor(h), m_tiles.GetRows());
+        CDamageList damage;
         for (int r = 0; r < nRows; r++)
             for (int c = 0; c < nCols; c++)
                 if (m_tiles.IsMarked(c, r))
                 {
                     const int x1 = c * CTileGrid::TILE_SIZE;
                     const int y1 = r * CTileGrid::TILE_SIZE;
-                    MergeBlock(x1, y1, std::min(x1 + CTileGrid::TILE_SIZE, w), std::min(y1 + CTileGrid::TILE_SIZE, h));
+                    const int x2 = std::min(x1 + CTileGrid::TILE_SIZE, w);
+                    const int y2 = std::min(y1 + CTileGrid::TILE_SIZE, h);
+                    MergeBlock(x1, y1, x2, y2);
                     m_tiles.Clear(c, r);
+                    damage.Add(wxRect(x1, y1, x2 - x1, y2 - y1));
                 }
+        std::vector<wxRect> rgDamage = damage.Take();
         {
             std::lock_guard<std::mutex> paint(m_csPaint);
-            m_bmpFront.DuplicateFrom(&m_bmpBack);
+            if (m_bmpFront.m_pBits && m_bmpFront.m_nWidth == m_bmpBack.m_nWidth &&
+                m_bmpFront.m_nHeight == m_bmpBack.m_nHeight)
+            {
+                // Only the composited blocks changed: copying them alone keeps a one-tile frame cheap.
+                for (const wxRect& rect : rgDamage)
+                    for (int y = rect.y; y < rect.y + rect.height; y++)
+                        std::memcpy(m_bmpFront.GetBuffer(rect.x, y), m_bmpBack.GetBuffer(rect.x, y),
+                                    static_cast<size_t>(rect.width) * sizeof(CPixel8));
+            }
+            else if (!m_bmpFront.DuplicateFrom(&m_bmpBack))
+            {
+                rgDamage.clear(); // no front canvas this time; the next full refresh tries again
+            }
         }
         bComposed = true;
-        OnFrameComposed();
+        OnFrameComposed(rgDamage);
     }
 
     // Deferred removal: flagged sprites leave the list; auto-delete ones go to the main thread for deletion.
@@ -986,7 +1060,7 @@ void CRenderCore::ResizeChild(int /*nWidth*/, int /*nHeight*/)
 {
 }
 
-void CRenderCore::OnFrameComposed()
+void CRenderCore::OnFrameComposed(const std::vector<wxRect>& /*rgDamage*/)
 {
 }
 

@@ -226,8 +226,9 @@ public:
     // ---------------------------------------------------------------- hooks for the window adapter
     // Lays out the window-level sprites and the main window's children for a new canvas size (under the render lock).
     virtual void ResizeChild(int nWidth, int nHeight);
-    // A frame was composited into the front canvas: the window asks the main thread to repaint.
-    virtual void OnFrameComposed();
+    // A frame was composited into the front canvas (render thread, under the render lock): rgDamage holds the canvas
+    // rectangles that changed, joined where they form one rectangle. The window asks the main thread to repaint them.
+    virtual void OnFrameComposed(const std::vector<wxRect>& rgDamage);
     // A record was queued: the window announces it to the main thread's event loop.
     virtual void AnnounceMessage(const SPRITE_MES* p);
     // The mouse position in window pixels (the window reads the pointer; headless: SetMousePosition).

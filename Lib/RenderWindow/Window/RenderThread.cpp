@@ -1,0 +1,99 @@
+// The render thread: wait for the window, then one pass every period until asked to stop.
+#include "Lib/RenderWindow/Window/RenderThread.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "Lib/RenderWindow/Core/RenderCore.h"
+
+CRenderThread::CRenderThread(CRenderCore& core) : m_core(core)
+{
+}
+
+CRenderThread::~CRenderThread()
+{
+    StopAndWait();
+}
+
+bool CRenderThread::Run()
+{
+    if (m_thread.joinable())
+        return false;
+    // Registered before it runs: a close that comes before the thread's first instruction still stops it.
+    m_core.RegisterThread(this);
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        m_bRunning = true;
+    }
+    try
+    {
+        m_thread = std::thread([this] { Entry(); });
+    }
+    catch (const std::system_error&)
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        m_bRunning = false;
+        m_core.UnRegisterThread(this);
+        return false;
+    }
+    return true;
+}
+
+void CRenderThread::SetReady()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        m_bReady = true;
+    }
+    m_cv.notify_all();
+}
+
+void CRenderThread::StopAndWait()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        m_bStop = true;
+    }
+    m_cv.notify_all();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+bool CRenderThread::IsRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_cs);
+    return m_bRunning;
+}
+
+uint64_t CRenderThread::GetPassCount() const
+{
+    std::lock_guard<std::mutex> lock(m_cs);
+    return m_nPasses;
+}
+
+void CRenderThread::Entry()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_cs);
+        m_cv.wait(lock, [this] { return m_bReady || m_bStop; });
+    }
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_cs);
+            if (m_bStop)
+                break;
+        }
+        const uint32_t t = m_core.Now();
+        m_core.RenderOneTime(t);
+        // Unsigned difference: a wrap of the 32-bit clock gives a huge value, which means no sleep.
+        const uint32_t nElapsed = m_core.Now() - t;
+        std::unique_lock<std::mutex> lock(m_cs);
+        m_nPasses++;
+        if (nElapsed < RENDER_PERIOD_MS)
+            m_cv.wait_for(lock, std::chrono::milliseconds(RENDER_PERIOD_MS - nElapsed), [this] { return m_bStop; });
+    }
+    m_core.UnRegisterThread(this);
+    std::lock_guard<std::mutex> lock(m_cs);
+    m_bRunning = false;
+}

@@ -1,0 +1,58 @@
+// The main of the render window's GUI tests: the window library started for real (GTK on the X display that
+// make test provides through Xvfb), GTK's critical warnings made fatal so a call from the wrong thread ends the run,
+// then the tests, then the library's clean-up.
+#include "Lib/ImageCore/HalvicImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <glib.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#if defined(TREVIX_SANITIZED)
+// GTK's start-up allocations are never freed: leak reports would be about GTK, not about us.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:detect_leaks=0";
+}
+#endif
+
+namespace
+{
+class CGuiTestApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(CGuiTestApp);
+
+int main(int argc, char** argv)
+{
+    InitImageCore();
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("DISPLAY"))
+    {
+        // Listing the tests needs no display; running them does (make test starts Xvfb).
+        if (!GTEST_FLAG_GET(list_tests))
+        {
+            std::fprintf(stderr, "The GUI tests need a display (run them under xvfb-run).\n");
+            return 1;
+        }
+        return RUN_ALL_TESTS();
+    }
+    // What G_DEBUG=fatal-criticals does, also when the binary is started by hand.
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
+    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
+    {
+        std::fprintf(stderr, "The window library could not start.\n");
+        return 1;
+    }
+    const int nResult = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return nResult;
+}
