@@ -10,12 +10,16 @@
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/Sprite.h"
+#include "Lib/RenderWindow/Window/RenderThread.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 #include "Lib/RenderWindow/Window/ScreenUpscale.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +129,9 @@ void BenchComposition(double dScale, const char* szLabel)
     uint32_t now = 1;
     core.RenderOneTime(now++);
     CHalvicImage8 peerScreen, peerFront;
+    core.RenderOneTime(now++);
+    const double dIdle = BenchReport::TimeMs([&] { core.RenderOneTime(now++); }, REPEATS);
+    std::printf("%s, a pass with nothing changed: %.3f ms\n", szLabel, dIdle);
     for (bool bTile : {false, true})
     {
         auto mark = [&] {
@@ -184,6 +191,32 @@ void PaintNow(wxWindow* pWindow)
 {
     wxTheApp->ProcessPendingEvents();
     pWindow->Update();
+}
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// The floor of any frame loop on this machine: a thread that wakes every render period and does nothing, over the
+// idle measurement's time; percent of one core.
+double BareWakeupPercent()
+{
+    std::mutex cs;
+    std::condition_variable cv;
+    double dCpu = 0;
+    std::thread thread([&] {
+        const double dStart = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(cs);
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(IDLE_SECONDS))
+            cv.wait_for(lock, std::chrono::milliseconds(CRenderThread::RENDER_PERIOD_MS));
+        dCpu = ThreadCpuSeconds() - dStart;
+    });
+    thread.join();
+    return 100.0 * dCpu / IDLE_SECONDS;
 }
 
 double ProcessCpuSeconds()
@@ -269,6 +302,9 @@ void BenchWindow(double dScale, const char* szLabel)
         wxMilliSleep(5);
     }
     const double dCpu0 = ProcessCpuSeconds();
+    const double dMain0 = ThreadCpuSeconds();
+    const uint64_t nFrames0 = pWindow->GetFrameCount();
+
     const auto t0 = std::chrono::steady_clock::now();
     // The event loop waits for events as the program's does (a timer ends it).
     wxTimer stop;
@@ -278,8 +314,12 @@ void BenchWindow(double dScale, const char* szLabel)
     loop.Run();
     const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double dCpu = ProcessCpuSeconds() - dCpu0;
-    std::printf("%s, idle: %.2f %% of one core over %.1f s (render thread and event loop running, %llu frames)\n",
-                szLabel, 100.0 * dCpu / dWall, dWall, static_cast<unsigned long long>(pWindow->GetFrameCount()));
+    const double dMain = ThreadCpuSeconds() - dMain0;
+    std::printf("%s, idle: %.2f %% of one core over %.1f s (main thread %.2f %%; %llu frames composed)\n", szLabel,
+                100.0 * dCpu / dWall, dWall, 100.0 * dMain / dWall,
+                static_cast<unsigned long long>(pWindow->GetFrameCount() - nFrames0));
+    std::printf("  beside it, a bare thread that only wakes every %u ms takes %.2f %% of one core here\n",
+                CRenderThread::RENDER_PERIOD_MS, BareWakeupPercent());
     rgScene.clear();
     pWindow->Close(true);
     wxTheApp->Yield(true);

@@ -36,8 +36,9 @@ endfunction()
 # in Tests/DIR (but the EXCLUDE subfolders), registered with CTest. Its tests carry the label "threads" (run again
 # under ThreadSanitizer by CI) unless SINGLE_THREAD says the binary starts no thread. GUI binaries open real windows:
 # they bring their own main that starts the window library, need a display (make test runs them under Xvfb), carry
-# the label "gui" instead (GTK itself upsets ThreadSanitizer) and run with GTK's critical warnings fatal. Targets that
-# do not see wx reuse TestCommon's precompiled gtest header; the wx ones precompile wx as well.
+# the label "gui" instead (GTK itself upsets ThreadSanitizer), run with GTK's critical warnings fatal and one at a
+# time on the shared display. Targets that do not see wx reuse TestCommon's precompiled gtest header; the wx ones
+# precompile wx as well.
 function(trevix_tests name dir)
   cmake_parse_arguments(ARG "SINGLE_THREAD;GUI" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -55,7 +56,8 @@ function(trevix_tests name dir)
     target_precompile_headers(${name} REUSE_FROM TestCommon)
   endif()
   if(ARG_GUI)
-    set(properties LABELS gui ENVIRONMENT G_DEBUG=fatal-criticals)
+    # One display for the whole run: GUI tests take turns on it, so no window covers another's pixels or clicks.
+    set(properties LABELS gui ENVIRONMENT G_DEBUG=fatal-criticals RESOURCE_LOCK x-display)
   elseif(ARG_SINGLE_THREAD)
     set(properties LABELS single-thread)
   else()

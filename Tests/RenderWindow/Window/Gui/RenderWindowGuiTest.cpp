@@ -1,8 +1,9 @@
 // The render window on a real X display: a test sprite reaches the screen and the pixels read back from the X server
 // equal what the window composed (at scale 1 and at the enlarging scales), a click synthesised through the X server
 // reaches the sprite under it, closing stops three registered threads last-first while they post and unregister on
-// their way out, and a Create that cannot load its resources shows the "errinit" text. GTK's critical warnings are
-// fatal in this binary, so a window-library call from the render thread would end the run.
+// their way out, a Create that cannot load its resources shows the "errinit" text, and maximise and restore size the
+// frameless window themselves. GTK's critical warnings are fatal in this binary, so a window-library call from the
+// render thread would end the run.
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include <wx/display.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -320,4 +322,23 @@ TEST_F(RenderWindowGui, FailingCreateShowsTheErrinitText)
         m_pWindow->Destroy();
         ASSERT_TRUE(PumpUntil([this] { return !m_pWindow; }));
     }
+}
+
+TEST_F(RenderWindowGui, MaximiseFillsTheDisplayAndRestoreCentresTheSmallestSize)
+{
+    CRenderWindow* pWindow = OpenWindow(1.0);
+    ASSERT_TRUE(pWindow);
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    pWindow->Maximize(true);
+    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetSize() == area.GetSize(); })) << "maximised";
+    EXPECT_TRUE(pWindow->IsMaximized());
+    pWindow->Maximize(false);
+    const wxSize restored(CRenderWindow::MIN_WIDTH, CRenderWindow::MIN_HEIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetSize() == restored; })) << "restored";
+    EXPECT_FALSE(pWindow->IsMaximized());
+    EXPECT_EQ(wxPoint(area.x + (area.width - restored.x) / 2, area.y + (area.height - restored.y) / 2),
+              pWindow->GetPosition());
+    // The canvas follows the client size, and the frame sprite the canvas.
+    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetCanvasSize() == pWindow->GetClientSize(); }));
+    EXPECT_EQ(wxRect(wxPoint(0, 0), pWindow->GetCanvasSize()), pWindow->m_Frame.m_rectInParent);
 }
