@@ -10,6 +10,7 @@
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -62,11 +63,14 @@ public:
     int m_nLevels = 1;             // sparse-table levels: chords up to 2 m_nPad + 1 columns
     bool m_bMax = true;
 
+    // Writes every row of the region; false on a failure or when the job's abort left rows unwritten. The pool
+    // clears the abort when the strip run ends, so the strips count the rows they wrote instead.
     bool Run()
     {
         m_nPad = *std::max_element(m_rgHalf, m_rgHalf + 2 * m_nReach + 1);
         m_nLevels = FloorLog2(2 * m_nPad + 1) + 1;
-        return RunRowStrips(m_rcRegion.height, static_cast<uint64_t>(m_rcRegion.width) * m_rcRegion.height);
+        return RunRowStrips(m_rcRegion.height, static_cast<uint64_t>(m_rcRegion.width) * m_rcRegion.height) &&
+               m_nRowsDone.load() == m_rcRegion.height;
     }
 
     // The pool's strip progress stays silent: mask operations report none.
@@ -134,8 +138,12 @@ public:
         for (int y = yA; y < yB; y++)
             std::memcpy(m_pDst->GetBuffer(x0, y), rgAcc.data() + static_cast<size_t>(y - yA) * nCols,
                         static_cast<size_t>(nCols));
+        m_nRowsDone += nTo - nFrom;
         return true;
     }
+
+private:
+    std::atomic<int> m_nRowsDone{0};
 };
 
 bool HasAnySet(const CChannel8* pChannel)
@@ -212,7 +220,7 @@ bool CChannelOP::Morph(const CChannel8* pSrc, CChannel8* pDst, const CRectI& rcR
     rows.m_nReach = nReach;
     rows.m_bMax = bMax;
     // A run cut short by the job's abort has left rows unwritten: never report it as a result.
-    return rows.Run() && !AssertAbort();
+    return rows.Run();
 }
 
 bool CChannelOP::Feather(const CChannel8* pSrc, CChannel8* pDst, double dRadius)

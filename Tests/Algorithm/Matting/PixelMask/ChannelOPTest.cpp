@@ -281,6 +281,50 @@ TEST(ChannelOP, HelperStripsGiveTheOneThreadResult)
     EXPECT_GT(CountNonZero(chOne[1]), 0);
 }
 
+TEST(ChannelOP, AbortedJobReportsFailureNotAHalfWrittenMask)
+{
+    // The pool clears the job's abort when a strip run ends, so the operation must learn from its own strips that
+    // rows were left out. Several strips (the pool skips those not started) and one strip (it stops at its first
+    // poll), with and without helpers; a run that is not aborted still succeeds in the same job.
+    const struct
+    {
+        uint32_t w, h;
+        int nHelpers;
+    } rgCases[] = {{1200, 800, 0}, {1200, 800, 4}, {320, 240, 0}, {320, 240, 4}};
+    const struct
+    {
+        const char* pName;
+        bool (*fn)(CChannelOP&, const CChannel8*, CChannel8*);
+    } rgOps[] = {
+        {"Expand", [](CChannelOP& op, const CChannel8* s, CChannel8* d) { return op.Expand(s, d, 9); }},
+        {"Shrink", [](CChannelOP& op, const CChannel8* s, CChannel8* d) { return op.Shrink(s, d, 2, false); }},
+        {"Edge", [](CChannelOP& op, const CChannel8* s, CChannel8* d) { return op.Edge(s, d, 6); }},
+        {"QuickExpand", [](CChannelOP& op, const CChannel8* s, CChannel8* d) { return op.QuickExpand(s, d, 3); }},
+        {"QuickShrink", [](CChannelOP& op, const CChannel8* s, CChannel8* d) { return op.QuickShrink(s, d, 1); }},
+    };
+    for (const auto& c : rgCases)
+    {
+        CTestAlgorithmWorker worker(c.nHelpers);
+        ASSERT_TRUE(worker.Started());
+        // Large blobs, so every operation has set pixels left to write after an abort.
+        auto src = RandomMask(c.w, c.h, 11, static_cast<int>(c.w * c.h / 300));
+        for (const auto& o : rgOps)
+        {
+            SCOPED_TRACE(testing::Message() << o.pName << " " << c.w << "x" << c.h << ", helpers " << c.nHelpers);
+            CChannelOP op;
+            CChannel8 chAborted;
+            EXPECT_FALSE(worker.RunFunction([&] {
+                CAlgorithmThread::Current()->Abort();
+                return o.fn(op, src.get(), &chAborted);
+            }));
+            CChannel8 chJob, chDirect;
+            EXPECT_TRUE(worker.RunFunction([&] { return o.fn(op, src.get(), &chJob); }));
+            ASSERT_TRUE(o.fn(op, src.get(), &chDirect));
+            EXPECT_TRUE(TestChannels::ChannelsNear(chJob, chDirect, 0));
+        }
+    }
+}
+
 TEST(ChannelOP, FeatherBlursAndSmallRadiusCopies)
 {
     auto disc = TestChannels::Disc8(40, 40, 10, 0);
