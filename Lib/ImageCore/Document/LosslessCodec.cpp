@@ -491,8 +491,10 @@ bool RectInside(const CRectI& rect, uint32_t nWidth, uint32_t nHeight)
 }
 
 // Compresses nSize bytes into the stream compress() makes (zlib's default level: deflate's output does not depend on
-// how the input is handed to it), in pieces of POLL_BYTES with the job's abort polled between them. False when memory
-// is short, zlib fails or the job is aborted.
+// how the input is handed to it), in pieces of POLL_BYTES with the job's abort polled between them. The output's
+// room is only reserved up front and handed to deflate POLL_BYTES at a time: filling the whole bound at once (tens
+// of megabytes of fresh pages for a large photo) is one step no abort could cut. False when memory is short, zlib
+// fails or the job is aborted.
 bool CompressBlockPolled(const uint8_t* pData, size_t nSize, std::vector<uint8_t>& rgOut)
 {
     z_stream zs{};
@@ -501,26 +503,41 @@ bool CompressBlockPolled(const uint8_t* pData, size_t nSize, std::vector<uint8_t
     bool bOk = true;
     try
     {
-        rgOut.resize(compressBound(uLong(nSize)));
+        rgOut.clear();
+        rgOut.reserve(compressBound(uLong(nSize)));
     }
     catch (const std::bad_alloc&)
     {
         bOk = false;
     }
-    zs.next_out = rgOut.data();
-    zs.avail_out = uInt(rgOut.size());
     size_t nDone = 0;
     bool bEnd = false;
     while (bOk && !bEnd)
     {
-        const size_t nPiece = std::min(POLL_BYTES, nSize - nDone);
-        zs.next_in = const_cast<Bytef*>(pData + nDone);
-        zs.avail_in = uInt(nPiece);
-        nDone += nPiece;
-        const bool bLast = nDone == nSize;
-        const int nResult = deflate(&zs, bLast ? Z_FINISH : Z_NO_FLUSH);
-        bEnd = bLast && nResult == Z_STREAM_END;
-        bOk = (bEnd || (!bLast && nResult == Z_OK)) && !IsStripWorkAborted();
+        if (zs.avail_out == 0)
+        {
+            // Within the reserved capacity: no reallocation moves what deflate has written.
+            const size_t nUsed = zs.total_out;
+            const size_t nRoom = std::min(POLL_BYTES, rgOut.capacity() - nUsed);
+            if (nRoom == 0)
+            {
+                bOk = false; // beyond the bound: never for a healthy zlib
+                break;
+            }
+            rgOut.resize(nUsed + nRoom);
+            zs.next_out = rgOut.data() + nUsed;
+            zs.avail_out = uInt(nRoom);
+        }
+        if (zs.avail_in == 0 && nDone < nSize)
+        {
+            const size_t nPiece = std::min(POLL_BYTES, nSize - nDone);
+            zs.next_in = const_cast<Bytef*>(pData + nDone);
+            zs.avail_in = uInt(nPiece);
+            nDone += nPiece;
+        }
+        const int nResult = deflate(&zs, nDone == nSize ? Z_FINISH : Z_NO_FLUSH);
+        bEnd = nResult == Z_STREAM_END;
+        bOk = (bEnd || nResult == Z_OK) && !IsStripWorkAborted();
     }
     if (bOk)
         rgOut.resize(zs.total_out);
