@@ -1,6 +1,27 @@
 # One way to declare a folder's library, its tests, its benchmarks and its fuzz targets: sources are found by glob,
 # so adding a file to a folder needs no edit here.
 
+# trevix_shared_pch(NAME headers...): precompiles the headers for NAME, or reuses the precompiled header of the first
+# target that named the same list, since each wx header set costs half a minute and ~150 MB to build. The targets
+# that share one are compiled with the same flags, so the header stays valid for all of them.
+function(trevix_shared_pch name)
+  string(MD5 key "${ARGN}")
+  get_property(owner GLOBAL PROPERTY TREVIX_PCH_${key})
+  if(owner)
+    target_precompile_headers(${name} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${name} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY TREVIX_PCH_${key} ${name})
+  endif()
+endfunction()
+
+# trevix_test_flags(NAME): test code (fixtures, cases, drivers) is compiled at -O1. The code under test keeps the
+# build's own optimisation; the tests' own bodies are mostly assertion macros, whose optimisation costs a third of
+# the compile time and saves nothing measurable when they run.
+function(trevix_test_flags name)
+  target_compile_options(${name} PRIVATE -O1)
+endfunction()
+
 # trevix_library(NAME [EXCLUDE subdirs...] [PCH headers...]): a static library of every .cpp below the current
 # folder, or an interface target while the folder has no source yet. The repository root is the include root
 # (#include "Lib/ImageCore/..."). PCH names heavy headers (wx) to precompile.
@@ -14,7 +35,7 @@ function(trevix_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     if(ARG_PCH)
-      target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+      trevix_shared_pch(${name} ${ARG_PCH})
     endif()
   else()
     add_library(${name} INTERFACE)
@@ -48,10 +69,15 @@ function(trevix_tests name dir)
   if(NOT sources)
     return()
   endif()
+  # A ThreadSanitizer build runs only the tests that start threads: it does not build the others.
+  if(ARG_SINGLE_THREAD AND TREVIX_SANITIZE MATCHES "thread")
+    return()
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE TestCommon ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock Threads::Threads)
+  trevix_test_flags(${name})
   if(ARG_UNPARSED_ARGUMENTS MATCHES "Wx|RenderWindow|Mask|Dialogs|TrevixShell")
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <wx/wx.h>)
+    trevix_shared_pch(${name} <gtest/gtest.h> <wx/wx.h>)
   else()
     target_precompile_headers(${name} REUSE_FROM TestCommon)
   endif()
