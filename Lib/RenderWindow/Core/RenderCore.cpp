@@ -416,18 +416,27 @@ bool CRenderCore::RenderOneTime(uint32_t now)
         const int nCols = std::min(TilesFor(w), m_tiles.GetColumns());
         const int nRows = std::min(TilesFor(h), m_tiles.GetRows());
         CDamageList damage;
+        // Each run of marked tiles along a tile row is merged as one block (a sprite still decides tile by tile
+        // whether its own pixels are wanted): a sprite's rows are then read whole and in order rather than 64
+        // pixels at a time with a jump to the next row. Every pixel comes out as tile by tile.
         for (int r = 0; r < nRows; r++)
             for (int c = 0; c < nCols; c++)
-                if (m_tiles.IsMarked(c, r))
-                {
-                    const int x1 = c * CTileGrid::TILE_SIZE;
-                    const int y1 = r * CTileGrid::TILE_SIZE;
-                    const int x2 = std::min(x1 + CTileGrid::TILE_SIZE, w);
-                    const int y2 = std::min(y1 + CTileGrid::TILE_SIZE, h);
-                    MergeBlock(x1, y1, x2, y2);
-                    m_tiles.Clear(c, r);
-                    damage.Add(wxRect(x1, y1, x2 - x1, y2 - y1));
-                }
+            {
+                if (!m_tiles.IsMarked(c, r))
+                    continue;
+                int cEnd = c + 1;
+                while (cEnd < nCols && m_tiles.IsMarked(cEnd, r))
+                    cEnd++;
+                const int x1 = c * CTileGrid::TILE_SIZE;
+                const int y1 = r * CTileGrid::TILE_SIZE;
+                const int x2 = std::min(cEnd * CTileGrid::TILE_SIZE, w);
+                const int y2 = std::min(y1 + CTileGrid::TILE_SIZE, h);
+                MergeBlock(x1, y1, x2, y2);
+                for (int k = c; k < cEnd; k++)
+                    m_tiles.Clear(k, r);
+                damage.Add(wxRect(x1, y1, x2 - x1, y2 - y1));
+                c = cEnd - 1;
+            }
         std::vector<wxRect> rgDamage = damage.Take();
         {
             std::lock_guard<std::mutex> paint(m_csPaint);

@@ -380,17 +380,50 @@ void CSprite::MergeBlock(CHalvicImage8* pCavas, int x1, int y1, int x2, int y2, 
         return;
 
     const wxPoint ptDst = bTop ? ClientToTop(wxPoint(rc.x, rc.y)) : wxPoint(x1, y1);
-    if (InValidRectangle(rc))
-    {
-        // Only the part that lands inside the target is blended, whatever block the caller passed.
-        const int nSkipX = std::max(0, -ptDst.x);
+    // Blends the own pixels of columns [nFrom, nTo) of rc; only the part that lands inside the target is blended,
+    // whatever block the caller passed.
+    const uint8_t nOpacity = GetBlendAlpha();
+    auto blendColumns = [&](int nFrom, int nTo) {
+        const int nSkipX = std::max(nFrom, -ptDst.x);
         const int nSkipY = std::max(0, -ptDst.y);
-        const int nCols = std::min(rc.width, static_cast<int>(pCavas->m_nWidth) - ptDst.x) - nSkipX;
+        const int nCols = std::min(nTo, static_cast<int>(pCavas->m_nWidth) - ptDst.x) - nSkipX;
         const int nRows = std::min(rc.height, static_cast<int>(pCavas->m_nHeight) - ptDst.y) - nSkipY;
-        const uint8_t nOpacity = GetBlendAlpha();
         for (int row = 0; row < nRows && nCols > 0; row++)
             BlendSpriteRow(pCavas->GetBuffer(ptDst.x + nSkipX, ptDst.y + nSkipY + row),
                            m_bmpCavas.GetBuffer(rc.x + nSkipX, rc.y + nSkipY + row), nCols, nOpacity);
+    };
+    if (!bTop)
+    {
+        if (InValidRectangle(rc))
+            blendColumns(0, rc.width);
+    }
+    else
+    {
+        // A block of the render pass may span several tiles of a tile row. The own pixels are asked for tile by
+        // tile (a sprite may leave out the tiles others cover), and each run of tiles that want them is blended
+        // as whole rows: reading a sprite's rows in order is what the cache and the prefetcher follow best.
+        int nRunFrom = -1;
+        for (int nFrom = 0; nFrom < rc.width;)
+        {
+            // The piece ends at the next tile edge of the canvas (column ptDst.x + nFrom; floor division, as the
+            // sprite may start left of the canvas).
+            const int nCanvasX = ptDst.x + nFrom;
+            const int nTile = nCanvasX >= 0 ? nCanvasX / TILE_SIZE : -((-nCanvasX + TILE_SIZE - 1) / TILE_SIZE);
+            const int nTo = std::min(rc.width, (nTile + 1) * TILE_SIZE - ptDst.x);
+            if (InValidRectangle(wxRect(rc.x + nFrom, rc.y, nTo - nFrom, rc.height)))
+            {
+                if (nRunFrom < 0)
+                    nRunFrom = nFrom;
+            }
+            else if (nRunFrom >= 0)
+            {
+                blendColumns(nRunFrom, nFrom);
+                nRunFrom = -1;
+            }
+            nFrom = nTo;
+        }
+        if (nRunFrom >= 0)
+            blendColumns(nRunFrom, rc.width);
     }
 
     for (CSprite* pChild : m_rgpChilds)

@@ -49,6 +49,38 @@ TEST(RenderCore, CanvasOf100By70MergesFourBlocksEndingAtTheEdges)
     EXPECT_EQ(Px(255, 0, 0, 255), front.GetPixel(99, 69));
 }
 
+// A row of marked tiles is composited in one go, but a sprite is still asked tile by tile (in its own coordinates)
+// whether its pixels are wanted, and a tile it leaves out shows what lies below.
+TEST(RenderCore, SpriteIsAskedTileByTileInsideARowOfMarkedTiles)
+{
+    CTestCore core;
+    ASSERT_TRUE(core.SetClientSize(192, 64));
+    CSolidSprite below(Px(0, 200, 0, 255));
+    ASSERT_TRUE(below.Create(nullptr, &core, 0, wxRect(0, 0, 192, 64), 1));
+    class CSkipsOneTile : public CBlockSpy
+    {
+    public:
+        bool InValidRectangle(wxRect rect) override
+        {
+            CBlockSpy::InValidRectangle(rect);
+            return rect.x != 54; // the piece of the canvas tile 64..128
+        }
+    } top;
+    ASSERT_TRUE(top.Create(nullptr, &core, 0, wxRect(10, 0, 150, 64), 2));
+    core.AddTopSprite(&below);
+    core.AddTopSprite(&top);
+    EXPECT_TRUE(core.RenderOneTime(1));
+    const std::vector<wxRect> expected = {wxRect(0, 0, 54, 64), wxRect(54, 0, 64, 64), wxRect(118, 0, 32, 64)};
+    EXPECT_EQ(expected, top.m_rgBlocks);
+    CHalvicImage8 front;
+    ASSERT_TRUE(core.CopyFront(&front));
+    for (int x : {0, 9, 10, 63, 64, 127, 128, 159, 160, 191})
+    {
+        const bool bRed = (x >= 10 && x < 64) || (x >= 128 && x < 160);
+        EXPECT_EQ(bRed ? Px(255, 0, 0, 255) : Px(0, 200, 0, 255), front.GetPixel(x, 31)) << "x " << x;
+    }
+}
+
 TEST(RenderCore, HigherZOrderIsDrawnAboveWhateverTheInsertionOrder)
 {
     CTestCore core;
