@@ -61,8 +61,15 @@ struct CScene
     }
     std::string FocusName() const
     {
+        // The focus may be a plain logging sprite or a logging popup (the dialogs).
         const CMessageSprite* p = core.GetFocus();
-        return p ? static_cast<const CLogSprite*>(p)->m_szName : "none";
+        if (!p)
+            return "none";
+        if (const auto* pSprite = dynamic_cast<const CLogSprite*>(p))
+            return pSprite->m_szName;
+        if (const auto* pPopup = dynamic_cast<const TestSprites::CLogPopup*>(p))
+            return pPopup->m_szName;
+        return "unnamed";
     }
 };
 } // namespace

@@ -14,7 +14,7 @@ inline bool WriteBytes(const std::string& szPath, const std::vector<uint8_t>& rg
     FILE* pFile = std::fopen(szPath.c_str(), "wb");
     if (!pFile)
         return false;
-    const bool bOk = std::fwrite(rgBytes.data(), 1, rgBytes.size(), pFile) == rgBytes.size();
+    const bool bOk = rgBytes.empty() || std::fwrite(rgBytes.data(), 1, rgBytes.size(), pFile) == rgBytes.size();
     return std::fclose(pFile) == 0 && bOk;
 }
 
