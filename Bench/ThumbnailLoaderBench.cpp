@@ -1,8 +1,8 @@
-// Thumbnail loaders: 300 JPEGs of 24 MP, each with a 160 x 120 thumbnail in its EXIF block, written into a temp
+// Thumbnail loaders: 300 JPEGs of 24 MP, each with a 160-pixel thumbnail in its EXIF block, written into a temp
 // folder on the fly. Ours: the photo list queues all 300 cells on the first loader at once; the figures are the time
 // until every cell holds its quick picture (the embedded thumbnail, with the EXIF summary read), the time until the
 // second loader has replaced every one by a precise picture decoded from the file (200 pixels), and the longest wait
-// of a render thread that takes the loaders' lock every millisecond meanwhile. Peer: vipsthumbnail -s 200 over the
+// of a render thread on a loader lock it takes every millisecond meanwhile. Peer: vipsthumbnail -s 200 over the
 // same 300 files in one process (its time includes its start and the 300 thumbnails it writes). Both sides run at the
 // lowest priority (nice 19), the loaders' own. Goals: quick 5x faster than the peer, precise no slower, longest wait
 // under 5 ms. The machine's load is printed first: the loaders are built to yield to every other thread.
@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,7 @@ struct LOADER_RUN
     double dPreciseMs = 0;
     double dLongestWaitMs = 0;
     int nPasses = 0;
+    int nContended = 0; // passes that found a loader's lock held
     size_t nMessages = 0;
     bool bAllWritten = false;
     bool bExifRead = false;
@@ -134,23 +136,36 @@ LOADER_RUN RunLoaders(const CPhotoFolder& folder)
     for (int i = 0; i < FILES; ++i)
         rgCells.push_back(std::make_unique<CELL>());
 
-    // The render thread: takes the loaders' lock every millisecond and reads the visible cells, timing each wait.
+    // The render thread: takes both loaders' locks every millisecond (in the order CHelpLoaderLock takes them) and
+    // reads the visible cells. A lock a loader holds is waited for and timed; a free one costs no wait. (Timing
+    // every acquisition would also count the render thread's own time off the processor on a busy machine.)
     std::atomic<bool> bStop{false};
     std::atomic<int64_t> nLongestWaitNs{0};
-    std::atomic<int> nPasses{0};
+    std::atomic<int> nPasses{0}, nContended{0};
     std::thread render([&] {
         uint64_t nSum = 0;
         while (!bStop)
         {
-            const auto t0 = Clock::now();
             {
-                CHelpLoaderLock lock;
-                const int64_t nWait = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
-                if (nWait > nLongestWaitNs)
-                    nLongestWaitNs = nWait;
+                std::shared_lock<std::shared_mutex> registry(CHelpLoaderLock::Registry());
+                CHelpLoaderThread* rgpLoaders[2] = {g_pHelpLoader.load(), g_pHelpLoader2.load()};
+                for (CHelpLoaderThread* p : rgpLoaders)
+                {
+                    if (p->TryLock())
+                        continue;
+                    ++nContended;
+                    const auto t0 = Clock::now();
+                    p->Lock(true);
+                    const int64_t nWait =
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+                    if (nWait > nLongestWaitNs)
+                        nLongestWaitNs = nWait;
+                }
                 for (int i = 0; i < VISIBLE_CELLS; ++i)
                     if (rgCells[size_t(i)]->img.m_pBits)
                         nSum += rgCells[size_t(i)]->img.m_pBits[0].g;
+                rgpLoaders[1]->Lock(false);
+                rgpLoaders[0]->Lock(false);
             }
             ++nPasses;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -175,6 +190,7 @@ LOADER_RUN RunLoaders(const CPhotoFolder& folder)
 
     run.dLongestWaitMs = double(nLongestWaitNs.load()) / 1e6;
     run.nPasses = nPasses.load();
+    run.nContended = nContended.load();
     run.nMessages = services.Posted().size();
     run.bAllWritten = std::all_of(rgCells.begin(), rgCells.end(), [](const std::unique_ptr<CELL>& p) {
         return p->img.m_nWidth == 200 && p->img.m_nHeight == 133;
@@ -224,7 +240,7 @@ void PrintSummary()
     const bool bPeer = access(VIPSTHUMBNAIL_PATH, X_OK) == 0 && access(NICE_PATH, X_OK) == 0;
     double dQuickMs = 1e300, dPreciseMs = 1e300, dPeerMs = bPeer ? 1e300 : -1, dLongestWait = 0;
     bool bOursOk = true, bPeerOk = bPeer;
-    int nPasses = 0;
+    int nPasses = 0, nContended = 0;
     for (int nRound = 0; nRound < 4; ++nRound)
     {
         const LOADER_RUN run = RunLoaders(folder);
@@ -242,6 +258,7 @@ void PrintSummary()
         dPreciseMs = std::min(dPreciseMs, run.dPreciseMs);
         dLongestWait = std::max(dLongestWait, run.dLongestWaitMs);
         nPasses = run.nPasses;
+        nContended = run.nContended;
         if (bPeer)
             dPeerMs = std::min(dPeerMs, dPeerRunMs);
         std::printf("round %d: quick %.0f ms, precise %.0f ms, longest wait %.3f ms; peer %.0f ms\n", nRound,
@@ -253,9 +270,9 @@ void PrintSummary()
                     bPeerOk && CheckPeer(folder) ? "yes" : "NO");
     BenchReport::PrintPair("300 x 24 MP quick thumbnails (goal ratio <= 0.20)", dQuickMs, dPeerMs, "vipsthumbnail");
     BenchReport::PrintPair("300 x 24 MP precise thumbnails (goal ratio <= 1)", dPreciseMs, dPeerMs, "vipsthumbnail");
-    std::printf("longest render-thread wait on the loaders' lock: %.3f ms over 3 runs (goal under 5 ms), "
-                "%d passes in the last run; loader threads 2\n",
-                dLongestWait, nPasses);
+    std::printf("longest render-thread wait on a loader lock: %.3f ms over 3 runs (goal under 5 ms); last run %d "
+                "passes, %d found a lock held; loader threads 2\n",
+                dLongestWait, nPasses, nContended);
 }
 } // namespace
 

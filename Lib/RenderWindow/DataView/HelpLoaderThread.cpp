@@ -212,6 +212,11 @@ void CHelpLoaderThread::Lock(bool bEnter)
         m_cs.unlock();
 }
 
+bool CHelpLoaderThread::TryLock()
+{
+    return m_cs.try_lock();
+}
+
 void CHelpLoaderThread::WaitWhileBusy()
 {
     std::unique_lock<std::recursive_mutex> lock(m_cs);

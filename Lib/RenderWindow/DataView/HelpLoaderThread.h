@@ -97,6 +97,8 @@ public:
     // Enters (true) or leaves (false) this loader's own lock, which guards its queue. Recursive. Readers of pictures
     // take CHelpLoaderLock, which holds both loaders' locks in the documented order.
     void Lock(bool bEnter);
+    // Enters the lock when no other thread holds it; false (nothing entered) when one does.
+    bool TryLock();
     // Returns once the queue is empty and no task is in hand (or the thread has ended). Tests and benchmarks.
     void WaitWhileBusy();
     size_t GetQueuedCount();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
@@ -523,4 +524,26 @@ TEST(HelpLoaderFolderPicture, ShippedPictureTakesFourPreviews)
     std::filesystem::create_directories(szFolder);
     const std::string szOut = szFolder + "/folderthumb-ten.png";
     EXPECT_TRUE(composed.SaveToFile(std::wstring(szOut.begin(), szOut.end()).c_str(), true));
+}
+
+TEST(HelpLoaderWiring, TryLockFailsOnlyWhileAnotherThreadHoldsTheLock)
+{
+    CHelpLoaderThread loader(nullptr);
+    const auto TryFromOtherThread = [&loader] {
+        bool bEntered = false;
+        std::thread other([&] {
+            bEntered = loader.TryLock();
+            if (bEntered)
+                loader.Lock(false);
+        });
+        other.join();
+        return bEntered;
+    };
+    EXPECT_TRUE(TryFromOtherThread());
+    loader.Lock(true);
+    EXPECT_FALSE(TryFromOtherThread());
+    EXPECT_TRUE(loader.TryLock()) << "the lock is recursive for its holder";
+    loader.Lock(false);
+    loader.Lock(false);
+    EXPECT_TRUE(TryFromOtherThread());
 }
