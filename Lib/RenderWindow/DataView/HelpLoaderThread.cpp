@@ -89,7 +89,7 @@ bool CHelpLoaderThread::Start()
     if (m_thread.joinable())
         return true;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        std::lock_guard<std::mutex> lock(m_csQueue);
         m_bStop = false;
         m_bRunning = true;
     }
@@ -99,7 +99,7 @@ bool CHelpLoaderThread::Start()
     }
     catch (const std::system_error&)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        std::lock_guard<std::mutex> lock(m_csQueue);
         m_bRunning = false;
         return false;
     }
@@ -110,7 +110,7 @@ void CHelpLoaderThread::Stop()
 {
     CORE_ASSERT(std::this_thread::get_id() != m_thread.get_id());
     {
-        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        std::lock_guard<std::mutex> lock(m_csQueue);
         m_bStop = true;
     }
     m_cvWake.notify_all();
@@ -123,7 +123,7 @@ bool CHelpLoaderThread::SetLowestPriority()
     int nThreadID = 0;
     {
         // The body publishes its id as its first step.
-        std::unique_lock<std::recursive_mutex> lock(m_cs);
+        std::unique_lock<std::mutex> lock(m_csQueue);
         m_cvIdle.wait(lock, [this] { return m_nThreadID.load() != 0 || !m_bRunning; });
         nThreadID = m_nThreadID.load();
     }
@@ -133,7 +133,7 @@ bool CHelpLoaderThread::SetLowestPriority()
 void CHelpLoaderThread::Entry()
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        std::lock_guard<std::mutex> lock(m_csQueue);
         m_nThreadID = int(syscall(SYS_gettid));
     }
     m_cvIdle.notify_all();
@@ -143,7 +143,7 @@ void CHelpLoaderThread::Entry()
     {
         HELP_LOAD_TASK task;
         {
-            std::unique_lock<std::recursive_mutex> lock(m_cs);
+            std::unique_lock<std::mutex> lock(m_csQueue);
             m_bBusy = false;
             if (m_lstTasks.empty())
                 m_cvIdle.notify_all();
@@ -166,7 +166,7 @@ void CHelpLoaderThread::Entry()
     }
     {
         // Tasks not started are dropped with the queue.
-        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        std::lock_guard<std::mutex> lock(m_csQueue);
         m_lstTasks.clear();
         m_bBusy = false;
         m_bRunning = false;
@@ -195,7 +195,7 @@ void CHelpLoaderThread::HelpLoad(unsigned int nRequesterID, CHalvicImage8* pTarg
     task.wParam = wParam;
     task.szPath = pszPath ? pszPath : L"";
     {
-        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        std::lock_guard<std::mutex> lock(m_csQueue);
         // A loader that has ended would never take the task.
         if (!m_bRunning || m_bStop)
             return;
@@ -219,25 +219,25 @@ bool CHelpLoaderThread::TryLock()
 
 void CHelpLoaderThread::WaitWhileBusy()
 {
-    std::unique_lock<std::recursive_mutex> lock(m_cs);
+    std::unique_lock<std::mutex> lock(m_csQueue);
     m_cvIdle.wait(lock, [this] { return !m_bRunning || (m_lstTasks.empty() && !m_bBusy); });
 }
 
 size_t CHelpLoaderThread::GetQueuedCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    std::lock_guard<std::mutex> lock(m_csQueue);
     return m_lstTasks.size();
 }
 
 void CHelpLoaderThread::SetFolderPicturePath(const std::wstring& szPath)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    std::lock_guard<std::mutex> lock(m_csQueue);
     m_szFolderPicturePath = szPath;
 }
 
 void CHelpLoaderThread::SetThumbDecoder(ThumbDecoder decoder)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    std::lock_guard<std::mutex> lock(m_csQueue);
     m_decoder = std::move(decoder);
 }
 
@@ -274,7 +274,7 @@ bool CHelpLoaderThread::Decode(const wchar_t* pszPath, unsigned nSize, CHalvicIm
 {
     ThumbDecoder decoder;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        std::lock_guard<std::mutex> lock(m_csQueue);
         decoder = m_decoder;
     }
     if (decoder)
@@ -362,7 +362,7 @@ bool CHelpLoaderThread::LoadFolderPicture()
 {
     std::wstring szPath;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        std::lock_guard<std::mutex> lock(m_csQueue);
         szPath = m_szFolderPicturePath;
     }
     if (szPath.empty())

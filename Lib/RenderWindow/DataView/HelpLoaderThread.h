@@ -94,8 +94,10 @@ public:
     // queued with a null target and dropped by the loader.
     void HelpLoad(unsigned int nRequesterID, CHalvicImage8* pTarget, unsigned int nKind, const wchar_t* pszPath,
                   CMessageSprite* pRequester, unsigned int wParam, EXIF_INFO* pUserData);
-    // Enters (true) or leaves (false) this loader's own lock, which guards its queue. Recursive. Readers of pictures
-    // take CHelpLoaderLock, which holds both loaders' locks in the documented order.
+    // Enters (true) or leaves (false) this loader's lock, which guards the pictures it writes. Recursive. Readers of
+    // pictures take CHelpLoaderLock, which holds both loaders' locks in the documented order. The queue has a lock of
+    // its own, taken alone and only for a moment, so queuing and waking never hold up a reader of pictures (the
+    // loaders run at the lowest priority, and a reader must not wait for one the system has set aside).
     void Lock(bool bEnter);
     // Enters the lock when no other thread holds it; false (nothing entered) when one does.
     bool TryLock();
@@ -141,9 +143,10 @@ private:
     std::thread m_thread;
     std::atomic<int> m_nThreadID{0}; // the kernel's id of the running thread, 0 before it runs
 
-    std::recursive_mutex m_cs;       // the loader's lock: queue, busy flag, settings
-    std::condition_variable_any m_cvWake;
-    std::condition_variable_any m_cvIdle;
+    std::recursive_mutex m_cs;       // the loader's lock: the pictures it writes
+    std::mutex m_csQueue;            // queue, flags, settings; never held while another lock is taken
+    std::condition_variable m_cvWake;
+    std::condition_variable m_cvIdle;
     std::deque<HELP_LOAD_TASK> m_lstTasks;
     bool m_bStop = false;
     bool m_bBusy = false;            // a task is in hand
