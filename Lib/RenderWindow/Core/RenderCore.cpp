@@ -1140,3 +1140,17 @@ void CRenderCore::ShowBackdrop()
 void CRenderCore::HideBackdrop()
 {
 }
+
+bool CRenderCore::ShowTipAt(int /*x*/, int /*y*/, const wchar_t* /*pszText*/, bool /*bPointer*/, bool /*bOpaque*/,
+                            bool /*bLeftOfPoint*/)
+{
+    return false;
+}
+
+void CRenderCore::AddClickWave()
+{
+}
+
+void CRenderCore::OnButtonClicked(unsigned int /*nID*/)
+{
+}

@@ -257,6 +257,15 @@ public:
     virtual bool IsBackdropVisible() const;
     virtual void ShowBackdrop();
     virtual void HideBackdrop();
+    // Shows the one tooltip with a text at a canvas point: bPointer draws a pointer at its top edge aimed at the
+    // point, bOpaque makes its inner area opaque, bLeftOfPoint makes it end at the point. The base shows nothing
+    // and answers false.
+    virtual bool ShowTipAt(int x, int y, const wchar_t* pszText, bool bPointer, bool bOpaque, bool bLeftOfPoint);
+    // Starts a click ripple at the mouse position; the base does nothing.
+    virtual void AddClickWave();
+    // A button without a message-sprite parent was clicked: the window tells its main window (the base does
+    // nothing).
+    virtual void OnButtonClicked(unsigned int nID);
 
     CHalvicImage8 m_bmpBack;  // the canvas the render pass composites into (render thread)
     CHalvicImage8 m_bmpFront; // the last composited frame, under the paint lock
