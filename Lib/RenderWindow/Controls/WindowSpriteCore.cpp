@@ -1,6 +1,8 @@
 // The window-level sprites behind the render core's hooks: tip, wait wheel, focus mark, backdrop and effects.
 #include "Lib/RenderWindow/Controls/WindowSpriteCore.h"
 
+#include <initializer_list>
+
 #include "Lib/RenderWindow/Controls/ClickWave.h"
 #include "Lib/RenderWindow/Controls/FadeEffect.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
@@ -120,7 +122,11 @@ bool CWindowSpriteCore::ShowTipAt(int x, int y, const CHalvicImage8* pPicture)
 
 void CWindowSpriteCore::HideTip()
 {
-    if (m_bSpritesAlive && m_Tip.IsVisible(false))
+    if (!m_bSpritesAlive)
+        return;
+    // Under the render lock, like ShowTipAt, which a button's render step may be running.
+    CRenderLock lock(this);
+    if (m_Tip.IsVisible(false))
         m_Tip.ShowSprite(false);
 }
 

@@ -10,12 +10,24 @@ using ControlsTestEnv::CControlsCore;
 
 namespace
 {
-CSFadeEffect* FindFade(CRenderCore& core, CSprite* pExclude)
+// The fade effect among the top-level sprites (the focus mark shares its z-order); null once it is gone.
+CSFadeEffect* FindFade(CWindowSpriteCore& core)
 {
     for (CSprite* p : core.GetTopSprites())
-        if (p->m_nZOrder == CSFadeEffect::Z_ORDER && p != pExclude)
+        if (p->m_nZOrder == CSFadeEffect::Z_ORDER && p != &core.GetFocusIndicator())
             return static_cast<CSFadeEffect*>(p);
     return nullptr;
+}
+
+// Fades a rectangle of the canvas showing a flat picture of its size.
+CSFadeEffect* FadeFlat(CWindowSpriteCore& core, const wxRect& rect, CPixel8 px)
+{
+    CHalvicImage8 pic;
+    if (!pic.Create(rect.width, rect.height))
+        return nullptr;
+    std::fill_n(pic.m_pBits, pic.m_nTotalPixel, px);
+    core.AddFadeEffect(rect, &pic);
+    return FindFade(core);
 }
 } // namespace
 
@@ -41,18 +53,14 @@ TEST(FadeEffect, WorkingPictureIsLightenedInsideATransparentMargin)
 TEST(FadeEffect, ElevenFramesOfFallingAlphaThenDeleted)
 {
     CControlsCore core;
-    CHalvicImage8 pic;
-    ASSERT_TRUE(pic.Create(50, 40));
-    std::fill_n(pic.m_pBits, pic.m_nTotalPixel, CPixel8(200, 40, 40, 255));
-    core.AddFadeEffect(wxRect(100, 100, 50, 40), &pic);
-    CSFadeEffect* pFade = FindFade(core, &core.GetFocusIndicator());
+    CSFadeEffect* pFade = FadeFlat(core, wxRect(100, 100, 50, 40), CPixel8(200, 40, 40, 255));
     ASSERT_NE(nullptr, pFade);
     EXPECT_EQ(wxRect(90, 90, 70, 60), pFade->m_rectInParent);
     std::vector<int> rgAlpha;
-    for (int i = 0; i < 20 && FindFade(core, &core.GetFocusIndicator()) == pFade; i++)
+    for (int i = 0; i < 20 && FindFade(core) == pFade; i++)
     {
         core.m_driver.Step();
-        if (FindFade(core, &core.GetFocusIndicator()) == pFade)
+        if (FindFade(core) == pFade)
             rgAlpha.push_back(pFade->m_nAlpha);
     }
     EXPECT_EQ((std::vector<int>{254, 230, 206, 182, 158, 134, 110, 86, 62, 38, 14}), rgAlpha);
@@ -61,11 +69,7 @@ TEST(FadeEffect, ElevenFramesOfFallingAlphaThenDeleted)
 TEST(FadeEffect, FramesGrowBrighterAndSpreadIntoTheMargin)
 {
     CControlsCore core;
-    CHalvicImage8 pic;
-    ASSERT_TRUE(pic.Create(40, 40));
-    std::fill_n(pic.m_pBits, pic.m_nTotalPixel, CPixel8(60, 60, 60, 255));
-    core.AddFadeEffect(wxRect(100, 100, 40, 40), &pic);
-    CSFadeEffect* pFade = FindFade(core, &core.GetFocusIndicator());
+    CSFadeEffect* pFade = FadeFlat(core, wxRect(100, 100, 40, 40), CPixel8(60, 60, 60, 255));
     ASSERT_NE(nullptr, pFade);
     core.m_driver.Step();
     const int nFirst = pFade->m_bmpCavas.GetPixel(30, 30).g;
@@ -85,7 +89,7 @@ TEST(FadeEffect, WithoutAPictureOfTheRightSizeItFadesWhatTheWindowShowsClipped)
     CHalvicImage8 wrong;
     ASSERT_TRUE(wrong.Create(5, 5));
     core.AddFadeEffect(wxRect(-20, -30, 60, 60), &wrong);
-    CSFadeEffect* pFade = FindFade(core, &core.GetFocusIndicator());
+    CSFadeEffect* pFade = FindFade(core);
     ASSERT_NE(nullptr, pFade);
     // Clipped to (0, 0, 40, 30), grown by the margin.
     EXPECT_EQ(wxRect(-10, -10, 60, 50), pFade->m_rectInParent);
@@ -94,5 +98,5 @@ TEST(FadeEffect, WithoutAPictureOfTheRightSizeItFadesWhatTheWindowShowsClipped)
     EXPECT_EQ(CPixel8(63, 63, 213, 255), f.GetPixel(10, 10)) << "the window's blue, lightened, opaque";
     core.AddFadeEffect(wxRect(-200, -200, 20, 20), nullptr);
     core.m_driver.Run(13);
-    EXPECT_EQ(nullptr, FindFade(core, &core.GetFocusIndicator())) << "an empty fade runs its frames and goes too";
+    EXPECT_EQ(nullptr, FindFade(core)) << "an empty fade runs its frames and goes too";
 }
