@@ -279,5 +279,6 @@ TEST(RenderCore, TreeChangesUnderTheRenderLockWhileARenderLoopRuns)
     ASSERT_TRUE(core.CopyFront(&front));
     for (uint32_t i = 0; i < front.m_nTotalPixel; i++)
         ASSERT_EQ(Px(10, 10, 10, 255), front.m_pBits[i]) << "pixel " << i;
-    EXPECT_GT(nPasses.load(), 4);
+    // The waits above guarantee four passes; more depends on how the threads were scheduled.
+    EXPECT_GE(nPasses.load(), 4);
 }
