@@ -14,6 +14,12 @@ extern "C" const char* __tsan_default_options()
 {
     return "allocator_may_return_null=1";
 }
+// The font libraries keep one-time caches for the life of the process (the Pango text backend loads them); they are
+// not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 #endif
 
 int main(int argc, char** argv)

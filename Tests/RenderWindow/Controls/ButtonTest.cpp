@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/init.h>
 
 #include "Tests/RenderWindow/Controls/ControlsTestEnv.h"
@@ -30,6 +31,8 @@ protected:
         m_parent.AppendChild(&m_button);
         m_core.m_driver.Step();
     }
+    // Members go before the parent that lists them: take the child out of the list first.
+    void TearDown() override { m_parent.RemoveChild(&m_button); }
 
     // Window-pixel events (scale 1, so window and canvas pixels agree).
     void Move(int x, int y) { Send(wxEVT_MOTION, x, y); }
@@ -193,7 +196,7 @@ TEST_F(ButtonTest, ClickReachesAMessageParentAsMessage1AndAnythingElseAsTheWindo
     ASSERT_TRUE(topLevel.Create(nullptr, &m_core, 101, wxRect(0, 0, 40, 20), 70, L"?", nullptr, false));
     inPlain.Click();
     topLevel.Click();
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
     EXPECT_EQ((std::vector<int>{5, 101}), sink.m_rgIds);
     m_core.DeliverPendingMessages();
     EXPECT_EQ(1, Clicks());

@@ -22,6 +22,8 @@ protected:
         m_page.AppendChild(&m_control);
         m_core.m_driver.Step();
     }
+    // Members go before the parent that lists them: take the child out of the list first.
+    void TearDown() override { m_page.RemoveChild(&m_control); }
     std::vector<int> Strengths(int n)
     {
         std::vector<int> rg;

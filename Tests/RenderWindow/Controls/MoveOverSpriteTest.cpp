@@ -24,6 +24,8 @@ protected:
         // The hit test walks the z-sorted list, which the render pass otherwise builds.
         m_core.SortChildByZOrder();
     }
+    // Members go before the parent that lists them: take the child out of the list first.
+    void TearDown() override { m_control.RemoveChild(&m_child); }
     void Move(int x, int y)
     {
         wxMouseEvent evt = Mouse(wxEVT_MOTION, x, y);

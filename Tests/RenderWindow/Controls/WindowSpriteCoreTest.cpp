@@ -65,6 +65,7 @@ TEST(WindowSpriteCore, ResizeLaysOutTheFrameAndBackdropAndReplacesTheFocusMark)
     EXPECT_EQ(wxRect(10, 20, 100, 50), core.GetFocusIndicator().m_rectInParent);
     EXPECT_EQ(&control, core.GetFocus()) << "the focus itself does not move";
     core.Focus(nullptr, false);
+    page.RemoveChild(&control);
 }
 
 // Points the skin's folders at an empty folder for the life of the object.
