@@ -130,12 +130,9 @@ public:
     int m_nSubProgStart = 0;  // progress sub-range of the resamplers; 0..0 reports nothing
     int m_nSubProgEnd = 0;
 
-    // One destination row's kernel window in a cubic pass: source rows nFirst.. (nCount of them) with their weights
-    // from index nWeightAt of the pass's weights.
-    struct CUBIC_WINDOW
-    {
-        int32_t nFirst, nCount, nWeightAt;
-    };
+    // The recipes of one cubic pass (every destination row's blends and final combination), made once before its
+    // strips run; defined with the bicubic resampler.
+    struct CUBIC_PASS;
     // One destination column (or row) of the area reduction: source pixels nFirst..nLast with weight 1, except
     // dFirstWeight for nFirst and dLastWeight for nLast (dFirstWeight alone when both are the same pixel), and the
     // sum of the weights.
@@ -163,9 +160,6 @@ private:
     // spread take its exact integer paths.
     bool MatrixResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight,
                       const double rgMatrix[5][5], double dSpread);
-    // The kernel windows of a cubic pass from nSrc rows to nDst: each destination row's source rows and weights.
-    static void BuildCubicWindows(int nSrc, int nDst, std::vector<CUBIC_WINDOW>& windows, std::vector<float>& weights);
-    static int MaxWindow(const std::vector<CUBIC_WINDOW>& windows);
     // The area reduction's taps of one axis, nSrc pixels to nDst, widened by dWiden destination pixels each side;
     // true when every weight is 1 (integer sums suffice).
     static bool BuildAreaTaps(int nSrc, int nDst, double dWiden, std::vector<AREA_TAP>& taps);
@@ -183,13 +177,9 @@ private:
         const uint16_t* pSrcBits = nullptr;
         uint16_t* pDstBits = nullptr;
         int nSrcStride = 0, nDstStride = 0, nPixels = 0, nDstPixels = 0;
-        // Cubic passes: the windows of each destination row (and, for both passes, of each destination column) and
-        // the largest window of each.
-        const CUBIC_WINDOW* pRowWindows = nullptr;
-        const float* pRowWeights = nullptr;
-        const CUBIC_WINDOW* pColumnWindows = nullptr;
-        const float* pColumnWeights = nullptr;
-        int nMaxRowWindow = 1, nMaxColumnWindow = 1;
+        // Cubic passes: the recipes of the destination rows and, when both passes run, of the destination columns.
+        const CUBIC_PASS* pRowPass = nullptr;
+        const CUBIC_PASS* pColumnPass = nullptr;
         // Area reduction: one tap per destination column and per destination row, whether all weights of each are 1,
         // and the planes.
         const AREA_TAP* pAreaColumnTaps = nullptr;

@@ -68,8 +68,14 @@ inline void SumTapPixel(const uint16_t* row, const AREA_TAP& t, bool bWhole, uin
         QUAD sum = {0, 0, 0, 0};
         for (int k = t.nFirst; k <= t.nLast; k++)
             sum += __builtin_convertvector(load(k), QUAD);
+        // The quotient by a shift when the count is a power of two, else in doubles: both are exact (the sum is
+        // below 2^32), and neither leaves the vector as an integer division would.
         const uint32_t n = static_cast<uint32_t>(t.nLast - t.nFirst + 1);
-        const PIXEL v = __builtin_convertvector(sum / n, PIXEL);
+        PIXEL v;
+        if ((n & (n - 1)) == 0)
+            v = __builtin_convertvector(sum >> static_cast<uint32_t>(__builtin_ctz(n)), PIXEL);
+        else
+            v = __builtin_convertvector(__builtin_convertvector(sum, DOUBLES) / static_cast<double>(n), PIXEL);
         std::memcpy(out, &v, sizeof(v));
         return;
     }
@@ -103,7 +109,8 @@ TREVIX_CLONES_AVX2 void StoreQuotients(const double* pSum, double dWeightSum, in
 
 TREVIX_CLONES_AVX2 void StoreWholeQuotients(const uint32_t* pSum, uint32_t nCount, int n, uint16_t* out)
 {
-    // A power of two divides by a shift, which vectorises; the quotient is the same.
+    // A power of two divides by a shift, any other count in doubles (exact for sums below 2^32): both vectorise,
+    // an integer division would not.
     if ((nCount & (nCount - 1)) == 0)
     {
         const int nShift = __builtin_ctz(nCount);
@@ -111,8 +118,9 @@ TREVIX_CLONES_AVX2 void StoreWholeQuotients(const uint32_t* pSum, uint32_t nCoun
             out[i] = static_cast<uint16_t>(pSum[i] >> nShift);
         return;
     }
+    const double dCount = nCount;
     for (int i = 0; i < n; i++)
-        out[i] = static_cast<uint16_t>(pSum[i] / nCount);
+        out[i] = static_cast<uint16_t>(static_cast<double>(pSum[i]) / dCount);
 }
 } // namespace
 

@@ -1,9 +1,11 @@
 // The bicubic resampler of CImageSize: a vertical cubic pass, then the same pass along the rows, run in bands of
 // rows on the helper pool. A destination row never sums its kernel window directly: the window's rows are split into
 // the positive and the negative lobe of the kernel, paired and blended whole rows at a time with 8-bit weights, and
-// only the two lobe averages are combined in floats. A band's rows are made by the vertical pass, turned so that
-// their columns become rows, passed again and turned back into the destination: no intermediate image of the whole
-// picture is made, and each destination row depends only on its own windows, so any strip split gives the same image.
+// only the two lobe averages are combined in floats. Which rows pair with which, and every weight, depends only on
+// the sizes: each pass makes its rows' recipes once, before the strips, and the strips only run them. A band's rows
+// are made by the vertical pass, turned so that their columns become rows, passed again and turned back into the
+// destination: no intermediate image of the whole picture is made, and each destination row depends only on its own
+// windows, so any strip split gives the same image.
 #include "Src/Algorithm/Resize/ImageSize.h"
 
 #include "Lib/ImageCore/TargetClones.h"
@@ -34,11 +36,12 @@ constexpr int PROGRESS_TENTHS = 10;
 // Square tiles of the transposes, so both sides stay in the cache.
 constexpr int TRANSPOSE_BLOCK = 16;
 // Tiles of both passes: rows by destination columns. Their three work planes (rows, turned rows, turned results)
-// take a few tens of kilobytes and stay in the cache.
-constexpr int BAND_ROWS = 8;
+// take a few hundred kilobytes and stay in the second-level cache, and the pass along the rows blends rows of 32
+// pixels, long enough for the vector loops.
+constexpr int BAND_ROWS = 32;
 constexpr int TILE_COLUMNS = 256;
-// Strips are whole numbers of this many rows, so each strip's work planes serve many bands.
-constexpr int STRIP_ROWS = 8 * BAND_ROWS;
+// Strips are whole bands.
+constexpr int STRIP_ROWS = BAND_ROWS;
 
 TREVIX_CLONES_AVX2 void BlendComponents(uint16_t* pDst, const uint16_t* p, const uint16_t* q, int n, int a, int b)
 {
@@ -49,11 +52,30 @@ TREVIX_CLONES_AVX2 void BlendComponents(uint16_t* pDst, const uint16_t* p, const
 // v = P fP - N fN per component in floats; v <= 0 gives 0, v > 65535 gives 65535, else trunc(v + 0.5).
 TREVIX_CLONES_AVX2 void CombineLobes(const uint16_t* p, const uint16_t* q, int n, float fP, float fN, uint16_t* out)
 {
-    // Clamping before the rounding gives the same values and lets the loop vectorise: v in (0, 0.5) still rounds
-    // to 0, and anything from 65534.5 up to 65535.
-    for (int i = 0; i < n; i++)
+    // Clamping before the rounding gives the same values: v in (0, 0.5) still rounds to 0, and anything from
+    // 65534.5 up to 65535. Written on vectors, since the compiler keeps a clamp of plain floats as branches.
+    typedef uint16_t SHORTS __attribute__((vector_size(16)));
+    typedef int32_t INTS __attribute__((vector_size(32)));
+    typedef float FLOATS __attribute__((vector_size(32)));
+    constexpr int LANES = 8;
+    const FLOATS zero = {}, top = zero + 65535.0f;
+    int i = 0;
+    for (; i + LANES <= n; i += LANES)
     {
-        const float v = std::min(std::max(p[i] * fP - q[i] * fN, 0.0f), 65535.0f);
+        SHORTS a, b;
+        std::memcpy(&a, p + i, sizeof(a));
+        std::memcpy(&b, q + i, sizeof(b));
+        FLOATS v = __builtin_convertvector(a, FLOATS) * fP - __builtin_convertvector(b, FLOATS) * fN;
+        v = v > zero ? v : zero;
+        v = v < top ? v : top;
+        const SHORTS r = __builtin_convertvector(__builtin_convertvector(v + 0.5f, INTS), SHORTS);
+        std::memcpy(out + i, &r, sizeof(r));
+    }
+    for (; i < n; i++)
+    {
+        float v = p[i] * fP - q[i] * fN;
+        v = v > 0.0f ? v : 0.0f;
+        v = v < 65535.0f ? v : 65535.0f;
         out[i] = static_cast<uint16_t>(static_cast<int>(v + 0.5f));
     }
 }
@@ -79,16 +101,50 @@ void TransposeRows(CPixel16* pDst, int nDstStride, const CPixel16* pSrc, int nRo
     }
 }
 
-// One row group of a lobe: its pixels and its integer weight (256 times the kernel weights it stands for).
+} // namespace
+
+struct CImageSize::CUBIC_PASS
+{
+    // One blend of a recipe: slot nDst = (nE a + (256 - nE) b) >> 8 of slots nA and nB. Slots from 0 up are the rows
+    // of the destination row's kernel window, slot -1 - g is group store g.
+    struct BLEND
+    {
+        int32_t nDst, nA, nB, nE;
+    };
+    // One destination row: its window (nCount source rows from nFirst), its blends (nBlends of them from nBlendAt),
+    // and its result: a copy of slot nP, or with bCombine the lobe averages in slots nP and nN combined with the
+    // weights fP and fN.
+    struct RECIPE
+    {
+        int32_t nFirst, nCount, nBlendAt, nBlends, nP, nN;
+        float fP, fN;
+        bool bCombine;
+    };
+    std::vector<RECIPE> recipes;
+    std::vector<BLEND> blends;
+    int nStores = 1; // group stores a row of this pass needs
+};
+
+namespace
+{
+using CUBIC_PASS = CImageSize::CUBIC_PASS;
+
+// One row group of a lobe while a recipe is made: its slot and its integer weight (256 times the kernel weights it
+// stands for).
 struct GROUP
 {
-    const uint16_t* pRow;
+    int32_t nSlot;
     int nWeight;
 };
 
-// The lobe's groups reduced as a tree: groups 2k and 2k + 1 become group k, blended into rgpStore[k] (which may be
-// group 2k's own row: the blend is element by element); an odd last group moves down unchanged.
-GROUP ReduceLobe(std::vector<GROUP>& groups, uint16_t* const* rgpStore, int nComponents)
+inline int32_t StoreSlot(int nStore)
+{
+    return -1 - nStore;
+}
+
+// The lobe's groups reduced as a tree: groups 2k and 2k + 1 become group k, blended into store nStoreBase + k (which
+// may be group 2k's own store: the blend is element by element); an odd last group moves down unchanged.
+GROUP ReduceLobe(std::vector<GROUP>& groups, int nStoreBase, std::vector<CUBIC_PASS::BLEND>& blends)
 {
     size_t nCount = groups.size();
     while (nCount >= 2)
@@ -96,13 +152,14 @@ GROUP ReduceLobe(std::vector<GROUP>& groups, uint16_t* const* rgpStore, int nCom
         const size_t nPairs = nCount / 2;
         for (size_t k = 0; k < nPairs; k++)
         {
-            const GROUP& a = groups[2 * k];
-            const GROUP& b = groups[2 * k + 1];
+            const GROUP a = groups[2 * k];
+            const GROUP b = groups[2 * k + 1];
             const int nSum = a.nWeight + b.nWeight;
             // Two groups of weight 0 meet at the ends of some windows; their blend never reaches the result.
             const int e = nSum > 0 ? WEIGHT_ONE * a.nWeight / nSum : 0;
-            BlendComponents(rgpStore[k], a.pRow, b.pRow, nComponents, e, WEIGHT_ONE - e);
-            groups[k] = {rgpStore[k], nSum};
+            const int32_t nStore = StoreSlot(nStoreBase + static_cast<int>(k));
+            blends.push_back({nStore, a.nSlot, b.nSlot, e});
+            groups[k] = {nStore, nSum};
         }
         if (nCount % 2 != 0)
             groups[nPairs] = groups[nCount - 1];
@@ -111,82 +168,139 @@ GROUP ReduceLobe(std::vector<GROUP>& groups, uint16_t* const* rgpStore, int nCom
     return groups[0];
 }
 
-using CUBIC_WINDOW = CImageSize::CUBIC_WINDOW;
-
-// Makes destination rows from their kernel windows: the lobes' pairing, trees and final combination, with group
-// stores for rows of up to nComponents values. One per strip and row length.
-class CCubicRowMaker
+// The recipes of a cubic pass from nSrc rows to nDst. Each destination row's window of source rows is split into the
+// positive and the negative lobe of the kernel (zero weights go with the negative one); within each lobe the rows
+// are paired in arrival order (an odd last row is a group of its own), the groups reduced as a tree, and the two lobe
+// averages combined at the end.
+void BuildCubicPass(int nSrc, int nDst, CUBIC_PASS& pass)
 {
-public:
-    CCubicRowMaker(int nMaxWindow, int nComponents)
-        : m_nMaxGroups((nMaxWindow + 1) / 2),
-          m_store(new uint16_t[2 * static_cast<size_t>(m_nMaxGroups) * nComponents]), m_rgpPositive(m_nMaxGroups),
-          m_rgpNegative(m_nMaxGroups)
+    // Row centres accumulated in floats, as every caller's rows have always been placed: row 0 sits on source row 0,
+    // with no half-pixel centring. The stretch widens the kernel for strong reductions, in whole steps.
+    const float fScale = static_cast<float>(nSrc) / static_cast<float>(nDst);
+    const int s = std::max(1, static_cast<int>(STRETCH_FACTOR * fScale));
+    const float fStretch = static_cast<float>(s);
+    pass.recipes.resize(static_cast<size_t>(nDst));
+    pass.blends.clear();
+    std::vector<float> centres(static_cast<size_t>(nDst));
+    int nMaxWindow = 1;
+    float u = -fScale;
+    for (int i = 0; i < nDst; i++)
     {
-        for (int g = 0; g < m_nMaxGroups; g++)
-        {
-            m_rgpPositive[g] = m_store.get() + static_cast<size_t>(g) * nComponents;
-            m_rgpNegative[g] = m_store.get() + static_cast<size_t>(m_nMaxGroups + g) * nComponents;
-        }
-        m_positive.reserve(m_nMaxGroups);
-        m_negative.reserve(m_nMaxGroups);
+        u += fScale;
+        const int nFirst = std::max(0, static_cast<int>(u - KERNEL_REACH * fStretch));
+        const int nLast = std::min(nSrc - 1, static_cast<int>(u + KERNEL_REACH * fStretch));
+        pass.recipes[i] = {nFirst, std::max(1, nLast - nFirst + 1), 0, 0, 0, 0, 0, 0, false};
+        centres[i] = u;
+        nMaxWindow = std::max(nMaxWindow, pass.recipes[i].nCount);
     }
-
-    // out (n values) from the window's rows pBase + r * nStride with the window's weights.
-    void Make(const uint16_t* pBase, ptrdiff_t nStride, const CUBIC_WINDOW& win, const float* pWeights, int n,
-              uint16_t* out)
+    // Each lobe's pairing leaves at most half the window's rows (rounded up) as groups, each in a store of its own.
+    const int nLobeStores = (nMaxWindow + 1) / 2;
+    pass.nStores = 2 * nLobeStores;
+    std::vector<GROUP> lobes[2];
+    std::vector<float> weights;
+    for (int i = 0; i < nDst; i++)
     {
-        auto sourceRow = [&](int r) { return pBase + static_cast<ptrdiff_t>(r) * nStride; };
-        auto copyRow = [&](const uint16_t* row) { std::memcpy(out, row, static_cast<size_t>(n) * sizeof(uint16_t)); };
-        if (win.nCount == 1)
-            return copyRow(sourceRow(win.nFirst));
-        // Rows of each lobe paired in arrival order; an odd last row is a group of its own.
-        m_positive.clear();
-        m_negative.clear();
-        const uint16_t* rgpWaiting[2] = {nullptr, nullptr};
+        CUBIC_PASS::RECIPE& r = pass.recipes[i];
+        r.nBlendAt = static_cast<int32_t>(pass.blends.size());
+        if (r.nCount == 1)
+            continue;
+        const int nFirst = r.nFirst, nLast = r.nFirst + r.nCount - 1;
+        u = centres[i];
+        weights.clear();
+        for (int k = nFirst; k <= nLast; k++)
+            weights.push_back(CImageSize::Cubic(static_cast<float>(k) - u, fStretch));
+        lobes[0].clear();
+        lobes[1].clear();
+        int32_t rgnWaiting[2] = {-1, -1};
         float rgfWaiting[2] = {0, 0};
-        for (int k = 0; k < win.nCount; k++)
+        for (int k = 0; k < r.nCount; k++)
         {
-            const float w = pWeights[win.nWeightAt + k];
+            const float w = weights[static_cast<size_t>(k)];
             const int nLobe = w > 0 ? 0 : 1;
             const float fWeight = std::fabs(w);
-            std::vector<GROUP>& groups = nLobe == 0 ? m_positive : m_negative;
-            if (rgpWaiting[nLobe] == nullptr)
+            std::vector<GROUP>& groups = lobes[nLobe];
+            if (rgnWaiting[nLobe] < 0)
             {
-                rgpWaiting[nLobe] = sourceRow(win.nFirst + k);
+                rgnWaiting[nLobe] = k;
                 rgfWaiting[nLobe] = fWeight;
                 continue;
             }
             const float fSum = rgfWaiting[nLobe] + fWeight;
             const int e = fSum > 0 ? static_cast<int>(WEIGHT_ONE * rgfWaiting[nLobe] / fSum) : 0;
-            uint16_t* pGroup = (nLobe == 0 ? m_rgpPositive : m_rgpNegative)[groups.size()];
-            BlendComponents(pGroup, rgpWaiting[nLobe], sourceRow(win.nFirst + k), n, e, WEIGHT_ONE - e);
-            groups.push_back({pGroup, static_cast<int>(WEIGHT_ONE * fSum)});
-            rgpWaiting[nLobe] = nullptr;
+            const int32_t nStore = StoreSlot(nLobe * nLobeStores + static_cast<int>(groups.size()));
+            pass.blends.push_back({nStore, rgnWaiting[nLobe], k, e});
+            groups.push_back({nStore, static_cast<int>(WEIGHT_ONE * fSum)});
+            rgnWaiting[nLobe] = -1;
         }
         for (int nLobe = 0; nLobe < 2; nLobe++)
-            if (rgpWaiting[nLobe] != nullptr)
-                (nLobe == 0 ? m_positive : m_negative)
-                    .push_back({rgpWaiting[nLobe], static_cast<int>(WEIGHT_ONE * rgfWaiting[nLobe])});
-        const GROUP p = ReduceLobe(m_positive, m_rgpPositive.data(), n);
-        if (m_negative.empty())
-            return copyRow(p.pRow);
-        const GROUP q = ReduceLobe(m_negative, m_rgpNegative.data(), n);
-        const int D = p.nWeight - q.nWeight;
-        // A negative lobe as heavy as the positive one would divide by zero or flip the sign: keep the positive
-        // average then.
-        if (D <= 0)
-            return copyRow(p.pRow);
-        CombineLobes(p.pRow, q.pRow, n, static_cast<float>(p.nWeight) / static_cast<float>(D),
-                     static_cast<float>(q.nWeight) / static_cast<float>(D), out);
+            if (rgnWaiting[nLobe] >= 0)
+                lobes[nLobe].push_back({rgnWaiting[nLobe], static_cast<int>(WEIGHT_ONE * rgfWaiting[nLobe])});
+        // The row nearest the centre always weighs in positively; an empty positive lobe is never met.
+        const GROUP p = lobes[0].empty() ? GROUP{0, 0} : ReduceLobe(lobes[0], 0, pass.blends);
+        r.nP = p.nSlot;
+        if (!lobes[1].empty())
+        {
+            const GROUP q = ReduceLobe(lobes[1], nLobeStores, pass.blends);
+            const int D = p.nWeight - q.nWeight;
+            // A negative lobe as heavy as the positive one would divide by zero or flip the sign: keep the positive
+            // average then.
+            if (D > 0)
+            {
+                r.nN = q.nSlot;
+                r.fP = static_cast<float>(p.nWeight) / static_cast<float>(D);
+                r.fN = static_cast<float>(q.nWeight) / static_cast<float>(D);
+                r.bCombine = true;
+            }
+        }
+        r.nBlends = static_cast<int32_t>(pass.blends.size()) - r.nBlendAt;
+    }
+}
+
+// Makes destination rows of a pass from their recipes, with group stores for rows of up to nComponents values. One
+// per strip and row length.
+class CCubicRowMaker
+{
+public:
+    CCubicRowMaker(const CUBIC_PASS& pass, int nComponents)
+        : m_pass(pass), m_nComponents(nComponents),
+          m_store(new uint16_t[static_cast<size_t>(pass.nStores) * nComponents])
+    {
+    }
+
+    // out (n values, n at most nComponents) of destination row i from the source rows: source row r at
+    // pBase + (r - nBaseRow) nStride.
+    void Make(int i, const uint16_t* pBase, int nBaseRow, ptrdiff_t nStride, int n, uint16_t* out)
+    {
+        const CUBIC_PASS::RECIPE& r = m_pass.recipes[static_cast<size_t>(i)];
+        const uint16_t* pWindow = pBase + static_cast<ptrdiff_t>(r.nFirst - nBaseRow) * nStride;
+        auto slot = [&](int32_t nSlot) -> uint16_t* {
+            if (nSlot >= 0)
+                return const_cast<uint16_t*>(pWindow + static_cast<ptrdiff_t>(nSlot) * nStride);
+            return m_store.get() + static_cast<size_t>(-1 - nSlot) * m_nComponents;
+        };
+        const CUBIC_PASS::BLEND* pBlend = m_pass.blends.data() + r.nBlendAt;
+        for (int b = 0; b < r.nBlends; b++, pBlend++)
+            BlendComponents(slot(pBlend->nDst), slot(pBlend->nA), slot(pBlend->nB), n, pBlend->nE,
+                            WEIGHT_ONE - pBlend->nE);
+        if (r.bCombine)
+            CombineLobes(slot(r.nP), slot(r.nN), n, r.fP, r.fN, out);
+        else
+            std::memcpy(out, slot(r.nP), static_cast<size_t>(n) * sizeof(uint16_t));
     }
 
 private:
-    int m_nMaxGroups;
-    std::unique_ptr<uint16_t[]> m_store; // left uninitialised: every group row is written before it is read
-    std::vector<uint16_t*> m_rgpPositive, m_rgpNegative;
-    std::vector<GROUP> m_positive, m_negative;
+    const CUBIC_PASS& m_pass;
+    int m_nComponents;
+    std::unique_ptr<uint16_t[]> m_store; // left uninitialised: every store is written before it is read
 };
+
+int MaxWindow(const CUBIC_PASS& pass)
+{
+    int n = 1;
+    for (const CUBIC_PASS::RECIPE& r : pass.recipes)
+        n = std::max(n, r.nCount);
+    return n;
+}
 } // namespace
 
 float CImageSize::Cubic(float x, float s)
@@ -218,27 +332,6 @@ void CImageSize::Transpose(CPixel16* pDst, int nDstStride, const CPixel16* pSrc,
     TransposeRows(pDst, nDstStride, pSrc, nRows, nSrcStride, 0, nPixels);
 }
 
-void CImageSize::BuildCubicWindows(int nSrc, int nDst, std::vector<CUBIC_WINDOW>& windows, std::vector<float>& weights)
-{
-    // Row centres accumulated in floats, as every caller's rows have always been placed: row 0 sits on source row 0,
-    // with no half-pixel centring. The stretch widens the kernel for strong reductions, in whole steps.
-    const float fScale = static_cast<float>(nSrc) / static_cast<float>(nDst);
-    const int s = std::max(1, static_cast<int>(STRETCH_FACTOR * fScale));
-    const float fStretch = static_cast<float>(s);
-    windows.resize(static_cast<size_t>(nDst));
-    weights.clear();
-    float u = -fScale;
-    for (int i = 0; i < nDst; i++)
-    {
-        u += fScale;
-        const int nFirst = std::max(0, static_cast<int>(u - KERNEL_REACH * fStretch));
-        const int nLast = std::min(nSrc - 1, static_cast<int>(u + KERNEL_REACH * fStretch));
-        windows[i] = {nFirst, std::max(1, nLast - nFirst + 1), static_cast<int>(weights.size())};
-        for (int r = nFirst; r <= nLast; r++)
-            weights.push_back(Cubic(static_cast<float>(r) - u, fStretch));
-    }
-}
-
 bool CImageSize::CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPixels, int nStride, int nSrcRows,
                                    int nDstRows)
 {
@@ -246,9 +339,8 @@ bool CImageSize::CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPi
         return false;
     try
     {
-        std::vector<CUBIC_WINDOW> windows;
-        std::vector<float> weights;
-        BuildCubicWindows(nSrcRows, nDstRows, windows, weights);
+        CUBIC_PASS pass;
+        BuildCubicPass(nSrcRows, nDstRows, pass);
         m_job = JOB();
         m_job.nKind = JOB_CUBIC;
         m_job.pSrcBits = pSrc;
@@ -256,10 +348,8 @@ bool CImageSize::CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPi
         m_job.nSrcStride = nStride;
         m_job.nDstStride = nStride;
         m_job.nPixels = nPixels;
-        m_job.pRowWindows = windows.data();
-        m_job.pRowWeights = weights.data();
-        m_job.nMaxRowWindow = MaxWindow(windows);
-        return RunRowStrips(nDstRows, static_cast<uint64_t>(m_job.nMaxRowWindow) * nPixels * nDstRows);
+        m_job.pRowPass = &pass;
+        return RunRowStrips(nDstRows, static_cast<uint64_t>(MaxWindow(pass)) * nPixels * nDstRows);
     }
     catch (const std::exception&)
     {
@@ -267,22 +357,14 @@ bool CImageSize::CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPi
     }
 }
 
-int CImageSize::MaxWindow(const std::vector<CUBIC_WINDOW>& windows)
-{
-    int n = 1;
-    for (const CUBIC_WINDOW& w : windows)
-        n = std::max(n, w.nCount);
-    return n;
-}
-
 bool CImageSize::ProcessCubicRows(int nFrom, int nTo) const
 {
-    if (m_job.pColumnWindows == nullptr)
+    if (m_job.pColumnPass == nullptr)
     {
         const int nRow = 4 * m_job.nPixels;
-        CCubicRowMaker rows(m_job.nMaxRowWindow, nRow);
+        CCubicRowMaker rows(*m_job.pRowPass, nRow);
         for (int i = nFrom; i < nTo; i++)
-            rows.Make(m_job.pSrcBits, m_job.nSrcStride, m_job.pRowWindows[i], m_job.pRowWeights, nRow,
+            rows.Make(i, m_job.pSrcBits, 0, m_job.nSrcStride, nRow,
                       m_job.pDstBits + static_cast<ptrdiff_t>(i) * m_job.nDstStride);
         return true;
     }
@@ -292,18 +374,18 @@ bool CImageSize::ProcessCubicRows(int nFrom, int nTo) const
     // destination. The vertical pass works component by component, so a part of a row gets exactly the values of
     // the whole row; the work planes stay small and in the cache.
     const int w = m_job.nDstPixels;
-    const CUBIC_WINDOW* pColumns = m_job.pColumnWindows;
+    const std::vector<CUBIC_PASS::RECIPE>& columns = m_job.pColumnPass->recipes;
     auto sourceEnd = [&](int j0, int j1) {
         int nEnd = 0;
         for (int j = j0; j < j1; j++)
-            nEnd = std::max(nEnd, pColumns[j].nFirst + pColumns[j].nCount);
+            nEnd = std::max(nEnd, columns[j].nFirst + columns[j].nCount);
         return nEnd;
     };
     int nMaxSegment = 1;
     for (int j0 = 0; j0 < w; j0 += TILE_COLUMNS)
-        nMaxSegment = std::max(nMaxSegment, sourceEnd(j0, std::min(w, j0 + TILE_COLUMNS)) - pColumns[j0].nFirst);
-    CCubicRowMaker rows(m_job.nMaxRowWindow, 4 * nMaxSegment);
-    CCubicRowMaker columns(m_job.nMaxColumnWindow, 4 * BAND_ROWS);
+        nMaxSegment = std::max(nMaxSegment, sourceEnd(j0, std::min(w, j0 + TILE_COLUMNS)) - columns[j0].nFirst);
+    CCubicRowMaker rowMaker(*m_job.pRowPass, 4 * nMaxSegment);
+    CCubicRowMaker columnMaker(*m_job.pColumnPass, 4 * BAND_ROWS);
     // Work planes left uninitialised: each tile writes what it reads.
     const size_t nBand = static_cast<size_t>(BAND_ROWS) * nMaxSegment;
     std::unique_ptr<CPixel16[]> planes(new CPixel16[2 * nBand + static_cast<size_t>(BAND_ROWS) * TILE_COLUMNS]);
@@ -317,19 +399,15 @@ bool CImageSize::ProcessCubicRows(int nFrom, int nTo) const
         for (int j0 = 0; j0 < w; j0 += TILE_COLUMNS)
         {
             const int j1 = std::min(w, j0 + TILE_COLUMNS);
-            const int c0 = pColumns[j0].nFirst, nSegment = sourceEnd(j0, j1) - c0;
+            const int c0 = columns[j0].nFirst, nSegment = sourceEnd(j0, j1) - c0;
             for (int t = 0; t < k; t++)
-                rows.Make(m_job.pSrcBits + 4 * static_cast<ptrdiff_t>(c0), m_job.nSrcStride, m_job.pRowWindows[i0 + t],
-                          m_job.pRowWeights, 4 * nSegment,
-                          reinterpret_cast<uint16_t*>(band + static_cast<size_t>(t) * nSegment));
+                rowMaker.Make(i0 + t, m_job.pSrcBits + 4 * static_cast<ptrdiff_t>(c0), 0, m_job.nSrcStride, 4 * nSegment,
+                              reinterpret_cast<uint16_t*>(band + static_cast<size_t>(t) * nSegment));
             TransposeRows(turned, k, band, k, nSegment, 0, nSegment);
+            // Row 0 of the turned band is source column c0.
             for (int j = j0; j < j1; j++)
-            {
-                CUBIC_WINDOW win = pColumns[j];
-                win.nFirst -= c0;
-                columns.Make(reinterpret_cast<const uint16_t*>(turned), 4 * k, win, m_job.pColumnWeights, 4 * k,
-                             reinterpret_cast<uint16_t*>(results + static_cast<size_t>(j - j0) * k));
-            }
+                columnMaker.Make(j, reinterpret_cast<const uint16_t*>(turned), c0, 4 * k, 4 * k,
+                                 reinterpret_cast<uint16_t*>(results + static_cast<size_t>(j - j0) * k));
             TransposeRows(pDst + static_cast<ptrdiff_t>(i0) * w + j0, w, results, j1 - j0, k, 0, k);
         }
     }
@@ -347,10 +425,9 @@ bool CImageSize::BicubicResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst,
     const int nRange = m_nSubProgEnd - m_nSubProgStart;
     try
     {
-        std::vector<CUBIC_WINDOW> rowWindows, columnWindows;
-        std::vector<float> rowWeights, columnWeights;
-        BuildCubicWindows(H, nHeight, rowWindows, rowWeights);
-        BuildCubicWindows(W, nWidth, columnWindows, columnWeights);
+        CUBIC_PASS rowPass, columnPass;
+        BuildCubicPass(H, nHeight, rowPass);
+        BuildCubicPass(W, nWidth, columnPass);
         if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
             return false;
         m_job = JOB();
@@ -360,14 +437,10 @@ bool CImageSize::BicubicResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst,
         m_job.nSrcStride = 4 * W;
         m_job.nPixels = W;
         m_job.nDstPixels = nWidth;
-        m_job.pRowWindows = rowWindows.data();
-        m_job.pRowWeights = rowWeights.data();
-        m_job.nMaxRowWindow = MaxWindow(rowWindows);
-        m_job.pColumnWindows = columnWindows.data();
-        m_job.pColumnWeights = columnWeights.data();
-        m_job.nMaxColumnWindow = MaxWindow(columnWindows);
-        const uint64_t nRowWork = static_cast<uint64_t>(m_job.nMaxRowWindow) * W +
-                                  static_cast<uint64_t>(m_job.nMaxColumnWindow) * nWidth;
+        m_job.pRowPass = &rowPass;
+        m_job.pColumnPass = &columnPass;
+        const uint64_t nRowWork = static_cast<uint64_t>(MaxWindow(rowPass)) * W +
+                                  static_cast<uint64_t>(MaxWindow(columnPass)) * nWidth;
         if (!RunRowStrips(nHeight, nRowWork * nHeight, STRIP_ROWS))
             return false;
     }
