@@ -8,6 +8,7 @@
 // windows, so any strip split gives the same image.
 #include "Src/Algorithm/Resize/ImageSize.h"
 
+#include "Lib/ImageCore/CpuFeatures.h"
 #include "Lib/ImageCore/TargetClones.h"
 
 #include <algorithm>
@@ -16,6 +17,11 @@
 #include <exception>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TREVIX_CUBIC_X86 1
+#endif
 
 float g_fCubicB = CImageSize::CUBIC_B;
 float g_fCubicC = CImageSize::CUBIC_C;
@@ -47,6 +53,51 @@ TREVIX_CLONES_AVX2 void BlendComponents(uint16_t* pDst, const uint16_t* p, const
 {
     for (int i = 0; i < n; i++)
         pDst[i] = static_cast<uint16_t>((a * p[i] + b * q[i]) >> 8);
+}
+
+#ifdef TREVIX_CUBIC_X86
+// BlendComponents with the weights e and 256 - e, sixteen values at a time in 16-bit lanes: with both values moved
+// down by 32768 into signed range, the pair product sum e (p - 32768) + (256 - e) (q - 32768) is the true sum less
+// 2^23, a multiple of 256, so after the arithmetic shift adding 32768 back gives exactly (e p + (256 - e) q) >> 8.
+__attribute__((target("avx2"))) void BlendPairAvx2(uint16_t* pDst, const uint16_t* p, const uint16_t* q, int n, int e)
+{
+    const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m256i weights = _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(WEIGHT_ONE - e) << 16) |
+                                                                   static_cast<uint32_t>(e)));
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), bias);
+        const __m256i b = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i)), bias);
+        const __m256i lo = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights), 8);
+        const __m256i hi = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i), _mm256_xor_si256(_mm256_packs_epi32(lo, hi), bias));
+    }
+    BlendComponents(pDst + i, p + i, q + i, n - i, e, WEIGHT_ONE - e);
+}
+#endif
+
+using BlendPairFn = void (*)(uint16_t*, const uint16_t*, const uint16_t*, int, int);
+
+void BlendPairPlain(uint16_t* pDst, const uint16_t* p, const uint16_t* q, int n, int e)
+{
+    BlendComponents(pDst, p, q, n, e, WEIGHT_ONE - e);
+}
+
+BlendPairFn PickBlendPair()
+{
+#ifdef TREVIX_CUBIC_X86
+    if (CpuFeatures::HasAvx2())
+        return BlendPairAvx2;
+#endif
+    return BlendPairPlain;
+}
+
+// (e p + (256 - e) q) >> 8 per value: the blend of two rows of a recipe.
+void BlendPair(uint16_t* pDst, const uint16_t* p, const uint16_t* q, int n, int e)
+{
+    static const BlendPairFn s_fnBlend = PickBlendPair();
+    s_fnBlend(pDst, p, q, n, e);
 }
 
 // v = P fP - N fN per component in floats; v <= 0 gives 0, v > 65535 gives 65535, else trunc(v + 0.5).
@@ -280,8 +331,7 @@ public:
         };
         const CUBIC_PASS::BLEND* pBlend = m_pass.blends.data() + r.nBlendAt;
         for (int b = 0; b < r.nBlends; b++, pBlend++)
-            BlendComponents(slot(pBlend->nDst), slot(pBlend->nA), slot(pBlend->nB), n, pBlend->nE,
-                            WEIGHT_ONE - pBlend->nE);
+            BlendPair(slot(pBlend->nDst), slot(pBlend->nA), slot(pBlend->nB), n, pBlend->nE);
         if (r.bCombine)
             CombineLobes(slot(r.nP), slot(r.nN), n, r.fP, r.fN, out);
         else
