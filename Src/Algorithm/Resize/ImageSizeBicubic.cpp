@@ -133,8 +133,8 @@ TREVIX_CLONES_AVX2 void CombineLobes(const uint16_t* p, const uint16_t* q, int n
 
 // Destination rows [nFrom, nTo) of a transpose: destination pixel (row j, column i) = source pixel (row i,
 // column j), in square tiles.
-void TransposeRows(CPixel16* pDst, int nDstStride, const CPixel16* pSrc, int nRows, int nSrcStride, int nFrom,
-                   int nTo)
+void TransposeRowsPlain(CPixel16* pDst, int nDstStride, const CPixel16* pSrc, int nRows, int nSrcStride, int nFrom,
+                        int nTo)
 {
     for (int j0 = nFrom; j0 < nTo; j0 += TRANSPOSE_BLOCK)
     {
@@ -150,6 +150,68 @@ void TransposeRows(CPixel16* pDst, int nDstStride, const CPixel16* pSrc, int nRo
             }
         }
     }
+}
+
+#ifdef TREVIX_CUBIC_X86
+// The same transpose in blocks of 4 x 4 pixels (a pixel is one 64-bit lane), the ragged edges pixel by pixel.
+__attribute__((target("avx2"))) void TransposeRowsAvx2(CPixel16* pDst, int nDstStride, const CPixel16* pSrc,
+                                                       int nRows, int nSrcStride, int nFrom, int nTo)
+{
+    constexpr int QUAD = 4;
+    const int nRowsQuad = nRows / QUAD * QUAD, nToQuad = nFrom + (nTo - nFrom) / QUAD * QUAD;
+    auto at = [](const CPixel16* p, ptrdiff_t nStride, int nRow, int nColumn) {
+        return reinterpret_cast<const __m256i*>(p + nRow * nStride + nColumn);
+    };
+    for (int j0 = nFrom; j0 < nToQuad; j0 += TRANSPOSE_BLOCK)
+    {
+        const int j1 = std::min(nToQuad, j0 + TRANSPOSE_BLOCK);
+        for (int i0 = 0; i0 < nRowsQuad; i0 += TRANSPOSE_BLOCK)
+        {
+            const int i1 = std::min(nRowsQuad, i0 + TRANSPOSE_BLOCK);
+            for (int j = j0; j < j1; j += QUAD)
+                for (int i = i0; i < i1; i += QUAD)
+                {
+                    const __m256i r0 = _mm256_loadu_si256(at(pSrc, nSrcStride, i, j));
+                    const __m256i r1 = _mm256_loadu_si256(at(pSrc, nSrcStride, i + 1, j));
+                    const __m256i r2 = _mm256_loadu_si256(at(pSrc, nSrcStride, i + 2, j));
+                    const __m256i r3 = _mm256_loadu_si256(at(pSrc, nSrcStride, i + 3, j));
+                    const __m256i t0 = _mm256_unpacklo_epi64(r0, r1), t1 = _mm256_unpackhi_epi64(r0, r1);
+                    const __m256i t2 = _mm256_unpacklo_epi64(r2, r3), t3 = _mm256_unpackhi_epi64(r2, r3);
+                    CPixel16* out = pDst + static_cast<ptrdiff_t>(j) * nDstStride + i;
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(t0, t2, 0x20));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + nDstStride),
+                                        _mm256_permute2x128_si256(t1, t3, 0x20));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * static_cast<ptrdiff_t>(nDstStride)),
+                                        _mm256_permute2x128_si256(t0, t2, 0x31));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * static_cast<ptrdiff_t>(nDstStride)),
+                                        _mm256_permute2x128_si256(t1, t3, 0x31));
+                }
+        }
+    }
+    // The columns past the last whole block of four of the rows done above, then the rows left.
+    for (int j = nFrom; j < nToQuad; j++)
+        for (int i = nRowsQuad; i < nRows; i++)
+            pDst[static_cast<ptrdiff_t>(j) * nDstStride + i] = pSrc[static_cast<ptrdiff_t>(i) * nSrcStride + j];
+    TransposeRowsPlain(pDst, nDstStride, pSrc, nRows, nSrcStride, nToQuad, nTo);
+}
+#endif
+
+using TransposeRowsFn = void (*)(CPixel16*, int, const CPixel16*, int, int, int, int);
+
+TransposeRowsFn PickTransposeRows()
+{
+#ifdef TREVIX_CUBIC_X86
+    if (CpuFeatures::HasAvx2())
+        return TransposeRowsAvx2;
+#endif
+    return TransposeRowsPlain;
+}
+
+void TransposeRows(CPixel16* pDst, int nDstStride, const CPixel16* pSrc, int nRows, int nSrcStride, int nFrom,
+                   int nTo)
+{
+    static const TransposeRowsFn s_fnTranspose = PickTransposeRows();
+    s_fnTranspose(pDst, nDstStride, pSrc, nRows, nSrcStride, nFrom, nTo);
 }
 
 } // namespace
