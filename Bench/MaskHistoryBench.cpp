@@ -1,7 +1,10 @@
 // The mask undo file on a 6000 x 4000 document with three channels: recording a full record, and the worst jump
 // (a full record and seven region records replayed into the scratch copy), beside the editor's undo store
-// recording and redoing one 24 MP layer step in the same run. Goal: about 1 s each.
+// recording and redoing one 24 MP layer step in the same run, all on the helper pool as in the program. Goal: about
+// 1 s each.
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/OVHistory.h"
@@ -9,8 +12,8 @@
 #include "Src/Mask/MaskHistory.h"
 #include "Tests/Common/SyntheticComposite.h"
 
-#include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,9 +48,19 @@ bool MakeDocument(CMaskDoc& doc)
     return true;
 }
 
-void Run()
+int Run()
 {
-    InitImageCore();
+    // The first 8-bit record of the process also makes the codec's colour table; later records only read it.
+    {
+        CHalvicImage16 pixel;
+        FILE* pFile = std::tmpfile();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!pFile || !pixel.Create(1, 1) || !CLosslessCodec().EncodeAs8(&pixel, pFile))
+            std::exit(1);
+        std::printf("first 8-bit record of the process (makes the colour table) %.0f ms\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        std::fclose(pFile);
+    }
     CMaskDoc doc;
     if (!MakeDocument(doc))
         std::exit(1);
@@ -99,14 +112,11 @@ void Run()
     BenchReport::PrintPair("MaskHistory GotoStep base + 7 regions 24MP", dGoto, dLayerRedo, "layer redo");
     std::printf("peak memory %.0f MB\n", BenchReport::PeakMemoryBytes() / 1e6);
     DeleteRegisteredTempFiles();
+    return 0;
 }
-
-void BM_MaskHistory(benchmark::State& state)
-{
-    for (auto _ : state)
-        Run();
-}
-BENCHMARK(BM_MaskHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return BenchMain::RunOnHelperPool(argc, argv, Run);
+}

@@ -35,13 +35,27 @@ inline int PrimaryToSRGB(int nValue, int nGreen, double dFactor)
 constexpr double SRGB_RED_FACTOR = 0.39832;
 constexpr double SRGB_BLUE_FACTOR = 0.0429289;
 
+// The working red of an sRGB pair (red, green) and the working blue of (green, blue): the linear values through the
+// change of primaries to Adobe RGB.
+inline uint16_t WorkingRed(int nRed8, int nGreen8)
+{
+    return static_cast<uint16_t>(static_cast<int>(0.715146 * g_sRGB[nRed8] + 0.284856 * g_sRGB[nGreen8]));
+}
+inline uint16_t WorkingBlue(int nGreen8, int nBlue8)
+{
+    return static_cast<uint16_t>(static_cast<int>(0.041166 * g_sRGB[nGreen8] + 0.958839 * g_sRGB[nBlue8]));
+}
+// Both for every pair of 8-bit values (the first value in the high byte of the index), filled with the gamma
+// tables: converting a pixel is then three lookups.
+uint16_t g_rgWorkingRed[65536];
+uint16_t g_rgWorkingBlue[65536];
+
 inline CPixel16 PixelFromSRGB(const CPixel8& s)
 {
-    const int r = g_sRGB[s.r], g = g_sRGB[s.g], b = g_sRGB[s.b];
     CPixel16 d;
-    d.r = static_cast<uint16_t>(static_cast<int>(0.715146 * r + 0.284856 * g));
-    d.g = static_cast<uint16_t>(g);
-    d.b = static_cast<uint16_t>(static_cast<int>(0.041166 * g + 0.958839 * b));
+    d.r = g_rgWorkingRed[(s.r << 8) | s.g];
+    d.g = g_sRGB[s.g];
+    d.b = g_rgWorkingBlue[(s.g << 8) | s.b];
     d.a = Alpha8To16(s.a);
     return d;
 }
@@ -79,6 +93,11 @@ void FillTables()
         // No rounding term: the Adobe RGB encoding truncates.
         const int nA = static_cast<int>(256.0 * std::pow(u / 65536.0, ADOBE_INV_GAMMA));
         g_AdobeRGBTab[u] = static_cast<uint8_t>(std::min(255, nA));
+    }
+    for (int u = 0; u < 65536; ++u)
+    {
+        g_rgWorkingRed[u] = WorkingRed(u >> 8, u & 255);
+        g_rgWorkingBlue[u] = WorkingBlue(u >> 8, u & 255);
     }
 }
 } // namespace

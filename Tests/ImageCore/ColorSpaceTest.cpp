@@ -117,6 +117,25 @@ TEST_F(ColorSpace, SRGBVectorsConvertBothWays)
     }
 }
 
+TEST_F(ColorSpace, EverySRGBPixelGetsTheLiteralChangeOfPrimaries)
+{
+    // Red depends on (red, green) and blue on (green, blue) only: every pair, against the two multiply-adds on the
+    // linear values, truncated.
+    std::vector<CPixel8> rgIn(65536);
+    std::vector<CPixel16> rgOut(rgIn.size());
+    for (int u = 0; u < 65536; ++u)
+        rgIn[size_t(u)] = CPixel8(uint8_t(u >> 8), uint8_t(u), uint8_t(u >> 8), 255);
+    CColorSpace::PixelFromSRGB8(rgOut.data(), rgIn.data(), 65536);
+    for (int u = 0; u < 65536; ++u)
+    {
+        const int nHigh = g_sRGB[u >> 8], nLow = g_sRGB[u & 255];
+        const CPixel16& px = rgOut[size_t(u)];
+        ASSERT_EQ(px.r, static_cast<int>(0.715146 * nHigh + 0.284856 * nLow)) << u;
+        ASSERT_EQ(px.g, nLow) << u;
+        ASSERT_EQ(px.b, static_cast<int>(0.041166 * nLow + 0.958839 * nHigh)) << u;
+    }
+}
+
 TEST_F(ColorSpace, AlphaMapsBetweenDepths)
 {
     struct Case

@@ -46,8 +46,8 @@ inline std::string Narrow(const wchar_t* psz)
     return std::string(sz.begin(), sz.end());
 }
 
-// What the undo file gives back of an image: its 8-bit sRGB record read back (alpha keeps 8 bits too). The
-// record's colour transform is not exact for every colour, so reading back what was read back may differ again.
+// What the undo file gives back of an image: its 8-bit sRGB record read back (alpha keeps 8 bits too). The record
+// cannot hold every colour exactly, but what was read back reads back the same.
 inline void Quantise8(CHalvicImage16& img)
 {
     CTestStreamFile file;

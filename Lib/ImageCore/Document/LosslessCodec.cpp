@@ -4,6 +4,7 @@
 #include "Lib/ImageCore/CpuFeatures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <zlib.h>
 
 #include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/StripRunner.h"
@@ -618,6 +620,116 @@ inline uint16_t ColourValue(const CPixel8& yuv)
 {
     return uint16_t(((yuv.r >> 4) << 12) | ((yuv.g >> 2) << 6) | (yuv.b >> 2));
 }
+
+// ---- The 8-bit record of a 16-bit image ----
+// The record keeps YUV bytes, and the decoder's YUV -> RGB is not the inverse of the encoder's RGB -> YUV: only a
+// quarter of the 8-bit colours are the decoding of any YUV triple, and the formula's triple of a colour decodes to
+// the colour itself for almost none. Recorded through the formula, a restored state records differently again, so
+// undo, redo and undo again drift the colours. The record of a 16-bit image therefore stores, for each colour, the
+// smallest triple that decodes to it, and for a colour that no triple decodes to, the triple stored for the decoding
+// of its formula triple (so it reads back as the formula always gave it). A colour read back is then always recorded
+// as the very bytes it was read from.
+
+constexpr uint32_t COLOURS_8 = uint32_t(1) << 24;
+constexpr uint32_t NO_TRIPLE = 0xFFFFFFFF;
+constexpr uint32_t TRIPLES_A_LUMA = uint32_t(1) << 16;
+
+inline uint32_t PackTriple(const CPixel8& p)
+{
+    // An RGB colour as r, g, b from the top byte down; a YUV triple (ToYUV leaves Y in r, U in g, V in b) alike.
+    return (uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | p.b;
+}
+
+// For each 8-bit colour, the YUV triple its 16-bit record stores (see above). Made on first use: 64 MB.
+class CCanonicalTriples
+{
+public:
+    CCanonicalTriples() : m_pTriples(new uint32_t[COLOURS_8])
+    {
+        std::fill_n(m_pTriples.get(), COLOURS_8, NO_TRIPLE);
+        // Every triple decoded, a luma at a time through the decoder itself, in increasing order: the first triple
+        // to reach a colour is its smallest.
+        CHalvicImage8 work;
+        if (!work.Create(TRIPLES_A_LUMA, 1))
+            throw std::bad_alloc();
+        for (uint32_t nY = 0; nY < 256; ++nY)
+        {
+            for (uint32_t k = 0; k < TRIPLES_A_LUMA; ++k)
+                work.m_pBits[k] = CPixel8(uint8_t(nY), uint8_t(k >> 8), uint8_t(k), 255);
+            work.ToRGB();
+            for (uint32_t k = 0; k < TRIPLES_A_LUMA; ++k)
+            {
+                uint32_t& nTriple = m_pTriples[PackTriple(work.m_pBits[k])];
+                if (nTriple == NO_TRIPLE)
+                    nTriple = (nY << 16) | k;
+            }
+        }
+        // The colours no triple reaches: through the formula and the decoder to one that a triple does.
+        for (uint32_t c0 = 0; c0 < COLOURS_8; c0 += TRIPLES_A_LUMA)
+        {
+            for (uint32_t k = 0; k < TRIPLES_A_LUMA; ++k)
+            {
+                const uint32_t c = c0 + k;
+                work.m_pBits[k] = CPixel8(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255);
+            }
+            work.ToYUV();
+            work.ToRGB();
+            for (uint32_t k = 0; k < TRIPLES_A_LUMA; ++k)
+                if (m_pTriples[c0 + k] == NO_TRIPLE)
+                    m_pTriples[c0 + k] = m_pTriples[PackTriple(work.m_pBits[k])];
+        }
+    }
+
+    uint32_t Of(const CPixel8& colour) const { return m_pTriples[PackTriple(colour)]; }
+
+private:
+    std::unique_ptr<uint32_t[]> m_pTriples;
+};
+
+// The table, made once for the process; null when memory was short (the next call tries again).
+const CCanonicalTriples* CanonicalTriples()
+{
+    static std::mutex s_mx;
+    static std::unique_ptr<CCanonicalTriples> s_pTable;
+    std::lock_guard<std::mutex> lock(s_mx);
+    if (!s_pTable)
+    {
+        try
+        {
+            s_pTable = std::make_unique<CCanonicalTriples>();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
+    return s_pTable.get();
+}
+
+// The 8-bit record's pixels move in pieces of this many between the strips of the helper pool.
+constexpr size_t PIECE_PIXELS_8 = size_t(1) << 16;
+
+// Runs fnPiece over pieces [0, nPieces) on the helper pool; false unless every piece ran and returned true (an
+// aborted job skips pieces).
+bool RunPieces(size_t nPieces, const std::function<bool(size_t)>& fnPiece)
+{
+    const size_t nStrips = std::max<size_t>(1, std::min<size_t>(nPieces, size_t(std::max(1, StripThreads()))));
+    std::atomic<size_t> nNext{0}, nDone{0};
+    std::atomic<bool> bFailed{false};
+    RunStrips(int(nStrips), [&](int) {
+        for (size_t i = nNext++; i < nPieces && !bFailed; i = nNext++)
+        {
+            if (IsStripWorkAborted() || !fnPiece(i))
+            {
+                bFailed = true;
+                break;
+            }
+            ++nDone;
+        }
+        return true;
+    });
+    return !bFailed && nDone == nPieces;
+}
 } // namespace
 
 uint32_t CLosslessCodec::EncodeWord(int nR, int nG, int nB)
@@ -797,22 +909,95 @@ bool CLosslessCodec::Decode(FILE* pFile, CHalvicImage8* pImage, const CRectI& re
 
 bool CLosslessCodec::EncodeAs8(const CHalvicImage16* pImage, FILE* pFile)
 {
-    CHalvicImage8 img8;
-    if (!pImage || !pImage->m_pBits || !pImage->To8Bit(&img8, COLOR_SPACE_SRGB))
+    if (!pImage || !pImage->m_pBits || !pFile || pImage->m_nTotalPixel == 0)
         return false;
-    uint8_t nAlpha = 0;
-    for (uint32_t i = 0; i < img8.m_nTotalPixel && !nAlpha; ++i)
-        nAlpha = img8.m_pBits[i].a != 255;
-    return Encode(&img8, pFile, CRectI(0, 0, int(img8.m_nWidth), int(img8.m_nHeight)), nAlpha);
+    const CCanonicalTriples* pTriples = CanonicalTriples();
+    const size_t nPixels = pImage->m_nTotalPixel;
+    Bytes pLow = NewBytes(nPixels), pColour = NewBytes(2 * nPixels), pAlpha = NewBytes(nPixels);
+    if (!pTriples || !pLow || !pColour || !pAlpha)
+        return false;
+    // The pixels as 8-bit sRGB, then their triples split into the record's blocks, a piece at a time.
+    const size_t nPieces = (nPixels + PIECE_PIXELS_8 - 1) / PIECE_PIXELS_8;
+    std::atomic<bool> bAnyAlpha{false};
+    const bool bConverted = RunPieces(nPieces, [&](size_t nPiece) {
+        const size_t i0 = nPiece * PIECE_PIXELS_8, n = std::min(PIECE_PIXELS_8, nPixels - i0);
+        std::unique_ptr<CPixel8[]> pRgb(new (std::nothrow) CPixel8[n]);
+        if (!pRgb)
+            return false;
+        CColorSpace::PixelToSRGB8(pImage->m_pBits + i0, pRgb.get(), int(n));
+        bool bAlpha = false;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const uint32_t nTriple = pTriples->Of(pRgb[k]);
+            const CPixel8 yuv(uint8_t(nTriple >> 16), uint8_t(nTriple >> 8), uint8_t(nTriple), 0);
+            pLow[i0 + k] = LowByte(yuv);
+            PutU16(pColour.get() + 2 * (i0 + k), ColourValue(yuv));
+            pAlpha[i0 + k] = pRgb[k].a;
+            bAlpha = bAlpha || pRgb[k].a != 255;
+        }
+        if (bAlpha)
+            bAnyAlpha = true;
+        return true;
+    });
+    if (!bConverted)
+        return false;
+    // The two blocks compressed side by side.
+    const bool bAlpha = bAnyAlpha;
+    std::vector<uint8_t> rgColourStream, rgAlphaStream;
+    const bool bCompressed = RunPieces(2, [&](size_t nBlock) {
+        if (nBlock == 0)
+            return CompressBlock(pColour.get(), 2 * nPixels, rgColourStream);
+        return !bAlpha || CompressBlock(pAlpha.get(), nPixels, rgAlphaStream);
+    });
+    if (!bCompressed || !WriteBytes(pFile, pLow.get(), nPixels) || !WriteBlock(pFile, rgColourStream) ||
+        !WriteU8(pFile, bAlpha ? 1 : 0))
+        return false;
+    return !bAlpha || WriteBlock(pFile, rgAlphaStream);
 }
 
 bool CLosslessCodec::DecodeAs8(FILE* pFile, CHalvicImage16* pImage)
 {
-    CHalvicImage8 img8;
-    if (!pImage || !pImage->m_pBits || !img8.Create(pImage->m_nWidth, pImage->m_nHeight))
+    if (!pImage || !pImage->m_pBits || !pFile)
         return false;
-    return Decode(pFile, &img8, CRectI(0, 0, int(img8.m_nWidth), int(img8.m_nHeight))) &&
-           pImage->From8Bit(&img8, COLOR_SPACE_SRGB);
+    const size_t nPixels = pImage->m_nTotalPixel;
+    if (RemainingBytes(pFile) < nPixels)
+        return false;
+    // The whole record is read before the image is touched, so a bad record leaves it as it was.
+    Bytes pLow = NewBytes(nPixels), pColour = NewBytes(2 * nPixels);
+    if (!pLow || !pColour || !ReadBytes(pFile, pLow.get(), nPixels) ||
+        !ReadSizedBlock(pFile, pColour.get(), 2 * nPixels))
+        return false;
+    uint8_t nFlag = 0;
+    if (!ReadU8(pFile, &nFlag))
+        return false;
+    Bytes pAlpha;
+    if (nFlag)
+    {
+        pAlpha = NewBytes(nPixels);
+        if (!pAlpha || !ReadSizedBlock(pFile, pAlpha.get(), nPixels))
+            return false;
+    }
+    const size_t nPieces = (nPixels + PIECE_PIXELS_8 - 1) / PIECE_PIXELS_8;
+    return RunPieces(nPieces, [&](size_t nPiece) {
+        const size_t i0 = nPiece * PIECE_PIXELS_8, n = std::min(PIECE_PIXELS_8, nPixels - i0);
+        CHalvicImage8 work;
+        if (!work.Create(uint32_t(n), 1))
+            return false;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const uint16_t v = GetU16(pColour.get() + 2 * (i0 + k));
+            const uint8_t low = pLow[i0 + k];
+            work.m_pBits[k] = CPixel8(uint8_t(((v >> 8) & 0xF0) | (low >> 4)),
+                                      uint8_t((((v >> 6) & 0x3F) << 2) | ((low >> 2) & 3)),
+                                      uint8_t(((v & 0x3F) << 2) | (low & 3)), 255);
+        }
+        work.ToRGB();
+        if (pAlpha)
+            for (size_t k = 0; k < n; ++k)
+                work.m_pBits[k].a = pAlpha[i0 + k];
+        CColorSpace::PixelFromSRGB8(pImage->m_pBits + i0, work.m_pBits, int(n));
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -258,6 +258,49 @@ TEST(LosslessCodec, As8RoundTripStaysWithinOneSrgbStep)
     EXPECT_TRUE(ImagesNear(a, b, /*nTolerance=*/4));
 }
 
+std::vector<uint8_t> EncodeAs8(const CHalvicImage16& img)
+{
+    CTestStreamFile file;
+    EXPECT_TRUE(CLosslessCodec().EncodeAs8(&img, file.Get()));
+    return file.Bytes();
+}
+
+bool DecodeAs8(const std::vector<uint8_t>& rg, CHalvicImage16& img)
+{
+    CTestStreamFile file(rg);
+    return CLosslessCodec().DecodeAs8(file.Get(), &img);
+}
+
+TEST(LosslessCodec, As8RecordOfEveryColourIsAFixedPoint)
+{
+    // Every 8-bit sRGB colour once (a quarter of them at a time), with varied alpha. A restored state recorded
+    // again must give the same record and the same pixels, or undo, redo and undo again drift the colours.
+    constexpr uint32_t SIDE = 2048, QUARTER = SIDE * SIDE;
+    for (uint32_t q = 0; q < 4; ++q)
+    {
+        SCOPED_TRACE(q);
+        CHalvicImage8 colours;
+        ASSERT_TRUE(colours.Create(SIDE, SIDE));
+        for (uint32_t i = 0; i < QUARTER; ++i)
+        {
+            const uint32_t c = q * QUARTER + i;
+            colours.m_pBits[i] = CPixel8(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(i % 7 ? 255 : i));
+        }
+        CHalvicImage16 img, back;
+        ASSERT_TRUE(img.From8Bit(&colours, COLOR_SPACE_SRGB));
+        const std::vector<uint8_t> rgFirst = EncodeAs8(img);
+        ASSERT_TRUE(back.Create(SIDE, SIDE));
+        ASSERT_TRUE(DecodeAs8(rgFirst, back));
+        CHalvicImage8 first;
+        ASSERT_TRUE(back.To8Bit(&first, COLOR_SPACE_SRGB));
+        EXPECT_TRUE(ImagesNear(first, colours, /*nTolerance=*/2));
+        const std::vector<uint8_t> rgAgain = EncodeAs8(back);
+        EXPECT_TRUE(rgAgain == rgFirst) << "the record of the restored state differs";
+        ASSERT_TRUE(DecodeAs8(rgAgain, img));
+        EXPECT_TRUE(ImagesNear(img, back, 0));
+    }
+}
+
 // ------------------------------------------------------------------------------------------------------------
 // Channel record
 
