@@ -99,7 +99,7 @@ bool OursThumb(CHalvicImage8& out)
 }
 
 // Mean absolute difference per colour byte between our output and a peer's B, G, R, A bytes of the same size.
-double MeanDifference(const CHalvicImage8& ours, const uint8_t* pPeer, size_t nPeerBytes)
+[[maybe_unused]] double MeanDifference(const CHalvicImage8& ours, const uint8_t* pPeer, size_t nPeerBytes)
 {
     if (!ours.m_pBits || nPeerBytes != ours.m_nbyteSize)
         return 1e9;
@@ -311,8 +311,8 @@ double Psnr(const uint8_t* p, size_t nBytes, const std::vector<double>& rgExact)
 }
 
 // Stops when the peer's output is too far from ours to be the same work; otherwise times it and prints the pair.
-void ReportPeer(const char* szLabel, const char* szPeerCase, const char* szPeer, double dOursMs, double dDiff,
-                double dTolerance, const std::function<void()>& fnPeer)
+[[maybe_unused]] void ReportPeer(const char* szLabel, const char* szPeerCase, const char* szPeer, double dOursMs,
+                                  double dDiff, double dTolerance, const std::function<void()>& fnPeer)
 {
     std::printf("%s: mean difference to %s %s %.2f\n", szLabel, szPeer, szPeerCase, dDiff);
     if (dDiff > dTolerance)

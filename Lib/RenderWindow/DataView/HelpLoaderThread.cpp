@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -349,7 +350,7 @@ void CHelpLoaderThread::StoreFallback(const HELP_LOAD_TASK& task)
     {
         if (!picture.Create(HELP_THUMB_SIZE, HELP_THUMB_SIZE))
             return;
-        std::memset(picture.m_pBits, 0, picture.m_nbyteSize);
+        std::fill_n(picture.m_pBits, picture.m_nTotalPixel, CPixel8());
     }
     CHelpLoaderLock lock;
     // A failed precise pass keeps the quick picture already shown: it is a true picture of the file, where the
