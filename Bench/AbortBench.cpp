@@ -8,6 +8,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Algorithm/Framework/FunctionJob.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 
@@ -32,27 +33,11 @@ double MsSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// A job that runs fn and keeps its result.
-class CJob : public CAlgorithm
-{
-public:
-    explicit CJob(std::function<bool()> fn) : m_fn(std::move(fn)) {}
-    bool DoAlgorithm() override
-    {
-        m_bOk = m_fn();
-        return m_bOk;
-    }
-    bool m_bOk = false;
-
-private:
-    std::function<bool()> m_fn;
-};
-
 // Runs fn as a job; with dAbortAfterMs >= 0 the job is aborted that long after it was queued. Returns the time from
 // queueing (or from the abort) to the job's end, and whether fn succeeded.
 double TimeJob(const std::function<bool()>& fn, double dAbortAfterMs, bool& bOk)
 {
-    CJob job(fn);
+    CFunctionJob job(fn);
     const Clock::time_point t0 = Clock::now();
     if (g_AThread->DoAlgorithm(&job, nullptr, nullptr, nullptr, 0) != 0)
         std::exit(1);

@@ -9,6 +9,7 @@
 
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Algorithm/Framework/FunctionJob.h"
 #include "Tests/Common/FakeSpriteServices.h"
 
 class CTestAlgorithmWorker
@@ -49,15 +50,7 @@ public:
     // Runs fn on the worker as one job's DoAlgorithm, as an engine runs there, and waits; fn's result.
     bool RunFunction(std::function<bool()> fn)
     {
-        class CFunctionJob : public CAlgorithm
-        {
-        public:
-            explicit CFunctionJob(std::function<bool()> fnJob) : m_fnJob(std::move(fnJob)) {}
-            bool DoAlgorithm() override { return m_fnJob(); }
-
-        private:
-            std::function<bool()> m_fnJob;
-        } job(std::move(fn));
+        CFunctionJob job(std::move(fn));
         return Run(job, nullptr, nullptr);
     }
 

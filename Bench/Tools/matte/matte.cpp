@@ -13,6 +13,7 @@
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Algorithm/Framework/FunctionJob.h"
 #include "Src/Algorithm/Matting/ColorKey/Chromakey.h"
 #include "Src/Algorithm/Matting/InOut/MattingAccelerator.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
@@ -117,26 +118,10 @@ bool SaveAlpha16(const char* pszPath, const CHalvicImage16& img)
     return std::fclose(pFile) == 0 && bOk;
 }
 
-// A job for the worker that runs fn there and keeps its result, which the worker only posts to a call sprite.
-class CResultJob : public CAlgorithm
-{
-public:
-    explicit CResultJob(std::function<bool()> fn) : m_fn(std::move(fn)) {}
-    bool DoAlgorithm() override
-    {
-        m_bOk = m_fn();
-        return m_bOk;
-    }
-    bool m_bOk = false;
-
-private:
-    std::function<bool()> m_fn;
-};
-
 // Runs alg's DoAlgorithm as the job of the program's worker (g_AThread) and waits for it; its result.
 bool RunOnWorker(CAlgorithm& alg)
 {
-    CResultJob job([&] { return alg.DoAlgorithm(); });
+    CFunctionJob job([&] { return alg.DoAlgorithm(); });
     if (g_AThread == nullptr || g_AThread->DoAlgorithm(&job, alg.m_pSrcImage, alg.m_pDstImage, alg.m_pParam, 0) != 0)
         return false;
     g_AThread->WaitWhileBusy();
