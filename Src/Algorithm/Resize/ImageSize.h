@@ -185,6 +185,8 @@ private:
         const AREA_TAP* pAreaColumnTaps = nullptr;
         const AREA_TAP* pAreaRowTaps = nullptr;
         bool bWholeColumnWeights = false, bWholeRowWeights = false;
+        // Whether the columns, and the rows, are an exact halving (pairs of pixels, see AreaHalving).
+        bool bHalvingColumns = false, bHalvingRows = false;
         const CHalvicImage16* pAreaSrc = nullptr;
         CHalvicImage16* pAreaDst = nullptr;
         // Matrix sampler with any weights: five taps per column (all first taps, then all second, ...) and five per

@@ -6,6 +6,7 @@
 
 #include "Lib/ImageCore/TargetClones.h"
 #include "Src/Algorithm/PatternProcess.h"
+#include "Src/Algorithm/Resize/AreaHalving.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,6 +191,8 @@ bool CImageSize::AverageScaleDown(const CHalvicImage16* pSrc, CHalvicImage16* pD
         m_job.pAreaRowTaps = rows.data();
         m_job.bWholeColumnWeights = bWholeColumns;
         m_job.bWholeRowWeights = bWholeRows;
+        m_job.bHalvingColumns = AreaHalving::IsHalving(columns);
+        m_job.bHalvingRows = AreaHalving::IsHalving(rows);
         m_job.pAreaSrc = pSrc;
         m_job.pAreaDst = pDst;
         if (!RunRowStrips(nHeight, static_cast<uint64_t>(W) * H, STRIP_ROWS))
@@ -229,6 +232,20 @@ bool CImageSize::ProcessAreaRows(int nFrom, int nTo)
     const int w = static_cast<int>(m_job.pAreaDst->m_nWidth), h = static_cast<int>(m_job.pAreaDst->m_nHeight);
     const int n = 4 * w;
     const int nRange = m_nSubProgEnd - m_nSubProgStart;
+    auto sourceRow = [&](int r) { return reinterpret_cast<const uint16_t*>(m_job.pAreaSrc->GetBuffer(0, r)); };
+    if (m_job.bHalvingColumns && m_job.bHalvingRows)
+    {
+        // Both passes at once from source rows 2l - 1 and 2l (row 0 alone for l = 0).
+        for (int l = nFrom; l < nTo; l++)
+        {
+            AreaHalving::HalveRows(reinterpret_cast<uint16_t*>(m_job.pAreaDst->GetBuffer(0, l)),
+                                   sourceRow(l == 0 ? 0 : 2 * l - 1), sourceRow(2 * l), w);
+            if (l % AREA_PROGRESS_PERIOD == AREA_PROGRESS_PHASE &&
+                ReportAndCheckAbort(m_nSubProgStart + static_cast<int>(static_cast<int64_t>(l) * nRange / h)))
+                return true;
+        }
+        return true;
+    }
     // The row-pass rows the destination rows take, made as they are first needed into a ring: a destination row's
     // taps are at most nRing consecutive rows and move down with the row, so they never share a slot.
     int nRing = 1;
@@ -242,10 +259,13 @@ bool CImageSize::ProcessAreaRows(int nFrom, int nTo)
         uint16_t* out = ring.get() + static_cast<size_t>(nSlot) * n;
         if (rgSlotRow[nSlot] != r)
         {
-            const uint16_t* src = reinterpret_cast<const uint16_t*>(m_job.pAreaSrc->GetBuffer(0, r));
-            for (int j = 0; j < w; j++)
-                SumTapPixel(src, m_job.pAreaColumnTaps[j], m_job.bWholeColumnWeights,
-                            out + 4 * static_cast<ptrdiff_t>(j));
+            const uint16_t* src = sourceRow(r);
+            if (m_job.bHalvingColumns)
+                AreaHalving::HalveRows(out, src, src, w);
+            else
+                for (int j = 0; j < w; j++)
+                    SumTapPixel(src, m_job.pAreaColumnTaps[j], m_job.bWholeColumnWeights,
+                                out + 4 * static_cast<ptrdiff_t>(j));
             rgSlotRow[nSlot] = r;
         }
         return static_cast<const uint16_t*>(out);

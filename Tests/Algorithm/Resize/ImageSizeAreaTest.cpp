@@ -112,6 +112,27 @@ TEST(AverageScaleDown, EqualsTheLiteralBoxOnOddRatios)
     }
 }
 
+TEST(AverageScaleDown, ExactHalvingsEqualTheLiteralBox)
+{
+    // An exact halving at full quality takes its own path (pairs of pixels, four destination pixels at a time where
+    // the processor allows). Widths around the four-pixel blocks check the tails; one axis halved alone takes the
+    // halving along the rows only. Pair sums divide exactly in doubles, so a halving on both axes is bit-exact.
+    const struct { int W, H, w, h, nTolerance; } cases[] = {
+        {2, 2, 1, 1, 0},    {8, 6, 4, 3, 0},     {10, 10, 5, 5, 0},   {18, 4, 9, 2, 0},
+        {70, 34, 35, 17, 0}, {258, 12, 129, 6, 0}, {70, 31, 35, 9, 1}, {37, 40, 11, 20, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
+        auto src = TestImages::Noise16(c.W, c.H, 77, true);
+        CHalvicImage16 expected, dst;
+        LiteralAreaReduction(*src, c.w, c.h, 100, expected);
+        CImageSize size;
+        ASSERT_TRUE(size.AverageScaleDown(src.get(), &dst, c.w, c.h));
+        EXPECT_TRUE(TestImages::ImagesNear(dst, expected, c.nTolerance));
+    }
+}
+
 TEST(AverageScaleDown, FlatImagesStayFlatAtEveryQuality)
 {
     // Fractional weights must not truncate a flat value to one less.
