@@ -1063,6 +1063,20 @@ bool CRenderCore::OnDropFiles(wxPoint pt, const wxArrayString& files)
     return h->OnDropFile(h->ParentToClient(p), files);
 }
 
+// ==================================================================== modal loops
+
+bool CRenderCore::RunModalLoop(CPopupSprite* /*pPopup*/, const std::function<bool()>& fnEnded)
+{
+    // Without a window only posted messages can end the popup: when none is left, nothing ever will.
+    while (!fnEnded())
+    {
+        if (m_bClosing || m_messages.GetCount() == 0)
+            return false;
+        DeliverPendingMessages();
+    }
+    return true;
+}
+
 // ==================================================================== hooks
 
 void CRenderCore::ResizeChild(int /*nWidth*/, int /*nHeight*/)

@@ -156,6 +156,7 @@ public:
     size_t GetPendingMessageCount() const { return m_messages.GetCount(); }
     // After this, deliveries do nothing (the window is closing).
     void SetClosing(bool bClosing) { m_bClosing = bClosing; }
+    bool IsClosing() const { return m_bClosing; }
 
     // ---------------------------------------------------------------- threads and wait cursor
     void RegisterThread(CRegisteredThread* pThread) override;
@@ -222,6 +223,14 @@ public:
     // Drag feedback and drop, at window pixels: the sprite under the point answers.
     bool OnDragOver(int x, int y);
     bool OnDropFiles(wxPoint pt, const wxArrayString& files);
+
+    // ---------------------------------------------------------------- modal loops
+    // Runs a nested loop for a shown modal popup (a dialog's modal run) until fnEnded answers true; posted messages
+    // are delivered meanwhile, and the window dispatches its events. Loops nest: a handler that runs another modal
+    // popup returns to this loop when that one ends. True when fnEnded ended the loop; false when it was abandoned
+    // (the window is closing; headless, nothing is left that could end it; a test's time-out): the caller then ends
+    // its popup as cancelled. Main thread.
+    virtual bool RunModalLoop(CPopupSprite* pPopup, const std::function<bool()>& fnEnded);
 
     // ---------------------------------------------------------------- hooks for the window adapter
     // Lays out the window-level sprites and the main window's children for a new canvas size (under the render lock).

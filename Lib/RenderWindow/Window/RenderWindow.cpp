@@ -8,6 +8,8 @@
 #include <cairo.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/app.h>
 #include <wx/graphics.h>
 #include <wx/log.h>
 #include <wx/xrc/xmlres.h>
@@ -365,6 +367,28 @@ void CRenderWindow::AnnounceMessage(const SPRITE_MES* p)
     auto* pEvent = new wxCommandEvent(HELP_POST_EVENT, GetId());
     pEvent->SetClientData(const_cast<SPRITE_MES*>(p));
     GetEventHandler()->QueueEvent(pEvent);
+}
+
+bool CRenderWindow::RunModalLoop(CPopupSprite* /*pPopup*/, const std::function<bool()>& fnEnded)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    while (!fnEnded())
+    {
+        if (IsClosing())
+            return false;
+        if (loop.Pending())
+        {
+            loop.Dispatch();
+            continue;
+        }
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+        // Idle handlers first; with nothing more for them, wait for an event instead of spinning.
+        if (!loop.ProcessIdle() && !fnEnded())
+            loop.DispatchTimeout(MODAL_WAIT_MS);
+    }
+    return true;
 }
 
 void CRenderWindow::OnHelpPostMessage(wxCommandEvent& evt)

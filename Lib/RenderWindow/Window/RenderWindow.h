@@ -86,6 +86,11 @@ public:
 
     // Window-level sprites and the main window's children follow a new canvas size (under the render lock).
     void ResizeChild(int nWidth, int nHeight) override;
+    // A nested event loop of the window library, made the active loop while it runs: native events are dispatched,
+    // queued events (posted messages, repaint requests) processed, and between events the loop waits for the next
+    // one at most MODAL_WAIT_MS. False when the window started closing.
+    bool RunModalLoop(CPopupSprite* pPopup, const std::function<bool()>& fnEnded) override;
+    static constexpr int MODAL_WAIT_MS = 10;
 
     // Paints received (main thread) and frames composed (render thread) so far: tests wait on them.
     uint64_t GetPaintCount() const { return m_nPaints; }

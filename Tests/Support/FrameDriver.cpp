@@ -1,5 +1,5 @@
 // The frame-by-frame driver: an injected render clock, one render pass a step, pictures into the build tree.
-#include "Tests/RenderWindow/Support/FrameDriver.h"
+#include "Tests/Support/FrameDriver.h"
 
 #include <algorithm>
 #include <filesystem>
