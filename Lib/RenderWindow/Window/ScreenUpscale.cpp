@@ -172,7 +172,7 @@ wxRect CScreenImage::Update(const CHalvicImage8& canvas, const wxRect& rect, dou
         // A new window size: the whole picture is drawn again (the window area outside the canvas stays black).
         if (!m_bmpScreen.Create(sizeWindow.x, sizeWindow.y))
             return wxRect();
-        std::memset(m_bmpScreen.m_pBits, 0, static_cast<size_t>(m_bmpScreen.m_nTotalPixel) * sizeof(CPixel8));
+        std::fill_n(m_bmpScreen.m_pBits, m_bmpScreen.m_nTotalPixel, CPixel8(0, 0, 0, 0));
         block = wxRect(0, 0, nCanvasW, nCanvasH);
     }
     if (block.width <= 0 || block.height <= 0)

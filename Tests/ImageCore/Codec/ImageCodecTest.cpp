@@ -383,7 +383,9 @@ TEST(ImageCodec, CorpusThumbnailsAndPreviews)
         CHalvicImage8 thumb, preview;
         const bool bThumb = CImageCodec::LoadThumb(szWide.c_str(), 96, &thumb, true, nullptr, nullptr, nullptr);
         if (bThumb)
+        {
             EXPECT_LE(thumb.GetLongSide(), 96u);
+        }
         // The reference: the kit decodes the file by its name. (Files over 512 KB only get the thumbnail check,
         // to keep the test quick.)
         CKitImage kit;

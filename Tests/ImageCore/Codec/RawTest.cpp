@@ -256,7 +256,9 @@ TEST(RAW, ThumbnailsAndPreviewsOfRawFiles)
         const bool bThumb = CImageCodec::LoadThumb(szPath.c_str(), 160, &thumb, true, nullptr, nullptr, nullptr);
         EXPECT_EQ(bThumb, c.bThumb);
         if (bThumb)
+        {
             EXPECT_EQ(thumb.GetLongSide(), 160u);
+        }
         EXPECT_EQ(CImageCodec::LoadImagePreview(szPath.c_str(), &preview), c.bThumb);
     }
 }

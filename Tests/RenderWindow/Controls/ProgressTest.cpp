@@ -149,7 +149,9 @@ TEST_F(ProgressTest, NumberIsDrawnInTheMiddleOfTheWheel)
             const bool bDiffer = without.GetPixel(x, y) != m_progress.m_bmpCavas.GetPixel(x, y);
             const bool bInBox = x >= 79 && x < 121 && y >= 86 && y < 113;
             if (!bInBox)
+            {
                 ASSERT_FALSE(bDiffer) << x << "," << y;
+            }
             nInside += bDiffer;
         }
     EXPECT_GT(nInside, 100);

@@ -218,9 +218,13 @@ TEST_F(InOutMattingFixture, DistanceGrowthStaysOnItsSide)
             else if (x < 15)
                 EXPECT_LT(dF.Get(x, y), 65535); // flat colour: reached along zero steps
             else
+            {
                 EXPECT_EQ(dF.Get(x, y), 65535); // the wall stops it
+            }
             if (x < 5)
+            {
                 EXPECT_EQ(dB.Get(x, y), 65535); // never enters the object
+            }
         }
     CChannel8 like;
     ASSERT_TRUE(CInOutMatting::CalculateDistancePosibilities(img.get(), &status, &like));

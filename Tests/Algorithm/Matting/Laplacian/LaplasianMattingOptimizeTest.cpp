@@ -63,7 +63,9 @@ TEST(LaplasianMattingOptimize, FlatAreaWeights)
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx)
             if (dx < 0 || dy < 0)
+            {
                 EXPECT_EQ(W(corner, dx, dy), 0) << dx << "," << dy;
+            }
     // The corner pixel lies in the windows centred at (0,0), (1,0), (0,1), (1,1); its right neighbour shares 4.
     EXPECT_EQ(W(corner, 1, 0), -443);
     EXPECT_EQ(W(corner, 2, 2), -110);

@@ -198,9 +198,13 @@ TEST_F(StrokeGrow, InStrokesAloneLeaveABandAlongTheImageBorder)
         {
             const int nEdge = std::min({x, y, int(w) - 1 - x, int(h) - 1 - y});
             if (nEdge <= 6)
+            {
                 ASSERT_EQ(pIn->Get(x, y), 0) << x << "," << y;
+            }
             else if (nEdge > 12)
+            {
                 ASSERT_EQ(pIn->Get(x, y), 255) << x << "," << y;
+            }
         }
 }
 
