@@ -220,7 +220,12 @@ void CHalvicImage8::ToYUV()
 
 void CHalvicImage8::ToRGB()
 {
-    PixelsToRGB(m_pBits, m_nTotalPixel, 128, 255);
+    ToRGB(m_pBits, m_nTotalPixel);
+}
+
+void CHalvicImage8::ToRGB(CPixel8* pPixels, uint32_t nCount)
+{
+    PixelsToRGB(pPixels, nCount, 128, 255);
 }
 
 void CHalvicImage8::BuildGrayChannel()

@@ -108,6 +108,8 @@ public:
     // In place: Y in r, U in g, V in b (fixed-point weights), alpha untouched; ToRGB is the inverse.
     void ToYUV();
     void ToRGB();
+    // ToRGB over nCount pixels of any buffer.
+    static void ToRGB(CPixel8* pPixels, uint32_t nCount);
     // Writes each pixel's GetGray2 into its own alpha byte.
     void BuildGrayChannel();
     // In place, 8-bit Adobe RGB to 8-bit sRGB, alpha untouched.

@@ -520,12 +520,7 @@ bool CMaskHistory::ApplyRecord(const std::vector<uint8_t>& rgBytes, const INDEX&
         // A base must cover the whole image; a rectangle needs an image to go into and must lie inside it.
         if (entry.nType == MASK_HIS_WHOLE || !pReplay->bImage || !IsInside(rc, nWidth, nHeight))
             break;
-        CHalvicImage16 imgPart;
-        if (!imgPart.Create(uint32_t(rc.width), uint32_t(rc.height)) || !codec.DecodeAs8(pRecord, &imgPart))
-            break;
-        for (int row = 0; row < rc.height; ++row)
-            std::copy_n(imgPart.GetBuffer(0, row), rc.width, pReplay->img.GetBuffer(rc.x, rc.y + row));
-        bOk = true;
+        bOk = codec.DecodeAs8(pRecord, &pReplay->img, rc);
         break;
     }
     case MASK_HIS_CHANNEL:

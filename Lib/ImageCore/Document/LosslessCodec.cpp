@@ -708,6 +708,10 @@ const CCanonicalTriples* CanonicalTriples()
 
 // The 8-bit record's pixels move in pieces of this many between the strips of the helper pool.
 constexpr size_t PIECE_PIXELS_8 = size_t(1) << 16;
+// Within a piece, pixels convert through a buffer on the stack this many at a time: a piece-sized buffer from the
+// heap would be mapped and unmapped for every piece, and the page faults and cross-core unmaps cost more than the
+// conversion.
+constexpr size_t BLOCK_PIXELS_8 = 2048;
 
 // Runs fnPiece over pieces [0, nPieces) on the helper pool; false unless every piece ran and returned true (an
 // aborted job skips pieces).
@@ -729,6 +733,100 @@ bool RunPieces(size_t nPieces, const std::function<bool(size_t)>& fnPiece)
         return true;
     });
     return !bFailed && nDone == nPieces;
+}
+// Deflates blocks as zlib streams with the helper pool: each block is cut into pieces of DEFLATE_PIECE bytes that
+// are deflated at once, each ending on a byte boundary (a sync flush, the last one finishing the stream) and
+// needing nothing of the pieces before it; the pieces one after the other, between the zlib header and the
+// combined checksum, are one valid stream that any inflate reads. The pieces depend only on the block's bytes,
+// so the stream does not depend on how many helpers ran.
+constexpr size_t DEFLATE_PIECE = size_t(1) << 20;
+constexpr uint8_t ZLIB_HEADER[2] = {0x78, 0x9C}; // deflate, 32K window, default level
+
+struct DEFLATE_JOB
+{
+    const uint8_t* pData;
+    size_t nSize;
+    std::vector<uint8_t>* pOut;
+};
+
+bool DeflatePiece(const uint8_t* pData, size_t nSize, bool bLast, std::vector<uint8_t>& rgOut, uLong* pAdler)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    bool bOk = false;
+    try
+    {
+        // Room for the piece as stored blocks plus the flush marker.
+        rgOut.resize(deflateBound(&zs, uLong(nSize)) + 16);
+        zs.next_in = const_cast<Bytef*>(pData);
+        zs.avail_in = uInt(nSize);
+        zs.next_out = rgOut.data();
+        zs.avail_out = uInt(rgOut.size());
+        const int nResult = deflate(&zs, bLast ? Z_FINISH : Z_SYNC_FLUSH);
+        bOk = (bLast ? nResult == Z_STREAM_END : nResult == Z_OK) && zs.avail_in == 0 && zs.avail_out > 0;
+        rgOut.resize(zs.total_out);
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOk = false;
+    }
+    deflateEnd(&zs);
+    *pAdler = adler32(adler32(0L, Z_NULL, 0), pData, uInt(nSize));
+    return bOk;
+}
+
+bool CompressBlocks(const std::vector<DEFLATE_JOB>& rgJobs)
+{
+    struct PIECE
+    {
+        size_t nJob;
+        size_t nFrom, nSize;
+        bool bLast;
+        std::vector<uint8_t> rgOut;
+        uLong nAdler = 0;
+    };
+    std::vector<PIECE> rgPieces;
+    for (size_t j = 0; j < rgJobs.size(); ++j)
+    {
+        const size_t nSize = rgJobs[j].nSize;
+        if (nSize == 0)
+            return false;
+        for (size_t nFrom = 0; nFrom < nSize; nFrom += DEFLATE_PIECE)
+        {
+            const size_t n = std::min(DEFLATE_PIECE, nSize - nFrom);
+            rgPieces.push_back({j, nFrom, n, nFrom + n == nSize, {}, 0});
+        }
+    }
+    if (!RunPieces(rgPieces.size(), [&](size_t i) {
+            PIECE& piece = rgPieces[i];
+            return DeflatePiece(rgJobs[piece.nJob].pData + piece.nFrom, piece.nSize, piece.bLast, piece.rgOut,
+                                &piece.nAdler);
+        }))
+        return false;
+    try
+    {
+        size_t nPiece = 0;
+        for (size_t j = 0; j < rgJobs.size(); ++j)
+        {
+            std::vector<uint8_t>& rgOut = *rgJobs[j].pOut;
+            rgOut.assign(ZLIB_HEADER, ZLIB_HEADER + sizeof(ZLIB_HEADER));
+            uLong nAdler = adler32(0L, Z_NULL, 0);
+            for (; nPiece < rgPieces.size() && rgPieces[nPiece].nJob == j; ++nPiece)
+            {
+                const PIECE& piece = rgPieces[nPiece];
+                rgOut.insert(rgOut.end(), piece.rgOut.begin(), piece.rgOut.end());
+                nAdler = adler32_combine(nAdler, piece.nAdler, z_off_t(piece.nSize));
+            }
+            for (int nShift = 24; nShift >= 0; nShift -= 8)
+                rgOut.push_back(uint8_t(nAdler >> nShift));
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -920,20 +1018,22 @@ bool CLosslessCodec::EncodeAs8(const CHalvicImage16* pImage, FILE* pFile)
     const size_t nPieces = (nPixels + PIECE_PIXELS_8 - 1) / PIECE_PIXELS_8;
     std::atomic<bool> bAnyAlpha{false};
     const bool bConverted = RunPieces(nPieces, [&](size_t nPiece) {
-        const size_t i0 = nPiece * PIECE_PIXELS_8, n = std::min(PIECE_PIXELS_8, nPixels - i0);
-        std::unique_ptr<CPixel8[]> pRgb(new (std::nothrow) CPixel8[n]);
-        if (!pRgb)
-            return false;
-        CColorSpace::PixelToSRGB8(pImage->m_pBits + i0, pRgb.get(), int(n));
+        const size_t nFrom = nPiece * PIECE_PIXELS_8, nTo = std::min(nFrom + PIECE_PIXELS_8, nPixels);
+        CPixel8 rgRgb[BLOCK_PIXELS_8];
         bool bAlpha = false;
-        for (size_t k = 0; k < n; ++k)
+        for (size_t i0 = nFrom; i0 < nTo; i0 += BLOCK_PIXELS_8)
         {
-            const uint32_t nTriple = pTriples->Of(pRgb[k]);
-            const CPixel8 yuv(uint8_t(nTriple >> 16), uint8_t(nTriple >> 8), uint8_t(nTriple), 0);
-            pLow[i0 + k] = LowByte(yuv);
-            PutU16(pColour.get() + 2 * (i0 + k), ColourValue(yuv));
-            pAlpha[i0 + k] = pRgb[k].a;
-            bAlpha = bAlpha || pRgb[k].a != 255;
+            const size_t n = std::min(BLOCK_PIXELS_8, nTo - i0);
+            CColorSpace::PixelToSRGB8(pImage->m_pBits + i0, rgRgb, int(n));
+            for (size_t k = 0; k < n; ++k)
+            {
+                const uint32_t nTriple = pTriples->Of(rgRgb[k]);
+                const CPixel8 yuv(uint8_t(nTriple >> 16), uint8_t(nTriple >> 8), uint8_t(nTriple), 0);
+                pLow[i0 + k] = LowByte(yuv);
+                PutU16(pColour.get() + 2 * (i0 + k), ColourValue(yuv));
+                pAlpha[i0 + k] = rgRgb[k].a;
+                bAlpha = bAlpha || rgRgb[k].a != 255;
+            }
         }
         if (bAlpha)
             bAnyAlpha = true;
@@ -941,14 +1041,13 @@ bool CLosslessCodec::EncodeAs8(const CHalvicImage16* pImage, FILE* pFile)
     });
     if (!bConverted)
         return false;
-    // The two blocks compressed side by side.
+    // The blocks compressed together, in pieces on the helper pool.
     const bool bAlpha = bAnyAlpha;
     std::vector<uint8_t> rgColourStream, rgAlphaStream;
-    const bool bCompressed = RunPieces(2, [&](size_t nBlock) {
-        if (nBlock == 0)
-            return CompressBlock(pColour.get(), 2 * nPixels, rgColourStream);
-        return !bAlpha || CompressBlock(pAlpha.get(), nPixels, rgAlphaStream);
-    });
+    std::vector<DEFLATE_JOB> rgJobs = {{pColour.get(), 2 * nPixels, &rgColourStream}};
+    if (bAlpha)
+        rgJobs.push_back({pAlpha.get(), nPixels, &rgAlphaStream});
+    const bool bCompressed = CompressBlocks(rgJobs);
     if (!bCompressed || !WriteBytes(pFile, pLow.get(), nPixels) || !WriteBlock(pFile, rgColourStream) ||
         !WriteU8(pFile, bAlpha ? 1 : 0))
         return false;
@@ -957,9 +1056,17 @@ bool CLosslessCodec::EncodeAs8(const CHalvicImage16* pImage, FILE* pFile)
 
 bool CLosslessCodec::DecodeAs8(FILE* pFile, CHalvicImage16* pImage)
 {
-    if (!pImage || !pImage->m_pBits || !pFile)
+    if (!pImage)
         return false;
-    const size_t nPixels = pImage->m_nTotalPixel;
+    return DecodeAs8(pFile, pImage, CRectI(0, 0, int(pImage->m_nWidth), int(pImage->m_nHeight)));
+}
+
+bool CLosslessCodec::DecodeAs8(FILE* pFile, CHalvicImage16* pImage, const CRectI& rect)
+{
+    if (!pImage || !pImage->m_pBits || !pFile || !RectInside(rect, pImage->m_nWidth, pImage->m_nHeight))
+        return false;
+    const size_t nWidth = size_t(rect.width);
+    const size_t nPixels = nWidth * size_t(rect.height);
     if (RemainingBytes(pFile) < nPixels)
         return false;
     // The whole record is read before the image is touched, so a bad record leaves it as it was.
@@ -977,25 +1084,37 @@ bool CLosslessCodec::DecodeAs8(FILE* pFile, CHalvicImage16* pImage)
         if (!pAlpha || !ReadSizedBlock(pFile, pAlpha.get(), nPixels))
             return false;
     }
+    // Pixel i of the record lands at column rect.x + i % width of row rect.y + i / width; a block of pixels is
+    // converted whole and then laid out along the rows it spans.
+    auto target = [&](size_t i) { return pImage->GetBuffer(rect.x + int(i % nWidth), rect.y + int(i / nWidth)); };
     const size_t nPieces = (nPixels + PIECE_PIXELS_8 - 1) / PIECE_PIXELS_8;
     return RunPieces(nPieces, [&](size_t nPiece) {
-        const size_t i0 = nPiece * PIECE_PIXELS_8, n = std::min(PIECE_PIXELS_8, nPixels - i0);
-        CHalvicImage8 work;
-        if (!work.Create(uint32_t(n), 1))
-            return false;
-        for (size_t k = 0; k < n; ++k)
+        const size_t nFrom = nPiece * PIECE_PIXELS_8, nTo = std::min(nFrom + PIECE_PIXELS_8, nPixels);
+        CPixel8 rgWork[BLOCK_PIXELS_8];
+        CPixel16 rgOut[BLOCK_PIXELS_8];
+        for (size_t i0 = nFrom; i0 < nTo; i0 += BLOCK_PIXELS_8)
         {
-            const uint16_t v = GetU16(pColour.get() + 2 * (i0 + k));
-            const uint8_t low = pLow[i0 + k];
-            work.m_pBits[k] = CPixel8(uint8_t(((v >> 8) & 0xF0) | (low >> 4)),
-                                      uint8_t((((v >> 6) & 0x3F) << 2) | ((low >> 2) & 3)),
-                                      uint8_t(((v & 0x3F) << 2) | (low & 3)), 255);
-        }
-        work.ToRGB();
-        if (pAlpha)
+            const size_t n = std::min(BLOCK_PIXELS_8, nTo - i0);
             for (size_t k = 0; k < n; ++k)
-                work.m_pBits[k].a = pAlpha[i0 + k];
-        CColorSpace::PixelFromSRGB8(pImage->m_pBits + i0, work.m_pBits, int(n));
+            {
+                const uint16_t v = GetU16(pColour.get() + 2 * (i0 + k));
+                const uint8_t low = pLow[i0 + k];
+                rgWork[k] = CPixel8(uint8_t(((v >> 8) & 0xF0) | (low >> 4)),
+                                    uint8_t((((v >> 6) & 0x3F) << 2) | ((low >> 2) & 3)),
+                                    uint8_t(((v & 0x3F) << 2) | (low & 3)), 255);
+            }
+            CHalvicImage8::ToRGB(rgWork, uint32_t(n));
+            if (pAlpha)
+                for (size_t k = 0; k < n; ++k)
+                    rgWork[k].a = pAlpha[i0 + k];
+            CColorSpace::PixelFromSRGB8(rgOut, rgWork, int(n));
+            for (size_t k = 0; k < n;)
+            {
+                const size_t nRun = std::min(n - k, nWidth - (i0 + k) % nWidth);
+                std::copy_n(rgOut + k, nRun, target(i0 + k));
+                k += nRun;
+            }
+        }
         return true;
     });
 }
@@ -1012,7 +1131,7 @@ bool CLosslessCodec::EncodeChannel(const CChannel8* pChannel, FILE* pFile)
     if (!SideFits(pChannel->m_nWidth) || !SideFits(pChannel->m_nHeight))
         return false;
     std::vector<uint8_t> rgStream;
-    if (!CompressBlock(pChannel->m_pBits, size_t(pChannel->m_nWidth) * pChannel->m_nHeight, rgStream))
+    if (!CompressBlocks({{pChannel->m_pBits, size_t(pChannel->m_nWidth) * pChannel->m_nHeight, &rgStream}}))
         return false;
     return WriteU16(pFile, uint16_t(pChannel->m_nWidth)) && WriteU16(pFile, uint16_t(pChannel->m_nHeight)) &&
            WriteU32(pFile, uint32_t(rgStream.size())) && WriteBytes(pFile, rgStream.data(), rgStream.size());

@@ -42,6 +42,9 @@ public:
     bool EncodeAs8(const CHalvicImage16* pImage, FILE* pFile);
     // Reads an 8-bit image record of the 16-bit image's current size and converts it (sRGB source) into it.
     bool DecodeAs8(FILE* pFile, CHalvicImage16* pImage);
+    // The same into rect of the image (a record of rect's size); false without touching the image when the
+    // rectangle is empty or does not lie inside it, or the record is bad.
+    bool DecodeAs8(FILE* pFile, CHalvicImage16* pImage, const CRectI& rect);
 
     // Channel record; a channel without a plane is written as four zero bytes and reads back freed.
     bool EncodeChannel(const CChannel8* pChannel, FILE* pFile);

@@ -3,9 +3,13 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/StripRunner.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/TestStreamFile.h"
 
@@ -299,6 +303,132 @@ TEST(LosslessCodec, As8RecordOfEveryColourIsAFixedPoint)
         ASSERT_TRUE(DecodeAs8(rgAgain, img));
         EXPECT_TRUE(ImagesNear(img, back, 0));
     }
+}
+
+TEST(LosslessCodec, As8DecodesIntoARectangleAndLeavesTheRestAlone)
+{
+    auto img = TestImages::Noise16(9, 7, /*nSeed=*/12, /*bNoisyAlpha=*/true);
+    const std::vector<uint8_t> rg = EncodeAs8(*img);
+    CHalvicImage16 whole;
+    ASSERT_TRUE(whole.Create(9, 7));
+    ASSERT_TRUE(DecodeAs8(rg, whole));
+
+    const CPixel16 background(1000, 2000, 3000, 4000);
+    auto fill = [&](CHalvicImage16& target) {
+        ASSERT_TRUE(target.Create(20, 15));
+        for (uint32_t i = 0; i < target.m_nTotalPixel; ++i)
+            target.m_pBits[i] = background;
+    };
+    CHalvicImage16 target, untouched;
+    fill(target);
+    fill(untouched);
+    {
+        CTestStreamFile file(rg);
+        ASSERT_TRUE(CLosslessCodec().DecodeAs8(file.Get(), &target, CRectI(5, 4, 9, 7)));
+    }
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 20; ++x)
+        {
+            const bool bInside = x >= 5 && x < 14 && y >= 4 && y < 11;
+            const CPixel16 expected = bInside ? *whole.GetBuffer(x - 5, y - 4) : background;
+            const CPixel16 got = *target.GetBuffer(x, y);
+            ASSERT_TRUE(got.r == expected.r && got.g == expected.g && got.b == expected.b && got.a == expected.a)
+                << x << "," << y;
+        }
+    // A rectangle reaching past the image, an empty one, or a record cut short: false, the image as it was.
+    const struct { CRectI rc; size_t nKeep; } bad[] = {
+        {CRectI(12, 4, 9, 7), rg.size()}, {CRectI(5, 4, 0, 7), rg.size()}, {CRectI(-1, 4, 9, 7), rg.size()},
+        {CRectI(5, 4, 9, 7), rg.size() - 3},
+    };
+    for (const auto& c : bad)
+    {
+        CTestStreamFile file(std::vector<uint8_t>(rg.begin(), rg.begin() + long(c.nKeep)));
+        EXPECT_FALSE(CLosslessCodec().DecodeAs8(file.Get(), &untouched, c.rc));
+        CHalvicImage16 reference;
+        fill(reference);
+        EXPECT_TRUE(ImagesNear(untouched, reference, 0));
+    }
+}
+
+// Runs strips on nThreads threads at once, each taking the next strip, as the helper pool does.
+class CThreadStripRunner : public IStripRunner
+{
+public:
+    explicit CThreadStripRunner(int nThreads) : m_nThreads(nThreads) { SetStripRunner(this); }
+    ~CThreadStripRunner() override { SetStripRunner(nullptr); }
+    int StripThreads() override { return m_nThreads; }
+    bool RunStrips(int nStrips, const std::function<bool(int)>& fnStrip) override
+    {
+        std::atomic<int> nNext{0};
+        std::atomic<bool> bOk{true};
+        std::vector<std::thread> rgThreads;
+        for (int t = 0; t < m_nThreads; ++t)
+            rgThreads.emplace_back([&] {
+                for (int i = nNext++; i < nStrips; i = nNext++)
+                    if (!fnStrip(i))
+                        bOk = false;
+            });
+        for (std::thread& thread : rgThreads)
+            thread.join();
+        return bOk;
+    }
+    bool IsAborted() override { return false; }
+
+private:
+    int m_nThreads;
+};
+
+std::vector<uint8_t> EncodeChannelBytes(const CChannel8& ch)
+{
+    CTestStreamFile file;
+    EXPECT_TRUE(CLosslessCodec().EncodeChannel(&ch, file.Get()));
+    return file.Bytes();
+}
+
+TEST(LosslessCodec, LargeBlocksDeflateInPiecesIntoOneStreamWhateverTheThreads)
+{
+    // 1500 x 1500 bytes: three pieces of the parallel deflate. A mask-like plane: runs with noisy edges.
+    CChannel8 ch;
+    ASSERT_TRUE(ch.Create(1500, 1500));
+    uint32_t nState = 7;
+    for (uint32_t i = 0; i < ch.m_nbyteSize; ++i)
+    {
+        nState = nState * 1664525u + 1013904223u;
+        ch.m_pBits[i] = (i / 1500 + i % 1500) % 300 < 150 ? 255 : uint8_t(nState >> 24) % 3 == 0 ? 0 : 128;
+    }
+    const std::vector<uint8_t> rgInline = EncodeChannelBytes(ch);
+    std::vector<uint8_t> rgThreaded;
+    {
+        CThreadStripRunner runner(4);
+        rgThreaded = EncodeChannelBytes(ch);
+    }
+    EXPECT_TRUE(rgInline == rgThreaded) << "the stream depends on the helpers";
+
+    // The record's stream is one zlib stream that plain inflate reads back whole.
+    ASSERT_GT(rgInline.size(), 8u);
+    const uint32_t nLen = U32At(rgInline, 4);
+    ASSERT_EQ(rgInline.size(), 8u + nLen);
+    std::vector<uint8_t> rgBack(ch.m_nbyteSize);
+    uLongf nOut = uLongf(rgBack.size());
+    ASSERT_EQ(uncompress(rgBack.data(), &nOut, rgInline.data() + 8, nLen), Z_OK);
+    ASSERT_EQ(nOut, ch.m_nbyteSize);
+    EXPECT_TRUE(std::equal(rgBack.begin(), rgBack.end(), ch.m_pBits));
+}
+
+TEST(LosslessCodec, SmallBlocksKeepTheStreamOfOneCallCompress)
+{
+    // A block within one piece is deflated exactly as compress() does, so records written before keep their bytes.
+    CChannel8 ch;
+    ASSERT_TRUE(ch.Create(300, 200));
+    for (uint32_t i = 0; i < ch.m_nbyteSize; ++i)
+        ch.m_pBits[i] = uint8_t((i * 7) % 251);
+    const std::vector<uint8_t> rg = EncodeChannelBytes(ch);
+    std::vector<uint8_t> rgExpected(compressBound(ch.m_nbyteSize));
+    uLongf nLen = uLongf(rgExpected.size());
+    ASSERT_EQ(compress(rgExpected.data(), &nLen, ch.m_pBits, ch.m_nbyteSize), Z_OK);
+    rgExpected.resize(nLen);
+    ASSERT_EQ(rg.size(), 8 + rgExpected.size());
+    EXPECT_TRUE(std::equal(rgExpected.begin(), rgExpected.end(), rg.begin() + 8));
 }
 
 // ------------------------------------------------------------------------------------------------------------
