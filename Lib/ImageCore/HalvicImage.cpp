@@ -215,7 +215,12 @@ bool CHalvicImage8::RotateCW90From(const CHalvicImage8* pSrc)
 
 void CHalvicImage8::ToYUV()
 {
-    PixelsToYUV(m_pBits, m_nTotalPixel, 128, 255);
+    ToYUV(m_pBits, m_nTotalPixel);
+}
+
+void CHalvicImage8::ToYUV(CPixel8* pPixels, uint32_t nCount)
+{
+    PixelsToYUV(pPixels, nCount, 128, 255);
 }
 
 void CHalvicImage8::ToRGB()

@@ -108,7 +108,8 @@ public:
     // In place: Y in r, U in g, V in b (fixed-point weights), alpha untouched; ToRGB is the inverse.
     void ToYUV();
     void ToRGB();
-    // ToRGB over nCount pixels of any buffer.
+    // ToYUV and ToRGB over nCount pixels of any buffer.
+    static void ToYUV(CPixel8* pPixels, uint32_t nCount);
     static void ToRGB(CPixel8* pPixels, uint32_t nCount);
     // Writes each pixel's GetGray2 into its own alpha byte.
     void BuildGrayChannel();

@@ -641,71 +641,6 @@ inline uint32_t PackTriple(const CPixel8& p)
 }
 
 // For each 8-bit colour, the YUV triple its 16-bit record stores (see above). Made on first use: 64 MB.
-class CCanonicalTriples
-{
-public:
-    CCanonicalTriples() : m_pTriples(new uint32_t[COLOURS_8])
-    {
-        std::fill_n(m_pTriples.get(), COLOURS_8, NO_TRIPLE);
-        // Every triple decoded, a luma at a time through the decoder itself, in increasing order: the first triple
-        // to reach a colour is its smallest.
-        CHalvicImage8 work;
-        if (!work.Create(TRIPLES_A_LUMA, 1))
-            throw std::bad_alloc();
-        for (uint32_t nY = 0; nY < 256; ++nY)
-        {
-            for (uint32_t k = 0; k < TRIPLES_A_LUMA; ++k)
-                work.m_pBits[k] = CPixel8(uint8_t(nY), uint8_t(k >> 8), uint8_t(k), 255);
-            work.ToRGB();
-            for (uint32_t k = 0; k < TRIPLES_A_LUMA; ++k)
-            {
-                uint32_t& nTriple = m_pTriples[PackTriple(work.m_pBits[k])];
-                if (nTriple == NO_TRIPLE)
-                    nTriple = (nY << 16) | k;
-            }
-        }
-        // The colours no triple reaches: through the formula and the decoder to one that a triple does.
-        for (uint32_t c0 = 0; c0 < COLOURS_8; c0 += TRIPLES_A_LUMA)
-        {
-            for (uint32_t k = 0; k < TRIPLES_A_LUMA; ++k)
-            {
-                const uint32_t c = c0 + k;
-                work.m_pBits[k] = CPixel8(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255);
-            }
-            work.ToYUV();
-            work.ToRGB();
-            for (uint32_t k = 0; k < TRIPLES_A_LUMA; ++k)
-                if (m_pTriples[c0 + k] == NO_TRIPLE)
-                    m_pTriples[c0 + k] = m_pTriples[PackTriple(work.m_pBits[k])];
-        }
-    }
-
-    uint32_t Of(const CPixel8& colour) const { return m_pTriples[PackTriple(colour)]; }
-
-private:
-    std::unique_ptr<uint32_t[]> m_pTriples;
-};
-
-// The table, made once for the process; null when memory was short (the next call tries again).
-const CCanonicalTriples* CanonicalTriples()
-{
-    static std::mutex s_mx;
-    static std::unique_ptr<CCanonicalTriples> s_pTable;
-    std::lock_guard<std::mutex> lock(s_mx);
-    if (!s_pTable)
-    {
-        try
-        {
-            s_pTable = std::make_unique<CCanonicalTriples>();
-        }
-        catch (const std::bad_alloc&)
-        {
-            return nullptr;
-        }
-    }
-    return s_pTable.get();
-}
-
 // The 8-bit record's pixels move in pieces of this many between the strips of the helper pool.
 constexpr size_t PIECE_PIXELS_8 = size_t(1) << 16;
 // Within a piece, pixels convert through a buffer on the stack this many at a time: a piece-sized buffer from the
@@ -734,6 +669,85 @@ bool RunPieces(size_t nPieces, const std::function<bool(size_t)>& fnPiece)
     });
     return !bFailed && nDone == nPieces;
 }
+
+class CCanonicalTriples
+{
+public:
+    // Made on the helper pool a luma (then a block of colours) a piece; false when a piece could not run.
+    bool Make()
+    {
+        m_pTriples.reset(new (std::nothrow) uint32_t[COLOURS_8]);
+        if (!m_pTriples)
+            return false;
+        std::fill_n(m_pTriples.get(), COLOURS_8, NO_TRIPLE);
+        // Every triple decoded, a luma at a time through the decoder itself; each colour keeps the smallest triple
+        // that reaches it, whichever luma's piece gets there first.
+        if (!RunPieces(256, [&](size_t nY) {
+                CPixel8 rgWork[BLOCK_PIXELS_8];
+                for (uint32_t k0 = 0; k0 < TRIPLES_A_LUMA; k0 += BLOCK_PIXELS_8)
+                {
+                    for (uint32_t k = 0; k < BLOCK_PIXELS_8; ++k)
+                        rgWork[k] = CPixel8(uint8_t(nY), uint8_t((k0 + k) >> 8), uint8_t(k0 + k), 255);
+                    CHalvicImage8::ToRGB(rgWork, BLOCK_PIXELS_8);
+                    for (uint32_t k = 0; k < BLOCK_PIXELS_8; ++k)
+                        KeepSmaller(&m_pTriples[PackTriple(rgWork[k])], uint32_t(nY << 16) | (k0 + k));
+                }
+                return true;
+            }))
+            return false;
+        // The colours no triple reaches: through the formula and the decoder to one that a triple does (a decoded
+        // colour, so its entry is already final).
+        return RunPieces(COLOURS_8 / TRIPLES_A_LUMA, [&](size_t nPiece) {
+            CPixel8 rgWork[BLOCK_PIXELS_8];
+            const uint32_t nFrom = uint32_t(nPiece) * TRIPLES_A_LUMA;
+            for (uint32_t c0 = nFrom; c0 < nFrom + TRIPLES_A_LUMA; c0 += BLOCK_PIXELS_8)
+            {
+                for (uint32_t k = 0; k < BLOCK_PIXELS_8; ++k)
+                {
+                    const uint32_t c = c0 + k;
+                    rgWork[k] = CPixel8(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255);
+                }
+                CHalvicImage8::ToYUV(rgWork, BLOCK_PIXELS_8);
+                CHalvicImage8::ToRGB(rgWork, BLOCK_PIXELS_8);
+                for (uint32_t k = 0; k < BLOCK_PIXELS_8; ++k)
+                    if (m_pTriples[c0 + k] == NO_TRIPLE)
+                        m_pTriples[c0 + k] = m_pTriples[PackTriple(rgWork[k])];
+            }
+            return true;
+        });
+    }
+
+    uint32_t Of(const CPixel8& colour) const { return m_pTriples[PackTriple(colour)]; }
+
+private:
+    static void KeepSmaller(uint32_t* pEntry, uint32_t nTriple)
+    {
+        uint32_t nOld = __atomic_load_n(pEntry, __ATOMIC_RELAXED);
+        while (nTriple < nOld &&
+               !__atomic_compare_exchange_n(pEntry, &nOld, nTriple, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        {
+        }
+    }
+
+    std::unique_ptr<uint32_t[]> m_pTriples;
+};
+
+// The table, made once for the process; null when memory was short (the next call tries again).
+const CCanonicalTriples* CanonicalTriples()
+{
+    static std::mutex s_mx;
+    static std::unique_ptr<CCanonicalTriples> s_pTable;
+    std::lock_guard<std::mutex> lock(s_mx);
+    if (!s_pTable)
+    {
+        std::unique_ptr<CCanonicalTriples> pTable(new (std::nothrow) CCanonicalTriples);
+        if (!pTable || !pTable->Make())
+            return nullptr;
+        s_pTable = std::move(pTable);
+    }
+    return s_pTable.get();
+}
+
 // Deflates blocks as zlib streams with the helper pool: each block is cut into pieces of DEFLATE_PIECE bytes that
 // are deflated at once, each ending on a byte boundary (a sync flush, the last one finishing the stream) and
 // needing nothing of the pieces before it; the pieces one after the other, between the zlib header and the
