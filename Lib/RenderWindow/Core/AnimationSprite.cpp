@@ -3,6 +3,8 @@
 
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 
+std::atomic<bool> g_bAnimation{true};
+
 CAnimationSprite::CAnimationSprite()
 {
     m_nClassID = SPRITE_KIND_ANIMATION;

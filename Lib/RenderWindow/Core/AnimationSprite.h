@@ -2,9 +2,14 @@
 // UTC milliseconds); differences are taken as unsigned 32-bit numbers, so the clock may wrap.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Lib/RenderWindow/Core/Sprite.h"
+
+// The one switch of the engine's animations (menu and dialog fades, tab cross-fades, tree animations): on at start,
+// changed by the settings dialog. Off, an animation jumps to its end state at its first frame.
+extern std::atomic<bool> g_bAnimation;
 
 // One animation: start and end time, and a state whose values each derived class defines (0 = no animation).
 struct ANIMATION_TAG

@@ -1168,3 +1168,7 @@ void CRenderCore::AddClickWave()
 void CRenderCore::OnButtonClicked(unsigned int /*nID*/)
 {
 }
+
+void CRenderCore::ClearMenuBar()
+{
+}

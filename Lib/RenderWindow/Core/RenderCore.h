@@ -158,6 +158,11 @@ public:
     void SetClosing(bool bClosing) { m_bClosing = bClosing; }
     bool IsClosing() const { return m_bClosing; }
 
+    // Whether a render loop draws frames by itself (the render thread, once the window is ready): only then may the
+    // main thread wait for frames to come. A headless core draws when its driver says and answers false.
+    bool IsRenderLoopRunning() const { return m_bRenderLoop; }
+    void SetRenderLoopRunning(bool bRunning) { m_bRenderLoop = bRunning; }
+
     // ---------------------------------------------------------------- threads and wait cursor
     void RegisterThread(CRegisteredThread* pThread) override;
     void UnRegisterThread(CRegisteredThread* pThread) override;
@@ -275,6 +280,8 @@ public:
     // A button without a message-sprite parent was clicked: the window tells its main window (the base does
     // nothing).
     virtual void OnButtonClicked(unsigned int nID);
+    // A page without menus of its own became current: the native menu bar is emptied (the base has none).
+    virtual void ClearMenuBar();
 
     CHalvicImage8 m_bmpBack;  // the canvas the render pass composites into (render thread)
     CHalvicImage8 m_bmpFront; // the last composited frame, under the paint lock
@@ -310,6 +317,7 @@ private:
 
     CMessageQueue m_messages;
     std::atomic<bool> m_bClosing{false};
+    std::atomic<bool> m_bRenderLoop{false};
 
     std::mutex m_csThread;
     std::vector<CRegisteredThread*> m_rgpThreads;

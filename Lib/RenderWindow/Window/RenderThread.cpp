@@ -77,6 +77,7 @@ void CRenderThread::Entry()
         std::unique_lock<std::mutex> lock(m_cs);
         m_cv.wait(lock, [this] { return m_bReady || m_bStop; });
     }
+    m_core.SetRenderLoopRunning(true);
     for (;;)
     {
         {
@@ -93,6 +94,7 @@ void CRenderThread::Entry()
         if (nElapsed < RENDER_PERIOD_MS)
             m_cv.wait_for(lock, std::chrono::milliseconds(RENDER_PERIOD_MS - nElapsed), [this] { return m_bStop; });
     }
+    m_core.SetRenderLoopRunning(false);
     m_core.UnRegisterThread(this);
     std::lock_guard<std::mutex> lock(m_cs);
     m_bRunning = false;
