@@ -166,7 +166,7 @@ TEST_F(TabFrameTest, SwitchingOffRefusesUnforcedSwitchesAndTitleClicks)
     EXPECT_EQ(-1, m_frame.GetTabUnderCursor(wxPoint(CSTabFrame::TITLE_LEFT + 5, 16)));
     EXPECT_TRUE(m_frame.SetCurPage(&Page(1), true));
     EXPECT_EQ(1, m_frame.GetCurIndex());
-    EXPECT_TRUE(m_frame.SetCurPage(&Page(1), false)) << "the current page is accepted even while switching is off";
+    EXPECT_FALSE(m_frame.SetCurPage(&Page(1), false)) << "refused before the current page is looked at";
 }
 
 TEST_F(TabFrameTest, FirstPageAddedWhileSwitchingIsOffStaysHidden)
@@ -230,7 +230,7 @@ TEST_F(TabFrameTest, ArrowKeysStopAtTheEnds)
     for (int i = 0; i < 3; i++)
         Add(i);
     std::vector<int> rgSeen;
-    for (int nKey : {WXK_LEFT, WXK_RIGHT, WXK_DOWN, WXK_RIGHT, WXK_UP, 'X'})
+    for (int nKey : {int(WXK_LEFT), int(WXK_RIGHT), int(WXK_DOWN), int(WXK_RIGHT), int(WXK_UP), int('X')})
     {
         wxKeyEvent evt = TestSprites::Key(wxEVT_KEY_DOWN, nKey);
         m_frame.OnKeyDown(evt);

@@ -13,7 +13,6 @@ using TabFrameTestEnv::CTabHarness;
 namespace
 {
 constexpr int CELL_W = 7;
-constexpr int CELL_H = 13;
 // Basic pictures used as icons: one lower than a text line, one higher.
 const wchar_t* const LOW_ICON = L"kbd.png";
 const wchar_t* const HIGH_ICON = L"expand.png";
@@ -34,15 +33,20 @@ protected:
         ASSERT_TRUE(m_h.IsReady());
         m_sizeLow = PictureSize(LOW_ICON);
         m_sizeHigh = PictureSize(HIGH_ICON);
+        // The height of a title's text line (the stand-in's cell at the title's size and weight).
+        CHalvicImage8 line;
+        ASSERT_TRUE(g_App.m_BasicRes.StringToBitmap(L"X", &line, nullptr, CSTabPage::TITLE_FONT_SIZE, 0, nullptr, true));
+        m_nTextH = static_cast<int>(line.m_nHeight);
         ASSERT_GT(m_sizeLow.y, 0);
-        ASSERT_LT(m_sizeLow.y, CELL_H) << "the low icon must be lower than a text line";
-        ASSERT_GT(m_sizeHigh.y, CELL_H);
+        ASSERT_LT(m_sizeLow.y, m_nTextH) << "the low icon must be lower than a text line";
+        ASSERT_GT(m_sizeHigh.y, m_nTextH);
     }
     bool Make(CSTabPage& page) { return page.Create(nullptr, &m_h, 1, wxRect(0, 0, 50, 50), 1); }
 
     CTabHarness m_h;
     wxSize m_sizeLow;
     wxSize m_sizeHigh;
+    int m_nTextH = 0;
 };
 
 TEST_F(TabPageTest, LongNamesAreCutAndThePageCountsAsAButtonKind)
@@ -61,10 +65,10 @@ TEST_F(TabPageTest, TextTitleIsTheTextInTheFirstGrey)
     ASSERT_TRUE(Make(page));
     const CHalvicImage8& img = page.GetTitlePicture();
     ASSERT_EQ(5u * CELL_W, img.m_nWidth);
-    ASSERT_EQ(static_cast<uint32_t>(CELL_H), img.m_nHeight);
+    ASSERT_EQ(static_cast<uint32_t>(m_nTextH), img.m_nHeight);
     CPixel8 px = g_App.m_Skin.m_rgSkinColor[0];
     px.a = 255; // a covered cell
-    EXPECT_EQ(px, img.GetPixel(3, 6));
+    EXPECT_EQ(px, img.GetPixel(3, m_nTextH / 2));
 }
 
 TEST_F(TabPageTest, IconTitleHasIconGapAndTextEachFromTheTop)
@@ -74,7 +78,7 @@ TEST_F(TabPageTest, IconTitleHasIconGapAndTextEachFromTheTop)
     const CHalvicImage8& img = low.GetTitlePicture();
     const int nTextLeft = m_sizeLow.x + CSTabPage::TITLE_ICON_GAP;
     EXPECT_EQ(static_cast<uint32_t>(nTextLeft + 6 * CELL_W), img.m_nWidth);
-    EXPECT_EQ(static_cast<uint32_t>(CELL_H), img.m_nHeight);
+    EXPECT_EQ(static_cast<uint32_t>(m_nTextH), img.m_nHeight);
     CHalvicImage8 icon;
     ASSERT_TRUE(icon.LoadFile(g_App.m_BasicRes.GetResourcePath(LOW_ICON).c_str()));
     int nDiffer = 0;
@@ -82,16 +86,16 @@ TEST_F(TabPageTest, IconTitleHasIconGapAndTextEachFromTheTop)
         for (int x = 0; x < m_sizeLow.x; x++)
             nDiffer += img.GetPixel(x, y) != icon.GetPixel(x, y);
     EXPECT_EQ(0, nDiffer) << "the icon is copied as it is";
-    for (int y = m_sizeLow.y; y < CELL_H; y++)
+    for (int y = m_sizeLow.y; y < m_nTextH; y++)
         EXPECT_EQ(CPixel8(0, 0, 0, 0), img.GetPixel(0, y)) << "below the lower icon: transparent, row " << y;
     for (int x = m_sizeLow.x; x < nTextLeft; x++)
         EXPECT_EQ(CPixel8(0, 0, 0, 0), img.GetPixel(x, 2)) << "the gap, column " << x;
-    EXPECT_EQ(255, img.GetPixel(nTextLeft + 1, 1).a) << "the text starts after the gap";
+    EXPECT_EQ(255, img.GetPixel(nTextLeft + 1, m_nTextH / 2).a) << "the text starts after the gap";
 
     CSTabPage high(std::wstring(L"icon:[").append(HIGH_ICON).append(L"]Go").c_str());
     ASSERT_TRUE(Make(high));
     EXPECT_EQ(static_cast<uint32_t>(m_sizeHigh.y), high.GetTitlePicture().m_nHeight);
-    EXPECT_EQ(0, high.GetTitlePicture().GetPixel(m_sizeHigh.x + CSTabPage::TITLE_ICON_GAP, CELL_H).a)
+    EXPECT_EQ(0, high.GetTitlePicture().GetPixel(m_sizeHigh.x + CSTabPage::TITLE_ICON_GAP, m_nTextH).a)
         << "below the lower text: transparent";
 }
 
@@ -120,7 +124,9 @@ TEST_F(TabPageTest, TitleNamesThatFailOrGiveOnlyAnIcon)
         CSTabPage page(c.szName.c_str());
         EXPECT_EQ(c.bCreates, Make(page));
         if (c.bCreates)
+        {
             EXPECT_EQ(static_cast<uint32_t>(c.nWidth), page.GetTitlePicture().m_nWidth);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Tests/RenderWindow/TabFrame/TabFrameTestEnv.h"
 
 using TabFrameTestEnv::CRecordingPage;
