@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ... or, when that is the removed page itself, to its left neighbour.
         SWITCH_CASE{"RemoveCurrentGoesLeft",
                     {{'a', 0}, {'a', 1}, {'a', 2}, {'s', 2}, {'r', 0}, {'r', 2}},
-                    0, "B", "B:recover C:save B:after", "1"},
+                    0, "B", "B:recover C:save B:after", "0"},
         SWITCH_CASE{"RemoveBeforeCurrentMovesIndex", {{'a', 0}, {'a', 1}, {'a', 2}, {'s', 2}, {'r', 1}}, 1, "-C", "",
                     ""},
         SWITCH_CASE{"RemoveAfterCurrentKeepsIndex", {{'a', 0}, {'a', 1}, {'a', 2}, {'s', 1}, {'r', 2}}, 1, "-B", "",
