@@ -171,7 +171,7 @@ TEST(Inpainting, FlatPictureIsRefilledExactlyOnEveryPath)
         {"B 25, scale 3", 25, 45, 35, 50, 40, false},
         {"B 32, scale 3", 32, 45, 35, 60, 40, false},
         {"B 16, hole on the left edge", 16, 0, 40, 20, 30, true},
-        {"B 12, hole in the bottom-right corner", 12, 130, 95, 30, 25, true},
+        {"B 12, hole in the bottom-right corner (the black margin is never copied)", 12, 130, 95, 30, 25, true},
     };
     for (const CASE& c : rgCases)
     {
@@ -296,7 +296,6 @@ TEST(Inpainting, IgnoredBlankPaintsUnreachedBlocksBlack)
     for (int y = 40; y < 200; y++)
         for (int x : {40, 41, 198, 199})
             ASSERT_EQ(pRun->dst.GetPixel(x, y), GREY) << "(" << x << ", " << y << ")";
-}
 }
 
 // ---- Scale and border ----
