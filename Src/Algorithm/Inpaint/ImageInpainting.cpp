@@ -93,7 +93,9 @@ bool CImageInpainting::DoAlgorithm()
 {
     try
     {
-        if (m_pParam == nullptr || !CheckSource() || m_pDstImage == nullptr || m_pDstImage == m_pSrcImage)
+        m_bDestinationWritten = false;
+        if (m_pParam == nullptr || !CheckSource() || m_pDstImage == nullptr ||
+            (m_pDstImage == m_pSrcImage && !m_bInPlace))
             return false;
         // A memory-only record without a size field: always taken whole.
         std::memcpy(static_cast<void*>(&m_param), m_pParam, sizeof(m_param));
@@ -128,8 +130,9 @@ bool CImageInpainting::DoAlgorithm()
         if (!m_Hole.DuplicateFrom(m_param.pMask) || !InitChannel())
             return false;
         SetProgress(PROGRESS_CHANNELS);
-        if (!m_pDstImage->DuplicateFrom(m_pSrcImage))
+        if (m_pDstImage != m_pSrcImage && !m_pDstImage->DuplicateFrom(m_pSrcImage))
             return false;
+        m_bDestinationWritten = true;
         SetProgress(PROGRESS_COPIED);
         if (!CreateCoarse() || !Blocking())
             return false;
@@ -234,7 +237,7 @@ bool CImageInpainting::ExtendCavas(int nMargin, CHalvicImage16* pImage, CChannel
 bool CImageInpainting::RunExtended()
 {
     const int B = m_param.nBlockSize;
-    CHalvicImage16 imgExtended, imgResult;
+    CHalvicImage16 imgExtended;
     CChannel8 maskExtended;
     if (!ExtendCavas(B, &imgExtended, &maskExtended))
         return false;
@@ -243,8 +246,11 @@ bool CImageInpainting::RunExtended()
     CImageInpainting nested;
     INPAINT_PARAM record = m_param;
     record.pMask = &maskExtended;
+    // The extended canvas is this run's own copy: the nested run fills it in place rather than copying 8 bytes a
+    // pixel of the whole canvas once more.
     nested.m_pSrcImage = &imgExtended;
-    nested.m_pDstImage = &imgResult;
+    nested.m_pDstImage = &imgExtended;
+    nested.m_bInPlace = true;
     nested.m_pParam = &record;
     nested.m_nMargin = B;
     nested.SetProgressInfo(this, PROGRESS_EXTENDED, 100);
@@ -253,16 +259,15 @@ bool CImageInpainting::RunExtended()
     m_nBorder = nested.m_nBorder;
     m_nScale = nested.m_nScale;
 
-    // The nested run fills its destination only once its checks have passed; before that, nothing changes here.
-    if (imgResult.m_pBits == nullptr || imgResult.m_nWidth != imgExtended.m_nWidth ||
-        imgResult.m_nHeight != imgExtended.m_nHeight)
+    // The nested run fills the canvas only once its checks have passed; before that, nothing changes here.
+    if (!nested.m_bDestinationWritten)
         return false;
     // The result, filled or partly filled, is cut back to the picture: the caller's image keeps its size even
     // when the run failed part-way.
     if (!m_pDstImage->Create(m_nWidth, m_nHeight))
         return false;
     for (int y = 0; y < m_nHeight; y++)
-        std::memcpy(m_pDstImage->GetBuffer(0, y), imgResult.GetBuffer(B, B + y), sizeof(CPixel16) * m_nWidth);
+        std::memcpy(m_pDstImage->GetBuffer(0, y), imgExtended.GetBuffer(B, B + y), sizeof(CPixel16) * m_nWidth);
     // A feathered mask goes back to the caller as in the plain path.
     if (m_param.bFeather)
         for (int y = 0; y < m_nHeight; y++)
@@ -672,7 +677,10 @@ void CImageInpainting::PasteBlock(int x, int y, const II_BLOCK* pBlock)
         {
             const int i = tx - rcWindow.x;
             const uint32_t w = uint32_t(pMaskRow[tx]) * pBlend[i] / FULL;
-            if (w == 0)
+            // The fading edge blends the paste into picture that is there already. A pixel still to fill holds
+            // only what is being removed: blending that in would make it known context and copy it on, so it is
+            // left for its own block, whose square is always pasted at full weight.
+            if (w == 0 || (pKnown[tx] == 0 && pBlend[i] < FULL))
                 continue;
             CPixel16& t = pTarget[tx];
             const CPixel16& src = pSource[i];

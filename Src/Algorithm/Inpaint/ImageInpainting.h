@@ -123,6 +123,8 @@ private:
 
     int m_nWidth = 0, m_nHeight = 0; // of the picture being filled
     int m_nMargin = 0;               // width of the extended canvas's black margin (0: the caller's own picture)
+    bool m_bInPlace = false;         // the nested run of the extended canvas fills its source itself
+    bool m_bDestinationWritten = false; // the destination holds the source (and the fill so far)
     int m_nSide = 0;                 // S = B + 2 border, the side of a block window
     CChannel8 m_Known;               // 255 known (given or filled), 0 still to fill
     CChannel8 m_Hole;                // 255 inside the hole (mask >= 128)

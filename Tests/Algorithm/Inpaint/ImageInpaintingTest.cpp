@@ -189,6 +189,23 @@ TEST(Inpainting, FlatPictureIsRefilledExactlyOnEveryPath)
 // Soft mask values weight the paste: a hole pixel of value m keeps (255 - m) / 255 of what it held, so only a
 // fully marked pixel is replaced outright. On a flat picture whose fully marked pixels hold garbage, every pixel
 // comes out flat: the soft rim blends flat into flat.
+// The fading edge of a paste reaches over neighbouring blocks still to fill; what the hole held there (the thing
+// being removed) must never be blended in and copied on. A large hole in a flat picture spans many blocks, so
+// later blocks search among windows that earlier pastes reached.
+TEST(Inpainting, WhatTheHoleHeldNeverLeaksIntoTheFill)
+{
+    for (int nBlockSize : {8, 16, 32})
+    {
+        SCOPED_TRACE("B " + std::to_string(nBlockSize));
+        auto pFlat = TestImages::Flat16(320, 300, GREY);
+        auto pMask = RectMask(320, 300, 80, 70, 150, 140);
+        auto pSrc = WithGarbageHole(*pFlat, *pMask);
+        auto pRun = Inpaint(*pSrc, pMask.get(), nBlockSize);
+        ASSERT_TRUE(pRun->bOk);
+        EXPECT_TRUE(TestImages::ImagesNear(pRun->dst, *pFlat, 0));
+    }
+}
+
 TEST(Inpainting, SoftMaskEdgeWeightsThePaste)
 {
     auto pFlat = TestImages::Flat16(120, 120, GREY);
