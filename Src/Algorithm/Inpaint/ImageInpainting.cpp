@@ -294,6 +294,16 @@ bool CImageInpainting::InitChannel()
     uint8_t* pRing = m_Ring.m_pBits;
     for (size_t i = 0; i < n; i++)
         pRing[i] = (pHole[i] == 0 && pRing[i] > 0) ? FULL : 0;
+    // The black margin of an extended canvas is no context: a block beside it waits until picture around it is
+    // filled, instead of going first and finding no window of picture to copy.
+    if (m_nMargin > 0)
+        for (int y = 0; y < m_nHeight; y++)
+        {
+            uint8_t* pRow = m_Ring.GetBuffer(0, y);
+            for (int x = 0; x < m_nWidth; x++)
+                if (IsOutside(x, y))
+                    pRow[x] = 0;
+        }
     return true;
 }
 

@@ -347,18 +347,22 @@ TEST(Inpainting, HoleTouchingTheEdgeIsFilledOnTheExtendedCanvasAtThePicturesSize
     struct CASE
     {
         const char* pszName;
+        int nBlockSize;
         int x, y, w, h;
     } rgCases[] = {
-        {"top edge", 40, 0, 30, 14},
-        {"right edge", 130, 40, 20, 30},
-        {"near the left edge, inside the margin", 5, 50, 12, 12},
+        {"top edge", 16, 40, 0, 30, 14},
+        {"right edge", 16, 130, 40, 20, 30},
+        {"near the left edge, inside the margin", 16, 5, 50, 12, 12},
+        // The margin is no context: blocks beside it wait for the picture around them to be filled, since no
+        // window of picture lies within their reach before.
+        {"tall hole on the left edge, small blocks", 8, 0, 10, 40, 90},
     };
     for (const CASE& c : rgCases)
     {
         SCOPED_TRACE(c.pszName);
         auto pMask = RectMask(150, 110, c.x, c.y, c.w, c.h);
         auto pSrc = WithGarbageHole(*pTruth, *pMask);
-        auto pRun = Inpaint(*pSrc, pMask.get(), /*nBlockSize=*/16);
+        auto pRun = Inpaint(*pSrc, pMask.get(), c.nBlockSize);
         ASSERT_TRUE(pRun->bOk);
         EXPECT_TRUE(pRun->alg.m_bExtended);
         EXPECT_EQ(CountGarbage(pRun->dst, *pMask), 0);
