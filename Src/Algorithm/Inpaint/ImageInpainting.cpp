@@ -73,9 +73,11 @@ bool HasValueAtLeast(const CChannel8& ch, uint8_t nValue)
 // rc cut to the picture W x H (width or height 0 when nothing is left).
 CRectI ClipToPicture(const CRectI& rc, int W, int H)
 {
-    const int l = std::max(0, rc.x), t = std::max(0, rc.y);
-    const int r = std::min(W, rc.Right()), b = std::min(H, rc.Bottom());
-    return CRectI(l, t, std::max(0, r - l), std::max(0, b - t));
+    CRectI rcClipped = rc;
+    CorrectRect(&rcClipped, 0, 0, W, H);
+    rcClipped.width = std::max(0, rcClipped.width);
+    rcClipped.height = std::max(0, rcClipped.height);
+    return rcClipped;
 }
 } // namespace
 
