@@ -32,6 +32,10 @@
 
 #ifdef TREVIX_HAVE_GMIC
 #include <gmic.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 
 namespace
@@ -44,6 +48,8 @@ constexpr int STROKE_LENGTH = 2000;
 constexpr double SLOW_RUN_MS = 3000;
 // The block side of the headline run: the smart extension's.
 constexpr int OURS_BLOCK_SIZE = 32;
+// Longest G'MIC run waited for.
+constexpr double GMIC_LIMIT_MS = 600000;
 // Diffusion radius of OpenCV's inpaint, its documented usual value.
 constexpr double DIFFUSION_RADIUS = 3;
 
@@ -167,6 +173,7 @@ struct RESULT
     bool bExemplar = false;
     double dMs = -1; // -1: missing
     SCORE score;
+    bool bStopped = false; // stopped at its time limit, without a result
 };
 
 void PrintResult(const RESULT& res)
@@ -174,6 +181,11 @@ void PrintResult(const RESULT& res)
     if (res.dMs < 0)
     {
         std::printf("  %-22s peer missing\n", res.szName.c_str());
+        return;
+    }
+    if (res.bStopped)
+    {
+        std::printf("  %-22s stopped after %.0f ms without a result\n", res.szName.c_str(), res.dMs);
         return;
     }
     std::printf("  %-22s %9.1f ms", res.szName.c_str(), res.dMs);
@@ -296,7 +308,7 @@ RESULT RunOpenCv(const char* pszName, bool bExemplar, const CHalvicImage8& photo
 RESULT RunGmic(const CHalvicImage8& photo, const std::vector<uint8_t>& rgRegion)
 {
     RESULT res;
-    res.szName = "gmic inpaint_patch";
+    res.szName = "gmic inpaint patch";
     res.bExemplar = true;
     const unsigned W = photo.m_nWidth, H = photo.m_nHeight;
     const size_t nPlane = static_cast<size_t>(W) * H;
@@ -315,15 +327,45 @@ RESULT RunGmic(const CHalvicImage8& photo, const std::vector<uint8_t>& rgRegion)
         images[0]._data[2 * nPlane + i] = bHole ? 0.f : p.b;
         images[1]._data[i] = bHole ? 1.f : 0.f;
     }
+    // A watchdog stops G'MIC after GMIC_LIMIT_MS through its abort flag, so one benchmark run stays bounded; the
+    // peer is then reported as slower than the limit.
+    bool bAbort = false;
+    std::mutex csWatch;
+    std::condition_variable cvWatch;
+    bool bFinished = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(csWatch);
+        if (!cvWatch.wait_for(lock, std::chrono::milliseconds(static_cast<int64_t>(GMIC_LIMIT_MS)),
+                              [&] { return bFinished; }))
+            bAbort = true;
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    bool bFailed = false;
     try
     {
-        const auto t0 = std::chrono::steady_clock::now();
-        gmic("inpaint[0] [1],7 rm[1]", images, names);
-        res.dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        // inpaint with a patch size selects G'MIC's patch-based (exemplar) method; other settings are its defaults.
+        gmic("inpaint[0] [1],7 rm[1]", images, names, nullptr, true, nullptr, &bAbort);
     }
     catch (const gmic_exception& e)
     {
-        std::printf("  gmic failed: %s\n", e.what());
+        if (!bAbort)
+            std::printf("  gmic failed: %s\n", e.what());
+        bFailed = true;
+    }
+    res.dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    {
+        std::lock_guard<std::mutex> lock(csWatch);
+        bFinished = true;
+    }
+    cvWatch.notify_all();
+    watchdog.join();
+    if (bAbort)
+    {
+        res.bStopped = true; // counts with the limit as its time, and has no score
+        return res;
+    }
+    if (bFailed)
+    {
         res.dMs = -1;
         return res;
     }
@@ -386,7 +428,7 @@ int Run()
 #ifdef TREVIX_HAVE_GMIC
     rgResults.push_back(RunGmic(photo, rgRegion));
 #else
-    rgResults.push_back(RESULT{"gmic inpaint_patch", true, -1, {}});
+    rgResults.push_back(RESULT{"gmic inpaint patch", true, -1, {}});
 #endif
     PrintResult(rgResults.back());
 #ifdef TREVIX_HAVE_OPENCV
@@ -411,7 +453,7 @@ int Run()
             continue;
         if (!pFastest || r.dMs < pFastest->dMs)
             pFastest = &r;
-        if (!pBest || r.score.rgPsnr[REGION_LARGE] > pBest->score.rgPsnr[REGION_LARGE])
+        if (!r.bStopped && (!pBest || r.score.rgPsnr[REGION_LARGE] > pBest->score.rgPsnr[REGION_LARGE]))
             pBest = &r;
     }
     for (const RESULT& ours : rgResults)
