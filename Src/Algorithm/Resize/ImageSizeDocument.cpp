@@ -5,6 +5,7 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/PlaneSwap.h"
 #include "Src/Algorithm/Framework/ParamRecord.h"
 
 #include <cstddef>
@@ -42,21 +43,6 @@ int ScaleSide(uint32_t n, double dRatio)
     return nSide < 1 ? 1 : nSide;
 }
 
-template <class PLANE>
-void SwapPlanes(PLANE& a, PLANE& b)
-{
-    std::swap(a.m_pBlock, b.m_pBlock);
-    std::swap(a.m_pBits, b.m_pBits);
-    std::swap(a.m_nWidth, b.m_nWidth);
-    std::swap(a.m_nHeight, b.m_nHeight);
-    std::swap(a.m_nbyteSize, b.m_nbyteSize);
-}
-
-void SwapImages(CHalvicImage16& a, CHalvicImage16& b)
-{
-    SwapPlanes(a, b);
-    std::swap(a.m_nTotalPixel, b.m_nTotalPixel);
-}
 } // namespace
 
 bool CImageSize::DoAlgorithm()

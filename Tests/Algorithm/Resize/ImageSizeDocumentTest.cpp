@@ -13,6 +13,7 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Src/Algorithm/Framework/ParamRecord.h"
+#include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
@@ -272,51 +273,6 @@ std::unique_ptr<COVDoc> MakeDocument(int nLayers)
     return pDoc;
 }
 
-// Everything of a document the resize may change, byte for byte, and the layer objects themselves.
-struct DOC_STATE
-{
-    CSizeI canvas;
-    uint8_t bChanged;
-    std::vector<const COVLayer*> rgpLayers;
-    std::vector<int> rgIds;
-    std::vector<CPointI> rgOffsets;
-    std::vector<std::vector<uint8_t>> rgPixels;
-    std::vector<uint8_t> selection;
-    std::vector<std::vector<uint8_t>> rgMasks;
-    std::vector<CPointI> rgMaskOffsets;
-
-    explicit DOC_STATE(const COVDoc& doc) : canvas(doc.m_sizeCavas), bChanged(doc.m_bChanged)
-    {
-        for (const auto& p : doc.m_rgpLayers)
-        {
-            rgpLayers.push_back(p.get());
-            rgIds.push_back(p->m_nLayerID);
-            rgOffsets.push_back(p->m_ptOffset);
-            rgPixels.push_back(BytesOf(p->m_Bmp));
-        }
-        selection = BytesOf(doc.m_chSelection);
-        for (const auto& p : doc.m_rgpMasks)
-        {
-            rgMasks.push_back(BytesOf(p->m_chMask));
-            rgMaskOffsets.push_back(p->m_ptOffset);
-        }
-    }
-    bool operator==(const DOC_STATE& o) const
-    {
-        auto samePoints = [](const std::vector<CPointI>& a, const std::vector<CPointI>& b) {
-            if (a.size() != b.size())
-                return false;
-            for (size_t i = 0; i < a.size(); i++)
-                if (a[i].x != b[i].x || a[i].y != b[i].y)
-                    return false;
-            return true;
-        };
-        return canvas == o.canvas && bChanged == o.bChanged && rgpLayers == o.rgpLayers && rgIds == o.rgIds &&
-               samePoints(rgOffsets, o.rgOffsets) && rgPixels == o.rgPixels && selection == o.selection &&
-               rgMasks == o.rgMasks && samePoints(rgMaskOffsets, o.rgMaskOffsets);
-    }
-};
-
 TEST(ImageSizeDocument, HalvingScalesLayersOffsetsSelectionAndMasks)
 {
     auto pDoc = MakeDocument(3);
@@ -354,11 +310,11 @@ TEST(ImageSizeDocument, CanvasAlreadyAtTheSizeChangesNothing)
 {
     auto pDoc = MakeDocument(2);
     pDoc->m_bChanged = 0;
-    const DOC_STATE before(*pDoc);
+    const DOC_SNAPSHOT before(*pDoc);
     CImageSize::_PARAM_ r = Record(40, 30, CImageSize::METHOD_BICUBIC, pDoc.get());
     CImageSize size;
     EXPECT_TRUE(RunRecord(size, nullptr, nullptr, &r));
-    EXPECT_TRUE(DOC_STATE(*pDoc) == before);
+    EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
     EXPECT_EQ(pDoc->m_bChanged, 0);
 }
 
@@ -391,19 +347,19 @@ TEST(ImageSizeDocument, AFailingLayerOrSelectionLeavesTheDocumentAsItWas)
     {
         SCOPED_TRACE(::testing::Message() << (nFail < 4 ? "layer " : "selection ") << nFail);
         auto pDoc = MakeDocument(4);
-        const DOC_STATE before(*pDoc);
+        const DOC_SNAPSHOT before(*pDoc);
         CImageSize::_PARAM_ r = Record(60, 45, CImageSize::METHOD_BICUBIC, pDoc.get());
         CFailingImageSize size(nFail < 4 ? nFail : -1, nFail < 4 ? -1 : 0);
         EXPECT_FALSE(RunRecord(size, nullptr, nullptr, &r));
-        EXPECT_TRUE(DOC_STATE(*pDoc) == before);
+        EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
     }
     // A method the document pass cannot run fails the same way.
     auto pDoc = MakeDocument(2);
-    const DOC_STATE before(*pDoc);
+    const DOC_SNAPSHOT before(*pDoc);
     CImageSize::_PARAM_ r = Record(80, 60, CImageSize::METHOD_X2, pDoc.get());
     CImageSize size;
     EXPECT_FALSE(RunRecord(size, nullptr, nullptr, &r));
-    EXPECT_TRUE(DOC_STATE(*pDoc) == before);
+    EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
 }
 
 TEST(ImageSizeDocument, AFailingSavedMaskEndsTheMaskPassOnly)

@@ -1,0 +1,337 @@
+// Quarter turns and mirrors of images, channels and documents. A turn builds the turned plane in a scratch plane
+// (tile by tile, so both the rows read and the rows written stay in cache) and swaps it in; a mirror works in place.
+// A document turn makes every new plane before it touches the document, so a failure leaves it as it was.
+#include "Src/Algorithm/Geometry/SimpleTransform.h"
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/PlaneSwap.h"
+#include "Src/Algorithm/Geometry/GeometryRows.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+enum class EDIT
+{
+    TURN_RIGHT,
+    TURN_LEFT,
+    MIRROR_LEFT_RIGHT,
+    MIRROR_TOP_BOTTOM,
+};
+
+bool IsTurn(EDIT edit)
+{
+    return edit == EDIT::TURN_RIGHT || edit == EDIT::TURN_LEFT;
+}
+
+// Side of the square tiles a turn copies: 32 x 32 pixels of 8 bytes (8 KiB read, 8 KiB written) or 64 x 64 bytes
+// stay in the first-level cache together.
+template <class T>
+constexpr int TurnTile()
+{
+    return sizeof(T) >= 4 ? 32 : 64;
+}
+
+// Rows [nFrom, nTo) of the w x h source turned into the h x w destination. A right turn fills destination row y'
+// from source column y' read upwards; a left turn from source column w - 1 - y' read downwards.
+template <class T>
+void TurnRows(const T* pSrc, int w, int h, T* pDst, bool bRight, int nFrom, int nTo)
+{
+    constexpr int TILE = TurnTile<T>();
+    const ptrdiff_t nSrcStride = w, nDstStride = h;
+    for (int y0 = nFrom; y0 < nTo; y0 += TILE)
+    {
+        const int y1 = std::min(nTo, y0 + TILE);
+        for (int x0 = 0; x0 < h; x0 += TILE)
+        {
+            const int x1 = std::min(h, x0 + TILE);
+            for (int y = y0; y < y1; y++)
+            {
+                T* pOut = pDst + y * nDstStride;
+                if (bRight)
+                {
+                    const T* pIn = pSrc + (h - 1) * nSrcStride + y; // source (y, h - 1 - x) for x = 0
+                    for (int x = x0; x < x1; x++)
+                        pOut[x] = pIn[-x * nSrcStride];
+                }
+                else
+                {
+                    const T* pIn = pSrc + (w - 1 - y); // source (w - 1 - y, x)
+                    for (int x = x0; x < x1; x++)
+                        pOut[x] = pIn[x * nSrcStride];
+                }
+            }
+        }
+    }
+}
+
+template <class T>
+void TurnPlane(const T* pSrc, int w, int h, T* pDst, bool bRight)
+{
+    ForRowBands(w, uint64_t(w) * uint64_t(h), TurnTile<T>(),
+                [&](int nFrom, int nTo) { TurnRows(pSrc, w, h, pDst, bRight, nFrom, nTo); });
+}
+
+// In place: every row reversed, or row y exchanged with row h - 1 - y.
+template <class T>
+void MirrorPlane(T* p, int w, int h, bool bLeftRight)
+{
+    const ptrdiff_t nStride = w;
+    const uint64_t nPixels = uint64_t(w) * uint64_t(h);
+    if (bLeftRight)
+        ForRowBands(h, nPixels, 1, [&](int nFrom, int nTo) {
+            for (int y = nFrom; y < nTo; y++)
+                std::reverse(p + y * nStride, p + (y + 1) * nStride);
+        });
+    else
+        ForRowBands(h / 2, nPixels, 1, [&](int nFrom, int nTo) {
+            for (int y = nFrom; y < nTo; y++)
+                std::swap_ranges(p + y * nStride, p + (y + 1) * nStride, p + (h - 1 - y) * nStride);
+        });
+}
+
+bool HasPixels(const CHalvicImage16* p)
+{
+    return p != nullptr && p->m_pBits != nullptr && p->m_nWidth > 0 && p->m_nHeight > 0;
+}
+
+bool HasPixels(const CChannel8* p)
+{
+    return p != nullptr && p->m_pBits != nullptr && p->m_nWidth > 0 && p->m_nHeight > 0;
+}
+
+// The turned copy of a plane in pTurned, created at the turned size; false when it cannot be had.
+bool MakeTurned(const CHalvicImage16& src, CHalvicImage16* pTurned, bool bRight)
+{
+    if (!pTurned->Create(src.m_nHeight, src.m_nWidth))
+        return false;
+    TurnPlane(src.m_pBits, int(src.m_nWidth), int(src.m_nHeight), pTurned->m_pBits, bRight);
+    return true;
+}
+
+bool MakeTurned(const CChannel8& src, CChannel8* pTurned, bool bRight)
+{
+    if (!pTurned->Create(src.m_nHeight, src.m_nWidth))
+        return false;
+    TurnPlane(src.m_pBits, int(src.m_nWidth), int(src.m_nHeight), pTurned->m_pBits, bRight);
+    return true;
+}
+
+void Mirror(CHalvicImage16& img, EDIT edit)
+{
+    MirrorPlane(img.m_pBits, int(img.m_nWidth), int(img.m_nHeight), edit == EDIT::MIRROR_LEFT_RIGHT);
+}
+
+void Mirror(CChannel8& ch, EDIT edit)
+{
+    MirrorPlane(ch.m_pBits, int(ch.m_nWidth), int(ch.m_nHeight), edit == EDIT::MIRROR_LEFT_RIGHT);
+}
+
+template <class PLANE>
+bool EditPlane(PLANE* pPlane, EDIT edit)
+{
+    if (!HasPixels(pPlane))
+        return false;
+    if (!IsTurn(edit))
+    {
+        Mirror(*pPlane, edit);
+        return true;
+    }
+    PLANE turned;
+    if (!MakeTurned(*pPlane, &turned, edit == EDIT::TURN_RIGHT))
+        return false;
+    if constexpr (std::is_same_v<PLANE, CHalvicImage16>)
+        SwapImages(*pPlane, turned);
+    else
+        SwapPlanes(*pPlane, turned);
+    return true;
+}
+
+// The canvas position of a layer or saved mask of w x h at pt after the edit of a W x H canvas, so that each of its
+// pixels lands where the canvas pixel under it lands. False when it would leave the int range.
+bool EditedOffset(EDIT edit, CSizeI canvas, CPointI pt, uint32_t w, uint32_t h, CPointI* pOut)
+{
+    const int64_t W = canvas.width, H = canvas.height, x = pt.x, y = pt.y;
+    int64_t nx = x, ny = y;
+    switch (edit)
+    {
+    case EDIT::TURN_RIGHT: nx = H - y - int64_t(h); ny = x; break;
+    case EDIT::TURN_LEFT: nx = y; ny = W - x - int64_t(w); break;
+    case EDIT::MIRROR_LEFT_RIGHT: nx = W - x - int64_t(w); break;
+    case EDIT::MIRROR_TOP_BOTTOM: ny = H - y - int64_t(h); break;
+    }
+    constexpr int64_t MIN = std::numeric_limits<int>::min(), MAX = std::numeric_limits<int>::max();
+    if (nx < MIN || nx > MAX || ny < MIN || ny > MAX)
+        return false;
+    *pOut = CPointI(int(nx), int(ny));
+    return true;
+}
+
+// One plane of a document edit: where it is, its new offset, and (for a turn) its turned pixels.
+template <class PLANE>
+struct PLANE_EDIT
+{
+    PLANE* pPlane = nullptr;
+    CPointI* pOffset = nullptr;  // null for the selection, which has none
+    CPointI ptNew;
+    std::unique_ptr<PLANE> pTurned;
+};
+
+template <class PLANE>
+bool PlanEdit(EDIT edit, CSizeI canvas, PLANE* pPlane, CPointI* pOffset, std::vector<PLANE_EDIT<PLANE>>* pPlans)
+{
+    if (!HasPixels(pPlane))
+        return true; // nothing to carry along
+    PLANE_EDIT<PLANE> plan;
+    plan.pPlane = pPlane;
+    plan.pOffset = pOffset;
+    if (pOffset != nullptr && !EditedOffset(edit, canvas, *pOffset, pPlane->m_nWidth, pPlane->m_nHeight, &plan.ptNew))
+        return false;
+    pPlans->push_back(std::move(plan));
+    return true;
+}
+
+template <class PLANE>
+bool MakeTurnedPlanes(EDIT edit, std::vector<PLANE_EDIT<PLANE>>& rgPlans)
+{
+    for (PLANE_EDIT<PLANE>& plan : rgPlans)
+    {
+        plan.pTurned = std::make_unique<PLANE>();
+        if (!MakeTurned(*plan.pPlane, plan.pTurned.get(), edit == EDIT::TURN_RIGHT))
+            return false;
+    }
+    return true;
+}
+
+template <class PLANE>
+void ApplyEdit(EDIT edit, PLANE_EDIT<PLANE>& plan)
+{
+    if (plan.pTurned)
+    {
+        if constexpr (std::is_same_v<PLANE, CHalvicImage16>)
+            SwapImages(*plan.pPlane, *plan.pTurned);
+        else
+            SwapPlanes(*plan.pPlane, *plan.pTurned);
+    }
+    else
+        Mirror(*plan.pPlane, edit);
+    if (plan.pOffset != nullptr)
+        *plan.pOffset = plan.ptNew;
+}
+
+bool EditDocument(COVDoc* pDoc, EDIT edit)
+{
+    if (pDoc == nullptr || pDoc->m_sizeCavas.width < 1 || pDoc->m_sizeCavas.height < 1)
+        return false;
+    const CSizeI canvas = pDoc->m_sizeCavas;
+    std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
+    try
+    {
+        // Plan every plane and make every turned plane first: up to here the document is untouched.
+        std::vector<PLANE_EDIT<CHalvicImage16>> rgLayerPlans;
+        std::vector<COVLayer*> rgLayers;
+        for (size_t i = 0; i < pDoc->m_rgpLayers.size(); i++)
+        {
+            COVLayer* pLayer = pDoc->m_rgpLayers[i].get();
+            if (pLayer == nullptr)
+                return false;
+            // The bottom layer covers the canvas from (0, 0) and keeps that offset.
+            const size_t nBefore = rgLayerPlans.size();
+            if (!PlanEdit(edit, canvas, &pLayer->m_Bmp, i == 0 ? nullptr : &pLayer->m_ptOffset, &rgLayerPlans))
+                return false;
+            if (rgLayerPlans.size() > nBefore)
+                rgLayers.push_back(pLayer);
+        }
+        std::vector<PLANE_EDIT<CChannel8>> rgChannelPlans;
+        PlanEdit(edit, canvas, &pDoc->m_chSelection, nullptr, &rgChannelPlans);
+        for (const std::shared_ptr<SEL_MASK>& pMask : pDoc->m_rgpMasks)
+            if (pMask && !PlanEdit(edit, canvas, &pMask->m_chMask, &pMask->m_ptOffset, &rgChannelPlans))
+                return false;
+        if (IsTurn(edit) && (!MakeTurnedPlanes(edit, rgLayerPlans) || !MakeTurnedPlanes(edit, rgChannelPlans)))
+            return false;
+
+        // Nothing below can fail.
+        for (size_t i = 0; i < rgLayerPlans.size(); i++)
+        {
+            std::lock_guard<std::recursive_mutex> layerLock(rgLayers[i]->m_csLock);
+            ApplyEdit(edit, rgLayerPlans[i]);
+        }
+        for (PLANE_EDIT<CChannel8>& plan : rgChannelPlans)
+            ApplyEdit(edit, plan);
+        if (IsTurn(edit))
+            pDoc->m_sizeCavas = CSizeI(canvas.height, canvas.width);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+} // namespace
+
+bool CSimpleTransform::RotateRight(CHalvicImage16* pImage)
+{
+    return EditPlane(pImage, EDIT::TURN_RIGHT);
+}
+
+bool CSimpleTransform::RotateLeft(CHalvicImage16* pImage)
+{
+    return EditPlane(pImage, EDIT::TURN_LEFT);
+}
+
+bool CSimpleTransform::FlipHorizon(CHalvicImage16* pImage)
+{
+    return EditPlane(pImage, EDIT::MIRROR_LEFT_RIGHT);
+}
+
+bool CSimpleTransform::FlipVertical(CHalvicImage16* pImage)
+{
+    return EditPlane(pImage, EDIT::MIRROR_TOP_BOTTOM);
+}
+
+bool CSimpleTransform::RotateRight(CChannel8* pChannel)
+{
+    return EditPlane(pChannel, EDIT::TURN_RIGHT);
+}
+
+bool CSimpleTransform::RotateLeft(CChannel8* pChannel)
+{
+    return EditPlane(pChannel, EDIT::TURN_LEFT);
+}
+
+bool CSimpleTransform::FlipHorizon(CChannel8* pChannel)
+{
+    return EditPlane(pChannel, EDIT::MIRROR_LEFT_RIGHT);
+}
+
+bool CSimpleTransform::FlipVertical(CChannel8* pChannel)
+{
+    return EditPlane(pChannel, EDIT::MIRROR_TOP_BOTTOM);
+}
+
+bool CSimpleTransform::RotateRight(COVDoc* pDoc)
+{
+    return EditDocument(pDoc, EDIT::TURN_RIGHT);
+}
+
+bool CSimpleTransform::RotateLeft(COVDoc* pDoc)
+{
+    return EditDocument(pDoc, EDIT::TURN_LEFT);
+}
+
+bool CSimpleTransform::FlipHorizon(COVDoc* pDoc)
+{
+    return EditDocument(pDoc, EDIT::MIRROR_LEFT_RIGHT);
+}
+
+bool CSimpleTransform::FlipVertical(COVDoc* pDoc)
+{
+    return EditDocument(pDoc, EDIT::MIRROR_TOP_BOTTOM);
+}

@@ -1,0 +1,335 @@
+// Quarter turns and mirrors: the pixel mapping of images and channels, the turned raster against a plain reference
+// with strips and without, and the document forms (offsets, canvas, every plane landing together, round trips that
+// give the document back byte for byte, and bad input leaving it untouched).
+#include "Src/Algorithm/Geometry/SimpleTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Tests/Algorithm/Geometry/GeometryTestDocs.h"
+#include "Tests/Common/DocSnapshot.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
+#include "Tests/Common/TestChannels.h"
+#include "Tests/Common/TestImages.h"
+
+using namespace GeometryTestDocs;
+
+namespace
+{
+enum OP
+{
+    RR,
+    RL,
+    FH,
+    FV,
+};
+
+const char* Name(OP op)
+{
+    static const char* const rgNames[] = {"RotateRight", "RotateLeft", "FlipHorizon", "FlipVertical"};
+    return rgNames[op];
+}
+
+template <class T>
+bool Apply(OP op, T* p)
+{
+    CSimpleTransform st;
+    switch (op)
+    {
+    case RR: return st.RotateRight(p);
+    case RL: return st.RotateLeft(p);
+    case FH: return st.FlipHorizon(p);
+    case FV: return st.FlipVertical(p);
+    }
+    return false;
+}
+
+// Sample values of a 3 x 2 plane, row by row: 1 2 3 / 4 5 6.
+constexpr uint8_t SOURCE_3X2[] = {1, 2, 3, 4, 5, 6};
+
+struct MAPPING_CASE
+{
+    OP op;
+    uint32_t nWidth, nHeight;
+    uint8_t rgWant[6]; // the result row by row
+};
+
+// Written out by hand from the turn and mirror rules: a right turn's top row is the left column read upwards, a left
+// turn's the right column read downwards.
+const MAPPING_CASE MAPPING_CASES[] = {
+    {RR, 2, 3, {4, 1, 5, 2, 6, 3}},
+    {RL, 2, 3, {3, 6, 2, 5, 1, 4}},
+    {FH, 3, 2, {3, 2, 1, 6, 5, 4}},
+    {FV, 3, 2, {4, 5, 6, 1, 2, 3}},
+};
+
+// The 16-bit pixel carrying sample value v: every component different, so the whole 8-byte pixel must travel.
+CPixel16 PixelOf(uint8_t v)
+{
+    return CPixel16(uint16_t(v * 100), uint16_t(v * 10), uint16_t(v), uint16_t(v * 1000));
+}
+
+TEST(SimpleTransform, PixelMappingOfImagesAndChannelsOn3x2)
+{
+    for (const MAPPING_CASE& c : MAPPING_CASES)
+    {
+        SCOPED_TRACE(Name(c.op));
+        CChannel8 ch;
+        CHalvicImage16 img;
+        ASSERT_TRUE(ch.Create(3, 2));
+        ASSERT_TRUE(img.Create(3, 2));
+        for (int i = 0; i < 6; i++)
+        {
+            ch.m_pBits[i] = SOURCE_3X2[i];
+            img.m_pBits[i] = PixelOf(SOURCE_3X2[i]);
+        }
+        const CChannel8* pChannelObject = &ch;
+        ASSERT_TRUE(Apply(c.op, &ch));
+        ASSERT_TRUE(Apply(c.op, &img));
+        EXPECT_EQ(&ch, pChannelObject);
+        ASSERT_EQ(ch.m_nWidth, c.nWidth);
+        ASSERT_EQ(ch.m_nHeight, c.nHeight);
+        ASSERT_EQ(img.m_nWidth, c.nWidth);
+        ASSERT_EQ(img.m_nHeight, c.nHeight);
+        EXPECT_EQ(img.m_nTotalPixel, 6u);
+        for (int i = 0; i < 6; i++)
+        {
+            EXPECT_EQ(ch.m_pBits[i], c.rgWant[i]) << "sample " << i;
+            EXPECT_EQ(img.m_pBits[i], PixelOf(c.rgWant[i])) << "pixel " << i;
+        }
+    }
+}
+
+// The turns written plainly from their definition, pixel by pixel.
+std::unique_ptr<CHalvicImage16> ReferenceTurn(const CHalvicImage16& src, bool bRight)
+{
+    const int w = int(src.m_nWidth), h = int(src.m_nHeight);
+    auto out = std::make_unique<CHalvicImage16>();
+    EXPECT_TRUE(out->Create(uint32_t(h), uint32_t(w)));
+    for (int y = 0; y < w; y++)
+        for (int x = 0; x < h; x++)
+            *out->GetBuffer(x, y) = bRight ? src.GetPixel(y, h - 1 - x) : src.GetPixel(w - 1 - y, x);
+    return out;
+}
+
+TEST(SimpleTransform, TurnsOfALargeImageMatchAPlainReferenceWithStripsAndWithout)
+{
+    // About a megapixel, so the helper pool really splits, with sides that end inside a tile.
+    auto src = TestImages::Noise16(1031, 977, 11, /*bNoisyAlpha=*/true);
+    for (bool bRight : {true, false})
+    {
+        SCOPED_TRACE(bRight ? "right" : "left");
+        const auto want = ReferenceTurn(*src, bRight);
+        CHalvicImage16 inline1, strips;
+        ASSERT_TRUE(inline1.DuplicateFrom(src.get()));
+        ASSERT_TRUE(strips.DuplicateFrom(src.get()));
+        CSimpleTransform st;
+        ASSERT_TRUE(bRight ? st.RotateRight(&inline1) : st.RotateLeft(&inline1));
+        {
+            CTestAlgorithmWorker worker(/*nHelpers=*/4);
+            ASSERT_TRUE(worker.Started());
+            ASSERT_TRUE(bRight ? st.RotateRight(&strips) : st.RotateLeft(&strips));
+        }
+        EXPECT_TRUE(TestImages::ImagesNear(inline1, *want, 0));
+        EXPECT_TRUE(TestImages::ImagesNear(strips, *want, 0));
+    }
+    // The mirrors in place, with strips: twice gives the source back, once moves the corner pixel.
+    CTestAlgorithmWorker worker(/*nHelpers=*/4);
+    for (OP op : {FH, FV})
+    {
+        SCOPED_TRACE(Name(op));
+        CHalvicImage16 img;
+        ASSERT_TRUE(img.DuplicateFrom(src.get()));
+        ASSERT_TRUE(Apply(op, &img));
+        EXPECT_EQ(img.GetPixel(0, 0), op == FH ? src->GetPixel(1030, 0) : src->GetPixel(0, 976));
+        ASSERT_TRUE(Apply(op, &img));
+        EXPECT_TRUE(TestImages::ImagesNear(img, *src, 0));
+    }
+    // A channel of odd size turns like the image.
+    auto ch = TestChannels::Noise8(1031, 977, 12);
+    CChannel8 turned;
+    ASSERT_TRUE(turned.DuplicateFrom(ch.get()));
+    ASSERT_TRUE(CSimpleTransform().RotateRight(&turned));
+    ASSERT_EQ(turned.m_nWidth, 977u);
+    for (int y = 0; y < 1031; y += 97)
+        for (int x = 0; x < 977; x += 13)
+            ASSERT_EQ(turned.Get(x, y), ch->Get(y, 976 - x)) << x << "," << y;
+}
+
+TEST(SimpleTransform, ImageAndChannelFormsRefuseNullAndEmptyPlanes)
+{
+    CHalvicImage16 empty;
+    CChannel8 emptyChannel;
+    for (OP op : {RR, RL, FH, FV})
+    {
+        SCOPED_TRACE(Name(op));
+        EXPECT_FALSE(Apply(op, static_cast<CHalvicImage16*>(nullptr)));
+        EXPECT_FALSE(Apply(op, static_cast<CChannel8*>(nullptr)));
+        EXPECT_FALSE(Apply(op, &empty));
+        EXPECT_FALSE(Apply(op, &emptyChannel));
+        EXPECT_FALSE(Apply(op, static_cast<COVDoc*>(nullptr)));
+    }
+}
+
+TEST(SimpleTransform, LayerOffsetsOfThe300x200Document)
+{
+    const struct
+    {
+        OP op;
+        CSizeI canvas;
+        CPointI ptLayer;
+    } rgCases[] = {
+        {RR, CSizeI(200, 300), CPointI(140, 10)}, // (H - y - h, x)
+        {RL, CSizeI(200, 300), CPointI(20, 240)}, // (y, W - x - w)
+        {FH, CSizeI(300, 200), CPointI(240, 20)}, // (W - x - w, y)
+        {FV, CSizeI(300, 200), CPointI(10, 140)}, // (x, H - y - h)
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(Name(c.op));
+        auto pDoc = NewDocument(300, 200);
+        COVLayer* pLayer = AddLayer(*pDoc, 50, 40, CPointI(10, 20), 2);
+        ASSERT_TRUE(Apply(c.op, pDoc.get()));
+        EXPECT_EQ(pDoc->m_sizeCavas, c.canvas);
+        EXPECT_EQ(pLayer->m_ptOffset, c.ptLayer);
+        EXPECT_EQ(pDoc->m_rgpLayers[0]->m_ptOffset, CPointI(0, 0));
+        EXPECT_EQ(int(pDoc->m_rgpLayers[0]->m_Bmp.m_nWidth), c.canvas.width);
+        const bool bTurn = c.op == RR || c.op == RL;
+        EXPECT_EQ(pLayer->m_Bmp.m_nWidth, bTurn ? 40u : 50u);
+    }
+}
+
+// Copies the canvas window of the bottom layer under (ptAt, w x h) into a new layer there, and the selection's
+// window into a saved mask there: each upper plane then holds exactly what lies under it.
+void AddCopiesOfWhatLiesBelow(COVDoc& doc, CPointI ptAt, int w, int h)
+{
+    const CHalvicImage16& bottom = doc.m_rgpLayers[0]->m_Bmp;
+    CHalvicImage16 img;
+    ASSERT_TRUE(img.Create(uint32_t(w), uint32_t(h)));
+    CChannel8 ch;
+    ASSERT_TRUE(ch.Create(uint32_t(w), uint32_t(h)));
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+        {
+            *img.GetBuffer(x, y) = bottom.GetPixel(ptAt.x + x, ptAt.y + y);
+            ch.Set(x, y, doc.m_chSelection.Get(ptAt.x + x, ptAt.y + y));
+        }
+    AddLayer(doc, img, ptAt);
+    AddMask(doc, ch, ptAt);
+}
+
+// Every pixel of every upper layer equals the bottom pixel under it, and every saved mask byte the selection byte
+// under it.
+::testing::AssertionResult UpperPlanesMatchWhatLiesBelow(const COVDoc& doc)
+{
+    const CHalvicImage16& bottom = doc.m_rgpLayers[0]->m_Bmp;
+    for (size_t i = 1; i < doc.m_rgpLayers.size(); i++)
+    {
+        const COVLayer& layer = *doc.m_rgpLayers[i];
+        for (int y = 0; y < int(layer.m_Bmp.m_nHeight); y++)
+            for (int x = 0; x < int(layer.m_Bmp.m_nWidth); x++)
+                if (layer.m_Bmp.GetPixel(x, y) != bottom.GetPixel(layer.m_ptOffset.x + x, layer.m_ptOffset.y + y))
+                    return ::testing::AssertionFailure() << "layer " << i << " pixel " << x << "," << y;
+    }
+    for (size_t i = 0; i < doc.m_rgpMasks.size(); i++)
+    {
+        const SEL_MASK& mask = *doc.m_rgpMasks[i];
+        for (int y = 0; y < int(mask.m_chMask.m_nHeight); y++)
+            for (int x = 0; x < int(mask.m_chMask.m_nWidth); x++)
+                if (mask.m_chMask.Get(x, y) !=
+                    doc.m_chSelection.Get(mask.m_ptOffset.x + x, mask.m_ptOffset.y + y))
+                    return ::testing::AssertionFailure() << "mask " << i << " byte " << x << "," << y;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SimpleTransform, LayersSelectionAndSavedMasksLandOnTheSameCanvasPixels)
+{
+    for (OP op : {RR, RL, FH, FV})
+    {
+        SCOPED_TRACE(Name(op));
+        auto pDoc = NewDocument(37, 23);
+        AddSelection(*pDoc, 3);
+        AddCopiesOfWhatLiesBelow(*pDoc, CPointI(4, 2), 11, 7);
+        AddCopiesOfWhatLiesBelow(*pDoc, CPointI(0, 0), 37, 23); // canvas-sized, at (0, 0)
+        AddCopiesOfWhatLiesBelow(*pDoc, CPointI(30, 20), 7, 3); // touching the right and bottom edges
+        ASSERT_TRUE(UpperPlanesMatchWhatLiesBelow(*pDoc));
+        ASSERT_TRUE(Apply(op, pDoc.get()));
+        EXPECT_TRUE(UpperPlanesMatchWhatLiesBelow(*pDoc));
+        EXPECT_EQ(pDoc->m_rgpLayers[2]->m_ptOffset, CPointI(0, 0));
+        EXPECT_EQ(pDoc->m_rgpMasks[1]->m_ptOffset, CPointI(0, 0));
+        EXPECT_EQ(pDoc->m_chSelection.m_nWidth, uint32_t(pDoc->m_sizeCavas.width));
+    }
+}
+
+// Three layers (one partly off the canvas), a selection and two saved masks, current layer 1, changed flag clear.
+std::unique_ptr<COVDoc> MixedDocument()
+{
+    auto pDoc = NewDocument(41, 29);
+    AddLayer(*pDoc, 13, 9, CPointI(-4, 6), 2);
+    AddLayer(*pDoc, 6, 17, CPointI(30, 20), 3);
+    AddSelection(*pDoc, 4);
+    AddMask(*pDoc, 8, 5, CPointI(3, -2), 5);
+    AddMask(*pDoc, 41, 29, CPointI(0, 0), 6);
+    pDoc->m_nCurLayer = 1;
+    pDoc->m_bChanged = 0;
+    return pDoc;
+}
+
+TEST(SimpleTransform, RoundTripsGiveTheDocumentBackByteForByte)
+{
+    const struct
+    {
+        const char* szName;
+        std::vector<OP> rgOps;
+    } rgCases[] = {
+        {"four right turns", {RR, RR, RR, RR}},
+        {"four left turns", {RL, RL, RL, RL}},
+        {"right then left", {RR, RL}},
+        {"left then right", {RL, RR}},
+        {"two left-right mirrors", {FH, FH}},
+        {"two top-bottom mirrors", {FV, FV}},
+        {"both mirrors then two right turns", {FH, FV, RR, RR}},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.szName);
+        auto pDoc = MixedDocument();
+        const DOC_SNAPSHOT before(*pDoc);
+        for (OP op : c.rgOps)
+            ASSERT_TRUE(Apply(op, pDoc.get())) << Name(op);
+        EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
+    }
+    // One step alone changes the document but never its changed flag or current layer.
+    auto pDoc = MixedDocument();
+    ASSERT_TRUE(Apply(RR, pDoc.get()));
+    EXPECT_EQ(pDoc->m_bChanged, 0);
+    EXPECT_EQ(pDoc->m_nCurLayer, 1);
+}
+
+TEST(SimpleTransform, AnOffsetLeavingTheIntRangeFailsWithTheDocumentUntouched)
+{
+    for (OP op : {RR, RL, FH, FV})
+    {
+        SCOPED_TRACE(Name(op));
+        auto pDoc = MixedDocument();
+        // A saved mask at the far top-left: every edit's new offset for it leaves the int range.
+        pDoc->m_rgpMasks[0]->m_ptOffset = CPointI(std::numeric_limits<int>::min(), std::numeric_limits<int>::min());
+        const DOC_SNAPSHOT before(*pDoc);
+        EXPECT_FALSE(Apply(op, pDoc.get()));
+        EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
+    }
+    // An empty canvas is refused too.
+    auto pDoc = MixedDocument();
+    pDoc->m_sizeCavas = CSizeI(0, 29);
+    const DOC_SNAPSHOT before(*pDoc);
+    EXPECT_FALSE(Apply(RR, pDoc.get()));
+    EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
+}
+} // namespace
