@@ -9,10 +9,25 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 namespace
 {
+// Blocks from this size on are backed by 2 MiB pages where the system offers them on request: a 24-megapixel
+// picture then takes about a hundred page faults on its first write instead of tens of thousands.
+constexpr uint32_t HUGE_PAGE_BLOCK = 8u << 20;
+constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+
+// Asks for huge pages over the whole 2 MiB pages inside the block; a system without them ignores the request.
+void AdviseHugePages(uint8_t* pBlock, uint32_t dwSize)
+{
+    const uintptr_t nStart = (reinterpret_cast<uintptr_t>(pBlock) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(pBlock) + dwSize) & ~(HUGE_PAGE - 1);
+    if (nEnd > nStart)
+        madvise(reinterpret_cast<void*>(nStart), nEnd - nStart, MADV_HUGEPAGE);
+}
+
 // The block is 16 bytes longer than the pixel data so the first pixel can be moved onto a 16-byte boundary.
 constexpr uint32_t BLOCK_SLACK = 16;
 
@@ -144,7 +159,10 @@ uint8_t* HalvicNew(uint32_t dwSize)
     // Sizes derive from file headers, so an oversized request is refused rather than asserted.
     if (dwSize == 0 || dwSize > uint32_t(INT_MAX))
         return nullptr;
-    return new (std::nothrow) uint8_t[dwSize];
+    uint8_t* pBlock = new (std::nothrow) uint8_t[dwSize];
+    if (pBlock != nullptr && dwSize >= HUGE_PAGE_BLOCK)
+        AdviseHugePages(pBlock, dwSize);
+    return pBlock;
 }
 
 void InitImageCore()

@@ -17,6 +17,10 @@
 #include <limits>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // Corners and coefficients are refused beyond this magnitude, so that positions in 32.32 fixed point and the
@@ -105,21 +109,94 @@ struct SAMPLE_AXIS
     int i0, i1, w;
 };
 
+// The left (top) sample's weight of a fixed-point position at or above 0.
+inline int Weight(int64_t fx)
+{
+    return int(((uint64_t(1) << FIXED_SHIFT) - (uint64_t(fx) & FRACTION_MASK)) >> FRACTION_TO_WEIGHT_SHIFT);
+}
+
 SAMPLE_AXIS Axis(int64_t fx, int nSize)
 {
     if (fx < 0)
         return {0, nSize > 1 ? 1 : 0, WEIGHT_ONE};
     int64_t i = fx >> FIXED_SHIFT;
-    const int w = int(((uint64_t(1) << FIXED_SHIFT) - (uint64_t(fx) & FRACTION_MASK)) >> FRACTION_TO_WEIGHT_SHIFT);
+    const int w = Weight(fx);
     const int nLast = std::max(0, nSize - 2);
     if (i > nLast)
         i = nLast;
     return {int(i), std::min(int(i) + 1, nSize - 1), w};
 }
 
+#if defined(__SSE2__)
+// The blend below with all four components at once, exactly: each 8-bit weight pair multiplies a pair of samples
+// biased by -32768 into signed 16 bits (pmaddwd), and adding 256 * 32768 back gives w * p + (256 - w) * q.
+constexpr int SAMPLE_BIAS = 32768;
+constexpr int PRODUCT_BIAS = SAMPLE_BIAS * WEIGHT_ONE;
+
+inline __m128i WeightPair(int w)
+{
+    return _mm_set1_epi32(int((uint32_t(WEIGHT_ONE - w) << 16) | uint32_t(w)));
+}
+
+// (w * p + (256 - w) * q) >> 8 of the biased 16-bit lanes pq = (p0, q0, p1, q1, ...), as four 32-bit lanes.
+inline __m128i BlendPairs(__m128i pq, __m128i weights)
+{
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pq, weights), _mm_set1_epi32(PRODUCT_BIAS)), WEIGHT_SHIFT);
+}
+
+inline void BlendPixel(const CPixel16* p00, const CPixel16* p10, const CPixel16* p01, const CPixel16* p11, int wx,
+                       int wy, CPixel16* pOut)
+{
+    const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i wxPair = WeightPair(wx);
+    const __m128i top = BlendPairs(
+        _mm_xor_si128(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p00)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p10))),
+                      bias),
+        wxPair);
+    const __m128i bottom = BlendPairs(
+        _mm_xor_si128(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p01)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p11))),
+                      bias),
+        wxPair);
+    // Both rows back to biased 16 bits, interleaved as (top, bottom) pairs.
+    const __m128i sampleBias = _mm_set1_epi32(SAMPLE_BIAS);
+    const __m128i tb = _mm_unpacklo_epi16(_mm_packs_epi32(_mm_sub_epi32(top, sampleBias), sampleBias),
+                                          _mm_packs_epi32(_mm_sub_epi32(bottom, sampleBias), sampleBias));
+    const __m128i value = BlendPairs(tb, WeightPair(wy));
+    // To unsigned 16 bits (biased pack, bias removed), alpha made opaque.
+    __m128i out = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(value, sampleBias), sampleBias), bias);
+    out = _mm_or_si128(out, _mm_set_epi32(0, 0, int(0xFFFF0000u), 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut), out);
+}
+#else
 inline uint16_t Blend(int w, uint16_t p, uint16_t q)
 {
     return uint16_t((w * p + (WEIGHT_ONE - w) * q) >> WEIGHT_SHIFT);
+}
+
+inline void BlendPixel(const CPixel16* p00, const CPixel16* p10, const CPixel16* p01, const CPixel16* p11, int wx,
+                       int wy, CPixel16* pOut)
+{
+    pOut->b = Blend(wy, Blend(wx, p00->b, p10->b), Blend(wx, p01->b, p11->b));
+    pOut->g = Blend(wy, Blend(wx, p00->g, p10->g), Blend(wx, p01->g, p11->g));
+    pOut->r = Blend(wy, Blend(wx, p00->r, p10->r), Blend(wx, p01->r, p11->r));
+    pOut->a = OPAQUE;
+}
+#endif
+
+// True when every position of a row of nWidth steps lies at or above 0 and below the last column and row of a W x H
+// source, where Axis neither raises nor lowers anything. The walk is linear, so its two ends decide.
+bool RowInside(const ROW_WALK& walk, int nWidth, int W, int H)
+{
+    if (W < 2 || H < 2)
+        return false;
+    const int64_t nLast = nWidth - 1;
+    const int64_t xEnd = walk.x0 + walk.dx * nLast, yEnd = walk.y0 + walk.dy * nLast;
+    // Positions below (size - 1) << 32 truncate to at most size - 2.
+    const int64_t xLimit = int64_t(W - 1) << FIXED_SHIFT, yLimit = int64_t(H - 1) << FIXED_SHIFT;
+    return std::min(walk.x0, xEnd) >= 0 && std::min(walk.y0, yEnd) >= 0 && std::max(walk.x0, xEnd) < xLimit &&
+           std::max(walk.y0, yEnd) < yLimit;
 }
 
 void ResampleRows(const CHalvicImage16& src, CHalvicImage16* pDst, const CSimpleTransform::_FREE_CROP_& fc,
@@ -142,16 +219,23 @@ void ResampleRows(const CHalvicImage16& src, CHalvicImage16* pDst, const CSimple
         walk.dy = ToFixed((Ay + Dy * i / fc.nHeight) / fc.nWidth);
         CPixel16* pOut = pDst->GetBuffer(0, i);
         int64_t fx = walk.x0, fy = walk.y0;
+        if (RowInside(walk, fc.nWidth, W, H))
+        {
+            // No position of the row needs raising or lowering: the four samples are neighbours.
+            const ptrdiff_t nStride = W;
+            for (int j = 0; j < fc.nWidth; j++, fx += walk.dx, fy += walk.dy)
+            {
+                const CPixel16* p = src.m_pBits + (fy >> FIXED_SHIFT) * nStride + (fx >> FIXED_SHIFT);
+                BlendPixel(p, p + 1, p + nStride, p + nStride + 1, Weight(fx), Weight(fy), pOut + j);
+            }
+            continue;
+        }
         for (int j = 0; j < fc.nWidth; j++, fx += walk.dx, fy += walk.dy)
         {
             const SAMPLE_AXIS ax = Axis(fx, W), ay = Axis(fy, H);
-            const CPixel16 p00 = src.GetPixel(ax.i0, ay.i0), p10 = src.GetPixel(ax.i1, ay.i0);
-            const CPixel16 p01 = src.GetPixel(ax.i0, ay.i1), p11 = src.GetPixel(ax.i1, ay.i1);
-            CPixel16& out = pOut[j];
-            out.b = Blend(ay.w, Blend(ax.w, p00.b, p10.b), Blend(ax.w, p01.b, p11.b));
-            out.g = Blend(ay.w, Blend(ax.w, p00.g, p10.g), Blend(ax.w, p01.g, p11.g));
-            out.r = Blend(ay.w, Blend(ax.w, p00.r, p10.r), Blend(ax.w, p01.r, p11.r));
-            out.a = OPAQUE;
+            const CPixel16* pRow0 = src.GetBuffer(0, ay.i0);
+            const CPixel16* pRow1 = src.GetBuffer(0, ay.i1);
+            BlendPixel(pRow0 + ax.i0, pRow0 + ax.i1, pRow1 + ax.i0, pRow1 + ax.i1, ax.w, ay.w, pOut + j);
         }
     }
 }
