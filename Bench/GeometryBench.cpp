@@ -65,19 +65,9 @@ std::unique_ptr<CHalvicImage16> MakeNoise(int nWidth, int nHeight, uint64_t nSee
     return img;
 }
 
-bool Apply(CSimpleTransform& st, OP op, CHalvicImage16* p)
-{
-    switch (op)
-    {
-    case RR: return st.RotateRight(p);
-    case RL: return st.RotateLeft(p);
-    case FH: return st.FlipHorizon(p);
-    case FV: return st.FlipVertical(p);
-    }
-    return false;
-}
-
-bool Apply(CSimpleTransform& st, OP op, COVDoc* p)
+// One edit of an image or a whole document.
+template <class T>
+bool Apply(CSimpleTransform& st, OP op, T* p)
 {
     switch (op)
     {
@@ -332,7 +322,8 @@ BOARD_ERROR LineErrors(const PLANE_VIEW& img, bool bColumns)
     const int nLines = bColumns ? BOARD_COLUMNS : BOARD_ROWS, nCross = bColumns ? BOARD_ROWS : BOARD_COLUMNS;
     const int nAlong = bColumns ? img.h : img.w, nAcross = bColumns ? img.w : img.h;
     const double dCrossCell = double(nAlong) / nCross;
-    std::vector<std::vector<double>> rgT(static_cast<size_t>(nLines)), rgS(static_cast<size_t>(nLines)); // along, across
+    // Line by line: where along the line each crossing was found, and where across it.
+    std::vector<std::vector<double>> rgT(static_cast<size_t>(nLines)), rgS(static_cast<size_t>(nLines));
     std::vector<double> rgFound;
     for (int t = 0; t < nAlong; t++)
     {

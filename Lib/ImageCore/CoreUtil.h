@@ -41,21 +41,6 @@ struct CRectI
     void SetRight(int nRight) { width = nRight - x; }
     void SetBottom(int nBottom) { height = nBottom - y; }
 
-    // The two ways a rectangle is given by its edges, named so they never mix. FromEdges takes the exclusive right
-    // and bottom edges this type keeps (one past the last column and row). FromInclusiveCorners takes the first and
-    // the last pixel that belong to it, in either order, as a crop box whose two corners are both kept: (2, 3) and
-    // (5, 3) give (2, 3, 4, 1).
-    static CRectI FromEdges(int nLeft, int nTop, int nRight, int nBottom)
-    {
-        return CRectI(nLeft, nTop, nRight - nLeft, nBottom - nTop);
-    }
-    static CRectI FromInclusiveCorners(const CPointI& ptA, const CPointI& ptB)
-    {
-        const int nLeft = ptA.x < ptB.x ? ptA.x : ptB.x, nRight = ptA.x < ptB.x ? ptB.x : ptA.x;
-        const int nTop = ptA.y < ptB.y ? ptA.y : ptB.y, nBottom = ptA.y < ptB.y ? ptB.y : ptA.y;
-        return FromEdges(nLeft, nTop, nRight + 1, nBottom + 1);
-    }
-
     bool operator==(const CRectI& o) const
     {
         return x == o.x && y == o.y && width == o.width && height == o.height;

@@ -7,7 +7,7 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 
-// Block, first sample, sizes and byte count: all a CChannel8 has. Images use SwapImages.
+// Block, first sample, sizes and byte count: all a CChannel8 has.
 template <class PLANE>
 void SwapPlanes(PLANE& a, PLANE& b)
 {
@@ -19,8 +19,8 @@ void SwapPlanes(PLANE& a, PLANE& b)
 }
 
 // A 16-bit image: the plane fields and the pixel count.
-inline void SwapImages(CHalvicImage16& a, CHalvicImage16& b)
+inline void SwapPlanes(CHalvicImage16& a, CHalvicImage16& b)
 {
-    SwapPlanes(a, b);
+    SwapPlanes<CHalvicImage16>(a, b);
     std::swap(a.m_nTotalPixel, b.m_nTotalPixel);
 }

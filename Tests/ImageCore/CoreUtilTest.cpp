@@ -1,18 +1,19 @@
 // Rectangle helpers with exclusive edges, the symbolic-link test and the bounded wide-text copy.
 #include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/ImageCore/RectEdges.h"
 
 #include "Tests/Common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
 namespace
 {
-const auto FromEdges = &CRectI::FromEdges;
+// Edges as (left, top, right, bottom) with right and bottom exclusive.
+const auto FromEdges = &RectFromEdges;
 
 std::wstring Widen(const std::string& sz)
 {
@@ -33,33 +34,6 @@ TEST(CoreUtil, RectEdgesAreExclusive)
     EXPECT_EQ(rc, CRectI(5, 3, 3, 4));
     rc.SetBottom(3);
     EXPECT_EQ(rc.height, 0);
-}
-
-TEST(CoreUtil, EdgesAndInclusiveCornersNameTheSamePixelsApart)
-{
-    // Exclusive edges: one past the last column and row.
-    EXPECT_EQ(CRectI::FromEdges(2, 3, 12, 7), CRectI(2, 3, 10, 4));
-    EXPECT_EQ(CRectI::FromEdges(4, 4, 4, 9).width, 0);
-    // Inclusive corners: both corner pixels belong, in either order; one pixel gives a 1 x 1 rectangle.
-    const struct
-    {
-        CPointI ptA, ptB;
-        CRectI rcWant;
-    } rgCases[] = {
-        {CPointI(2, 3), CPointI(5, 3), CRectI(2, 3, 4, 1)},
-        {CPointI(5, 9), CPointI(2, 3), CRectI(2, 3, 4, 7)},
-        {CPointI(7, 1), CPointI(0, 4), CRectI(0, 1, 8, 4)},
-        {CPointI(-3, -2), CPointI(-3, -2), CRectI(-3, -2, 1, 1)},
-    };
-    for (const auto& c : rgCases)
-    {
-        SCOPED_TRACE(::testing::Message() << c.ptA.x << "," << c.ptA.y << " .. " << c.ptB.x << "," << c.ptB.y);
-        const CRectI rc = CRectI::FromInclusiveCorners(c.ptA, c.ptB);
-        EXPECT_EQ(rc, c.rcWant);
-        EXPECT_EQ(rc.Right() - 1, std::max(c.ptA.x, c.ptB.x)); // the last column is a kept corner's
-    }
-    // The whole canvas of W x H, from its first to its last pixel.
-    EXPECT_EQ(CRectI::FromInclusiveCorners(CPointI(0, 0), CPointI(299, 199)), CRectI(0, 0, 300, 200));
 }
 
 TEST(CoreUtil, RectHelperTable)

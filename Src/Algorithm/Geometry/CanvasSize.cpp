@@ -42,10 +42,8 @@ bool ResizeCanvas(COVDoc* pDoc, CSizeI sizeNew, CPointI ptOffset, CPixel16 pixFi
         (pSrcImage->m_pBits == nullptr || pSrcImage->m_nWidth != uint32_t(sizeNew.width) ||
          pSrcImage->m_nHeight != uint32_t(sizeNew.height)))
         return false;
-    std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
-
-    // Every new offset, the new bottom image and the moved selection first: up to the commit the document is
-    // untouched.
+    // Every new offset, the new bottom image and the moved selection first, reading the document without its lock
+    // (only this thread changes it): up to the commit the document is untouched.
     std::vector<CPointI> rgLayerOffsets(pDoc->m_rgpLayers.size()), rgMaskOffsets(pDoc->m_rgpMasks.size());
     for (size_t i = 1; i < pDoc->m_rgpLayers.size(); i++)
         if (!Moved(pDoc->m_rgpLayers[i]->m_ptOffset, ptOffset, &rgLayerOffsets[i]))
@@ -65,9 +63,10 @@ bool ResizeCanvas(COVDoc* pDoc, CSizeI sizeNew, CPointI ptOffset, CPixel16 pixFi
         return false;
 
     // Commit: nothing below can fail.
+    std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
     {
         std::lock_guard<std::recursive_mutex> layerLock(bottom.m_csLock);
-        SwapImages(bottom.m_Bmp, base);
+        SwapPlanes(bottom.m_Bmp, base);
     }
     for (size_t i = 1; i < pDoc->m_rgpLayers.size(); i++)
     {

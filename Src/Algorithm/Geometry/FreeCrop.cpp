@@ -248,6 +248,17 @@ bool CoefficientsInRange(const CSimpleTransform::_FREE_CROP_& fc)
                 return false;
     return true;
 }
+// The source straightened into pResult, created at the record's size. False for an empty source, a record without a
+// size or with coefficients out of range, or no memory.
+bool Straighten(const CHalvicImage16& src, const CSimpleTransform::_FREE_CROP_& fc, CHalvicImage16* pResult)
+{
+    if (src.m_pBits == nullptr || fc.nWidth < 1 || fc.nHeight < 1 || !CoefficientsInRange(fc) ||
+        !pResult->Create(uint32_t(fc.nWidth), uint32_t(fc.nHeight)))
+        return false;
+    ForRowBands(fc.nHeight, uint64_t(fc.nWidth) * uint64_t(fc.nHeight), 1,
+                [&](int nFrom, int nTo) { ResampleRows(src, pResult, fc, nFrom, nTo); });
+    return true;
+}
 } // namespace
 
 void CaculatePerspective012(const CPointI* P, double& a, double& b, double& c, double& d, double& e, double& f)
@@ -329,16 +340,10 @@ void CSimpleTransform::CaculateTrans(double& u, double& v) const
 
 bool CSimpleTransform::FreeCrop(CHalvicImage16* pImage)
 {
-    const _FREE_CROP_& fc = m_FreeCrop;
-    if (pImage == nullptr || pImage->m_pBits == nullptr || fc.nWidth < 1 || fc.nHeight < 1 ||
-        !CoefficientsInRange(fc))
-        return false;
     CHalvicImage16 result;
-    if (!result.Create(uint32_t(fc.nWidth), uint32_t(fc.nHeight)))
+    if (pImage == nullptr || !Straighten(*pImage, m_FreeCrop, &result))
         return false;
-    ForRowBands(fc.nHeight, uint64_t(fc.nWidth) * uint64_t(fc.nHeight), 1,
-                [&](int nFrom, int nTo) { ResampleRows(*pImage, &result, fc, nFrom, nTo); });
-    SwapImages(*pImage, result);
+    SwapPlanes(*pImage, result);
     return true;
 }
 
@@ -351,11 +356,16 @@ bool CSimpleTransform::FreeCrop(COVDoc* pDoc, const CPointI* rgCorners)
     FCCaculateSize(rgCorners);
     if (m_FreeCrop.nWidth < FREE_CROP_MIN_SIDE || m_FreeCrop.nHeight < FREE_CROP_MIN_SIDE)
         return false;
-    std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
+    // The layer is read without the locks (only this thread changes the document); they guard the commit.
     COVLayer& layer = *pDoc->m_rgpLayers[0];
-    std::lock_guard<std::recursive_mutex> layerLock(layer.m_csLock);
-    if (!FreeCrop(&layer.m_Bmp))
+    CHalvicImage16 result;
+    if (!Straighten(layer.m_Bmp, m_FreeCrop, &result))
         return false;
+    std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
+    {
+        std::lock_guard<std::recursive_mutex> layerLock(layer.m_csLock);
+        SwapPlanes(layer.m_Bmp, result);
+    }
     pDoc->m_nCurLayer = 0;
     pDoc->m_sizeCavas = CSizeI(m_FreeCrop.nWidth, m_FreeCrop.nHeight);
     pDoc->m_chSelection.Free();

@@ -147,10 +147,7 @@ bool EditPlane(PLANE* pPlane, EDIT edit)
     PLANE turned;
     if (!MakeTurned(*pPlane, &turned, edit == EDIT::TURN_RIGHT))
         return false;
-    if constexpr (std::is_same_v<PLANE, CHalvicImage16>)
-        SwapImages(*pPlane, turned);
-    else
-        SwapPlanes(*pPlane, turned);
+    SwapPlanes(*pPlane, turned);
     return true;
 }
 
@@ -215,10 +212,7 @@ void ApplyEdit(EDIT edit, PLANE_EDIT<PLANE>& plan)
 {
     if (plan.pTurned)
     {
-        if constexpr (std::is_same_v<PLANE, CHalvicImage16>)
-            SwapImages(*plan.pPlane, *plan.pTurned);
-        else
-            SwapPlanes(*plan.pPlane, *plan.pTurned);
+        SwapPlanes(*plan.pPlane, *plan.pTurned);
     }
     else
         Mirror(*plan.pPlane, edit);
@@ -231,10 +225,10 @@ bool EditDocument(COVDoc* pDoc, EDIT edit)
     if (pDoc == nullptr || pDoc->m_sizeCavas.width < 1 || pDoc->m_sizeCavas.height < 1)
         return false;
     const CSizeI canvas = pDoc->m_sizeCavas;
-    std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
     try
     {
-        // Plan every plane and make every turned plane first: up to here the document is untouched.
+        // Plan every plane and make every turned plane first, reading the document without its lock (only this
+        // thread changes it): up to here the document is untouched.
         std::vector<PLANE_EDIT<CHalvicImage16>> rgLayerPlans;
         std::vector<COVLayer*> rgLayers;
         for (size_t i = 0; i < pDoc->m_rgpLayers.size(); i++)
@@ -257,7 +251,8 @@ bool EditDocument(COVDoc* pDoc, EDIT edit)
         if (IsTurn(edit) && (!MakeTurnedPlanes(edit, rgLayerPlans) || !MakeTurnedPlanes(edit, rgChannelPlans)))
             return false;
 
-        // Nothing below can fail.
+        // Nothing below can fail. A mirror works in place, under the layer's lock like every change.
+        std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
         for (size_t i = 0; i < rgLayerPlans.size(); i++)
         {
             std::lock_guard<std::recursive_mutex> layerLock(rgLayers[i]->m_csLock);

@@ -6,15 +6,18 @@
 // Every operation runs synchronously on the calling thread (its pixel loops as strips of the helper pool when one
 // runs), changes its argument in place and keeps the objects' identity: results are built in scratch planes and
 // swapped in. A document is changed only once every new plane of the edit exists, so false always leaves it exactly
-// as it was. The turns, mirrors and crops record no history and leave the changed flag alone; FreeCrop, CavasSize
-// and ChangeBaseLayer set the flag. Recording a history step is the caller's business.
+// as it was. The document forms run on the thread that changes documents (the main thread): they read the document
+// without its lock and hold it, with each changed layer's lock, only while they put the result in. The turns,
+// mirrors and crops record no history and leave the changed flag alone; FreeCrop, CavasSize and ChangeBaseLayer set
+// the flag. Recording a history step is the caller's business.
 //
 // Rectangles follow the image core's rule (exclusive right and bottom edges): a crop keeps rc.width x rc.height
-// pixels. A crop box whose two corner pixels are both kept is passed as CRectI::FromInclusiveCorners(first, last).
+// pixels. A crop box whose two corner pixels are both kept is passed as RectFromInclusiveCorners(first, last).
 #pragma once
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/ImageCore/RectEdges.h"
 #include "Lib/ImageCore/Document/SizeI.h"
 #include "Lib/ImageCore/HalvicImage.h"
 

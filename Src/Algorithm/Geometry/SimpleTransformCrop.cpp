@@ -29,10 +29,7 @@ bool CropPlane(PLANE* pPlane, CRectI rc)
     PLANE cut;
     if (!CopyWindow(*pPlane, rc, &cut))
         return false;
-    if constexpr (std::is_same_v<PLANE, CHalvicImage16>)
-        SwapImages(*pPlane, cut);
-    else
-        SwapPlanes(*pPlane, cut);
+    SwapPlanes(*pPlane, cut);
     return true;
 }
 
@@ -72,10 +69,7 @@ bool CutToCrop(PLANE* pPlane, CPointI* pOffset, const CRectI& rc, CUT<PLANE>* pC
 template <class PLANE>
 void ApplyCut(CUT<PLANE>& cut)
 {
-    if constexpr (std::is_same_v<PLANE, CHalvicImage16>)
-        SwapImages(*cut.pPlane, *cut.pCut);
-    else
-        SwapPlanes(*cut.pPlane, *cut.pCut);
+    SwapPlanes(*cut.pPlane, *cut.pCut);
     *cut.pOffset = cut.ptNew;
 }
 
@@ -87,9 +81,8 @@ bool CropDocument(COVDoc* pDoc, CRectI rc)
         return false;
     if (rc == CRectI(0, 0, canvas.width, canvas.height))
         return true;
-    std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
-
-    // Every cut is made first: up to the commit below the document is untouched.
+    // Every cut is made first, reading the document without its lock (only this thread changes it): up to the commit
+    // below the document is untouched.
     std::vector<std::shared_ptr<COVLayer>> rgKept, rgRemoved;
     std::vector<CUT<CHalvicImage16>> rgLayerCuts;
     int nKeptBelowCurrent = 0;
@@ -136,6 +129,7 @@ bool CropDocument(COVDoc* pDoc, CRectI rc)
     }
 
     // Commit: nothing below can fail (the vectors are moved, not copied).
+    std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
     for (size_t i = 0; i < rgKept.size(); i++)
     {
         std::lock_guard<std::recursive_mutex> layerLock(rgKept[i]->m_csLock);

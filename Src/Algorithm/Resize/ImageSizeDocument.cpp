@@ -157,7 +157,7 @@ bool CImageSize::ResizeDocument(COVDoc* pDoc)
             COVLayer& layer = *pDoc->m_rgpLayers[static_cast<size_t>(i)];
             std::lock_guard<std::recursive_mutex> layerLock(layer.m_csLock);
             if (rgpScaled[i]->m_pBits != nullptr)
-                SwapImages(layer.m_Bmp, *rgpScaled[i]);
+                SwapPlanes(layer.m_Bmp, *rgpScaled[i]);
             layer.m_ptOffset = rgOffsets[i];
         }
         pDoc->m_sizeCavas = CSizeI(nWidth, nHeight);

@@ -56,7 +56,7 @@ TEST(SimpleTransform, CropOfAnImageOrChannelKeepsTheBlock)
     auto ch = TestChannels::Noise8(20, 15, 2);
     CChannel8 cut;
     ASSERT_TRUE(cut.DuplicateFrom(ch.get()));
-    ASSERT_TRUE(CSimpleTransform().Crop(&cut, CRectI::FromInclusiveCorners(CPointI(5, 2), CPointI(8, 13))));
+    ASSERT_TRUE(CSimpleTransform().Crop(&cut, RectFromInclusiveCorners(CPointI(5, 2), CPointI(8, 13))));
     ASSERT_EQ(cut.m_nWidth, 4u);
     ASSERT_EQ(cut.m_nHeight, 12u);
     EXPECT_EQ(cut.Get(0, 0), ch->Get(5, 2));
@@ -106,14 +106,14 @@ TEST(SimpleTransform, CropOfTheWholeCanvasChangesNothing)
     AddMask(*pDoc, 4, 4, CPointI(29, 0), 4);   // overlaps by one column
     const DOC_SNAPSHOT before(*pDoc);
     // The crop tool's box from the first to the last pixel.
-    ASSERT_TRUE(CSimpleTransform().Crop(pDoc.get(), CRectI::FromInclusiveCorners(CPointI(0, 0), CPointI(29, 19))));
+    ASSERT_TRUE(CSimpleTransform().Crop(pDoc.get(), RectFromInclusiveCorners(CPointI(0, 0), CPointI(29, 19))));
     EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
 }
 
 TEST(SimpleTransform, CropKeepsLayersAndMasksOverlappingByTwoRowsAndColumns)
 {
     // Crop (10, 10) .. (29, 24) inclusive: 20 x 15.
-    const CRectI rc = CRectI::FromInclusiveCorners(CPointI(10, 10), CPointI(29, 24));
+    const CRectI rc = RectFromInclusiveCorners(CPointI(10, 10), CPointI(29, 24));
     const struct
     {
         const char* szName;
@@ -242,8 +242,8 @@ TEST(SimpleTransform, DocumentCropRefusesBadRectanglesWithTheDocumentUntouched)
     } rgCases[] = {
         {"width 0", CRectI(5, 5, 0, 10)},
         {"height 0", CRectI(5, 5, 10, 0)},
-        {"one column: every layer removed", CRectI::FromInclusiveCorners(CPointI(5, 0), CPointI(5, 29))},
-        {"one row: every layer removed", CRectI::FromInclusiveCorners(CPointI(0, 7), CPointI(39, 7))},
+        {"one column: every layer removed", RectFromInclusiveCorners(CPointI(5, 0), CPointI(5, 29))},
+        {"one row: every layer removed", RectFromInclusiveCorners(CPointI(0, 7), CPointI(39, 7))},
         {"left of the canvas", CRectI(-1, 0, 10, 10)},
         {"above the canvas", CRectI(0, -3, 10, 10)},
         {"past the right edge", CRectI(31, 0, 10, 10)},
