@@ -312,12 +312,22 @@ bool CHalvicImage16::DuplicateFrom(const CHalvicImage16* pSrc)
 
 void CHalvicImage16::ToYUV()
 {
-    PixelsToYUV(m_pBits, m_nTotalPixel, 32768, 65535);
+    ::PixelsToYUV(m_pBits, m_nTotalPixel, 32768, 65535);
+}
+
+void CHalvicImage16::PixelsToYUV(CPixel16* pPixels, uint32_t nCount)
+{
+    ::PixelsToYUV(pPixels, nCount, 32768, 65535);
+}
+
+void CHalvicImage16::PixelsToRGB(CPixel16* pPixels, uint32_t nCount)
+{
+    ::PixelsToRGB(pPixels, nCount, 32768, 65535);
 }
 
 void CHalvicImage16::ToRGB()
 {
-    PixelsToRGB(m_pBits, m_nTotalPixel, 32768, 65535);
+    ::PixelsToRGB(m_pBits, m_nTotalPixel, 32768, 65535);
 }
 
 bool CHalvicImage16::From8Bit(const CHalvicImage8* pImage8, int nType)

@@ -177,6 +177,9 @@ public:
     // Same weights and shifts as the 8-bit pair, centred on 32768.
     void ToYUV();
     void ToRGB();
+    // The same on nCount pixels of a row or block, for strips that convert their own rows.
+    static void PixelsToYUV(CPixel16* pPixels, uint32_t nCount);
+    static void PixelsToRGB(CPixel16* pPixels, uint32_t nCount);
 
     // Converts an 8-bit image of colour-space type nType (1 sRGB, 2 Adobe RGB) into this one; another type leaves
     // the new pixels unwritten. False on a null or empty source or when this image cannot be created.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -113,4 +115,45 @@ TEST(ParamRecord, RecordWithSharedPointersUsesItsCopy)
         EXPECT_EQ(param.nPasses, 7);
     }
     EXPECT_EQ(caller.pMask.use_count(), 1);
+}
+
+TEST(ParamRecord, AvailableLengthBoundsAStoredRecord)
+{
+    // A stored record's bytes end where its container says, whatever its size field claims.
+    struct Case
+    {
+        const char* szName;
+        uint16_t nSizeField;
+        size_t nAvailable;
+        bool bOk;
+        uint16_t nRadius;
+        int32_t nAmount;
+        double dSigma;
+    };
+    const Case rgCases[] = {
+        {"whole record", sizeof(_TEST_PARAM_), sizeof(_TEST_PARAM_), true, 9, 77, 3.0},
+        {"size field above the bytes there are", 0xFFFF, 8, true, 9, 77, 1.5},
+        {"size field above the type, more bytes", 0xFFFF, 64, true, 9, 77, 3.0},
+        {"fewer bytes than the size field, inside a field", sizeof(_TEST_PARAM_), 6, true, 9, /*low half from the record, high half 0 of the default*/ 77, 1.5},
+        {"size field only", 16, 2, true, 5, 50, 1.5},
+        {"one byte", 16, 1, false, 5, 50, 1.5},
+        {"nothing", 16, 0, false, 5, 50, 1.5},
+        {"size field 1", 1, 16, false, 5, 50, 1.5},
+    };
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.szName);
+        // The stored bytes live in a block of exactly nAvailable bytes, so a read past them is caught by ASan.
+        const std::vector<uint8_t> rgFull = StoredRecord(c.nSizeField, std::max<size_t>(c.nAvailable, 2));
+        std::unique_ptr<uint8_t[]> pExact(new uint8_t[std::max<size_t>(c.nAvailable, 1)]);
+        std::memcpy(pExact.get(), rgFull.data(), c.nAvailable);
+        _TEST_PARAM_ param;
+        EXPECT_EQ(CopyParamRecord(param, pExact.get(), c.nAvailable), c.bOk);
+        EXPECT_EQ(param.nSize, sizeof(_TEST_PARAM_));
+        EXPECT_EQ(param.nRadius, c.nRadius);
+        EXPECT_EQ(param.nAmount, c.nAmount);
+        EXPECT_EQ(param.dSigma, c.dSigma);
+    }
+    _TEST_PARAM_ param;
+    EXPECT_FALSE(CopyParamRecord(param, nullptr, 16));
 }

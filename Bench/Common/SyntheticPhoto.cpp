@@ -1,0 +1,42 @@
+// Rows are generated from per-column and per-row wave tables, so a 24 MP picture takes well under a second.
+#include "Bench/Common/SyntheticPhoto.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace SyntheticPhoto
+{
+std::unique_ptr<CHalvicImage16> Make16(int nWidth, int nHeight, uint32_t nSeed, int nLow, int nHigh)
+{
+    auto img = std::make_unique<CHalvicImage16>();
+    if (nWidth <= 0 || nHeight <= 0 || !img->Create(nWidth, nHeight))
+        return nullptr;
+    std::vector<double> rgCol(nWidth), rgRow(nHeight);
+    for (int x = 0; x < nWidth; x++)
+        rgCol[x] = std::sin(x * 0.0041) * 0.5 + std::sin(x * 0.037) * 0.1;
+    for (int y = 0; y < nHeight; y++)
+        rgRow[y] = std::cos(y * 0.0053) * 0.5 + std::cos(y * 0.029) * 0.1;
+    std::mt19937 rng(nSeed);
+    std::uniform_int_distribution<int> noise(-1500, 1500);
+    const double dMid = (nLow + nHigh) / 2.0, dHalf = (nHigh - nLow) / 2.0;
+    auto level = [&](double v, int n) {
+        return static_cast<uint16_t>(std::clamp(static_cast<int>(dMid + dHalf * v) + n, nLow, nHigh));
+    };
+    for (int y = 0; y < nHeight; y++)
+    {
+        CPixel16* p = img->GetBuffer(0, y);
+        const double fy = double(y) / nHeight;
+        for (int x = 0; x < nWidth; x++)
+        {
+            const double fx = double(x) / nWidth;
+            p[x].r = level(0.6 * rgCol[x] + 0.3 * rgRow[y] + 0.2 * (fx - 0.5), noise(rng));
+            p[x].g = level(0.4 * rgCol[x] - 0.4 * rgRow[y] + 0.3 * (fy - 0.5), noise(rng));
+            p[x].b = level(-0.5 * rgCol[x] + 0.5 * rgRow[y] - 0.2 * (fx - fy), noise(rng));
+            p[x].a = 65535;
+        }
+    }
+    return img;
+}
+} // namespace SyntheticPhoto

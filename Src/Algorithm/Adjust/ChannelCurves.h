@@ -1,0 +1,26 @@
+// The one pass by which the tone adjustments map an image through tone curves: blue, green and red each through its
+// own 65536-entry table, alpha copied, reading the source and writing the destination in the same pass. Shared by
+// the tone curve, auto level, brightness and contrast and the five-slider tone adjustment.
+#pragma once
+
+#include <cstdint>
+
+class CHalvicImage16;
+
+struct CHANNEL_CURVES
+{
+    const uint16_t* pBlue = nullptr;
+    const uint16_t* pGreen = nullptr;
+    const uint16_t* pRed = nullptr;
+};
+
+// pDst is made ready to receive pSrc's pixels: kept when it is pSrc itself or already of pSrc's size, otherwise
+// created at that size. False (pDst untouched) for a null or empty source or a null destination, or when the
+// destination cannot be created.
+bool PrepareDestination(const CHalvicImage16* pSrc, CHalvicImage16* pDst);
+
+// Rows [nFrom, nTo) of dst = those of src mapped through the curves. dst has src's size (or is src).
+void MapCurveRows(const CHalvicImage16& src, CHalvicImage16& dst, const CHANNEL_CURVES& curves, int nFrom, int nTo);
+
+// Every row, in strips on the helper pool when the image is large (RunPointRows). False for a missing table.
+bool MapCurveImage(const CHalvicImage16& src, CHalvicImage16& dst, const CHANNEL_CURVES& curves);
