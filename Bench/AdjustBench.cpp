@@ -43,6 +43,9 @@ constexpr int REPEATS = 5;
 // The photo's levels: room at both ends, so auto contrast stretches.
 constexpr int PHOTO_LOW = 3000;
 constexpr int PHOTO_HIGH = 56000;
+#ifdef TREVIX_HAVE_MAGICK
+constexpr int CLUT_WIDTH = 16000;
+#endif
 
 using SAMPLES = std::vector<uint16_t>; // B, G, R, A samples of a result
 
@@ -255,16 +258,17 @@ int Run()
         }));
 #endif
 #ifdef TREVIX_HAVE_MAGICK
-        // The curve as a 65536 x 1 colour table, looked up without interpolation.
+        // The curve as a colour table of CLUT_WIDTH entries (the widest image the system's ImageMagick policy
+        // allows), interpolated between entries: a smooth curve loses nothing visible by it.
         pException = AcquireExceptionInfo();
-        SAMPLES clut(size_t(CURVE_ENTRIES) * 3);
-        for (int i = 0; i < CURVE_ENTRIES; i++)
-            clut[3 * i] = clut[3 * i + 1] = clut[3 * i + 2] = curve[i];
-        Image* pClut = ConstituteImage(CURVE_ENTRIES, 1, "RGB", ShortPixel, clut.data(), pException);
+        SAMPLES clut(size_t(CLUT_WIDTH) * 3);
+        for (int i = 0; i < CLUT_WIDTH; i++)
+            clut[3 * i] = clut[3 * i + 1] = clut[3 * i + 2] = curve[int64_t(i) * 65535 / (CLUT_WIDTH - 1)];
+        Image* pClut = ConstituteImage(CLUT_WIDTH, 1, "RGB", ShortPixel, clut.data(), pException);
         DestroyExceptionInfo(pException);
         if (pClut)
         {
-            pClut->interpolate = IntegerInterpolatePixel;
+            pClut->interpolate = BilinearInterpolatePixel;
             peers.push_back(MagickPeer(pMagickPhoto, "-clut", [pClut](Image* pPhotoIn, ExceptionInfo* pEx) {
                 Image* pCopy = CloneForInPlace(pPhotoIn, pEx);
                 if (pCopy)
