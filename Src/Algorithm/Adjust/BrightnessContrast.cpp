@@ -8,6 +8,7 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Adjust/ChannelCurves.h"
+#include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
 
 static_assert(sizeof(CBrightnessContrast::_PARAM_) == 12, "the brightness/contrast record is 12 bytes");
@@ -47,16 +48,12 @@ void CBrightnessContrast::MakeTable(const _PARAM_& param, uint16_t* pCurve)
 
 bool CBrightnessContrast::DoAlgorithm()
 {
-    _PARAM_ param;
-    if (!CheckSource() || m_pDstImage == nullptr || !CopyParamRecord(param, m_pParam))
-        return false;
     std::unique_ptr<uint16_t[]> pCurve(new (std::nothrow) uint16_t[CURVE_ENTRIES]);
-    if (!pCurve || !PrepareDestination(m_pSrcImage, m_pDstImage))
+    if (!pCurve || !StartPointRun(*this, m_Param))
         return false;
-    m_Param = param;
-    if (param.nBrightness == 0 && param.nContrast == 0)
+    if (m_Param.nBrightness == 0 && m_Param.nContrast == 0)
         return m_pDstImage == m_pSrcImage || m_pDstImage->DuplicateFrom(m_pSrcImage);
-    MakeTable(param, pCurve.get());
+    MakeTable(m_Param, pCurve.get());
     const uint16_t* p = pCurve.get();
     const bool bOk = MapCurveImage(*m_pSrcImage, *m_pDstImage, {p, p, p});
     SetProgress(100);

@@ -23,16 +23,6 @@ TREVIX_CLONES_AVX2 void MapPixels(const CPixel16* pIn, CPixel16* pOut, size_t nC
 }
 } // namespace
 
-bool PrepareDestination(const CHalvicImage16* pSrc, CHalvicImage16* pDst)
-{
-    if (pSrc == nullptr || pSrc->m_pBits == nullptr || pDst == nullptr)
-        return false;
-    if (pDst == pSrc || (pDst->m_pBits != nullptr && pDst->m_nWidth == pSrc->m_nWidth &&
-                         pDst->m_nHeight == pSrc->m_nHeight))
-        return true;
-    return pDst->Create(pSrc->m_nWidth, pSrc->m_nHeight);
-}
-
 void MapCurveRows(const CHalvicImage16& src, CHalvicImage16& dst, const CHANNEL_CURVES& curves, int nFrom, int nTo)
 {
     const size_t nFirst = static_cast<size_t>(nFrom) * src.m_nWidth;

@@ -14,11 +14,6 @@ struct CHANNEL_CURVES
     const uint16_t* pRed = nullptr;
 };
 
-// pDst is made ready to receive pSrc's pixels: kept when it is pSrc itself or already of pSrc's size, otherwise
-// created at that size. False (pDst untouched) for a null or empty source or a null destination, or when the
-// destination cannot be created.
-bool PrepareDestination(const CHalvicImage16* pSrc, CHalvicImage16* pDst);
-
 // Rows [nFrom, nTo) of dst = those of src mapped through the curves. dst has src's size (or is src).
 void MapCurveRows(const CHalvicImage16& src, CHalvicImage16& dst, const CHANNEL_CURVES& curves, int nFrom, int nTo);
 

@@ -10,7 +10,6 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/TargetClones.h"
-#include "Src/Algorithm/Adjust/ChannelCurves.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 
 static_assert(sizeof(CColorMixer::_PARAM_) == 72, "the colour-mixer record is 72 bytes");
@@ -108,12 +107,8 @@ CColorMixer::~CColorMixer() = default;
 
 bool CColorMixer::DoAlgorithm()
 {
-    _PARAM_ param;
-    if (!CheckSource() || m_pDstImage == nullptr || !CopyParamRecord(param, m_pParam))
+    if (!StartPointRun(*this, m_Param))
         return false;
-    if (!PrepareDestination(m_pSrcImage, m_pDstImage))
-        return false;
-    m_Param = param;
     const CHalvicImage16& src = *m_pSrcImage;
     CHalvicImage16& dst = *m_pDstImage;
     const bool bOk = RunPointRows(static_cast<int>(src.m_nWidth), static_cast<int>(src.m_nHeight),

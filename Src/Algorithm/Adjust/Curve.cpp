@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Src/Algorithm/Adjust/ChannelCurves.h"
+#include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
 
 static_assert(sizeof(CCurve::_PARAM_) == 32, "the tone-curve record is 32 bytes");
@@ -16,6 +17,13 @@ static_assert(offsetof(CCurve::_PARAM_, nMode) == 4 && offsetof(CCurve::_PARAM_,
 namespace
 {
 constexpr int Y_COMPONENT_OFFSET = 2; // luminance sits in the r slot after the YUV conversion
+
+// The record points at as many table entries as its mode reads.
+bool TablesCoverMode(const CCurve::_PARAM_& param)
+{
+    const int nNeeded = CurveEntriesForMode(param.nMode);
+    return nNeeded == 0 || (param.pCurves != nullptr && param.nCount >= nNeeded);
+}
 } // namespace
 
 CCurve::_PARAM_::_PARAM_()
@@ -43,15 +51,8 @@ int CurveEntriesForMode(int32_t nMode)
 
 bool CCurve::DoAlgorithm()
 {
-    _PARAM_ param;
-    if (!CheckSource() || m_pDstImage == nullptr || !CopyParamRecord(param, m_pParam))
+    if (!StartPointRun(*this, m_Param, TablesCoverMode))
         return false;
-    const int nNeeded = CurveEntriesForMode(param.nMode);
-    if (nNeeded > 0 && (param.pCurves == nullptr || param.nCount < nNeeded))
-        return false;
-    if (!PrepareDestination(m_pSrcImage, m_pDstImage))
-        return false;
-    m_Param = param;
     m_pIn = m_pSrcImage;
     m_pOut = m_pDstImage;
     return RunRowStrips(static_cast<int>(m_pSrcImage->m_nHeight), m_pSrcImage->m_nTotalPixel);

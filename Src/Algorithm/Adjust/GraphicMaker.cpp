@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "Lib/ImageCore/TargetClones.h"
-#include "Src/Algorithm/Adjust/ChannelCurves.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 
 static_assert(sizeof(CGraphicMaker::_PARAM_) == 40, "the background record is 40 bytes");
@@ -104,12 +103,9 @@ CGraphicMaker::~CGraphicMaker() = default;
 
 bool CGraphicMaker::DoAlgorithm()
 {
-    _PARAM_ param;
-    if (!CheckSource() || m_pDstImage == nullptr || !CopyParamRecord(param, m_pParam))
+    if (!StartPointRun(*this, m_Param))
         return false;
-    if (!PrepareDestination(m_pSrcImage, m_pDstImage))
-        return false;
-    m_Param = param;
+    const _PARAM_& param = m_Param;
     CHalvicImage16& dst = *m_pDstImage;
     if (&dst != m_pSrcImage)
         std::memcpy(static_cast<void*>(dst.m_pBits), m_pSrcImage->m_pBits, m_pSrcImage->m_nbyteSize);

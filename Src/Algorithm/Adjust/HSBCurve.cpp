@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Algorithm/Adjust/ChannelCurves.h"
+#include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
 
 namespace

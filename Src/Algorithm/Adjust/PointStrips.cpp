@@ -1,4 +1,5 @@
-// Point-operation strips on the image core's strip runner (the helper pool once the framework installed it).
+// Point-operation destinations and strips on the image core's strip runner (the helper pool once the framework
+// installed it).
 #include "Src/Algorithm/Adjust/PointStrips.h"
 
 #include <algorithm>
@@ -6,8 +7,19 @@
 #include <cstdint>
 #include <memory>
 
+#include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/StripRunner.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
+
+bool PrepareDestination(const CHalvicImage16* pSrc, CHalvicImage16* pDst)
+{
+    if (pSrc == nullptr || pSrc->m_pBits == nullptr || pDst == nullptr)
+        return false;
+    if (pDst == pSrc || (pDst->m_pBits != nullptr && pDst->m_nWidth == pSrc->m_nWidth &&
+                         pDst->m_nHeight == pSrc->m_nHeight))
+        return true;
+    return pDst->Create(pSrc->m_nWidth, pSrc->m_nHeight);
+}
 
 bool RunAllStrips(int nStrips, const std::function<bool(int)>& fnStrip)
 {

@@ -10,6 +10,7 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Adjust/ChannelCurves.h"
+#include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
 
 static_assert(sizeof(CVisual::_PARAM_) == 28, "the five-slider record is 28 bytes");
