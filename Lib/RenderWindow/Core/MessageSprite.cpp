@@ -210,3 +210,11 @@ void CMessageSprite::PostMessage(unsigned int nMessage, unsigned long long wPara
     if (m_pTopWnd)
         m_pTopWnd->PostMessageTo(this, m_nMemID, nMessage, wParam, lParam, pFrom);
 }
+
+bool CMessageSprite::PostToParent(unsigned int nMessage, unsigned long long wParam, long long lParam)
+{
+    if (!m_pParent || !(m_pParent->m_nClassID & SPRITE_KIND_MESSAGE))
+        return false;
+    static_cast<CMessageSprite*>(m_pParent)->PostMessage(nMessage, wParam, lParam, this);
+    return true;
+}

@@ -65,6 +65,9 @@ public:
     void ReleaseMouseCapture();
     // Queues a message to this sprite from any thread (see CRenderCore::PostMessage).
     void PostMessage(unsigned int nMessage, unsigned long long wParam, long long lParam, CMessageSprite* pFrom);
+    // Queues a message from this sprite to its parent when the parent is a message sprite (controls notify only
+    // such parents); false, and nothing queued, otherwise.
+    bool PostToParent(unsigned int nMessage, unsigned long long wParam, long long lParam);
 
     bool m_bFocus = false;     // shows the keyboard focus
     int m_nFocusChild = -1;    // index of the child that follows the focus state; -1 none chosen yet

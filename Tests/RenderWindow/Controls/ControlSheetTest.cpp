@@ -2,9 +2,16 @@
 // real text backend, into the build tree for a person to review: <build>/RenderWindow/control-sheet.png.
 #include <gtest/gtest.h>
 
+#include "Lib/RenderWindow/Controls/CheckBox.h"
 #include "Lib/RenderWindow/Controls/ClickWave.h"
 #include "Lib/RenderWindow/Controls/FadeEffect.h"
+#include "Lib/RenderWindow/Controls/MetroPanel.h"
 #include "Lib/RenderWindow/Controls/MoveOverSprite.h"
+#include "Lib/RenderWindow/Controls/RatioButton.h"
+#include "Lib/RenderWindow/Controls/ScrollBar.h"
+#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/ToolBar.h"
+#include "Tests/RenderWindow/Controls/ControlTestFixture.h"
 #include "Tests/RenderWindow/Controls/ControlsTestEnv.h"
 
 using ControlsTestEnv::CControlsCore;
@@ -12,7 +19,7 @@ using ControlsTestEnv::CControlsCore;
 namespace
 {
 constexpr int SHEET_W = 980;
-constexpr int SHEET_H = 1010;
+constexpr int SHEET_H = 1940;
 constexpr int SKIN_PAGE = 3;
 
 // A hover-lit sample control: a rounded panel with a caption, composited at the eased alpha.
@@ -316,6 +323,214 @@ TEST(ControlSheet, WritesEveryControlInEachStateForReview)
         ASSERT_TRUE(dark.DuplicateFrom(&layer.m_bmpCavas));
         sheet.Put(dark, 340, y);
         sheet.Caption(L"Its backdrop under a dialog", 340, y + 114);
+    }
+
+    // ---------------------------------------------------------------- check boxes and radio buttons
+    y += 180;
+    sheet.Heading(L"Check boxes and radio buttons", 16, y - 26);
+    {
+        CSCheckBox boxes[4];
+        CSRatioButton radios[4];
+        const wchar_t* rgCaptions[4] = {L"Off", L"On", L"Disabled, off", L"Disabled, on"};
+        for (int i = 0; i < 4; i++)
+        {
+            ASSERT_TRUE(boxes[i].Create(&page, nullptr, 10 + i, wxRect(0, 0, 170, 24), 2, L"Keep the layers"));
+            ASSERT_TRUE(radios[i].Create(&page, nullptr, 20 + i, wxRect(0, 0, 170, 24), 2, L"Fit to width"));
+            for (CSCheckBox* p : {&boxes[i], static_cast<CSCheckBox*>(&radios[i])})
+            {
+                p->SetCheck(i % 2 == 1);
+                p->Enable(i < 2);
+            }
+            sheet.Sprite(boxes[i], driver.Now(), 16 + i * 190, y, nullptr);
+            sheet.Sprite(radios[i], driver.Now(), 16 + i * 190, y + 30, rgCaptions[i]);
+        }
+        CSCheckBox wrapped;
+        ASSERT_TRUE(wrapped.Create(&page, nullptr, 30, wxRect(0, 0, 150, 44), 2,
+                                   L"A longer label that wraps onto a second line"));
+        sheet.Sprite(wrapped, driver.Now(), 780, y, L"Wrapped label");
+    }
+
+    // ---------------------------------------------------------------- static text
+    y += 110;
+    sheet.Heading(L"Static text", 16, y - 26);
+    {
+        CSStaticText paragraph, caption, across, down;
+        ASSERT_TRUE(paragraph.Create(&page, nullptr, 0, wxRect(0, 0, 260, 64), 2,
+                                     L"A static text wraps its words at the control's width and is centred "
+                                     L"vertically.",
+                                     0, 0));
+        ASSERT_TRUE(caption.Create(&page, nullptr, 0, wxRect(0, 0, 260, 40), 2, L"Large caption", 0, 24));
+        ASSERT_TRUE(across.Create(&page, nullptr, 0, wxRect(0, 0, 200, 2), 2, L"", 0, 0));
+        ASSERT_TRUE(down.Create(&page, nullptr, 0, wxRect(0, 0, 2, 64), 2, L"", 0, 0));
+        sheet.Sprite(paragraph, driver.Now(), 16, y, L"Wrapped text");
+        sheet.Sprite(caption, driver.Now(), 300, y + 12, L"Font size 24");
+        sheet.Sprite(across, driver.Now(), 590, y + 31, L"Separator 2 px high");
+        sheet.Sprite(down, driver.Now(), 840, y, L"2 px wide");
+    }
+
+    // ---------------------------------------------------------------- scroll bars
+    y += 120;
+    sheet.Heading(L"Scroll bars", 16, y - 26);
+    {
+        CSScrollBar::ResetRepeatClock();
+        CSScrollBar idle, hovered, pressed, dragged, across;
+        for (CSScrollBar* p : {&idle, &hovered, &pressed, &dragged})
+        {
+            ASSERT_TRUE(p->Create(&page, nullptr, 40, wxRect(0, 0, CSScrollBar::THICKNESS, 170), 2));
+            p->UpdateScrollBar(300, 0, 1000, 200);
+        }
+        ASSERT_TRUE(across.Create(&page, nullptr, 41, wxRect(0, 0, 300, CSScrollBar::THICKNESS), 2));
+        across.UpdateScrollBar(600, 0, 1000, 250);
+        wxMouseEvent evt = ControlsTestEnv::Mouse(wxEVT_MOTION);
+        hovered.OnMouseMove(wxPoint(8, 100), evt);
+        pressed.OnMouseMove(wxPoint(8, 5), evt);
+        pressed.OnLButtonDown(wxPoint(8, 5), evt);
+        dragged.OnMouseMove(wxPoint(8, 60), evt);
+        for (int i = 0; i < 12; i++)
+            for (CSScrollBar* p : {&idle, &hovered, &pressed, &dragged, &across})
+                p->OnRender(driver.Now() + i * 50);
+        const struct
+        {
+            CSScrollBar* p;
+            const wchar_t* pszCaption;
+        } rgBars[] = {{&idle, L"Idle (dim)"}, {&hovered, L"Hovered"}, {&pressed, L"Top arrow held"},
+                      {&dragged, L"Thumb hovered"}};
+        int x = 16;
+        for (const auto& bar : rgBars)
+        {
+            bar.p->SetRedrawFlag();
+            sheet.Sprite(*bar.p, driver.Now(), x + 40, y, nullptr);
+            sheet.Caption(bar.pszCaption, x, y + 176);
+            x += 130;
+        }
+        across.SetRedrawFlag();
+        sheet.Sprite(across, driver.Now(), 560, y + 60, L"Horizontal, 60 % of 1000");
+        for (CSScrollBar* p : {&idle, &hovered, &pressed, &dragged})
+            p->ReleaseMouseCapture();
+    }
+
+    // ---------------------------------------------------------------- toolbar
+    y += 230;
+    sheet.Heading(L"Toolbar", 16, y - 26);
+    {
+        ControlTest::CTestSkinFolder skin;
+        CSToolBar row, column;
+        for (CSToolBar* p : {&row, &column})
+        {
+            p->AddItem(0, nullptr, L"Zoom in", false, false);
+            p->AddItem(1, nullptr, L"Zoom out", false, false);
+            p->AddItem(2, nullptr, L"Real size", true, true);
+            p->AddItem(3, nullptr, L"Best fit", false, false);
+        }
+        ASSERT_TRUE(row.Create(&page, nullptr, 50, wxRect(0, 0, 200, 28), 2, ControlTest::CTestSkinFolder::TOOL_STRIP));
+        ASSERT_TRUE(column.Create(&page, nullptr, 51, wxRect(0, 0, 28, 200), 2,
+                                  ControlTest::CTestSkinFolder::TOOL_STRIP));
+        row.MoveSprite(0, 0, row.GetTotalSize(28), 28);
+        column.MoveSprite(0, 0, 28, column.GetTotalSize(28));
+        auto button = [](CSToolBar& bar, unsigned int nID) { return static_cast<CSButton*>(bar.GetChildById(nID)); };
+        button(row, 3)->Check(true);
+        button(row, 4)->EnableButton(false);
+        wxMouseEvent evt = ControlsTestEnv::Mouse(wxEVT_MOTION);
+        button(row, 1)->OnMouseMove(wxPoint(5, 5), evt);
+        for (int i = 0; i < 8; i++)
+            for (CSToolBar* p : {&row, &column})
+                p->OnRender(driver.Now() + i * 50);
+        core.HideTip();
+        sheet.Sprite(row, driver.Now(), 16, y, L"Row: first hovered, third checked (after a gap), last disabled");
+        sheet.Sprite(column, driver.Now(), 560, y, L"Column");
+        button(row, 1)->ReleaseMouseCapture();
+        row.Free(true);
+        column.Free(true);
+    }
+
+    // ---------------------------------------------------------------- panel
+    y += 170;
+    sheet.Heading(L"Panel", 16, y - 26);
+    {
+        ControlTest::CTestSkinFolder skin;
+        CHalvicImageList icons;
+        ASSERT_TRUE(icons.Create(g_App.m_BasicRes.GetSkinPath(ControlTest::CTestSkinFolder::TOOL_STRIP).c_str(), 28));
+        CPanelSprite panel;
+        ASSERT_TRUE(panel.Create(&page, nullptr, 60, wxRect(0, 0, 940, 70), 2));
+        const struct
+        {
+            uint32_t nID;
+            int nKind;
+            const wchar_t* pszText;
+            int nIcon;
+        } rgItems[] = {
+            {1, 1, L"Idle", -1},     {2, 1, L"Hovered", -1},  {3, 1, L"Pressed", -1}, {4, 2, L"Checked", -1},
+            {5, 1, L"Disabled", 0},  {6, 1, L"Icon", 1},      {7, 3, L"Label", -1},
+            {8, 1, L"A text too long for one line wraps", -1},
+        };
+        int x = 0;
+        for (const auto& item : rgItems)
+        {
+            ASSERT_TRUE(panel.AddItem(item.nID, wxRect(x, 0, 115, 69), static_cast<uint8_t>(item.nKind),
+                                      item.pszText, L"Tip", item.nIcon >= 0 ? icons[item.nIcon] : nullptr));
+            x += 117;
+        }
+        panel.SetMinBackgroundLight(40);
+        panel.CheckItem(4, true);
+        panel.EnableItem(5, false);
+        wxMouseEvent evt = ControlsTestEnv::Mouse(wxEVT_MOTION);
+        panel.OnMouseMove(wxPoint(117 * 2 + 5, 5), evt);
+        panel.OnLButtonDown(wxPoint(117 * 2 + 5, 5), evt);
+        panel.OnMouseMove(wxPoint(117 + 5, 5), evt);
+        for (int i = 0; i < 6; i++)
+            panel.OnRender(driver.Now() + i * 50);
+        core.HideTip();
+        // The press on "Pressed" is kept for the picture: hovered moved on, pressed stays until released.
+        panel.SetRedrawFlag();
+        sheet.Sprite(panel, driver.Now(), 16, y, L"Idle, hovered (full glow), pressed, checked, disabled with icon, "
+                                                 L"icon beside text, a label, wrapped text");
+        panel.ReleaseMouseCapture();
+        panel.Free(true);
+    }
+
+    // ---------------------------------------------------------------- metro panel and text placement
+    y += 120;
+    sheet.Heading(L"Metro panel", 16, y - 26);
+    {
+        CMetroPanel tiles;
+        ASSERT_TRUE(tiles.Create(&page, nullptr, 70, wxRect(0, 0, 400, 100), 2));
+        tiles.SetBackground(false);
+        const wchar_t* rgNames[3] = {L"Colour key", L"In / out", L"Disabled"};
+        for (int i = 0; i < 3; i++)
+        {
+            CHalvicImage8 face;
+            ASSERT_TRUE(face.Create(90, 60));
+            std::fill_n(face.m_pBits, face.m_nTotalPixel, CPixel8(0, 0, 0, 0));
+            CBasicImageResource::FillSolidRect(&face, wxRect(29, 4, 32, 24), g_App.m_Skin.m_clrHighlight, 255);
+            ASSERT_TRUE(toolPutTextOnButton(&face, rgNames[i], 0, wxRect(0, 34, 90, 24), g_App.m_Skin.m_rgSkinColor[0],
+                                            TEXT_ALIGN_CENTRE, TEXT_ALIGN_CENTRE));
+            ASSERT_TRUE(tiles.AddMetroItem(i + 1, wxRect(i * 130, 0, 124, 96), 1, &face, rgNames[i]));
+        }
+        tiles.EnableItem(3, false);
+        wxMouseEvent evt = ControlsTestEnv::Mouse(wxEVT_MOTION);
+        tiles.OnMouseMove(wxPoint(140, 10), evt);
+        for (int i = 0; i < 6; i++)
+            tiles.OnRender(driver.Now() + i * 50);
+        core.HideTip();
+        tiles.SetRedrawFlag();
+        sheet.Sprite(tiles, driver.Now(), 16, y, L"Tiles: idle, hovered, disabled");
+        tiles.ReleaseMouseCapture();
+        tiles.Free(true);
+
+        // toolPutTextOnButton: the nine alignments in one rectangle.
+        CHalvicImage8 box;
+        ASSERT_TRUE(box.Create(300, 96));
+        std::fill_n(box.m_pBits, box.m_nTotalPixel, CPixel8(40, 40, 44, 255));
+        CBasicImageResource::Rectangle(&box, wxRect(0, 0, 300, 96), g_App.m_Skin.m_rgSkinColor[2], 255);
+        const wchar_t* rgWords[3][3] = {{L"top left", L"top", L"top right"},
+                                        {L"left", L"centre", L"right"},
+                                        {L"bottom left", L"bottom", L"bottom right"}};
+        for (int v = 0; v < 3; v++)
+            for (int h = 0; h < 3; h++)
+                ASSERT_TRUE(toolPutTextOnButton(&box, rgWords[v][h], 0, wxRect(4, 4, 292, 88),
+                                                g_App.m_Skin.m_rgSkinColor[0], h, v));
+        sheet.Put(box, 460, y);
+        sheet.Caption(L"Text placed by its two alignments", 460, y + 100);
     }
 
     const std::string szPath = CFrameDriver::WritePng(sheet.m_img, "control-sheet");
