@@ -329,6 +329,11 @@ TEST(ControlSheet, WritesEveryControlInEachStateForReview)
     y += 180;
     sheet.Heading(L"Check boxes and radio buttons", 16, y - 26);
     {
+        // On the dialog background they stand on in the program, where the disabled grey shows.
+        CHalvicImage8 dialog;
+        ASSERT_TRUE(dialog.Create(950, 58));
+        ASSERT_TRUE(g_App.m_BasicRes.ExpandImage(&dialog, &g_App.m_BasicRes.m_imgFrame, 0, 0));
+        sheet.Put(dialog, 8, y - 2);
         CSCheckBox boxes[4];
         CSRatioButton radios[4];
         const wchar_t* rgCaptions[4] = {L"Off", L"On", L"Disabled, off", L"Disabled, on"};
@@ -341,13 +346,15 @@ TEST(ControlSheet, WritesEveryControlInEachStateForReview)
                 p->SetCheck(i % 2 == 1);
                 p->Enable(i < 2);
             }
-            sheet.Sprite(boxes[i], driver.Now(), 16 + i * 190, y, nullptr);
-            sheet.Sprite(radios[i], driver.Now(), 16 + i * 190, y + 30, rgCaptions[i]);
+            sheet.Over(boxes[i], driver.Now(), 16 + i * 190, y);
+            sheet.Over(radios[i], driver.Now(), 16 + i * 190, y + 30);
+            sheet.Caption(rgCaptions[i], 16 + i * 190, y + 60);
         }
         CSCheckBox wrapped;
-        ASSERT_TRUE(wrapped.Create(&page, nullptr, 30, wxRect(0, 0, 150, 44), 2,
+        ASSERT_TRUE(wrapped.Create(&page, nullptr, 30, wxRect(0, 0, 150, 54), 2,
                                    L"A longer label that wraps onto a second line"));
-        sheet.Sprite(wrapped, driver.Now(), 780, y, L"Wrapped label");
+        sheet.Over(wrapped, driver.Now(), 780, y);
+        sheet.Caption(L"Wrapped label", 780, y + 60);
     }
 
     // ---------------------------------------------------------------- static text
