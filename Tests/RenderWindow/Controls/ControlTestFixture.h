@@ -5,7 +5,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,22 @@ inline int LineHeight()
     CHalvicImage8 img;
     EXPECT_TRUE(g_App.m_BasicRes.MultiLineStringToBitmap(&img, L"a", 0, nullptr, 0));
     return static_cast<int>(img.m_nHeight);
+}
+
+// The bounding box of the pixels that pass the test; the empty rectangle when none does.
+inline wxRect BoundingBox(const CHalvicImage8& img, const std::function<bool(const CPixel8&)>& fnIn)
+{
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+    for (int y = 0; y < static_cast<int>(img.m_nHeight); y++)
+        for (int x = 0; x < static_cast<int>(img.m_nWidth); x++)
+            if (fnIn(img.GetPixel(x, y)))
+            {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    return x1 < 0 ? wxRect() : wxRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
 // The harness window, counting tips shown and hidden.

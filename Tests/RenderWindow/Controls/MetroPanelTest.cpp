@@ -35,12 +35,7 @@ protected:
 // The bounding box of the red pixels.
 wxRect RedBox(const CHalvicImage8& img)
 {
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-    for (int y = 0; y < static_cast<int>(img.m_nHeight); y++)
-        for (int x = 0; x < static_cast<int>(img.m_nWidth); x++)
-            if (img.GetPixel(x, y) == RED)
-                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    return x1 < 0 ? wxRect() : wxRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    return ControlTest::BoundingBox(img, [](const CPixel8& p) { return p == RED; });
 }
 } // namespace
 
@@ -81,16 +76,9 @@ TEST_F(MetroPanelTest, TheFaceIsDrawnOneInsideTheTile)
     const auto pPicture = Solid(98, 78);
     ASSERT_TRUE(m_panel.AddMetroItem(1, wxRect(10, 10, 100, 80), 1, pPicture.get(), nullptr));
     m_panel.OnRender(/*now=*/0);
-    const wxRect rc = [&] {
-        // Strength 220 of 256 over the plate: red well above the plate's own.
-        int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-        const CHalvicImage8& c = m_panel.m_bmpCavas;
-        for (int y = 0; y < static_cast<int>(c.m_nHeight); y++)
-            for (int x = 0; x < static_cast<int>(c.m_nWidth); x++)
-                if (c.GetPixel(x, y).r > 150 && c.GetPixel(x, y).g < 60)
-                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-        return wxRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-    }();
+    // Strength 220 of 256 over the plate: red well above the plate's own.
+    const wxRect rc =
+        ControlTest::BoundingBox(m_panel.m_bmpCavas, [](const CPixel8& p) { return p.r > 150 && p.g < 60; });
     EXPECT_EQ(wxRect(11, 11, 98, 78), rc);
 }
 

@@ -77,18 +77,7 @@ CPixel8 Plate(int nWeight)
     return CPixel8(mix(hl.r), mix(hl.g), mix(hl.b), 255);
 }
 
-// The bounding box of the canvas pixels that pass the test.
-wxRect Box(const CHalvicImage8& img, const std::function<bool(const CPixel8&)>& fnIn)
-{
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-    for (int y = 0; y < static_cast<int>(img.m_nHeight); y++)
-        for (int x = 0; x < static_cast<int>(img.m_nWidth); x++)
-            if (fnIn(img.GetPixel(x, y)))
-            {
-                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-            }
-    return x1 < 0 ? wxRect() : wxRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-}
+using ControlTest::BoundingBox;
 
 bool IsRed(const CPixel8& px)
 {
@@ -414,7 +403,7 @@ TEST_F(PanelSpriteTest, IconAndTextLayoutByAlignment)
     ASSERT_TRUE(g_App.m_BasicRes.StringToBitmap(L"Ab", &ab, nullptr, 0, 0, nullptr, true));
     ASSERT_EQ(14u, ab.m_nWidth);
     ASSERT_EQ(15u, ab.m_nHeight);
-    const wxRect glyphs = Box(ab, [](const CPixel8& p) { return p.r == 255; });
+    const wxRect glyphs = BoundingBox(ab, [](const CPixel8& p) { return p.r == 255; });
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.pszName);
@@ -423,9 +412,9 @@ TEST_F(PanelSpriteTest, IconAndTextLayoutByAlignment)
         ASSERT_TRUE(panel.AddItem(1, c.rect, 1, L"Ab", nullptr, &red));
         panel.SetAlign(c.nAlign);
         panel.OnRender(/*now=*/0);
-        EXPECT_EQ(c.icon, Box(panel.m_bmpCavas, IsRed));
+        EXPECT_EQ(c.icon, BoundingBox(panel.m_bmpCavas, IsRed));
         EXPECT_EQ(wxRect(c.text.x + glyphs.x, c.text.y + glyphs.y, glyphs.width, glyphs.height),
-                  Box(panel.m_bmpCavas, IsText));
+                  BoundingBox(panel.m_bmpCavas, IsText));
     }
 }
 
@@ -439,7 +428,7 @@ TEST_F(PanelSpriteTest, DisabledItemsDimTheirIconAndGreyTheirText)
     m_panel.SetAlign(CPanelSprite::ALIGN_SIDE_BY_SIDE);
     // Icons over the black plate: strength 220 of 256 enabled (no glow), 64 disabled.
     const CPixel8 enabled = Pixel(30 + 8, 12 + 8); // A: "Open" 28 wide, icon at (100 - 54) / 2 = 23
-    const wxRect rcA = Box(m_panel.m_bmpCavas, [](const CPixel8& p) { return p.r > 100 && p.g < 20; });
+    const wxRect rcA = BoundingBox(m_panel.m_bmpCavas, [](const CPixel8& p) { return p.r > 100 && p.g < 20; });
     EXPECT_EQ(wxRect(23, 12, 16, 16), rcA);
     EXPECT_NEAR(255 * 220 / 256, enabled.r, 1);
     const CPixel8 disabled = Pixel(200 + (80 - 16 - 21 - 10) / 2 + 8, 20);
@@ -458,5 +447,5 @@ TEST_F(PanelSpriteTest, PicturesLargerThanTheItemAreNotDrawn)
     m_panel.ShowItem(ID_A, false);
     m_panel.ShowItem(ID_LABEL, false);
     m_panel.OnRender(/*now=*/0);
-    EXPECT_EQ(wxRect(), Box(m_panel.m_bmpCavas, IsRed));
+    EXPECT_EQ(wxRect(), BoundingBox(m_panel.m_bmpCavas, IsRed));
 }
