@@ -26,7 +26,6 @@ SCREEN_COLOR ColourOf(SCREEN eScreen)
     }
     return {0.30, 0.30, 0.30};
 }
-constexpr double CORNER_FALLOFF = 0.30;
 // Spill is measured where the object covers at least a tenth of the pixel.
 constexpr uint16_t SPILL_MIN_ALPHA = 6554;
 
@@ -36,7 +35,7 @@ uint16_t To16(double v)
 }
 } // namespace
 
-SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, SCREEN eScreen)
+SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, SCREEN eScreen, double dFalloff)
 {
     SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(nWidth, nHeight, nSeed);
     if (!comp.pImage)
@@ -47,7 +46,7 @@ SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t n
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
         {
-            const double dLight = 1 - CORNER_FALLOFF * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / dFar;
+            const double dLight = 1 - dFalloff * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / dFar;
             CPixel16& b = *comp.pBack->GetBuffer(x, y);
             b = CPixel16(To16(c.r * dLight), To16(c.g * dLight), To16(c.b * dLight), 65535);
             const CPixel16 f = comp.pFore->GetPixel(x, y);

@@ -1,6 +1,7 @@
 // Synthetic colour-key problems with a known answer: the object and alpha of SyntheticComposite (soft discs, thin
-// strands, a semi-transparent band) in front of a flat green, blue or grey screen lit unevenly (30 % darker in the
-// corners), the backdrop samples a user would pick, and the key-colour spill left on the object. Seeded, any size.
+// strands, a semi-transparent band) in front of a flat green, blue or grey screen, lit unevenly (by default 30 % darker
+// in the corners) or evenly, the backdrop samples a user would pick, and the key-colour spill left on the object.
+// Seeded, any size.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,13 @@ enum class SCREEN
     GREY,
 };
 
-// A composite of nWidth x nHeight from nSeed in front of the screen; pBack holds the lit screen.
-SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, SCREEN eScreen);
+// The share of the screen's light lost at the far corners of the usual composites.
+constexpr double CORNER_FALLOFF = 0.30;
+
+// A composite of nWidth x nHeight from nSeed in front of the screen; pBack holds the lit screen, dFalloff of whose
+// light is lost towards the corners (0: an evenly lit screen).
+SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, SCREEN eScreen,
+                                   double dFalloff = CORNER_FALLOFF);
 
 // Up to nMax backdrop samples (pure backdrop pixels, alpha 0, spread along the border and the middle rows), as a user
 // would pick them on the screen; the number written.

@@ -35,6 +35,9 @@ constexpr uint32_t ALPHA_MAX = 65535;
 constexpr int STRETCH_LOW_DIVISOR = 10;
 constexpr uint32_t STRETCH_LOW_MAX = 63000;
 constexpr uint32_t STRETCH_TOP = 65500;
+// The stretch's low end climbs from the key colour's level through the levels holding at least a this-many-th of the
+// fullest level at or below it: the grain of the screen around the key colour.
+constexpr uint64_t KEY_GRAIN_SHARE = 100;
 // Process: an estimate at or below this is backdrop (all components 0).
 constexpr uint32_t PROCESS_BACKDROP = 256;
 
@@ -95,6 +98,21 @@ uint16_t Clamp16(int64_t v)
 bool HasPlane(const CHalvicImage16* pImage)
 {
     return pImage != nullptr && pImage->m_pBits != nullptr;
+}
+
+// The 8-bit alpha estimate of an opaque pixel: 255 less its saturation weighted by the response of its hue to the
+// key hues. src is the pixel as photographed, hsl its H, S, L after the tone curves; nMix the percentage of relative
+// saturation in the measure.
+int EstimateLevel(const CPixel16& src, const CPixel16& hsl, uint32_t nResp, int nMix)
+{
+    if (nResp == 0)
+        return 255;
+    const int R = g_sRGBTab[src.r], G = g_sRGBTab[src.g], B = g_sRGBTab[src.b];
+    const int L8 = g_sRGBTab[hsl.b];
+    const double dSat = std::sqrt(double((R - L8) * (R - L8) + (G - L8) * (G - L8) + (B - L8) * (B - L8)));
+    const double dRel = dSat * 255 / (L8 + 1);
+    const double m = (nMix * dRel + (100 - nMix) * dSat) / 100;
+    return std::max(0, 255 - static_cast<int>(m * nResp / 65535));
 }
 
 // Copies the alpha of pFrom into pTo (same size).
@@ -376,20 +394,43 @@ uint32_t CChromakey::StretchAlpha(uint32_t a, uint32_t nLow)
     return std::min(v, ALPHA_MAX);
 }
 
-uint32_t CChromakey::StretchLow(const uint64_t* pHistogram, uint64_t nPixels)
+uint32_t CChromakey::StretchLow(const uint64_t* pHistogram, uint64_t nPixels, int nKeyLevel)
 {
     const uint64_t nWant = nPixels / STRETCH_LOW_DIVISOR;
-    if (nWant == 0)
-        return 0;
     // Estimate k stands for alpha 257 k: bins below 257 k + 1 hold the estimates 0..k.
-    uint64_t nSum = 0;
-    for (uint32_t k = 0; k < 256; ++k)
+    int k = -1;
+    if (nWant > 0)
     {
-        nSum += pHistogram[k];
-        if (nSum >= nWant)
-            return std::min(k * 257 + 1, STRETCH_LOW_MAX);
+        uint64_t nSum = 0;
+        for (k = 0; k < 256; ++k)
+            if ((nSum += pHistogram[k]) >= nWant)
+                break;
+        if (k == 256)
+            return STRETCH_LOW_MAX;
     }
-    return STRETCH_LOW_MAX;
+    if (nKeyLevel >= 0)
+    {
+        // The key colour is backdrop. On a screen whose estimates spread (light falling off, grain) the lowest tenth
+        // is only its most saturated part, and the levels up to the key colour would keep a haze of alpha that the
+        // alpha curve then lifts. The grain around the key colour's level goes too: the well-filled levels right
+        // above it, up to the first that holds less than a hundredth of the fullest level below.
+        k = std::max(k, std::min(nKeyLevel, 255));
+        uint64_t nFullest = *std::max_element(pHistogram, pHistogram + k + 1);
+        for (; k < 255 && pHistogram[k + 1] > 0 && pHistogram[k + 1] * KEY_GRAIN_SHARE >= nFullest; ++k)
+            nFullest = std::max(nFullest, pHistogram[k + 1]);
+    }
+    return k < 0 ? 0 : std::min(static_cast<uint32_t>(k) * 257 + 1, STRETCH_LOW_MAX);
+}
+
+int CChromakey::KeyEstimate() const
+{
+    if (!m_pToneCurves || !m_pHueResponse)
+        return -1;
+    const CPixel16 src = m_keyColor;
+    CPixel16 hsl(m_pToneCurves[src.r], m_pToneCurves[CHROMAKEY_TABLE_SIZE + src.g],
+                 m_pToneCurves[2 * CHROMAKEY_TABLE_SIZE + src.b], src.a);
+    CColorSpace::RGBToHSL(&hsl, 1);
+    return EstimateLevel(src, hsl, m_pHueResponse[hsl.r], m_param.nSatMix);
 }
 
 double CChromakey::CacPixelResponse(CPixel16 px)
@@ -416,7 +457,7 @@ bool CChromakey::DesatAlphaEstimate()
     for (uint32_t y = 0; y < h; ++y)
         for (int k = 0; k < 256; ++k)
             rgHist[k] += m_rgRowHistograms[static_cast<size_t>(y) * 256 + k];
-    const uint32_t nLow = StretchLow(rgHist, m_pPhoto->m_nTotalPixel);
+    const uint32_t nLow = StretchLow(rgHist, m_pPhoto->m_nTotalPixel, KeyEstimate());
     for (uint32_t k = 0; k < 256; ++k)
         m_rgStretch[k] = StretchAlpha(k * 257, nLow);
     return true;
@@ -459,21 +500,7 @@ void CChromakey::EstimateRows(int nFrom, int nTo)
         for (uint32_t x = 0; x < w; ++x)
         {
             pSpill[x] = static_cast<uint8_t>(pResponse[pSrcHsl[x].r] >> 8);
-            const uint32_t nResp = pResponse[rgHsl[x].r];
-            int a8;
-            if (pSrc[x].a == 0)
-                a8 = 0;
-            else if (nResp == 0)
-                a8 = 255;
-            else
-            {
-                const int R = g_sRGBTab[pSrc[x].r], G = g_sRGBTab[pSrc[x].g], B = g_sRGBTab[pSrc[x].b];
-                const int L8 = g_sRGBTab[rgHsl[x].b];
-                const double dSat = std::sqrt(double((R - L8) * (R - L8) + (G - L8) * (G - L8) + (B - L8) * (B - L8)));
-                const double dRel = dSat * 255 / (L8 + 1);
-                const double m = (nMix * dRel + (100 - nMix) * dSat) / 100;
-                a8 = std::max(0, 255 - static_cast<int>(m * nResp / 65535));
-            }
+            const int a8 = pSrc[x].a == 0 ? 0 : EstimateLevel(pSrc[x], rgHsl[x], pResponse[rgHsl[x].r], nMix);
             pAlpha[x] = static_cast<uint16_t>(a8 * 257);
             ++pHist[a8];
         }

@@ -60,8 +60,9 @@ public:
     // The alpha curve (once), the three cast-removal tone curves and the hue response; false when a table cannot be
     // allocated.
     bool PrepareCurve();
-    // The alpha estimate of every pixel from its hue response and saturation, stretched by its histogram, into
-    // m_chAlpha; also the spill weight of every pixel into m_chSpill. False when memory runs out or on abort.
+    // The alpha estimate of every pixel from its hue response and saturation, stretched by its histogram and the key
+    // colour's own estimate (which keys to 0), into m_chAlpha; also the spill weight of every pixel into m_chSpill.
+    // False when memory runs out or on abort.
     bool DesatAlphaEstimate();
     // Process over every row, then RefineBorder over every row (a second round, so every window reads finished
     // alpha). False on a failed strip or abort.
@@ -80,8 +81,13 @@ public:
     // The estimate's stretch: alpha at or below nLow becomes 0, from 65500 on 65535, linear between.
     static uint32_t StretchAlpha(uint32_t a, uint32_t nLow);
     // The low end of the stretch from a histogram of 8-bit estimates (entry k counts alpha k * 257) over nPixels
-    // pixels: one past the level below which a tenth of the pixels lie, at most 63000.
-    static uint32_t StretchLow(const uint64_t* pHistogram, uint64_t nPixels);
+    // pixels and the key colour's own estimate nKeyLevel (negative: none): one past the level below which a tenth of
+    // the pixels lie; with a key level, raised so that the key colour and the grain around it key to 0 (one past the
+    // key level and the levels right above it holding at least 1 % of the fullest level at or below); at most 63000.
+    static uint32_t StretchLow(const uint64_t* pHistogram, uint64_t nPixels, int nKeyLevel);
+    // The 8-bit alpha estimate of m_keyColor itself (as DesatAlphaEstimate estimates a pixel of that colour); -1
+    // before PrepareCurve.
+    int KeyEstimate() const;
     // Green-screen response of a pixel from its 8-bit sRGB values: 2g - r - b - 2 |b - r|.
     static double CacPixelResponse(CPixel16 px);
 

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 namespace
 {
@@ -42,6 +44,30 @@ bool RunKey(CChromakey& key, CHalvicImage16* pSrc, CHalvicImage16* pDst, CChroma
 void AlphaOf(const CHalvicImage16& img, CChannel16& ch)
 {
     ASSERT_TRUE(ch.DuplicateFrom(&img, 3));
+}
+
+// The record the colour-key page passes: the defaults, the samples, and the hue range control's fixed bounds.
+constexpr uint16_t PAGE_HUE_LEFT = 5000;
+constexpr uint16_t PAGE_HUE_RIGHT = 3333;
+CChromakey::_PARAM_ PageRecordFor(const SyntheticComposite::COMPOSITE& comp)
+{
+    CChromakey::_PARAM_ rec = RecordFor(comp);
+    rec.nHueLeft = PAGE_HUE_LEFT;
+    rec.nHueRight = PAGE_HUE_RIGHT;
+    return rec;
+}
+
+// Sensor grain: every colour component scaled by 1 + N(0, dSigma), seeded.
+void AddGrain(CHalvicImage16& image, double dSigma, uint32_t nSeed)
+{
+    std::mt19937 rng(nSeed);
+    std::normal_distribution<double> grain(0, dSigma);
+    for (uint32_t i = 0; i < image.m_nTotalPixel; ++i)
+    {
+        CPixel16& p = image.m_pBits[i];
+        for (uint16_t* c : {&p.r, &p.g, &p.b})
+            *c = static_cast<uint16_t>(std::clamp(*c * (1 + grain(rng)), 0.0, 65535.0));
+    }
 }
 
 bool SameImage(const CHalvicImage16& a, const CHalvicImage16& b)
@@ -169,15 +195,80 @@ TEST(Chromakey, StretchMapsTheLowTenthToZeroAndTheTopToOpaque)
     uint64_t rgHist[256] = {};
     rgHist[0] = 10;
     rgHist[255] = 90;
-    EXPECT_EQ(CChromakey::StretchLow(rgHist, 100), 1u);        // the 10 zeros are a tenth
+    EXPECT_EQ(CChromakey::StretchLow(rgHist, 100, -1), 1u);        // the 10 zeros are a tenth
     rgHist[0] = 5;
     rgHist[10] = 5;
     rgHist[255] = 90;
-    EXPECT_EQ(CChromakey::StretchLow(rgHist, 100), 2571u);     // 5 zeros are not: estimate 10 = alpha 2570 goes too
-    EXPECT_EQ(CChromakey::StretchLow(rgHist, 9), 0u);          // a tenth of 9 pixels is 0
+    EXPECT_EQ(CChromakey::StretchLow(rgHist, 100, -1), 2571u);     // 5 zeros are not: estimate 10 = alpha 2570 goes too
+    EXPECT_EQ(CChromakey::StretchLow(rgHist, 9, -1), 0u);          // a tenth of 9 pixels is 0
     uint64_t rgTop[256] = {};
     rgTop[255] = 100;
-    EXPECT_EQ(CChromakey::StretchLow(rgTop, 100), 63000u);     // capped
+    EXPECT_EQ(CChromakey::StretchLow(rgTop, 100, -1), 63000u);     // capped
+}
+
+// A screen whose estimates spread (light falling off, grain) has its most saturated tenth far below the key colour:
+// the low end then moves up to the key colour's own estimate, so that the key colour keys to 0.
+TEST(Chromakey, StretchLowCoversTheKeyColour)
+{
+    uint64_t rgHist[256] = {};
+    rgHist[100] = 10; // the screen's brightest tenth
+    rgHist[130] = 50; // the rest of the screen, at the key colour's level
+    rgHist[255] = 40; // the object
+    struct CASE
+    {
+        uint64_t nPixels;
+        int nKeyLevel;
+        uint32_t nLow;
+        const char* pszWhy;
+    } rgCases[] = {
+        {100, -1, 100 * 257 + 1, "no key level: the tenth alone"},
+        {100, 130, 130 * 257 + 1, "the key colour above the tenth lifts the low end to it"},
+        {100, 90, 100 * 257 + 1, "a key colour below the tenth changes nothing"},
+        {9, 130, 130 * 257 + 1, "a tenth of no pixel: the key level alone"},
+        {100, 255, 63000, "still capped"},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        EXPECT_EQ(CChromakey::StretchLow(rgHist, c.nPixels, c.nKeyLevel), c.nLow);
+    }
+
+    // Grain spreads an evenly lit screen over a few levels around the key colour's: those holding at least 1 % of
+    // the fullest go too, the sparse edge pixels above them do not.
+    uint64_t rgGrain[256] = {};
+    rgGrain[114] = 200;
+    rgGrain[115] = 500;
+    rgGrain[116] = 200;
+    rgGrain[117] = 4;
+    rgGrain[118] = 5;
+    rgGrain[255] = 91;
+    EXPECT_EQ(CChromakey::StretchLow(rgGrain, 1000, -1), 114u * 257 + 1);
+    EXPECT_EQ(CChromakey::StretchLow(rgGrain, 1000, 115), 116u * 257 + 1);
+    EXPECT_EQ(CChromakey::StretchLow(rgGrain, 1000, 113), 116u * 257 + 1) << "key below the tenth";
+    rgGrain[117] = 5; // exactly 1 %
+    EXPECT_EQ(CChromakey::StretchLow(rgGrain, 1000, 115), 118u * 257 + 1);
+}
+
+TEST_F(ChromakeyTestEnv, KeyEstimateIsTheEstimateOfAPixelOfTheKeyColour)
+{
+    CChromakey key;
+    EXPECT_EQ(key.KeyEstimate(), -1) << "no tables yet";
+    // A flat picture of the key colour: every pixel's estimate is the key's, and nothing is left above it.
+    CHalvicImage16 flat, dst;
+    ASSERT_TRUE(flat.Create(40, 30));
+    const CPixel16 green(1300, 32000, 2600);
+    for (uint32_t i = 0; i < flat.m_nTotalPixel; ++i)
+        flat.m_pBits[i] = green;
+    CChromakey::_PARAM_ rec;
+    rec.nKeyColors = 1;
+    rec.rgKeyColors[0] = green;
+    rec.nEdgeRefine = 0;
+    ASSERT_TRUE(RunKey(key, &flat, &dst, &rec));
+    EXPECT_EQ(key.m_chAlpha.Get(0, 0), 0);
+    const int nLevel = key.KeyEstimate();
+    ASSERT_GT(nLevel, 0);
+    // sRGB about (39, 186, 56) with a lightness of about sRGB 138: a saturation of about 138, so about 255 - 138.
+    EXPECT_EQ(nLevel, 117);
 }
 
 TEST(Chromakey, LevelCurveMapsTheAlpha)
@@ -332,7 +423,7 @@ class ChromakeyKeying : public ChromakeyTestEnv, public ::testing::WithParamInte
 {
 };
 
-// The composites' alpha: soft disc edges, 1-2 px strands and a semi-transparent band over a screen that loses 40 % of
+// The composites' alpha: soft disc edges, 1-2 px strands and a semi-transparent band over a screen that loses 30 % of
 // its light towards the corners. The bounds sit above the measured figures (in the comments) by a small margin, so a
 // change that makes the key worse fails.
 TEST_P(ChromakeyKeying, KeysTheScreenWithPinnedErrorAndSpill)
@@ -366,14 +457,79 @@ TEST_P(ChromakeyKeying, KeysTheScreenWithPinnedErrorAndSpill)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ChromakeyKeying,
-                         // Measured: SAD 1.543 / 1.438 / 1.474 / 1.543; mean error 0.110 / 0.106 / 0.023 / 0.034
-                         // (with the page's saturation measure the darker screen corners keep some alpha); spill
-                         // share 0.132 / 0.048 / 0.123 / 0.037.
-                         ::testing::Values(KEYING_CASE{"green", SCREEN::GREEN, 1.65, 0.12, 0.15, 0},
-                                           KEYING_CASE{"blue", SCREEN::BLUE, 1.55, 0.115, 0.06, 0},
-                                           KEYING_CASE{"greenRelative", SCREEN::GREEN, 1.6, 0.027, 0.14, 100},
-                                           KEYING_CASE{"blueRelative", SCREEN::BLUE, 1.65, 0.038, 0.045, 100}),
+                         // Measured: SAD 1.408 / 1.309 / 1.435 / 1.333; mean error 0.0184 / 0.0171 / 0.0187 / 0.0174;
+                         // spill share 0.104 / 0.039 / 0.135 / 0.052.
+                         ::testing::Values(KEYING_CASE{"green", SCREEN::GREEN, 1.5, 0.021, 0.115, 0},
+                                           KEYING_CASE{"blue", SCREEN::BLUE, 1.4, 0.02, 0.045, 0},
+                                           KEYING_CASE{"greenRelative", SCREEN::GREEN, 1.55, 0.021, 0.15, 100},
+                                           KEYING_CASE{"blueRelative", SCREEN::BLUE, 1.45, 0.02, 0.058, 100}),
                          [](const ::testing::TestParamInfo<KEYING_CASE>& info) { return info.param.pszName; });
+
+struct BACKDROP_CASE
+{
+    const char* pszName;
+    SCREEN eScreen;
+    double dFalloff;       // light lost towards the corners
+    double dGrain;         // sensor grain, relative standard deviation per component
+    double dMaxSpillShare; // spill left on the object, as a share of the composite's own
+};
+
+class ChromakeyBackdrop : public ChromakeyTestEnv, public ::testing::WithParamInterface<BACKDROP_CASE>
+{
+};
+
+// With the page's record a clean screen keys out: at most 1 % of the backdrop keeps more than 2/255 of alpha, and
+// the object's interior (pixels more than 3 from any partly covered one) stays opaque. Before the key colour bounded
+// the stretch, grain left about 70 % of an evenly lit screen and the corner falloff about 80 % of the screen with an
+// alpha of 0.05 to 0.3.
+TEST_P(ChromakeyBackdrop, CleanScreenKeysToZero)
+{
+    const BACKDROP_CASE& c = GetParam();
+    auto comp = ScreenComposite::Make(320, 240, 17, c.eScreen, c.dFalloff);
+    if (c.dGrain > 0)
+        AddGrain(*comp.pImage, c.dGrain, 41);
+    CChromakey::_PARAM_ rec = PageRecordFor(comp);
+    CHalvicImage16 dst;
+    CChromakey key;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
+
+    constexpr uint16_t HAZE = 2 * 257;
+    auto pTrimap = SyntheticComposite::MakeTrimap(*comp.pAlpha, 3);
+    uint32_t nBack = 0, nHazy = 0, nInterior = 0, nInteriorOpaque = 0;
+    for (uint32_t i = 0; i < dst.m_nTotalPixel; ++i)
+    {
+        if (comp.pAlpha->m_pBits[i] == 0)
+        {
+            ++nBack;
+            nHazy += dst.m_pBits[i].a > HAZE;
+        }
+        else if (pTrimap->m_pBits[i] == SyntheticComposite::TRIMAP_FORE)
+        {
+            ++nInterior;
+            nInteriorOpaque += dst.m_pBits[i].a == 65535;
+        }
+    }
+    const double dSpillBefore = ScreenComposite::Spill(*comp.pImage, *comp.pAlpha, c.eScreen);
+    const double dSpillAfter = ScreenComposite::Spill(dst, *comp.pAlpha, c.eScreen);
+    std::printf("%s: backdrop above 2/255 %.4f  spill %.5f -> %.5f (share %.3f)\n", c.pszName,
+                double(nHazy) / nBack, dSpillBefore, dSpillAfter, dSpillAfter / dSpillBefore);
+    ASSERT_GT(nBack, dst.m_nTotalPixel / 2);
+    EXPECT_LE(nHazy, nBack / 100);
+    ASSERT_GT(nInterior, 0u);
+    EXPECT_EQ(nInteriorOpaque, nInterior);
+    EXPECT_LE(dSpillAfter, dSpillBefore * c.dMaxSpillShare);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ChromakeyBackdrop,
+                         // Spill share measured 0.087 / 0.085 / 0.029 / 0.063 / 0.063 / 0.020; the evenly lit
+                         // screens without grain keep exactly the spill they kept before.
+                         ::testing::Values(BACKDROP_CASE{"greenEven", SCREEN::GREEN, 0, 0, 0.09},
+                                           BACKDROP_CASE{"greenGrain", SCREEN::GREEN, 0, 0.01, 0.09},
+                                           BACKDROP_CASE{"greenFalloff", SCREEN::GREEN, 0.3, 0, 0.032},
+                                           BACKDROP_CASE{"blueEven", SCREEN::BLUE, 0, 0, 0.066},
+                                           BACKDROP_CASE{"blueGrain", SCREEN::BLUE, 0, 0.01, 0.066},
+                                           BACKDROP_CASE{"blueFalloff", SCREEN::BLUE, 0.3, 0, 0.023}),
+                         [](const ::testing::TestParamInfo<BACKDROP_CASE>& info) { return info.param.pszName; });
 
 TEST_F(ChromakeyTestEnv, EdgeRefineAndFeatherTakeTheirBranches)
 {
