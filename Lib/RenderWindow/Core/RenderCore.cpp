@@ -601,6 +601,57 @@ void CRenderCore::StopRegisteredThreads()
     }
 }
 
+// ==================================================================== deferred calls
+
+namespace
+{
+// Milliseconds from now until due on the wrapping render clock; negative once due.
+int64_t DueIn(uint32_t nDue, uint32_t now)
+{
+    return static_cast<int32_t>(nDue - now);
+}
+} // namespace
+
+void CRenderCore::CallLater(uint32_t nDelayMs, std::function<void()> fn)
+{
+    if (fn)
+        m_rgLaterCalls.push_back({Now() + nDelayMs, std::move(fn)});
+}
+
+size_t CRenderCore::RunDueCalls()
+{
+    const uint32_t now = Now();
+    std::vector<LATER_CALL> rgDue;
+    for (auto it = m_rgLaterCalls.begin(); it != m_rgLaterCalls.end();)
+    {
+        if (DueIn(it->nDue, now) <= 0)
+        {
+            rgDue.push_back(std::move(*it));
+            it = m_rgLaterCalls.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    std::stable_sort(rgDue.begin(), rgDue.end(),
+                     [now](const LATER_CALL& a, const LATER_CALL& b) { return DueIn(a.nDue, now) < DueIn(b.nDue, now); });
+    for (LATER_CALL& call : rgDue)
+        call.fn();
+    return rgDue.size();
+}
+
+int64_t CRenderCore::GetNextCallDelay() const
+{
+    if (m_rgLaterCalls.empty())
+        return -1;
+    const uint32_t now = Now();
+    int64_t nMin = DueIn(m_rgLaterCalls.front().nDue, now);
+    for (const LATER_CALL& call : m_rgLaterCalls)
+        nMin = std::min(nMin, DueIn(call.nDue, now));
+    return std::max<int64_t>(nMin, 0);
+}
+
 void CRenderCore::BeginWaitCursor(const CRectI& /*rect*/)
 {
     ++m_nWaitDepth;

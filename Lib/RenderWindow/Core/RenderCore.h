@@ -163,6 +163,20 @@ public:
     bool IsRenderLoopRunning() const { return m_bRenderLoop; }
     void SetRenderLoopRunning(bool bRunning) { m_bRenderLoop = bRunning; }
 
+    // ---------------------------------------------------------------- deferred calls
+    // Main thread: runs fn on the main thread once nDelayMs milliseconds of the render clock have passed, instead of
+    // blocking the event loop meanwhile (a menu re-delivers an outside press this way). The core keeps the calls in
+    // the order of their time; RunDueCalls runs those whose time has come. The window drives it with a timer of the
+    // window library; tests move the injected clock and call RunDueCalls. Calls still pending when the core goes
+    // are dropped.
+    virtual void CallLater(uint32_t nDelayMs, std::function<void()> fn);
+    // Runs every call whose time has come, earliest first (a call queued meanwhile waits for the next run); returns
+    // how many ran.
+    size_t RunDueCalls();
+    size_t GetPendingCallCount() const { return m_rgLaterCalls.size(); }
+    // Milliseconds of the render clock until the earliest pending call is due (0 when it is due now); -1 when none.
+    int64_t GetNextCallDelay() const;
+
     // ---------------------------------------------------------------- threads and wait cursor
     void RegisterThread(CRegisteredThread* pThread) override;
     void UnRegisterThread(CRegisteredThread* pThread) override;
@@ -341,4 +355,12 @@ private:
     bool m_bHaveLastKey = false;
 
     std::vector<CPopupSprite*> m_rgPopup;
+
+    // Deferred calls of the main thread: the render-clock time each is due at, in the order they were queued.
+    struct LATER_CALL
+    {
+        uint32_t nDue = 0;
+        std::function<void()> fn;
+    };
+    std::vector<LATER_CALL> m_rgLaterCalls;
 };

@@ -36,6 +36,7 @@ wxBEGIN_EVENT_TABLE(CRenderWindow, wxFrame)
     EVT_ACTIVATE(CRenderWindow::OnActivateEvent)
     EVT_SET_CURSOR(CRenderWindow::OnSetCursorEvent)
     EVT_TIMER(CRenderWindow::CAPTURE_TIMER_ID, CRenderWindow::OnTimer)
+    EVT_TIMER(CRenderWindow::LATER_TIMER_ID, CRenderWindow::OnLaterTimer)
     EVT_MOUSEWHEEL(CRenderWindow::OnWheel)
     EVT_MOTION(CRenderWindow::OnMouse)
     EVT_LEFT_DOWN(CRenderWindow::OnMouse)
@@ -70,7 +71,8 @@ wxDisplay DisplayOf(const wxWindow* pWindow)
 
 CRenderWindow::CRenderWindow(wxWindow* pParent, const wxString& szTitle, const wxPoint& pos, const wxSize& size,
                              long /*nStyle*/, const wxString& szName)
-    : wxFrame(pParent, wxID_ANY, szTitle, pos, size, wxBORDER_NONE, szName), m_timer(this, CAPTURE_TIMER_ID)
+    : wxFrame(pParent, wxID_ANY, szTitle, pos, size, wxBORDER_NONE, szName), m_timer(this, CAPTURE_TIMER_ID),
+      m_laterTimer(this, LATER_TIMER_ID), m_MenuBarHost(this), m_NativeMenuBar(*this, m_MenuBarHost)
 {
     // The canvas covers every pixel; erasing first would only flicker.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -83,6 +85,7 @@ CRenderWindow::~CRenderWindow()
     // A window destroyed without its close handler (the library's clean-up at exit) still stops its threads before
     // the sprites and canvases they use go.
     m_timer.Stop();
+    m_laterTimer.Stop();
     SetClosing(true);
     StopRegisteredThreads();
     m_pRenderThread.reset();
@@ -320,6 +323,29 @@ void CRenderWindow::OnTimer(wxTimerEvent& /*evt*/)
     VerifyMouseCapturesList();
 }
 
+void CRenderWindow::CallLater(uint32_t nDelayMs, std::function<void()> fn)
+{
+    CRenderCore::CallLater(nDelayMs, std::move(fn));
+    ScheduleLaterCalls();
+}
+
+void CRenderWindow::ScheduleLaterCalls()
+{
+    const int64_t nDelay = GetNextCallDelay();
+    if (nDelay < 0)
+    {
+        m_laterTimer.Stop();
+        return;
+    }
+    m_laterTimer.StartOnce(static_cast<int>(std::max<int64_t>(1, nDelay)));
+}
+
+void CRenderWindow::OnLaterTimer(wxTimerEvent& /*evt*/)
+{
+    RunDueCalls();
+    ScheduleLaterCalls();
+}
+
 void CRenderWindow::OnMouse(wxMouseEvent& evt)
 {
     OnMouseEvent(evt);
@@ -441,6 +467,7 @@ void CRenderWindow::SetWindowFocus()
 void CRenderWindow::OnClose(wxCloseEvent& /*evt*/)
 {
     m_timer.Stop();
+    m_laterTimer.Stop();
     if (CPopupSprite* pTop = GetTopPopup())
         RemovePopup(pTop);
     // Every registered thread, last registered first (the render thread before the loaders it may draw for); no lock

@@ -22,6 +22,8 @@
 
 #include "Lib/RenderWindow/Core/MessageSprite.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/RenderWindow/Menu/MenuBarHost.h"
+#include "Lib/RenderWindow/Menu/NativeMenuBar.h"
 #include "Lib/RenderWindow/Window/ScreenUpscale.h"
 
 class CRenderThread;
@@ -42,6 +44,8 @@ public:
     // Timer that checks the mouse captures, and its period.
     static constexpr int CAPTURE_TIMER_ID = 99;
     static constexpr int CAPTURE_TIMER_MS = 1000;
+    // Timer that runs the core's deferred calls when they are due.
+    static constexpr int LATER_TIMER_ID = 98;
     // Control ids of the window-level sprites.
     static constexpr unsigned FRAME_SPRITE_ID = 0xffffff;
 
@@ -98,6 +102,19 @@ public:
     // What the window shows in window pixels: the front canvas at scale 1, the enlarged picture at 1.5 or 2.
     bool CopyScreen(CHalvicImage8* pImage) const;
 
+    // The native menu bar with the current page's main menu (kept beside the frameless window, not shown on GTK).
+    bool AppendToMenuBar(CSMenu* pMenu, const wxString& szTitle, CMessageSprite* pOwner)
+    {
+        return m_NativeMenuBar.AppendToMenuBar(pMenu, szTitle, pOwner);
+    }
+    void ClearMenuBar() { m_NativeMenuBar.ClearMenuBar(); }
+    void HideMenuBar() { m_NativeMenuBar.HideMenuBar(); }
+    void ShowMenuBar() { m_NativeMenuBar.ShowMenuBar(); }
+    CNativeMenuBar& GetNativeMenuBar() { return m_NativeMenuBar; }
+
+    // A deferred call of the core, run by a one-shot timer of the window library when it is due.
+    void CallLater(uint32_t nDelayMs, std::function<void()> fn) override;
+
     // The root of the sprite tree under every page: the window frame's place. Window-level sprite, never deleted.
     CMessageSprite m_Frame;
 
@@ -122,6 +139,9 @@ private:
     void OnActivateEvent(wxActivateEvent& evt);
     void OnSetCursorEvent(wxSetCursorEvent& evt);
     void OnTimer(wxTimerEvent& evt);
+    void OnLaterTimer(wxTimerEvent& evt);
+    // Starts the one-shot timer for the earliest deferred call, or stops it when none waits.
+    void ScheduleLaterCalls();
     void OnMouse(wxMouseEvent& evt);
     void OnWheel(wxMouseEvent& evt);
     void OnZoomGestureEvent(wxZoomGestureEvent& evt);
@@ -137,6 +157,9 @@ private:
     wxRect CanvasToWindow(const wxRect& rect) const;
 
     wxTimer m_timer;
+    wxTimer m_laterTimer;
+    CDetachedMenuBarHost m_MenuBarHost;
+    CNativeMenuBar m_NativeMenuBar;
     std::unique_ptr<CRenderThread> m_pRenderThread;
     std::vector<ThreadStarter> m_rgStarters;
     std::wstring m_szResFolder;
