@@ -94,6 +94,9 @@ CSMenu::CSMenu()
 
 CSMenu::~CSMenu()
 {
+    // Out of the window first, so no render pass draws the menu while its items go.
+    if (m_pTopWnd)
+        m_pTopWnd->ForgetSprite(this);
     // The other menus of a cascade keep plain pointers to this one: they forget it now.
     if (m_pParentMenu)
     {

@@ -39,7 +39,6 @@ void CNativeMenuBar::BindMenu(wxMenu* pMenu)
 
 bool CNativeMenuBar::AppendToMenuBar(CSMenu* pMenu, const wxString& szTitle, CMessageSprite* pOwner)
 {
-    wxASSERT_MSG(pMenu, "pMenu");
     if (!pMenu)
         return false;
     wxMenuBar* pBar = m_host.GetBar();
@@ -123,7 +122,6 @@ CSMenu* CNativeMenuBar::FindLiveMenu(int nNativeID) const
 void CNativeMenuBar::OnHelpMenuProcess(wxCommandEvent& evt)
 {
     wxMenuBar* pBar = m_host.GetBar();
-    wxASSERT_MSG(pBar, "pMenuBar");
     if (!pBar || !pBar->FindItem(evt.GetId()))
         return;
     CSMenu* pMenu = FindLiveMenu(evt.GetId());
