@@ -185,6 +185,24 @@ TEST_F(MenuKeys, KeyboardOnlyRoundThroughACascade)
     EXPECT_FALSE(menu.IsVisible(false));
 }
 
+// The choice travels by the owner's registry id: an owner gone before the fade ends receives nothing, and nothing
+// touches it.
+TEST_F(MenuKeys, AChoiceForAnOwnerThatIsGoneIsDropped)
+{
+    CSMenu menu;
+    AddPattern(menu, "u");
+    auto pOwner = std::make_unique<TestSprites::CLogSprite>("gone", nullptr);
+    ASSERT_TRUE(pOwner->Create(nullptr, &m_core, 8, wxRect(0, 0, 10, 10), 1));
+    ASSERT_TRUE(PopupMenu(&m_core, &menu, wxPoint(50, 50), true, true, pOwner.get()));
+    Settle(menu);
+    Key(WXK_DOWN);
+    Key(WXK_RETURN);
+    pOwner.reset();
+    Driver().Run(10); // the message 11 is posted and dropped at delivery (AddressSanitizer would see a touch)
+    m_core.DeliverPendingMessages();
+    EXPECT_FALSE(menu.IsVisible(false));
+}
+
 // Keys moving onto an item scrolled out of a tall menu scroll it into view.
 TEST_F(MenuKeys, KeysScrollTheHoveredItemIntoView)
 {

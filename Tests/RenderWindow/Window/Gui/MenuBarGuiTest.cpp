@@ -25,24 +25,14 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 #include "Tests/RenderWindow/Core/TestSprites.h"
+#include "Tests/RenderWindow/Window/Gui/GuiPump.h"
 
 using TestSprites::CLogSprite;
 
+using GuiPump::PumpUntil;
+
 namespace
 {
-bool PumpUntil(const std::function<bool()>& cond, int nSeconds = 20)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        wxTheApp->Yield(true);
-        wxMilliSleep(2);
-    }
-    return true;
-}
-
 // A message sprite that answers native update requests for one id and records native menu openings.
 class CUpdatingSprite : public CLogSprite
 {

@@ -12,6 +12,7 @@
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/Core/TestSprites.h"
+#include "Tests/RenderWindow/Window/Gui/GuiPump.h"
 #include "Tests/RenderWindow/Resource/ResourceFolder.h"
 
 #include <gtest/gtest.h>
@@ -37,22 +38,10 @@
 using TestSprites::CLogSprite;
 using TestSprites::CSolidSprite;
 
+using GuiPump::PumpUntil;
+
 namespace
 {
-// Runs the event loop until cond holds; false after the time-out, which fails the caller's test.
-bool PumpUntil(const std::function<bool()>& cond, int nSeconds = 20)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        wxTheApp->Yield(true);
-        wxMilliSleep(2); // the render thread and the X server work meanwhile
-    }
-    return true;
-}
-
 // The client area of the window as the X server shows it, read from the root window by ImageMagick's import (a
 // client of its own, so nothing the window library keeps can stand in for the server's pixels). A round trip on the
 // window library's connection first makes sure the server has carried out every drawing request.
