@@ -107,7 +107,7 @@ public:
     {
         return m_NativeMenuBar.AppendToMenuBar(pMenu, szTitle, pOwner);
     }
-    void ClearMenuBar() { m_NativeMenuBar.ClearMenuBar(); }
+    void ClearMenuBar() override { m_NativeMenuBar.ClearMenuBar(); }
     void HideMenuBar() { m_NativeMenuBar.HideMenuBar(); }
     void ShowMenuBar() { m_NativeMenuBar.ShowMenuBar(); }
     CNativeMenuBar& GetNativeMenuBar() { return m_NativeMenuBar; }
