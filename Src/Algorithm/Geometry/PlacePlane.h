@@ -53,9 +53,15 @@ bool CopyWindow(const PLANE& src, const CRectI& rc, PLANE* pDst)
     return PlacePlane(src, CPointI(-rc.x, -rc.y), CSizeI(rc.width, rc.height), SAMPLE(), pDst);
 }
 
-// True when rc is not empty and lies wholly inside a plane of nWidth x nHeight.
-inline bool InsidePlane(const CRectI& rc, int64_t nWidth, int64_t nHeight)
+// rc put in order (a rectangle given backwards spans the same pixels forwards) in pOut; true when it is not empty
+// and lies wholly inside a plane of nWidth x nHeight. Edges are computed wide, so no rectangle can overflow them.
+inline bool OrderedInsidePlane(const CRectI& rc, int64_t nWidth, int64_t nHeight, CRectI* pOut)
 {
-    return rc.width > 0 && rc.height > 0 && rc.x >= 0 && rc.y >= 0 && int64_t(rc.x) + rc.width <= nWidth &&
-           int64_t(rc.y) + rc.height <= nHeight;
+    const int64_t x0 = rc.x, x1 = int64_t(rc.x) + rc.width, y0 = rc.y, y1 = int64_t(rc.y) + rc.height;
+    const int64_t nLeft = std::min(x0, x1), nRight = std::max(x0, x1);
+    const int64_t nTop = std::min(y0, y1), nBottom = std::max(y0, y1);
+    if (nLeft < 0 || nTop < 0 || nRight > nWidth || nBottom > nHeight || nRight == nLeft || nBottom == nTop)
+        return false;
+    *pOut = CRectI(int(nLeft), int(nTop), int(nRight - nLeft), int(nBottom - nTop));
+    return true;
 }

@@ -23,8 +23,7 @@ bool CropPlane(PLANE* pPlane, CRectI rc)
 {
     if (pPlane == nullptr || pPlane->m_pBits == nullptr)
         return false;
-    NormalizeRect(rc);
-    if (!InsidePlane(rc, pPlane->m_nWidth, pPlane->m_nHeight))
+    if (!OrderedInsidePlane(rc, pPlane->m_nWidth, pPlane->m_nHeight, &rc))
         return false;
     PLANE cut;
     if (!CopyWindow(*pPlane, rc, &cut))
@@ -76,8 +75,7 @@ void ApplyCut(CUT<PLANE>& cut)
 bool CropDocument(COVDoc* pDoc, CRectI rc)
 {
     const CSizeI canvas = pDoc->m_sizeCavas;
-    NormalizeRect(rc);
-    if (!InsidePlane(rc, canvas.width, canvas.height))
+    if (!OrderedInsidePlane(rc, canvas.width, canvas.height, &rc))
         return false;
     if (rc == CRectI(0, 0, canvas.width, canvas.height))
         return true;

@@ -137,7 +137,9 @@ TEST(SimpleTransform, CropKeepsLayersAndMasksOverlappingByTwoRowsAndColumns)
         SCOPED_TRACE(c.szName);
         auto pDoc = NewDocument(40, 30);
         COVLayer* pLayer = AddLayer(*pDoc, c.w, c.h, c.ptAt, 7);
+        const std::shared_ptr<COVLayer> pHeldLayer = pDoc->m_rgpLayers[1]; // a holder outside the document
         SEL_MASK* pMask = AddMask(*pDoc, c.w, c.h, c.ptAt, 8);
+        const std::shared_ptr<SEL_MASK> pHeldMask = pDoc->m_rgpMasks[0];
         CHalvicImage16 layerBefore;
         CChannel8 maskBefore;
         ASSERT_TRUE(layerBefore.DuplicateFrom(&pLayer->m_Bmp));
@@ -148,7 +150,7 @@ TEST(SimpleTransform, CropKeepsLayersAndMasksOverlappingByTwoRowsAndColumns)
         ASSERT_EQ(pDoc->m_rgpMasks.size(), c.bKept ? 1u : 0u);
         if (!c.bKept)
         {
-            EXPECT_EQ(pLayer->m_Bmp.m_pBits, nullptr) << "a removed layer gives up its pixels";
+            EXPECT_EQ(pHeldLayer->m_Bmp.m_pBits, nullptr) << "a removed layer gives up its pixels";
             continue;
         }
         EXPECT_EQ(pDoc->m_rgpLayers[1].get(), pLayer);
