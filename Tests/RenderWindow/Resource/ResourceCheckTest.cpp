@@ -1,0 +1,245 @@
+// The interface data the code relies on is shipped and fits: every picture the sources name lies beside the program,
+// the strips hold exactly the cells the shared icon indices address, every dialog layout the sources name is shipped
+// and reads, every shipped layout holds the controls its dialog needs, only control classes a dialog can turn into
+// sprite controls, labels and titles that are keys of the string table, and no control cut by the dialog's edges.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Resource/BasicImageResource.h"
+#include "Lib/RenderWindow/Resource/StringTab.h"
+#include "Lib/RenderWindow/Resource/XrcLayoutReader.h"
+#include "Tests/Common/TestEnv.h"
+#include "Tests/RenderWindow/Resource/ResourceFolder.h"
+#include "Tests/RenderWindow/Resource/ResourceTestFiles.h"
+
+namespace fs = std::filesystem;
+using ResourceTestFiles::Widen;
+
+namespace
+{
+// Every match of the pattern's first group in the string literals of the sources (Lib, Src).
+std::set<std::string> ScanSources(const std::regex& pattern)
+{
+    std::set<std::string> found;
+    for (const char* pszFolder : {"Lib", "Src"})
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(TestEnv::SourceDir()) / pszFolder))
+        {
+            const std::string szExt = entry.path().extension().string();
+            if (!entry.is_regular_file() || (szExt != ".cpp" && szExt != ".h"))
+                continue;
+            std::ifstream file(entry.path());
+            std::string szLine;
+            while (std::getline(file, szLine))
+                for (std::sregex_iterator it(szLine.begin(), szLine.end(), pattern), end; it != end; ++it)
+                    found.insert((*it)[1].str());
+        }
+    return found;
+}
+
+std::string Narrow(const std::wstring& sz)
+{
+    return std::string(sz.begin(), sz.end());
+}
+
+// A picture's size, or 0 x 0 when it does not load.
+wxSize PictureSize(const std::string& szPath)
+{
+    CHalvicImage8 img;
+    if (!img.LoadFile(Widen(szPath).c_str()))
+        return wxSize(0, 0);
+    return wxSize(static_cast<int>(img.m_nWidth), static_cast<int>(img.m_nHeight));
+}
+
+// The built picture of that name: the basic folder first, then the skin folder; empty when neither has it.
+std::string FindPicture(const std::string& szName)
+{
+    for (const char* pszFolder : {"basic/", "skin/"})
+    {
+        const std::string szPath = ResourceFolder::BuiltFolder() + pszFolder + szName;
+        if (fs::is_regular_file(szPath))
+            return szPath;
+    }
+    return std::string();
+}
+
+// Strips whose cells the code addresses by number, beyond the shared icon list: cell width, fewest and most cells.
+struct CELL_CONTRACT
+{
+    int nCellWidth;
+    int nMinCells;
+    int nMaxCells;
+};
+const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
+    {"digi.png", {CBasicImageResource::LARGE_DIGIT_WIDTH, CBasicImageResource::DIGIT_GLYPHS,
+                  CBasicImageResource::DIGIT_GLYPHS}},
+    {"smalldigi.png", {CBasicImageResource::SMALL_DIGIT_WIDTH, CBasicImageResource::DIGIT_GLYPHS,
+                       CBasicImageResource::DIGIT_GLYPHS}},
+    // Checked once the code names them: the message box's icons 0-3, the album's eight view modes, the image-type
+    // marks and the picture view's tool strip.
+    {"messagebox.png", {64, 4, 1000}},
+    {"viewmode.png", {16, 8, 8}},
+    {"imgtype.png", {20, 8, 1000}},
+    {"picviewtool.png", {28, 5, 1000}},
+};
+
+// The classes a dialog sprite turns into sprite controls.
+const std::set<std::wstring> DIALOG_CONTROL_CLASSES = {L"wxStaticText", L"wxButton",      L"wxTextCtrl",
+                                                       L"wxListBox",    L"wxSlider",      L"wxRadioBox",
+                                                       L"wxRadioButton", L"wxCheckBox"};
+
+// The controls each shipped layout must hold for its dialog: id and class (empty: any class the dialog takes).
+struct NEEDED_CONTROL
+{
+    int nID;
+    std::wstring szClass;
+};
+const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
+    {L"IDD_DLG_MESSAGE", {{1010, L"wxStaticText"}, {1011, L"wxCheckBox"}, {5100, L"wxButton"}, {5101, L"wxButton"},
+                          {5103, L"wxButton"}, {5104, L"wxButton"}}},
+    {L"IDD_DLG_STR", {{1002, L"wxStaticText"}, {1003, L"wxTextCtrl"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_OKCANCEL", {{5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_DEMO", {{5100, L"wxButton"}}},
+    {L"IDD_DLG_NEWLAYER", {{1234, L"wxTextCtrl"}, {1063, L""}, {1252, L"wxButton"}, {5100, L"wxButton"},
+                           {5101, L"wxButton"}}},
+    {L"IDD_DLG_BRUSH", {{1057, L""}, {1060, L"wxSlider"}, {1061, L"wxSlider"}, {1062, L"wxSlider"},
+                        {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_BLEND", {{1207, L"wxButton"}, {1118, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_COLOR", {{1057, L""}, {1064, L"wxButton"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_SETTING", {{1219, L"wxCheckBox"}, {1220, L"wxCheckBox"}, {1221, L"wxCheckBox"}, {1229, L"wxCheckBox"},
+                          {5100, L"wxButton"}, {5101, L"wxButton"}}},
+};
+
+// A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client
+// area, so a control must end 5 pixels above the layout's bottom or be cut.
+constexpr int LAYOUT_SHIFT = 30;
+constexpr int TITLE_STRIP = 25;
+
+std::string ShippedLayoutFolder()
+{
+    return TestEnv::SourceDir() + "/Resources/rc/";
+}
+} // namespace
+
+// ==================================================================== pictures
+
+TEST(ResourceCheck, EveryPictureTheSourcesNameLiesBesideTheProgramWithItsCells)
+{
+    const std::set<std::string> names = ScanSources(std::regex(R"(L?\"([A-Za-z0-9_-]+\.(?:png|jpg))\")"));
+    // The scan must see the pictures every window loads, or it is looking in the wrong place.
+    ASSERT_GE(names.size(), 20u);
+    ASSERT_TRUE(names.count("frame.png") && names.count("checkbox.png"));
+    for (const std::string& szName : names)
+    {
+        SCOPED_TRACE(szName);
+        const std::string szPath = FindPicture(szName);
+        ASSERT_FALSE(szPath.empty()) << "named in the sources but not drawn into basic/ or skin/ (tools/mkpictures)";
+        const wxSize size = PictureSize(szPath);
+        EXPECT_GT(size.x, 0) << "does not load";
+        const auto itContract = CELL_CONTRACTS.find(szName);
+        if (itContract == CELL_CONTRACTS.end())
+            continue;
+        const CELL_CONTRACT& c = itContract->second;
+        EXPECT_EQ(0, size.x % c.nCellWidth) << "not a whole number of " << c.nCellWidth << "-pixel cells";
+        EXPECT_GE(size.x / c.nCellWidth, c.nMinCells);
+        EXPECT_LE(size.x / c.nCellWidth, c.nMaxCells);
+    }
+}
+
+// The shared icon list addresses cells by absolute index, so each strip must hold exactly the cells that put the
+// next strip's first cell where the code expects it.
+TEST(ResourceCheck, IconStripsPutEveryCellAtTheIndexTheCodeAddresses)
+{
+    const std::vector<CBasicImageResource::STRIP>& rgStrips = CBasicImageResource::IconStrips();
+    const std::vector<int> rgExpectedFirst = {IconIndex::CHECKBOX_FIRST,  IconIndex::EXPAND_COLLAPSED,
+                                              IconIndex::RADIO_FIRST,     IconIndex::INDICATOR_FIRST,
+                                              IconIndex::MENU_SUBMENU_ARROW, IconIndex::PANEL_FIRST};
+    ASSERT_EQ(rgExpectedFirst.size(), rgStrips.size());
+    int nFirst = 0;
+    for (size_t i = 0; i < rgStrips.size(); i++)
+    {
+        const std::string szName = Narrow(rgStrips[i].pszFile);
+        SCOPED_TRACE(szName);
+        EXPECT_EQ(rgExpectedFirst[i], nFirst) << "the strip's first cell is not where the code looks";
+        const wxSize size = PictureSize(FindPicture(szName));
+        ASSERT_GT(size.x, 0) << "missing or unreadable";
+        EXPECT_EQ(0, size.x % rgStrips[i].nCellWidth);
+        nFirst += size.x / rgStrips[i].nCellWidth;
+    }
+    EXPECT_GT(nFirst, IconIndex::PANEL_TILE) << "the tile background cell lies beyond the last strip";
+    EXPECT_EQ(IconIndex::EXPAND_EXPANDED, IconIndex::EXPAND_COLLAPSED + 1);
+    EXPECT_EQ(IconIndex::MENU_CHECK_MARK, IconIndex::MENU_SUBMENU_ARROW + 1);
+}
+
+// ==================================================================== dialog layouts
+
+TEST(ResourceCheck, EveryLayoutTheSourcesNameIsShippedAndReads)
+{
+    const std::set<std::string> names = ScanSources(std::regex(R"(L?\"(IDD_[A-Z0-9_]+)\")"));
+    for (const std::string& szName : names)
+    {
+        SCOPED_TRACE(szName);
+        DIALOG_LAYOUT layout;
+        EXPECT_TRUE(CXrcLayoutReader::Read(Widen(ShippedLayoutFolder() + szName + ".xrc"), Widen(szName), &layout));
+    }
+}
+
+TEST(ResourceCheck, ShippedLayoutsAreCopiedBesideTheProgram)
+{
+    int nLayouts = 0;
+    for (const auto& entry : fs::directory_iterator(ShippedLayoutFolder()))
+    {
+        SCOPED_TRACE(entry.path().string());
+        ++nLayouts;
+        const fs::path built = fs::path(ResourceFolder::BuiltFolder()) / "rc" / entry.path().filename();
+        ASSERT_TRUE(fs::is_regular_file(built));
+        EXPECT_EQ(fs::file_size(entry.path()), fs::file_size(built));
+    }
+    EXPECT_EQ(static_cast<int>(NEEDED_CONTROLS.size()), nLayouts) << "every shipped layout has its row above";
+}
+
+TEST(ResourceCheck, ShippedLayoutsHoldTheirControlsInsideTheDialogWithKnownClassesAndKeys)
+{
+    CStringTab table;
+    ASSERT_TRUE(table.LoadResFile(Widen(TestEnv::SourceDir() + "/Resources/Data/basic/resource.txt")));
+    table.Sort();
+    for (const auto& [szName, rgNeeded] : NEEDED_CONTROLS)
+    {
+        SCOPED_TRACE(Narrow(szName));
+        DIALOG_LAYOUT layout;
+        ASSERT_TRUE(CXrcLayoutReader::Read(Widen(ShippedLayoutFolder()) + szName + L".xrc", szName, &layout));
+        EXPECT_TRUE(!layout.szTitle.empty() && table.HaveString(layout.szTitle.c_str()))
+            << "title is no string-table key: " << Narrow(layout.szTitle);
+        for (const NEEDED_CONTROL& needed : rgNeeded)
+        {
+            const LAYOUT_CONTROL* pFound = nullptr;
+            for (const LAYOUT_CONTROL& c : layout.rgControls)
+                if (c.nID == needed.nID && !pFound)
+                    pFound = &c;
+            ASSERT_TRUE(pFound) << "no control " << needed.nID;
+            if (!needed.szClass.empty())
+            {
+                EXPECT_EQ(Narrow(needed.szClass), Narrow(pFound->szClass)) << "control " << needed.nID;
+            }
+        }
+        const wxRect dialog(0, 0, layout.sizeClient.x, layout.sizeClient.y + TITLE_STRIP);
+        for (const LAYOUT_CONTROL& c : layout.rgControls)
+        {
+            SCOPED_TRACE(c.nID);
+            EXPECT_TRUE(DIALOG_CONTROL_CLASSES.count(c.szClass)) << "no sprite control for " << Narrow(c.szClass);
+            EXPECT_TRUE(c.szLabel.empty() || table.HaveString(c.szLabel.c_str()))
+                << "label is no string-table key: " << Narrow(c.szLabel);
+            const wxRect shown(c.rect.x, c.rect.y + LAYOUT_SHIFT, c.rect.width, c.rect.height);
+            EXPECT_TRUE(c.rect.width > 0 && c.rect.height > 0 && dialog.Contains(shown))
+                << "control at " << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height
+                << " outside the dialog of " << dialog.width << "x" << dialog.height;
+        }
+    }
+}
