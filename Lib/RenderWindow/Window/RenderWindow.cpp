@@ -397,12 +397,20 @@ void CRenderWindow::AnnounceMessage(const SPRITE_MES* p)
 
 bool CRenderWindow::RunModalLoop(CPopupSprite* /*pPopup*/, const std::function<bool()>& fnEnded)
 {
+    bool bEnded = false;
+    RunEventLoopUntil([&] {
+        bEnded = fnEnded();
+        return bEnded || IsClosing();
+    });
+    return bEnded;
+}
+
+void CRenderWindow::RunEventLoopUntil(const std::function<bool()>& fnDone)
+{
     wxGUIEventLoop loop;
     wxEventLoopActivator activate(&loop);
-    while (!fnEnded())
+    while (!fnDone())
     {
-        if (IsClosing())
-            return false;
         if (loop.Pending())
         {
             loop.Dispatch();
@@ -411,10 +419,9 @@ bool CRenderWindow::RunModalLoop(CPopupSprite* /*pPopup*/, const std::function<b
         if (wxTheApp)
             wxTheApp->ProcessPendingEvents();
         // Idle handlers first; with nothing more for them, wait for an event instead of spinning.
-        if (!loop.ProcessIdle() && !fnEnded())
+        if (!loop.ProcessIdle() && !fnDone())
             loop.DispatchTimeout(MODAL_WAIT_MS);
     }
-    return true;
 }
 
 void CRenderWindow::OnHelpPostMessage(wxCommandEvent& evt)

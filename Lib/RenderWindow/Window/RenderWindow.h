@@ -90,10 +90,13 @@ public:
 
     // Window-level sprites and the main window's children follow a new canvas size (under the render lock).
     void ResizeChild(int nWidth, int nHeight) override;
-    // A nested event loop of the window library, made the active loop while it runs: native events are dispatched,
-    // queued events (posted messages, repaint requests) processed, and between events the loop waits for the next
-    // one at most MODAL_WAIT_MS. False when the window started closing.
+    // A nested event loop of the window library (RunEventLoopUntil) until fnEnded answers true. False when the window
+    // started closing first.
     bool RunModalLoop(CPopupSprite* pPopup, const std::function<bool()>& fnEnded) override;
+    // Runs a nested event loop of the window library, made the active loop while it runs, until fnDone answers true:
+    // native events are dispatched, queued events (posted messages, repaint requests) processed, idle handlers run,
+    // and between events the loop waits for the next one at most MODAL_WAIT_MS. Main thread.
+    static void RunEventLoopUntil(const std::function<bool()>& fnDone);
     static constexpr int MODAL_WAIT_MS = 10;
 
     // Paints received (main thread) and frames composed (render thread) so far: tests wait on them.

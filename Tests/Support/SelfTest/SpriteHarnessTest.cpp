@@ -15,104 +15,21 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Controls/Button.h"
-#include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Tests/RenderWindow/Core/TestSprites.h"
+#include "Tests/Support/StandInDialog.h"
 
 using TestSprites::CLogSprite;
 using TestSprites::CSolidSprite;
 
 namespace
 {
-constexpr unsigned int ID_OK = 5100;
-constexpr unsigned int ID_CANCEL = 5101;
-constexpr unsigned int ID_OPEN_INNER = 1000;
+constexpr unsigned int ID_OK = CStandInDialog::ID_OK;
+constexpr unsigned int ID_CANCEL = CStandInDialog::ID_CANCEL;
+constexpr unsigned int ID_OPEN_INNER = CStandInDialog::ID_OPEN_INNER;
 constexpr uint32_t MSG_TEST = 4242;
 
 const CPixel8 RED(255, 0, 0, 255);
 const CPixel8 BLUE(0, 0, 255, 255);
-
-// The least a modal dialog does, as the dialog sprite does it: shown as a popup with Escape as its hotkey, a nested
-// loop of the window until an end code is set (an abandoned loop ends it as cancelled), taken down again. Its
-// buttons end it (OK) or open the inner dialog (modal, from inside this one's message handler); Enter and Escape end
-// it too. Every step is written into a shared log.
-class CScriptedDialog : public CPopupSprite
-{
-public:
-    CScriptedDialog(std::string szName, std::vector<std::string>* pLog) : m_szName(std::move(szName)), m_pLog(pLog)
-    {
-        m_nClassID |= SPRITE_KIND_DIALOG;
-    }
-    ~CScriptedDialog() override { Free(false); }
-
-    bool Create(CRenderCore& window, unsigned int nID, wxRect rect, bool bWithInnerButton)
-    {
-        if (!CPopupSprite::Create(nullptr, &window, nID, rect, 160))
-            return false;
-        m_bAutoDelete = false;
-        m_ok.m_bAutoDelete = false;
-        if (!m_ok.Create(this, nullptr, ID_OK, wxRect(10, rect.height - 30, 60, 24), 2, L"OK", nullptr, false))
-            return false;
-        AppendChild(&m_ok);
-        if (bWithInnerButton)
-        {
-            if (!m_open.Create(this, nullptr, ID_OPEN_INNER, wxRect(80, rect.height - 30, 60, 24), 2, L"More",
-                               nullptr, false))
-                return false;
-            AppendChild(&m_open);
-        }
-        ShowSprite(false);
-        return true;
-    }
-
-    int DoModal()
-    {
-        CRenderCore& window = *GetTopWnd();
-        window.Popup(this);
-        window.RegisterHotkey(this, WXK_ESCAPE, false, false, false);
-        Note("shown");
-        m_nEndCode = 0;
-        if (!window.RunModalLoop(this, [this] { return m_nEndCode != 0; }))
-            m_nEndCode = ID_CANCEL;
-        window.UnRegisterHotkey(this);
-        window.RemovePopup(this);
-        ShowSprite(false);
-        Note("ended " + std::to_string(m_nEndCode));
-        return m_nEndCode;
-    }
-
-    bool AcceptFocus() override { return true; }
-    bool IsNeedClose() const override { return m_nEndCode != 0; }
-    void OnKeyDown(wxKeyEvent& evt) override
-    {
-        if (evt.GetKeyCode() == WXK_RETURN)
-            m_nEndCode = ID_OK;
-        else if (evt.GetKeyCode() == WXK_ESCAPE)
-            m_nEndCode = ID_CANCEL;
-    }
-    bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override
-    {
-        if (pMes->nMessage == MSG_BUTTON_CLICKED && pMes->wParam == ID_OK)
-            m_nEndCode = ID_OK;
-        else if (pMes->nMessage == MSG_BUTTON_CLICKED && pMes->wParam == ID_OPEN_INNER && m_pInner)
-            Note("inner returned " + std::to_string(m_pInner->DoModal()));
-        return CPopupSprite::ProcessMessage(pMes);
-    }
-
-    void Note(const std::string& sz)
-    {
-        if (m_pLog)
-            m_pLog->push_back(m_szName + ":" + sz);
-    }
-
-    CScriptedDialog* m_pInner = nullptr;
-    int m_nEndCode = 0;
-
-private:
-    std::string m_szName;
-    std::vector<std::string>* m_pLog;
-    CSButton m_ok;
-    CSButton m_open;
-};
 
 // A top-level message sprite of the harness window at rect.
 std::unique_ptr<CLogSprite> AddLogSprite(CSpriteHarness& h, const std::string& szName, wxRect rect,
@@ -258,7 +175,7 @@ TEST(SpriteHarness, ScriptsDriveTwoNestedModalLoopsToTheirEnd)
 {
     CSpriteHarness h(640, 480);
     std::vector<std::string> log;
-    CScriptedDialog outer("outer", &log), inner("inner", &log);
+    CStandInDialog outer("outer", &log), inner("inner", &log);
     ASSERT_TRUE(outer.Create(h, 1, wxRect(100, 100, 300, 200), /*bWithInnerButton=*/true));
     ASSERT_TRUE(inner.Create(h, 2, wxRect(150, 150, 200, 100), /*bWithInnerButton=*/false));
     outer.m_pInner = &inner;
@@ -269,6 +186,9 @@ TEST(SpriteHarness, ScriptsDriveTwoNestedModalLoopsToTheirEnd)
                                              [&](CSpriteHarness& harness, CPopupSprite& popup) {
                                                  nDepthSeenInside = harness.GetModalStack().size();
                                                  EXPECT_EQ(&inner, &popup);
+                                                 const auto pFrame = harness.RenderFrame();
+                                                 ASSERT_TRUE(pFrame);
+                                                 CSpriteHarness::WritePng(*pFrame, "harness-nested-dialogs");
                                              })
                                          .Key(WXK_RETURN);
     const int nResult = h.RunModal(outer, CModalScript().NextModal(innerScript).Click(ID_OPEN_INNER).Click(ID_OK));
@@ -288,7 +208,7 @@ TEST(SpriteHarness, ScriptsDriveTwoNestedModalLoopsToTheirEnd)
 TEST(SpriteHarness, EscapeThroughTheHotkeyEndsTheLoopWithoutFurtherSteps)
 {
     CSpriteHarness h;
-    CScriptedDialog dialog("d", nullptr);
+    CStandInDialog dialog("d", nullptr);
     ASSERT_TRUE(dialog.Create(h, 1, wxRect(10, 10, 200, 100), false));
     EXPECT_EQ(static_cast<int>(ID_CANCEL), h.RunModal(dialog, CModalScript().Key(WXK_ESCAPE)));
 }
@@ -296,7 +216,7 @@ TEST(SpriteHarness, EscapeThroughTheHotkeyEndsTheLoopWithoutFurtherSteps)
 TEST(SpriteHarness, ADialogThatNeverEndsFailsWithinTheTimeOut)
 {
     CSpriteHarness h;
-    CScriptedDialog dialog("d", nullptr);
+    CStandInDialog dialog("d", nullptr);
     ASSERT_TRUE(dialog.Create(h, 1, wxRect(10, 10, 200, 100), false));
     const uint32_t nStart = h.m_driver.Now();
     int nResult = 0;
@@ -312,7 +232,7 @@ TEST(SpriteHarness, ANestedDialogThatNeverEndsFailsOnceAndBothLoopsReturn)
 {
     CSpriteHarness h;
     std::vector<std::string> log;
-    CScriptedDialog outer("outer", &log), inner("inner", &log);
+    CStandInDialog outer("outer", &log), inner("inner", &log);
     ASSERT_TRUE(outer.Create(h, 1, wxRect(100, 100, 300, 200), true));
     ASSERT_TRUE(inner.Create(h, 2, wxRect(150, 150, 200, 100), false));
     outer.m_pInner = &inner;
@@ -342,7 +262,7 @@ TEST(SpriteHarness, ScriptMistakesFailTheTest)
     {
         SCOPED_TRACE(c.pszWhy);
         CSpriteHarness h;
-        CScriptedDialog dialog("d", nullptr);
+        CStandInDialog dialog("d", nullptr);
         ASSERT_TRUE(dialog.Create(h, 1, wxRect(10, 10, 200, 100), false));
         EXPECT_NONFATAL_FAILURE(h.RunModal(dialog, c.fnScript()), c.pszFailure);
     }
