@@ -21,29 +21,11 @@
 #include "Tests/RenderWindow/Resource/ResourceTestFiles.h"
 
 namespace fs = std::filesystem;
+using ResourceTestFiles::ScanSources;
 using ResourceTestFiles::Widen;
 
 namespace
 {
-// Every match of the pattern's first group in the string literals of the sources (Lib, Src).
-std::set<std::string> ScanSources(const std::regex& pattern)
-{
-    std::set<std::string> found;
-    for (const char* pszFolder : {"Lib", "Src"})
-        for (const auto& entry : fs::recursive_directory_iterator(fs::path(TestEnv::SourceDir()) / pszFolder))
-        {
-            const std::string szExt = entry.path().extension().string();
-            if (!entry.is_regular_file() || (szExt != ".cpp" && szExt != ".h"))
-                continue;
-            std::ifstream file(entry.path());
-            std::string szLine;
-            while (std::getline(file, szLine))
-                for (std::sregex_iterator it(szLine.begin(), szLine.end(), pattern), end; it != end; ++it)
-                    found.insert((*it)[1].str());
-        }
-    return found;
-}
-
 std::string Narrow(const std::wstring& sz)
 {
     return std::string(sz.begin(), sz.end());

@@ -1,14 +1,42 @@
-// Small file helpers for the resource tests: write bytes or text into a test's temp folder, and encode wide text in
-// the encodings the system's text files may use (the fixtures are built here so each test states its bytes).
+// Small file helpers for the resource tests: scan the sources for the names they use, write bytes or text into a
+// test's temp folder, and encode wide text in the encodings the system's text files may use (the fixtures are built
+// here so each test states its bytes).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Tests/Common/TestEnv.h"
+
 namespace ResourceTestFiles
 {
+// Every match of the pattern's first group, line by line, in the sources (.cpp and .h under Lib and Src): the names
+// the code uses, for the checks that each is shipped.
+inline std::set<std::string> ScanSources(const std::regex& pattern)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> found;
+    for (const char* pszFolder : {"Lib", "Src"})
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(TestEnv::SourceDir()) / pszFolder))
+        {
+            const std::string szExt = entry.path().extension().string();
+            if (!entry.is_regular_file() || (szExt != ".cpp" && szExt != ".h"))
+                continue;
+            std::ifstream file(entry.path());
+            std::string szLine;
+            while (std::getline(file, szLine))
+                for (std::sregex_iterator it(szLine.begin(), szLine.end(), pattern), end; it != end; ++it)
+                    found.insert((*it)[1].str());
+        }
+    return found;
+}
+
 inline bool WriteBytes(const std::string& szPath, const std::vector<uint8_t>& rgBytes)
 {
     FILE* pFile = std::fopen(szPath.c_str(), "wb");

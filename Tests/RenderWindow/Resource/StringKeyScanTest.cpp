@@ -23,24 +23,7 @@ const std::set<std::string> BUILT_IN_KEYS = {"errinit", "errmem", "logpath"};
 
 std::set<std::string> KeysUsedBySources()
 {
-    const std::regex pattern(R"(\bStr\(\s*L?"([^"]+)\")");
-    std::set<std::string> keys;
-    for (const char* pszFolder : {"Lib", "Src"})
-    {
-        const fs::path root = fs::path(TestEnv::SourceDir()) / pszFolder;
-        for (const auto& entry : fs::recursive_directory_iterator(root))
-        {
-            const std::string szExt = entry.path().extension().string();
-            if (!entry.is_regular_file() || (szExt != ".cpp" && szExt != ".h"))
-                continue;
-            std::ifstream file(entry.path());
-            std::string szLine;
-            while (std::getline(file, szLine))
-                for (std::sregex_iterator it(szLine.begin(), szLine.end(), pattern), end; it != end; ++it)
-                    keys.insert((*it)[1].str());
-        }
-    }
-    return keys;
+    return ResourceTestFiles::ScanSources(std::regex(R"(\bStr\(\s*L?"([^"]+)\")"));
 }
 
 std::string Narrow(const wchar_t* psz)
