@@ -31,11 +31,9 @@
 #endif
 
 #ifdef TREVIX_HAVE_GMIC
-#include <gmic.h>
+#include "Bench/Common/BenchProcess.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <gmic.h>
 #endif
 
 namespace
@@ -49,7 +47,7 @@ constexpr double SLOW_RUN_MS = 3000;
 // The block side of the headline run: the smart extension's.
 constexpr int OURS_BLOCK_SIZE = 32;
 // Longest G'MIC run waited for.
-constexpr double GMIC_LIMIT_MS = 600000;
+constexpr double GMIC_LIMIT_MS = 180000;
 // Diffusion radius of OpenCV's inpaint, its documented usual value.
 constexpr double DIFFUSION_RADIUS = 3;
 
@@ -327,54 +325,52 @@ RESULT RunGmic(const CHalvicImage8& photo, const std::vector<uint8_t>& rgRegion)
         images[0]._data[2 * nPlane + i] = bHole ? 0.f : p.b;
         images[1]._data[i] = bHole ? 1.f : 0.f;
     }
-    // A watchdog stops G'MIC after GMIC_LIMIT_MS through its abort flag, so one benchmark run stays bounded; the
-    // peer is then reported as slower than the limit.
-    bool bAbort = false;
-    std::mutex csWatch;
-    std::condition_variable cvWatch;
-    bool bFinished = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(csWatch);
-        if (!cvWatch.wait_for(lock, std::chrono::milliseconds(static_cast<int64_t>(GMIC_LIMIT_MS)),
-                              [&] { return bFinished; }))
-            bAbort = true;
-    });
-    const auto t0 = std::chrono::steady_clock::now();
-    bool bFailed = false;
-    try
+    // G'MIC's patch inpainting does not look at its abort flag, so it runs in a child process that is killed after
+    // GMIC_LIMIT_MS; the peer is then reported as slower than the limit. The child hands back its time and pixels.
+    struct CHILD_OUT
     {
-        // inpaint with a patch size selects G'MIC's patch-based (exemplar) method; other settings are its defaults.
-        gmic("inpaint[0] [1],7 rm[1]", images, names, nullptr, true, nullptr, &bAbort);
-    }
-    catch (const gmic_exception& e)
+        double dMs;
+    };
+    BenchProcess::CSharedBlock outBlock(sizeof(CHILD_OUT) + nPlane * sizeof(CPixel8));
+    if (!outBlock.IsValid())
+        return res; // dMs -1: missing
+    auto* pOut = static_cast<CHILD_OUT*>(outBlock.Data());
+    auto* pPixels = reinterpret_cast<CPixel8*>(pOut + 1);
+    const BenchProcess::CHILD_RESULT result = BenchProcess::RunInChild(
+        [&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            try
+            {
+                // inpaint with a patch size selects G'MIC's patch-based (exemplar) method; other settings are its
+                // defaults.
+                gmic("inpaint[0] [1],7 rm[1]", images, names, nullptr, true);
+            }
+            catch (const gmic_exception& e)
+            {
+                std::printf("  gmic failed: %s\n", e.what());
+                std::fflush(stdout);
+                return false;
+            }
+            pOut->dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            auto clamp = [](float v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v + 0.5f)); };
+            for (size_t i = 0; i < nPlane; i++)
+                pPixels[i] = CPixel8(clamp(images[0]._data[i]), clamp(images[0]._data[nPlane + i]),
+                                     clamp(images[0]._data[2 * nPlane + i]), 255);
+            return true;
+        },
+        GMIC_LIMIT_MS);
+    if (result == BenchProcess::CHILD_RESULT::TIMED_OUT)
     {
-        if (!bAbort)
-            std::printf("  gmic failed: %s\n", e.what());
-        bFailed = true;
-    }
-    res.dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    {
-        std::lock_guard<std::mutex> lock(csWatch);
-        bFinished = true;
-    }
-    cvWatch.notify_all();
-    watchdog.join();
-    if (bAbort)
-    {
+        res.dMs = GMIC_LIMIT_MS;
         res.bStopped = true; // counts with the limit as its time, and has no score
         return res;
     }
-    if (bFailed)
-    {
-        res.dMs = -1;
+    if (result == BenchProcess::CHILD_RESULT::FAILED)
         return res;
-    }
+    res.dMs = pOut->dMs;
     CHalvicImage8 out;
     out.Create(W, H);
-    auto clamp = [](float v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v + 0.5f)); };
-    for (size_t i = 0; i < nPlane; i++)
-        out.m_pBits[i] = CPixel8(clamp(images[0]._data[i]), clamp(images[0]._data[nPlane + i]),
-                                 clamp(images[0]._data[2 * nPlane + i]), 255);
+    std::copy(pPixels, pPixels + nPlane, out.m_pBits);
     res.score = Score(out, photo, rgRegion);
     return res;
 }

@@ -1,7 +1,10 @@
-// Runs a peer tool as a subprocess for benchmarks that measure against command-line programs (djpeg, dcraw_emu).
-// The tool's standard output goes to /dev/null, so the peer's time includes its start and its output writing.
+// Runs a peer as a subprocess: command-line programs (djpeg, dcraw_emu), whose standard output goes to /dev/null so
+// the peer's time includes its start and its output writing, and library calls that may run for hours (they run in a
+// forked child that is killed at a time limit, since such a call cannot be stopped from another thread).
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,4 +12,32 @@ namespace BenchProcess
 {
 // Starts pszExe (a full path) with rgArgs (argv[0] first) and waits; true when it ran and exited with 0.
 bool Run(const char* pszExe, std::vector<std::string> rgArgs);
+
+// Memory that a forked child writes and the parent reads afterwards (an anonymous shared mapping, zero-filled).
+class CSharedBlock
+{
+public:
+    explicit CSharedBlock(size_t nBytes);
+    ~CSharedBlock();
+    CSharedBlock(const CSharedBlock&) = delete;
+    CSharedBlock& operator=(const CSharedBlock&) = delete;
+    void* Data() const { return m_p; }
+    size_t Size() const { return m_nBytes; }
+    bool IsValid() const { return m_p != nullptr; }
+
+private:
+    void* m_p = nullptr;
+    size_t m_nBytes = 0;
+};
+
+enum class CHILD_RESULT
+{
+    FINISHED, // fn returned true
+    FAILED,   // fn returned false, threw, crashed, or the child could not be started
+    TIMED_OUT // still running after the limit: killed
+};
+
+// Runs fn in a forked child and waits at most dLimitMs for it; a child still running then is killed. The child sees
+// a copy of the parent's memory: its results come back through CSharedBlocks made before the call.
+CHILD_RESULT RunInChild(const std::function<bool()>& fn, double dLimitMs);
 } // namespace BenchProcess

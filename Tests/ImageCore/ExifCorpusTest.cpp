@@ -90,16 +90,26 @@ TEST_F(ExifCorpus, ManifestValuesReadBack)
             continue;
         }
         if (!(uSkip & F_MAKE))
+        {
             EXPECT_EQ(EntryText(pData, EXIF_IFD_0, EXIF_TAG_MAKE), szMake);
+        }
         if (!(uSkip & F_MODEL))
+        {
             EXPECT_EQ(EntryText(pData, EXIF_IFD_0, EXIF_TAG_MODEL), szModel);
+        }
         if (!(uSkip & F_ORIENTATION))
+        {
             EXPECT_EQ(Orientation(pData), nOrientation);
+        }
         if (!(uSkip & F_DATE))
+        {
             EXPECT_EQ(EntryText(pData, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL), szDate);
+        }
         bool bGps = pData->ifd[EXIF_IFD_GPS] && pData->ifd[EXIF_IFD_GPS]->count > 0;
         if (!(uSkip & F_GPS))
+        {
             EXPECT_EQ(bGps, bManifestGps);
+        }
         exif_data_unref(pData);
         ++nCompared;
     }

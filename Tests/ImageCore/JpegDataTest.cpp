@@ -185,7 +185,9 @@ TEST(JpegData, ReplacedExifChangesOnlyTheApp1Section)
         const JPEG_SECTION& b = pAgain->pSections[s];
         EXPECT_EQ(a.nMarker, b.nMarker);
         if (a.nMarker != JPEG_MARKER_APP1)
+        {
             EXPECT_EQ(Bytes(a.pData, a.pData + a.nSize), Bytes(b.pData, b.pData + b.nSize));
+        }
     }
     ExifData* pRead = jpeg_data_get_exif_data(pAgain);
     EXPECT_EQ(MakeText(pRead), "Another");
