@@ -3,6 +3,7 @@
 // camera raw development of the corpus's raw files against LibRaw's dcraw emulator with the same settings
 // (-4 -T -o 2 -q 3 -w -H 0). Both peers run as subprocesses writing to /dev/null; their times include the process
 // start.
+#include "Bench/Common/BenchCorpus.h"
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
@@ -34,12 +35,6 @@ const char* const DCRAW_EMU_PATH = "/usr/bin/dcraw_emu";
 const char* const RAW_FILES[] = {"raw/digicam_corpus/Canon_PowerShot_G2_CRW_0304.CRW",
                                  "raw/digicam_corpus/Kodak_DC120_P003912.KDC",
                                  "raw/digicam_corpus/Kodak_DC50_DC0008L.KDC"};
-
-std::string CorpusDir()
-{
-    const char* psz = std::getenv("TREVIX_SHARED");
-    return std::string(psz ? psz : "../shared") + "/corpus";
-}
 
 bool RunDjpegEighth()
 {
@@ -124,7 +119,7 @@ void PrintSummary()
 
     for (const char* pszName : RAW_FILES)
     {
-        const std::string szFile = CorpusDir() + "/" + pszName;
+        const std::string szFile = BenchCorpus::Dir() + "/" + pszName;
         CHalvicImage16 img;
         if (!Develop(szFile, &img))
         {

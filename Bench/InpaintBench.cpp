@@ -5,6 +5,7 @@
 // xphoto inpaint (FSR_FAST, SHIFTMAP) and G'MIC inpaint_patch, and for reference OpenCV's two diffusion methods
 // (Telea, Navier-Stokes). Reported: time, and PSNR (RGB) and SSIM (luma, 8 x 8 windows inside the hole) against the
 // photo inside each kind of hole.
+#include "Bench/Common/BenchCorpus.h"
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/Channel.h"
@@ -59,12 +60,6 @@ enum REGION : uint8_t
     REGION_BORDER = 3,
 };
 const char* const REGION_NAMES[] = {"", "large holes", "stroke", "border hole"};
-
-std::string CorpusDir()
-{
-    const char* psz = std::getenv("TREVIX_SHARED");
-    return std::string(psz ? psz : "../shared") + "/corpus";
-}
 
 // The holes, by kind: where each pixel belongs (REGION_...), the photo's W x H.
 std::vector<uint8_t> MakeRegions(int W, int H)
@@ -378,7 +373,7 @@ RESULT RunGmic(const CHalvicImage8& photo, const std::vector<uint8_t>& rgRegion)
 
 int Run()
 {
-    const std::string szPath = CorpusDir() + "/" + PHOTO;
+    const std::string szPath = BenchCorpus::Dir() + "/" + PHOTO;
     CHalvicImage8 photo;
     if (!photo.LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str()))
     {

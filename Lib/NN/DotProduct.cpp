@@ -1,7 +1,7 @@
 // Dot products of the neural-network engine. This file is built without contracted multiply-adds, so every
 // product is rounded before it is added, as the fixed order requires.
 #include "Lib/NN/DotProduct.h"
-#include "Lib/ImageCore/CpuFeatures.h"
+#include "Lib/ImageCore/CPU.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,7 +55,7 @@ bool IsFourLane(int nLanes)
 
 int CpuDotProductLanes()
 {
-    return CpuFeatures::HasSse2() || CpuFeatures::HasAvx() ? FOUR_LANES : 1;
+    return CCPU().m_nFloatLanes;
 }
 
 float DotProduct(const float* pA, const float* pB, int n, int nLanes)
