@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Lib/ImageCore/ColorSpace.h"
@@ -262,10 +263,15 @@ TEST(PurpleFringe, HostileRecordsFailOrGiveADefinedResult)
                                                   {{"method", 4, HostileRecords::I32},
                                                    {"red scale", 8, HostileRecords::I32},
                                                    {"blue scale", 12, HostileRecords::I32}});
-        for (auto [w, h] : {std::pair<uint32_t, uint32_t>{1, 1}, {23, 17}})
+        for (auto [w, h] : {std::pair<uint32_t, uint32_t>{1, 1}, {23, 17}, {3, 70000}})
         {
+            SCOPED_TRACE(::testing::Message() << w << " x " << h);
             auto src = TestImages::Noise16(w, h, 6);
-            ExpectHostileCasesSafe(rgCases, *src, [&](const HostileRecords::CASE& c, CHalvicImage16& dst) {
+            // The very tall strip takes every fifth case, to keep the test short.
+            std::vector<HostileRecords::CASE> rgRun;
+            for (size_t i = 0; i < rgCases.size(); i += h > 1000 ? 5 : 1)
+                rgRun.push_back(rgCases[i]);
+            ExpectHostileCasesSafe(rgRun, *src, [&](const HostileRecords::CASE& c, CHalvicImage16& dst) {
                 PARAM param;
                 if (!CopyParamRecord(param, c.rgBytes.data(), c.rgBytes.size()))
                     return false;

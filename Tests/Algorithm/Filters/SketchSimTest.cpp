@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"

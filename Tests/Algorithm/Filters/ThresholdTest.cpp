@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Lib/ImageCore/ColorSpace.h"
@@ -239,11 +240,16 @@ TEST(Threshold, HostileRecordsFailOrGiveADefinedResult)
                                                {"threshold", 8, HostileRecords::I32},
                                                {"level", 12, HostileRecords::I32},
                                                {"size", 16, HostileRecords::I32}});
-    for (uint32_t w : {1u, 33u})
+    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{1, 1}, {33, 21}, {1, 70000}})
     {
-        auto src = TestImages::Noise16(w, w == 1 ? 1 : 21, 6);
+        SCOPED_TRACE(::testing::Message() << w << " x " << h);
+        auto src = TestImages::Noise16(w, h, 6);
+        // The very tall strip takes every fifth case, to keep the test short.
+        std::vector<HostileRecords::CASE> rgRun;
+        for (size_t i = 0; i < rgCases.size(); i += h > 1000 ? 5 : 1)
+            rgRun.push_back(rgCases[i]);
         for (int32_t nMethod : {0, 1, 2, 3})
-            ExpectHostileCasesSafe(rgCases, *src, [&](const HostileRecords::CASE& c, CHalvicImage16& dst) {
+            ExpectHostileCasesSafe(rgRun, *src, [&](const HostileRecords::CASE& c, CHalvicImage16& dst) {
                 PARAM param;
                 if (!CopyParamRecord(param, c.rgBytes.data(), c.rgBytes.size()))
                     return false;
