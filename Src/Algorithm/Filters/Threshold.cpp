@@ -265,18 +265,22 @@ void CThreshold::ShakeBW()
             const int b = pRow[x].a;
             const int e = b > HALF ? b - FULL : b;
             SetGrey(pRow[x], b > HALF ? FULL : 0);
+            if (e == 0)
+                continue;
+            // One draw gives the jitter of all five weights, four bits each.
+            const int nDraw = random.Next();
             const bool bRight = x < W - 2;
             if (bRight)
             {
-                AddDif(pRow + x + 1, e, DIFFUSE_NEAR, random.Next());
-                AddDif(pRow + x + 2, e, DIFFUSE_FAR, random.Next());
+                AddDif(pRow + x + 1, e, DIFFUSE_NEAR, nDraw);
+                AddDif(pRow + x + 2, e, DIFFUSE_FAR, nDraw >> 4);
             }
             if (bDown)
             {
-                AddDif(pRow + x + W, e, DIFFUSE_NEAR, random.Next());
-                AddDif(pRow + x + 2 * W, e, DIFFUSE_FAR, random.Next());
+                AddDif(pRow + x + W, e, DIFFUSE_NEAR, nDraw >> 8);
+                AddDif(pRow + x + 2 * W, e, DIFFUSE_FAR, nDraw >> 12);
                 if (bRight)
-                    AddDif(pRow + x + 2 * W + 2, e, DIFFUSE_FAR, random.Next());
+                    AddDif(pRow + x + 2 * W + 2, e, DIFFUSE_FAR, nDraw >> 16);
             }
         }
         if (y % PROGRESS_ROWS == 0)
