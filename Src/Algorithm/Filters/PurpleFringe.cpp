@@ -226,15 +226,11 @@ void CPurpleFringe::FringeRows(int nFrom, int nTo)
     }
 }
 
-uint16_t CPurpleFringe::SampleMoved(int nChannel, double dFactor, int x, int y) const
+uint16_t CPurpleFringe::SampleMoved(int nChannel, double X, double Y) const
 {
     const int W = static_cast<int>(m_pSource->m_nWidth), H = static_cast<int>(m_pSource->m_nHeight);
-    const double cx = W / 2.0, cy = H / 2.0;
-    const double D = std::sqrt(double(W) * W + double(H) * H);
-    const double nx = (x - cx) / D, ny = (y - cy) / D;
-    const double s = std::pow(std::sqrt(nx * nx + ny * ny), RADIAL_POWER);
-    const double X = std::clamp(cx + (nx + nx * dFactor * s) * D, -SAMPLE_MARGIN, W + SAMPLE_MARGIN);
-    const double Y = std::clamp(cy + (ny + ny * dFactor * s) * D, -SAMPLE_MARGIN, H + SAMPLE_MARGIN);
+    X = std::clamp(X, -SAMPLE_MARGIN, W + SAMPLE_MARGIN);
+    Y = std::clamp(Y, -SAMPLE_MARGIN, H + SAMPLE_MARGIN);
     const int X0 = static_cast<int>(X), Y0 = static_cast<int>(Y);
     const int X1 = X >= 0 ? X0 + 1 : X0 - 1, Y1 = Y >= 0 ? Y0 + 1 : Y0 - 1;
     const int wa = static_cast<int>(std::fabs(X - X0) * 256), wb = static_cast<int>(std::fabs(Y - Y0) * 256);
@@ -249,17 +245,24 @@ uint16_t CPurpleFringe::SampleMoved(int nChannel, double dFactor, int x, int y) 
 
 void CPurpleFringe::RemapRows(int nFrom, int nTo)
 {
-    const int W = static_cast<int>(m_pTarget->m_nWidth);
+    const int W = static_cast<int>(m_pTarget->m_nWidth), H = static_cast<int>(m_pTarget->m_nHeight);
     const double fR = m_Param.m_nRedScale / SCALE_UNIT, fB = m_Param.m_nBlueScale / SCALE_UNIT;
+    const double cx = W / 2.0, cy = H / 2.0;
+    const double D = std::sqrt(double(W) * W + double(H) * H);
     for (int y = nFrom; y < nTo; y++)
     {
         CPixel16* pOut = m_pTarget->GetBuffer(0, y);
-        if (fR != 0)
-            for (int x = 0; x < W; x++)
-                pOut[x].r = SampleMoved(2, fR, x, y);
-        if (fB != 0)
-            for (int x = 0; x < W; x++)
-                pOut[x].b = SampleMoved(0, fB, x, y);
+        const double ny = (y - cy) / D;
+        for (int x = 0; x < W; x++)
+        {
+            // The pixel moved radially by the factor 1 + f r^0.6 (r^0.6 as (r^2)^0.3: one power a pixel).
+            const double nx = (x - cx) / D;
+            const double s = std::pow(nx * nx + ny * ny, RADIAL_POWER / 2);
+            if (fR != 0)
+                pOut[x].r = SampleMoved(2, cx + (nx + nx * fR * s) * D, cy + (ny + ny * fR * s) * D);
+            if (fB != 0)
+                pOut[x].b = SampleMoved(0, cx + (nx + nx * fB * s) * D, cy + (ny + ny * fB * s) * D);
+        }
         if (AssertAbort())
             return;
     }

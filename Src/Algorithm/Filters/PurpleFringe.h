@@ -59,8 +59,8 @@ private:
     void FringeRows(int nFrom, int nTo);
     void RemapRows(int nFrom, int nTo);
     void DesaturateRows(int nFrom, int nTo);
-    // One channel (2 red, 0 blue) of destination pixel (x, y) sampled from the source at the radially moved place.
-    uint16_t SampleMoved(int nChannel, double dFactor, int x, int y) const;
+    // One channel (2 red, 0 blue) of the source sampled bilinearly at (X, Y), 8-bit weights, edges clamped.
+    uint16_t SampleMoved(int nChannel, double X, double Y) const;
 
     STAGE m_stage = STAGE::FRINGE;
     const CHalvicImage16* m_pSource = nullptr; // the strip runs' images (the base's pointers are swapped out)

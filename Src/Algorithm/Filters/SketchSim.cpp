@@ -325,7 +325,8 @@ void CSketchSim::DrawRows(int nFrom, int nTo)
                 const int nSpan = std::min(f - layer.nLow, layer.nHigh - layer.nLow);
                 for (int d = 0; d < 4; d++)
                 {
-                    const int nCoverage = static_cast<int>(nSpan * rgWeight[d] / 255.0 + 0.5);
+                    // (int)(span x weight / 255 + 0.5) in integers.
+                    const int nCoverage = (2 * nSpan * rgWeight[d] + 255) / 510;
                     if (nCoverage == 0)
                         continue;
                     const int ox = layer.rgOffsetX[d], oy = layer.rgOffsetY[d];
