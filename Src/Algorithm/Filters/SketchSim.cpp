@@ -316,7 +316,13 @@ void CSketchSim::DrawRows(int nFrom, int nTo)
         for (int x = 0; x < W; x++)
         {
             const int f = TONE_LEVELS - pGrey[x];
+            if (f <= m_rgLayers[0].nLow)
+                continue;
             const int rgWeight[4] = {pDir[x].b, pDir[x].g, pDir[x].r, pDir[x].a};
+            // Each direction's texture position before the layer offsets, already taken modulo T: a layer's offset
+            // (below T) then needs one conditional subtraction instead of a division.
+            const int rgBaseX[4] = {x % T, y % T, (x + H - y) % T, (y + x) % T};
+            const int rgBaseY[4] = {y % T, x % T, (y + x) % T, (y + W - x) % T};
             int64_t nInk = 0;
             for (const LAYER& layer : m_rgLayers)
             {
@@ -329,16 +335,10 @@ void CSketchSim::DrawRows(int nFrom, int nTo)
                     const int nCoverage = (2 * nSpan * rgWeight[d] + 255) / 510;
                     if (nCoverage == 0)
                         continue;
-                    const int ox = layer.rgOffsetX[d], oy = layer.rgOffsetY[d];
-                    int X, Y;
-                    switch (d)
-                    {
-                    case 0: X = x + ox; Y = y + oy; break;
-                    case 1: X = y + ox; Y = x + oy; break;
-                    case 2: X = x + H + ox - y; Y = y + x + oy; break;
-                    default: X = y + x + ox; Y = y + W + oy - x; break;
-                    }
-                    const int t = m_chTexture.Get(X % T, Y % T);
+                    int X = rgBaseX[d] + layer.rgOffsetX[d], Y = rgBaseY[d] + layer.rgOffsetY[d];
+                    X -= X >= T ? T : 0;
+                    Y -= Y >= T ? T : 0;
+                    const int t = m_chTexture.Get(X, Y);
                     nInk += t * nCoverage * INK_SCALE / 255;
                 }
             }
