@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Lib/ImageCore/ColorSpace.h"
+#include "Src/Algorithm/Filters/EffectSource.h"
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
 
 static_assert(sizeof(CPurpleFringe::_PARAM_) == 24, "the purple-fringe record is 24 bytes");
@@ -85,14 +86,8 @@ bool CPurpleFringe::DoAlgorithm()
 {
     if (!CheckSourceAndDest() || !CopyParamRecord(m_Param, m_pParam))
         return false;
-    m_pSource = m_pSrcImage;
-    if (m_pDstImage == m_pSrcImage)
-    {
-        if (!m_imgSourceCopy.DuplicateFrom(m_pSrcImage))
-            return false;
-        m_pSource = &m_imgSourceCopy;
-    }
-    else if (!m_pDstImage->DuplicateFrom(m_pSrcImage))
+    m_pSource = CopySourceToDestination(m_pSrcImage, m_pDstImage, m_imgSourceCopy);
+    if (m_pSource == nullptr)
         return false;
     m_pTarget = m_pDstImage;
     const int H = static_cast<int>(m_pTarget->m_nHeight);

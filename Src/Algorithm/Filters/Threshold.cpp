@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/ColorSpace.h"
+#include "Src/Algorithm/Filters/EffectSource.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
 #include "Src/Algorithm/Random.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
@@ -103,14 +104,8 @@ bool CThreshold::DoAlgorithm()
 {
     if (!CheckSourceAndDest() || !CopyParamRecord(m_Param, m_pParam))
         return false;
-    m_pSource = m_pSrcImage;
-    if (m_pDstImage == m_pSrcImage)
-    {
-        if (!m_imgSourceCopy.DuplicateFrom(m_pSrcImage))
-            return false;
-        m_pSource = &m_imgSourceCopy;
-    }
-    else if (!m_pDstImage->DuplicateFrom(m_pSrcImage))
+    m_pSource = CopySourceToDestination(m_pSrcImage, m_pDstImage, m_imgSourceCopy);
+    if (m_pSource == nullptr)
         return false;
     m_pTarget = m_pDstImage;
     switch (m_Param.m_nMethod)

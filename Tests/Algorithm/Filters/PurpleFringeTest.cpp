@@ -13,6 +13,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
+#include "Tests/Algorithm/Filters/FilterTestKit.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/StripEquivalence.h"
 #include "Tests/Common/TestImages.h"
@@ -283,15 +284,6 @@ TEST(PurpleFringe, HostileRecordsFailOrGiveADefinedResult)
 
 TEST(PurpleFringe, RefusesMissingPicturesAndRecords)
 {
-    auto src = TestImages::Noise16(10, 10, 1);
-    CHalvicImage16 dst, empty;
-    CPurpleFringe alg;
-    const PARAM rec;
-    EXPECT_FALSE(RunDirect(alg, src.get(), &dst, nullptr));
-    EXPECT_FALSE(RunDirect(alg, &empty, &dst, &rec));
-    EXPECT_FALSE(RunDirect(alg, src.get(), nullptr, &rec));
-    PARAM zeroSize;
-    zeroSize.nSize = 0;
-    EXPECT_FALSE(RunDirect(alg, src.get(), &dst, &zeroSize));
+    FilterTestKit::ExpectRefusesMissingPicturesAndRecords<CPurpleFringe>();
 }
 } // namespace

@@ -1,0 +1,27 @@
+// Checks every filter's tests share: a run without a record, without pixels, without a destination or with a size
+// field of 0 is refused.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Tests/Algorithm/Adjust/AdjustTestKit.h"
+#include "Tests/Common/TestImages.h"
+
+namespace FilterTestKit
+{
+// ALG's DoAlgorithm refuses a null record, an empty source, a null destination and a record whose size field is 0.
+template <class ALG>
+void ExpectRefusesMissingPicturesAndRecords()
+{
+    auto src = TestImages::Noise16(10, 10, 1);
+    CHalvicImage16 dst, empty;
+    ALG alg;
+    const typename ALG::_PARAM_ rec;
+    EXPECT_FALSE(AdjustTestKit::RunDirect(alg, src.get(), &dst, nullptr));
+    EXPECT_FALSE(AdjustTestKit::RunDirect(alg, &empty, &dst, &rec));
+    EXPECT_FALSE(AdjustTestKit::RunDirect(alg, src.get(), nullptr, &rec));
+    typename ALG::_PARAM_ zeroSize;
+    zeroSize.nSize = 0;
+    EXPECT_FALSE(AdjustTestKit::RunDirect(alg, src.get(), &dst, &zeroSize));
+}
+} // namespace FilterTestKit
