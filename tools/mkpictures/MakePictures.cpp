@@ -1,8 +1,9 @@
 // Draws the interface picture set beside the program: the basic pictures (frame, button, panels, digits, scroll bar,
 // check box, radio, tree and menu marks, handles, tile panel, tip backgrounds, focus mark) and the skin pictures
-// (title, caption-button icons). Usage: mkpictures <basic folder> <skin folder>. Cell sizes and counts are the ones
-// the interface addresses; coverage masks (digits, menu marks) are white on opaque black, whose red byte is the
-// coverage; the button picture is a grey shape whose red byte is its opacity.
+// (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge). Usage: mkpictures
+// <basic folder> <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits,
+// menu marks) are white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red
+// byte is its opacity.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -551,6 +552,62 @@ void FolderThumb()
     });
 }
 
+// The photo list's cell for a file it has no picture of yet, 200 x 200: a sheet with a folded corner.
+void UnknownThumb()
+{
+    Picture(g_szSkin + "unknownthumb.png", 200, 200, false, [](cairo_t* cr) {
+        cairo_move_to(cr, 50, 20);
+        cairo_line_to(cr, 126, 20);
+        cairo_line_to(cr, 150, 44);
+        cairo_line_to(cr, 150, 180);
+        cairo_line_to(cr, 50, 180);
+        cairo_close_path(cr);
+        SetColor(cr, Rgb(92, 95, 102));
+        cairo_fill_preserve(cr);
+        SetColor(cr, Rgb(140, 144, 152));
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 126, 20);
+        cairo_line_to(cr, 126, 44);
+        cairo_line_to(cr, 150, 44);
+        cairo_stroke(cr);
+    });
+}
+
+// The photo list's file-type marks, eight 20-pixel cells in the order of the image types 1 to 8 (JPEG, BMP, GIF,
+// PNG, TIFF, TGA, PCX, camera raw): a coloured tag with the type's letter.
+void ImageTypeIcons()
+{
+    static const char* const rgLetters[] = {"J", "B", "G", "P", "T", "A", "X", "R"};
+    static const RGB rgColors[] = {Rgb(214, 120, 60), Rgb(96, 140, 200), Rgb(150, 110, 190), Rgb(70, 170, 120),
+                                   Rgb(190, 170, 70), Rgb(170, 90, 120), Rgb(110, 130, 140), Rgb(200, 70, 70)};
+    Picture(g_szSkin + "imgtype.png", 8 * 20, 20, false, [](cairo_t* cr) {
+        for (int i = 0; i < 8; i++)
+        {
+            RoundedRect(cr, i * 20 + 2.5, 3.5, 15, 13, 3);
+            SetColor(cr, rgColors[i]);
+            cairo_fill(cr);
+            SetColor(cr, Rgb(255, 255, 255));
+            CentredText(cr, rgLetters[i], "DejaVu Sans", 10, true, i * 20 + 10, 10);
+        }
+    });
+}
+
+// The EXIF badge put on photos that carry exposure data.
+void ExifBadge()
+{
+    Picture(g_szSkin + "exif.png", 30, 14, false, [](cairo_t* cr) {
+        RoundedRect(cr, 0.5, 0.5, 29, 13, 3);
+        SetColor(cr, ACCENT_DARK);
+        cairo_fill_preserve(cr);
+        SetColor(cr, ACCENT);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        SetColor(cr, GLYPH);
+        CentredText(cr, "EXIF", "DejaVu Sans", 9, true, 15, 7);
+    });
+}
+
 std::string WithSlash(std::string sz)
 {
     if (sz.empty() || sz.back() != '/')
@@ -586,5 +643,8 @@ int main(int argc, char** argv)
     Title();
     CaptionIcons();
     FolderThumb();
+    UnknownThumb();
+    ImageTypeIcons();
+    ExifBadge();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -1,0 +1,87 @@
+// CSPhotoList: the list sprite holding a folder's contents: photos and sub-folders (CPhotoItem), each getting its
+// thumbnail from the first loader thread as soon as its cell is drawn (message 2369 then repaints the cell). Under
+// each picture it shows the file-type icon and the name (beside it in the row mode, with the shot date), puts an
+// EXIF badge on pictures of photos with exposure data, sorts by name, shot time or modification time with folders
+// first, and keeps the items of the previous listing as a cache, so reading the same folder again reuses the
+// thumbnails of files that did not change.
+// A fresh listing: ResetList, AddPhotoItem for every entry, Sort. A refresh of the same folder: CacheCurrentList,
+// TryAddItemByCache for every entry, FreeCache, Sort.
+// Threads: as CListSprite. Items and the cache change on the main thread under the render and sprite locks; the
+// render pass queues loader tasks under the loaders' locks; a loader names an item only by its g_MemID id.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "Lib/ImageCore/Exif/SystemTime.h"
+#include "Lib/ImageCore/ImageList.h"
+#include "Lib/RenderWindow/DataView/ListSprite.h"
+#include "Lib/RenderWindow/DataView/PhotoListItem.h"
+
+class CSPhotoList : public CListSprite
+{
+public:
+    // Sort orders.
+    static constexpr int SORT_NAME = 0;
+    static constexpr int SORT_SHOT_TIME = 1;
+    static constexpr int SORT_MODIFY_TIME = 2;
+    // Width a type icon takes (its cell in "imgtype.png"), and the room beside the name kept for it.
+    static constexpr int TYPE_ICON_WIDTH = 20;
+    static constexpr int TYPE_ICON_ROOM = 22;
+    // Opacity of the EXIF badge (of 256).
+    static constexpr int BADGE_OPACITY = 100;
+
+    CSPhotoList();
+    ~CSPhotoList() override;
+
+    // Adds the entry (kind: CPhotoItem::KIND_FOLDER, or the file's image type) with the folder or file picture as
+    // its fallback; null when the item cannot be made.
+    CPhotoItem* AddPhotoItem(int nKind, const wchar_t* pszPath);
+    // Sorts again when the order changes; the same order does nothing.
+    void SetSortType(int nType);
+    int GetSortType() const { return m_nSortType; }
+    // Shows or hides the EXIF badge.
+    void SetShowBadge(bool bShow);
+    CPhotoItem* GetPhotoItem(int nIndex) const { return static_cast<CPhotoItem*>(GetItem(nIndex)); }
+
+    // The previous-listing cache: every item moves into it; an entry takes back its cached item when the file is
+    // the same (kind, path, modification time), else gets a new one; what is left is freed.
+    void CacheCurrentList();
+    // False when the entry could not be listed.
+    bool TryAddItemByCache(int nKind, const wchar_t* pszPath);
+    void FreeCache();
+    size_t GetCacheCount() const { return m_rgpCache.size(); }
+    // The file's modification time (local time), or the current time when it does not exist or cannot be read.
+    _SYSTEMTIME GetFileLastModifyTime(const wxString& szPath);
+    // The time count the sorts compare: minutes from a calendar origin (0 for an unset date; seconds ignored).
+    static uint32_t GetTimeCount(const _SYSTEMTIME& t);
+
+    // The photo list's own pictures, loaded by OnCreate.
+    const CHalvicImage8& GetFolderPicture() const { return m_imgDefaultFolder; }
+    const CHalvicImage8& GetFilePicture() const { return m_imgDefaultFile; }
+
+    bool OnCreate() override;
+    bool OnSetCursor(wxPoint pt) override;
+    bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
+    void Sort() override;
+    bool DrawItem(unsigned int nIndex) override;
+    void DrawTextPart(int nIndex, wxRect rcItem, wxRect rcThumb) override;
+
+protected:
+    CListItem* NewItem() override;
+
+private:
+    // The comparison of the sort order: whether a comes before b.
+    bool ComesBefore(const CPhotoItem& a, const CPhotoItem& b) const;
+
+    CHalvicImage8 m_imgDefaultFolder; // "folderthumb.png"
+    CHalvicImage8 m_imgDefaultFile;   // "unknownthumb.png"
+    CHalvicImageList m_listTypeIcons; // "imgtype.png": cell k - 1 is the icon of image type k
+    CHalvicImage8 m_imgExifBadge;     // "exif.png"
+    int m_nSortType = SORT_NAME;
+    std::atomic<bool> m_bShowBadge{true}; // read by the render pass
+    std::vector<CPhotoItem*> m_rgpCache; // the previous listing's items; owned
+};

@@ -1,0 +1,117 @@
+// The photo list's cells: a loader task for every drawn cell still showing its fallback picture, and the text part
+// with the type icon, the shot date of the row mode and the EXIF badge. Render thread, under the list's sprite lock.
+#include "Lib/RenderWindow/DataView/PhotoList.h"
+
+#include <cwchar>
+
+#include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
+#include "Lib/RenderWindow/DataView/HelpLoaderThread.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+
+namespace
+{
+// The row mode's date line: below the name by this much more than the name's height.
+constexpr int DATE_LINE_GAP = 16;
+constexpr size_t DATE_TEXT_CHARS = 64;
+
+CPixel8 Grey(int g)
+{
+    const auto v = static_cast<uint8_t>(g < 0 ? 0 : g > 255 ? 255 : g);
+    return CPixel8(v, v, v, 255);
+}
+
+bool HasExposureData(const EXIF_INFO& exif)
+{
+    return exif.m_FNumber.nDenominator != 0 || exif.m_ExposureTime.nDenominator != 0;
+}
+} // namespace
+
+bool CSPhotoList::DrawItem(unsigned int nIndex)
+{
+    const bool bDrawn = CListSprite::DrawItem(nIndex);
+    if (!bDrawn)
+        return bDrawn;
+    CPhotoItem& item = *GetPhotoItem(static_cast<int>(nIndex));
+    CHelpLoaderLock loaders;
+    // A cell drawn from its fallback picture asks for its own; names starting with a dot (the parent entry, hidden
+    // files) keep the fallback.
+    const bool bWanted = !item.m_bmpThumbnail.m_pBits && item.m_szName[0] != L'.' && item.m_bmpCache.m_pBits;
+    if (bWanted && loaders.First())
+        loaders.First()->HelpLoad(item.m_nMemID, &item.m_bmpThumbnail, HELP_LOAD_QUICK, item.m_szPath.c_str(), this,
+                                  item.m_nMemID, &item.m_exif);
+    return bDrawn;
+}
+
+void CSPhotoList::DrawTextPart(int nIndex, wxRect rcItem, wxRect rcThumb)
+{
+    CPhotoItem* pItem = GetPhotoItem(nIndex);
+    if (!pItem)
+        return;
+    CPhotoItem& item = *pItem;
+    const int nAlpha = item.GetItemAlpha();
+    const int nMode = GetShowMode();
+    _SYSTEMTIME tShown;
+    bool bBadge = false;
+    {
+        // The loaders write the summary.
+        CHelpLoaderLock loaders;
+        tShown = item.m_exif.m_DateTimeDigitized;
+        if (tShown.wYear == 0)
+            tShown = item.m_exif.m_DateTimeOriginal;
+        if (tShown.wYear == 0)
+            tShown = item.m_exif.m_FileTime;
+        bBadge = m_bShowBadge && (HasExposureData(item.m_exif) || item.m_bMetaData);
+    }
+
+    if (item.m_bmpName.m_pBits)
+    {
+        const CHalvicImage8& name = item.m_bmpName;
+        const int nw = static_cast<int>(name.m_nWidth);
+        const int nh = static_cast<int>(name.m_nHeight);
+        const int g = TextGrey(item, rcItem);
+        const CHalvicImage8* pIcon = item.m_nKind > 0 && item.m_nKind <= m_listTypeIcons.Size()
+                                         ? m_listTypeIcons[static_cast<unsigned>(item.m_nKind - 1)]
+                                         : nullptr;
+        const int nGroup = pIcon ? nw + TYPE_ICON_ROOM : nw;
+        int x = rcItem.x + NAME_SIDE_ROOM;
+        const int xr = rcItem.x + rcItem.width - NAME_SIDE_ROOM;
+        int y = rcItem.y + rcItem.height - nh - NAME_BOTTOM_ROOM;
+        if (nMode == SHOW_ROWS)
+        {
+            x = rcItem.x + ROW_TEXT_LEFT;
+            y = rcItem.y + ROW_TEXT_TOP;
+            if (pIcon)
+                CBasicImageResource::BlendImage(&m_bmpCavas, pIcon, x, y + nh, true, rcItem, nAlpha);
+        }
+        else
+        {
+            if (nGroup < xr - x)
+                x += (xr - x - nGroup) / 2;
+            if (pIcon)
+            {
+                CBasicImageResource::BlendImage(&m_bmpCavas, pIcon, x, y, true, rcItem, nAlpha);
+                x += TYPE_ICON_ROOM;
+            }
+        }
+        DrawName(name, x, y, xr, g);
+        if (nMode == SHOW_ROWS && !item.IsFolder())
+        {
+            wchar_t szDate[DATE_TEXT_CHARS];
+            std::swprintf(szDate, DATE_TEXT_CHARS, L"%d/%d/%d %02d:%02d", tShown.wYear, tShown.wMonth, tShown.wDay,
+                          tShown.wHour, tShown.wMinute);
+            CHalvicImage8 date;
+            if (g_App.m_BasicRes.StringToBitmap(szDate, &date, nullptr, 0, 0, nullptr, true))
+                CBasicImageResource::BlendText(&m_bmpCavas, &date, x, y + nh + DATE_LINE_GAP, Grey(g), wxRect());
+        }
+    }
+
+    item.m_rcBadge = wxRect();
+    if ((nMode == SHOW_ICONS || nMode == SHOW_LARGE) && bBadge && m_imgExifBadge.m_pBits)
+    {
+        // The rectangle includes its far edges, as the cursor test has always taken it.
+        item.m_rcBadge = wxRect(rcThumb.x, rcThumb.y, static_cast<int>(m_imgExifBadge.m_nWidth) + 1,
+                                static_cast<int>(m_imgExifBadge.m_nHeight) + 1);
+        CBasicImageResource::BlendImage(&m_bmpCavas, &m_imgExifBadge, rcThumb.x, rcThumb.y, true, wxRect(),
+                                        BADGE_OPACITY);
+    }
+}

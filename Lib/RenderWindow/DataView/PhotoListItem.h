@@ -1,0 +1,32 @@
+// CPhotoItem: one cell of the photo list: a photo or a sub-folder with its path, its image type and its EXIF summary,
+// entered in g_MemID so the thumbnail loaders can tell whether it still lives before they write its picture.
+// Threads: as CListItem; the EXIF summary is written by a loader under CHelpLoaderLock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <wx/gdicmn.h>
+
+#include "Lib/ImageCore/Exif/ExifInfo.h"
+#include "Lib/RenderWindow/DataView/ListSpriteItem.h"
+
+class CPhotoItem : public CListItem
+{
+public:
+    // The kind of a folder entry; files carry their image type (CImageCodec::GetImageType, 1 to 8).
+    static constexpr int KIND_FOLDER = -2;
+
+    CPhotoItem();
+    // Leaves g_MemID when it has not left yet.
+    ~CPhotoItem() override;
+
+    bool IsFolder() const { return m_nKind == KIND_FOLDER; }
+
+    uint32_t m_nMemID = 0;   // the entry in g_MemID; loader tasks and message 2369 name the item by it
+    std::wstring m_szPath;   // the file, or the folder ending in "/"; kept whole, since a cut path names another file
+    int m_nKind = 0;         // KIND_FOLDER or the image type
+    EXIF_INFO m_exif;        // filled by the loader or by a subclass
+    bool m_bMetaData = false; // a subclass shows the EXIF badge whatever the summary holds
+    wxRect m_rcBadge;        // where the EXIF badge was drawn (canvas coordinates); empty when none
+};
