@@ -213,7 +213,7 @@ bool CSPhotoList::TryAddItemByCache(int nKind, const wchar_t* pszPath)
     {
         CHold hold(*this);
         CHelpLoaderLock loaders;
-        // Paths are compared exactly: "A.jpg" and "a.jpg" are two files here.
+        // Paths are compared exactly: two names that differ only in case are two files here.
         auto it = std::find_if(m_rgpCache.begin(), m_rgpCache.end(), [&](const CPhotoItem* p) {
             return p->m_nKind == nKind && p->m_szPath == szPath;
         });

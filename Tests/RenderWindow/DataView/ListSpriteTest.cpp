@@ -102,7 +102,7 @@ TEST_F(ListSpriteTestF, ItemsAppearOnlyAfterALayoutAndSlideInUnlessAnimationIsOf
     m_h.m_driver.Step();
     EXPECT_EQ(wxPoint(220, 0), still.GetItem(2)->m_ptCurrent) << "without animation the cell jumps";
 
-    AddItems(still, 1);
+    ASSERT_EQ(4, still.AddItem(L"item 4", nullptr, 4));
     still.Sort();
     EXPECT_EQ(wxPoint(110, 130), still.GetItem(4)->m_ptCurrent) << "Sort places at once";
 }
@@ -474,7 +474,7 @@ TEST_F(ListSpriteTestF, ThePictureIsMirroredBelowItselfFadingIntoTheCell)
     // A picture with a bright last row over a dark rest, so its reflection's first row can be told.
     CHalvicImage8 pic;
     ListSpriteTest::Fill(pic, 100, 80, CPixel8(20, 20, 20, 255));
-    std::fill_n(pic.GetBuffer(0, 78), 100, CPixel8(240, 240, 240, 255));
+    std::fill_n(pic.GetBuffer(0, 79), 100, CPixel8(240, 240, 240, 255));
     ASSERT_EQ(0, m_list.AddItem(L"r", &pic, 0));
     m_list.Sort();
     SetSelection(m_list, "x"); // item alpha 255
@@ -486,7 +486,7 @@ TEST_F(ListSpriteTestF, ThePictureIsMirroredBelowItselfFadingIntoTheCell)
     const CPixel8 src = c.GetPixel(50, nBottom - 21);
     const CPixel8 b = c.GetPixel(1, nBottom - 1);
     const CPixel8 mirrored = c.GetPixel(50, nBottom - 19);
-    EXPECT_EQ(244, src.r);
+    EXPECT_NEAR(244, src.r, 1); // blended at opacity 255 of 256
     EXPECT_EQ((src.r * 150 + b.r * 106) >> 8, mirrored.r);
     EXPECT_EQ(255, mirrored.a);
     // The reflection keeps 3 pixels from the cell's left edge.
@@ -502,8 +502,9 @@ TEST_F(ListSpriteTestF, TheRubberBandIsDrawnWhileItLastsAndRepaintedAway)
     DragMove(m_list, wxPoint(240, 150));
     m_h.m_driver.Step();
     const CPixel8 frame = Skin(2);
-    EXPECT_EQ(frame.r, m_list.m_bmpCavas.GetPixel(270, 150).r) << "the band's top edge";
+    // Drawn at opacity 255 of 256: a level may be lost.
+    EXPECT_NEAR(frame.r, m_list.m_bmpCavas.GetPixel(270, 150).r, 1) << "the band's top edge";
     m_h.LeftUp(m_list, wxPoint(240, 150));
     m_h.m_driver.Step();
-    EXPECT_NE(frame.r, m_list.m_bmpCavas.GetPixel(270, 150).r);
+    EXPECT_GT(std::abs(frame.r - m_list.m_bmpCavas.GetPixel(270, 150).r), 1);
 }
