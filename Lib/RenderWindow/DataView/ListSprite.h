@@ -135,6 +135,10 @@ public:
     // Builds the hover and selection frames at the item size when they are missing or of another size; false when
     // they cannot be built.
     bool CheckItemFrameRes();
+    // The tint of CBasicImageResource::FillSolidRect (a colour over what is there at an opacity of 0..255, scaled by
+    // each pixel's alpha), byte for byte, through tables made once a call for the opaque pixels a list canvas holds:
+    // every cell of every repaint is tinted, and the tables spare the divisions.
+    static void TintRect(CHalvicImage8& img, const wxRect& rect, CPixel8 color, int nOpacity);
     // One frame of a cell's hover fade.
     void UpdateMouseOverAlpha(int nIndex);
     // Selects the cells whose centres lie in the rubber band, unselects the others (no message).

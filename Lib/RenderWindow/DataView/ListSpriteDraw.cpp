@@ -52,7 +52,53 @@ CPixel8 SkinColor(int n)
 {
     return g_App.m_Skin.m_rgSkinColor[n];
 }
+
+uint8_t TintChannel(int v, int c, int e)
+{
+    return static_cast<uint8_t>(std::clamp(v + (c - v) * e / 255, 0, 255));
+}
+
 } // namespace
+
+void CListSprite::TintRect(CHalvicImage8& img, const wxRect& rect, CPixel8 color, int nOpacity)
+{
+    if (!img.m_pBits)
+        return;
+    nOpacity = std::clamp(nOpacity, 0, 255);
+    const int x0 = std::max(rect.x, 0);
+    const int y0 = std::max(rect.y, 0);
+    const int x1 = std::min(rect.x + rect.width, static_cast<int>(img.m_nWidth));
+    const int y1 = std::min(rect.y + rect.height, static_cast<int>(img.m_nHeight));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    uint8_t rgB[256], rgG[256], rgR[256];
+    for (int v = 0; v < 256; v++)
+    {
+        rgB[v] = TintChannel(v, color.b, nOpacity);
+        rgG[v] = TintChannel(v, color.g, nOpacity);
+        rgR[v] = TintChannel(v, color.r, nOpacity);
+    }
+    for (int y = y0; y < y1; y++)
+    {
+        CPixel8* p = img.GetBuffer(x0, y);
+        for (int x = x0; x < x1; x++, p++)
+        {
+            if (p->a == 255)
+            {
+                p->b = rgB[p->b];
+                p->g = rgG[p->g];
+                p->r = rgR[p->r];
+                continue;
+            }
+            if (nOpacity == 255 && p->a == 0)
+                p->a = 255;
+            const int e = nOpacity * p->a / 255;
+            p->b = TintChannel(p->b, color.b, e);
+            p->g = TintChannel(p->g, color.g, e);
+            p->r = TintChannel(p->r, color.r, e);
+        }
+    }
+}
 
 bool CListSprite::RenderBaseLayer(unsigned int /*now*/)
 {
@@ -85,7 +131,7 @@ bool CListSprite::RenderBaseLayer(unsigned int /*now*/)
     const wxRect rcBand = m_rcRubberBand;
     if (bRedraw && m_nPressState == PRESS_RUBBER_BAND && rcBand.width > 0 && m_bmpCavas.m_pBits)
     {
-        CBasicImageResource::FillSolidRect(&m_bmpCavas, rcBand, SkinColor(SKIN_FIRST), RUBBER_FILL_OPACITY);
+        TintRect(m_bmpCavas, rcBand, SkinColor(SKIN_FIRST), RUBBER_FILL_OPACITY);
         g_App.m_BasicRes.RectangleFrame(&m_bmpCavas, rcBand, SkinColor(SKIN_THIRD), RUBBER_FRAME_WIDTH, 0, 255);
     }
     return bResult;
@@ -207,7 +253,7 @@ bool CListSprite::DrawItem(unsigned int nIndex)
                                          nMode == SHOW_LARGE ? NAME_SIZE_LARGE : NAME_SIZE,
                                          m_sizeItem.x - m_nTextMargin - 2 * NAME_SIDE_ROOM, &item.m_bNameCut, true))
         return false;
-    CBasicImageResource::FillSolidRect(&m_bmpCavas, r, SkinColor(SKIN_SIXTH), CELL_FILL_OPACITY);
+    TintRect(m_bmpCavas, r, SkinColor(SKIN_SIXTH), CELL_FILL_OPACITY);
     if (!CheckItemFrameRes())
         return false;
     const int nAlpha = item.GetItemAlpha();
@@ -230,7 +276,7 @@ bool CListSprite::DrawItem(unsigned int nIndex)
             else
                 rcThumb = wxRect(r.x + (r.width - tw) / 2, r.y + m_sizeItem.y - THUMB_BOTTOM_ROOM - th, tw, th);
             if (nAlpha < 255)
-                CBasicImageResource::FillSolidRect(&m_bmpCavas, rcThumb, SkinColor(SKIN_SIXTH), 255);
+                TintRect(m_bmpCavas, rcThumb, SkinColor(SKIN_SIXTH), 255);
             CBasicImageResource::BlendImage(&m_bmpCavas, pThumb, rcThumb.x, rcThumb.y, true, wxRect(), nAlpha);
             if (nMode != SHOW_ROWS)
             {

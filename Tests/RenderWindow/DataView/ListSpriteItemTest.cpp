@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Tests/RenderWindow/DataView/ListSpriteFixture.h"
 
 namespace
@@ -143,4 +146,31 @@ TEST(ListSpriteItem, SmallStateOperations)
     EXPECT_EQ(nullptr, item.m_bmpName.m_pBits);
     item.Free();
     EXPECT_TRUE(item.m_rgpExtra.empty());
+}
+
+TEST(ListSpriteItem, TheCellTintGivesTheBytesOfTheSharedFill)
+{
+    // Seeded pixels of every alpha, tinted by several colours and opacities over rectangles that reach outside.
+    std::mt19937 rng(7);
+    CHalvicImage8 src;
+    ASSERT_TRUE(src.Create(64, 48));
+    for (uint32_t i = 0; i < src.m_nTotalPixel; i++)
+    {
+        const uint32_t v = rng();
+        const uint8_t a = (v >> 24) % 3 == 0 ? 255 : static_cast<uint8_t>(v >> 24);
+        src.m_pBits[i] = CPixel8(static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), a);
+    }
+    for (const int nOpacity : {0, 1, 64, 128, 200, 255, 300})
+        for (const CPixel8 color : {CPixel8(0, 0, 0, 255), CPixel8(235, 120, 7, 255)})
+        {
+            SCOPED_TRACE(::testing::Message() << "opacity " << nOpacity << " colour r " << int(color.r));
+            CHalvicImage8 expected, actual;
+            ASSERT_TRUE(expected.DuplicateFrom(&src));
+            ASSERT_TRUE(actual.DuplicateFrom(&src));
+            const wxRect rect(-5, 3, 50, 60);
+            CBasicImageResource::FillSolidRect(&expected, rect, color, nOpacity);
+            CListSprite::TintRect(actual, rect, color, nOpacity);
+            for (uint32_t i = 0; i < src.m_nTotalPixel; i++)
+                ASSERT_EQ(expected.m_pBits[i], actual.m_pBits[i]) << "pixel " << i;
+        }
 }
