@@ -149,6 +149,14 @@ TEST_F(PhotoListTest, EntriesAreNamedWithoutExtensionAndFoldersByTheirLastCompon
     }
 }
 
+TEST_F(PhotoListTest, ASkinWithoutTheListsPicturesFailsTheCreation)
+{
+    // A skin folder holding only a tool strip: no folder, file, type or badge picture.
+    ControlTest::CTestSkinFolder skin;
+    CSPhotoList list;
+    EXPECT_FALSE(list.Create(&m_parent, nullptr, 9, wxRect(0, 0, 200, 200), 2));
+}
+
 TEST_F(PhotoListTest, APathLongerThanAnyFieldIsKeptWhole)
 {
     const std::wstring szLong = L"/photos/" + std::wstring(1500, L'a') + L".jpg";
