@@ -1,0 +1,126 @@
+// Barrel correction: each destination pixel fetches the source at its radially moved position, bilinear as the free
+// rotation; rows are independent and run as strips of the helper pool with the one-task result.
+#include "Src/Algorithm/Geometry/BarrelDistort.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "Lib/ImageCore/PlaneSwap.h"
+#include "Src/Algorithm/Geometry/SimpleTransform.h"
+#include "Src/Algorithm/Geometry/WarpSampling.h"
+
+static_assert(sizeof(CBarrelDistort::_PARAM_) == 24, "the barrel record is 24 bytes");
+static_assert(offsetof(CBarrelDistort::_PARAM_, m_dAmount) == 8 && offsetof(CBarrelDistort::_PARAM_, m_bCrop) == 16,
+              "barrel record offsets");
+
+namespace
+{
+// The whole picture is scaled by 1 - k / RESCALE_DIVISOR so that it roughly keeps its extent.
+constexpr double RESCALE_DIVISOR = 5.0;
+constexpr int PROGRESS_MAPPED = 90;
+constexpr int PROGRESS_DONE = 100;
+constexpr int ABORT_POLL_ROWS = 64;
+
+// One destination row i: pixel j fetches the source at centre + (j - cx, i - cy) s (1 + k q), q the squared
+// distance from the centre in diagonals.
+void BarrelRow(const CHalvicImage16& src, CPixel16* pOut, int nWidth, int i, double dCx, double dCy,
+               double dDiagonal, double dScale, double k)
+{
+    const double dInvD2 = 1.0 / (dDiagonal * dDiagonal);
+    const double dy = i - dCy;
+    const double dy2 = dy * dy;
+    for (int j = 0; j < nWidth; j++)
+    {
+        const double dx = j - dCx;
+        const double f = dScale * (1.0 + k * (dx * dx + dy2) * dInvD2);
+        pOut[j] = WarpSample(src, dCx + dx * f, dCy + dy * f);
+    }
+}
+} // namespace
+
+CBarrelDistort::_PARAM_::_PARAM_()
+{
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    m_nSize = sizeof(*this);
+}
+
+CBarrelDistort::CBarrelDistort() = default;
+
+CBarrelDistort::~CBarrelDistort() = default;
+
+void CBarrelDistort::SourcePosition(int j, int i, double& x, double& y) const
+{
+    const double dx = j - m_dCx, dy = i - m_dCy;
+    const double f = m_dScale * (1.0 + m_param.m_dAmount * (dx * dx + dy * dy) / (m_dDiagonal * m_dDiagonal));
+    x = m_dCx + dx * f;
+    y = m_dCy + dy * f;
+}
+
+bool CBarrelDistort::ProcessRows(int nFrom, int nTo)
+{
+    const int nWidth = static_cast<int>(m_imgResult.m_nWidth);
+    for (int i = nFrom; i < nTo; i++)
+    {
+        if ((i - nFrom) % ABORT_POLL_ROWS == 0 && AssertAbort())
+            return true;
+        BarrelRow(*m_pSource, m_imgResult.GetBuffer(0, i), nWidth, i, m_dCx, m_dCy, m_dDiagonal, m_dScale,
+                  m_param.m_dAmount);
+    }
+    return true;
+}
+
+CRectI CBarrelDistort::FindCropRect() const
+{
+    const CHalvicImage16& src = *m_pSource;
+    return FindCentredCrop(m_imgResult.m_nWidth, m_imgResult.m_nHeight, m_dCx, m_dCy, src.m_nWidth, src.m_nHeight,
+                           CropPoints::CornersAndMidpoints, [&](int j, int i) {
+                               double x = 0, y = 0;
+                               SourcePosition(j, i, x, y);
+                               return WarpFullyCovered(x, y, src.m_nWidth, src.m_nHeight);
+                           });
+}
+
+bool CBarrelDistort::CropImage()
+{
+    const CRectI rc = FindCropRect();
+    if (rc.width <= 0 || rc.height <= 0)
+        return true;
+    CSimpleTransform crop;
+    return crop.Crop(&m_imgResult, rc);
+}
+
+bool CBarrelDistort::DoAlgorithm()
+{
+    m_imgResult.Free();
+    m_pSource = m_pSrcImage;
+    if (!CheckSource() || m_pDstImage == nullptr || !CopyParamRecord(m_param, m_pParam))
+        return false;
+    const double k = m_param.m_dAmount;
+    if (!(std::fabs(k) <= BARREL_MAX_AMOUNT))
+        return false;
+    if (k == 0.0)
+        return m_pDstImage == m_pSrcImage || m_pDstImage->DuplicateFrom(m_pSrcImage);
+    const double dW = m_pSrcImage->m_nWidth, dH = m_pSrcImage->m_nHeight;
+    m_dCx = dW / 2;
+    m_dCy = dH / 2;
+    m_dDiagonal = std::hypot(dW, dH);
+    m_dScale = 1.0 - k / RESCALE_DIVISOR;
+    if (!m_imgResult.Create(m_pSrcImage->m_nWidth, m_pSrcImage->m_nHeight))
+        return false;
+    if (!RunRowStrips(static_cast<int>(m_imgResult.m_nHeight), m_imgResult.m_nTotalPixel) || AssertAbort())
+    {
+        m_imgResult.Free();
+        return false;
+    }
+    SetProgress(PROGRESS_MAPPED);
+    if (m_param.m_bCrop != 0 && !CropImage())
+    {
+        m_imgResult.Free();
+        return false;
+    }
+    SwapPlanes(*m_pDstImage, m_imgResult);
+    m_imgResult.Free();
+    SetProgress(PROGRESS_DONE);
+    return true;
+}

@@ -1,0 +1,145 @@
+// Free rotation: every destination pixel fetches the source position that turns onto it, bilinear with 8-bit
+// weights summing to 256 a direction (so an opaque interior stays opaque and colours keep their level); the rows
+// are independent, so they run as strips of the helper pool and give the one-task result exactly.
+#include "Src/Algorithm/Geometry/Rotate.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "Lib/ImageCore/PlaneSwap.h"
+#include "Src/Algorithm/Geometry/SimpleTransform.h"
+#include "Src/Algorithm/Geometry/WarpSampling.h"
+
+static_assert(sizeof(CRotate::_PARAM_) == 24, "the rotation record is 24 bytes");
+static_assert(offsetof(CRotate::_PARAM_, m_dAngle) == 8 && offsetof(CRotate::_PARAM_, m_bCrop) == 16,
+              "rotation record offsets");
+
+namespace
+{
+// Progress after the set-up, after the turn and at the end.
+constexpr int PROGRESS_PREPARED = 5;
+constexpr int PROGRESS_TURNED = 90;
+constexpr int PROGRESS_DONE = 100;
+// Rows between abort polls inside a strip.
+constexpr int ABORT_POLL_ROWS = 64;
+
+// One destination row: pixel j fetches the source at (x0 + j dx, y0 + j dy).
+void RotateRow(const CHalvicImage16& src, CPixel16* pOut, int nWidth, double x0, double y0, double dx, double dy)
+{
+    for (int j = 0; j < nWidth; j++)
+        pOut[j] = WarpSample(src, x0 + j * dx, y0 + j * dy);
+}
+} // namespace
+
+void Rotate(double& x, double& y, const CPointI& centre, double s, double c)
+{
+    const double dx = x - centre.x, dy = y - centre.y;
+    x = dx * c - dy * s + centre.x;
+    y = dx * s + dy * c + centre.y;
+}
+
+CRotate::_PARAM_::_PARAM_()
+{
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    m_nSize = sizeof(*this);
+}
+
+CRotate::CRotate() = default;
+
+CRotate::~CRotate() = default;
+
+void CRotate::SourcePosition(int j, int i, double& x, double& y) const
+{
+    // The turn back by the angle about the destination centre, then over to the source centre.
+    const double dx = j - m_dDstCenterX, dy = i - m_dDstCenterY;
+    x = dx * m_dCos + dy * m_dSin + m_dSrcCenterX;
+    y = -dx * m_dSin + dy * m_dCos + m_dSrcCenterY;
+}
+
+bool CRotate::ProcessRows(int nFrom, int nTo)
+{
+    const int nWidth = static_cast<int>(m_imgResult.m_nWidth);
+    for (int i = nFrom; i < nTo; i++)
+    {
+        if ((i - nFrom) % ABORT_POLL_ROWS == 0 && AssertAbort())
+            return true;
+        double x0 = 0, y0 = 0;
+        SourcePosition(0, i, x0, y0);
+        // One step right in the destination is (cos, -sin) in the source.
+        RotateRow(*m_pSource, m_imgResult.GetBuffer(0, i), nWidth, x0, y0, m_dCos, -m_dSin);
+    }
+    return true;
+}
+
+bool CRotate::RotateNow()
+{
+    return RunRowStrips(static_cast<int>(m_imgResult.m_nHeight), m_imgResult.m_nTotalPixel);
+}
+
+CRectI CRotate::FindCropRect() const
+{
+    const CHalvicImage16& src = *m_pSource;
+    return FindCentredCrop(m_imgResult.m_nWidth, m_imgResult.m_nHeight, m_dDstCenterX, m_dDstCenterY, src.m_nWidth,
+                           src.m_nHeight,
+                           CropPoints::Corners, [&](int j, int i) {
+                               double x = 0, y = 0;
+                               SourcePosition(j, i, x, y);
+                               return WarpFullyCovered(x, y, src.m_nWidth, src.m_nHeight);
+                           });
+}
+
+bool CRotate::CropImage()
+{
+    const CRectI rc = FindCropRect();
+    // Nothing fully covered (a picture of one pixel turned off its grid): the turned picture is kept whole.
+    if (rc.width <= 0 || rc.height <= 0)
+        return true;
+    CSimpleTransform crop;
+    return crop.Crop(&m_imgResult, rc);
+}
+
+bool CRotate::DoAlgorithm()
+{
+    m_imgResult.Free();
+    m_pSource = m_pSrcImage;
+    if (!CheckSource() || m_pDstImage == nullptr || !CopyParamRecord(m_param, m_pParam))
+        return false;
+    const double dAngle = m_param.m_dAngle;
+    if (!std::isfinite(dAngle))
+        return false;
+    if (dAngle == 0.0)
+    {
+        // A copy, uncropped even when a crop was asked for.
+        SetProgress(PROGRESS_DONE);
+        return m_pDstImage == m_pSrcImage || m_pDstImage->DuplicateFrom(m_pSrcImage);
+    }
+    m_dSin = std::sin(dAngle);
+    m_dCos = std::cos(dAngle);
+    const double dW = m_pSrcImage->m_nWidth, dH = m_pSrcImage->m_nHeight;
+    const double dNewW = std::trunc(std::fabs(dW * m_dCos) + std::fabs(dH * m_dSin));
+    const double dNewH = std::trunc(std::fabs(dH * m_dCos) + std::fabs(dW * m_dSin));
+    // Sides stay below twice the source's, far inside uint32; Create refuses what does not fit in memory.
+    if (!m_imgResult.Create(uint32_t(std::max(1.0, dNewW)), uint32_t(std::max(1.0, dNewH))))
+        return false;
+    m_dSrcCenterX = (dW - 1) / 2;
+    m_dSrcCenterY = (dH - 1) / 2;
+    m_dDstCenterX = (m_imgResult.m_nWidth - 1) / 2.0;
+    m_dDstCenterY = (m_imgResult.m_nHeight - 1) / 2.0;
+    SetProgress(PROGRESS_PREPARED);
+    if (!RotateNow() || AssertAbort())
+    {
+        m_imgResult.Free();
+        return false;
+    }
+    SetProgress(PROGRESS_TURNED);
+    if (m_param.m_bCrop != 0 && !CropImage())
+    {
+        m_imgResult.Free();
+        return false;
+    }
+    SwapPlanes(*m_pDstImage, m_imgResult);
+    m_imgResult.Free();
+    SetProgress(PROGRESS_DONE);
+    return true;
+}
