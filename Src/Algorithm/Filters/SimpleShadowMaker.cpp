@@ -100,7 +100,9 @@ bool CSimpleShadowMaker::BuildMask(const CRectI& rcBox, int nMargin)
     const int64_t nMaskH = int64_t(nBottom - nTop) + 2 * int64_t(nMargin);
     const int64_t nX = int64_t(nLeft) + m_param.ptPosition.x + m_ptScaledOffset.x - nMargin;
     const int64_t nY = int64_t(nTop) + m_param.ptPosition.y + m_ptScaledOffset.y - nMargin;
-    if (!FitsInt(nMaskW) || !FitsInt(nMaskH) || !FitsInt(nX) || !FitsInt(nY) ||
+    // The shadow's whole rectangle on the background, right and bottom edges included, stays in the int range.
+    if (!FitsInt(nMaskW) || !FitsInt(nMaskH) || !FitsInt(nX) || !FitsInt(nY) || !FitsInt(nX + nMaskW) ||
+        !FitsInt(nY + nMaskH) ||
         !m_Mask.Create(uint32_t(nMaskW), uint32_t(nMaskH)))
         return false;
     std::memset(m_Mask.m_pBits, 0, m_Mask.m_nbyteSize);
