@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "Lib/ImageCore/PlaneSwap.h"
-#include "Src/Algorithm/Geometry/SimpleTransform.h"
 #include "Src/Algorithm/Geometry/WarpSampling.h"
 
 static_assert(sizeof(CBarrelDistort::_PARAM_) == 24, "the barrel record is 24 bytes");
@@ -18,23 +17,22 @@ namespace
 {
 // The whole picture is scaled by 1 - k / RESCALE_DIVISOR so that it roughly keeps its extent.
 constexpr double RESCALE_DIVISOR = 5.0;
-constexpr int PROGRESS_MAPPED = 90;
 constexpr int PROGRESS_DONE = 100;
 constexpr int ABORT_POLL_ROWS = 64;
 
-// One destination row i: pixel j fetches the source at centre + (j - cx, i - cy) s (1 + k q), q the squared
+// Destination row i from column j0 on: pixel j fetches the source at centre + (j - cx, i - cy) s (1 + k q), q the squared
 // distance from the centre in diagonals.
-void BarrelRow(const CHalvicImage16& src, CPixel16* pOut, int nWidth, int i, double dCx, double dCy,
+void BarrelRow(const CHalvicImage16& src, CPixel16* pOut, int nWidth, int j0, int i, double dCx, double dCy,
                double dDiagonal, double dScale, double k)
 {
     const double dInvD2 = 1.0 / (dDiagonal * dDiagonal);
     const double dy = i - dCy;
     const double dy2 = dy * dy;
-    for (int j = 0; j < nWidth; j++)
+    for (int n = 0; n < nWidth; n++)
     {
-        const double dx = j - dCx;
+        const double dx = j0 + n - dCx;
         const double f = dScale * (1.0 + k * (dx * dx + dy2) * dInvD2);
-        pOut[j] = WarpSample(src, dCx + dx * f, dCy + dy * f);
+        pOut[n] = WarpSample(src, dCx + dx * f, dCy + dy * f);
     }
 }
 } // namespace
@@ -64,8 +62,8 @@ bool CBarrelDistort::ProcessRows(int nFrom, int nTo)
     {
         if ((i - nFrom) % ABORT_POLL_ROWS == 0 && AssertAbort())
             return true;
-        BarrelRow(*m_pSource, m_imgResult.GetBuffer(0, i), nWidth, i, m_dCx, m_dCy, m_dDiagonal, m_dScale,
-                  m_param.m_dAmount);
+        BarrelRow(*m_pSource, m_imgResult.GetBuffer(0, i), nWidth, m_ptOrigin.x, m_ptOrigin.y + i, m_dCx, m_dCy,
+                  m_dDiagonal, m_dScale, m_param.m_dAmount);
     }
     return true;
 }
@@ -73,21 +71,12 @@ bool CBarrelDistort::ProcessRows(int nFrom, int nTo)
 CRectI CBarrelDistort::FindCropRect() const
 {
     const CHalvicImage16& src = *m_pSource;
-    return FindCentredCrop(m_imgResult.m_nWidth, m_imgResult.m_nHeight, m_dCx, m_dCy, src.m_nWidth, src.m_nHeight,
+    return FindCentredCrop(src.m_nWidth, src.m_nHeight, m_dCx, m_dCy, src.m_nWidth, src.m_nHeight,
                            CropPoints::CornersAndMidpoints, [&](int j, int i) {
                                double x = 0, y = 0;
                                SourcePosition(j, i, x, y);
                                return WarpFullyCovered(x, y, src.m_nWidth, src.m_nHeight);
                            });
-}
-
-bool CBarrelDistort::CropImage()
-{
-    const CRectI rc = FindCropRect();
-    if (rc.width <= 0 || rc.height <= 0)
-        return true;
-    CSimpleTransform crop;
-    return crop.Crop(&m_imgResult, rc);
 }
 
 bool CBarrelDistort::DoAlgorithm()
@@ -106,15 +95,17 @@ bool CBarrelDistort::DoAlgorithm()
     m_dCy = dH / 2;
     m_dDiagonal = std::hypot(dW, dH);
     m_dScale = 1.0 - k / RESCALE_DIVISOR;
-    if (!m_imgResult.Create(m_pSrcImage->m_nWidth, m_pSrcImage->m_nHeight))
+    CRectI rcWindow(0, 0, int(dW), int(dH));
+    if (m_param.m_bCrop != 0)
+    {
+        const CRectI rcCrop = FindCropRect();
+        if (rcCrop.width > 0 && rcCrop.height > 0)
+            rcWindow = rcCrop;
+    }
+    m_ptOrigin = CPointI(rcWindow.x, rcWindow.y);
+    if (!m_imgResult.Create(uint32_t(rcWindow.width), uint32_t(rcWindow.height)))
         return false;
     if (!RunRowStrips(static_cast<int>(m_imgResult.m_nHeight), m_imgResult.m_nTotalPixel) || AssertAbort())
-    {
-        m_imgResult.Free();
-        return false;
-    }
-    SetProgress(PROGRESS_MAPPED);
-    if (m_param.m_bCrop != 0 && !CropImage())
     {
         m_imgResult.Free();
         return false;

@@ -41,11 +41,9 @@ public:
     // Output rows [nFrom, nTo) into m_imgResult.
     bool ProcessRows(int nFrom, int nTo) override;
 
-    // The rectangle CropImage keeps: the largest centred one of the image's aspect ratio whose corner pixels and
-    // edge midpoints are fully covered.
+    // The rectangle a crop keeps: the largest centred one of the image's aspect ratio whose corner pixels and edge
+    // midpoints are fully covered. Geometry only, so a crop renders just this window.
     CRectI FindCropRect() const;
-    // Crops m_imgResult to FindCropRect; false when no memory.
-    bool CropImage();
 
     _PARAM_ m_param;
     CHalvicImage16 m_imgResult; // the run's result, swapped into the destination at the end
@@ -59,4 +57,5 @@ private:
     double m_dCx = 0, m_dCy = 0; // centre, W / 2 and H / 2 as reals
     double m_dDiagonal = 1;      // sqrt(W^2 + H^2)
     double m_dScale = 1;         // 1 - k / 5
+    CPointI m_ptOrigin;          // where m_imgResult's top-left lies in the whole corrected picture
 };

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "Lib/ImageCore/PlaneSwap.h"
-#include "Src/Algorithm/Geometry/SimpleTransform.h"
 #include "Src/Algorithm/Geometry/WarpSampling.h"
 
 static_assert(sizeof(CRotate::_PARAM_) == 24, "the rotation record is 24 bytes");
@@ -19,7 +18,7 @@ namespace
 {
 // Progress after the set-up, after the turn and at the end.
 constexpr int PROGRESS_PREPARED = 5;
-constexpr int PROGRESS_TURNED = 90;
+constexpr int PROGRESS_TURNED = 95;
 constexpr int PROGRESS_DONE = 100;
 // Rows between abort polls inside a strip.
 constexpr int ABORT_POLL_ROWS = 64;
@@ -65,7 +64,7 @@ bool CRotate::ProcessRows(int nFrom, int nTo)
         if ((i - nFrom) % ABORT_POLL_ROWS == 0 && AssertAbort())
             return true;
         double x0 = 0, y0 = 0;
-        SourcePosition(0, i, x0, y0);
+        SourcePosition(m_ptOrigin.x, m_ptOrigin.y + i, x0, y0);
         // One step right in the destination is (cos, -sin) in the source.
         RotateRow(*m_pSource, m_imgResult.GetBuffer(0, i), nWidth, x0, y0, m_dCos, -m_dSin);
     }
@@ -80,23 +79,13 @@ bool CRotate::RotateNow()
 CRectI CRotate::FindCropRect() const
 {
     const CHalvicImage16& src = *m_pSource;
-    return FindCentredCrop(m_imgResult.m_nWidth, m_imgResult.m_nHeight, m_dDstCenterX, m_dDstCenterY, src.m_nWidth,
+    return FindCentredCrop(m_nBoxWidth, m_nBoxHeight, m_dDstCenterX, m_dDstCenterY, src.m_nWidth,
                            src.m_nHeight,
                            CropPoints::Corners, [&](int j, int i) {
                                double x = 0, y = 0;
                                SourcePosition(j, i, x, y);
                                return WarpFullyCovered(x, y, src.m_nWidth, src.m_nHeight);
                            });
-}
-
-bool CRotate::CropImage()
-{
-    const CRectI rc = FindCropRect();
-    // Nothing fully covered (a picture of one pixel turned off its grid): the turned picture is kept whole.
-    if (rc.width <= 0 || rc.height <= 0)
-        return true;
-    CSimpleTransform crop;
-    return crop.Crop(&m_imgResult, rc);
 }
 
 bool CRotate::DoAlgorithm()
@@ -120,12 +109,24 @@ bool CRotate::DoAlgorithm()
     const double dNewW = std::trunc(std::fabs(dW * m_dCos) + std::fabs(dH * m_dSin));
     const double dNewH = std::trunc(std::fabs(dH * m_dCos) + std::fabs(dW * m_dSin));
     // Sides stay below twice the source's, far inside uint32; Create refuses what does not fit in memory.
-    if (!m_imgResult.Create(uint32_t(std::max(1.0, dNewW)), uint32_t(std::max(1.0, dNewH))))
-        return false;
+    m_nBoxWidth = uint32_t(std::max(1.0, dNewW));
+    m_nBoxHeight = uint32_t(std::max(1.0, dNewH));
     m_dSrcCenterX = (dW - 1) / 2;
     m_dSrcCenterY = (dH - 1) / 2;
-    m_dDstCenterX = (m_imgResult.m_nWidth - 1) / 2.0;
-    m_dDstCenterY = (m_imgResult.m_nHeight - 1) / 2.0;
+    m_dDstCenterX = (m_nBoxWidth - 1) / 2.0;
+    m_dDstCenterY = (m_nBoxHeight - 1) / 2.0;
+    // A crop is known from the geometry alone, so only its window is rendered. With no fully covered pixel (a
+    // picture of one pixel turned off its grid) the whole turned picture is kept.
+    CRectI rcWindow(0, 0, int(m_nBoxWidth), int(m_nBoxHeight));
+    if (m_param.m_bCrop != 0)
+    {
+        const CRectI rcCrop = FindCropRect();
+        if (rcCrop.width > 0 && rcCrop.height > 0)
+            rcWindow = rcCrop;
+    }
+    m_ptOrigin = CPointI(rcWindow.x, rcWindow.y);
+    if (!m_imgResult.Create(uint32_t(rcWindow.width), uint32_t(rcWindow.height)))
+        return false;
     SetProgress(PROGRESS_PREPARED);
     if (!RotateNow() || AssertAbort())
     {
@@ -133,11 +134,6 @@ bool CRotate::DoAlgorithm()
         return false;
     }
     SetProgress(PROGRESS_TURNED);
-    if (m_param.m_bCrop != 0 && !CropImage())
-    {
-        m_imgResult.Free();
-        return false;
-    }
     SwapPlanes(*m_pDstImage, m_imgResult);
     m_imgResult.Free();
     SetProgress(PROGRESS_DONE);

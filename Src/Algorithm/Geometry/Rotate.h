@@ -41,13 +41,12 @@ public:
     // Output rows [nFrom, nTo) of the turned picture into m_imgResult.
     bool ProcessRows(int nFrom, int nTo) override;
 
-    // Fills m_imgResult (already created at the turned size) from the source, in strips.
+    // Fills m_imgResult (already created at the size of the window at m_ptOrigin) from the source, in strips.
     bool RotateNow();
-    // The rectangle of m_imgResult CropImage keeps: the largest centred one of the source's aspect ratio whose
-    // corner pixels are fully covered (every source neighbour they blend lies inside the picture).
+    // The rectangle of the turned picture a crop keeps: the largest centred one of the source's aspect ratio whose
+    // corner pixels are fully covered (every source neighbour they blend lies inside the picture). Geometry only,
+    // so a crop renders just this window; empty when no pixel is fully covered.
     CRectI FindCropRect() const;
-    // Crops m_imgResult to FindCropRect; false when no memory.
-    bool CropImage();
 
     _PARAM_ m_param;
     double m_dSin = 0;
@@ -56,6 +55,8 @@ public:
     // pixel-centre coordinates, so the turned picture sits evenly in its box and a quarter turn loses no row.
     double m_dSrcCenterX = 0, m_dSrcCenterY = 0;
     double m_dDstCenterX = 0, m_dDstCenterY = 0;
+    uint32_t m_nBoxWidth = 0, m_nBoxHeight = 0; // the whole turned picture
+    CPointI m_ptOrigin;                         // where m_imgResult's top-left lies in it
     CHalvicImage16 m_imgResult; // the run's result, swapped into the destination at the end
     // The run's source: the strip runs lend m_pSrcImage to the framework while they last.
     const CHalvicImage16* m_pSource = nullptr;

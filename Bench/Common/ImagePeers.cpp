@@ -1,0 +1,67 @@
+// The libvips and ImageMagick ends of the benchmarks' peers.
+#include "Bench/Common/ImagePeers.h"
+
+#include <algorithm>
+
+namespace ImagePeers
+{
+#ifdef TREVIX_HAVE_VIPS
+bool VipsRun(const void* pBits, int nWidth, int nHeight, VipsBandFormat nFormat,
+             const std::function<VipsImage*(VipsImage*)>& fnOp, size_t nExpectBytes, std::vector<uint8_t>* pOut)
+{
+    const size_t nSample = nFormat == VIPS_FORMAT_USHORT ? 2 : 1;
+    VipsImage* pIn = vips_image_new_from_memory(pBits, size_t(nWidth) * size_t(nHeight) * 4 * nSample, nWidth,
+                                                nHeight, 4, nFormat);
+    if (!pIn)
+        return false;
+    VipsImage* pResult = fnOp(pIn);
+    size_t nBytes = 0;
+    void* pBuf = pResult ? vips_image_write_to_memory(pResult, &nBytes) : nullptr;
+    const bool bOk = pBuf != nullptr && (nExpectBytes == 0 || nBytes == nExpectBytes);
+    if (bOk && pOut)
+        pOut->assign(static_cast<uint8_t*>(pBuf), static_cast<uint8_t*>(pBuf) + nBytes);
+    g_free(pBuf);
+    if (pResult)
+        g_object_unref(pResult);
+    g_object_unref(pIn);
+    return bOk;
+}
+
+bool VipsRun16(const CHalvicImage16& img, const std::function<VipsImage*(VipsImage*)>& fnOp, size_t nExpectBytes,
+               SAMPLES* pOut)
+{
+    std::vector<uint8_t> rgBytes;
+    if (!VipsRun(img.m_pBits, int(img.m_nWidth), int(img.m_nHeight), VIPS_FORMAT_USHORT, fnOp, nExpectBytes,
+                 pOut ? &rgBytes : nullptr))
+        return false;
+    if (pOut)
+    {
+        pOut->resize(rgBytes.size() / 2);
+        std::copy(rgBytes.begin(), rgBytes.begin() + pOut->size() * 2, reinterpret_cast<uint8_t*>(pOut->data()));
+    }
+    return true;
+}
+#endif
+
+#ifdef TREVIX_HAVE_MAGICK
+Image* MagickImageOf(const CHalvicImage16& img)
+{
+    ExceptionInfo* pException = AcquireExceptionInfo();
+    Image* pImage = ConstituteImage(img.m_nWidth, img.m_nHeight, "BGRA", ShortPixel, img.m_pBits, pException);
+    DestroyExceptionInfo(pException);
+    return pImage;
+}
+
+bool MagickSamples(Image* pImage, SAMPLES* pOut)
+{
+    if (!pImage)
+        return false;
+    pOut->resize(size_t(pImage->columns) * pImage->rows * 4);
+    ExceptionInfo* pException = AcquireExceptionInfo();
+    const bool bOk = ExportImagePixels(pImage, 0, 0, pImage->columns, pImage->rows, "BGRA", ShortPixel, pOut->data(),
+                                       pException) == MagickTrue;
+    DestroyExceptionInfo(pException);
+    return bOk;
+}
+#endif
+} // namespace ImagePeers

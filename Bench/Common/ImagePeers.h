@@ -1,0 +1,42 @@
+// The libvips and ImageMagick ends every peer of a 16-bit (or 8-bit) picture needs, written once: our picture
+// handed to the peer as a four-band B, G, R, A image, and the peer's result brought back as samples. Each is
+// declared only when its peer was found at configure time (TREVIX_HAVE_VIPS, TREVIX_HAVE_MAGICK).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Lib/ImageCore/HalvicImage.h"
+
+#ifdef TREVIX_HAVE_VIPS
+#include <vips/vips.h>
+#endif
+#ifdef TREVIX_HAVE_MAGICK
+#include <magick/MagickCore.h>
+#endif
+
+namespace ImagePeers
+{
+using SAMPLES = std::vector<uint16_t>; // B, G, R, A samples of a 16-bit result
+
+#ifdef TREVIX_HAVE_VIPS
+// Wraps the nWidth x nHeight pixels at pBits (four bands of nFormat) as a vips image, runs fnOp on it (a new image,
+// or null on failure) and writes the result to memory, which is when vips evaluates its pipeline. pOut, when given,
+// receives the result's bytes. True when every step worked and, with nExpectBytes above 0, the result holds exactly
+// that many bytes.
+bool VipsRun(const void* pBits, int nWidth, int nHeight, VipsBandFormat nFormat,
+             const std::function<VipsImage*(VipsImage*)>& fnOp, size_t nExpectBytes, std::vector<uint8_t>* pOut);
+// The same for one of our 16-bit pictures, with the result as samples.
+bool VipsRun16(const CHalvicImage16& img, const std::function<VipsImage*(VipsImage*)>& fnOp, size_t nExpectBytes,
+               SAMPLES* pOut);
+#endif
+
+#ifdef TREVIX_HAVE_MAGICK
+// One of our 16-bit pictures as an ImageMagick image (B, G, R, A shorts); null on failure. DestroyImage frees it.
+Image* MagickImageOf(const CHalvicImage16& img);
+// The whole of pImage as B, G, R, A 16-bit samples; false on failure.
+bool MagickSamples(Image* pImage, SAMPLES* pOut);
+#endif
+} // namespace ImagePeers
