@@ -7,6 +7,7 @@
 // the copy of the input that each run needs (CloneImage), as ours include writing a separate destination.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Adjust/AutoLevel.h"
@@ -25,12 +26,6 @@
 #include <string>
 #include <vector>
 
-#ifdef TREVIX_HAVE_VIPS
-#include <vips/vips.h>
-#endif
-#ifdef TREVIX_HAVE_MAGICK
-#include <magick/MagickCore.h>
-#endif
 #ifdef TREVIX_HAVE_GEGL
 #include <gegl.h>
 #endif
@@ -47,7 +42,7 @@ constexpr int PHOTO_HIGH = 56000;
 constexpr int CLUT_WIDTH = 16000;
 #endif
 
-using SAMPLES = std::vector<uint16_t>; // B, G, R, A samples of a result
+using SAMPLES = ImagePeers::SAMPLES; // B, G, R, A samples of a result
 
 struct PEER
 {
@@ -130,21 +125,7 @@ CColorMixer::_PARAM_ MixerRecord()
 PEER VipsPeer(const CHalvicImage16& src, const char* szWhat, std::function<VipsImage*(VipsImage*)> fnOp)
 {
     return {"vips", szWhat, [&src, fnOp](SAMPLES* pOut) {
-                VipsImage* pIn = vips_image_new_from_memory(src.m_pBits, src.m_nbyteSize, WIDTH, HEIGHT, 4,
-                                                            VIPS_FORMAT_USHORT);
-                if (!pIn)
-                    return false;
-                VipsImage* pResult = fnOp(pIn);
-                size_t nBytes = 0;
-                void* pBuf = pResult ? vips_image_write_to_memory(pResult, &nBytes) : nullptr;
-                const bool bOk = pBuf && nBytes == src.m_nbyteSize;
-                if (bOk && pOut)
-                    pOut->assign(static_cast<uint16_t*>(pBuf), static_cast<uint16_t*>(pBuf) + nBytes / 2);
-                g_free(pBuf);
-                if (pResult)
-                    g_object_unref(pResult);
-                g_object_unref(pIn);
-                return bOk;
+                return ImagePeers::VipsRun16(src, fnOp, src.m_nbyteSize, pOut);
             }};
 }
 #endif
@@ -157,16 +138,12 @@ PEER MagickPeer(Image* pPhoto, const char* szWhat, std::function<Image*(Image*, 
     return {"imagemagick", szWhat, [pPhoto, fnOp](SAMPLES* pOut) {
                 ExceptionInfo* pException = AcquireExceptionInfo();
                 Image* pResult = fnOp(pPhoto, pException);
+                DestroyExceptionInfo(pException);
                 bool bOk = pResult != nullptr;
                 if (bOk && pOut)
-                {
-                    pOut->resize(size_t(WIDTH) * HEIGHT * 4);
-                    bOk = ExportImagePixels(pResult, 0, 0, WIDTH, HEIGHT, "BGRA", ShortPixel, pOut->data(),
-                                            pException) == MagickTrue;
-                }
+                    bOk = ImagePeers::MagickSamples(pResult, pOut) && pOut->size() == size_t(WIDTH) * HEIGHT * 4;
                 if (pResult)
                     DestroyImage(pResult);
-                DestroyExceptionInfo(pException);
                 return bOk;
             }};
 }
@@ -229,9 +206,7 @@ int Run()
     };
 #ifdef TREVIX_HAVE_MAGICK
     MagickCoreGenesis(nullptr, MagickFalse);
-    ExceptionInfo* pException = AcquireExceptionInfo();
-    Image* pMagickPhoto = ConstituteImage(WIDTH, HEIGHT, "BGRA", ShortPixel, photo.m_pBits, pException);
-    DestroyExceptionInfo(pException);
+    Image* pMagickPhoto = ImagePeers::MagickImageOf(photo);
     if (!pMagickPhoto)
         return 1;
 #endif
@@ -260,7 +235,7 @@ int Run()
 #ifdef TREVIX_HAVE_MAGICK
         // The curve as a colour table of CLUT_WIDTH entries (the widest image the system's ImageMagick policy
         // allows), interpolated between entries: a smooth curve loses nothing visible by it.
-        pException = AcquireExceptionInfo();
+        ExceptionInfo* pException = AcquireExceptionInfo();
         SAMPLES clut(size_t(CLUT_WIDTH) * 3);
         for (int i = 0; i < CLUT_WIDTH; i++)
             clut[3 * i] = clut[3 * i + 1] = clut[3 * i + 2] = curve[int64_t(i) * 65535 / (CLUT_WIDTH - 1)];

@@ -5,6 +5,7 @@
 // strips of the helper pool; OpenCV's rotate and flip run on one thread, its warp on its own pool, libvips on its own.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/ImagePeers.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/StripRunner.h"
@@ -25,9 +26,6 @@
 #ifdef TREVIX_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#endif
-#ifdef TREVIX_HAVE_VIPS
-#include <vips/vips.h>
 #endif
 
 namespace
@@ -104,27 +102,29 @@ void OpenCVApply(OP op, const cv::Mat& in, cv::Mat& out)
 #endif
 
 #ifdef TREVIX_HAVE_VIPS
-// The edit evaluated into a new buffer (freed with g_free); null on failure.
-void* VipsApply(OP op, const CHalvicImage16& img, size_t* pnBytes)
+// The edit on the picture as a vips image; pOut, when given, receives the result's bytes.
+bool VipsApply(OP op, const CHalvicImage16& img, std::vector<uint8_t>* pOut)
 {
-    VipsImage* pIn = vips_image_new_from_memory(img.m_pBits, img.m_nbyteSize, int(img.m_nWidth), int(img.m_nHeight),
-                                                4, VIPS_FORMAT_USHORT);
-    if (!pIn)
-        return nullptr;
-    VipsImage* pOut = nullptr;
-    int nErr = 0;
-    switch (op)
-    {
-    case RR: nErr = vips_rot(pIn, &pOut, VIPS_ANGLE_D90, nullptr); break;
-    case RL: nErr = vips_rot(pIn, &pOut, VIPS_ANGLE_D270, nullptr); break;
-    case FH: nErr = vips_flip(pIn, &pOut, VIPS_DIRECTION_HORIZONTAL, nullptr); break;
-    case FV: nErr = vips_flip(pIn, &pOut, VIPS_DIRECTION_VERTICAL, nullptr); break;
-    }
-    void* pBuf = nErr == 0 ? vips_image_write_to_memory(pOut, pnBytes) : nullptr;
-    if (pOut)
-        g_object_unref(pOut);
-    g_object_unref(pIn);
-    return pBuf;
+    return ImagePeers::VipsRun(
+        img.m_pBits, int(img.m_nWidth), int(img.m_nHeight), VIPS_FORMAT_USHORT,
+        [op](VipsImage* pIn) -> VipsImage* {
+            VipsImage* pOutImage = nullptr;
+            int nErr = 0;
+            switch (op)
+            {
+            case RR: nErr = vips_rot(pIn, &pOutImage, VIPS_ANGLE_D90, nullptr); break;
+            case RL: nErr = vips_rot(pIn, &pOutImage, VIPS_ANGLE_D270, nullptr); break;
+            case FH: nErr = vips_flip(pIn, &pOutImage, VIPS_DIRECTION_HORIZONTAL, nullptr); break;
+            case FV: nErr = vips_flip(pIn, &pOutImage, VIPS_DIRECTION_VERTICAL, nullptr); break;
+            }
+            if (nErr != 0 && pOutImage)
+            {
+                g_object_unref(pOutImage);
+                pOutImage = nullptr;
+            }
+            return pOutImage;
+        },
+        0, pOut);
 }
 #endif
 
@@ -160,18 +160,11 @@ void BenchImageEdits(const CHalvicImage16& src)
                                    "opencv");
 #endif
 #ifdef TREVIX_HAVE_VIPS
-        size_t nBytes = 0;
-        if (void* pBuf = VipsApply(op, src, &nBytes))
+        std::vector<uint8_t> rgVips;
+        if (VipsApply(op, src, &rgVips))
         {
-            std::printf("%s check: vips %s\n", szLabel.c_str(), SameBytes(ours, pBuf, nBytes));
-            g_free(pBuf);
-            dVips = BenchReport::TimeMs(
-                [&] {
-                    void* p = VipsApply(op, src, &nBytes);
-                    benchmark::DoNotOptimize(p);
-                    g_free(p);
-                },
-                REPEATS);
+            std::printf("%s check: vips %s\n", szLabel.c_str(), SameBytes(ours, rgVips.data(), rgVips.size()));
+            dVips = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(VipsApply(op, src, nullptr)); }, REPEATS);
         }
 #endif
         BenchReport::PrintPair(szLabel + (op == RR || op == RL ? ", output reused" : ""), dOurs, dOpenCV, "opencv");

@@ -9,6 +9,7 @@
 // enlargements' PSNR and SSIM against the original.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/ImagePeers.h"
 #include "Lib/ImageCore/FastResample.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
@@ -28,12 +29,6 @@
 #ifdef TREVIX_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#endif
-#ifdef TREVIX_HAVE_VIPS
-#include <vips/vips.h>
-#endif
-#ifdef TREVIX_HAVE_MAGICK
-#include <magick/MagickCore.h>
 #endif
 
 namespace
@@ -148,23 +143,24 @@ cv::Mat OpenCVLinear(int nLong)
 #endif
 
 #ifdef TREVIX_HAVE_VIPS
-// vips's thumbnail of the in-memory image, evaluated into a buffer (B, G, R, A as the input's bands); the caller
-// frees it with g_free. Null on failure.
-uint8_t* VipsThumbnail(int nLong, size_t* pnBytes)
+// vips's thumbnail of the in-memory image (B, G, R, A as the input's bands); pOut, when given, receives its bytes.
+bool VipsThumbnail(int nLong, std::vector<uint8_t>* pOut)
 {
     Inputs& in = GetInputs();
-    VipsImage* pIn = vips_image_new_from_memory(in.img.m_pBits, in.img.m_nbyteSize, WIDTH, HEIGHT, 4,
-                                                VIPS_FORMAT_UCHAR);
-    if (!pIn)
-        return nullptr;
-    VipsImage* pOut = nullptr;
-    uint8_t* pBuf = nullptr;
-    if (vips_thumbnail_image(pIn, &pOut, nLong, "height", ShortSide(nLong), "size", VIPS_SIZE_FORCE, nullptr) == 0)
-        pBuf = static_cast<uint8_t*>(vips_image_write_to_memory(pOut, pnBytes));
-    if (pOut)
-        g_object_unref(pOut);
-    g_object_unref(pIn);
-    return pBuf;
+    return ImagePeers::VipsRun(
+        in.img.m_pBits, WIDTH, HEIGHT, VIPS_FORMAT_UCHAR,
+        [nLong](VipsImage* pIn) -> VipsImage* {
+            VipsImage* pThumb = nullptr;
+            if (vips_thumbnail_image(pIn, &pThumb, nLong, "height", ShortSide(nLong), "size", VIPS_SIZE_FORCE,
+                                     nullptr) != 0 &&
+                pThumb)
+            {
+                g_object_unref(pThumb);
+                pThumb = nullptr;
+            }
+            return pThumb;
+        },
+        0, pOut);
 }
 #endif
 
@@ -233,10 +229,7 @@ void BM_VipsThumbnail(benchmark::State& state)
     GetInputs();
     for (auto _ : state)
     {
-        size_t nBytes = 0;
-        uint8_t* pBuf = VipsThumbnail(static_cast<int>(state.range(0)), &nBytes);
-        benchmark::DoNotOptimize(pBuf);
-        g_free(pBuf);
+        benchmark::DoNotOptimize(VipsThumbnail(static_cast<int>(state.range(0)), nullptr));
     }
 }
 BENCHMARK(BM_VipsThumbnail)->Arg(SUBSAMPLE_LONG_SIDE)->Arg(THUMB_LONG_SIDE)->Unit(benchmark::kMillisecond);
@@ -376,14 +369,10 @@ void Compare(const char* szLabel, int nLong, bool (*fnOurs)(CHalvicImage8&), boo
     ReportAreaPeer(szLabel, "opencv INTER_AREA", dOurs, dOursPsnr, -1, 0);
 #endif
 #ifdef TREVIX_HAVE_VIPS
-    size_t nBytes = 0;
-    uint8_t* pBuf = VipsThumbnail(nLong, &nBytes);
-    const double dVipsPsnr = Psnr(pBuf, nBytes, rgExact);
-    g_free(pBuf);
-    ReportAreaPeer(szLabel, "vips thumbnail", dOurs, dOursPsnr, BenchReport::TimeMs([&] {
-                       size_t n = 0;
-                       g_free(VipsThumbnail(nLong, &n));
-                   }, 10),
+    std::vector<uint8_t> rgThumb;
+    const double dVipsPsnr = VipsThumbnail(nLong, &rgThumb) ? Psnr(rgThumb.data(), rgThumb.size(), rgExact) : 0;
+    ReportAreaPeer(szLabel, "vips thumbnail", dOurs, dOursPsnr,
+                   BenchReport::TimeMs([&] { benchmark::DoNotOptimize(VipsThumbnail(nLong, nullptr)); }, 10),
                    dVipsPsnr);
 #else
     ReportAreaPeer(szLabel, "vips thumbnail", dOurs, dOursPsnr, -1, 0);
@@ -561,40 +550,35 @@ PEER OpenCVPeer(const CHalvicImage16& src, int w, int h, int nInterpolation, con
 PEER VipsPeer(const CHalvicImage16& src, int w, int h, int nOperation, const char* szWhat)
 {
     return {"vips", szWhat, [&src, w, h, nOperation](PLANE* pOut) {
-                VipsImage* pIn =
-                    vips_image_new_from_memory(src.m_pBits, src.m_nbyteSize, static_cast<int>(src.m_nWidth),
-                                               static_cast<int>(src.m_nHeight), 4, VIPS_FORMAT_USHORT);
-                if (!pIn)
-                    return false;
                 const double dx = double(src.m_nWidth) / w, dy = double(src.m_nHeight) / h;
-                VipsImage* pResult = nullptr;
-                int nResult = -1;
-                if (nOperation == 0)
-                    nResult = vips_reduce(pIn, &pResult, dx, dy, "kernel", VIPS_KERNEL_CUBIC, nullptr);
-                else if (nOperation == 1)
-                    nResult = vips_shrink(pIn, &pResult, dx, dy, nullptr);
-                else
-                    nResult =
-                        vips_resize(pIn, &pResult, 1 / dx, "vscale", 1 / dy, "kernel", VIPS_KERNEL_CUBIC, nullptr);
-                bool bOk = false;
-                size_t nBytes = 0;
-                void* pBuf = nResult == 0 ? vips_image_write_to_memory(pResult, &nBytes) : nullptr;
-                // vips evaluates its pipeline when the result is written to memory, so that is part of the run.
-                if (pBuf && nBytes == 8 * static_cast<size_t>(w) * h)
-                {
-                    if (pOut)
+                auto fnOp = [=](VipsImage* pIn) -> VipsImage* {
+                    VipsImage* pResult = nullptr;
+                    int nResult = -1;
+                    if (nOperation == 0)
+                        nResult = vips_reduce(pIn, &pResult, dx, dy, "kernel", VIPS_KERNEL_CUBIC, nullptr);
+                    else if (nOperation == 1)
+                        nResult = vips_shrink(pIn, &pResult, dx, dy, nullptr);
+                    else
+                        nResult = vips_resize(pIn, &pResult, 1 / dx, "vscale", 1 / dy, "kernel", VIPS_KERNEL_CUBIC,
+                                              nullptr);
+                    if (nResult != 0 && pResult)
                     {
-                        pOut->nWidth = w;
-                        pOut->nHeight = h;
-                        pOut->values.assign(static_cast<uint16_t*>(pBuf), static_cast<uint16_t*>(pBuf) + nBytes / 2);
+                        g_object_unref(pResult);
+                        pResult = nullptr;
                     }
-                    bOk = true;
+                    return pResult;
+                };
+                // vips evaluates its pipeline when the result is written to memory, so that is part of the run.
+                ImagePeers::SAMPLES samples;
+                if (!ImagePeers::VipsRun16(src, fnOp, 8 * static_cast<size_t>(w) * h, pOut ? &samples : nullptr))
+                    return false;
+                if (pOut)
+                {
+                    pOut->nWidth = w;
+                    pOut->nHeight = h;
+                    pOut->values = std::move(samples);
                 }
-                g_free(pBuf);
-                if (pResult)
-                    g_object_unref(pResult);
-                g_object_unref(pIn);
-                return bOk;
+                return true;
             }};
 }
 #endif
@@ -605,25 +589,20 @@ PEER MagickPeer(const CHalvicImage16& src, int w, int h, const char* szWhat)
 {
     return {"imagemagick", szWhat, [&src, w, h](PLANE* pOut) {
                 ExceptionInfo* pException = AcquireExceptionInfo();
-                Image* pIn = ConstituteImage(src.m_nWidth, src.m_nHeight, "BGRA", ShortPixel, src.m_pBits, pException);
+                Image* pIn = ImagePeers::MagickImageOf(src);
                 Image* pResized = pIn ? ResizeImage(pIn, w, h, UndefinedFilter, 1.0, pException) : nullptr;
-                bool bOk = false;
-                if (pResized)
+                DestroyExceptionInfo(pException);
+                bool bOk = pResized != nullptr;
+                if (pResized && pOut)
                 {
-                    bOk = true;
-                    if (pOut)
-                    {
-                        pOut->nWidth = w;
-                        pOut->nHeight = h;
-                        pOut->values.resize(4 * static_cast<size_t>(w) * h);
-                        bOk = ExportImagePixels(pResized, 0, 0, w, h, "BGRA", ShortPixel, pOut->values.data(),
-                                                pException) == MagickTrue;
-                    }
-                    DestroyImage(pResized);
+                    pOut->nWidth = w;
+                    pOut->nHeight = h;
+                    bOk = ImagePeers::MagickSamples(pResized, &pOut->values);
                 }
+                if (pResized)
+                    DestroyImage(pResized);
                 if (pIn)
                     DestroyImage(pIn);
-                DestroyExceptionInfo(pException);
                 return bOk;
             }};
 }

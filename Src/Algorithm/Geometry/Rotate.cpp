@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Lib/ImageCore/PlaneSwap.h"
+#include "Lib/ImageCore/TargetClones.h"
 #include "Src/Algorithm/Geometry/WarpSampling.h"
 
 static_assert(sizeof(CRotate::_PARAM_) == 24, "the rotation record is 24 bytes");
@@ -23,11 +24,24 @@ constexpr int PROGRESS_DONE = 100;
 // Rows between abort polls inside a strip.
 constexpr int ABORT_POLL_ROWS = 64;
 
-// One destination row: pixel j fetches the source at (x0 + j dx, y0 + j dy).
-void RotateRow(const CHalvicImage16& src, CPixel16* pOut, int nWidth, double x0, double y0, double dx, double dy)
+// Positions along a row are stepped in 32.32 fixed point: exact integer steps, and far finer than the weights.
+constexpr int ROW_FRACTION_BITS = 32;
+constexpr int ROW_TO_WARP_SHIFT = ROW_FRACTION_BITS - WARP_WEIGHT_BITS;
+
+int64_t RowFixed(double x)
 {
+    return static_cast<int64_t>(std::llround(x * double(int64_t(1) << ROW_FRACTION_BITS)));
+}
+
+// One destination row: pixel j fetches the source at (x0 + j dx, y0 + j dy). Every position of a turn lies within
+// a few picture sides of the picture, so the 32.32 values stay far inside int64.
+TREVIX_CLONES_AVX2 void RotateRow(const CHalvicImage16& src, CPixel16* pOut, int nWidth, double x0, double y0,
+                                  double dx, double dy)
+{
+    const int64_t nX0 = RowFixed(x0 + WARP_SNAP), nY0 = RowFixed(y0 + WARP_SNAP);
+    const int64_t nDX = RowFixed(dx), nDY = RowFixed(dy);
     for (int j = 0; j < nWidth; j++)
-        pOut[j] = WarpSample(src, x0 + j * dx, y0 + j * dy);
+        pOut[j] = WarpSampleFixed(src, (nX0 + j * nDX) >> ROW_TO_WARP_SHIFT, (nY0 + j * nDY) >> ROW_TO_WARP_SHIFT);
 }
 } // namespace
 

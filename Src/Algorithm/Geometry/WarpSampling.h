@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -20,54 +21,72 @@ constexpr uint32_t WARP_PRODUCT_HALF = 1u << (2 * WARP_WEIGHT_BITS - 1);
 // otherwise blend 1/256 of the neighbour into every pixel.
 constexpr double WARP_SNAP = 1e-9;
 
-// One component of the blend of four neighbours with weights summing to 65536, rounded (the sum stays below 2^32).
-inline uint16_t WarpBlend4(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t w00, uint32_t w10,
-                           uint32_t w01, uint32_t w11)
+// Positions in fixed point: WARP_WEIGHT_BITS fractional bits, floor semantics (an arithmetic shift gives the pixel,
+// the low bits the weight towards the next one).
+using WARP_FIXED = int64_t;
+constexpr WARP_FIXED WARP_FIXED_ONE = WARP_FIXED(1) << WARP_WEIGHT_BITS;
+
+namespace WarpDetail
 {
-    return static_cast<uint16_t>((p00 * w00 + p10 * w10 + p01 * w01 + p11 * w11 + WARP_PRODUCT_HALF) >>
-                                 (2 * WARP_WEIGHT_BITS));
+typedef uint16_t U16X4 __attribute__((vector_size(8)));
+typedef uint32_t U32X4 __attribute__((vector_size(16)));
+
+inline U32X4 Load(const CPixel16* p)
+{
+    U16X4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return __builtin_convertvector(v, U32X4);
 }
 
-// The source sampled at (x, y): the four pixels around it blended by their distances, pixels beyond the picture
-// counted as four zeros. NaN and positions far outside give four zeros.
-inline CPixel16 WarpSample(const CHalvicImage16& src, double x, double y)
+// The four components of the blend of four neighbours with weights summing to 65536, rounded (each sum stays
+// below 2^32).
+inline CPixel16 Blend(U32X4 p00, U32X4 p10, U32X4 p01, U32X4 p11, uint32_t ax, uint32_t ay)
 {
-    const int64_t nW = src.m_nWidth, nH = src.m_nHeight;
-    // Beyond one pixel outside nothing of the picture reaches; this also keeps the int conversions below in range.
-    if (!(x > -1.0 && y > -1.0 && x < double(nW) && y < double(nH)))
-        return CPixel16(0, 0, 0, 0);
-    const double fx0 = std::floor(x + WARP_SNAP), fy0 = std::floor(y + WARP_SNAP);
-    const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
-    const uint32_t ax = static_cast<uint32_t>(std::max(0.0, x - fx0) * WARP_WEIGHT_ONE);
-    const uint32_t ay = static_cast<uint32_t>(std::max(0.0, y - fy0) * WARP_WEIGHT_ONE);
     const uint32_t w00 = (WARP_WEIGHT_ONE - ax) * (WARP_WEIGHT_ONE - ay), w10 = ax * (WARP_WEIGHT_ONE - ay);
     const uint32_t w01 = (WARP_WEIGHT_ONE - ax) * ay, w11 = ax * ay;
-    CPixel16 p00, p10, p01, p11;
-    if (x0 >= 0 && y0 >= 0 && x0 + 1 < nW && y0 + 1 < nH)
+    const U32X4 sum = (p00 * w00 + p10 * w10 + p01 * w01 + p11 * w11 + WARP_PRODUCT_HALF) >> (2 * WARP_WEIGHT_BITS);
+    const U16X4 out = __builtin_convertvector(sum, U16X4);
+    CPixel16 px;
+    std::memcpy(static_cast<void*>(&px), &out, sizeof(px));
+    return px;
+}
+} // namespace WarpDetail
+
+// The source sampled at the fixed-point position (nX, nY): the four pixels around it blended by their distances,
+// pixels beyond the picture counted as four zeros.
+inline CPixel16 WarpSampleFixed(const CHalvicImage16& src, WARP_FIXED nX, WARP_FIXED nY)
+{
+    using namespace WarpDetail;
+    const int64_t nW = src.m_nWidth, nH = src.m_nHeight;
+    const int64_t x0 = nX >> WARP_WEIGHT_BITS, y0 = nY >> WARP_WEIGHT_BITS;
+    const uint32_t ax = uint32_t(nX & (WARP_FIXED_ONE - 1)), ay = uint32_t(nY & (WARP_FIXED_ONE - 1));
+    if (uint64_t(x0) < uint64_t(nW - 1) && uint64_t(y0) < uint64_t(nH - 1))
     {
-        const CPixel16* pRow = src.GetBuffer(x0, y0);
-        p00 = pRow[0];
-        p10 = pRow[1];
-        p01 = pRow[nW];
-        p11 = pRow[nW + 1];
+        const CPixel16* pRow = src.GetBuffer(int(x0), int(y0));
+        return Blend(Load(pRow), Load(pRow + 1), Load(pRow + nW), Load(pRow + nW + 1), ax, ay);
     }
-    else
-    {
-        const CPixel16 zero(0, 0, 0, 0);
-        auto at = [&](int64_t xi, int64_t yi) {
-            return xi >= 0 && yi >= 0 && xi < nW && yi < nH ? *src.GetBuffer(int(xi), int(yi)) : zero;
-        };
-        p00 = at(x0, y0);
-        p10 = at(int64_t(x0) + 1, y0);
-        p01 = at(x0, int64_t(y0) + 1);
-        p11 = at(int64_t(x0) + 1, int64_t(y0) + 1);
-    }
-    CPixel16 out;
-    out.b = WarpBlend4(p00.b, p10.b, p01.b, p11.b, w00, w10, w01, w11);
-    out.g = WarpBlend4(p00.g, p10.g, p01.g, p11.g, w00, w10, w01, w11);
-    out.r = WarpBlend4(p00.r, p10.r, p01.r, p11.r, w00, w10, w01, w11);
-    out.a = WarpBlend4(p00.a, p10.a, p01.a, p11.a, w00, w10, w01, w11);
-    return out;
+    // Beyond one pixel outside nothing of the picture reaches.
+    if (x0 < -1 || y0 < -1 || x0 >= nW || y0 >= nH)
+        return CPixel16(0, 0, 0, 0);
+    const U32X4 zero = {0, 0, 0, 0};
+    auto at = [&](int64_t xi, int64_t yi) {
+        return xi >= 0 && yi >= 0 && xi < nW && yi < nH ? Load(src.GetBuffer(int(xi), int(yi))) : zero;
+    };
+    return Blend(at(x0, y0), at(x0 + 1, y0), at(x0, y0 + 1), at(x0 + 1, y0 + 1), ax, ay);
+}
+
+// The source sampled at the real position (x, y), pixel centres at whole coordinates. Positions this close below a
+// whole pixel count as on it (a quarter turn computed with a cosine of 6e-17 would otherwise blend 1/256 of the
+// neighbour into every pixel). NaN and positions a pixel or more outside give four zeros.
+inline CPixel16 WarpSample(const CHalvicImage16& src, double x, double y)
+{
+    if (!(x > -1.0 && y > -1.0 && x < double(src.m_nWidth) && y < double(src.m_nHeight)))
+        return CPixel16(0, 0, 0, 0);
+    // Above -1 a shift by one pixel makes the value positive, so truncation is the floor.
+    constexpr double SNAP = WARP_SNAP * WARP_FIXED_ONE;
+    const WARP_FIXED nX = WARP_FIXED(x * WARP_FIXED_ONE + (SNAP + WARP_FIXED_ONE)) - WARP_FIXED_ONE;
+    const WARP_FIXED nY = WARP_FIXED(y * WARP_FIXED_ONE + (SNAP + WARP_FIXED_ONE)) - WARP_FIXED_ONE;
+    return WarpSampleFixed(src, nX, nY);
 }
 
 // True when every neighbour with a weight at (x, y) lies inside a picture of nWidth x nHeight: the fetch there is
