@@ -89,7 +89,7 @@ const uint16_t* Samples(const CHalvicImage16& img)
 }
 
 // Mean colour difference between ours and a peer's samples of the same size, every 7th pixel.
-double MeanDifference(const CHalvicImage16& ours, const uint16_t* pPeer)
+[[maybe_unused]] double MeanDifference(const CHalvicImage16& ours, const uint16_t* pPeer)
 {
     double dSum = 0;
     size_t n = 0;
@@ -100,7 +100,7 @@ double MeanDifference(const CHalvicImage16& ours, const uint16_t* pPeer)
     return n ? dSum / double(n) : 0;
 }
 
-void CheckSameWork(const std::string& szLabel, const char* szPeer, double dDiff)
+[[maybe_unused]] void CheckSameWork(const std::string& szLabel, const char* szPeer, double dDiff)
 {
     std::printf("%s: mean colour difference to %s %.0f of 65535\n", szLabel.c_str(), szPeer, dDiff);
     if (dDiff > SAME_WORK_LIMIT)
@@ -131,6 +131,33 @@ void TurnOpenCV(const CHalvicImage16& src, double dAngle, int nBoxW, int nBoxH, 
 {
     cv::warpAffine(Wrap(src), out, InverseTurn(src, dAngle, nBoxW, nBoxH, rc.x, rc.y), cv::Size(rc.width, rc.height),
                    cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
+}
+#endif
+
+#ifdef TREVIX_HAVE_MAGICK
+// Runs an ImageMagick peer once for fnCheck (given its samples), then times it; prints the pair. The image fnRun
+// returns is destroyed here.
+void RunMagickPeer(const std::string& szLabel, const char* szWhat, double dOurs, const std::function<Image*()>& fnRun,
+                   const std::function<void(Image*, const ImagePeers::SAMPLES&)>& fnCheck)
+{
+    Image* pOut = fnRun();
+    ImagePeers::SAMPLES samples;
+    if (!pOut || !ImagePeers::MagickSamples(pOut, &samples))
+    {
+        std::printf("%s vs imagemagick: peer failed\n", szLabel.c_str());
+        if (pOut)
+            DestroyImage(pOut);
+        return;
+    }
+    fnCheck(pOut, samples);
+    DestroyImage(pOut);
+    const double dMagick = BenchReport::TimeMs(
+        [&] {
+            if (Image* p = fnRun())
+                DestroyImage(p);
+        },
+        SLOW_PEER_REPEATS);
+    BenchReport::PrintPair(szLabel + " vs imagemagick " + szWhat, dOurs, dMagick, "imagemagick");
 }
 #endif
 
@@ -282,11 +309,13 @@ void BenchRotation(CHalvicImage16& photo)
 void BenchBarrel(CHalvicImage16& photo)
 {
     const std::string szLabel = "Barrel k=0.3 24MP 16-bit";
-    const double dCx = WIDTH / 2.0, dCy = HEIGHT / 2.0, dDiagonal = std::hypot(double(WIDTH), double(HEIGHT));
-    const double dScale = 1 - BARREL_K / 5;
+    // The model's values, used by the peers only.
+    [[maybe_unused]] const double dCx = WIDTH / 2.0, dCy = HEIGHT / 2.0;
+    [[maybe_unused]] const double dDiagonal = std::hypot(double(WIDTH), double(HEIGHT));
+    [[maybe_unused]] const double dScale = 1 - BARREL_K / 5;
     CBarrelDistort::_PARAM_ rec;
     rec.m_dAmount = BARREL_K;
-    const int x0 = WIDTH / 4, y0 = HEIGHT / 4, w = WIDTH / 2, h = HEIGHT / 2;
+    [[maybe_unused]] const int x0 = WIDTH / 4, y0 = HEIGHT / 4, w = WIDTH / 2, h = HEIGHT / 2;
 #ifdef TREVIX_HAVE_OPENCV
     // The distorted photo: each of its pixels at distance rho' (in diagonals) shows the original at the rho with
     // rho (1 - k / 5) (1 + k rho^2) = rho', found by Newton's method, so that our correction undoes it exactly.
@@ -299,7 +328,8 @@ void BenchBarrel(CHalvicImage16& photo)
             const double dTarget = std::hypot(u, v);
             double rho = dTarget;
             for (int it = 0; it < 8; it++)
-                rho -= (rho * dScale * (1 + BARREL_K * rho * rho) - dTarget) / (dScale * (1 + 3 * BARREL_K * rho * rho));
+                rho -= (rho * dScale * (1 + BARREL_K * rho * rho) - dTarget) /
+                       (dScale * (1 + 3 * BARREL_K * rho * rho));
             const double t = dTarget > 0 ? rho / dTarget : 1 / dScale;
             mapX.at<float>(y, x) = float(dCx + u * t * dDiagonal);
             mapY.at<float>(y, x) = float(dCy + v * t * dDiagonal);
@@ -364,28 +394,16 @@ void BenchBarrel(CHalvicImage16& photo)
         DestroyExceptionInfo(pException);
         return pOut;
     };
-    Image* pMagickOut = pMagickIn ? fnMagick() : nullptr;
-    ImagePeers::SAMPLES magickOut;
-    if (pMagickOut && ImagePeers::MagickSamples(pMagickOut, &magickOut) && magickOut.size() == size_t(WIDTH) * HEIGHT * 4)
-    {
+    if (pMagickIn)
+        RunMagickPeer(szLabel, "-distort Barrel", dOurs, fnMagick, [&](Image*, const ImagePeers::SAMPLES& out) {
+            if (out.size() != size_t(WIDTH) * HEIGHT * 4)
+                return;
 #ifdef TREVIX_HAVE_OPENCV
-        std::printf("%s: PSNR of the middle: imagemagick -distort Barrel %.2f dB\n", szLabel.c_str(),
-                    Psnr(Samples(photo), WIDTH, x0, y0, magickOut.data(), WIDTH, x0, y0, w, h));
+            std::printf("%s: PSNR of the middle: imagemagick -distort Barrel %.2f dB\n", szLabel.c_str(),
+                        Psnr(Samples(photo), WIDTH, x0, y0, out.data(), WIDTH, x0, y0, w, h));
 #endif
-        CheckSameWork(szLabel, "imagemagick -distort Barrel", MeanDifference(ours, magickOut.data()));
-        const double dMagick = BenchReport::TimeMs(
-            [&] {
-                Image* p = fnMagick();
-                if (p)
-                    DestroyImage(p);
-            },
-            SLOW_PEER_REPEATS);
-        BenchReport::PrintPair(szLabel + " vs imagemagick -distort Barrel", dOurs, dMagick, "imagemagick");
-    }
-    else
-        std::printf("%s vs imagemagick: peer failed\n", szLabel.c_str());
-    if (pMagickOut)
-        DestroyImage(pMagickOut);
+            CheckSameWork(szLabel, "imagemagick -distort Barrel", MeanDifference(ours, out.data()));
+        });
     if (pMagickIn)
         DestroyImage(pMagickIn);
 #else
@@ -497,27 +515,13 @@ void BenchShadow()
         DestroyExceptionInfo(pException);
         return pOut;
     };
-    Image* pOut = pIn ? fnMagick() : nullptr;
-    ImagePeers::SAMPLES magickOut;
-    if (pOut && ImagePeers::MagickSamples(pOut, &magickOut))
-    {
-        // Both shadows hold the object's area times the opacity; their alpha totals must agree closely.
-        std::printf("%s: total shadow alpha ours / imagemagick %.3f (%zux%zu vs %ux%u)\n", szLabel.c_str(),
-                    dOursSum / alphaSum(magickOut.data(), magickOut.size() / 4), size_t(pOut->columns),
-                    size_t(pOut->rows), ours.m_nWidth, ours.m_nHeight);
-        const double dMagick = BenchReport::TimeMs(
-            [&] {
-                Image* p = fnMagick();
-                if (p)
-                    DestroyImage(p);
-            },
-            SLOW_PEER_REPEATS);
-        BenchReport::PrintPair(szLabel + " vs imagemagick -shadow", dOurs, dMagick, "imagemagick");
-    }
-    else
-        std::printf("%s vs imagemagick: peer failed\n", szLabel.c_str());
-    if (pOut)
-        DestroyImage(pOut);
+    if (pIn)
+        RunMagickPeer(szLabel, "-shadow", dOurs, fnMagick, [&](Image* pOut, const ImagePeers::SAMPLES& out) {
+            // Both shadows hold the object's area times the opacity; their alpha totals must agree closely.
+            std::printf("%s: total shadow alpha ours / imagemagick %.3f (%zux%zu vs %ux%u)\n", szLabel.c_str(),
+                        dOursSum / alphaSum(out.data(), out.size() / 4), size_t(pOut->columns), size_t(pOut->rows),
+                        ours.m_nWidth, ours.m_nHeight);
+        });
     if (pIn)
         DestroyImage(pIn);
 #else

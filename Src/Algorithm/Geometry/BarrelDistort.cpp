@@ -8,9 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/ImageCore/TargetClones.h"
-#include "Src/Algorithm/Geometry/WarpSampling.h"
 
 static_assert(sizeof(CBarrelDistort::_PARAM_) == 24, "the barrel record is 24 bytes");
 static_assert(offsetof(CBarrelDistort::_PARAM_, m_dAmount) == 8 && offsetof(CBarrelDistort::_PARAM_, m_bCrop) == 16,
@@ -84,13 +82,7 @@ bool CBarrelDistort::ProcessRows(int nFrom, int nTo)
 
 CRectI CBarrelDistort::FindCropRect() const
 {
-    const CHalvicImage16& src = *m_pSource;
-    return FindCentredCrop(src.m_nWidth, src.m_nHeight, m_dCx, m_dCy, src.m_nWidth, src.m_nHeight,
-                           CropPoints::CornersAndMidpoints, [&](int j, int i) {
-                               double x = 0, y = 0;
-                               SourcePosition(j, i, x, y);
-                               return WarpFullyCovered(x, y, src.m_nWidth, src.m_nHeight);
-                           });
+    return FindCoveredCrop(m_pSource->m_nWidth, m_pSource->m_nHeight, m_dCx, m_dCy, CropPoints::CornersAndMidpoints);
 }
 
 bool CBarrelDistort::DoAlgorithm()
@@ -116,16 +108,8 @@ bool CBarrelDistort::DoAlgorithm()
         if (rcCrop.width > 0 && rcCrop.height > 0)
             rcWindow = rcCrop;
     }
-    m_ptOrigin = CPointI(rcWindow.x, rcWindow.y);
-    if (!m_imgResult.Create(uint32_t(rcWindow.width), uint32_t(rcWindow.height)))
+    if (!RenderWindow(rcWindow))
         return false;
-    if (!RunRowStrips(static_cast<int>(m_imgResult.m_nHeight), m_imgResult.m_nTotalPixel) || AssertAbort())
-    {
-        m_imgResult.Free();
-        return false;
-    }
-    SwapPlanes(*m_pDstImage, m_imgResult);
-    m_imgResult.Free();
     SetProgress(PROGRESS_DONE);
     return true;
 }

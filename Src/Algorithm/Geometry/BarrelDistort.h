@@ -7,9 +7,9 @@
 
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Framework/RowStripAlgorithm.h"
+#include "Src/Algorithm/Geometry/WarpAlgorithm.h"
 
-class CBarrelDistort : public CRowStripAlgorithm
+class CBarrelDistort : public CWarpAlgorithm
 {
 public:
     // 24 bytes, the stored form of step 10 (little-endian).
@@ -38,24 +38,19 @@ public:
     // progress. False, with the destination untouched, without a source, for a record size below 2, a k that is not
     // a number or beyond BARREL_MAX_AMOUNT, no memory, or an aborted run.
     bool DoAlgorithm() override;
-    // Output rows [nFrom, nTo) into m_imgResult.
+    // Output rows [nFrom, nTo) of the window into m_imgResult.
     bool ProcessRows(int nFrom, int nTo) override;
+    // The source position pixel (j, i) of the whole corrected picture fetches.
+    void SourcePosition(int j, int i, double& x, double& y) const override;
 
     // The rectangle a crop keeps: the largest centred one of the image's aspect ratio whose corner pixels and edge
     // midpoints are fully covered. Geometry only, so a crop renders just this window.
     CRectI FindCropRect() const;
 
     _PARAM_ m_param;
-    CHalvicImage16 m_imgResult; // the run's result, swapped into the destination at the end
-    // The run's source: the strip runs lend m_pSrcImage to the framework while they last.
-    const CHalvicImage16* m_pSource = nullptr;
 
 private:
-    // The source position destination pixel (j, i) fetches.
-    void SourcePosition(int j, int i, double& x, double& y) const;
-
     double m_dCx = 0, m_dCy = 0; // centre, W / 2 and H / 2 as reals
     double m_dDiagonal = 1;      // sqrt(W^2 + H^2)
     double m_dScale = 1;         // 1 - k / 5
-    CPointI m_ptOrigin;          // where m_imgResult's top-left lies in the whole corrected picture
 };

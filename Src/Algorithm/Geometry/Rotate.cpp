@@ -7,9 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/ImageCore/TargetClones.h"
-#include "Src/Algorithm/Geometry/WarpSampling.h"
 
 static_assert(sizeof(CRotate::_PARAM_) == 24, "the rotation record is 24 bytes");
 static_assert(offsetof(CRotate::_PARAM_, m_dAngle) == 8 && offsetof(CRotate::_PARAM_, m_bCrop) == 16,
@@ -17,9 +15,8 @@ static_assert(offsetof(CRotate::_PARAM_, m_dAngle) == 8 && offsetof(CRotate::_PA
 
 namespace
 {
-// Progress after the set-up, after the turn and at the end.
+// Progress after the set-up and at the end.
 constexpr int PROGRESS_PREPARED = 5;
-constexpr int PROGRESS_TURNED = 95;
 constexpr int PROGRESS_DONE = 100;
 // Rows between abort polls inside a strip.
 constexpr int ABORT_POLL_ROWS = 64;
@@ -85,21 +82,9 @@ bool CRotate::ProcessRows(int nFrom, int nTo)
     return true;
 }
 
-bool CRotate::RotateNow()
-{
-    return RunRowStrips(static_cast<int>(m_imgResult.m_nHeight), m_imgResult.m_nTotalPixel);
-}
-
 CRectI CRotate::FindCropRect() const
 {
-    const CHalvicImage16& src = *m_pSource;
-    return FindCentredCrop(m_nBoxWidth, m_nBoxHeight, m_dDstCenterX, m_dDstCenterY, src.m_nWidth,
-                           src.m_nHeight,
-                           CropPoints::Corners, [&](int j, int i) {
-                               double x = 0, y = 0;
-                               SourcePosition(j, i, x, y);
-                               return WarpFullyCovered(x, y, src.m_nWidth, src.m_nHeight);
-                           });
+    return FindCoveredCrop(m_nBoxWidth, m_nBoxHeight, m_dDstCenterX, m_dDstCenterY, CropPoints::Corners);
 }
 
 bool CRotate::DoAlgorithm()
@@ -138,18 +123,9 @@ bool CRotate::DoAlgorithm()
         if (rcCrop.width > 0 && rcCrop.height > 0)
             rcWindow = rcCrop;
     }
-    m_ptOrigin = CPointI(rcWindow.x, rcWindow.y);
-    if (!m_imgResult.Create(uint32_t(rcWindow.width), uint32_t(rcWindow.height)))
-        return false;
     SetProgress(PROGRESS_PREPARED);
-    if (!RotateNow() || AssertAbort())
-    {
-        m_imgResult.Free();
+    if (!RenderWindow(rcWindow))
         return false;
-    }
-    SetProgress(PROGRESS_TURNED);
-    SwapPlanes(*m_pDstImage, m_imgResult);
-    m_imgResult.Free();
     SetProgress(PROGRESS_DONE);
     return true;
 }

@@ -7,14 +7,14 @@
 
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Framework/RowStripAlgorithm.h"
+#include "Src/Algorithm/Geometry/WarpAlgorithm.h"
 
 // Turns (x, y) about centre by the angle whose sine and cosine are s and c: x' = (x - cx) c - (y - cy) s + cx,
 // y' = (x - cx) s + (y - cy) c + cy. With rows growing downwards a positive angle turns clockwise on the screen.
 // A pure function, callable on any thread.
 void Rotate(double& x, double& y, const CPointI& centre, double s, double c);
 
-class CRotate : public CRowStripAlgorithm
+class CRotate : public CWarpAlgorithm
 {
 public:
     // 24 bytes, the stored form of step 8 (little-endian).
@@ -38,11 +38,10 @@ public:
     // with the destination untouched, without a source, for a record size below 2, an angle that is not a finite
     // number, a result too large to create, or an aborted run.
     bool DoAlgorithm() override;
-    // Output rows [nFrom, nTo) of the turned picture into m_imgResult.
+    // Output rows [nFrom, nTo) of the turned picture's window into m_imgResult.
     bool ProcessRows(int nFrom, int nTo) override;
-
-    // Fills m_imgResult (already created at the size of the window at m_ptOrigin) from the source, in strips.
-    bool RotateNow();
+    // The source position that lands on pixel (j, i) of the whole turned picture.
+    void SourcePosition(int j, int i, double& x, double& y) const override;
     // The rectangle of the turned picture a crop keeps: the largest centred one of the source's aspect ratio whose
     // corner pixels are fully covered (every source neighbour they blend lies inside the picture). Geometry only,
     // so a crop renders just this window; empty when no pixel is fully covered.
@@ -56,12 +55,4 @@ public:
     double m_dSrcCenterX = 0, m_dSrcCenterY = 0;
     double m_dDstCenterX = 0, m_dDstCenterY = 0;
     uint32_t m_nBoxWidth = 0, m_nBoxHeight = 0; // the whole turned picture
-    CPointI m_ptOrigin;                         // where m_imgResult's top-left lies in it
-    CHalvicImage16 m_imgResult; // the run's result, swapped into the destination at the end
-    // The run's source: the strip runs lend m_pSrcImage to the framework while they last.
-    const CHalvicImage16* m_pSource = nullptr;
-
-private:
-    // The source position that lands on destination pixel (j, i).
-    void SourcePosition(int j, int i, double& x, double& y) const;
 };

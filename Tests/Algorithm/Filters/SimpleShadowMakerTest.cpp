@@ -130,9 +130,11 @@ TEST(ShadowMaker, RecordsBeyondTheIntRangeFailWithTheDestinationUntouched)
     }
     // Every other hostile value either fails so or gives a shadow; opacity is clamped into 0..100.
     const auto rec = Record(5, 60, CPointI(3, 4));
-    for (const auto& c : HostileRecords::Make(&rec, sizeof(rec),
-                                              {{"softness", 4, HostileRecords::I32}, {"opacity", 8, HostileRecords::I32},
-                                               {"offset x", 12, HostileRecords::I32}}))
+    const auto rgCases = HostileRecords::Make(&rec, sizeof(rec),
+                                              {{"softness", 4, HostileRecords::I32},
+                                               {"opacity", 8, HostileRecords::I32},
+                                               {"offset x", 12, HostileRecords::I32}});
+    for (const auto& c : rgCases)
     {
         if (c.bTruncated)
             continue;
@@ -140,9 +142,13 @@ TEST(ShadowMaker, RecordsBeyondTheIntRangeFailWithTheDestinationUntouched)
         auto dst = AdjustTestKit::Marker(5, 4);
         CSimpleShadowMaker alg;
         if (!RunDirect(alg, src.get(), dst.get(), c.rgBytes.data()))
+        {
             EXPECT_TRUE(TestImages::ImagesNear(*dst, *AdjustTestKit::Marker(5, 4), 0));
+        }
         else
+        {
             EXPECT_NE(dst->m_pBits, nullptr);
+        }
     }
 }
 } // namespace

@@ -163,7 +163,8 @@ TEST(BarrelDistort, HostileRecordsFailWithTheDestinationUntouched)
     auto src = TestImages::Noise16(12, 9, 7);
     const auto rec = Record(0.3, true);
     const int nFailed = WarpTestKit::ExpectHostileSafe(
-        HostileRecords::Make(&rec, sizeof(rec), {{"amount", 8, HostileRecords::F64}, {"crop", 16, HostileRecords::I32}}),
+        HostileRecords::Make(&rec, sizeof(rec),
+                             {{"amount", 8, HostileRecords::F64}, {"crop", 16, HostileRecords::I32}}),
         [&](const HostileRecords::CASE& c, CHalvicImage16& dst) {
             CBarrelDistort alg;
             return RunDirect(alg, src.get(), &dst, c.rgBytes.data());
