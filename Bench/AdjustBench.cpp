@@ -271,7 +271,7 @@ int Run()
     const CColorMixer::_PARAM_ mixer = MixerRecord();
     {
         std::vector<PEER> peers;
-        const CColorMixer::MIX_ROW* rgRows[3] = {&mixer.red, &mixer.green, &mixer.blue};
+        [[maybe_unused]] const CColorMixer::MIX_ROW* rgRows[3] = {&mixer.red, &mixer.green, &mixer.blue};
 #ifdef TREVIX_HAVE_VIPS
         // Bands in memory order b, g, r, a: the matrix rows and columns follow it; recomb gives floats, cast back.
         double rgMatrix[16] = {};

@@ -77,7 +77,7 @@ bool Apply(CSimpleTransform& st, OP op, T* p)
     return false;
 }
 
-const char* SameBytes(const CHalvicImage16& img, const void* pPeer, size_t nBytes)
+[[maybe_unused]] const char* SameBytes(const CHalvicImage16& img, const void* pPeer, size_t nBytes)
 {
     return nBytes == img.m_nbyteSize && std::memcmp(img.m_pBits, pPeer, nBytes) == 0 ? "equal bit for bit"
                                                                                        : "DIFFERENT";
