@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -252,15 +253,11 @@ TEST_F(PhotoListTest, ARefreshReusesOnlyItemsOfUnchangedFiles)
             p->m_exif.m_FileTime = m_list.GetFileLastModifyTime(sz);
     }
     m_list.Sort();
-    std::vector<CPhotoItem*> rgBefore;
+    // The items by path, kept as addresses only: the replaced file's item is deleted by FreeCache.
+    std::map<std::wstring, const CPhotoItem*> rgBefore;
     for (int i = 0; i < m_list.GetItemCount(); i++)
-        rgBefore.push_back(m_list.GetPhotoItem(i));
-    auto before = [&](const std::wstring& sz) {
-        for (CPhotoItem* p : rgBefore)
-            if (p->m_szPath == sz)
-                return p;
-        return static_cast<CPhotoItem*>(nullptr);
-    };
+        rgBefore[m_list.GetPhotoItem(i)->m_szPath] = m_list.GetPhotoItem(i);
+    auto before = [&](const std::wstring& sz) { return rgBefore[sz]; };
     const uint32_t nNewerID = before(szNewer)->m_nMemID;
 
     // newer.jpg is replaced by a file written two minutes later.
