@@ -1,9 +1,8 @@
 // Start and exit of the program.
 #include "Src/Trevix/OrvaneApp.h"
 
+#include "Src/Trevix/OrvaneDlg.h"
 #include "Src/Trevix/Settings/NativeNotice.h"
-
-#include <cstdio>
 
 const wchar_t* const INIT_DATA_FAILED_TEXT = L"Init application data failed";
 
@@ -38,15 +37,19 @@ bool COrvaneApp::OnInit()
     return StartMainWindow();
 }
 
-// The main window is not part of this build yet. Until it is, the run ends as soon as the event loop runs, so
-// start and exit go through the same steps they will take with the window: the store filled, the record file
-// saved and the temp files deleted.
+// The main window: constructed, created (resources, window-level sprites, loaders), started and shown. A window
+// whose start failed (no temp space, its children not made) has already asked to close and is not shown.
 bool COrvaneApp::StartMainWindow()
 {
-    std::printf("Trevix: settings in %s (start mode %lld). The main window is not part of this build yet.\n",
-                (const char*)wxString(g_Data.m_szUserData).utf8_str(), m_args.nStartMode);
-    std::fflush(stdout);
-    CallAfter([this] { ExitMainLoop(); });
+    auto* pWindow = new COrvaneDlg(static_cast<int>(m_args.nStartMode), m_args.szInputPath, m_args.szOpenPath, nullptr);
+    if (!pWindow->Create())
+    {
+        pWindow->Destroy();
+        return false;
+    }
+    pWindow->OnInitDialog();
+    if (!pWindow->IsBeingDeleted())
+        pWindow->Show(true);
     return true;
 }
 

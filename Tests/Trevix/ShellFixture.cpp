@@ -10,20 +10,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <wx/init.h>
-
 namespace
 {
-// The window library's base (string conversions, configuration files, standard paths) without a display.
-class CWxBaseEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(wxInitialize()); }
-    void TearDown() override { wxUninitialize(); }
-};
-
-::testing::Environment* const g_pWxEnvironment = ::testing::AddGlobalTestEnvironment(new CWxBaseEnvironment);
-
 wxString Wide(const std::string& sz)
 {
     return wxString(sz.c_str(), *wxConvFileName);

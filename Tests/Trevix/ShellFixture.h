@@ -1,6 +1,6 @@
-// Shared set-up of the shell tests: the window library's base started once for the whole binary, a set of shell
-// folders inside a fresh temp folder (the user's real home and configuration are never touched), and small file
-// helpers.
+// Shared set-up of the shell tests: a set of shell folders inside a fresh temp folder (the user's real home and
+// configuration are never touched) and small file helpers. (The window library's base is started for the display-free
+// shell tests by WxBaseEnvironment.cpp.)
 #pragma once
 
 #include "Src/Trevix/Settings/PlatformPaths.h"

@@ -1,6 +1,7 @@
 // Draws the interface picture set beside the program: the basic pictures (frame, button, panels, digits, scroll bar,
-// check box, radio, tree and menu marks, handles, tile panel, tip backgrounds, focus mark) and the skin pictures
-// (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge). Usage: mkpictures
+// check box, radio, tree and menu marks, handles, tile panel, tip backgrounds, focus mark, the window icon) and the
+// skin pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab
+// frame, the help icon and the menu icons). Usage: mkpictures
 // <basic folder> <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits,
 // menu marks) are white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red
 // byte is its opacity.
@@ -9,9 +10,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace
@@ -608,6 +611,106 @@ void ExifBadge()
     });
 }
 
+// The main tab frame's picture, stretched over the page container: a rounded panel a shade lighter than the
+// window body, so the pages stand out from the frame around them.
+void MainTabFrame()
+{
+    Picture(g_szSkin + "maintabframe.png", 100, 100, false, [](cairo_t* cr) {
+        RoundedRect(cr, 0.5, 0.5, 99, 99, 8);
+        SetColor(cr, PANEL);
+        cairo_fill_preserve(cr);
+        SetColor(cr, PANEL_EDGE);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    });
+}
+
+// The help button's icon: a question mark in a ring.
+void HelpIcon()
+{
+    Picture(g_szSkin + "help.png", 16, 16, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 1.4);
+        cairo_arc(cr, 8, 8, 6.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        CentredText(cr, "?", "DejaVu Sans", 11, true, 8, 8);
+    });
+}
+
+// The menu icon strip the menus address by cell: 16-pixel cells, each a neutral mark until the editor's menus bring
+// their own drawings.
+void MenuIcons()
+{
+    constexpr int CELLS = 32;
+    Picture(g_szSkin + "menuicon.png", CELLS * 16, 16, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH_DIM);
+        for (int i = 0; i < CELLS; i++)
+        {
+            cairo_arc(cr, i * 16 + 8, 8, 2, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    });
+}
+
+// The window icon "Trevix.ico": the title's mark drawn as a 48-pixel PNG and stored as the one image of an icon file
+// (icon files may hold PNG data since Windows Vista; the window library reads them).
+void WindowIcon()
+{
+    const std::string szPng = g_szBasic + "Trevix-icon.tmp.png";
+    Picture(szPng, 48, 48, false, [](cairo_t* cr) {
+        RoundedRect(cr, 2, 2, 44, 44, 10);
+        SetColor(cr, ACCENT);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(30, 40, 50));
+        cairo_arc(cr, 24, 17, 7, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_move_to(cr, 9, 40);
+        cairo_curve_to(cr, 10, 26, 38, 26, 39, 40);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+    FILE* pIn = std::fopen(szPng.c_str(), "rb");
+    if (!pIn)
+    {
+        ++g_nFailures;
+        return;
+    }
+    std::vector<uint8_t> rgPng;
+    uint8_t buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pIn)) > 0;)
+        rgPng.insert(rgPng.end(), buffer, buffer + n);
+    std::fclose(pIn);
+    std::remove(szPng.c_str());
+    // ICONDIR (reserved, type 1, one image) and one ICONDIRENTRY pointing at the PNG right after it.
+    auto le16 = [](std::vector<uint8_t>& v, unsigned x) {
+        v.push_back(x & 0xFF);
+        v.push_back((x >> 8) & 0xFF);
+    };
+    auto le32 = [&](std::vector<uint8_t>& v, uint32_t x) {
+        le16(v, x & 0xFFFF);
+        le16(v, x >> 16);
+    };
+    std::vector<uint8_t> rgIco;
+    le16(rgIco, 0);
+    le16(rgIco, 1);
+    le16(rgIco, 1);
+    rgIco.push_back(48); // width
+    rgIco.push_back(48); // height
+    rgIco.push_back(0);  // no palette
+    rgIco.push_back(0);
+    le16(rgIco, 1);      // planes
+    le16(rgIco, 32);     // bits per pixel
+    le32(rgIco, static_cast<uint32_t>(rgPng.size()));
+    le32(rgIco, 6 + 16);
+    rgIco.insert(rgIco.end(), rgPng.begin(), rgPng.end());
+    const std::string szIco = g_szBasic + "Trevix.ico";
+    FILE* pOut = std::fopen(szIco.c_str(), "wb");
+    if (!pOut || std::fwrite(rgIco.data(), 1, rgIco.size(), pOut) != rgIco.size())
+        ++g_nFailures;
+    if (pOut && std::fclose(pOut) != 0)
+        ++g_nFailures;
+}
+
 std::string WithSlash(std::string sz)
 {
     if (sz.empty() || sz.back() != '/')
@@ -646,5 +749,9 @@ int main(int argc, char** argv)
     UnknownThumb();
     ImageTypeIcons();
     ExifBadge();
+    MainTabFrame();
+    HelpIcon();
+    MenuIcons();
+    WindowIcon();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -115,7 +115,7 @@ bool CFrame::InValidRectangle(wxRect rect)
     const int w = static_cast<int>(m_bmpCavas.m_nWidth);
     const int h = static_cast<int>(m_bmpCavas.m_nHeight);
     const bool bInside = rect.x >= INNER_LEFT && rect.y >= INNER_TOP &&
-                         rect.x + rect.width <= w - INNER_RIGHT_MARGIN && rect.y + rect.height <= h;
+                         rect.x + rect.width <= w - INNER_RIGHT_MARGIN && rect.y + rect.height <= h - INNER_BOTTOM_MARGIN;
     return !bInside;
 }
 

@@ -27,10 +27,12 @@ public:
     static constexpr int TITLE_HEIGHT = 32;
     // Side of a caption button.
     static constexpr int CAPTION_BUTTON = 25;
-    // The frame's own pixels are needed only outside this inner area, which pages cover.
+    // The frame's own pixels are needed only outside this inner area, which pages cover. The main window leaves a
+    // margin of 2 below its pages, so the area stops short of the bottom edge as it does of the left one.
     static constexpr int INNER_LEFT = 8;
     static constexpr int INNER_RIGHT_MARGIN = 9;
     static constexpr int INNER_TOP = 64;
+    static constexpr int INNER_BOTTOM_MARGIN = 8;
 
     // Hit zones: row * 4 + column of the 8-pixel border grid, and the title strip.
     enum ZONE

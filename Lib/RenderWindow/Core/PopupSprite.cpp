@@ -27,3 +27,7 @@ bool CPopupSprite::WantsBackdrop() const
 {
     return false;
 }
+
+void CPopupSprite::RequestClose()
+{
+}

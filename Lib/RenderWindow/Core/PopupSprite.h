@@ -17,4 +17,7 @@ public:
     virtual bool IsNeedClose() const;
     // Whether showing this dialog dims the window beneath it; off in every dialog of the system.
     virtual bool WantsBackdrop() const;
+    // Sets the popup's close flag, so it closes as a click on it would (the main window's start-up timer ends an
+    // About popup left open this way). The base has no such flag and does nothing.
+    virtual void RequestClose();
 };

@@ -115,13 +115,14 @@ bool CRenderWindow::Create()
         ShowNativeNotice(Str("errinit"));
         return false;
     }
-    if (!m_Frame.Create(nullptr, this, FRAME_SPRITE_ID, wxRect(0, 0, 100, 100), 0))
+    // The frame, busy wheel, tip, focus mark and backdrop; each logs its creation.
+    SetFrameHost(this);
+    SetButtonEventTarget(GetEventHandler());
+    if (!CreateWindowSprites())
     {
         ShowNativeNotice(Str("errinit"));
         return false;
     }
-    AddTopSprite(&m_Frame);
-    g_App.WriteLog("Frame Created");
 
     for (const ThreadStarter& starter : m_rgStarters)
         if (!starter(*this))
@@ -191,8 +192,27 @@ wxCursor CRenderWindow::LoadCursor(const char** /*szXpm*/)
 
 void CRenderWindow::ResizeChild(int nWidth, int nHeight)
 {
-    CRenderLock lock(this);
-    m_Frame.MoveSprite(0, 0, nWidth, nHeight);
+    CWindowSpriteCore::ResizeChild(nWidth, nHeight);
+}
+
+wxRect CRenderWindow::GetWindowRect() const
+{
+    return GetScreenRect();
+}
+
+void CRenderWindow::SetWindowRect(const wxRect& rect)
+{
+    SetSize(rect);
+}
+
+wxSize CRenderWindow::GetMinWindowSize() const
+{
+    return GetMinSize();
+}
+
+wxPoint CRenderWindow::GetScreenMousePosition() const
+{
+    return wxGetMousePosition();
 }
 
 bool CRenderWindow::CopyScreen(CHalvicImage8* pImage) const
@@ -259,6 +279,7 @@ void CRenderWindow::OnPaint(wxPaintEvent& /*evt*/)
 {
     wxPaintDC dc(this);
     m_nPaints++;
+    bool bShowedFrame = false;
     wxGraphicsContext* pGC = dc.GetGraphicsContext();
     cairo_t* cr = pGC ? static_cast<cairo_t*>(pGC->GetNativeContext()) : nullptr;
     if (!cr)
@@ -284,9 +305,19 @@ void CRenderWindow::OnPaint(wxPaintEvent& /*evt*/)
             cairo_set_source_surface(cr, pSurface, 0, 0);
             cairo_paint(cr);
             cairo_surface_destroy(pSurface);
+            bShowedFrame = m_nFrames > 0;
         }
     }
     cairo_restore(cr);
+    if (bShowedFrame && !m_bFirstPaintSeen)
+    {
+        m_bFirstPaintSeen = true;
+        CallAfter([this] { OnFirstPaint(); });
+    }
+}
+
+void CRenderWindow::OnFirstPaint()
+{
 }
 
 void CRenderWindow::OnEraseBkgnd(wxEraseEvent& /*evt*/)

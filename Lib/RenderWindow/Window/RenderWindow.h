@@ -6,6 +6,9 @@
 // composes into the core's canvases and, at a display scale of 1.5 or 2, into the enlarged screen picture; it then
 // queues a repaint request, and the paint handler on the main thread draws what changed. Posted messages are
 // announced with a queued event and delivered on the main thread.
+// The window-level sprites (frame with its caption buttons, busy wheel, tip, focus mark, dialog backdrop) come from
+// CWindowSpriteCore; the window is the native host the frame moves, sizes and switches, and the receiver of
+// WM_SPM_BTNCLICKED for top-level buttons.
 // Life: constructed (not shown) -> Create (resources, window-level sprites, background threads, drop target, size,
 // scale, blend tables) -> the main window builds its children, calls OnInitDialog (render thread and capture timer)
 // and SetReady -> frames -> OnClose stops every registered thread, last registered first, and destroys the window.
@@ -20,8 +23,9 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "Lib/RenderWindow/Controls/FrameHost.h"
+#include "Lib/RenderWindow/Controls/WindowSpriteCore.h"
 #include "Lib/RenderWindow/Core/MessageSprite.h"
-#include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Menu/MenuBarHost.h"
 #include "Lib/RenderWindow/Menu/NativeMenuBar.h"
 #include "Lib/RenderWindow/Window/ScreenUpscale.h"
@@ -35,7 +39,7 @@ wxDECLARE_EVENT(HELP_POST_EVENT, wxCommandEvent);
 // The one render window while it exists: set by Create, cleared by OnClose. Main thread.
 extern CRenderWindow* g_pMainWindow;
 
-class CRenderWindow : public wxFrame, public CRenderCore
+class CRenderWindow : public wxFrame, public CWindowSpriteCore, public IFrameHost
 {
 public:
     // Smallest and restored window size.
@@ -46,8 +50,6 @@ public:
     static constexpr int CAPTURE_TIMER_MS = 1000;
     // Timer that runs the core's deferred calls when they are due.
     static constexpr int LATER_TIMER_ID = 98;
-    // Control ids of the window-level sprites.
-    static constexpr unsigned FRAME_SPRITE_ID = 0xffffff;
 
     // Starts one background thread the window keeps for its life (the thumbnail loaders): the thread registers with
     // the window (RegisterThread) and is stopped by OnClose. False when it cannot be started.
@@ -90,6 +92,7 @@ public:
 
     // Window-level sprites and the main window's children follow a new canvas size (under the render lock).
     void ResizeChild(int nWidth, int nHeight) override;
+
     // A nested event loop of the window library (RunEventLoopUntil) until fnEnded answers true. False when the window
     // started closing first.
     bool RunModalLoop(CPopupSprite* pPopup, const std::function<bool()>& fnEnded) override;
@@ -118,8 +121,18 @@ public:
     // A deferred call of the core, run by a one-shot timer of the window library when it is due.
     void CallLater(uint32_t nDelayMs, std::function<void()> fn) override;
 
-    // The root of the sprite tree under every page: the window frame's place. Window-level sprite, never deleted.
-    CMessageSprite m_Frame;
+    // The native window as the frame sprite sees it (screen pixels).
+    wxRect GetWindowRect() const override;
+    void SetWindowRect(const wxRect& rect) override;
+    wxSize GetMinWindowSize() const override;
+    wxPoint GetScreenMousePosition() const override;
+    bool IsWindowMaximized() const override { return m_bMaximized; }
+    void MaximizeWindow(bool bMaximize) override { Maximize(bMaximize); }
+    bool IsWindowFullScreen() const override { return m_bFullScreen; }
+    void SetWindowFullScreen(bool bFullScreen) override { SetFullScreen(bFullScreen); }
+    void MinimizeWindow() override { Iconize(true); }
+    // A close request the main window may refuse (the frame's close button).
+    void CloseWindow() override { Close(false); }
 
 protected:
     // Core hooks that need the real window.
@@ -134,6 +147,8 @@ protected:
     void SetWindowFocus() override;
 
     void OnClose(wxCloseEvent& evt);
+    // Called once on the main thread, after the first paint that showed a composed frame; the base does nothing.
+    virtual void OnFirstPaint();
 
 private:
     void OnPaint(wxPaintEvent& evt);
@@ -177,6 +192,7 @@ private:
     std::atomic<bool> m_bRepaintQueued{false};
     std::atomic<uint64_t> m_nPaints{0};
     std::atomic<uint64_t> m_nFrames{0};
+    bool m_bFirstPaintSeen = false;
 
     wxDECLARE_CLASS(CRenderWindow);
     wxDECLARE_EVENT_TABLE();

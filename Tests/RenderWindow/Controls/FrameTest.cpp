@@ -264,7 +264,8 @@ TEST_F(FrameTest, DoubleClickOnACaptionButtonActsAsAReleaseOnIt)
 
 TEST_F(FrameTest, FramePixelsAreNeededOnlyOutsideTheInnerArea)
 {
-    EXPECT_FALSE(m_frame.InValidRectangle(wxRect(8, 64, W - 17, H - 64)));
+    EXPECT_FALSE(m_frame.InValidRectangle(wxRect(8, 64, W - 17, H - 72)));
+    EXPECT_TRUE(m_frame.InValidRectangle(wxRect(64, H - 64, 64, 64))) << "the bottom rows below the pages";
     EXPECT_FALSE(m_frame.InValidRectangle(wxRect(64, 64, 64, 64)));
     EXPECT_TRUE(m_frame.InValidRectangle(wxRect(0, 64, 64, 64)));
     EXPECT_TRUE(m_frame.InValidRectangle(wxRect(64, 0, 64, 64)));

@@ -329,5 +329,5 @@ TEST_F(RenderWindowGui, MaximiseFillsTheDisplayAndRestoreCentresTheSmallestSize)
               pWindow->GetPosition());
     // The canvas follows the client size, and the frame sprite the canvas.
     ASSERT_TRUE(PumpUntil([&] { return pWindow->GetCanvasSize() == pWindow->GetClientSize(); }));
-    EXPECT_EQ(wxRect(wxPoint(0, 0), pWindow->GetCanvasSize()), pWindow->m_Frame.m_rectInParent);
+    EXPECT_EQ(wxRect(wxPoint(0, 0), pWindow->GetCanvasSize()), pWindow->GetFrame().m_rectInParent);
 }

@@ -1,0 +1,462 @@
+// The main window: construction, the three start-up steps, help, cursors and the close of the window.
+#include "Src/Trevix/OrvaneDlg.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <wx/bitmap.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/icon.h>
+#include <wx/image.h>
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/ImageFileType.h"
+#include "Lib/RenderWindow/Core/AnimationSprite.h"
+#include "Lib/RenderWindow/Core/PopupSprite.h"
+#include "Lib/RenderWindow/Core/RenderLock.h"
+#include "Lib/RenderWindow/Core/SpriteKind.h"
+#include "Lib/RenderWindow/DataView/HelpLoaderThread.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Trevix/Launcher.h"
+#include "Src/Trevix/MenuImage.h"
+#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Trevix/Settings/NativeNotice.h"
+
+namespace
+{
+// The publisher's pages the string table names ("homesite", "productpage", "feedbackpage", "twitter").
+const wchar_t* const PUBLISHER_PAGE = L"https://trevix.example.com/";
+const wchar_t* const DEFAULT_TITLE = L"Trevix 8 professional";
+const wchar_t* const NO_TEMP_SPACE_TEXT = L"Not enough disk space to store temp files";
+const wchar_t* const MANUAL_OPEN_FAILED_TEXT = L"Shell Execute returns error.";
+// The hot spot of a cursor whose XPM data names none.
+const wxPoint DEFAULT_HOT_SPOT(15, 15);
+// Creation rectangle of the top-level sprites; ResizeChild gives them their places.
+const wxRect CHILD_CREATE_RECT(0, 0, 100, 100);
+// The test switch and its values.
+const char* const FIRST_FRAME_SWITCH = "TREVIX_FIRST_FRAME";
+
+COrvaneDlg::FreeSpaceProvider& FreeSpace()
+{
+    static COrvaneDlg::FreeSpaceProvider s_provider;
+    return s_provider;
+}
+
+int64_t SystemFreeSpace(const wxString& szFolder)
+{
+    wxDiskspaceSize_t nFree = 0;
+    if (!wxGetDiskSpace(szFolder, nullptr, &nFree))
+        return -1;
+    return static_cast<int64_t>(nFree.GetValue());
+}
+
+// A language name that may become part of a file name: letters, digits, spaces, '-' and '_' only.
+bool IsPlainLanguageName(const wxString& szName)
+{
+    if (szName.empty())
+        return false;
+    for (wxUniChar ch : szName)
+    {
+        const wxUniChar::value_type c = ch.GetValue();
+        if (!(wxIsalnum(ch) || c == ' ' || c == '-' || c == '_'))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+COrvaneDlg::COrvaneDlg(int nStartMode, const wxString& szInputPath, const wxString& szOpenPath, wxWindow* pParent,
+                       std::unique_ptr<CPageFactory> pFactory)
+    : CRenderWindow(pParent, wxEmptyString, wxDefaultPosition, wxSize(MIN_WIDTH, MIN_HEIGHT),
+                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, wxS("dialog")),
+      m_szInputPath(szInputPath), m_nStartMode(nStartMode), m_szOpenPath(szOpenPath), m_MainTabFrame(this),
+      m_StartupTimer(this, STARTUP_TIMER_ID), m_pFactory(pFactory ? std::move(pFactory) : std::make_unique<CPageFactory>()),
+      m_ProfileStore(g_Data)
+{
+    SetSchemeName(g_Data.m_szSkinName);
+    m_Localize.SetProfileStore(&m_ProfileStore);
+    if (const char* pszSwitch = std::getenv(FIRST_FRAME_SWITCH))
+    {
+        m_bExitAfterFirstFrame = std::strcmp(pszSwitch, "exit") == 0;
+        m_bReportFirstFrame = m_bExitAfterFirstFrame || std::strcmp(pszSwitch, "print") == 0;
+    }
+    Bind(wxEVT_TIMER, &COrvaneDlg::OnTimer, this, STARTUP_TIMER_ID);
+    Bind(wxEVT_CLOSE_WINDOW, &COrvaneDlg::OnCloseRequest, this);
+    Bind(WM_SPM_BTNCLICKED, &COrvaneDlg::OnBtnClicked, this);
+    Bind(wxEVT_HELP, &COrvaneDlg::OnHelpInfo, this);
+}
+
+COrvaneDlg::~COrvaneDlg()
+{
+    m_StartupTimer.Stop();
+    ReleaseResources();
+}
+
+void COrvaneDlg::ReleaseResources()
+{
+    if (m_bReleased)
+        return;
+    m_bReleased = true;
+    // Every registered thread ends before the sprites they draw or post to go.
+    SetClosing(true);
+    StopRegisteredThreads();
+    DeleteHelpLoaders();
+    m_pWorker.reset();
+    // The album page is deleted with the tab frame's children (it is marked so).
+    m_MainTabFrame.Free(true);
+    m_btnHelp.Free(true);
+    m_pAlbumPage = nullptr;
+    g_MenuImage.Free();
+}
+
+bool COrvaneDlg::Create()
+{
+    AddThreadStarter([](CRenderWindow& window) { return CreateHelpLoaders(&window); });
+    return CRenderWindow::Create();
+}
+
+void COrvaneDlg::SetFreeSpaceProvider(FreeSpaceProvider provider)
+{
+    FreeSpace() = std::move(provider);
+}
+
+void COrvaneDlg::Log(const wchar_t* pszText)
+{
+    g_App.WriteLog(pszText);
+}
+
+// ==================================================================== first step
+
+bool COrvaneDlg::HasTempSpace() const
+{
+    wxString szFolder = g_Data.GetFolder();
+    if (szFolder.empty())
+        szFolder = wxFileName::GetTempDir();
+    const int64_t nFree = FreeSpace() ? FreeSpace()(szFolder) : SystemFreeSpace(szFolder);
+    return nFree >= MIN_FREE_TEMP_BYTES;
+}
+
+void COrvaneDlg::OnInitDialog()
+{
+    g_Data.SetLangugeFromInstallationFlag();
+    m_Localize.TryTranslate();
+
+    if (!HasTempSpace())
+    {
+        ShowNativeNotice(NO_TEMP_SPACE_TEXT);
+        Close(true);
+        return;
+    }
+    if (!CreateOtherChilds())
+    {
+        Log(L"Error on CreateOtherChilds");
+        ShowNativeNotice(Str("errinit"));
+        Close(true);
+        return;
+    }
+    Log(L"Main Window inited, childs created.");
+
+    const wxSize sizeClient = GetClientSize();
+    const double dScale = GetDisplayScale();
+    ResizeChild(static_cast<int>(sizeClient.x / dScale), static_cast<int>(sizeClient.y / dScale));
+    m_pFocusHolder = FindWindow(FOCUS_HOLDER_ID);
+    MoveFocusPos(wxPoint(-10, -10));
+    if (m_pAlbumPage)
+        m_MainTabFrame.SetCurPage(m_pAlbumPage, false);
+    SetWindowIcon();
+    m_StartupTimer.Start(STARTUP_TIMER_MS);
+    SetReady();
+    AddStringTableEntries();
+    SetTitle(Str("title"));
+    g_bAnimation = g_Data.GetProfileInt(Profile::ProgramAnimation) != 0;
+    CRenderWindow::OnInitDialog();
+}
+
+bool COrvaneDlg::CreateOtherChilds()
+{
+    if (!m_MainTabFrame.Create(nullptr, this, MAIN_TAB_FRAME_ID, CHILD_CREATE_RECT, MAIN_TAB_FRAME_Z_ORDER))
+        return false;
+    AddTopSprite(&m_MainTabFrame);
+
+    if (m_nStartMode != 0 && m_nStartMode != 10)
+    {
+        m_MainTabFrame.RemoveAlbumPageButton();
+    }
+    else
+    {
+        // A build without the album starts without its page, and the tab frame without its Go-Album button.
+        m_pAlbumPage = m_pFactory->CreateAlbumPage(Str("Album"));
+        if (!m_pAlbumPage)
+        {
+            m_MainTabFrame.RemoveAlbumPageButton();
+        }
+        else
+        {
+            m_pAlbumPage->m_bAutoDelete = true;
+            if (m_MainTabFrame.AddPage(m_pAlbumPage) < 0)
+            {
+                delete m_pAlbumPage;
+                m_pAlbumPage = nullptr;
+                return false;
+            }
+        }
+    }
+
+    if (!m_btnHelp.Create(nullptr, this, HELP_BUTTON_ID, CHILD_CREATE_RECT, HELP_BUTTON_Z_ORDER, Str("btnHelp"),
+                          L"help.png", false))
+        return false;
+    AddTopSprite(&m_btnHelp);
+    return true;
+}
+
+void COrvaneDlg::ResizeChild(int nWidth, int nHeight)
+{
+    CRenderLock lock(this);
+    CRenderWindow::ResizeChild(nWidth, nHeight);
+    // Before CreateOtherChilds the window's own size changes come here too: only created sprites are placed.
+    if (m_MainTabFrame.m_nMemID)
+        m_MainTabFrame.MoveSprite(TAB_FRAME_X, TAB_FRAME_Y, nWidth - 2 * TAB_FRAME_X, nHeight - TAB_FRAME_Y - TAB_FRAME_X);
+    if (m_btnHelp.m_nMemID)
+        m_btnHelp.MoveSprite(nWidth - HELP_BUTTON_RIGHT, 0, HELP_BUTTON_WIDTH, HELP_BUTTON_HEIGHT);
+}
+
+void COrvaneDlg::MoveFocusPos(wxPoint pt)
+{
+    if (m_pFocusHolder)
+        m_pFocusHolder->Move(pt);
+}
+
+void COrvaneDlg::SetWindowIcon()
+{
+    const wxString szPath = g_App.m_BasicRes.GetResourcePath(wxString::Format(wxS("%s.ico"), wxS("Trevix")).ToStdWstring());
+    if (!wxFileExists(szPath))
+        return;
+    wxImage image;
+    if (!image.LoadFile(szPath, wxBITMAP_TYPE_ANY) || !image.IsOk())
+        return;
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(image));
+    SetIcon(icon);
+}
+
+void COrvaneDlg::AddStringTableEntries()
+{
+    CStringTab& table = g_App.m_StringTab;
+    for (const wchar_t* pszKey : {L"homesite", L"productpage", L"feedbackpage", L"twitter"})
+        table.AddString(pszKey, PUBLISHER_PAGE);
+    table.AddString(L"helppage", L"Trevix.pdf");
+    if (!table.HaveString(L"title"))
+        table.AddString(L"title", DEFAULT_TITLE);
+    table.Sort();
+}
+
+// ==================================================================== start-up ticks
+
+void COrvaneDlg::OnTimer(wxTimerEvent& /*evt*/)
+{
+    const int nTick = ++m_nTicks;
+    if (nTick == 1)
+    {
+        // The second step runs from the event queue, not inside this handler: GTK does not call a timer's handler
+        // again while it runs, so a modal loop inside the step (a question) would otherwise stop the later ticks.
+        // Queued, the step lets the timer go on ticking in such a loop, up to the tenth tick.
+        CallAfter([this] {
+            if (!InitOtherData())
+            {
+                Close(true);
+                return;
+            }
+            ExitIfStarted();
+        });
+    }
+    if (nTick == STARTUP_LAST_TICK)
+    {
+        const std::vector<CPopupSprite*> rgPopups = GetPopups();
+        CPopupSprite* pTop = GetTopPopup();
+        if (!rgPopups.empty() && pTop && (pTop->m_nClassID & SPRITE_KIND_ABOUT))
+            pTop->RequestClose();
+        m_StartupTimer.Stop();
+    }
+}
+
+bool COrvaneDlg::InitOtherData()
+{
+    ++m_nInitOtherDataRuns;
+    if (m_pAlbumPage)
+    {
+        if (!m_pFactory->StartAlbum(m_pAlbumPage, *this))
+            return false;
+        Log(L"Album Init OK");
+    }
+
+    if (!g_AThread)
+    {
+        auto pWorker = std::make_unique<CAlgorithmThread>(this);
+        if (!pWorker->Start())
+            return false;
+        m_pWorker = std::move(pWorker);
+        g_AThread = m_pWorker.get();
+    }
+
+    InitImageCore();
+    Log(L"Image Core Init OK");
+
+    g_MenuImage.Free();
+    if (!g_MenuImage.Create(g_App.m_BasicRes.GetSkinPath(L"menuicon.png").c_str(), MENU_ICON_CELL))
+        return false;
+    Log(L"Menu Init OK");
+
+    if (!m_pFactory->CreateTools())
+        return false;
+    Log(L"Tools Init OK");
+
+    if (m_nStartMode == 1)
+        m_pFactory->OnEditPlugin(m_szInputPath);
+    else if (m_nStartMode == 2 || m_nStartMode == 3)
+        m_pFactory->OnMaskPlugin(m_szInputPath, m_nStartMode);
+    m_pFactory->CheckCrashFlags();
+
+    if (!m_szOpenPath.empty())
+    {
+        if (GetImageFileType(m_szOpenPath.wc_str()) < 1)
+            LoadProject(m_szOpenPath);
+        else
+            DevelopFile(m_szOpenPath);
+    }
+    return true;
+}
+
+// ==================================================================== pages
+
+bool COrvaneDlg::OnClosePage(CSTabPage* pPage)
+{
+    // The editor and matting pages ask their own questions when they exist; until then nothing here closes.
+    if (!pPage || !(CSMainTabFrame::IsEditPage(pPage) || CSMainTabFrame::IsMaskPage(pPage)))
+        return false;
+    m_MainTabFrame.RemovePage(pPage);
+    for (CMessageSprite* pCapture : GetMouseCaptures())
+        ReleaseMouseCaptureSprite(pCapture);
+    Focus(nullptr, false);
+    pPage->Free(true);
+    delete pPage;
+    ResetUpdate();
+    return true;
+}
+
+void COrvaneDlg::OnEditPageChanged()
+{
+}
+
+bool COrvaneDlg::DevelopFile(const wxString& szPath)
+{
+    return m_pFactory->DevelopFile(szPath);
+}
+
+bool COrvaneDlg::LoadProject(const wxString& szPath)
+{
+    return m_pFactory->LoadProject(szPath);
+}
+
+const CHalvicImage8* COrvaneDlg::GetPagePreview(CSTabPage* /*pPage*/)
+{
+    return nullptr;
+}
+
+// ==================================================================== buttons, help, cursors
+
+void COrvaneDlg::OnBtnClicked(wxCommandEvent& evt)
+{
+    if (static_cast<unsigned int>(evt.GetInt()) != HELP_BUTTON_ID)
+        return;
+    wxHelpEvent help(wxEVT_HELP, GetId(), wxDefaultPosition, wxHelpEvent::Origin_Unknown);
+    help.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(help);
+}
+
+wxString COrvaneDlg::ManualPath(const wxString& szProgramFolder, const wxString& szLanguage)
+{
+    wxString szFolder = szProgramFolder;
+    if (!szFolder.empty() && szFolder.Last() == '/')
+        szFolder.RemoveLast();
+    if (!IsPlainLanguageName(szLanguage) || szLanguage.IsSameAs(wxS("English"), false))
+        return szFolder + wxS("/Trevix 8_Pro_User_Manual .pdf");
+    if (szLanguage.IsSameAs(wxS("Deutsch"), false))
+        return szFolder + wxS("/Trevix 8 pro.pdf");
+    return szFolder + wxS("/Trevix5Pro_") + szLanguage + wxS(".pdf");
+}
+
+void COrvaneDlg::OnHelpInfo(wxHelpEvent& /*evt*/)
+{
+    const wxString szManual = ManualPath(g_Data.m_szAppPath, m_Localize.m_szLanguage);
+    if (!LaunchDefaultApplication(szManual))
+        ShowNativeNotice(MANUAL_OPEN_FAILED_TEXT);
+}
+
+wxPoint COrvaneDlg::XpmHotSpot(const char* pszFirstLine)
+{
+    int x = 0;
+    int y = 0;
+    if (pszFirstLine && std::sscanf(pszFirstLine, "%*d %*d %*d %*d %d %d", &x, &y) == 2)
+        return wxPoint(x, y);
+    return DEFAULT_HOT_SPOT;
+}
+
+wxCursor COrvaneDlg::LoadCursor(const char** szXpm)
+{
+    // The window library's empty cursor stands for "no cursor" (GTK makes none from stock cursor 0).
+    if (!szXpm || !szXpm[0])
+        return wxNullCursor;
+    wxImage image(szXpm);
+    if (!image.IsOk())
+        return wxNullCursor;
+    const wxPoint hot = XpmHotSpot(szXpm[0]);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, hot.x);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, hot.y);
+    return wxCursor(image);
+}
+
+// ==================================================================== first painted frame
+
+void COrvaneDlg::OnFirstPaint()
+{
+    m_bFirstFramePainted = true;
+    if (m_bReportFirstFrame)
+    {
+        std::printf("Trevix: first frame painted, start mode %d\n", m_nStartMode);
+        std::fflush(stdout);
+    }
+    ExitIfStarted();
+}
+
+void COrvaneDlg::ExitIfStarted()
+{
+    if (m_bExitAfterFirstFrame && m_bFirstFramePainted && m_nInitOtherDataRuns > 0)
+        CallAfter([this] { Close(true); });
+}
+
+// ==================================================================== close
+
+void COrvaneDlg::OnCloseRequest(wxCloseEvent& evt)
+{
+    // A user's request waits while a popup (menu, dialog, message) is open.
+    if (evt.CanVeto() && GetTopPopup())
+    {
+        evt.Veto();
+        return;
+    }
+    OnDestroy(evt);
+}
+
+void COrvaneDlg::OnDestroy(wxCloseEvent& evt)
+{
+    m_StartupTimer.Stop();
+    m_pFactory->FreeTools();
+    // The render window's close stops every registered thread (render thread, worker, loaders, scan thread) and
+    // destroys the window; the objects of the threads this window started go after it.
+    CRenderWindow::OnClose(evt);
+    ReleaseResources();
+}

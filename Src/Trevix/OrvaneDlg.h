@@ -1,0 +1,152 @@
+// COrvaneDlg: the program's one top-level window, a render window hosting the whole sprite tree. It owns the main tab
+// frame (with the album page and the editor and matting pages), the help button and the start-up timer, keeps the
+// start mode and the two paths of the command line, and starts the program in three steps: OnInitDialog right after
+// creation (language, free temp space, child sprites, icon, title, timer, render thread), the first tick of the
+// start-up timer (InitOtherData: album, algorithm worker, image core tables, menu icons, tools, plug-in hand-over,
+// crash recovery, the file to open) and the tenth tick, which closes an About popup still shown and ends the timer.
+// Pages, the tool set and the opening of files come through the page factory, so a part of the program that is not
+// built yet leaves its page out instead of failing the start.
+// The environment variable TREVIX_FIRST_FRAME is a switch for start-up tests and the start-up benchmark (see
+// m_bReportFirstFrame below); without it the program behaves as usual.
+// Threads: main thread only (the window library's rule); the render thread only draws the sprites. The window owns the
+// algorithm worker it starts and the two thumbnail loaders its creation starts; all of them, the render thread and the
+// photo-scan thread are registered and stopped when the window closes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/timer.h>
+
+#include "Lib/RenderWindow/Controls/Button.h"
+#include "Lib/RenderWindow/Resource/Localize.h"
+#include "Lib/RenderWindow/Window/RenderWindow.h"
+#include "Src/Trevix/MainTabFrame.h"
+#include "Src/Trevix/PageFactory.h"
+#include "Src/Trevix/SettingsProfileStore.h"
+
+class CAlgorithmThread;
+
+class COrvaneDlg : public CRenderWindow, public IMainTabFrameHost
+{
+public:
+    // The start-up timer: its id, its period and the tick that ends it.
+    static constexpr int STARTUP_TIMER_ID = 1111;
+    static constexpr int STARTUP_TIMER_MS = 100;
+    static constexpr int STARTUP_LAST_TICK = 10;
+    // Top-level sprites: the main tab frame and the help button, their ids and z-orders.
+    static constexpr unsigned int MAIN_TAB_FRAME_ID = 100;
+    static constexpr unsigned int HELP_BUTTON_ID = 101;
+    static constexpr int MAIN_TAB_FRAME_Z_ORDER = 2;
+    static constexpr int HELP_BUTTON_Z_ORDER = 3;
+    // Layout: the tab frame below the window's title strip with a 2-pixel margin; the help button in the strip.
+    static constexpr int TAB_FRAME_X = 2;
+    static constexpr int TAB_FRAME_Y = 40;
+    static constexpr int HELP_BUTTON_RIGHT = 170;
+    static constexpr int HELP_BUTTON_WIDTH = 70;
+    static constexpr int HELP_BUTTON_HEIGHT = 25;
+    // The native child that holds the input method's caret, when the window has one.
+    static constexpr int FOCUS_HOLDER_ID = 1001;
+    // Undo files and page memory need this much room in the temp folder.
+    static constexpr int64_t MIN_FREE_TEMP_BYTES = 1073741824;
+
+    // Free bytes of a folder; negative when they cannot be told (counted as none).
+    using FreeSpaceProvider = std::function<int64_t(const wxString& szFolder)>;
+
+    // The window of a start mode with the command line's input and open paths; pFactory makes the pages of the
+    // later parts (null: the program's own factory, which has none yet).
+    COrvaneDlg(int nStartMode, const wxString& szInputPath, const wxString& szOpenPath, wxWindow* pParent,
+               std::unique_ptr<CPageFactory> pFactory = nullptr);
+    ~COrvaneDlg() override;
+
+    // The render window's creation, with the two thumbnail loaders among its threads.
+    bool Create() override;
+    // First step of the start-up (see the file comment). A failure shows its notice and closes the window.
+    void OnInitDialog() override;
+    // The main tab frame, the album page (start modes 0 and 10) and the help button; false when one cannot be made.
+    bool CreateOtherChilds();
+    // Lays out the window-level sprites, the main tab frame and the help button for a canvas of this size.
+    void ResizeChild(int nWidth, int nHeight) override;
+    void MoveFocusPos(wxPoint pt) override;
+    // Second step of the start-up, on the first tick; false closes the window.
+    bool InitOtherData();
+    // A cursor from XPM data, its hot spot from the first line (15, 15 when the line has none); the empty cursor
+    // for data that makes no picture.
+    wxCursor LoadCursor(const char** szXpm) override;
+
+    // IMainTabFrameHost.
+    bool OnClosePage(CSTabPage* pPage) override;
+    void OnEditPageChanged() override;
+    bool DevelopFile(const wxString& szPath) override;
+    const CHalvicImage8* GetPagePreview(CSTabPage* pPage) override;
+    bool LoadProject(const wxString& szPath);
+
+    int GetStartMode() const { return m_nStartMode; }
+    const wxString& GetInputPath() const { return m_szInputPath; }
+    const wxString& GetOpenPath() const { return m_szOpenPath; }
+    // The desktop's request to open a file: opened on the first tick when it comes before it.
+    void SetOpenPath(const wxString& szPath) { m_szOpenPath = szPath; }
+    CSMainTabFrame& GetMainTabFrame() { return m_MainTabFrame; }
+    CSButton& GetHelpButton() { return m_btnHelp; }
+    CSTabPage* GetAlbumPage() const { return m_pAlbumPage; }
+    CPageFactory& GetPageFactory() { return *m_pFactory; }
+    CLocalize& GetLocalize() { return m_Localize; }
+    // Ticks of the start-up timer so far, and whether it still runs.
+    int GetStartupTicks() const { return m_nTicks; }
+    bool IsStartupTimerRunning() const { return m_StartupTimer.IsRunning(); }
+    // How many times InitOtherData ran.
+    int GetInitOtherDataRuns() const { return m_nInitOtherDataRuns; }
+
+    // The user manual for a language beside the program: English for an empty name, "English" in any case or a
+    // name that is not a plain word; the German manual for "Deutsch"; otherwise "Trevix5Pro_<name>.pdf".
+    static wxString ManualPath(const wxString& szProgramFolder, const wxString& szLanguage);
+    // The XPM hot spot of a first line "width height colours chars x y"; (15, 15) when it has none.
+    static wxPoint XpmHotSpot(const char* pszFirstLine);
+    // Replaces how the free space of the temp folder is read (tests); an empty provider restores the system's.
+    static void SetFreeSpaceProvider(FreeSpaceProvider provider);
+
+protected:
+    void OnTimer(wxTimerEvent& evt);
+    void OnCloseRequest(wxCloseEvent& evt);
+    void OnBtnClicked(wxCommandEvent& evt);
+    void OnHelpInfo(wxHelpEvent& evt);
+    // Final clean-up before the render window closes: tools freed, threads stopped, the window destroyed.
+    void OnDestroy(wxCloseEvent& evt);
+    // Writes a start-up line into the log.
+    void Log(const wchar_t* pszText);
+    // The first painted frame: reported, and with the test switch's "exit" the window closes after the first tick.
+    void OnFirstPaint() override;
+
+private:
+    // Whether the temp folder has MIN_FREE_TEMP_BYTES free.
+    bool HasTempSpace() const;
+    void SetWindowIcon();
+    // The texts the window adds to the string table ("title" only when a language file gave none).
+    void AddStringTableEntries();
+    // Stops the worker and the loaders this window started and frees its sprites (safe to call twice).
+    void ReleaseResources();
+
+    wxWindow* m_pFocusHolder = nullptr;
+    wxString m_szInputPath;
+    int m_nStartMode;
+    wxString m_szOpenPath;
+    CSTabPage* m_pAlbumPage = nullptr;
+    CSMainTabFrame m_MainTabFrame;
+    CSButton m_btnHelp;
+    wxTimer m_StartupTimer;
+    int m_nTicks = 0;
+    int m_nInitOtherDataRuns = 0;
+    std::unique_ptr<CPageFactory> m_pFactory;
+    std::unique_ptr<CAlgorithmThread> m_pWorker;
+    CSettingsProfileStore m_ProfileStore;
+    CLocalize m_Localize;
+    bool m_bReleased = false;
+    // The test switch TREVIX_FIRST_FRAME, read once at construction: "print" reports the first painted frame on
+    // standard output, "exit" also closes the window once the first frame is painted and the first tick has run.
+    bool m_bReportFirstFrame = false;
+    bool m_bExitAfterFirstFrame = false;
+    bool m_bFirstFramePainted = false;
+    void ExitIfStarted();
+};

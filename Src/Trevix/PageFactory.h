@@ -1,0 +1,39 @@
+// CPageFactory: what the main window makes and starts through the parts of the program that come with their own
+// pages: the album page with its folder page and photo-scan thread, the tool set, and the opening of photos, projects,
+// host plug-in hand-overs and crash recovery. This base is the program as far as it is built: it has none of them,
+// so the window starts without an album page and every opening request answers false. Later parts derive from it;
+// tests give stand-ins. Main thread only.
+#pragma once
+
+#include <wx/string.h>
+
+class CSTabPage;
+class CRenderCore;
+
+class CPageFactory
+{
+public:
+    virtual ~CPageFactory() = default;
+
+    // A new album page (heap, owned by the caller) named pszName, not yet created; null when this build has none.
+    virtual CSTabPage* CreateAlbumPage(const wchar_t* pszName);
+    // The album's start on the first tick: its folder page initialised, the photo-scan thread created at the lowest
+    // priority and running with the album's search page as receiver (it registers with the window, which stops it
+    // when it closes). False fails the start.
+    virtual bool StartAlbum(CSTabPage* pAlbum, CRenderCore& window);
+    // Whether the photo-scan thread finished its scan (the photo index is then saved at exit).
+    virtual bool IsScanFinished() const;
+
+    // The global tool set: created on the first tick, freed when the window closes. False fails the start.
+    virtual bool CreateTools();
+    virtual void FreeTools();
+
+    // A photo into a new editor page; a project file into its editor page. False when nothing was opened.
+    virtual bool DevelopFile(const wxString& szPath);
+    virtual bool LoadProject(const wxString& szPath);
+    // The host plug-in hand-over of the start modes 1 (edit) and 2 or 3 (colour key, in/out extraction).
+    virtual void OnEditPlugin(const wxString& szInputPath);
+    virtual void OnMaskPlugin(const wxString& szInputPath, int nStartMode);
+    // Crash recovery at start (mode 0).
+    virtual void CheckCrashFlags();
+};

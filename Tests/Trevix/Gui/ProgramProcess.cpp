@@ -1,0 +1,231 @@
+// Starting the built program, waiting for it, and finding, photographing and closing its window through X.
+#include "Tests/Trevix/Gui/ProgramProcess.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace
+{
+// Polls cond every few milliseconds until it holds or nMs passed.
+bool PollUntil(const std::function<bool()>& cond, int nMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    while (!cond())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string ReadText(const std::string& szPath)
+{
+    const std::vector<uint8_t> rg = ReadBytes(szPath);
+    return std::string(rg.begin(), rg.end());
+}
+
+// The process id GTK stored on a window, 0 when none.
+unsigned long WindowPid(Display* pDisplay, Window w, Atom atomPid)
+{
+    Atom type = None;
+    int nFormat = 0;
+    unsigned long nItems = 0;
+    unsigned long nAfter = 0;
+    unsigned char* pData = nullptr;
+    unsigned long nPid = 0;
+    if (XGetWindowProperty(pDisplay, w, atomPid, 0, 1, False, XA_CARDINAL, &type, &nFormat, &nItems, &nAfter,
+                           &pData) == Success &&
+        pData)
+    {
+        if (type == XA_CARDINAL && nFormat == 32 && nItems == 1)
+            nPid = *reinterpret_cast<unsigned long*>(pData);
+        XFree(pData);
+    }
+    return nPid;
+}
+
+// The first viewable window below w (w included) that carries the process id.
+Window FindByPid(Display* pDisplay, Window w, Atom atomPid, unsigned long nPid)
+{
+    XWindowAttributes attr;
+    if (WindowPid(pDisplay, w, atomPid) == nPid && XGetWindowAttributes(pDisplay, w, &attr) &&
+        attr.map_state == IsViewable)
+        return w;
+    Window root = 0;
+    Window parent = 0;
+    Window* pChildren = nullptr;
+    unsigned int nChildren = 0;
+    if (!XQueryTree(pDisplay, w, &root, &parent, &pChildren, &nChildren))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < nChildren && !found; i++)
+        found = FindByPid(pDisplay, pChildren[i], atomPid, nPid);
+    if (pChildren)
+        XFree(pChildren);
+    return found;
+}
+} // namespace
+
+std::string ProgramPath()
+{
+    return TREVIX_PROGRAM_PATH;
+}
+
+CProgramRun::~CProgramRun()
+{
+    if (m_pid > 0 && !m_bEnded)
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool CProgramRun::Start(const CShellFolders& folders, const std::vector<std::string>& rgArgs,
+                        const std::vector<std::pair<std::string, std::string>>& rgEnv)
+{
+    m_szOut = folders.File("stdout.txt");
+    m_szErr = folders.File("stderr.txt");
+    std::vector<std::pair<std::string, std::string>> rgAll = {
+        {"HOME", folders.File("home")},
+        {"XDG_DATA_HOME", folders.File("data")},
+        {"XDG_CONFIG_HOME", folders.File("config")},
+        {"TMPDIR", folders.File("tmp")},
+    };
+    rgAll.insert(rgAll.end(), rgEnv.begin(), rgEnv.end());
+    std::vector<std::string> rgEnvText;
+    for (char** p = environ; *p; p++)
+    {
+        const std::string sz(*p);
+        bool bReplaced = false;
+        for (const auto& kv : rgAll)
+            bReplaced = bReplaced || sz.compare(0, kv.first.size() + 1, kv.first + "=") == 0;
+        if (!bReplaced)
+            rgEnvText.push_back(sz);
+    }
+    for (const auto& kv : rgAll)
+        rgEnvText.push_back(kv.first + "=" + kv.second);
+    std::vector<char*> rgEnvp;
+    for (std::string& sz : rgEnvText)
+        rgEnvp.push_back(sz.data());
+    rgEnvp.push_back(nullptr);
+
+    std::string szProgram = ProgramPath();
+    std::vector<std::string> rgArgText = {szProgram};
+    rgArgText.insert(rgArgText.end(), rgArgs.begin(), rgArgs.end());
+    std::vector<char*> rgArgv;
+    for (std::string& sz : rgArgText)
+        rgArgv.push_back(sz.data());
+    rgArgv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, m_szOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, m_szErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int nResult = posix_spawn(&m_pid, szProgram.c_str(), &actions, nullptr, rgArgv.data(), rgEnvp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (nResult != 0)
+        m_pid = -1;
+    return nResult == 0;
+}
+
+bool CProgramRun::HasEnded()
+{
+    if (m_bEnded || m_pid <= 0)
+        return true;
+    int nStatus = 0;
+    if (waitpid(m_pid, &nStatus, WNOHANG) != m_pid)
+        return false;
+    m_bEnded = true;
+    m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    return true;
+}
+
+bool CProgramRun::WaitForOutput(const std::string& szText, int nMs)
+{
+    auto found = [&] { return Output().find(szText) != std::string::npos; };
+    // An ended program writes nothing more: the wait ends with it.
+    PollUntil([&] { return found() || HasEnded(); }, nMs);
+    return found();
+}
+
+int CProgramRun::Wait(int nMs)
+{
+    if (m_pid <= 0)
+        return -1;
+    if (!PollUntil([&] { return HasEnded(); }, nMs))
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_bEnded = true;
+        m_nExit = -1;
+    }
+    return m_nExit;
+}
+
+std::string CProgramRun::Output() const
+{
+    return ReadText(m_szOut);
+}
+
+std::string CProgramRun::Errors() const
+{
+    return ReadText(m_szErr);
+}
+
+unsigned long CProgramRun::FindWindow(int nMs) const
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (!pDisplay)
+        return 0;
+    const Atom atomPid = XInternAtom(pDisplay, "_NET_WM_PID", False);
+    Window found = 0;
+    PollUntil(
+        [&] {
+            found = FindByPid(pDisplay, DefaultRootWindow(pDisplay), atomPid, static_cast<unsigned long>(m_pid));
+            return found != 0;
+        },
+        nMs);
+    XCloseDisplay(pDisplay);
+    return found;
+}
+
+bool CProgramRun::RequestClose(unsigned long nWindow) const
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (!pDisplay)
+        return false;
+    XEvent ev;
+    std::memset(&ev, 0, sizeof(ev));
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = nWindow;
+    ev.xclient.message_type = XInternAtom(pDisplay, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(pDisplay, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    const bool bSent = XSendEvent(pDisplay, nWindow, False, NoEventMask, &ev) != 0;
+    XSync(pDisplay, False);
+    XCloseDisplay(pDisplay);
+    return bSent;
+}
+
+bool CProgramRun::Photograph(unsigned long nWindow, const std::string& szPath)
+{
+    const std::string szCommand =
+        "import -window " + std::to_string(nWindow) + " png24:'" + szPath + "' > /dev/null 2>&1";
+    return std::system(szCommand.c_str()) == 0;
+}

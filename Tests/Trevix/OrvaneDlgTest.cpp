@@ -1,0 +1,55 @@
+// The main window's pure rules, without a window: which user manual a language opens (a language name that is not a
+// plain word never reaches the file name) and the hot spot read from a cursor's XPM data.
+#include "Src/Trevix/OrvaneDlg.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(OrvaneDlg, ManualPathFollowsTheLanguage)
+{
+    struct
+    {
+        const char* pszLanguage;
+        const char* pszManual;
+    } const rgCases[] = {
+        {"", "/opt/trevix/Trevix 8_Pro_User_Manual .pdf"},
+        {"English", "/opt/trevix/Trevix 8_Pro_User_Manual .pdf"},
+        {"english", "/opt/trevix/Trevix 8_Pro_User_Manual .pdf"},
+        {"Deutsch", "/opt/trevix/Trevix 8 pro.pdf"},
+        {"DEUTSCH", "/opt/trevix/Trevix 8 pro.pdf"},
+        {"French", "/opt/trevix/Trevix5Pro_French.pdf"},
+        {"Chinese Simplified", "/opt/trevix/Trevix5Pro_Chinese Simplified.pdf"},
+        // Names that would reach outside the program folder or carry a line end read as English.
+        {"../../etc/passwd", "/opt/trevix/Trevix 8_Pro_User_Manual .pdf"},
+        {"French\r", "/opt/trevix/Trevix 8_Pro_User_Manual .pdf"},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszLanguage);
+        EXPECT_EQ(wxString(c.pszManual), COrvaneDlg::ManualPath(wxS("/opt/trevix"), c.pszLanguage));
+    }
+    EXPECT_EQ(wxString("/opt/trevix/Trevix 8 pro.pdf"), COrvaneDlg::ManualPath(wxS("/opt/trevix/"), wxS("Deutsch")))
+        << "a folder given with its trailing slash";
+}
+
+TEST(OrvaneDlg, XpmHotSpotComesFromTheFirstLine)
+{
+    struct
+    {
+        const char* pszLine;
+        wxPoint hot;
+    } const rgCases[] = {
+        {"32 32 3 1 4 7", wxPoint(4, 7)},
+        {"32 32 3 1", wxPoint(15, 15)},     // no hot spot given
+        {"32 32 3 1 4", wxPoint(15, 15)},   // half of one
+        {"", wxPoint(15, 15)},
+        {nullptr, wxPoint(15, 15)},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszLine ? c.pszLine : "(null)");
+        EXPECT_EQ(c.hot, COrvaneDlg::XpmHotSpot(c.pszLine));
+    }
+}
+} // namespace
