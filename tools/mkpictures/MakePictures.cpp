@@ -1,10 +1,10 @@
 // Draws the interface picture set beside the program: the basic pictures (frame, button, panels, digits, scroll bar,
 // check box, radio, tree and menu marks, handles, tile panel, tip backgrounds, focus mark, the window icon) and the
 // skin pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab
-// frame, the help icon and the menu icons). Usage: mkpictures
-// <basic folder> <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits,
-// menu marks) are white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red
-// byte is its opacity.
+// frame, the help icon, the menu icons and the picture view's toolbar strip). Usage: mkpictures <basic folder>
+// <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
+// white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
+// opacity.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -711,6 +711,86 @@ void WindowIcon()
         ++g_nFailures;
 }
 
+// The picture view's toolbar strip, five 28-pixel cells: zoom in, zoom out, a hand (the pan mode, kept for the
+// strip's order), real size (1:1) and best fit (a frame with its corners pulled out).
+void PicViewTools()
+{
+    constexpr int CELL = 28;
+    Picture(g_szSkin + "picviewtool.png", 5 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // A light glyph over a dark halo of the same path reads on light and dark faces alike.
+        auto stroke = [cr](double dWidth) {
+            SetColor(cr, EDGE_DARK, 0.7);
+            cairo_set_line_width(cr, dWidth + 2);
+            cairo_stroke_preserve(cr);
+            SetColor(cr, GLYPH);
+            cairo_set_line_width(cr, dWidth);
+            cairo_stroke(cr);
+        };
+        auto magnifier = [&](double x0, bool bPlus) {
+            cairo_new_path(cr);
+            cairo_arc(cr, x0 + 12, 12, 6.5, 0, 2 * M_PI);
+            stroke(2);
+            cairo_move_to(cr, x0 + 17, 17);
+            cairo_line_to(cr, x0 + 23, 23);
+            stroke(3);
+            cairo_move_to(cr, x0 + 9, 12);
+            cairo_line_to(cr, x0 + 15, 12);
+            if (bPlus)
+            {
+                cairo_move_to(cr, x0 + 12, 9);
+                cairo_line_to(cr, x0 + 12, 15);
+            }
+            stroke(1.6);
+        };
+        magnifier(0, true);
+        magnifier(CELL, false);
+        // The hand: four fingers over a palm.
+        const double xh = 2 * CELL;
+        cairo_new_path(cr);
+        for (int i = 0; i < 4; ++i)
+        {
+            cairo_move_to(cr, xh + 9 + 3.5 * i, 15);
+            cairo_line_to(cr, xh + 9 + 3.5 * i, 7 + (i == 0 || i == 3 ? 2 : 0));
+        }
+        stroke(2.2);
+        RoundedRect(cr, xh + 7.5, 14, 13, 9, 3);
+        stroke(1.6);
+        // 1:1, two bars and a colon.
+        const double xr = 3 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, xr + 8, 9);
+        cairo_line_to(cr, xr + 10, 8);
+        cairo_line_to(cr, xr + 10, 20);
+        cairo_move_to(cr, xr + 18, 9);
+        cairo_line_to(cr, xr + 20, 8);
+        cairo_line_to(cr, xr + 20, 20);
+        stroke(1.8);
+        cairo_new_path(cr);
+        cairo_arc(cr, xr + 14, 11.5, 0.6, 0, 2 * M_PI);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, xr + 14, 17.5, 0.6, 0, 2 * M_PI);
+        stroke(1.6);
+        // Best fit: a picture frame with arrows out to its corners.
+        const double xf = 4 * CELL;
+        cairo_new_path(cr);
+        cairo_rectangle(cr, xf + 9.5, 10.5, 9, 7);
+        stroke(1.4);
+        const double rgCorner[4][6] = {{5, 5, 5, 8.5, 8.5, 5},
+                                       {23, 5, 19.5, 5, 23, 8.5},
+                                       {5, 23, 8.5, 23, 5, 19.5},
+                                       {23, 23, 23, 19.5, 19.5, 23}};
+        for (const auto& c : rgCorner)
+        {
+            cairo_move_to(cr, xf + c[2], c[3]);
+            cairo_line_to(cr, xf + c[0], c[1]);
+            cairo_line_to(cr, xf + c[4], c[5]);
+        }
+        stroke(1.6);
+    });
+}
+
 std::string WithSlash(std::string sz)
 {
     if (sz.empty() || sz.back() != '/')
@@ -753,5 +833,6 @@ int main(int argc, char** argv)
     HelpIcon();
     MenuIcons();
     WindowIcon();
+    PicViewTools();
     return g_nFailures == 0 ? 0 : 1;
 }

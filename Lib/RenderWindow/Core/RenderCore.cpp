@@ -1165,6 +1165,13 @@ void CRenderCore::ReleaseSystemMouse()
 void CRenderCore::SetStandardCursor(wxStockCursor nCursor)
 {
     m_nCursor = nCursor;
+    m_bCustomCursor = false;
+}
+
+void CRenderCore::SetCustomCursor(const wxCursor& cursor)
+{
+    m_cursorCustom = cursor;
+    m_bCustomCursor = true;
 }
 
 void CRenderCore::RaiseHelp()

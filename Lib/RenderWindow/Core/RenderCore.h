@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include <wx/cursor.h>
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 
@@ -269,6 +270,11 @@ public:
     // The window's cursor set to a stock one (the arrow when no sprite chose).
     virtual void SetStandardCursor(wxStockCursor nCursor);
     wxStockCursor GetStandardCursor() const { return m_nCursor; }
+    // The window's cursor set to a picture cursor (the resource object's move cursor, a view's picking cursor). The
+    // base records it; the window also shows it. The last cursor set wins: GetCustomCursor answers null once a stock
+    // cursor has been set since.
+    virtual void SetCustomCursor(const wxCursor& cursor);
+    const wxCursor* GetCustomCursor() const { return m_bCustomCursor ? &m_cursorCustom : nullptr; }
     // Alt+H: the window raises its help event; the base counts.
     virtual void RaiseHelp();
     int GetHelpRequests() const { return m_nHelpRequests; }
@@ -345,6 +351,8 @@ private:
     double m_dLastGestureZoom = 1.0;
     wxPoint m_ptMouse;
     wxStockCursor m_nCursor = wxCURSOR_NONE;
+    wxCursor m_cursorCustom;
+    bool m_bCustomCursor = false;
     int m_nHelpRequests = 0;
 
     CMessageSprite* m_pFocus = nullptr;

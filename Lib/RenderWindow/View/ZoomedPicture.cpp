@@ -1,6 +1,7 @@
 // Scaling and blending of the shown part in one pass: each output pixel is sampled straight from the source and
-// written into the canvas, so no scaled copy is made. When the ratio enlarges, output rows that sample the same
-// source row are copies of the row above as long as that row was all opaque.
+// written into the canvas, so no scaled copy is made (a 16-bit picture goes through one row of samples converted
+// for display). When the ratio enlarges, output rows that sample the same source row are copies of the row above
+// as long as that row was all opaque.
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
 
 namespace
@@ -129,50 +131,95 @@ wxSize ZoomedPartSize(int nWidth, int nHeight, double dRatio)
     return wxSize(std::max(w, 1), std::max(h, 1));
 }
 
-bool DrawZoomedPart(const CHalvicImage8& src, const wxRect& rcSrc, double dRatio, const wxRect& rcArea,
-                    CHalvicImage8* pCanvas, wxRect* pDisplay)
+namespace
 {
-    if (!src.m_pBits || !pCanvas || !pCanvas->m_pBits || !HaveBlendTables() || !(dRatio > 0) ||
-        !std::isfinite(dRatio))
+// What both depths need before drawing: the display rectangle, the part of it inside the canvas and the sample
+// positions of the columns and rows drawn.
+struct ZOOM_PLAN
+{
+    wxRect rcDisplay;      // where the scaled part lands, in canvas coordinates
+    wxRect rcDraw;         // the part of rcDisplay inside the canvas; empty when nothing is visible
+    int nSamples = 1;      // samples a side of one output pixel
+    std::vector<int> rgX;  // source columns of the display rectangle's samples
+    std::vector<int> rgY;  // source rows
+    const int* pX = nullptr; // the samples of rcDraw's first column
+    bool bOneToOne = false;  // one sample a pixel and the columns are one run of the source row
+};
+
+// False for a request nothing can be drawn for (see DrawZoomedPart); true with an empty rcDraw when the part lies
+// outside the canvas.
+bool PlanZoomedPart(uint32_t nSrcWidth, uint32_t nSrcHeight, const wxRect& rcSrc, double dRatio, const wxRect& rcArea,
+                    const CHalvicImage8* pCanvas, ZOOM_PLAN* pPlan)
+{
+    if (!pCanvas || !pCanvas->m_pBits || !HaveBlendTables() || !(dRatio > 0) || !std::isfinite(dRatio))
         return false;
     if (rcSrc.width < 1 || rcSrc.height < 1 || rcSrc.x < 0 || rcSrc.y < 0 ||
-        int64_t(rcSrc.x) + rcSrc.width > src.m_nWidth || int64_t(rcSrc.y) + rcSrc.height > src.m_nHeight)
+        int64_t(rcSrc.x) + rcSrc.width > nSrcWidth || int64_t(rcSrc.y) + rcSrc.height > nSrcHeight)
         return false;
     const wxSize size = ZoomedPartSize(rcSrc.width, rcSrc.height, dRatio);
-    const wxRect rcDisplay(rcArea.x + (rcArea.width - size.x) / 2, rcArea.y + (rcArea.height - size.y) / 2, size.x,
-                           size.y);
-    if (pDisplay)
-        *pDisplay = rcDisplay;
+    pPlan->rcDisplay = wxRect(rcArea.x + (rcArea.width - size.x) / 2, rcArea.y + (rcArea.height - size.y) / 2,
+                              size.x, size.y);
     // Only the part of the display rectangle inside the canvas is sampled.
-    wxRect rcDraw = rcDisplay;
-    rcDraw.Intersect(wxRect(0, 0, static_cast<int>(pCanvas->m_nWidth), static_cast<int>(pCanvas->m_nHeight)));
-    if (rcDraw.width <= 0 || rcDraw.height <= 0)
+    pPlan->rcDraw = pPlan->rcDisplay;
+    pPlan->rcDraw.Intersect(
+        wxRect(0, 0, static_cast<int>(pCanvas->m_nWidth), static_cast<int>(pCanvas->m_nHeight)));
+    if (pPlan->rcDraw.width <= 0 || pPlan->rcDraw.height <= 0)
+    {
+        pPlan->rcDraw = wxRect();
         return true;
-    const int nSamples = dRatio < 1.0 ? ZOOM_SHRINK_SAMPLES : 1;
-    std::vector<int> rgX, rgY;
+    }
+    pPlan->nSamples = dRatio < 1.0 ? ZOOM_SHRINK_SAMPLES : 1;
     try
     {
-        rgX = SampleTable(size.x, nSamples, rcSrc.x, rcSrc.width);
-        rgY = SampleTable(size.y, nSamples, rcSrc.y, rcSrc.height);
+        pPlan->rgX = SampleTable(size.x, pPlan->nSamples, rcSrc.x, rcSrc.width);
+        pPlan->rgY = SampleTable(size.y, pPlan->nSamples, rcSrc.y, rcSrc.height);
     }
     catch (...)
     {
         return false;
     }
-    const int nFirstX = rcDraw.x - rcDisplay.x;
-    const int* pX = rgX.data() + size_t(nFirstX) * nSamples;
-    const size_t nRowBytes = size_t(rcDraw.width) * sizeof(CPixel8);
+    pPlan->pX = pPlan->rgX.data() + size_t(pPlan->rcDraw.x - pPlan->rcDisplay.x) * pPlan->nSamples;
     // At ratio 1 the columns are one run of the source row.
-    const bool bOneToOne = nSamples == 1 && size.x == rcSrc.width;
+    pPlan->bOneToOne = pPlan->nSamples == 1 && size.x == rcSrc.width;
+    return true;
+}
+
+// One output row of 2 x 2 sample means of a 16-bit picture (each component truncated), in linear light.
+void ShrinkRow16(const CPixel16* pRow0, const CPixel16* pRow1, const int* pX, int n, CPixel16* pDst)
+{
+    for (int x = 0; x < n; ++x)
+    {
+        const int c0 = pX[2 * x], c1 = pX[2 * x + 1];
+        const CPixel16 a = pRow0[c0], b = pRow0[c1], c = pRow1[c0], d = pRow1[c1];
+        pDst[x].r = static_cast<uint16_t>((uint32_t(a.r) + b.r + c.r + d.r) >> 2);
+        pDst[x].g = static_cast<uint16_t>((uint32_t(a.g) + b.g + c.g + d.g) >> 2);
+        pDst[x].b = static_cast<uint16_t>((uint32_t(a.b) + b.b + c.b + d.b) >> 2);
+        pDst[x].a = static_cast<uint16_t>((uint32_t(a.a) + b.a + c.a + d.a) >> 2);
+    }
+}
+} // namespace
+
+bool DrawZoomedPart(const CHalvicImage8& src, const wxRect& rcSrc, double dRatio, const wxRect& rcArea,
+                    CHalvicImage8* pCanvas, wxRect* pDisplay)
+{
+    ZOOM_PLAN plan;
+    if (!src.m_pBits || !PlanZoomedPart(src.m_nWidth, src.m_nHeight, rcSrc, dRatio, rcArea, pCanvas, &plan))
+        return false;
+    if (pDisplay)
+        *pDisplay = plan.rcDisplay;
+    const wxRect& rcDraw = plan.rcDraw;
+    if (rcDraw.IsEmpty())
+        return true;
+    const size_t nRowBytes = size_t(rcDraw.width) * sizeof(CPixel8);
     int nLastRow = -1;
     bool bLastOpaque = false;
     for (int y = rcDraw.y; y < rcDraw.y + rcDraw.height; ++y)
     {
-        const int j = y - rcDisplay.y;
+        const int j = y - plan.rcDisplay.y;
         CPixel8* pDst = pCanvas->GetBuffer(rcDraw.x, y);
-        if (nSamples == 1)
+        if (plan.nSamples == 1)
         {
-            const int nRow = rgY[j];
+            const int nRow = plan.rgY[j];
             // The row above sampled the same source row and covered its canvas row wholly: copy it.
             if (nRow == nLastRow && bLastOpaque)
             {
@@ -180,14 +227,77 @@ bool DrawZoomedPart(const CHalvicImage8& src, const wxRect& rcSrc, double dRatio
                 continue;
             }
             const CPixel8* pSrcRow = src.GetBuffer(0, nRow);
-            bLastOpaque = bOneToOne ? CopyRow(pSrcRow + pX[0], rcDraw.width, pDst)
-                                    : NearestRow(pSrcRow, pX, rcDraw.width, pDst);
+            bLastOpaque = plan.bOneToOne ? CopyRow(pSrcRow + plan.pX[0], rcDraw.width, pDst)
+                                         : NearestRow(pSrcRow, plan.pX, rcDraw.width, pDst);
             nLastRow = nRow;
         }
         else
         {
-            ShrinkRow(src.GetBuffer(0, rgY[2 * j]), src.GetBuffer(0, rgY[2 * j + 1]), pX, rcDraw.width, pDst);
+            ShrinkRow(src.GetBuffer(0, plan.rgY[2 * j]), src.GetBuffer(0, plan.rgY[2 * j + 1]), plan.pX,
+                      rcDraw.width, pDst);
         }
+    }
+    return true;
+}
+
+bool DrawZoomedPart16(const CHalvicImage16& src, const wxRect& rcSrc, double dRatio, const wxRect& rcArea,
+                      CHalvicImage8* pCanvas, wxRect* pDisplay)
+{
+    ZOOM_PLAN plan;
+    if (!src.m_pBits || !PlanZoomedPart(src.m_nWidth, src.m_nHeight, rcSrc, dRatio, rcArea, pCanvas, &plan))
+        return false;
+    if (pDisplay)
+        *pDisplay = plan.rcDisplay;
+    const wxRect& rcDraw = plan.rcDraw;
+    if (rcDraw.IsEmpty())
+        return true;
+    // One row of samples in linear light and the same row converted for display.
+    std::vector<CPixel16> rgRow16;
+    std::vector<CPixel8> rgRow8;
+    try
+    {
+        rgRow16.resize(size_t(rcDraw.width));
+        rgRow8.resize(size_t(rcDraw.width));
+    }
+    catch (...)
+    {
+        return false;
+    }
+    const size_t nRowBytes = size_t(rcDraw.width) * sizeof(CPixel8);
+    int nLastRow = -1;
+    bool bLastOpaque = false;
+    for (int y = rcDraw.y; y < rcDraw.y + rcDraw.height; ++y)
+    {
+        const int j = y - plan.rcDisplay.y;
+        CPixel8* pDst = pCanvas->GetBuffer(rcDraw.x, y);
+        if (plan.nSamples == 1)
+        {
+            const int nRow = plan.rgY[j];
+            if (nRow == nLastRow && bLastOpaque)
+            {
+                std::memcpy(static_cast<void*>(pDst), pDst - pCanvas->m_nWidth, nRowBytes);
+                continue;
+            }
+            const CPixel16* pSrcRow = src.GetBuffer(0, nRow);
+            if (plan.bOneToOne)
+            {
+                CColorSpace::PixelToSRGB8(pSrcRow + plan.pX[0], rgRow8.data(), rcDraw.width);
+            }
+            else
+            {
+                for (int x = 0; x < rcDraw.width; ++x)
+                    rgRow16[size_t(x)] = pSrcRow[plan.pX[x]];
+                CColorSpace::PixelToSRGB8(rgRow16.data(), rgRow8.data(), rcDraw.width);
+            }
+            nLastRow = nRow;
+        }
+        else
+        {
+            ShrinkRow16(src.GetBuffer(0, plan.rgY[2 * j]), src.GetBuffer(0, plan.rgY[2 * j + 1]), plan.pX,
+                        rcDraw.width, rgRow16.data());
+            CColorSpace::PixelToSRGB8(rgRow16.data(), rgRow8.data(), rcDraw.width);
+        }
+        bLastOpaque = CopyRow(rgRow8.data(), rcDraw.width, pDst);
     }
     return true;
 }

@@ -1,6 +1,6 @@
-// Drawing the shown part of an 8-bit picture into a view at a zoom ratio: the part is scaled to its size on screen
-// (2 x 2 point samples averaged per output pixel below ratio 1, the nearest pixel otherwise) and blended, centred in
-// the view's show area. One routine for every zoomable view that shows an 8-bit picture.
+// Drawing the shown part of a picture into a view at a zoom ratio: the part is scaled to its size on screen (2 x 2
+// point samples averaged per output pixel below ratio 1, the nearest pixel otherwise) and blended, centred in the
+// view's show area. One routine for every zoomable view that shows an 8-bit picture, and its form for a 16-bit one.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -22,3 +22,7 @@ wxSize ZoomedPartSize(int nWidth, int nHeight, double dRatio);
 // be had.
 bool DrawZoomedPart(const CHalvicImage8& src, const wxRect& rcSrc, double dRatio, const wxRect& rcArea,
                     CHalvicImage8* pCanvas, wxRect* pDisplay);
+// The same for a 16-bit working image: the samples (and the means below ratio 1) are taken in linear light and
+// converted for display (sRGB) before they are blended, as FastSubSampleResize16 with the display conversion does.
+bool DrawZoomedPart16(const CHalvicImage16& src, const wxRect& rcSrc, double dRatio, const wxRect& rcArea,
+                      CHalvicImage8* pCanvas, wxRect* pDisplay);

@@ -1,10 +1,12 @@
 // Drawing the shown part: hand-checked enlargement and reduction of tiny pictures, the one-pass drawing equal to a
-// plain reference (sample, then blend) at every zoom step with semi-transparent pixels and clipping, and the
-// refusals. The view's DrawPicture records where the picture landed.
+// plain reference (sample, then blend) at every zoom step with semi-transparent pixels and clipping, for 8-bit and
+// 16-bit pictures, and the refusals. The view's DrawPicture records where the picture landed.
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
 
+#include "Lib/ImageCore/FastResample.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Lib/RenderWindow/View/ZoomableView.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/Core/TestSprites.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +166,42 @@ TEST_F(ZoomedPicture, OnePassEqualsThePlainReferenceAtEveryStep)
             ReferenceDraw(src, rcSrc, dRatio, rcArea, reference);
             EXPECT_EQ("", FirstDifference(ours, reference));
         }
+}
+
+TEST_F(ZoomedPicture, SixteenBitOnePassEqualsTheDisplayConversionThenTheBlend)
+{
+    // The reference: the part scaled and converted by the image core's resampler, then blended as above.
+    auto pSrc = TestImages::Noise16(613, 411, /*nSeed=*/8, /*bNoisyAlpha=*/true);
+    for (int y = 0; y < 205; ++y)
+        for (int x = 0; x < 613; ++x)
+            pSrc->GetBuffer(x, y)->a = 65535;
+    for (double dRatio : CZoomableView::dRatioSet)
+        for (const wxRect& rcArea : {wxRect(0, 0, 320, 240), wxRect(-37, 25, 320, 240)})
+        {
+            SCOPED_TRACE(std::to_string(dRatio) + " area x " + std::to_string(rcArea.x));
+            const int w = std::min(613, std::max(1, static_cast<int>(rcArea.width / dRatio)));
+            const int h = std::min(411, std::max(1, static_cast<int>(rcArea.height / dRatio)));
+            const wxRect rcSrc(613 - w, (411 - h) / 2, w, h);
+            const wxSize size = ZoomedPartSize(w, h, dRatio);
+            CHalvicImage8 scaled;
+            ASSERT_TRUE(FastSubSampleResize16(pSrc.get(), &scaled, size.x, size.y, dRatio < 1.0 ? 2 : 1,
+                                              CRectI(rcSrc.x, rcSrc.y, w, h), COLOR_SPACE_SRGB));
+            CHalvicImage8 ours, reference;
+            ASSERT_TRUE(ours.Create(300, 260));
+            ASSERT_TRUE(reference.Create(300, 260));
+            FillNoise(ours, 99);
+            FillNoise(reference, 99);
+            wxRect rcDisplay;
+            ASSERT_TRUE(DrawZoomedPart16(*pSrc, rcSrc, dRatio, rcArea, &ours, &rcDisplay));
+            EXPECT_EQ(size, rcDisplay.GetSize());
+            ReferenceDraw(scaled, wxRect(0, 0, size.x, size.y), 1.0, rcArea, reference);
+            EXPECT_EQ("", FirstDifference(ours, reference));
+        }
+    CHalvicImage16 empty;
+    CHalvicImage8 canvas;
+    ASSERT_TRUE(canvas.Create(20, 20));
+    EXPECT_FALSE(DrawZoomedPart16(empty, wxRect(0, 0, 5, 5), 1.0, wxRect(0, 0, 20, 20), &canvas, nullptr));
+    EXPECT_FALSE(DrawZoomedPart16(*pSrc, wxRect(610, 0, 5, 5), 1.0, wxRect(0, 0, 20, 20), &canvas, nullptr));
 }
 
 TEST_F(ZoomedPicture, BadRequestsDrawNothing)
