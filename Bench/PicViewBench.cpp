@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,13 +133,6 @@ void BM_PanFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PanFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-double ThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 // Slowest, 99th percentile and median of the frame times, sorted in place.
 std::string Spread(std::vector<double>& rgMs)
 {
@@ -159,9 +151,9 @@ void PanSummary(bool bDeep)
     for (int i = 0; i < FRAMES; ++i)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = ThreadCpuMs();
+        const double c0 = BenchReport::ThreadCpuMs();
         rig.Frame(i + 1);
-        rgCpu.push_back(ThreadCpuMs() - c0);
+        rgCpu.push_back(BenchReport::ThreadCpuMs() - c0);
         rgWall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         if (i == FRAMES / 2 - 1 && rig.Visible() == before)
         {

@@ -65,13 +65,6 @@ private:
     int m_nSeed;
 };
 
-double ThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 void BenchSwitch()
 {
     CRenderCore core;
@@ -99,9 +92,9 @@ void BenchSwitch()
     {
         const uint64_t nPasses = thread.GetPassCount();
         const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = ThreadCpuMs();
+        const double c0 = BenchReport::ThreadCpuMs();
         frame.SetCurPage(i % 2 ? &a : &b, false);
-        rgCpu.push_back(ThreadCpuMs() - c0);
+        rgCpu.push_back(BenchReport::ThreadCpuMs() - c0);
         rgWall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         if (thread.GetPassCount() - nPasses < 6 || frame.GetCurPage() != (i % 2 ? &a : &b))
         {

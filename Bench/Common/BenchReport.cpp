@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 #include <thread>
 
@@ -32,6 +33,13 @@ void PrintPair(const std::string& szLabel, double dOursMs, double dPeerMs, const
         std::printf("%-40s ours %9.2f ms  %s %9.2f ms  ratio %.2f  threads %d\n", szLabel.c_str(), dOursMs,
                     szPeer.c_str(), dPeerMs, dPeerMs > 0 ? dOursMs / dPeerMs : 0.0, ThreadCount());
     std::fflush(stdout);
+}
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 size_t PeakMemoryBytes()

@@ -13,6 +13,9 @@ namespace BenchReport
 double TimeMs(const std::function<void()>& fn, int nRepeat = 3);
 // Prints ours against the peer; dPeerMs < 0 means the peer is missing.
 void PrintPair(const std::string& szLabel, double dOursMs, double dPeerMs, const std::string& szPeer = "peer");
+// Processor time the calling thread has used so far, in milliseconds: what a frame or a step costs, whatever else
+// the machine runs meanwhile.
+double ThreadCpuMs();
 // Peak resident memory of this process so far, in bytes.
 size_t PeakMemoryBytes();
 // Threads the project's helper pool uses here.

@@ -167,6 +167,12 @@ bool CSPicView::HasBitmap()
     return (m_pImage8 && m_pImage8->m_pBits) || (m_pImage16 && m_pImage16->m_pBits);
 }
 
+void CSPicView::OnRatioChanged()
+{
+    NotifyStatusChanged();
+    m_bRatioLabelDirty = true;
+}
+
 bool CSPicView::Zoom(bool bIn, wxPoint s)
 {
     {
@@ -174,8 +180,7 @@ bool CSPicView::Zoom(bool bIn, wxPoint s)
         if (!CZoomableView::Zoom(bIn, s))
             return false;
     }
-    NotifyStatusChanged();
-    m_bRatioLabelDirty = true;
+    OnRatioChanged();
     return true;
 }
 
@@ -186,8 +191,7 @@ bool CSPicView::SetRatio(double r)
         if (!CZoomableView::SetRatio(r))
             return false;
     }
-    NotifyStatusChanged();
-    m_bRatioLabelDirty = true;
+    OnRatioChanged();
     return true;
 }
 
@@ -212,8 +216,7 @@ bool CSPicView::FindBestFit()
         if (!CZoomableView::FindBestFit())
             return false;
     }
-    NotifyStatusChanged();
-    m_bRatioLabelDirty = true;
+    OnRatioChanged();
     return true;
 }
 
@@ -754,8 +757,7 @@ void CSPicView::OnToolBarButton(unsigned int nButton)
             std::lock_guard<std::recursive_mutex> own(m_csLock);
             m_dRatio = 1.0;
         }
-        NotifyStatusChanged();
-        m_bRatioLabelDirty = true;
+        OnRatioChanged();
         CaculateRect(wxPoint(0, 0));
     }
     else if (nButton == ToolBarCommand(CELL_BEST_FIT))

@@ -154,6 +154,8 @@ protected:
     wxSize PictureSize() const;
 
 private:
+    // The parent learns of the change and the ratio label is rebuilt.
+    void OnRatioChanged();
     void SetPicture(CHalvicImage8* pImage8, CHalvicImage16* pImage16, const wchar_t* pszTitle, bool bBestFit);
     // Places the toolbar and the picture area for a view of w x h.
     void LayOut(int w, int h);

@@ -147,11 +147,11 @@ struct ZOOM_PLAN
 };
 
 // False for a request nothing can be drawn for (see DrawZoomedPart); true with an empty rcDraw when the part lies
-// outside the canvas.
-bool PlanZoomedPart(uint32_t nSrcWidth, uint32_t nSrcHeight, const wxRect& rcSrc, double dRatio, const wxRect& rcArea,
-                    const CHalvicImage8* pCanvas, ZOOM_PLAN* pPlan)
+// outside the canvas. *pDisplay (when given) receives the display rectangle.
+bool PlanZoomedPart(const void* pSrcBits, uint32_t nSrcWidth, uint32_t nSrcHeight, const wxRect& rcSrc, double dRatio,
+                    const wxRect& rcArea, const CHalvicImage8* pCanvas, wxRect* pDisplay, ZOOM_PLAN* pPlan)
 {
-    if (!pCanvas || !pCanvas->m_pBits || !HaveBlendTables() || !(dRatio > 0) || !std::isfinite(dRatio))
+    if (!pSrcBits || !pCanvas || !pCanvas->m_pBits || !HaveBlendTables() || !(dRatio > 0) || !std::isfinite(dRatio))
         return false;
     if (rcSrc.width < 1 || rcSrc.height < 1 || rcSrc.x < 0 || rcSrc.y < 0 ||
         int64_t(rcSrc.x) + rcSrc.width > nSrcWidth || int64_t(rcSrc.y) + rcSrc.height > nSrcHeight)
@@ -159,6 +159,8 @@ bool PlanZoomedPart(uint32_t nSrcWidth, uint32_t nSrcHeight, const wxRect& rcSrc
     const wxSize size = ZoomedPartSize(rcSrc.width, rcSrc.height, dRatio);
     pPlan->rcDisplay = wxRect(rcArea.x + (rcArea.width - size.x) / 2, rcArea.y + (rcArea.height - size.y) / 2,
                               size.x, size.y);
+    if (pDisplay)
+        *pDisplay = pPlan->rcDisplay;
     // Only the part of the display rectangle inside the canvas is sampled.
     pPlan->rcDraw = pPlan->rcDisplay;
     pPlan->rcDraw.Intersect(
@@ -199,17 +201,15 @@ void ShrinkRow16(const CPixel16* pRow0, const CPixel16* pRow1, const int* pX, in
 }
 } // namespace
 
-bool DrawZoomedPart(const CHalvicImage8& src, const wxRect& rcSrc, double dRatio, const wxRect& rcArea,
-                    CHalvicImage8* pCanvas, wxRect* pDisplay)
+namespace
 {
-    ZOOM_PLAN plan;
-    if (!src.m_pBits || !PlanZoomedPart(src.m_nWidth, src.m_nHeight, rcSrc, dRatio, rcArea, pCanvas, &plan))
-        return false;
-    if (pDisplay)
-        *pDisplay = plan.rcDisplay;
+// Walks the drawn rows of the canvas. With one sample a pixel, a row that samples the same source row as the row
+// above, which covered its canvas row wholly, is a copy of it; every other row is drawn by fnRow(j, pDst) (j the
+// row of the display rectangle, pDst its first drawn pixel), which answers whether every pixel it wrote was opaque.
+template <class FnRow>
+void DrawRows(const ZOOM_PLAN& plan, CHalvicImage8* pCanvas, FnRow fnRow)
+{
     const wxRect& rcDraw = plan.rcDraw;
-    if (rcDraw.IsEmpty())
-        return true;
     const size_t nRowBytes = size_t(rcDraw.width) * sizeof(CPixel8);
     int nLastRow = -1;
     bool bLastOpaque = false;
@@ -220,23 +220,35 @@ bool DrawZoomedPart(const CHalvicImage8& src, const wxRect& rcSrc, double dRatio
         if (plan.nSamples == 1)
         {
             const int nRow = plan.rgY[j];
-            // The row above sampled the same source row and covered its canvas row wholly: copy it.
             if (nRow == nLastRow && bLastOpaque)
             {
                 std::memcpy(static_cast<void*>(pDst), pDst - pCanvas->m_nWidth, nRowBytes);
                 continue;
             }
-            const CPixel8* pSrcRow = src.GetBuffer(0, nRow);
-            bLastOpaque = plan.bOneToOne ? CopyRow(pSrcRow + plan.pX[0], rcDraw.width, pDst)
-                                         : NearestRow(pSrcRow, plan.pX, rcDraw.width, pDst);
             nLastRow = nRow;
         }
-        else
-        {
-            ShrinkRow(src.GetBuffer(0, plan.rgY[2 * j]), src.GetBuffer(0, plan.rgY[2 * j + 1]), plan.pX,
-                      rcDraw.width, pDst);
-        }
+        bLastOpaque = fnRow(j, pDst);
     }
+}
+} // namespace
+
+bool DrawZoomedPart(const CHalvicImage8& src, const wxRect& rcSrc, double dRatio, const wxRect& rcArea,
+                    CHalvicImage8* pCanvas, wxRect* pDisplay)
+{
+    ZOOM_PLAN plan;
+    if (!PlanZoomedPart(src.m_pBits, src.m_nWidth, src.m_nHeight, rcSrc, dRatio, rcArea, pCanvas, pDisplay, &plan))
+        return false;
+    const int n = plan.rcDraw.width;
+    if (n > 0)
+        DrawRows(plan, pCanvas, [&](int j, CPixel8* pDst) {
+            if (plan.nSamples == 1)
+            {
+                const CPixel8* pSrcRow = src.GetBuffer(0, plan.rgY[j]);
+                return plan.bOneToOne ? CopyRow(pSrcRow + plan.pX[0], n, pDst) : NearestRow(pSrcRow, plan.pX, n, pDst);
+            }
+            ShrinkRow(src.GetBuffer(0, plan.rgY[2 * j]), src.GetBuffer(0, plan.rgY[2 * j + 1]), plan.pX, n, pDst);
+            return false;
+        });
     return true;
 }
 
@@ -244,60 +256,42 @@ bool DrawZoomedPart16(const CHalvicImage16& src, const wxRect& rcSrc, double dRa
                       CHalvicImage8* pCanvas, wxRect* pDisplay)
 {
     ZOOM_PLAN plan;
-    if (!src.m_pBits || !PlanZoomedPart(src.m_nWidth, src.m_nHeight, rcSrc, dRatio, rcArea, pCanvas, &plan))
+    if (!PlanZoomedPart(src.m_pBits, src.m_nWidth, src.m_nHeight, rcSrc, dRatio, rcArea, pCanvas, pDisplay, &plan))
         return false;
-    if (pDisplay)
-        *pDisplay = plan.rcDisplay;
-    const wxRect& rcDraw = plan.rcDraw;
-    if (rcDraw.IsEmpty())
+    const int n = plan.rcDraw.width;
+    if (n <= 0)
         return true;
     // One row of samples in linear light and the same row converted for display.
     std::vector<CPixel16> rgRow16;
     std::vector<CPixel8> rgRow8;
     try
     {
-        rgRow16.resize(size_t(rcDraw.width));
-        rgRow8.resize(size_t(rcDraw.width));
+        rgRow16.resize(size_t(n));
+        rgRow8.resize(size_t(n));
     }
     catch (...)
     {
         return false;
     }
-    const size_t nRowBytes = size_t(rcDraw.width) * sizeof(CPixel8);
-    int nLastRow = -1;
-    bool bLastOpaque = false;
-    for (int y = rcDraw.y; y < rcDraw.y + rcDraw.height; ++y)
-    {
-        const int j = y - plan.rcDisplay.y;
-        CPixel8* pDst = pCanvas->GetBuffer(rcDraw.x, y);
+    DrawRows(plan, pCanvas, [&](int j, CPixel8* pDst) {
         if (plan.nSamples == 1)
         {
-            const int nRow = plan.rgY[j];
-            if (nRow == nLastRow && bLastOpaque)
-            {
-                std::memcpy(static_cast<void*>(pDst), pDst - pCanvas->m_nWidth, nRowBytes);
-                continue;
-            }
-            const CPixel16* pSrcRow = src.GetBuffer(0, nRow);
+            const CPixel16* pSrcRow = src.GetBuffer(0, plan.rgY[j]);
             if (plan.bOneToOne)
             {
-                CColorSpace::PixelToSRGB8(pSrcRow + plan.pX[0], rgRow8.data(), rcDraw.width);
+                CColorSpace::PixelToSRGB8(pSrcRow + plan.pX[0], rgRow8.data(), n);
+                return CopyRow(rgRow8.data(), n, pDst);
             }
-            else
-            {
-                for (int x = 0; x < rcDraw.width; ++x)
-                    rgRow16[size_t(x)] = pSrcRow[plan.pX[x]];
-                CColorSpace::PixelToSRGB8(rgRow16.data(), rgRow8.data(), rcDraw.width);
-            }
-            nLastRow = nRow;
+            for (int x = 0; x < n; ++x)
+                rgRow16[size_t(x)] = pSrcRow[plan.pX[x]];
         }
         else
         {
-            ShrinkRow16(src.GetBuffer(0, plan.rgY[2 * j]), src.GetBuffer(0, plan.rgY[2 * j + 1]), plan.pX,
-                        rcDraw.width, rgRow16.data());
-            CColorSpace::PixelToSRGB8(rgRow16.data(), rgRow8.data(), rcDraw.width);
+            ShrinkRow16(src.GetBuffer(0, plan.rgY[2 * j]), src.GetBuffer(0, plan.rgY[2 * j + 1]), plan.pX, n,
+                        rgRow16.data());
         }
-        bLastOpaque = CopyRow(rgRow8.data(), rcDraw.width, pDst);
-    }
+        CColorSpace::PixelToSRGB8(rgRow16.data(), rgRow8.data(), n);
+        return CopyRow(rgRow8.data(), n, pDst);
+    });
     return true;
 }

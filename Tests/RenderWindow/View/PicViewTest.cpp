@@ -88,9 +88,21 @@ protected:
         return static_cast<int>(img.m_nWidth) + 2 * CSPicView::LABEL_PADDING;
     }
 
+    // The common case: a 2000 x 1000 ramp at ratio 1 in a 500 x 500 view, shown from its top-left corner (492 x 461
+    // of it visible, so it pans and has a navigator).
+    CSPicView& RealSizeView()
+    {
+        m_pPicture = TestImages::Ramp8(2000, 1000);
+        MakeView(m_view, wxRect(0, 0, 500, 500));
+        m_view.SetBitmap(m_pPicture.get(), nullptr, false);
+        return m_view;
+    }
+
     CSpriteHarness m_h;
     TestSprites::CLogSprite m_parent{"parent", nullptr};
     std::vector<CSPicView*> m_rgViews;
+    std::unique_ptr<CHalvicImage8> m_pPicture;
+    CSPicView m_view; // goes before the parent
 };
 
 // The parent of the view sees picture points through message 98 with wParam 1.
@@ -359,10 +371,7 @@ TEST_F(PicViewTest, TheNavigatorFrameMarkerAndCentreArePaintedOverThePicture)
 
 TEST_F(PicViewTest, ANavigatorClickCentresTheViewOnThatPointAndItsLeftEdgeScrollsLeft)
 {
-    auto pPicture = TestImages::Ramp8(2000, 1000);
-    CSPicView view;
-    MakeView(view, wxRect(0, 0, 500, 500));
-    view.SetBitmap(pPicture.get(), nullptr, false);
+    CSPicView& view = RealSizeView();
     view.SetClickFeedbackMode(true);
     Settle();
     const wxRect nav = view.GetNavRect();
@@ -483,10 +492,7 @@ TEST_F(PicViewTest, ClickFeedbackReportsThePixelUnderTheReleaseClampedToThePictu
 
 TEST_F(PicViewTest, ADragReportsItsEndAndItsReleaseIsNoClick)
 {
-    auto pPicture = TestImages::Ramp8(2000, 1000);
-    CSPicView view;
-    MakeView(view, wxRect(0, 0, 500, 500));
-    view.SetBitmap(pPicture.get(), nullptr, false);
+    CSPicView& view = RealSizeView();
     view.SetClickFeedbackMode(true);
     view.CaculateRect(wxPoint(500, 300)); // room to pan every way
     Settle();
@@ -507,10 +513,7 @@ TEST_F(PicViewTest, ADragReportsItsEndAndItsReleaseIsNoClick)
 
 TEST_F(PicViewTest, LosingTheCaptureEndsTheDrag)
 {
-    auto pPicture = TestImages::Ramp8(2000, 1000);
-    CSPicView view;
-    MakeView(view, wxRect(0, 0, 500, 500));
-    view.SetBitmap(pPicture.get(), nullptr, false);
+    CSPicView& view = RealSizeView();
     Settle();
     m_h.LeftDown(view, wxPoint(200, 200));
     ASSERT_TRUE(view.IsDragging());
@@ -525,10 +528,7 @@ TEST_F(PicViewTest, LosingTheCaptureEndsTheDrag)
 
 TEST_F(PicViewTest, TheWheelZoomsAboutThePointerButNotDuringADrag)
 {
-    auto pPicture = TestImages::Ramp8(2000, 1000);
-    CSPicView view;
-    MakeView(view, wxRect(0, 0, 500, 500));
-    view.SetBitmap(pPicture.get(), nullptr, false);
+    CSPicView& view = RealSizeView();
     view.CaculateRect(wxPoint(500, 300));
     Settle();
     const wxPoint p(150, 120);
@@ -551,10 +551,7 @@ TEST_F(PicViewTest, TheWheelZoomsAboutThePointerButNotDuringADrag)
 
 TEST_F(PicViewTest, ArrowKeysPanFiftyDisplayPixelsAndStayInsideThePicture)
 {
-    auto pPicture = TestImages::Ramp8(2000, 1000);
-    CSPicView view;
-    MakeView(view, wxRect(0, 0, 500, 500));
-    view.SetBitmap(pPicture.get(), nullptr, false);
+    CSPicView& view = RealSizeView();
     view.SetRatio(2.0, wxPoint(1000, 500));
     Settle();
     m_h.Click(view, wxPoint(250, 250)); // the click gives the view the keyboard focus
@@ -796,10 +793,7 @@ TEST_F(PicViewTest, ASecondViewTakesOverTheRatioAndCornerWithoutNotifying)
 
 TEST_F(PicViewTest, CursorsOverNavigatorPictureAndLabel)
 {
-    auto pPicture = TestImages::Ramp8(2000, 1000);
-    CSPicView view;
-    MakeView(view, wxRect(0, 0, 500, 500));
-    view.SetBitmap(pPicture.get(), nullptr, false);
+    CSPicView& view = RealSizeView();
     Settle();
     const wxRect nav = view.GetNavRect();
     const wxRect label = view.GetRatioLabelRect();
