@@ -68,15 +68,16 @@ CSPicView::~CSPicView()
 
 void CSPicView::SetBitmap(CHalvicImage8* pPicture, const wchar_t* pszTitle, bool bBestFit)
 {
-    SetPicture(pPicture, nullptr, pszTitle, bBestFit);
+    SetPicture(pPicture, nullptr, /*bDeep=*/false, pszTitle, bBestFit);
 }
 
 void CSPicView::SetBitmap(CHalvicImage16* pPicture, const wchar_t* pszTitle, bool bBestFit)
 {
-    SetPicture(nullptr, pPicture, pszTitle, bBestFit);
+    SetPicture(nullptr, pPicture, /*bDeep=*/true, pszTitle, bBestFit);
 }
 
-void CSPicView::SetPicture(CHalvicImage8* pImage8, CHalvicImage16* pImage16, const wchar_t* pszTitle, bool bBestFit)
+void CSPicView::SetPicture(CHalvicImage8* pImage8, CHalvicImage16* pImage16, bool bDeep, const wchar_t* pszTitle,
+                           bool bBestFit)
 {
     {
         std::lock_guard<std::recursive_mutex> own(m_csLock);
@@ -99,7 +100,7 @@ void CSPicView::SetPicture(CHalvicImage8* pImage8, CHalvicImage16* pImage16, con
                 CaculateRect(m_rectSrcShow.GetTopLeft());
             }
         }
-        else if (pImage16)
+        else if (bDeep)
         {
             m_pImage16 = nullptr;
         }

@@ -156,7 +156,9 @@ protected:
 private:
     // The parent learns of the change and the ratio label is rebuilt.
     void OnRatioChanged();
-    void SetPicture(CHalvicImage8* pImage8, CHalvicImage16* pImage16, const wchar_t* pszTitle, bool bBestFit);
+    // The one picture given (bDeep: the 16-bit one), or none of that kind.
+    void SetPicture(CHalvicImage8* pImage8, CHalvicImage16* pImage16, bool bDeep, const wchar_t* pszTitle,
+                    bool bBestFit);
     // Places the toolbar and the picture area for a view of w x h.
     void LayOut(int w, int h);
     void OnNavClick(wxPoint p);

@@ -671,10 +671,14 @@ TEST_F(PicViewTest, ASixteenBitPictureShowsAsItsDisplayConversion)
         for (int x = 0; x < rcPic.width; ++x)
             shown.PutPixel(x, y, pCanvas->GetPixel(rcPic.x + x, rcPic.y + y));
     EXPECT_TRUE(TestImages::ImagesNear(expected, shown, 0));
-    // An 8-bit picture replaces the 16-bit one.
+    // An 8-bit picture replaces the 16-bit one; dropping a kind not shown keeps the other.
     view.SetBitmap(&img8, nullptr, true);
     EXPECT_EQ(&img8, view.GetBitmap8());
     EXPECT_EQ(nullptr, view.GetBitmap16());
+    view.SetBitmap(static_cast<CHalvicImage16*>(nullptr), nullptr, true);
+    EXPECT_EQ(&img8, view.GetBitmap8());
+    view.SetBitmap(static_cast<CHalvicImage8*>(nullptr), nullptr, true);
+    EXPECT_FALSE(view.HasBitmap());
 }
 
 TEST_F(PicViewTest, APictureThatChangedSizeIsNoticedAtTheNextDraw)
@@ -787,6 +791,21 @@ TEST_F(PicViewTest, ASecondViewTakesOverTheRatioAndCornerWithoutNotifying)
     EXPECT_DOUBLE_EQ(2.0, before.GetRatio());
     m_h.Pump();
     EXPECT_EQ("", Sent());
+}
+
+TEST_F(PicViewTest, CreationFailsWithoutTheToolbarStrip)
+{
+    // Skin and basic folders that hold no pictures.
+    CTempDir empty;
+    CHalvicSkin skin = g_App.m_Skin;
+    skin.m_szSkinFolder = std::wstring(empty.Path().begin(), empty.Path().end()) + L"/";
+    skin.m_szBasicFolder = skin.m_szSkinFolder;
+    g_App.m_BasicRes.SetSkin(&skin);
+    CSPicView view;
+    const bool bCreated = view.Create(&m_parent, nullptr, VIEW_ID, wxRect(0, 0, 500, 500), 10);
+    g_App.m_BasicRes.SetSkin(nullptr);
+    EXPECT_FALSE(bCreated);
+    EXPECT_EQ(0u, view.m_nMemID) << "a view that failed is not entered as live";
 }
 
 // ==================================================================== cursors
