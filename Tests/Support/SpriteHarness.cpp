@@ -199,7 +199,10 @@ void CSpriteHarness::KeyUp(int nKeyCode, bool bShift, bool bAlt, bool bCtrl)
 
 void CSpriteHarness::Char(wchar_t ch, bool bShift, bool bAlt, bool bCtrl)
 {
-    wxKeyEvent evt = MakeKey(wxEVT_CHAR, static_cast<int>(ch), bShift, bAlt, bCtrl);
+    // As the window library reports a character: a Latin-1 one with its code as the key code too, any other (an input
+    // method's committed text among them) with no key code, only as the Unicode key.
+    const int nKeyCode = static_cast<uint32_t>(ch) < 256 ? static_cast<int>(ch) : WXK_NONE;
+    wxKeyEvent evt = MakeKey(wxEVT_CHAR, nKeyCode, bShift, bAlt, bCtrl);
     evt.m_uniChar = ch;
     OnChar(evt);
 }
@@ -234,6 +237,13 @@ void CSpriteHarness::Type(const std::wstring& szText)
         KeyUp(nKeyCode, bUpper, false, false);
         m_driver.Advance(KEYSTROKE_MS);
     }
+}
+
+void CSpriteHarness::CommitText(const std::wstring& szText)
+{
+    for (const wchar_t ch : szText)
+        Char(ch);
+    m_driver.Advance(KEYSTROKE_MS);
 }
 
 // ==================================================================== modal loops

@@ -90,6 +90,9 @@ public:
     void Char(wchar_t ch, bool bShift = false, bool bAlt = false, bool bCtrl = false);
     // One keystroke per character (letters with their upper-case key code, Shift for capitals).
     void Type(const std::wstring& szText);
+    // Text an input method commits (several characters at once, any script): one character event per character and
+    // no key-down or key-up, as the window library reports it on GTK.
+    void CommitText(const std::wstring& szText);
     // The canvas point of a client point of the sprite.
     static wxPoint CanvasPoint(const CSprite& sprite, wxPoint pt);
     // The first descendant of root (depth first, in list order) with control id nID; null when none.

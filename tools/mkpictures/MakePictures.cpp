@@ -1,7 +1,8 @@
 // Draws the interface picture set beside the program: the basic pictures (frame, button, panels, digits, scroll bar,
-// check box, radio, tree and menu marks, handles, tile panel, tip backgrounds, focus mark, the window icon) and the
-// skin pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab
-// frame, the help icon, the menu icons and the picture view's toolbar strip). Usage: mkpictures <basic folder>
+// check box, radio, tree and menu marks, the edit commands' menu icons, handles, tile panel, tip backgrounds, focus
+// mark, the window icon) and the skin pictures (title, caption-button icons, the photo list's cell pictures, type
+// marks and EXIF badge, the main tab frame, the help icon, the menu icons and the picture view's toolbar strip).
+// Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
 // opacity.
@@ -369,6 +370,75 @@ void MenuMarks()
         cairo_stroke(cr);
         CheckMark(cr, 16 + 3.5, 4, 9, 2);
     });
+}
+
+// The edit commands' icons of context menus, 16 x 16, drawn in the glyph colour on transparent.
+void MenuIcon(const char* pszFile, const std::function<void(cairo_t*)>& draw)
+{
+    Picture(g_szBasic + pszFile, 16, 16, false, [&](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 1.3);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        draw(cr);
+    });
+}
+
+// A curved arrow for undo (pointing left) and redo (mirrored).
+void TurnArrow(cairo_t* cr, bool bMirror)
+{
+    if (bMirror)
+    {
+        cairo_translate(cr, 16, 0);
+        cairo_scale(cr, -1, 1);
+    }
+    cairo_move_to(cr, 4.5, 6.5);
+    cairo_line_to(cr, 10, 6.5);
+    cairo_curve_to(cr, 15, 6.5, 15, 13.5, 10, 13.5);
+    cairo_line_to(cr, 7, 13.5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 2, 6.5);
+    cairo_line_to(cr, 6, 3);
+    cairo_line_to(cr, 6, 10);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void EditMenuIcons()
+{
+    MenuIcon("menucopy.png", [](cairo_t* cr) {
+        cairo_rectangle(cr, 2.5, 2.5, 7, 8);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 6.5, 5.5, 7, 8);
+        SetColor(cr, BODY);
+        cairo_fill_preserve(cr);
+        SetColor(cr, GLYPH);
+        cairo_stroke(cr);
+    });
+    MenuIcon("menucut.png", [](cairo_t* cr) {
+        cairo_move_to(cr, 4, 1.5);
+        cairo_line_to(cr, 10.5, 10);
+        cairo_move_to(cr, 12, 1.5);
+        cairo_line_to(cr, 5.5, 10);
+        cairo_stroke(cr);
+        cairo_arc(cr, 4.5, 12, 2.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_arc(cr, 11.5, 12, 2.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    });
+    MenuIcon("menupaste.png", [](cairo_t* cr) {
+        RoundedRect(cr, 2.5, 3.5, 11, 11, 1.5);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 5.5, 1.5, 5, 3);
+        cairo_fill(cr);
+        cairo_move_to(cr, 5, 8.5);
+        cairo_line_to(cr, 11, 8.5);
+        cairo_move_to(cr, 5, 11.5);
+        cairo_line_to(cr, 9, 11.5);
+        cairo_stroke(cr);
+    });
+    MenuIcon("menuundo.png", [](cairo_t* cr) { TurnArrow(cr, false); });
+    MenuIcon("menuredo.png", [](cairo_t* cr) { TurnArrow(cr, true); });
 }
 
 void TilePanel()
@@ -820,6 +890,7 @@ int main(int argc, char** argv)
     ExpandMarks();
     Indicators();
     MenuMarks();
+    EditMenuIcons();
     TilePanel();
     Tips();
     KeyboardMark();

@@ -17,12 +17,21 @@ void EnsurePngHandler()
         wxImage::AddHandler(new wxPNGHandler);
 }
 
+ITextClipboard* s_pTextStandIn = nullptr;
+
 std::string NativePath(const wxString& szPath)
 {
     const wxCharBuffer buf = szPath.fn_str();
     return buf.data() ? std::string(buf.data()) : std::string();
 }
 } // namespace
+
+ITextClipboard* CClipboard::SetTextStandIn(ITextClipboard* pStandIn)
+{
+    ITextClipboard* pOld = s_pTextStandIn;
+    s_pTextStandIn = pStandIn;
+    return pOld;
+}
 
 bool CClipboard::HaveContent(const wxDataFormat& format)
 {
@@ -32,6 +41,8 @@ bool CClipboard::HaveContent(const wxDataFormat& format)
 
 bool CClipboard::SetContent(const wxString& szText)
 {
+    if (s_pTextStandIn)
+        return s_pTextStandIn->SetText(szText);
     wxClipboardLocker lock;
     if (!lock)
         return false;
@@ -41,6 +52,8 @@ bool CClipboard::SetContent(const wxString& szText)
 
 wxString CClipboard::GetTextContent()
 {
+    if (s_pTextStandIn)
+        return s_pTextStandIn->GetText();
     wxClipboardLocker lock;
     if (!lock || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
         return wxString();

@@ -14,9 +14,22 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Clipboard/FileTransfer.h"
 
+// Where CClipboard's text goes when it is not the system clipboard: a stand-in that tests install, so the text
+// exchange of edit boxes and the text tool can be checked without a display.
+class ITextClipboard
+{
+public:
+    virtual ~ITextClipboard() = default;
+    virtual bool SetText(const wxString& szText) = 0;
+    virtual wxString GetText() = 0;
+};
+
 class CClipboard
 {
 public:
+    // Sends SetContent and GetTextContent to the stand-in (not owned) instead of the system clipboard; null goes
+    // back to the system clipboard. Returns the stand-in installed before.
+    static ITextClipboard* SetTextStandIn(ITextClipboard* pStandIn);
     // Whether the clipboard offers the format.
     static bool HaveContent(const wxDataFormat& format);
     // Empties the clipboard, then puts the text on it.
