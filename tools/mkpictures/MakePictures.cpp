@@ -372,11 +372,13 @@ void MenuMarks()
     });
 }
 
-// The edit commands' icons of context menus, 16 x 16, drawn in the glyph colour on transparent.
+// The edit commands' icons of context menus, 16 x 16, drawn dark on transparent for the menus' light body.
+const RGB MENU_GLYPH = Rgb(56, 58, 64);
+
 void MenuIcon(const char* pszFile, const std::function<void(cairo_t*)>& draw)
 {
     Picture(g_szBasic + pszFile, 16, 16, false, [&](cairo_t* cr) {
-        SetColor(cr, GLYPH);
+        SetColor(cr, MENU_GLYPH);
         cairo_set_line_width(cr, 1.3);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -407,12 +409,14 @@ void TurnArrow(cairo_t* cr, bool bMirror)
 void EditMenuIcons()
 {
     MenuIcon("menucopy.png", [](cairo_t* cr) {
-        cairo_rectangle(cr, 2.5, 2.5, 7, 8);
+        // Two sheets: the back one shows only where the front one leaves it.
+        cairo_move_to(cr, 6.5, 10.5);
+        cairo_line_to(cr, 2.5, 10.5);
+        cairo_line_to(cr, 2.5, 2.5);
+        cairo_line_to(cr, 9.5, 2.5);
+        cairo_line_to(cr, 9.5, 5.5);
         cairo_stroke(cr);
         cairo_rectangle(cr, 6.5, 5.5, 7, 8);
-        SetColor(cr, BODY);
-        cairo_fill_preserve(cr);
-        SetColor(cr, GLYPH);
         cairo_stroke(cr);
     });
     MenuIcon("menucut.png", [](cairo_t* cr) {

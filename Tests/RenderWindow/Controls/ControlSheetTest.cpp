@@ -4,6 +4,7 @@
 
 #include "Lib/RenderWindow/Controls/CheckBox.h"
 #include "Lib/RenderWindow/Controls/ClickWave.h"
+#include "Lib/RenderWindow/Controls/EditSprite.h"
 #include "Lib/RenderWindow/Controls/FadeEffect.h"
 #include "Lib/RenderWindow/Controls/MetroPanel.h"
 #include "Lib/RenderWindow/Controls/MoveOverSprite.h"
@@ -19,7 +20,7 @@ using ControlsTestEnv::CControlsCore;
 namespace
 {
 constexpr int SHEET_W = 980;
-constexpr int SHEET_H = 1940;
+constexpr int SHEET_H = 2200;
 constexpr int SKIN_PAGE = 3;
 
 // A hover-lit sample control: a rounded panel with a caption, composited at the eased alpha.
@@ -538,6 +539,77 @@ TEST(ControlSheet, WritesEveryControlInEachStateForReview)
                                                 g_App.m_Skin.m_rgSkinColor[0], h, v));
         sheet.Put(box, 460, y);
         sheet.Caption(L"Text placed by its two alignments", 460, y + 100);
+    }
+
+    // ---------------------------------------------------------------- edit boxes
+    y += 160;
+    sheet.Heading(L"Edit boxes", 16, y - 26);
+    {
+        constexpr int W = 220;
+        constexpr int H = 24;
+        constexpr int STEP_X = 240;
+        constexpr int STEP_Y = 64;
+        CEditSprite empty, emptyFocused, text, caret, selected, hovered, disabled, scrolled, scripts;
+        for (CEditSprite* p : {&empty, &emptyFocused, &text, &caret, &selected, &hovered, &disabled, &scrolled, &scripts})
+            ASSERT_TRUE(p->Create(&page, nullptr, 80, wxRect(0, 0, W, H), 2, nullptr));
+        for (CEditSprite* p : {&text, &caret, &selected, &hovered})
+            ASSERT_TRUE(p->SetText(L"Holiday 2026.jpg", false));
+        ASSERT_TRUE(disabled.SetText(L"Holiday 2026.jpg", false));
+        disabled.Enable(false);
+        // The focus moves from box to box; each is drawn while it holds it, the caret in its shown phase.
+        auto focus = [&](CEditSprite& box) {
+            core.Focus(&box, true);
+            core.Pump();
+        };
+        focus(selected);
+        for (int k : {WXK_END, WXK_LEFT, WXK_LEFT, WXK_LEFT, WXK_LEFT})
+            core.Key(k);
+        for (int i = 0; i < 4; i++)
+            core.Key(WXK_LEFT, /*bShift=*/true);
+        focus(scrolled);
+        core.Type(L"A long file name typed past the right edge of the box.jpg");
+        focus(scripts);
+        core.CommitText(L"Привет · Γειά σου · Größe ½ € 42");
+        wxMouseEvent evt = ControlsTestEnv::Mouse(wxEVT_MOTION);
+        hovered.OnMouseMove(wxPoint(30, 10), evt);
+        for (int i = 0; i < 10; i++)
+            hovered.OnRender(driver.Now());
+        core.Focus(nullptr, false);
+        core.Pump();
+
+        const struct
+        {
+            CEditSprite* p;
+            bool bFocus;
+            const wchar_t* pszCaption;
+        } rgBoxes[] = {
+            {&empty, false, L"Empty"},
+            {&emptyFocused, true, L"Empty, focused: the caret"},
+            {&text, false, L"Text"},
+            {&caret, true, L"Focused: caret at the end"},
+            {&selected, true, L"Selection with the caret at its start"},
+            {&hovered, true, L"Hovered and focused"},
+            {&disabled, false, L"Disabled"},
+            {&scrolled, true, L"Typed past the right edge"},
+            {&scripts, true, L"Other scripts"},
+        };
+        int i = 0;
+        for (const auto& box : rgBoxes)
+        {
+            if (box.bFocus)
+                focus(*box.p);
+            box.p->SetRedrawFlag();
+            sheet.Sprite(*box.p, driver.Now(), 16 + (i % 4) * STEP_X, y + (i / 4) * STEP_Y, box.pszCaption);
+            if (box.bFocus)
+            {
+                EXPECT_TRUE(box.p->IsCaretShown()) << "the sheet shows the caret of a focused box";
+                core.Focus(nullptr, false);
+                core.Pump();
+            }
+            i++;
+        }
+        hovered.ReleaseMouseCapture();
+        EXPECT_GT(scrolled.GetScrollX(), 0);
     }
 
     const std::string szPath = CFrameDriver::WritePng(sheet.m_img, "control-sheet");

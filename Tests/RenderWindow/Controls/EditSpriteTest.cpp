@@ -513,3 +513,34 @@ TEST_F(EditSprite, DrawsTheTextTheSelectionAndTheDisabledColour)
     EXPECT_TRUE(same(g_App.m_Skin.m_rgSkinColor[2], dim.GetPixel(CharLeft(0) + 3, y)));
     EXPECT_EQ(CEditSprite::IDLE_ALPHA, m_edit.m_nAlpha.load()) << "idle until the pointer comes";
 }
+
+TEST(EditSpriteMenu, WritesTheOpenContextMenuForReview)
+{
+    // The real text backend: a person reads the labels and shortcut texts.
+    CSpriteHarness h(420, 260, SpriteText::Real);
+    ASSERT_TRUE(h.IsReady());
+    // A page under the box, as the window always has one.
+    TestSprites::CSolidSprite page(g_App.m_Skin.m_rgSkinColor[3]);
+    ASSERT_TRUE(page.Create(nullptr, &h, 9, wxRect(4, 34, 412, 222), 1));
+    h.AddTopSprite(&page);
+    TestSprites::CLogSprite parent("parent", nullptr);
+    ASSERT_TRUE(parent.Create(nullptr, &h, 1, wxRect(4, 34, 412, 222), 10));
+    h.AddTopSprite(&parent);
+    CEditSprite edit;
+    ASSERT_TRUE(edit.Create(&parent, nullptr, EDIT_ID, wxRect(20, 20, 240, 24), 2, L"Holiday 2026.jpg"));
+    parent.AppendChild(&edit);
+    CTextClipboardStandIn clipboard(L"pasted");
+    h.Focus(&edit, true);
+    h.Key(WXK_LEFT, /*bShift=*/true);
+    h.Key(WXK_LEFT, /*bShift=*/true);
+    h.Key(WXK_BACK);
+    h.RightDown(edit, wxPoint(60, 12));
+    ASSERT_EQ(&edit.GetMenu(), h.GetTopPopup());
+    h.m_driver.Run(12);
+    const std::unique_ptr<CHalvicImage8> pFrame = h.RenderFrame();
+    ASSERT_TRUE(pFrame);
+    EXPECT_FALSE(CSpriteHarness::WritePng(*pFrame, "edit-box-menu").empty());
+    h.Key(WXK_ESCAPE);
+    h.m_driver.Run(12);
+    parent.RemoveChild(&edit);
+}
