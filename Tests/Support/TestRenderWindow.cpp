@@ -62,6 +62,9 @@ std::string CTestRenderWindow::WriteScreen(const std::string& szName) const
     CHalvicImage8 img;
     if (!CopyScreen(&img))
         return std::string();
+    // The screen has no alpha: the canvas's own is left from composing and would hide what the window shows.
+    for (uint32_t i = 0; i < img.m_nTotalPixel; i++)
+        img.m_pBits[i].a = 255;
     return CFrameDriver::WritePng(img, szName);
 }
 

@@ -158,7 +158,7 @@ void CRenderWindow::OnInitDialog()
         m_pRenderThread->SetReady();
     m_timer.Start(CAPTURE_TIMER_MS);
     Raise();
-    SetFocus();
+    SetWindowFocus();
 }
 
 void CRenderWindow::SetReady()
@@ -497,6 +497,9 @@ void CRenderWindow::RaiseHelp()
 
 void CRenderWindow::SetWindowFocus()
 {
+    // A frame without child windows takes the keyboard focus on GTK only when it says it can: otherwise its client
+    // area never gets GTK's focus, and neither keys nor the input method's committed text reach the window.
+    SetCanFocus(true);
     SetFocus();
 }
 
