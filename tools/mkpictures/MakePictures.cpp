@@ -100,6 +100,19 @@ void CentredText(cairo_t* cr, const char* pszText, const char* pszFace, double d
     g_object_unref(layout);
 }
 
+// A square icon of round-capped strokes in one colour on transparent; the painter draws the shapes.
+void StrokedIcon(const std::string& szPath, int nSize, RGB colour, double dLineWidth,
+                 const std::function<void(cairo_t*)>& draw)
+{
+    Picture(szPath, nSize, nSize, false, [&](cairo_t* cr) {
+        SetColor(cr, colour);
+        cairo_set_line_width(cr, dLineWidth);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        draw(cr);
+    });
+}
+
 // ---- basic pictures ----
 
 void Frame()
@@ -377,13 +390,7 @@ const RGB MENU_GLYPH = Rgb(56, 58, 64);
 
 void MenuIcon(const char* pszFile, const std::function<void(cairo_t*)>& draw)
 {
-    Picture(g_szBasic + pszFile, 16, 16, false, [&](cairo_t* cr) {
-        SetColor(cr, MENU_GLYPH);
-        cairo_set_line_width(cr, 1.3);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        draw(cr);
-    });
+    StrokedIcon(g_szBasic + pszFile, 16, MENU_GLYPH, 1.3, draw);
 }
 
 // A curved arrow for undo (pointing left) and redo (mirrored).
@@ -552,13 +559,7 @@ void Title()
 
 void CaptionIcon(const char* pszFile, const std::function<void(cairo_t*)>& draw)
 {
-    Picture(g_szSkin + pszFile, 12, 12, false, [&](cairo_t* cr) {
-        SetColor(cr, GLYPH);
-        cairo_set_line_width(cr, 1.4);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        draw(cr);
-    });
+    StrokedIcon(g_szSkin + pszFile, 12, GLYPH, 1.4, draw);
 }
 
 // Four three-point strokes (x0, y0, x1, y1, x2, y2), one for each corner.

@@ -119,7 +119,13 @@ wxRect CEditSprite::GetTextArea() const
 bool CEditSprite::SetText(const wchar_t* pszText, bool bSelectAll)
 {
     const std::wstring szText = pszText ? pszText : L"";
-    PrepareGlyphs(szText);
+    uint32_t uMaxLen;
+    {
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        uMaxLen = m_text.GetMaxLen();
+    }
+    // Only what the box keeps of the text is rendered: at most the maximum length and the cut mark.
+    PrepareGlyphs(szText.substr(0, uMaxLen) + L"..");
     bool bDone;
     {
         std::lock_guard<std::recursive_mutex> own(m_csLock);
