@@ -54,6 +54,7 @@ bool CEditSprite::Create(CSprite* pParent, CRenderCore* pWnd, unsigned int nID, 
     if (!CSprite::Create(pParent, pWnd, nID, rect, nZOrder))
         return false;
     {
+        // A box starts afresh: the default maximum length, no filter, no text.
         std::lock_guard<std::recursive_mutex> own(m_csLock);
         m_text = CEditText([this](wchar_t ch, int* pnWidth) { return GlyphWidth(ch, pnWidth); });
     }

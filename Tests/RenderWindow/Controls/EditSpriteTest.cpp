@@ -229,7 +229,9 @@ TEST_F(EditSprite, KeyScriptsLeaveTheirTextCaretSelectionAndMessages)
             EXPECT_EQ(0, rgChanges[i].lParam);
         }
         if (!rgChanges.empty())
+        {
             EXPECT_EQ(c.szText.size(), rgChanges.back().wParam) << "the last message carries the final count";
+        }
         m_edit.SetCharLimit(EDIT_LIMIT_NONE, nullptr);
     }
 }
@@ -305,7 +307,9 @@ TEST_F(EditSprite, TypingPastTheRightEdgeKeepsTheCaretTenPixelsInside)
         const int nVisible = m_edit.GetModel().GetCaretTextX() - m_edit.GetScrollX();
         ASSERT_LT(nVisible, rcText.width) << "after " << i + 1 << " characters";
         if (m_edit.GetScrollX() > 0)
+        {
             ASSERT_GE(nVisible, rcText.width - CEditText::CARET_RIGHT_ROOM) << "after " << i + 1 << " characters";
+        }
     }
     // The 24th character first passed the 190-pixel area, then every second one: the 60th scrolled last.
     EXPECT_EQ(60 * PITCH - rcText.width + CEditText::CARET_RIGHT_ROOM, m_edit.GetScrollX());

@@ -240,9 +240,13 @@ TEST(EditText, TheCaretIsScrolledIntoViewTenPixelsInsideTheRightEdge)
         const int nVisible = text.GetCaretTextX() - text.GetScrollX();
         ASSERT_LT(nVisible, VIEW) << "after " << i + 1 << " characters";
         if (text.GetScrollX() > 0)
+        {
             ASSERT_GE(nVisible, VIEW - CEditText::CARET_RIGHT_ROOM) << "after " << i + 1 << " characters";
+        }
         else
+        {
             ASSERT_EQ((i + 1) * PITCH, nVisible);
+        }
     }
     // The 39th character scrolled (its caret at 312 stood past 98 + 214 = 312); the 40th walked 8 pixels on.
     EXPECT_EQ(39 * PITCH - VIEW + CEditText::CARET_RIGHT_ROOM, text.GetScrollX());
