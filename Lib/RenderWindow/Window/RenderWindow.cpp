@@ -487,6 +487,12 @@ void CRenderWindow::SetStandardCursor(wxStockCursor nCursor)
     SetCursor(wxCursor(nCursor));
 }
 
+void CRenderWindow::SetCustomCursor(const wxCursor& cursor)
+{
+    CRenderCore::SetCustomCursor(cursor);
+    SetCursor(cursor);
+}
+
 void CRenderWindow::RaiseHelp()
 {
     CRenderCore::RaiseHelp();

@@ -143,6 +143,7 @@ protected:
     void CaptureSystemMouse() override;
     void ReleaseSystemMouse() override;
     void SetStandardCursor(wxStockCursor nCursor) override;
+    void SetCustomCursor(const wxCursor& cursor) override;
     void RaiseHelp() override;
     void SetWindowFocus() override;
 

@@ -249,6 +249,21 @@ TEST_F(RenderWindowGui, ClickThroughTheXServerReachesTheSprite)
     EXPECT_TRUE(has("target:ldown@50,60"));
 }
 
+TEST_F(RenderWindowGui, CursorsChosenBySpritesReachTheNativeWindow)
+{
+    // A view's picture cursor shows on the screen until a stock cursor replaces it.
+    CRenderWindow* pWindow = OpenWindow(1.0);
+    ASSERT_TRUE(pWindow);
+    CRenderCore& core = *pWindow; // as the sprites reach it
+    const wxCursor picking(wxCURSOR_CROSS);
+    core.SetCustomCursor(picking);
+    EXPECT_TRUE(pWindow->GetCursor().IsSameAs(picking));
+    ASSERT_NE(core.GetCustomCursor(), nullptr);
+    core.SetStandardCursor(wxCURSOR_HAND);
+    EXPECT_FALSE(pWindow->GetCursor().IsSameAs(picking));
+    EXPECT_EQ(core.GetCustomCursor(), nullptr);
+}
+
 TEST_F(RenderWindowGui, CloseStopsRegisteredThreadsLastFirstWithoutDeadlock)
 {
     std::vector<std::string> rgStopped;
