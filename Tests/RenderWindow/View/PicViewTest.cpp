@@ -844,6 +844,8 @@ protected:
 
 TEST_F(PicViewPictureTest, BestFitAndRealSizeWithTheNavigator)
 {
+    if (!TestEnv::HasCorpus())
+        GTEST_SKIP() << "no corpus";
     CHalvicImage8 photo;
     const std::string szPath = TestEnv::CorpusDir() + "/jpeg/wuffs/harvesters.jpeg";
     ASSERT_TRUE(photo.LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str())) << szPath;
