@@ -25,30 +25,37 @@ protected:
     {
         m_pWindow = CTestRenderWindow::Open();
         ASSERT_TRUE(m_pWindow);
-        ASSERT_TRUE(m_parent.Create(nullptr, m_pWindow, 7, wxRect(100, 100, 400, 100), 20));
-        m_pWindow->AddTopSprite(&m_parent);
-        ASSERT_TRUE(m_edit.Create(&m_parent, nullptr, 8, wxRect(10, 10, 300, 24), 2, nullptr));
-        m_parent.AppendChild(&m_edit);
-        m_pWindow->Focus(&m_edit, true);
+        m_pParent = std::make_unique<TestSprites::CLogSprite>("parent", nullptr);
+        m_pEdit = std::make_unique<CEditSprite>();
+        ASSERT_TRUE(m_pParent->Create(nullptr, m_pWindow, 7, wxRect(100, 100, 400, 100), 20));
+        m_pWindow->AddTopSprite(m_pParent.get());
+        ASSERT_TRUE(m_pEdit->Create(m_pParent.get(), nullptr, 8, wxRect(10, 10, 300, 24), 2, nullptr));
+        m_pParent->AppendChild(m_pEdit.get());
+        m_pWindow->Focus(m_pEdit.get(), true);
     }
     void TearDown() override
     {
-        // The sprites leave the window before it goes, the hovered box giving up the mouse first.
-        m_edit.ReleaseMouseCapture();
-        m_parent.RemoveChild(&m_edit);
-        m_edit.Free(true);
+        // The sprites (the box with its menu) go before the window, the hovered box giving up the mouse first.
+        if (m_pEdit && m_pParent)
+        {
+            m_pEdit->ReleaseMouseCapture();
+            m_pParent->RemoveChild(m_pEdit.get());
+        }
+        m_pEdit.reset();
+        if (m_pWindow && m_pParent)
+            m_pWindow->RemoveMe(m_pParent.get());
+        m_pParent.reset();
         if (m_pWindow)
         {
-            m_pWindow->RemoveMe(&m_parent);
             m_pWindow->Close(true);
             EXPECT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
         }
     }
-    size_t Changes() const { return m_pWindow->Messages().To(&m_parent, MSG_EDIT_CHANGED).size(); }
+    size_t Changes() const { return m_pWindow->Messages().To(m_pParent.get(), MSG_EDIT_CHANGED).size(); }
 
     wxWeakRef<CTestRenderWindow> m_pWindow;
-    TestSprites::CLogSprite m_parent{"parent", nullptr};
-    CEditSprite m_edit;
+    std::unique_ptr<TestSprites::CLogSprite> m_pParent;
+    std::unique_ptr<CEditSprite> m_pEdit;
 };
 } // namespace
 
@@ -58,11 +65,11 @@ TEST_F(EditSpriteImeGui, CommittedTextArrivesAsTypedCharacters)
     // What an input method does once the user accepts a composition: one "commit" with the whole text in UTF-8.
     g_signal_emit_by_name(m_pWindow->m_imContext, "commit", u8"Привет, 世界");
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return Changes() >= 10; }));
-    EXPECT_EQ(L"Привет, 世界", m_edit.GetString());
-    EXPECT_EQ(10, m_edit.GetCaret());
+    EXPECT_EQ(L"Привет, 世界", m_pEdit->GetString());
+    EXPECT_EQ(10, m_pEdit->GetCaret());
     g_signal_emit_by_name(m_pWindow->m_imContext, "commit", u8"ü");
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return Changes() >= 11; }));
-    EXPECT_EQ(L"Привет, 世界ü", m_edit.GetString());
+    EXPECT_EQ(L"Привет, 世界ü", m_pEdit->GetString());
     // A picture for a person to look at, once the render thread has drawn the text and the window painted it.
     const uint64_t nFrames = m_pWindow->GetFrameCount();
     const uint64_t nPaints = m_pWindow->GetPaintCount();
@@ -79,12 +86,12 @@ TEST_F(EditSpriteImeGui, KeysTypedThroughTheXServerArriveAsText)
     wxUIActionSimulator sim;
     ASSERT_TRUE(sim.MouseMove(m_pWindow->ClientToScreen(wxPoint(150, 120))));
     ASSERT_TRUE(sim.MouseClick());
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return m_pWindow->GetFocus() == &m_edit; }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return m_pWindow->GetFocus() == m_pEdit.get(); }));
     ASSERT_TRUE(sim.Text("ab1"));
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return Changes() >= 3; }))
-        << "typed: \"" << m_edit.GetString() << "\"";
-    EXPECT_EQ(L"ab1", m_edit.GetString());
+        << "typed: \"" << m_pEdit->GetString() << "\"";
+    EXPECT_EQ(L"ab1", m_pEdit->GetString());
     ASSERT_TRUE(sim.Char(WXK_BACK));
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return Changes() >= 4; }));
-    EXPECT_EQ(L"ab", m_edit.GetString());
+    EXPECT_EQ(L"ab", m_pEdit->GetString());
 }
