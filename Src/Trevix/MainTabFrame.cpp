@@ -115,23 +115,7 @@ void CSMainTabFrame::RemoveAlbumPageButton()
 
 void CSMainTabFrame::GetPageTitlePos(int nIndex, int* pLeft, int* pRight)
 {
-    if (nIndex < 0)
-    {
-        if (pLeft)
-            *pLeft = -1;
-        if (pRight)
-            *pRight = -1;
-        return;
-    }
-    if (nIndex >= GetPageCount())
-        return;
-    int nSum = 0;
-    for (int i = 0; i < nIndex; i++)
-        nSum += static_cast<int>(m_rgPages[i]->GetTitlePicture().m_nWidth) + MAIN_SLOT_PADDING;
-    if (pLeft)
-        *pLeft = nSum;
-    if (pRight)
-        *pRight = nSum + static_cast<int>(m_rgPages[nIndex]->GetTitlePicture().m_nWidth) + MAIN_SLOT_PADDING;
+    GetPaddedTitlePos(nIndex, MAIN_SLOT_PADDING, pLeft, pRight);
 }
 
 void CSMainTabFrame::UpdateButtons()

@@ -618,6 +618,11 @@ void CSTabFrame::RedrawTitlePart(unsigned int /*now*/, int nProgress)
 
 void CSTabFrame::GetPageTitlePos(int nIndex, int* pLeft, int* pRight)
 {
+    GetPaddedTitlePos(nIndex, SLOT_PADDING, pLeft, pRight);
+}
+
+void CSTabFrame::GetPaddedTitlePos(int nIndex, int nPadding, int* pLeft, int* pRight)
+{
     if (nIndex < 0)
     {
         if (pLeft)
@@ -630,11 +635,11 @@ void CSTabFrame::GetPageTitlePos(int nIndex, int* pLeft, int* pRight)
         return;
     int nSum = 0;
     for (int i = 0; i < nIndex; i++)
-        nSum += static_cast<int>(m_rgPages[i]->GetTitlePicture().m_nWidth) + SLOT_PADDING;
+        nSum += static_cast<int>(m_rgPages[i]->GetTitlePicture().m_nWidth) + nPadding;
     if (pLeft)
         *pLeft = nSum;
     if (pRight)
-        *pRight = nSum + static_cast<int>(m_rgPages[nIndex]->GetTitlePicture().m_nWidth) + SLOT_PADDING;
+        *pRight = nSum + static_cast<int>(m_rgPages[nIndex]->GetTitlePicture().m_nWidth) + nPadding;
 }
 
 void CSTabFrame::UpdateButtons()

@@ -148,6 +148,9 @@ public:
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
 
 protected:
+    // GetPageTitlePos for slots of title width + nPadding: the one walk over the titles that frames with their own
+    // slot padding share.
+    void GetPaddedTitlePos(int nIndex, int nPadding, int* pLeft, int* pRight);
     // The page area for the current size and strip rows, recomputed into m_rectPageArea.
     void UpdatePageArea();
     // The scroll buttons at their places for the current width and strip top.
