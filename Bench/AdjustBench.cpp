@@ -8,6 +8,7 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
+#include "Bench/Common/PeerSession.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Adjust/AutoLevel.h"
@@ -180,9 +181,6 @@ GeglColor* Colour(const CPixel16& px)
 
 int Run()
 {
-#ifdef TREVIX_HAVE_VIPS
-    vips_cache_set_max(0); // every run is timed afresh
-#endif
 #ifdef TREVIX_HAVE_GEGL
     g_object_set(gegl_config(), "threads", BenchReport::ThreadCount(), nullptr);
 #endif
@@ -205,7 +203,6 @@ int Run()
         return a;
     };
 #ifdef TREVIX_HAVE_MAGICK
-    MagickCoreGenesis(nullptr, MagickFalse);
     Image* pMagickPhoto = ImagePeers::MagickImageOf(photo);
     if (!pMagickPhoto)
         return 1;
@@ -414,7 +411,6 @@ int Run()
     }
 #ifdef TREVIX_HAVE_MAGICK
     DestroyImage(pMagickPhoto);
-    MagickCoreTerminus();
 #endif
     return 0;
 }
@@ -422,19 +418,8 @@ int Run()
 
 int main(int argc, char** argv)
 {
-#ifdef TREVIX_HAVE_VIPS
-    if (VIPS_INIT(argv[0]))
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
         return 1;
-#endif
-#ifdef TREVIX_HAVE_GEGL
-    gegl_init(&argc, &argv);
-#endif
-    const int nResult = BenchMain::RunOnHelperPool(argc, argv, Run);
-#ifdef TREVIX_HAVE_GEGL
-    gegl_exit();
-#endif
-#ifdef TREVIX_HAVE_VIPS
-    vips_shutdown();
-#endif
-    return nResult;
+    return BenchMain::RunOnHelperPool(argc, argv, Run);
 }

@@ -11,7 +11,9 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/ImageScore.h"
+#include "Bench/Common/PeerSession.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Filters/AddSomething.h"
@@ -182,15 +184,10 @@ double MagickRun(const CHalvicImage8& grey, F fnOp, CHalvicImage8* pOut)
 {
     auto once = [&](CHalvicImage8* pResult) {
         ExceptionInfo* pException = AcquireExceptionInfo();
-        Image* pImage =
-            ConstituteImage(grey.m_nWidth, grey.m_nHeight, "BGRA", CharPixel, grey.m_pBits, pException);
+        Image* pImage = ImagePeers::MagickImageOf(grey);
         Image* pResult8 = pImage != nullptr ? fnOp(pImage, pException) : nullptr;
         if (pResult8 != nullptr && pResult != nullptr)
-        {
-            pResult->Create(grey.m_nWidth, grey.m_nHeight);
-            ExportImagePixels(pResult8, 0, 0, grey.m_nWidth, grey.m_nHeight, "BGRA", CharPixel, pResult->m_pBits,
-                              pException);
-        }
+            ImagePeers::MagickPixels(pResult8, pResult);
         if (pResult8 != nullptr && pResult8 != pImage)
             DestroyImage(pResult8);
         if (pImage != nullptr)
@@ -411,20 +408,17 @@ void SketchCase(CHalvicImage16& photo)
     PrintScore("opencv pencilSketch", dCvMs, "", 0);
 #ifdef TREVIX_HAVE_GMIC
     {
-        BenchProcess::CSharedBlock block(sizeof(double));
-        auto* pMs = static_cast<double*>(block.Data());
-        const auto result = BenchProcess::RunInChild(
-            [&] {
+        const auto timing = BenchProcess::TimeInChild(
+            [&](void*) {
                 const auto t0 = std::chrono::steady_clock::now();
                 if (!RunGmicPencil(photo8))
-                    return false;
-                *pMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-                return true;
+                    return -1.0;
+                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             },
-            PEER_LIMIT_MS);
-        if (result == BenchProcess::CHILD_RESULT::FINISHED)
-            dGmicMs = *pMs;
-        else if (result == BenchProcess::CHILD_RESULT::TIMED_OUT)
+            0, nullptr, PEER_LIMIT_MS);
+        if (timing.nResult == BenchProcess::CHILD_RESULT::FINISHED)
+            dGmicMs = timing.dMs;
+        else if (timing.nResult == BenchProcess::CHILD_RESULT::TIMED_OUT)
             std::printf("  gmic pencilbw stopped after %.0f ms\n", PEER_LIMIT_MS);
     }
 #endif
@@ -473,9 +467,6 @@ int Run()
 #ifdef TREVIX_HAVE_OPENCV
     cv::setNumThreads(PEER_THREADS);
 #endif
-#ifdef TREVIX_HAVE_MAGICK
-    MagickCoreGenesis(nullptr, MagickFalse);
-#endif
     const std::string szPath = BenchCorpus::Dir() + "/" + PHOTO;
     CHalvicImage8 photo8;
     if (!photo8.LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str()))
@@ -491,14 +482,14 @@ int Run()
     FringeCase(photo);
     SketchCase(photo);
     OldPhotoCase(photo);
-#ifdef TREVIX_HAVE_MAGICK
-    MagickCoreTerminus();
-#endif
     return 0;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
+        return 1;
     return BenchMain::RunOnHelperPool(argc, argv, Run);
 }

@@ -6,6 +6,7 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
+#include "Bench/Common/PeerSession.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/StripRunner.h"
@@ -453,13 +454,8 @@ int Run()
 
 int main(int argc, char** argv)
 {
-#ifdef TREVIX_HAVE_VIPS
-    if (VIPS_INIT(argv[0]))
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
         return 1;
-#endif
-    const int nResult = BenchMain::RunOnHelperPool(argc, argv, Run);
-#ifdef TREVIX_HAVE_VIPS
-    vips_shutdown();
-#endif
-    return nResult;
+    return BenchMain::RunOnHelperPool(argc, argv, Run);
 }

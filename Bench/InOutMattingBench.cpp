@@ -5,6 +5,7 @@
 // time, the peak working memory (peak resident set minus the resident set before the run) and SAD against the truth.
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/MattingPeers.h"
+#include "Bench/Common/PeerSession.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Matting/InOut/MattingAccelerator.h"
@@ -238,13 +239,10 @@ BENCHMARK(BM_InOutMatting)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-#ifdef TREVIX_HAVE_GEGL
-    gegl_init(&argc, &argv);
-#endif
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-#ifdef TREVIX_HAVE_GEGL
-    gegl_exit();
-#endif
     return 0;
 }

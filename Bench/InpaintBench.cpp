@@ -322,17 +322,10 @@ RESULT RunGmic(const CHalvicImage8& photo, const std::vector<uint8_t>& rgRegion)
     }
     // G'MIC's patch inpainting does not look at its abort flag, so it runs in a child process that is killed after
     // GMIC_LIMIT_MS; the peer is then reported as slower than the limit. The child hands back its time and pixels.
-    struct CHILD_OUT
-    {
-        double dMs;
-    };
-    BenchProcess::CSharedBlock outBlock(sizeof(CHILD_OUT) + nPlane * sizeof(CPixel8));
-    if (!outBlock.IsValid())
-        return res; // dMs -1: missing
-    auto* pOut = static_cast<CHILD_OUT*>(outBlock.Data());
-    auto* pPixels = reinterpret_cast<CPixel8*>(pOut + 1);
-    const BenchProcess::CHILD_RESULT result = BenchProcess::RunInChild(
-        [&] {
+    CHalvicImage8 out;
+    out.Create(W, H);
+    const BenchProcess::CHILD_TIMING timing = BenchProcess::TimeInChild(
+        [&](void* pShared) {
             const auto t0 = std::chrono::steady_clock::now();
             try
             {
@@ -344,28 +337,22 @@ RESULT RunGmic(const CHalvicImage8& photo, const std::vector<uint8_t>& rgRegion)
             {
                 std::printf("  gmic failed: %s\n", e.what());
                 std::fflush(stdout);
-                return false;
+                return -1.0;
             }
-            pOut->dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const double dMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            auto* pPixels = static_cast<CPixel8*>(pShared);
             auto clamp = [](float v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v + 0.5f)); };
             for (size_t i = 0; i < nPlane; i++)
                 pPixels[i] = CPixel8(clamp(images[0]._data[i]), clamp(images[0]._data[nPlane + i]),
                                      clamp(images[0]._data[2 * nPlane + i]), 255);
-            return true;
+            return dMs;
         },
-        GMIC_LIMIT_MS);
-    if (result == BenchProcess::CHILD_RESULT::TIMED_OUT)
-    {
-        res.dMs = GMIC_LIMIT_MS;
-        res.bStopped = true; // counts with the limit as its time, and has no score
+        nPlane * sizeof(CPixel8), out.m_pBits, GMIC_LIMIT_MS);
+    res.dMs = timing.dMs;                                                   // -1 when it failed: missing
+    res.bStopped = timing.nResult == BenchProcess::CHILD_RESULT::TIMED_OUT; // the limit as its time, and no score
+    if (timing.nResult != BenchProcess::CHILD_RESULT::FINISHED)
         return res;
-    }
-    if (result == BenchProcess::CHILD_RESULT::FAILED)
-        return res;
-    res.dMs = pOut->dMs;
-    CHalvicImage8 out;
-    out.Create(W, H);
-    std::copy(pPixels, pPixels + nPlane, out.m_pBits);
     res.score = Score(out, photo, rgRegion);
     return res;
 }

@@ -10,6 +10,7 @@
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImageScore.h"
+#include "Bench/Common/PeerSession.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Filters/NoiseReductionNLM.h"
@@ -140,33 +141,22 @@ SCORED RunPeer(const PEER& peer, const CHalvicImage8& in, double dSetting, const
     }
     else
     {
-        BenchProcess::CSharedBlock block(sizeof(double) + size_t(in.m_nTotalPixel) * sizeof(CPixel8));
-        if (!block.IsValid())
-            return s;
-        auto* pMs = static_cast<double*>(block.Data());
-        auto* pPixels = reinterpret_cast<CPixel8*>(pMs + 1);
-        const auto result = BenchProcess::RunInChild(
-            [&] {
+        const auto timing = BenchProcess::TimeInChild(
+            [&](void* pShared) {
                 CHalvicImage8 childOut;
                 childOut.Create(in.m_nWidth, in.m_nHeight);
                 const auto t0 = std::chrono::steady_clock::now();
                 if (!peer.fnRun(in, dSetting, childOut))
-                    return false;
-                *pMs = ElapsedMs(t0);
-                std::copy(childOut.m_pBits, childOut.m_pBits + childOut.m_nTotalPixel, pPixels);
-                return true;
+                    return -1.0;
+                const double dMs = ElapsedMs(t0);
+                std::copy(childOut.m_pBits, childOut.m_pBits + childOut.m_nTotalPixel, static_cast<CPixel8*>(pShared));
+                return dMs;
             },
-            PEER_LIMIT_MS);
-        if (result == BenchProcess::CHILD_RESULT::TIMED_OUT)
-        {
-            s.dMs = PEER_LIMIT_MS;
-            s.bStopped = true;
+            size_t(in.m_nTotalPixel) * sizeof(CPixel8), out.m_pBits, PEER_LIMIT_MS);
+        s.dMs = timing.dMs;
+        s.bStopped = timing.nResult == BenchProcess::CHILD_RESULT::TIMED_OUT;
+        if (timing.nResult != BenchProcess::CHILD_RESULT::FINISHED)
             return s;
-        }
-        if (result != BenchProcess::CHILD_RESULT::FINISHED)
-            return s;
-        s.dMs = *pMs;
-        std::copy(pPixels, pPixels + in.m_nTotalPixel, out.m_pBits);
     }
     s.dPsnr = ImageScore::Psnr(out, clean);
     s.dSsim = ImageScore::Ssim(out, clean);
@@ -278,7 +268,6 @@ int Run()
     cv::setNumThreads(PEER_THREADS);
 #endif
 #ifdef TREVIX_HAVE_GEGL
-    gegl_init(nullptr, nullptr);
     g_object_set(gegl_config(), "threads", PEER_THREADS, nullptr);
 #endif
     const std::string szPath = BenchCorpus::Dir() + "/" + PHOTO;
@@ -372,14 +361,14 @@ int Run()
             std::printf("  PSNR: ours best %.2f dB, proposed %.2f dB, best peer %.2f dB (ours - peer %+.2f dB)\n",
                         best.dPsnr, proposed.dPsnr, dBestPeerPsnr, best.dPsnr - dBestPeerPsnr);
     }
-#ifdef TREVIX_HAVE_GEGL
-    gegl_exit();
-#endif
     return 0;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
+        return 1;
     return BenchMain::RunOnHelperPool(argc, argv, Run);
 }

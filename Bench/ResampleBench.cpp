@@ -10,6 +10,7 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
+#include "Bench/Common/PeerSession.h"
 #include "Lib/ImageCore/FastResample.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
@@ -652,13 +653,6 @@ void RunCase(const std::string& szLabel, const std::function<bool(CHalvicImage16
 
 int Run()
 {
-#ifdef TREVIX_HAVE_VIPS
-    // Every run is timed afresh, not answered from vips's operation cache.
-    vips_cache_set_max(0);
-#endif
-#ifdef TREVIX_HAVE_MAGICK
-    MagickCoreGenesis(nullptr, MagickFalse);
-#endif
     auto pPhoto = MakePhoto();
     if (!pPhoto)
         return 1;
@@ -708,26 +702,18 @@ int Run()
                                           CImageSize::CUBIC_C);
             },
             enlargePeers, rgszMissing.data(), nMissing, &original);
-#ifdef TREVIX_HAVE_MAGICK
-    MagickCoreTerminus();
-#endif
     return 0;
 }
 } // namespace ImageSizeBench
 
 int main(int argc, char** argv)
 {
-#ifdef TREVIX_HAVE_VIPS
-    if (VIPS_INIT(argv[0]))
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
         return 1;
-#endif
     BenchMain::RunCasesThenSummary(argc, argv, [] {
         Compare("FastSubSampleResize n=2 24MP->512", SUBSAMPLE_LONG_SIDE, OursSubSample, /*bSubSample=*/true);
         Compare("FastThumbShrink 24MP->256", THUMB_LONG_SIDE, OursThumb, /*bSubSample=*/false);
     });
-    const int nImageSize = BenchMain::RunOnHelperPool(argc, argv, ImageSizeBench::Run);
-#ifdef TREVIX_HAVE_VIPS
-    vips_shutdown();
-#endif
-    return nImageSize;
+    return BenchMain::RunOnHelperPool(argc, argv, ImageSizeBench::Run);
 }

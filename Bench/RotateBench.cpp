@@ -12,6 +12,7 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
+#include "Bench/Common/PeerSession.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -535,12 +536,6 @@ void BenchShadow()
 
 int Run()
 {
-#ifdef TREVIX_HAVE_VIPS
-    vips_cache_set_max(0); // every run is timed afresh
-#endif
-#ifdef TREVIX_HAVE_MAGICK
-    MagickCoreGenesis(nullptr, MagickFalse);
-#endif
     auto photo = SyntheticPhoto::Make16(WIDTH, HEIGHT, 7);
     if (!photo)
         return 1;
@@ -549,22 +544,14 @@ int Run()
     photo.reset();
     BenchRedEye();
     BenchShadow();
-#ifdef TREVIX_HAVE_MAGICK
-    MagickCoreTerminus();
-#endif
     return 0;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-#ifdef TREVIX_HAVE_VIPS
-    if (VIPS_INIT(argv[0]))
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
         return 1;
-#endif
-    const int nResult = BenchMain::RunOnHelperPool(argc, argv, Run);
-#ifdef TREVIX_HAVE_VIPS
-    vips_shutdown();
-#endif
-    return nResult;
+    return BenchMain::RunOnHelperPool(argc, argv, Run);
 }

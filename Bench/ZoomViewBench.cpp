@@ -7,6 +7,7 @@
 // first (mean absolute difference per channel).
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/PeerSession.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Lib/RenderWindow/View/ZoomableView.h"
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
@@ -151,7 +152,6 @@ void Summary()
     if (!photo.m_pBits || !canvas.Create(VIEW_WIDTH, VIEW_HEIGHT))
         return;
 #ifdef TREVIX_HAVE_VIPS
-    vips_cache_set_max(0);
     std::printf("ours runs on 1 thread (the render thread's), vips on %d\n", vips_concurrency_get());
 #endif
     for (double dRatio : RATIOS)
@@ -193,14 +193,9 @@ void Summary()
 
 int main(int argc, char** argv)
 {
-#ifdef TREVIX_HAVE_VIPS
-    if (VIPS_INIT(argv[0]))
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
         return 1;
-#endif
     PrepareBlendingTable();
-    const int nResult = BenchMain::RunCasesThenSummary(argc, argv, Summary);
-#ifdef TREVIX_HAVE_VIPS
-    vips_shutdown();
-#endif
-    return nResult;
+    return BenchMain::RunCasesThenSummary(argc, argv, Summary);
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -86,5 +87,31 @@ CHILD_RESULT RunInChild(const std::function<bool()>& fn, double dLimitMs)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+CHILD_TIMING TimeInChild(const std::function<double(void* pShared)>& fnPeer, size_t nOutBytes, void* pOut,
+                         double dLimitMs)
+{
+    CHILD_TIMING timing;
+    // The child's time goes first, its result after it.
+    CSharedBlock block(sizeof(double) + nOutBytes);
+    if (!block.IsValid())
+        return timing;
+    auto* pMs = static_cast<double*>(block.Data());
+    timing.nResult = RunInChild(
+        [&] {
+            *pMs = fnPeer(pMs + 1);
+            return *pMs >= 0;
+        },
+        dLimitMs);
+    if (timing.nResult == CHILD_RESULT::TIMED_OUT)
+        timing.dMs = dLimitMs;
+    else if (timing.nResult == CHILD_RESULT::FINISHED)
+    {
+        timing.dMs = *pMs;
+        if (pOut != nullptr && nOutBytes > 0)
+            std::memcpy(pOut, pMs + 1, nOutBytes);
+    }
+    return timing;
 }
 } // namespace BenchProcess

@@ -40,4 +40,18 @@ enum class CHILD_RESULT
 // Runs fn in a forked child and waits at most dLimitMs for it; a child still running then is killed. The child sees
 // a copy of the parent's memory: its results come back through CSharedBlocks made before the call.
 CHILD_RESULT RunInChild(const std::function<bool()>& fn, double dLimitMs);
+
+// A peer timed in a forked child (RunInChild): its result, and its time - the child's own measure when it finished,
+// dLimitMs when it was stopped, -1 when it failed.
+struct CHILD_TIMING
+{
+    CHILD_RESULT nResult = CHILD_RESULT::FAILED;
+    double dMs = -1;
+};
+
+// Runs fnPeer in a forked child killed after dLimitMs. fnPeer gets nOutBytes of memory shared with the parent for
+// its result and returns the time of the part it measures (ms), or a negative value when the peer failed. When the
+// child finished, its bytes are copied to pOut (which may be null when nOutBytes is 0).
+CHILD_TIMING TimeInChild(const std::function<double(void* pShared)>& fnPeer, size_t nOutBytes, void* pOut,
+                         double dLimitMs);
 } // namespace BenchProcess

@@ -63,5 +63,24 @@ bool MagickSamples(Image* pImage, SAMPLES* pOut)
     DestroyExceptionInfo(pException);
     return bOk;
 }
+
+Image* MagickImageOf(const CHalvicImage8& img)
+{
+    ExceptionInfo* pException = AcquireExceptionInfo();
+    Image* pImage = ConstituteImage(img.m_nWidth, img.m_nHeight, "BGRA", CharPixel, img.m_pBits, pException);
+    DestroyExceptionInfo(pException);
+    return pImage;
+}
+
+bool MagickPixels(Image* pImage, CHalvicImage8* pOut)
+{
+    if (!pImage || !pOut->Create(static_cast<uint32_t>(pImage->columns), static_cast<uint32_t>(pImage->rows)))
+        return false;
+    ExceptionInfo* pException = AcquireExceptionInfo();
+    const bool bOk = ExportImagePixels(pImage, 0, 0, pImage->columns, pImage->rows, "BGRA", CharPixel, pOut->m_pBits,
+                                       pException) == MagickTrue;
+    DestroyExceptionInfo(pException);
+    return bOk;
+}
 #endif
 } // namespace ImagePeers

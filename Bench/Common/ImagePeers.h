@@ -38,5 +38,8 @@ bool VipsRun16(const CHalvicImage16& img, const std::function<VipsImage*(VipsIma
 Image* MagickImageOf(const CHalvicImage16& img);
 // The whole of pImage as B, G, R, A 16-bit samples; false on failure.
 bool MagickSamples(Image* pImage, SAMPLES* pOut);
+// The same two for 8-bit pictures: ours as B, G, R, A chars, and pImage's pixels into pOut (created at its size).
+Image* MagickImageOf(const CHalvicImage8& img);
+bool MagickPixels(Image* pImage, CHalvicImage8* pOut);
 #endif
 } // namespace ImagePeers
