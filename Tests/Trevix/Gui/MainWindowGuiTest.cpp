@@ -26,11 +26,10 @@
 #include "Src/Trevix/Settings/GlobalData.h"
 #include "Src/Trevix/Settings/NativeNotice.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/RenderWindow/Window/Gui/GuiPump.h"
+#include "Tests/Support/TestRenderWindow.h"
 #include "Tests/Trevix/ShellFixture.h"
 #include "Tests/Trevix/StandInPages.h"
 
-using GuiPump::PumpUntil;
 
 namespace
 {
@@ -78,7 +77,7 @@ protected:
         if (m_pWindow)
         {
             m_pWindow->Close(true);
-            EXPECT_TRUE(PumpUntil([this] { return !m_pWindow; })) << "the window closed";
+            EXPECT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; })) << "the window closed";
         }
         EXPECT_EQ(nullptr, g_AThread) << "the worker stopped with the window";
         g_App.m_bLog = false;
@@ -135,7 +134,7 @@ protected:
     // Waits for the tenth tick, after which the timer stops for good.
     ::testing::AssertionResult WaitForLastTick()
     {
-        if (!PumpUntil([this] { return m_pWindow && m_pWindow->GetStartupTicks() >= COrvaneDlg::STARTUP_LAST_TICK; }))
+        if (!CTestRenderWindow::PumpUntil([this] { return m_pWindow && m_pWindow->GetStartupTicks() >= COrvaneDlg::STARTUP_LAST_TICK; }))
             return ::testing::AssertionFailure() << "ticks so far: " << (m_pWindow ? m_pWindow->GetStartupTicks() : -1);
         return ::testing::AssertionSuccess();
     }
@@ -177,7 +176,7 @@ TEST_F(MainWindowGui, AlbumModeStartsWithTheAlbumAndRunsTheTicks)
 
         if (nMode == 0)
         {
-            ASSERT_TRUE(PumpUntil([&] { return pWindow->GetPaintCount() > 0; }));
+            ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetPaintCount() > 0; }));
             const std::string szDir = TestEnv::BuildDir() + "/Trevix";
             std::filesystem::create_directories(szDir);
             CHalvicImage8 screen;
@@ -186,7 +185,7 @@ TEST_F(MainWindowGui, AlbumModeStartsWithTheAlbumAndRunsTheTicks)
             EXPECT_TRUE(screen.SaveToFile(std::wstring(szShot.begin(), szShot.end()).c_str(), false));
         }
         pWindow->Close(true);
-        ASSERT_TRUE(PumpUntil([this] { return !m_pWindow; }));
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
         std::filesystem::remove(m_szLog);
     }
 }
@@ -199,7 +198,7 @@ TEST_F(MainWindowGui, PluginModeStartsWithoutAlbum)
     EXPECT_EQ(0, pWindow->GetMainTabFrame().GetPageCount());
     EXPECT_FALSE(pWindow->GetMainTabFrame().HasAlbumPage());
     EXPECT_FALSE(pWindow->GetMainTabFrame().GetGoAlbumButton().m_bVisible.load());
-    ASSERT_TRUE(PumpUntil([&] { return m_pFactory->m_rgCalls.size() == 3; }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pFactory->m_rgCalls.size() == 3; }));
     EXPECT_EQ((std::vector<std::string>{"tools", "edit-plugin:/nowhere/hand.tmp", "crash"}), m_pFactory->m_rgCalls)
         << "no album page, no scan thread";
     EXPECT_EQ((std::vector<std::string>{"Main Window inited, childs created.", "Image Core Init OK", "Menu Init OK",
@@ -214,11 +213,11 @@ TEST_F(MainWindowGui, MaskModesHandTheLayerToTheMattingRoad)
         SCOPED_TRACE(nMode);
         COrvaneDlg* pWindow = Open(nMode);
         ASSERT_TRUE(pWindow);
-        ASSERT_TRUE(PumpUntil([&] { return pWindow->GetInitOtherDataRuns() == 1; }));
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetInitOtherDataRuns() == 1; }));
         EXPECT_EQ((std::vector<std::string>{"tools", "mask-plugin:" + std::to_string(nMode), "crash"}),
                   m_pFactory->m_rgCalls);
         pWindow->Close(true);
-        ASSERT_TRUE(PumpUntil([this] { return !m_pWindow; }));
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
     }
 }
 
@@ -229,7 +228,7 @@ TEST_F(MainWindowGui, AlbumBuildMissingStartsWithoutIt)
     EXPECT_FALSE(pWindow->IsBeingDeleted());
     EXPECT_EQ(nullptr, pWindow->GetAlbumPage());
     EXPECT_FALSE(pWindow->GetMainTabFrame().HasAlbumPage());
-    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetInitOtherDataRuns() == 1; }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetInitOtherDataRuns() == 1; }));
     EXPECT_EQ((std::vector<std::string>{"album", "tools", "crash"}), m_pFactory->m_rgCalls);
 }
 
@@ -255,7 +254,7 @@ TEST_F(MainWindowGui, TickOneRunsOnceWhileAModalLoopInsideItDeliversTheOtherTick
         };
     });
     ASSERT_TRUE(pWindow);
-    ASSERT_TRUE(PumpUntil([&] { return bLoopEnded; }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return bLoopEnded; }));
     EXPECT_EQ(COrvaneDlg::STARTUP_LAST_TICK, nTicksInLoop);
     EXPECT_EQ(1, pWindow->GetInitOtherDataRuns());
     EXPECT_FALSE(pWindow->IsStartupTimerRunning());
@@ -299,7 +298,7 @@ TEST_F(MainWindowGui, TempFolderNeedsOneGibibyte)
             EXPECT_EQ(std::vector<wxString>{wxS("Not enough disk space to store temp files")}, m_rgNotices);
             EXPECT_EQ(nullptr, pWindow->GetAlbumPage()) << "no child was made";
         }
-        ASSERT_TRUE(PumpUntil([this] { return !m_pWindow; })) << "a forced close ends the window";
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; })) << "a forced close ends the window";
     }
 }
 
@@ -320,11 +319,11 @@ TEST_F(MainWindowGui, FileToOpenAtStartGoesByItsExtension)
         SCOPED_TRACE(c.pszPath);
         COrvaneDlg* pWindow = Open(10, c.pszPath);
         ASSERT_TRUE(pWindow);
-        ASSERT_TRUE(PumpUntil([&] { return pWindow->GetInitOtherDataRuns() == 1; }));
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetInitOtherDataRuns() == 1; }));
         ASSERT_FALSE(m_pFactory->m_rgCalls.empty());
         EXPECT_EQ(c.pszCall, m_pFactory->m_rgCalls.back());
         pWindow->Close(true);
-        ASSERT_TRUE(PumpUntil([this] { return !m_pWindow; }));
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
     }
 }
 
@@ -342,7 +341,7 @@ TEST_F(MainWindowGui, ResizeChildPlacesTheTabFrameAndTheHelpButton)
     }
     // And the window's own layout follows its canvas.
     pWindow->SetSize(0, 0, 1200, 800);
-    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetCanvasSize() == wxSize(1200, 800); }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetCanvasSize() == wxSize(1200, 800); }));
     EXPECT_EQ(wxRect(2, 40, 1196, 758), pWindow->GetMainTabFrame().m_rectInParent);
 }
 
@@ -351,13 +350,13 @@ TEST_F(MainWindowGui, HelpButtonOpensTheManual)
     COrvaneDlg* pWindow = Open(0);
     ASSERT_TRUE(pWindow);
     pWindow->GetHelpButton().Click();
-    ASSERT_TRUE(PumpUntil([&] { return !m_rgLaunched.empty(); }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_rgLaunched.empty(); }));
     EXPECT_EQ(wxString(g_Data.m_szAppPath) + "/Trevix 8_Pro_User_Manual .pdf", m_rgLaunched[0]);
     EXPECT_TRUE(m_rgNotices.empty());
 
     m_bLaunchWorks = false;
     pWindow->GetHelpButton().Click();
-    ASSERT_TRUE(PumpUntil([&] { return !m_rgNotices.empty(); }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_rgNotices.empty(); }));
     EXPECT_EQ(wxString("Shell Execute returns error."), m_rgNotices[0]);
 }
 

@@ -25,11 +25,10 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 #include "Tests/RenderWindow/Core/TestSprites.h"
-#include "Tests/RenderWindow/Window/Gui/GuiPump.h"
+#include "Tests/Support/TestRenderWindow.h"
 
 using TestSprites::CLogSprite;
 
-using GuiPump::PumpUntil;
 
 namespace
 {
@@ -99,7 +98,7 @@ protected:
         if (m_pFrame)
         {
             m_pFrame->Destroy();
-            PumpUntil([this] { return !m_pFrame; });
+            CTestRenderWindow::PumpUntil([this] { return !m_pFrame; });
         }
     }
     std::vector<SPRITE_MES> Commands()
@@ -311,7 +310,7 @@ protected:
         if (m_pWindow)
         {
             m_pWindow->Close(true);
-            PumpUntil([this] { return !m_pWindow; });
+            CTestRenderWindow::PumpUntil([this] { return !m_pWindow; });
         }
     }
     CRenderWindow* OpenWindow()
@@ -381,14 +380,14 @@ TEST_F(MenuRenderWindowGui, KeysAloneChooseAndAnOutsidePressIsHandedOnByTheTimer
         return rg;
     };
     ASSERT_TRUE(PopupMenu(pWindow, &menu, wxPoint(50, 50), true, true, &owner));
-    ASSERT_TRUE(PumpUntil([&] { return menu.GetAnimationState() == CSMenu::ANIM_NONE; }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return menu.GetAnimationState() == CSMenu::ANIM_NONE; }));
     key(WXK_DOWN);
     key(WXK_DOWN);
     key(WXK_RIGHT);
     ASSERT_EQ(pWindow->GetFocus(), &sub);
-    ASSERT_TRUE(PumpUntil([&] { return sub.GetAnimationState() == CSMenu::ANIM_NONE; }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return sub.GetAnimationState() == CSMenu::ANIM_NONE; }));
     key(WXK_RETURN);
-    ASSERT_TRUE(PumpUntil([&] { return !commands().empty(); }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !commands().empty(); }));
     EXPECT_EQ(commands(), (std::vector<uint64_t>{11}));
     EXPECT_TRUE(pWindow->GetPopups().empty());
 
@@ -401,7 +400,7 @@ TEST_F(MenuRenderWindowGui, KeysAloneChooseAndAnOutsidePressIsHandedOnByTheTimer
     pWindow->GetEventHandler()->ProcessEvent(press);
     EXPECT_FALSE(menu.IsVisible(false));
     EXPECT_EQ(pWindow->GetPendingCallCount(), 1u);
-    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetPendingCallCount() == 0; }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetPendingCallCount() == 0; }));
     // Only what reached the press's point: the X server may report the real pointer meanwhile.
     std::vector<std::string> rgAt;
     for (const std::string& sz : log)

@@ -12,7 +12,7 @@
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/Core/TestSprites.h"
-#include "Tests/RenderWindow/Window/Gui/GuiPump.h"
+#include "Tests/Support/TestRenderWindow.h"
 #include "Tests/RenderWindow/Resource/ResourceFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,6 @@
 using TestSprites::CLogSprite;
 using TestSprites::CSolidSprite;
 
-using GuiPump::PumpUntil;
 
 namespace
 {
@@ -148,7 +147,7 @@ protected:
         if (m_pWindow)
         {
             m_pWindow->Close(true);
-            PumpUntil([this] { return !m_pWindow; });
+            CTestRenderWindow::PumpUntil([this] { return !m_pWindow; });
         }
         SetNativeNoticeHandler(NativeNoticeHandler());
     }
@@ -175,7 +174,7 @@ protected:
         m_pWindow->OnInitDialog();
         m_pWindow->SetReady();
         const wxSize size = m_pWindow->GetClientSize();
-        if (!PumpUntil([&] {
+        if (!CTestRenderWindow::PumpUntil([&] {
                 const double d = m_pWindow->GetDisplayScale();
                 return m_pWindow->GetFrameCount() > 0 &&
                        m_pWindow->GetCanvasSize() == wxSize(static_cast<int>(size.x / d), static_cast<int>(size.y / d));
@@ -184,11 +183,11 @@ protected:
         // One more frame after the size settled, then a paint after it.
         const uint64_t nFrames = m_pWindow->GetFrameCount();
         m_pWindow->ResetUpdate();
-        if (!PumpUntil([&] { return m_pWindow->GetFrameCount() > nFrames; }))
+        if (!CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetFrameCount() > nFrames; }))
             return ::testing::AssertionFailure() << "no frame after the size settled";
         const uint64_t nPaints = m_pWindow->GetPaintCount();
         m_pWindow->Refresh(false);
-        if (!PumpUntil([&] { return m_pWindow->GetPaintCount() > nPaints; }))
+        if (!CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetPaintCount() > nPaints; }))
             return ::testing::AssertionFailure() << "no paint";
         wxTheApp->Yield(true);
         return ::testing::AssertionSuccess();
@@ -226,7 +225,7 @@ TEST_F(RenderWindowGui, ShowsTheComposedCanvasOnTheScreen)
         EXPECT_EQ(CPixel8(250, 120, 10, 255), screen.GetPixel(x, y));
 
         pWindow->Close(true);
-        ASSERT_TRUE(PumpUntil([this] { return !m_pWindow; }));
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
     }
 }
 
@@ -239,13 +238,13 @@ TEST_F(RenderWindowGui, ClickThroughTheXServerReachesTheSprite)
     ASSERT_TRUE(target.Create(nullptr, pWindow, 7, wxRect(100, 100, 200, 150), 20));
     pWindow->AddTopSprite(&target);
     ASSERT_TRUE(StartAndShowFrame());
-    ASSERT_TRUE(PumpUntil([&] { return pWindow->IsActivatedWindow(); })) << "the window never became active";
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); })) << "the window never became active";
 
     wxUIActionSimulator sim;
     ASSERT_TRUE(sim.MouseMove(pWindow->ClientToScreen(wxPoint(150, 160))));
     ASSERT_TRUE(sim.MouseClick());
     auto has = [&](const std::string& sz) { return std::find(rgLog.begin(), rgLog.end(), sz) != rgLog.end(); };
-    ASSERT_TRUE(PumpUntil([&] { return has("target:lup@50,60"); })) << ::testing::PrintToString(rgLog);
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return has("target:lup@50,60"); })) << ::testing::PrintToString(rgLog);
     EXPECT_TRUE(has("target:ldown@50,60"));
 }
 
@@ -284,10 +283,10 @@ TEST_F(RenderWindowGui, CloseStopsRegisteredThreadsLastFirstWithoutDeadlock)
     ASSERT_TRUE(target.Create(nullptr, pWindow, 7, wxRect(0, 0, 10, 10), 20));
     pWindow->AddTopSprite(&target);
     ASSERT_TRUE(StartAndShowFrame());
-    ASSERT_TRUE(PumpUntil([&] { return !target.m_rgMessages.empty(); })) << "posted messages arrive";
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !target.m_rgMessages.empty(); })) << "posted messages arrive";
 
     pWindow->Close(true);
-    ASSERT_TRUE(PumpUntil([this] { return !m_pWindow; })) << "the window was destroyed";
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; })) << "the window was destroyed";
     EXPECT_EQ((std::vector<std::string>{"third", "second", "first"}), rgStopped);
     EXPECT_EQ(nullptr, g_pMainWindow);
 }
@@ -324,7 +323,7 @@ TEST_F(RenderWindowGui, FailingCreateShowsTheErrinitText)
         ASSERT_EQ(1u, m_rgNotices.size());
         EXPECT_EQ(wxString(c.szText), m_rgNotices[0]);
         m_pWindow->Destroy();
-        ASSERT_TRUE(PumpUntil([this] { return !m_pWindow; }));
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
     }
 }
 
@@ -334,15 +333,15 @@ TEST_F(RenderWindowGui, MaximiseFillsTheDisplayAndRestoreCentresTheSmallestSize)
     ASSERT_TRUE(pWindow);
     const wxRect area = wxDisplay(0u).GetClientArea();
     pWindow->Maximize(true);
-    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetSize() == area.GetSize(); })) << "maximised";
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetSize() == area.GetSize(); })) << "maximised";
     EXPECT_TRUE(pWindow->IsMaximized());
     pWindow->Maximize(false);
     const wxSize restored(CRenderWindow::MIN_WIDTH, CRenderWindow::MIN_HEIGHT);
-    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetSize() == restored; })) << "restored";
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetSize() == restored; })) << "restored";
     EXPECT_FALSE(pWindow->IsMaximized());
     EXPECT_EQ(wxPoint(area.x + (area.width - restored.x) / 2, area.y + (area.height - restored.y) / 2),
               pWindow->GetPosition());
     // The canvas follows the client size, and the frame sprite the canvas.
-    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetCanvasSize() == pWindow->GetClientSize(); }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetCanvasSize() == pWindow->GetClientSize(); }));
     EXPECT_EQ(wxRect(wxPoint(0, 0), pWindow->GetCanvasSize()), pWindow->GetFrame().m_rectInParent);
 }
