@@ -517,6 +517,11 @@ void CRenderWindow::OnClose(wxCloseEvent& /*evt*/)
     m_laterTimer.Stop();
     if (CPopupSprite* pTop = GetTopPopup())
         RemovePopup(pTop);
+    // A window destroyed while it holds the mouse leaves the toolkit's capture stack pointing at it: a sprite in
+    // the middle of a drag gives the capture up here, and the system capture goes with the last one.
+    for (CMessageSprite* pSprite : GetMouseCaptures())
+        ReleaseMouseCaptureSprite(pSprite);
+    ReleaseSystemMouse();
     // Every registered thread, last registered first (the render thread before the loaders it may draw for); no lock
     // is held while waiting, so a thread that posts or unregisters on its way out does not block the close.
     StopRegisteredThreads();

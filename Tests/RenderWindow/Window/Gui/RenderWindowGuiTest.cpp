@@ -133,6 +133,9 @@ private:
     std::thread m_thread;
 };
 
+// What the window library asserted while a test had its own handler installed.
+std::vector<std::string> s_rgAsserts;
+
 class RenderWindowGui : public ::testing::Test
 {
 protected:
@@ -289,6 +292,33 @@ TEST_F(RenderWindowGui, CloseStopsRegisteredThreadsLastFirstWithoutDeadlock)
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; })) << "the window was destroyed";
     EXPECT_EQ((std::vector<std::string>{"third", "second", "first"}), rgStopped);
     EXPECT_EQ(nullptr, g_pMainWindow);
+}
+
+TEST_F(RenderWindowGui, CloseDuringADragGivesTheMouseBack)
+{
+    // A sprite holds the mouse (a drag in progress) when the window is closed: the capture goes with the window
+    // instead of the toolkit complaining about a destroyed window that still has it.
+    CRenderWindow* pWindow = OpenWindow(1.0);
+    ASSERT_TRUE(pWindow);
+    std::vector<std::string> rgLog;
+    CLogSprite target("target", &rgLog);
+    ASSERT_TRUE(target.Create(nullptr, pWindow, 7, wxRect(100, 100, 200, 150), 20));
+    pWindow->AddTopSprite(&target);
+    ASSERT_TRUE(StartAndShowFrame());
+    pWindow->SetMouseCaptureSprite(&target);
+    ASSERT_EQ(pWindow, wxWindow::GetCapture());
+
+    wxAssertHandler_t oldHandler = wxSetAssertHandler(
+        [](const wxString&, int, const wxString&, const wxString& szCond, const wxString& szMsg) {
+            s_rgAsserts.push_back((szCond + ": " + szMsg).ToStdString());
+        });
+    s_rgAsserts.clear();
+    pWindow->Close(true);
+    const bool bClosed = CTestRenderWindow::PumpUntil([this] { return !m_pWindow; });
+    wxSetAssertHandler(oldHandler);
+    ASSERT_TRUE(bClosed) << "the window was destroyed";
+    EXPECT_EQ(nullptr, wxWindow::GetCapture());
+    EXPECT_TRUE(s_rgAsserts.empty()) << ::testing::PrintToString(s_rgAsserts);
 }
 
 TEST_F(RenderWindowGui, FailingCreateShowsTheErrinitText)
