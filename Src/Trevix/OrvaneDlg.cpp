@@ -33,8 +33,6 @@ const wchar_t* const PUBLISHER_PAGE = L"https://trevix.example.com/";
 const wchar_t* const DEFAULT_TITLE = L"Trevix 8 professional";
 const wchar_t* const NO_TEMP_SPACE_TEXT = L"Not enough disk space to store temp files";
 const wchar_t* const MANUAL_OPEN_FAILED_TEXT = L"Shell Execute returns error.";
-// The hot spot of a cursor whose XPM data names none.
-const wxPoint DEFAULT_HOT_SPOT(15, 15);
 // Creation rectangle of the top-level sprites; ResizeChild gives them their places.
 const wxRect CHILD_CREATE_RECT(0, 0, 100, 100);
 // The test switch and its values.
@@ -396,28 +394,6 @@ void COrvaneDlg::OnHelpInfo(wxHelpEvent& /*evt*/)
         ShowNativeNotice(MANUAL_OPEN_FAILED_TEXT);
 }
 
-wxPoint COrvaneDlg::XpmHotSpot(const char* pszFirstLine)
-{
-    int x = 0;
-    int y = 0;
-    if (pszFirstLine && std::sscanf(pszFirstLine, "%*d %*d %*d %*d %d %d", &x, &y) == 2)
-        return wxPoint(x, y);
-    return DEFAULT_HOT_SPOT;
-}
-
-wxCursor COrvaneDlg::LoadCursor(const char** szXpm)
-{
-    // The window library's empty cursor stands for "no cursor" (GTK makes none from stock cursor 0).
-    if (!szXpm || !szXpm[0])
-        return wxNullCursor;
-    wxImage image(szXpm);
-    if (!image.IsOk())
-        return wxNullCursor;
-    const wxPoint hot = XpmHotSpot(szXpm[0]);
-    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, hot.x);
-    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, hot.y);
-    return wxCursor(image);
-}
 
 // ==================================================================== first painted frame
 

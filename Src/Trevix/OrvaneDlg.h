@@ -72,9 +72,6 @@ public:
     void MoveFocusPos(wxPoint pt) override;
     // Second step of the start-up, on the first tick; false closes the window.
     bool InitOtherData();
-    // A cursor from XPM data, its hot spot from the first line (15, 15 when the line has none); the empty cursor
-    // for data that makes no picture.
-    wxCursor LoadCursor(const char** szXpm) override;
 
     // IMainTabFrameHost.
     bool OnClosePage(CSTabPage* pPage) override;
@@ -102,8 +99,6 @@ public:
     // The user manual for a language beside the program: English for an empty name, "English" in any case or a
     // name that is not a plain word; the German manual for "Deutsch"; otherwise "Trevix5Pro_<name>.pdf".
     static wxString ManualPath(const wxString& szProgramFolder, const wxString& szLanguage);
-    // The XPM hot spot of a first line "width height colours chars x y"; (15, 15) when it has none.
-    static wxPoint XpmHotSpot(const char* pszFirstLine);
     // Replaces how the free space of the temp folder is read (tests); an empty provider restores the system's.
     static void SetFreeSpaceProvider(FreeSpaceProvider provider);
 

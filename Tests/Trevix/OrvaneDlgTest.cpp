@@ -32,24 +32,4 @@ TEST(OrvaneDlg, ManualPathFollowsTheLanguage)
     EXPECT_EQ(wxString("/opt/trevix/Trevix 8 pro.pdf"), COrvaneDlg::ManualPath(wxS("/opt/trevix/"), wxS("Deutsch")))
         << "a folder given with its trailing slash";
 }
-
-TEST(OrvaneDlg, XpmHotSpotComesFromTheFirstLine)
-{
-    struct
-    {
-        const char* pszLine;
-        wxPoint hot;
-    } const rgCases[] = {
-        {"32 32 3 1 4 7", wxPoint(4, 7)},
-        {"32 32 3 1", wxPoint(15, 15)},     // no hot spot given
-        {"32 32 3 1 4", wxPoint(15, 15)},   // half of one
-        {"", wxPoint(15, 15)},
-        {nullptr, wxPoint(15, 15)},
-    };
-    for (const auto& c : rgCases)
-    {
-        SCOPED_TRACE(c.pszLine ? c.pszLine : "(null)");
-        EXPECT_EQ(c.hot, COrvaneDlg::XpmHotSpot(c.pszLine));
-    }
-}
 } // namespace

@@ -19,6 +19,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/RWDropTarget.h"
 #include "Lib/RenderWindow/Window/RenderThread.h"
+#include "Lib/RenderWindow/Window/XpmCursor.h"
 #include "Src/Trevix/Settings/NativeNotice.h"
 
 #if !defined(__WXGTK3__)
@@ -107,6 +108,10 @@ bool CRenderWindow::Create()
     SetBackgroundColour(*wxBLACK);
     g_pMainWindow = this;
 
+    // The resource holder's hand cursor is built by the window, the only code that may touch the display.
+    g_App.m_Resource.SetCursorLoader([](const char* const* rgszXpm, int nHotX, int nHotY) {
+        return XpmCursor::Make(rgszXpm, wxPoint(nHotX, nHotY));
+    });
     const wchar_t* pszScheme = m_szScheme.c_str();
     const bool bResources =
         m_szResFolder.empty() ? g_App.Init(pszScheme) : g_App.InitFrom(m_szResFolder, pszScheme);
@@ -185,9 +190,9 @@ void CRenderWindow::SetFullScreen(bool bFull)
     m_bFullScreen = bFull;
 }
 
-wxCursor CRenderWindow::LoadCursor(const char** /*szXpm*/)
+wxCursor CRenderWindow::LoadCursor(const char** szXpm)
 {
-    return wxNullCursor;
+    return XpmCursor::Make(szXpm, XpmCursor::HotSpot(szXpm ? szXpm[0] : nullptr));
 }
 
 void CRenderWindow::ResizeChild(int nWidth, int nHeight)

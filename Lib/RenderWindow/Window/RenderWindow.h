@@ -87,8 +87,8 @@ public:
     bool IsFullScreen() const override { return m_bFullScreen; }
     // Enters or leaves the window library's full-screen mode with every bar and border hidden.
     void SetFullScreen(bool bFull);
-    // A cursor made from an XPM picture; the base has none (the main window overrides it).
-    virtual wxCursor LoadCursor(const char** szXpm);
+    // A cursor made from an XPM picture, its hot spot from the picture's first line (XpmCursor).
+    wxCursor LoadCursor(const char** szXpm);
 
     // Window-level sprites and the main window's children follow a new canvas size (under the render lock).
     void ResizeChild(int nWidth, int nHeight) override;

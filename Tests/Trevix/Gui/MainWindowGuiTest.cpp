@@ -359,14 +359,4 @@ TEST_F(MainWindowGui, HelpButtonOpensTheManual)
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_rgNotices.empty(); }));
     EXPECT_EQ(wxString("Shell Execute returns error."), m_rgNotices[0]);
 }
-
-TEST_F(MainWindowGui, CursorsComeFromXpmData)
-{
-    COrvaneDlg* pWindow = Open(0);
-    ASSERT_TRUE(pWindow);
-    static const char* const rgCross[] = {"4 4 2 1 1 2", ". c #000000", "# c #FFFFFF", ".#.#", "#.#.", ".#.#", "#.#."};
-    static const char* const rgBroken[] = {"not an xpm"};
-    EXPECT_TRUE(pWindow->LoadCursor(const_cast<const char**>(rgCross)).IsOk());
-    EXPECT_FALSE(pWindow->LoadCursor(const_cast<const char**>(rgBroken)).IsOk());
-}
 } // namespace

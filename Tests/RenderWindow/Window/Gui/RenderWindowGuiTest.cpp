@@ -266,6 +266,17 @@ TEST_F(RenderWindowGui, CursorsChosenBySpritesReachTheNativeWindow)
     EXPECT_EQ(core.GetCustomCursor(), nullptr);
 }
 
+TEST_F(RenderWindowGui, CursorsComeFromXpmData)
+{
+    CRenderWindow* pWindow = OpenWindow(1.0);
+    ASSERT_TRUE(pWindow);
+    EXPECT_TRUE(g_App.m_Resource.m_hHandCursor.IsOk()) << "the window builds the views' hand cursor as it starts";
+    static const char* const rgCross[] = {"4 4 2 1 1 2", ". c #000000", "# c #FFFFFF", ".#.#", "#.#.", ".#.#", "#.#."};
+    static const char* const rgBroken[] = {"not an xpm"};
+    EXPECT_TRUE(pWindow->LoadCursor(const_cast<const char**>(rgCross)).IsOk());
+    EXPECT_FALSE(pWindow->LoadCursor(const_cast<const char**>(rgBroken)).IsOk());
+}
+
 TEST_F(RenderWindowGui, CloseStopsRegisteredThreadsLastFirstWithoutDeadlock)
 {
     std::vector<std::string> rgStopped;
