@@ -55,15 +55,6 @@ constexpr double BLUE_MAGNIFY = 0.998;
 // Longest G'MIC run waited for.
 constexpr double PEER_LIMIT_MS = 120000;
 
-template <class T>
-bool RunAlgorithm(CAlgorithm& alg, CHalvicImage16* pSrc, CHalvicImage16* pDst, T& param)
-{
-    alg.m_pSrcImage = pSrc;
-    alg.m_pDstImage = pDst;
-    alg.m_pParam = &param;
-    return alg.DoAlgorithm();
-}
-
 // The 8-bit grey of a 16-bit picture: sRGB-encoded (3R + 6G + B) / 10, opaque.
 void Grey8(const CHalvicImage16& src, CHalvicImage8& out)
 {
@@ -211,7 +202,7 @@ void ThresholdCases(CHalvicImage16& photo, const CHalvicImage8& grey)
         CHalvicImage8 out;
         auto run = [&] {
             CThreshold alg;
-            RunAlgorithm(alg, &photo, &dst, param);
+            BenchMain::RunAlgorithm(alg, &photo, &dst, &param);
         };
         const double dMs = BenchReport::TimeMs(run);
         dst.To8Bit(&out, COLOR_SPACE_SRGB);
@@ -297,7 +288,7 @@ void FringeCase(CHalvicImage16& photo)
         CHalvicImage16 dst;
         CHalvicImage8 out;
         CPurpleFringe alg;
-        RunAlgorithm(alg, &shifted, &dst, param);
+        BenchMain::RunAlgorithm(alg, &shifted, &dst, &param);
         dst.To8Bit(&out, COLOR_SPACE_SRGB);
         const double d = Rms(out, photo8);
         if (d < dBest)
@@ -310,7 +301,7 @@ void FringeCase(CHalvicImage16& photo)
     CHalvicImage16 dst;
     const double dMs = BenchReport::TimeMs([&] {
         CPurpleFringe alg;
-        RunAlgorithm(alg, &shifted, &dst, param);
+        BenchMain::RunAlgorithm(alg, &shifted, &dst, &param);
     });
     char sz[96];
     std::snprintf(sz, sizeof(sz), "ours channel scaling kR %d kB %d", nBestR, nBestB);
@@ -391,7 +382,7 @@ void SketchCase(CHalvicImage16& photo)
     CHalvicImage16 dst;
     const double dMs = BenchReport::TimeMs([&] {
         CSketchSim alg;
-        RunAlgorithm(alg, &photo, &dst, param);
+        BenchMain::RunAlgorithm(alg, &photo, &dst, &param);
     }, 1);
     PrintScore("ours pencil sketch (step 8, level 2)", dMs, "", 0);
     CHalvicImage8 photo8;
@@ -438,7 +429,7 @@ void OldPhotoCase(CHalvicImage16& photo)
     CHalvicImage16 dst;
     const double dMs = BenchReport::TimeMs([&] {
         CAddSomething alg;
-        RunAlgorithm(alg, &photo, &dst, param);
+        BenchMain::RunAlgorithm(alg, &photo, &dst, &param);
     });
     PrintScore("ours old photo", dMs, "", 0);
     double dPeerMs = -1;
@@ -467,13 +458,9 @@ int Run()
 #ifdef TREVIX_HAVE_OPENCV
     cv::setNumThreads(PEER_THREADS);
 #endif
-    const std::string szPath = BenchCorpus::Dir() + "/" + PHOTO;
     CHalvicImage8 photo8;
-    if (!photo8.LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str()))
-    {
-        std::printf("EffectsBench: %s not read (corpus missing?)\n", szPath.c_str());
+    if (!BenchCorpus::LoadPhoto("EffectsBench", PHOTO, &photo8))
         return 0;
-    }
     CHalvicImage16 photo;
     photo.From8Bit(&photo8, COLOR_SPACE_SRGB);
     CHalvicImage8 grey;

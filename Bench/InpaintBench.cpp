@@ -360,13 +360,9 @@ RESULT RunGmic(const CHalvicImage8& photo, const std::vector<uint8_t>& rgRegion)
 
 int Run()
 {
-    const std::string szPath = BenchCorpus::Dir() + "/" + PHOTO;
     CHalvicImage8 photo;
-    if (!photo.LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str()))
-    {
-        std::printf("InpaintBench: %s not read (corpus missing?)\n", szPath.c_str());
+    if (!BenchCorpus::LoadPhoto("InpaintBench", PHOTO, &photo))
         return 0;
-    }
     const int W = static_cast<int>(photo.m_nWidth), H = static_cast<int>(photo.m_nHeight);
     const std::vector<uint8_t> rgRegion = MakeRegions(W, H);
     int64_t nHole = 0;

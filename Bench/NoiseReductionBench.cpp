@@ -270,13 +270,9 @@ int Run()
 #ifdef TREVIX_HAVE_GEGL
     g_object_set(gegl_config(), "threads", PEER_THREADS, nullptr);
 #endif
-    const std::string szPath = BenchCorpus::Dir() + "/" + PHOTO;
     CHalvicImage8 clean;
-    if (!clean.LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str()))
-    {
-        std::printf("NoiseReductionBench: %s not read (corpus missing?)\n", szPath.c_str());
+    if (!BenchCorpus::LoadPhoto("NoiseReductionBench", PHOTO, &clean))
         return 0;
-    }
     CHalvicImage8 cleanCrop;
     Crop(clean, cleanCrop, CROP_SIDE);
     const std::vector<PEER> rgPeers = Peers();

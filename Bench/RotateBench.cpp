@@ -55,14 +55,6 @@ double Radians(double dDegrees)
 }
 
 // Runs an algorithm on this (a helper-pool) thread, as the worker would.
-bool RunAlgorithm(CAlgorithm& alg, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam)
-{
-    alg.m_pSrcImage = pSrc;
-    alg.m_pDstImage = pDst;
-    alg.m_pParam = pParam;
-    return alg.DoAlgorithm();
-}
-
 // PSNR of R, G, B of the rectangle (x0, y0, w, h) of a against the same-sized rectangle at (bx, by) of b, both
 // 16-bit B, G, R, A samples with the given row lengths in pixels.
 double Psnr(const uint16_t* a, int nStrideA, int x0, int y0, const uint16_t* b, int nStrideB, int bx, int by, int w,
@@ -177,7 +169,7 @@ void BenchRotation(CHalvicImage16& photo)
     rec.m_bCrop = 1;
     CHalvicImage16 ours;
     CRotate alg;
-    if (!RunAlgorithm(alg, &photo, &ours, &rec))
+    if (!BenchMain::RunAlgorithm(alg, &photo, &ours, &rec))
     {
         std::fprintf(stderr, "%s: ours failed\n", szLabel.c_str());
         std::exit(1);
@@ -188,7 +180,7 @@ void BenchRotation(CHalvicImage16& photo)
     const double dOurs = BenchReport::TimeMs(
         [&] {
             CRotate run;
-            RunAlgorithm(run, &photo, &ours, &rec);
+            BenchMain::RunAlgorithm(run, &photo, &ours, &rec);
             benchmark::DoNotOptimize(ours.m_pBits);
         },
         REPEATS);
@@ -273,7 +265,7 @@ void BenchRotation(CHalvicImage16& photo)
     back.m_dAngle = -Radians(ANGLE_DEGREES);
     CHalvicImage16 turned, returned;
     CRotate a1, a2;
-    if (!RunAlgorithm(a1, &original, &turned, &there) || !RunAlgorithm(a2, &turned, &returned, &back))
+    if (!BenchMain::RunAlgorithm(a1, &original, &turned, &there) || !BenchMain::RunAlgorithm(a2, &turned, &returned, &back))
         return;
     const int dx2 = int(returned.m_nWidth) - W, dy2 = int(returned.m_nHeight) - H;
     if (dx2 % 2 != 0 || dy2 % 2 != 0)
@@ -351,7 +343,7 @@ void BenchBarrel(CHalvicImage16& photo)
 #endif
     CHalvicImage16 ours;
     CBarrelDistort alg;
-    if (!RunAlgorithm(alg, &input, &ours, &rec))
+    if (!BenchMain::RunAlgorithm(alg, &input, &ours, &rec))
     {
         std::fprintf(stderr, "%s: ours failed\n", szLabel.c_str());
         std::exit(1);
@@ -359,7 +351,7 @@ void BenchBarrel(CHalvicImage16& photo)
     const double dOurs = BenchReport::TimeMs(
         [&] {
             CBarrelDistort run;
-            RunAlgorithm(run, &input, &ours, &rec);
+            BenchMain::RunAlgorithm(run, &input, &ours, &rec);
             benchmark::DoNotOptimize(ours.m_pBits);
         },
         REPEATS);
@@ -446,7 +438,7 @@ void BenchRedEye()
     };
     CHalvicImage16 out;
     CRedEye alg;
-    if (!RunAlgorithm(alg, photo.get(), &out, &mask))
+    if (!BenchMain::RunAlgorithm(alg, photo.get(), &out, &mask))
     {
         std::fprintf(stderr, "%s: ours failed\n", szLabel.c_str());
         std::exit(1);
@@ -458,7 +450,7 @@ void BenchRedEye()
     const double dOurs = BenchReport::TimeMs(
         [&] {
             CRedEye run;
-            RunAlgorithm(run, photo.get(), &out, &mask);
+            BenchMain::RunAlgorithm(run, photo.get(), &out, &mask);
             benchmark::DoNotOptimize(out.m_pBits);
         },
         REPEATS);
@@ -489,7 +481,7 @@ void BenchShadow()
     constexpr int OFFSET_X = 30, OFFSET_Y = 60;
     CHalvicImage16 ours;
     CSimpleShadowMaker alg;
-    if (!RunAlgorithm(alg, cutout.get(), &ours, &rec))
+    if (!BenchMain::RunAlgorithm(alg, cutout.get(), &ours, &rec))
     {
         std::fprintf(stderr, "%s: ours failed\n", szLabel.c_str());
         std::exit(1);
@@ -504,7 +496,7 @@ void BenchShadow()
     const double dOurs = BenchReport::TimeMs(
         [&] {
             CSimpleShadowMaker run;
-            RunAlgorithm(run, cutout.get(), &ours, &rec);
+            BenchMain::RunAlgorithm(run, cutout.get(), &ours, &rec);
             benchmark::DoNotOptimize(ours.m_pBits);
         },
         REPEATS);

@@ -4,7 +4,12 @@
 
 #include <string>
 
+class CHalvicImage8;
+
 namespace BenchCorpus
 {
 std::string Dir();
+// Reads the corpus file at pszRelative (a path inside the corpus) into pImage; prints "<pszBench>: <path> not read
+// (corpus missing?)" and returns false when it cannot.
+bool LoadPhoto(const char* pszBench, const char* pszRelative, CHalvicImage8* pImage);
 } // namespace BenchCorpus

@@ -2,6 +2,7 @@
 #include "Bench/Common/BenchMain.h"
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 
 #include <benchmark/benchmark.h>
@@ -30,5 +31,13 @@ int RunOnHelperPool(int argc, char** argv, const std::function<int()>& fnBench, 
     worker.Stop();
     benchmark::Initialize(&argc, argv);
     return nResult;
+}
+
+bool RunAlgorithm(CAlgorithm& alg, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam)
+{
+    alg.m_pSrcImage = pSrc;
+    alg.m_pDstImage = pDst;
+    alg.m_pParam = pParam;
+    return alg.DoAlgorithm();
 }
 } // namespace BenchMain

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class CAlgorithm;
+class CHalvicImage16;
+
 namespace BenchMain
 {
 // Runs the registered Google Benchmark cases with the command line's options, then fnSummary (the "ours / peer"
@@ -14,4 +17,6 @@ int RunCasesThenSummary(int argc, char** argv, const std::function<void()>& fnSu
 // stops the worker, which clears g_AThread. The command line only passes Google Benchmark's option check. Returns
 // fnBench's result as main's exit code.
 int RunOnHelperPool(int argc, char** argv, const std::function<int()>& fnBench, const char* pszNote = nullptr);
+// One run of alg on this thread (its strips on the helper pool): pSrc to pDst with the record pParam.
+bool RunAlgorithm(CAlgorithm& alg, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam);
 } // namespace BenchMain

@@ -423,6 +423,23 @@ TEST(ContentAwareScale, ResultInPlaceAndOnHelpers)
     EXPECT_TRUE(Same(direct, self)) << "the source as its own destination";
 }
 
+TEST(ContentAwareScale, AnalysisOnHelpersNumbersTheSameSeams)
+{
+    // Large enough for the seam removal to move its rows in bands on the helpers.
+    auto src = Texture(2000, 1900, 31);
+    CContentAwareScale inline_;
+    CHalvicImage16 dst;
+    ASSERT_TRUE(RunScale(inline_, src.get(), &dst, Record(1800, 1750, true)));
+    CTestAlgorithmWorker worker(8);
+    ASSERT_TRUE(worker.Started());
+    CContentAwareScale pooled;
+    PARAM rec = Record(1800, 1750, true);
+    ASSERT_TRUE(worker.Run(pooled, src.get(), &dst, &rec));
+    const size_t n = size_t(1000) * 950;
+    EXPECT_TRUE(std::equal(inline_.m_pHSeanMap.get(), inline_.m_pHSeanMap.get() + n, pooled.m_pHSeanMap.get()));
+    EXPECT_TRUE(std::equal(inline_.m_pVSeanMap.get(), inline_.m_pVSeanMap.get() + n, pooled.m_pVSeanMap.get()));
+}
+
 TEST(ContentAwareScale, BadInputLeavesTheDestinationUntouched)
 {
     auto src = Texture(40, 30, 1);
