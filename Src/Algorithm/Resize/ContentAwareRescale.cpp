@@ -53,8 +53,9 @@ CPixel16 SpanPixel(const CPixel16* pLine, const SPAN& span, ptrdiff_t nStep)
     return span.nCount == 1 ? *p : GetAveragePixel(p, span.nCount, nStep);
 }
 
-// Columns filled together in the vertical pass: one cache line of pixels, walked down in step.
-constexpr int COLUMN_BLOCK = 8;
+// Columns filled together in the vertical pass, walked down in step: a run of cache lines per row, which the
+// processor's prefetch follows better than single lines a row apart.
+constexpr int COLUMN_BLOCK = 64;
 } // namespace
 
 bool CContentAwareScale::ScaleByMap()
@@ -111,7 +112,7 @@ void CContentAwareScale::ScaleVertical(CHalvicImage16* pDst, uint32_t k) const
     const int nBlocks = (nW + COLUMN_BLOCK - 1) / COLUMN_BLOCK;
     ForRowBands(nBlocks, uint64_t(nW) * uint64_t(nOutH), 1, [&](int nFrom, int nTo) {
         // The spans of the map columns the block's columns read (two image columns share one).
-        std::vector<SPAN> rgSpans(size_t(COLUMN_BLOCK) * size_t(nOutH));
+        std::vector<SPAN> rgSpans(size_t(COLUMN_BLOCK / 2 + 1) * size_t(nOutH));
         for (int b = nFrom; b < nTo; b++)
         {
             const int x0 = b * COLUMN_BLOCK, x1 = std::min(nW, x0 + COLUMN_BLOCK);
