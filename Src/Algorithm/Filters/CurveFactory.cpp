@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -40,6 +41,30 @@ int ParamToInt(double d)
 uint16_t ClampLevel(int64_t v)
 {
     return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, LEVEL_MAX));
+}
+
+// Slope between two control points; points on one input level give 0, so no infinity reaches the Hermite segment.
+double Secant(const CURVE_POINT& a, const CURVE_POINT& b)
+{
+    if (b.nX == a.nX)
+        return 0.0;
+    return static_cast<double>(b.nY - a.nY) / static_cast<double>(b.nX - a.nX);
+}
+
+// Slopes of a smooth curve: the secant of the neighbours inside, and at both ends a one-sided three-point estimate.
+void SmoothTangents(const CURVE_POINT* p, int n, double* pTangents)
+{
+    pTangents[0] = 1.5 * Secant(p[0], p[1]) - 0.5 * Secant(p[0], p[2]);
+    pTangents[n - 1] = 1.5 * Secant(p[n - 2], p[n - 1]) - 0.5 * Secant(p[n - 3], p[n - 1]);
+    for (int j = 1; j < n - 1; j++)
+        pTangents[j] = Secant(p[j - 1], p[j + 1]);
+}
+
+uint16_t RoundToLevel(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<uint16_t>(static_cast<int>(std::clamp(v, 0.0, static_cast<double>(LEVEL_MAX)) + 0.5));
 }
 } // namespace
 
@@ -191,6 +216,43 @@ void DecompressCurve(uint16_t* pCurve, const uint8_t* pBlock)
         const int p1 = CurveSamplePosition(k + 1);
         for (int j = p0; j <= p1; j++)
             pCurve[j] = static_cast<uint16_t>(s[k] + ((s[k + 1] - s[k]) * (j - p0)) / (p1 - p0));
+    }
+}
+
+void CurveFromControlPoints(const CURVE_POINT* pPoints, int nCount, bool bSmooth, uint16_t* pCurve, double* pTangents)
+{
+    if (!pCurve)
+        return;
+    std::fill(pCurve, pCurve + CURVE_ENTRIES, uint16_t{0});
+    if (!pPoints || nCount < 2)
+        return;
+    std::vector<double> rgTangents(static_cast<size_t>(nCount), 1.0);
+    const bool bHermite = bSmooth && nCount > 2;
+    if (bHermite)
+        SmoothTangents(pPoints, nCount, rgTangents.data());
+    if (pTangents)
+        std::copy(rgTangents.begin(), rgTangents.end(), pTangents);
+
+    const CURVE_POINT& last = pPoints[nCount - 1];
+    std::fill(pCurve + std::clamp(last.nX, 0, LEVEL_MAX), pCurve + CURVE_ENTRIES, ClampLevel(last.nY));
+    for (int k = 0; k + 1 < nCount; k++)
+    {
+        const CURVE_POINT& a = pPoints[k];
+        const CURVE_POINT& b = pPoints[k + 1];
+        const int nFrom = std::max(a.nX, 0);
+        const int nTo = std::min(b.nX, CURVE_ENTRIES);
+        for (int x = nFrom; x < nTo; x++)
+        {
+            if (bHermite)
+            {
+                pCurve[x] = RoundToLevel(hermite(a.nX, b.nX, a.nY, b.nY, rgTangents[k], rgTangents[k + 1], x));
+            }
+            else
+            {
+                const double t = static_cast<double>(x - a.nX) / (b.nX - a.nX);
+                pCurve[x] = RoundToLevel(a.nY * (1 - t) + b.nY * t);
+            }
+        }
     }
 }
 

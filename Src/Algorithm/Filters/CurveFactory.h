@@ -53,5 +53,19 @@ int CurveSamplePosition(int k);
 void CompressCurve(const uint16_t* pCurve, uint8_t* pBlock);
 // Rebuilds the whole table from a 264-byte block: the samples at their positions, linear in between.
 void DecompressCurve(uint16_t* pCurve, const uint8_t* pBlock);
+// One control point of a curve through points: input level x and output level y, both 0..65535.
+struct CURVE_POINT
+{
+    int nX;
+    int nY;
+};
+
+// Fills pCurve (65536 entries) with the curve through nCount points ordered by increasing x, on 16-bit levels:
+// 0 below the first point, the last point's y from its x on, and in between straight segments or, with bSmooth and
+// more than two points, Hermite segments whose slopes come from the neighbouring points (clamped to 0..65535).
+// Fewer than two points give a table of zeros. pTangents, when given, receives the nCount slopes used (1.0 each
+// for straight segments). Points sharing an x, or given out of order, add no segment of their own.
+void CurveFromControlPoints(const CURVE_POINT* pPoints, int nCount, bool bSmooth, uint16_t* pCurve,
+                            double* pTangents = nullptr);
 // The value at x of the cubic Hermite segment from (x0, y0) with slope m0 to (x1, y1) with slope m1; not clamped.
 double hermite(double x0, double x1, double y0, double y1, double m0, double m1, double x);

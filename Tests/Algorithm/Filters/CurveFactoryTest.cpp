@@ -284,4 +284,108 @@ TEST(Hermite, EndsAtItsControlPoints)
     // With the secant slope at both ends the segment is the straight line.
     EXPECT_NEAR(hermite(0, 4, 0, 8, 2, 2, 1), 2, 1e-12);
 }
+
+// The curve through control points, as the curve box and the editor's sharpen commands build it on 16-bit levels.
+TEST(CurveFromPoints, FewerThanTwoPointsGiveZeros)
+{
+    const CURVE_POINT one[] = {{1000, 5000}};
+    for (int nCount : {0, 1})
+    {
+        std::vector<uint16_t> table(CURVE_ENTRIES, 777);
+        CurveFromControlPoints(one, nCount, /*bSmooth=*/true, table.data());
+        EXPECT_EQ(table, std::vector<uint16_t>(CURVE_ENTRIES, 0)) << nCount << " points";
+    }
+}
+
+TEST(CurveFromPoints, TwoEndPointsGiveTheIdentitySmoothOrNot)
+{
+    const CURVE_POINT ends[] = {{0, 0}, {65535, 65535}};
+    for (bool bSmooth : {false, true})
+    {
+        std::vector<uint16_t> table(CURVE_ENTRIES, 1);
+        CurveFromControlPoints(ends, 2, bSmooth, table.data());
+        EXPECT_EQ(table, Identity()) << "smooth " << bSmooth;
+    }
+}
+
+TEST(CurveFromPoints, ZeroBeforeTheFirstPointAndTheLastLevelFromTheLastPoint)
+{
+    const CURVE_POINT points[] = {{1000, 5000}, {30000, 20000}, {60000, 40000}};
+    for (bool bSmooth : {false, true})
+    {
+        SCOPED_TRACE(bSmooth ? "smooth" : "straight");
+        std::vector<uint16_t> table(CURVE_ENTRIES, 1);
+        CurveFromControlPoints(points, 3, bSmooth, table.data());
+        EXPECT_EQ(table[0], 0);
+        EXPECT_EQ(table[999], 0);
+        for (const CURVE_POINT& p : points)
+            EXPECT_EQ(table[p.nX], p.nY) << "at " << p.nX;
+        EXPECT_EQ(table[65535], 40000);
+    }
+}
+
+TEST(CurveFromPoints, StraightSegmentsRoundHalfUp)
+{
+    const CURVE_POINT points[] = {{0, 0}, {100, 1001}, {200, 0}};
+    std::vector<uint16_t> table(CURVE_ENTRIES);
+    CurveFromControlPoints(points, 3, /*bSmooth=*/false, table.data());
+    EXPECT_EQ(table[50], 501);  // 500.5 rounds up
+    EXPECT_EQ(table[150], 501); // 1001 * 0.5 on the way down
+    EXPECT_EQ(table[199], 10);  // 1001 * 0.01 = 10.01
+    EXPECT_EQ(table[200], 0);
+    EXPECT_EQ(table[65535], 0);
+}
+
+TEST(CurveFromPoints, SmoothSlopesComeFromTheNeighbours)
+{
+    const CURVE_POINT points[] = {{0, 0}, {100, 100}, {200, 400}};
+    std::vector<uint16_t> table(CURVE_ENTRIES);
+    double rgTangents[3] = {};
+    CurveFromControlPoints(points, 3, /*bSmooth=*/true, table.data(), rgTangents);
+    EXPECT_DOUBLE_EQ(rgTangents[0], 0.5); // 1.5 * 1 - 0.5 * 2
+    EXPECT_DOUBLE_EQ(rgTangents[1], 2.0); // (400 - 0) / (200 - 0)
+    EXPECT_DOUBLE_EQ(rgTangents[2], 3.5); // 1.5 * 3 - 0.5 * 2
+    // Hermite midpoint of the first segment: (y0 + y1) / 2 + (m0 - m1) * h / 8 = 50 - 1.5 * 100 / 8 = 31.25.
+    EXPECT_EQ(table[50], 31);
+}
+
+TEST(CurveFromPoints, OvershootIsClampedNotWrapped)
+{
+    // The slope at (1000, 65535) points upward, so the smooth segment after it rises above the top level.
+    const CURVE_POINT points[] = {{0, 0}, {1000, 65535}, {2000, 65535}, {65535, 0}};
+    std::vector<uint16_t> table(CURVE_ENTRIES);
+    CurveFromControlPoints(points, 4, /*bSmooth=*/true, table.data());
+    EXPECT_EQ(table[1100], 65535);
+    EXPECT_EQ(table[1900], 65535);
+}
+
+TEST(CurveFromPoints, PointsOnOneLevelOrOutOfOrderStayFinite)
+{
+    const CURVE_POINT shared[] = {{0, 0}, {100, 100}, {100, 200}, {65535, 65535}};
+    std::vector<uint16_t> table(CURVE_ENTRIES);
+    CurveFromControlPoints(shared, 4, /*bSmooth=*/true, table.data());
+    EXPECT_EQ(table[100], 200); // the later point's segment starts there
+    EXPECT_EQ(table[65535], 65535);
+
+    // A step backwards adds no segment; the points beyond the table's ends are cut to it.
+    const CURVE_POINT reversed[] = {{-10, 0}, {50000, 100}, {20000, 60000}, {70000, -5}};
+    CurveFromControlPoints(reversed, 4, /*bSmooth=*/false, table.data());
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[20000], 60000);
+    EXPECT_EQ(table[65535], 5353); // 60000 + (-60005) * 45535 / 50000 = 5353.4
+}
+
+TEST(CurveFromPoints, EditorSharpenResponse)
+{
+    // The response of the editor's Sharpen command: a move of 16000 for differences from 8000 to 32767.
+    const CURVE_POINT points[] = {{0, 0}, {8000, 16000}, {32767, 16000}, {65535, 0}};
+    std::vector<uint16_t> table(CURVE_ENTRIES);
+    CurveFromControlPoints(points, 4, /*bSmooth=*/true, table.data());
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[8000], 16000);
+    EXPECT_EQ(table[32767], 16000);
+    EXPECT_EQ(table[65535], 0);
+    EXPECT_GT(table[4000], 0);
+    EXPECT_LT(table[4000], 16000);
+}
 } // namespace
