@@ -14,6 +14,7 @@
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/ImageScore.h"
 #include "Bench/Common/PeerSession.h"
+#include "Bench/Common/PeerTuning.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Filters/Descreen.h"
@@ -49,6 +50,10 @@
 
 namespace
 {
+using PeerTuning::PEER;
+using PeerTuning::Print;
+using PeerTuning::SCORED;
+
 const char* const PHOTO = "exif/digicam_corpus/Apple_iPhone_13_Pro_IMG_8568.JPG"; // 4032 x 3024
 constexpr int CROP_SIDE = 1024;
 constexpr int PEER_THREADS = 8;
@@ -61,33 +66,6 @@ constexpr int KERNEL_SUM = 65;
 double ElapsedMs(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct SCORED
-{
-    double dMs = -1; // -1: missing or failed
-    double dPsnr = 0;
-    std::string szSetting;
-    bool bStopped = false;
-};
-
-void Print(const char* pszName, const SCORED& s)
-{
-    if (s.bStopped)
-        std::printf("  %-30s stopped after %.0f ms\n", pszName, s.dMs);
-    else if (s.dMs < 0)
-        std::printf("  %-30s peer missing\n", pszName);
-    else
-        std::printf("  %-30s %9.1f ms  PSNR %6.2f dB  (%s)\n", pszName, s.dMs, s.dPsnr, s.szSetting.c_str());
-    std::fflush(stdout);
-}
-
-void Crop(const CHalvicImage8& src, CHalvicImage8& dst, int nSide)
-{
-    const int x0 = (static_cast<int>(src.m_nWidth) - nSide) / 2, y0 = (static_cast<int>(src.m_nHeight) - nSide) / 2;
-    dst.Create(nSide, nSide);
-    for (int y = 0; y < nSide; y++)
-        std::copy(src.GetBuffer(x0, y0 + y), src.GetBuffer(x0, y0 + y) + nSide, dst.GetBuffer(0, y));
 }
 
 // The photo and its mirror image side by side: 24 MP of photo content.
@@ -120,78 +98,10 @@ bool RunOurs(const CHalvicImage8& in, PARAM& param, CHalvicImage8& out, double& 
     return bOk && dst.To8Bit(&out, COLOR_SPACE_SRGB);
 }
 
-// ---- Peers: one call per setting on an 8-bit picture; tuned on a crop, timed and scored on the whole ----
-
-struct PEER
-{
-    const char* pszName;
-    std::vector<double> rgSettings;
-    std::function<bool(const CHalvicImage8&, double, CHalvicImage8&)> fnRun;
-    bool bInChild = false;
-};
-
-SCORED RunPeer(const PEER& peer, const CHalvicImage8& in, double dSetting, const CHalvicImage8& truth)
-{
-    SCORED s;
-    CHalvicImage8 out;
-    out.Create(in.m_nWidth, in.m_nHeight);
-    if (!peer.bInChild)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!peer.fnRun(in, dSetting, out))
-            return s;
-        s.dMs = ElapsedMs(t0);
-    }
-    else
-    {
-        const auto timing = BenchProcess::TimeInChild(
-            [&](void* pShared) {
-                CHalvicImage8 childOut;
-                childOut.Create(in.m_nWidth, in.m_nHeight);
-                const auto t0 = std::chrono::steady_clock::now();
-                if (!peer.fnRun(in, dSetting, childOut))
-                    return -1.0;
-                const double dMs = ElapsedMs(t0);
-                std::copy(childOut.m_pBits, childOut.m_pBits + childOut.m_nTotalPixel, static_cast<CPixel8*>(pShared));
-                return dMs;
-            },
-            size_t(in.m_nTotalPixel) * sizeof(CPixel8), out.m_pBits, PEER_LIMIT_MS);
-        s.dMs = timing.dMs;
-        s.bStopped = timing.nResult == BenchProcess::CHILD_RESULT::TIMED_OUT;
-        if (timing.nResult != BenchProcess::CHILD_RESULT::FINISHED)
-            return s;
-    }
-    s.dPsnr = ImageScore::Psnr(out, truth);
-    char sz[64];
-    std::snprintf(sz, sizeof(sz), "setting %.2f", dSetting);
-    s.szSetting = sz;
-    return s;
-}
-
-// Tunes the peer on the crops, then runs it on the whole picture; the best peer's time and PSNR are kept.
 SCORED TuneAndRun(const PEER& peer, const CHalvicImage8& inCrop, const CHalvicImage8& truthCrop,
                   const CHalvicImage8& in, const CHalvicImage8& truth)
 {
-    if (!peer.fnRun)
-    {
-        Print(peer.pszName, SCORED());
-        return SCORED();
-    }
-    double dBestSetting = 0, dBestCrop = -1;
-    for (double k : peer.rgSettings)
-    {
-        const SCORED s = RunPeer(peer, inCrop, k, truthCrop);
-        if (s.dMs >= 0 && !s.bStopped && s.dPsnr > dBestCrop)
-            dBestCrop = s.dPsnr, dBestSetting = k;
-    }
-    if (dBestCrop < 0)
-    {
-        std::printf("  %-30s failed on the crop\n", peer.pszName);
-        return SCORED();
-    }
-    const SCORED s = RunPeer(peer, in, dBestSetting, truth);
-    Print(peer.pszName, s);
-    return s;
+    return PeerTuning::TuneAndRun(peer, inCrop, truthCrop, in, truth, PEER_LIMIT_MS);
 }
 
 void PrintGoal(const char* pszWhat, bool bMet)
@@ -346,7 +256,7 @@ bool RunOpenCvBlur(const CHalvicImage8& in, double dSigma, CHalvicImage8& out)
 void BenchSharpen(const CHalvicImage8& photo)
 {
     std::printf("Sharpen: photo blurred by a Gaussian of sigma 1, 24 MP\n");
-    CHalvicImage8 sharp24, sharp16Crop;
+    CHalvicImage8 sharp24;
     SideBySide(photo, sharp24);
     CHalvicImage16 sharp16, blurred16;
     sharp16.From8Bit(&sharp24, COLOR_SPACE_SRGB);
@@ -356,8 +266,8 @@ void BenchSharpen(const CHalvicImage8& photo)
     CHalvicImage8 blurred24;
     blurred16.To8Bit(&blurred24, COLOR_SPACE_SRGB);
     CHalvicImage8 blurredCrop, truthCrop;
-    Crop(blurred24, blurredCrop, CROP_SIDE);
-    Crop(sharp24, truthCrop, CROP_SIDE);
+    PeerTuning::CropCentre(blurred24, blurredCrop, CROP_SIDE);
+    PeerTuning::CropCentre(sharp24, truthCrop, CROP_SIDE);
     SCORED input;
     input.dMs = 0;
     input.dPsnr = ImageScore::Psnr(blurred24, sharp24);
@@ -458,8 +368,8 @@ void BenchAntiBlur(const CHalvicImage8& photo)
         return;
     CHalvicImage8 blurred, blurredCrop, truthCrop;
     blurred16.To8Bit(&blurred, COLOR_SPACE_SRGB);
-    Crop(blurred, blurredCrop, CROP_SIDE);
-    Crop(photo, truthCrop, CROP_SIDE);
+    PeerTuning::CropCentre(blurred, blurredCrop, CROP_SIDE);
+    PeerTuning::CropCentre(photo, truthCrop, CROP_SIDE);
     SCORED input;
     input.dMs = 0;
     input.dPsnr = ImageScore::Psnr(blurred, photo);
@@ -550,8 +460,8 @@ void BenchDescreen(const CHalvicImage8& photo)
     std::printf("Descreen: 12 MP photo printed with a 45-degree clustered-dot screen of period 5\n");
     CHalvicImage8 printed, printedCrop, truthCrop;
     PrintWithScreen(photo, printed);
-    Crop(printed, printedCrop, CROP_SIDE);
-    Crop(photo, truthCrop, CROP_SIDE);
+    PeerTuning::CropCentre(printed, printedCrop, CROP_SIDE);
+    PeerTuning::CropCentre(photo, truthCrop, CROP_SIDE);
     SCORED input;
     input.dMs = 0;
     input.dPsnr = ImageScore::Psnr(printed, photo);

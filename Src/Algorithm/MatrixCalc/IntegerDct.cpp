@@ -1,9 +1,14 @@
-// Both directions run the full butterflies on every row and column (no shortcut for empty columns), so the result
-// does not depend on the data. Sums are formed in 64 bits: the 13-bit constants and the second pass's gain would
-// overflow 32 bits for samples beyond 12 bits, and the cost on a 64-bit processor is the same.
+// Both directions run the full butterflies on every row and column (no shortcut for empty columns). The forward
+// transform of a block of 8-bit samples (the JPEG optimiser's case) runs in 32-bit lanes, eight lines at a time;
+// any other block, and the inverse, form their sums in 64 bits, since the 13-bit constants and the second pass's
+// gain overflow 32 bits for wider samples. Both forms give the same coefficients.
 #include "Src/Algorithm/MatrixCalc/IntegerDct.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Lib/ImageCore/TargetClones.h"
 
 const uint8_t DCT_ZIGZAG[64] = {0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42,
                                 3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
@@ -15,43 +20,59 @@ namespace
 using I64 = int64_t;
 
 // The factorisation's constants: cosine products times 2^13, rounded.
-constexpr I64 FIX_0_298631336 = 2446;
-constexpr I64 FIX_0_390180644 = 3196;
-constexpr I64 FIX_0_541196100 = 4433;
-constexpr I64 FIX_0_765366865 = 6270;
-constexpr I64 FIX_0_899976223 = 7373;
-constexpr I64 FIX_1_175875602 = 9633;
-constexpr I64 FIX_1_501321110 = 12299;
-constexpr I64 FIX_1_847759065 = 15137;
-constexpr I64 FIX_1_961570560 = 16069;
-constexpr I64 FIX_2_053119869 = 16819;
-constexpr I64 FIX_2_562915447 = 20995;
-constexpr I64 FIX_3_072711026 = 25172;
+constexpr int32_t FIX_0_298631336 = 2446;
+constexpr int32_t FIX_0_390180644 = 3196;
+constexpr int32_t FIX_0_541196100 = 4433;
+constexpr int32_t FIX_0_765366865 = 6270;
+constexpr int32_t FIX_0_899976223 = 7373;
+constexpr int32_t FIX_1_175875602 = 9633;
+constexpr int32_t FIX_1_501321110 = 12299;
+constexpr int32_t FIX_1_847759065 = 15137;
+constexpr int32_t FIX_1_961570560 = 16069;
+constexpr int32_t FIX_2_053119869 = 16819;
+constexpr int32_t FIX_2_562915447 = 20995;
+constexpr int32_t FIX_3_072711026 = 25172;
 constexpr int CONST_BITS = 13;
 // The second pass of each direction also divides by 8: the first pass keeps the 8-times gain of a plain sum.
 constexpr int PASS2_EXTRA_BITS = 3;
 
-// (x + 2^(n-1)) >> n: rounds half up.
-inline I64 Descale(I64 x, int n)
+// Eight 32-bit lanes: one line of the block each. The lanes never cross a call between translation units (every
+// function taking them is inlined here), so the processor-dependent passing of 32-byte vectors does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef int32_t V8 __attribute__((vector_size(32)));
+// Samples up to this magnitude keep every 32-bit sum of the forward transform in range (the largest sum is below
+// 2.6e6 times the magnitude).
+constexpr int NARROW_SAMPLE_MAX = 255;
+
+// out = (x + 2^(n-1)) >> n: rounds half up. By reference, so no lane vector is passed by value.
+template <class T>
+inline void Descale(T& out, const T& x, int n)
 {
-    return (x + (I64{1} << (n - 1))) >> n;
+    out = (x + (1 << (n - 1))) >> n;
 }
 
 // One forward 1-D transform of the values d[0..7] into the frequencies w[0..7]; the sum and difference terms (0 and
 // 4) are shifted by nPlainShift (0: not at all), the rotated terms by nRotShift.
-inline void ForwardLine(const I64* d, I64* w, int nPlainShift, int nRotShift)
+template <class T>
+inline void ForwardLine(const T* d, T* w, int nPlainShift, int nRotShift)
 {
+    using I64 = T; // the sums' type: 64-bit scalars or 32-bit lanes
     const I64 t0 = d[0] + d[7], t7 = d[0] - d[7];
     const I64 t1 = d[1] + d[6], t6 = d[1] - d[6];
     const I64 t2 = d[2] + d[5], t5 = d[2] - d[5];
     const I64 t3 = d[3] + d[4], t4 = d[3] - d[4];
 
     const I64 t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
-    w[0] = nPlainShift ? Descale(t10 + t11, nPlainShift) : t10 + t11;
-    w[4] = nPlainShift ? Descale(t10 - t11, nPlainShift) : t10 - t11;
+    w[0] = t10 + t11;
+    w[4] = t10 - t11;
+    if (nPlainShift)
+    {
+        Descale(w[0], w[0], nPlainShift);
+        Descale(w[4], w[4], nPlainShift);
+    }
     const I64 z1e = (t12 + t13) * FIX_0_541196100;
-    w[2] = Descale(z1e + t13 * FIX_0_765366865, nRotShift);
-    w[6] = Descale(z1e - t12 * FIX_1_847759065, nRotShift);
+    Descale(w[2], z1e + t13 * FIX_0_765366865, nRotShift);
+    Descale(w[6], z1e - t12 * FIX_1_847759065, nRotShift);
 
     I64 z1 = t4 + t7, z2 = t5 + t6, z3 = t4 + t6, z4 = t5 + t7;
     const I64 z5 = (z3 + z4) * FIX_1_175875602;
@@ -61,10 +82,10 @@ inline void ForwardLine(const I64* d, I64* w, int nPlainShift, int nRotShift)
     z2 *= -FIX_2_562915447;
     z3 = z3 * -FIX_1_961570560 + z5;
     z4 = z4 * -FIX_0_390180644 + z5;
-    w[7] = Descale(p4 + z1 + z3, nRotShift);
-    w[5] = Descale(p5 + z2 + z4, nRotShift);
-    w[3] = Descale(p6 + z2 + z3, nRotShift);
-    w[1] = Descale(p7 + z1 + z4, nRotShift);
+    Descale(w[7], p4 + z1 + z3, nRotShift);
+    Descale(w[5], p5 + z2 + z4, nRotShift);
+    Descale(w[3], p6 + z2 + z3, nRotShift);
+    Descale(w[1], p7 + z1 + z4, nRotShift);
 }
 
 // One inverse 1-D transform of the frequencies c[0..7] into the values v[0..7], each shifted by nShift.
@@ -93,19 +114,70 @@ inline void InverseLine(const I64* c, I64* v, int nShift)
     p2 += z2 + z3;
     p3 += z1 + z4;
 
-    v[0] = Descale(t10 + p3, nShift);
-    v[7] = Descale(t10 - p3, nShift);
-    v[1] = Descale(t11 + p2, nShift);
-    v[6] = Descale(t11 - p2, nShift);
-    v[2] = Descale(t12 + p1, nShift);
-    v[5] = Descale(t12 - p1, nShift);
-    v[3] = Descale(t13 + p0, nShift);
-    v[4] = Descale(t13 - p0, nShift);
+    Descale(v[0], t10 + p3, nShift);
+    Descale(v[7], t10 - p3, nShift);
+    Descale(v[1], t11 + p2, nShift);
+    Descale(v[6], t11 - p2, nShift);
+    Descale(v[2], t12 + p1, nShift);
+    Descale(v[5], t12 - p1, nShift);
+    Descale(v[3], t13 + p0, nShift);
+    Descale(v[4], t13 - p0, nShift);
+}
+// An 8 x 8 transpose of eight rows of lanes: o[j][i] = r[i][j], in three rounds of two-vector shuffles.
+inline void Transpose(const V8* r, V8* o)
+{
+    const V8 EVEN = {0, 8, 2, 10, 4, 12, 6, 14}, ODD = {1, 9, 3, 11, 5, 13, 7, 15};
+    const V8 PAIRS_LO = {0, 1, 8, 9, 4, 5, 12, 13}, PAIRS_HI = {2, 3, 10, 11, 6, 7, 14, 15};
+    const V8 HALF_LO = {0, 1, 2, 3, 8, 9, 10, 11}, HALF_HI = {4, 5, 6, 7, 12, 13, 14, 15};
+    V8 t[8], u[8];
+    for (int i = 0; i < 8; i += 2)
+    {
+        t[i] = __builtin_shuffle(r[i], r[i + 1], EVEN);
+        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], ODD);
+    }
+    for (int i = 0; i < 8; i += 4)
+        for (int k = 0; k < 2; k++)
+        {
+            u[i + k] = __builtin_shuffle(t[i + k], t[i + 2 + k], PAIRS_LO);
+            u[i + 2 + k] = __builtin_shuffle(t[i + k], t[i + 2 + k], PAIRS_HI);
+        }
+    for (int k = 0; k < 4; k++)
+    {
+        o[k] = __builtin_shuffle(u[k], u[4 + k], HALF_LO);
+        o[4 + k] = __builtin_shuffle(u[k], u[4 + k], HALF_HI);
+    }
+}
+
+// The forward transform of a block whose samples all lie within NARROW_SAMPLE_MAX, eight lines at a time: the
+// rows' pass with one row a lane, then the columns' pass on the transposed result with one column a lane. False,
+// with nothing written, for a block with a wider sample.
+TREVIX_CLONES_AVX2 bool ForwardNarrow(const int* pSamples, int16_t* pCoefficients, int nStride)
+{
+    V8 rows[8], d[8], w[8];
+    V8 wide = {};
+    for (int row = 0; row < 8; row++)
+    {
+        std::memcpy(&rows[row], pSamples + static_cast<std::ptrdiff_t>(row) * nStride, sizeof(V8));
+        wide |= (rows[row] > NARROW_SAMPLE_MAX) | (rows[row] < -NARROW_SAMPLE_MAX);
+    }
+    for (int k = 0; k < 8; k++)
+        if (wide[k])
+            return false;
+    Transpose(rows, d);
+    ForwardLine(d, w, 0, CONST_BITS);
+    Transpose(w, d);
+    ForwardLine(d, w, PASS2_EXTRA_BITS, CONST_BITS + PASS2_EXTRA_BITS);
+    for (int u = 0; u < 8; u++)
+        for (int v = 0; v < 8; v++)
+            pCoefficients[DCT_ZIGZAG[8 * u + v]] = static_cast<int16_t>(w[u][v]);
+    return true;
 }
 } // namespace
 
 void CDct(const int* pSamples, int16_t* pCoefficients, int nStride)
 {
+    if (ForwardNarrow(pSamples, pCoefficients, nStride))
+        return;
     I64 work[64];
     for (int row = 0; row < 8; row++)
     {

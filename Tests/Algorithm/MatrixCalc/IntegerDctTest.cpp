@@ -113,6 +113,39 @@ TEST(IntegerDct, ForwardAgreesWithADoubleDctOnRandomBlocks)
     RecordProperty("worst_error_hundredths", nWorst);
 }
 
+TEST(IntegerDct, ExtremeAndWideSamplesAgreeWithTheDoubleDct)
+{
+    // The largest swings of 8-bit samples (the 32-bit path's limit) and samples of 12 bits (the 64-bit path).
+    std::vector<std::vector<int>> blocks;
+    std::vector<int> checker(64), stripes(64);
+    for (int i = 0; i < 64; i++)
+    {
+        checker[i] = ((i / 8 + i % 8) % 2) ? 255 : -255;
+        stripes[i] = (i % 8 < 4) ? 255 : -255;
+    }
+    blocks.push_back(checker);
+    blocks.push_back(stripes);
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> wide(-2047, 2047);
+    for (int b = 0; b < 100; b++)
+    {
+        std::vector<int> block(64);
+        for (int& v : block)
+            v = wide(rng);
+        blocks.push_back(block);
+    }
+    for (size_t b = 0; b < blocks.size(); b++)
+    {
+        int16_t coef[64];
+        CDct(blocks[b].data(), coef, 8);
+        for (int u = 0; u < 8; u++)
+            for (int v = 0; v < 8; v++)
+                ASSERT_LE(std::fabs(coef[DCT_ZIGZAG[8 * u + v]] - ReferenceCoefficient(blocks[b].data(), 8, u, v)),
+                          1.0)
+                    << "block " << b << " u " << u << " v " << v;
+    }
+}
+
 TEST(IntegerDct, RoundTripStaysWithinOneLevel)
 {
     std::mt19937 rng(77);
