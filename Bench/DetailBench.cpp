@@ -89,11 +89,8 @@ bool RunOurs(const CHalvicImage8& in, PARAM& param, CHalvicImage8& out, double& 
     src.From8Bit(&in, COLOR_SPACE_SRGB);
     dst.Create(src.m_nWidth, src.m_nHeight);
     ALG alg;
-    alg.m_pSrcImage = &src;
-    alg.m_pDstImage = &dst;
-    alg.m_pParam = &param;
     const auto t0 = std::chrono::steady_clock::now();
-    const bool bOk = alg.DoAlgorithm();
+    const bool bOk = BenchMain::RunAlgorithm(alg, &src, &dst, &param);
     dMs = ElapsedMs(t0);
     return bOk && dst.To8Bit(&out, COLOR_SPACE_SRGB);
 }
@@ -314,11 +311,8 @@ void BenchSharpen(const CHalvicImage8& photo)
         CHalvicImage16 dst;
         dst.Create(blurred16.m_nWidth, blurred16.m_nHeight);
         CSharpen alg;
-        alg.m_pSrcImage = &blurred16;
-        alg.m_pDstImage = &dst;
-        alg.m_pParam = &p;
         bool bOk = true;
-        ours.dMs = BenchReport::TimeMs([&] { bOk = bOk && alg.DoAlgorithm(); });
+        ours.dMs = BenchReport::TimeMs([&] { bOk = bOk && BenchMain::RunAlgorithm(alg, &blurred16, &dst, &p); });
         dst.To8Bit(&out, COLOR_SPACE_SRGB);
         ours.dPsnr = bOk ? ImageScore::Psnr(out, sharp24) : 0;
         char sz[96];
@@ -595,13 +589,9 @@ int Run()
 #ifdef TREVIX_HAVE_VIPS
     vips_concurrency_set(PEER_THREADS);
 #endif
-    const std::string szPath = BenchCorpus::Dir() + "/" + PHOTO;
     CHalvicImage8 photo;
-    if (!photo.LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str()))
-    {
-        std::printf("DetailBench: %s not read (corpus missing?)\n", szPath.c_str());
+    if (!BenchCorpus::LoadPhoto("DetailBench", PHOTO, &photo))
         return 0;
-    }
     for (uint32_t i = 0; i < photo.m_nTotalPixel; i++)
         photo.m_pBits[i].a = 255;
     BenchDct(photo);
