@@ -7,9 +7,12 @@
 
 #include "Src/Algorithm/Adjust/AutoLevel.h"
 #include "Src/Algorithm/Adjust/BrightnessContrast.h"
+#include "Src/Algorithm/Adjust/ColorAdjust.h"
 #include "Src/Algorithm/Adjust/ColorMixer.h"
 #include "Src/Algorithm/Adjust/Curve.h"
 #include "Src/Algorithm/Adjust/HSBCurve.h"
+#include "Src/Algorithm/Adjust/ToneMaker.h"
+#include "Src/Algorithm/Adjust/WhiteBalance.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
 
 namespace
@@ -57,6 +60,17 @@ bool ReplayHSBCurve(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RU
     return RunNested(alg, pTables.get(), run);
 }
 
+bool ReplayAutoWhiteBalance(const ADJUST_STEP_RUN& run)
+{
+    // The automatic mode: a reference colour of (0, 0, 0, 0), whatever the step holds.
+    CPixel16 pxAutomatic(0, 0, 0, WHITE_BALANCE_AUTOMATIC);
+    CWhiteBalance alg;
+    const bool bOk = RunNested(alg, &pxAutomatic, run);
+    if (bOk)
+        alg.SetProgress(100);
+    return bOk;
+}
+
 bool ReplayAutoLevel(int nStepID, const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RUN& run)
 {
     if (pRecord == nullptr || nLength < 1)
@@ -83,8 +97,11 @@ bool IsAdjustStep(int nStepID)
     {
     case STEP_AUTO_LEVEL:
     case STEP_AUTO_CONTRAST:
+    case STEP_AUTO_WHITE_BALANCE:
     case STEP_BRIGHTNESS_CONTRAST:
     case STEP_COLOR_MIXER:
+    case STEP_COLOR_ADJUST:
+    case STEP_TONE_MAKER:
     case STEP_CURVE:
     case STEP_HSB_CURVE: return true;
     default: return false;
@@ -97,8 +114,11 @@ bool ReplayAdjustStep(int nStepID, const uint8_t* pRecord, size_t nLength, const
     {
     case STEP_AUTO_LEVEL:
     case STEP_AUTO_CONTRAST: return ReplayAutoLevel(nStepID, pRecord, nLength, run);
+    case STEP_AUTO_WHITE_BALANCE: return ReplayAutoWhiteBalance(run);
     case STEP_BRIGHTNESS_CONTRAST: return ReplaySizedRecord<CBrightnessContrast>(pRecord, nLength, run);
     case STEP_COLOR_MIXER: return ReplaySizedRecord<CColorMixer>(pRecord, nLength, run);
+    case STEP_COLOR_ADJUST: return ReplaySizedRecord<CColorAdjust>(pRecord, nLength, run);
+    case STEP_TONE_MAKER: return ReplaySizedRecord<CToneMaker>(pRecord, nLength, run);
     case STEP_CURVE: return ReplayCurve(pRecord, nLength, run);
     case STEP_HSB_CURVE: return ReplayHSBCurve(pRecord, nLength, run);
     default: return false;

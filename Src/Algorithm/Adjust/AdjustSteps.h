@@ -1,6 +1,6 @@
 // Replaying the stored history steps of the tone and colour adjustments, as the scheme runner does for each photo
-// of a batch: 13 auto level, 14 auto contrast, 18 brightness and contrast, 19 colour mixer, 22 tone curve, 23 hue,
-// saturation and brightness curves. Stored records are outside input (scheme files travel between users): every
+// of a batch: 13 auto level, 14 auto contrast, 15 automatic white balance, 18 brightness and contrast, 19 colour
+// mixer, 20 colour adjustment, 21 toning, 22 tone curve, 23 hue, saturation and brightness curves. Stored records are outside input (scheme files travel between users): every
 // read stays inside the nLength bytes given.
 #pragma once
 
@@ -14,8 +14,11 @@ enum : int
 {
     STEP_AUTO_LEVEL = 13,
     STEP_AUTO_CONTRAST = 14,
+    STEP_AUTO_WHITE_BALANCE = 15,
     STEP_BRIGHTNESS_CONTRAST = 18,
     STEP_COLOR_MIXER = 19,
+    STEP_COLOR_ADJUST = 20,
+    STEP_TONE_MAKER = 21,
     STEP_CURVE = 22,
     STEP_HSB_CURVE = 23,
 };
@@ -34,5 +37,6 @@ struct ADJUST_STEP_RUN
 // True for the step ids above.
 bool IsAdjustStep(int nStepID);
 // Runs step nStepID from its stored record (nLength bytes at pRecord) on run's images. False for another step id,
-// a record too short for its step, or when the algorithm fails; the destination is then left as it was.
+// a record too short for its step, or when the algorithm fails; the destination is then left as it was. Step 15
+// stores no record: it always balances automatically and never reads the bytes given.
 bool ReplayAdjustStep(int nStepID, const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RUN& run);
