@@ -190,6 +190,9 @@ int WhiteBalanceCase(const CHalvicImage16& cast)
             q[3 * x + 2] = p[x].r;
         }
     }
+    // SimpleWB takes no 16-bit unsigned pictures: it gets the same levels as floats.
+    cv::Mat bgrFloat;
+    bgr.convertTo(bgrFloat, CV_32FC3);
     auto grayworld = cv::xphoto::createGrayworldWB();
     auto simple = cv::xphoto::createSimpleWB();
     simple->setInputMax(65535);
@@ -200,20 +203,23 @@ int WhiteBalanceCase(const CHalvicImage16& cast)
     {
         const char* szName;
         cv::Ptr<cv::xphoto::WhiteBalancer> pBalancer;
-    } peers[] = {{"GrayworldWB", grayworld}, {"SimpleWB", simple}, {"LearningBasedWB", learning}};
+        const cv::Mat* pIn;
+    } peers[] = {{"GrayworldWB", grayworld, &bgr}, {"SimpleWB", simple, &bgrFloat}, {"LearningBasedWB", learning, &bgr}};
     double dGrayworld = -1, dBestError = -1;
     for (const auto& peer : peers)
     {
         cv::Mat out;
-        peer.pBalancer->balanceWhite(bgr, out);
+        peer.pBalancer->balanceWhite(*peer.pIn, out);
         const double dPeer = BenchReport::TimeMs(
             [&] {
-                peer.pBalancer->balanceWhite(bgr, out);
+                peer.pBalancer->balanceWhite(*peer.pIn, out);
                 benchmark::DoNotOptimize(out.data);
             },
             REPEATS);
-        const double dError = CastLeftDegrees([&out](int x, int y, double* rgb) {
-            const uint16_t* q = out.ptr<uint16_t>(y) + 3 * x;
+        cv::Mat levels;
+        out.convertTo(levels, CV_64FC3);
+        const double dError = CastLeftDegrees([&levels](int x, int y, double* rgb) {
+            const double* q = levels.ptr<double>(y) + 3 * x;
             rgb[0] = q[2];
             rgb[1] = q[1];
             rgb[2] = q[0];

@@ -11,6 +11,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/StripRunner.h"
+#include "Lib/ImageCore/TargetClones.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
 
@@ -31,6 +32,15 @@ constexpr uint64_t CANDIDATE_SHARE = 6;
 constexpr int NARROW_HUE_LOW = 64;
 constexpr int NARROW_HUE_HIGH = 114;
 
+// The code of a pixel that is no mid-tone: deviation 255, and no candidate.
+constexpr int NOT_MIDTONE = DEVIATIONS;
+// Pixels whose codes are worked out in one go before they are counted.
+constexpr size_t CHUNK = 1024;
+// The chromaticities are the truncated quotients r * 256 / s. A product with the reciprocal 256 / s can fall a hair
+// below an exact integer quotient; any other quotient lies at least 1 / s (above 5e-6) below the next integer, so
+// this nudge restores the exact truncation.
+constexpr double QUOTIENT_NUDGE = 1e-9;
+
 struct DEVIATION_BIN
 {
     uint64_t nPixels = 0;
@@ -40,19 +50,41 @@ struct DEVIATION_BIN
 
 using BINS = std::array<DEVIATION_BIN, DEVIATIONS>;
 
-void CountRows(const CPixel16* p, size_t nCount, BINS& bins)
+// The deviation 0..255 of a mid-tone pixel, NOT_MIDTONE for any other.
+inline int DeviationCode(int r, int g, int b)
+{
+    const int s = r + g + b;
+    const double dScale = CHROMA_SCALE / static_cast<double>(s > 0 ? s : 1);
+    const int cr = static_cast<int>(r * dScale + QUOTIENT_NUDGE);
+    const int cg = static_cast<int>(g * dScale + QUOTIENT_NUDGE);
+    const int cb = static_cast<int>(b * dScale + QUOTIENT_NUDGE);
+    const int d = std::min((std::abs(cr - cg) + std::abs(cg - cb) + std::abs(cb - cr)) / 2, DEVIATION_MAX);
+    return s > MIDTONE_SUM_LOW && s < MIDTONE_SUM_HIGH ? d : NOT_MIDTONE;
+}
+
+TREVIX_CLONES_AVX2 void DeviationCodes(const CPixel16* p, size_t nCount, uint16_t* pCode)
 {
     for (size_t i = 0; i < nCount; i++)
+        pCode[i] = static_cast<uint16_t>(DeviationCode(p[i].r, p[i].g, p[i].b));
+}
+
+void CountRows(const CPixel16* p, size_t nCount, BINS& bins)
+{
+    uint16_t rgCode[CHUNK];
+    for (size_t nDone = 0; nDone < nCount; nDone += CHUNK)
     {
-        const int v = NeutralDeviation(p[i]);
-        DEVIATION_BIN& bin = bins[v];
-        bin.nPixels++;
-        bin.rgSum[0] += p[i].r;
-        bin.rgSum[1] += p[i].g;
-        bin.rgSum[2] += p[i].b;
-        const int s = p[i].r + p[i].g + p[i].b;
-        if (s > MIDTONE_SUM_LOW && s < MIDTONE_SUM_HIGH)
-            bin.nCandidates++;
+        const size_t n = std::min(CHUNK, nCount - nDone);
+        const CPixel16* q = p + nDone;
+        DeviationCodes(q, n, rgCode);
+        for (size_t i = 0; i < n; i++)
+        {
+            DEVIATION_BIN& bin = bins[std::min<int>(rgCode[i], DEVIATION_MAX)];
+            bin.nPixels++;
+            bin.nCandidates += rgCode[i] != NOT_MIDTONE;
+            bin.rgSum[0] += q[i].r;
+            bin.rgSum[1] += q[i].g;
+            bin.rgSum[2] += q[i].b;
+        }
     }
 }
 
@@ -78,12 +110,7 @@ bool MeanOfBins(const BINS& bins, int nLast, CPixel16& rRef)
 
 int NeutralDeviation(const CPixel16& px)
 {
-    const int r = px.r, g = px.g, b = px.b;
-    const int s = r + g + b;
-    if (s <= MIDTONE_SUM_LOW || s >= MIDTONE_SUM_HIGH)
-        return DEVIATION_MAX;
-    const int cr = r * CHROMA_SCALE / s, cg = g * CHROMA_SCALE / s, cb = b * CHROMA_SCALE / s;
-    return std::min((std::abs(cr - cg) + std::abs(cg - cb) + std::abs(cb - cr)) / 2, DEVIATION_MAX);
+    return std::min(DeviationCode(px.r, px.g, px.b), DEVIATION_MAX);
 }
 
 bool FindNeutralReference(const CHalvicImage16& img, CPixel16& rRef)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "Tests/Common/TestImages.h"
 
 namespace
@@ -55,5 +58,45 @@ TEST(NeutralReference, TheMostNeutralSixthMakesTheReference)
     EXPECT_EQ(ref, CPixel16(21000, 21000, 21000, 0));
     CHalvicImage16 empty;
     EXPECT_FALSE(FindNeutralReference(empty, ref));
+}
+} // namespace
+
+namespace
+{
+// The deviation written with integer division only.
+int PlainDeviation(int r, int g, int b)
+{
+    const int s = r + g + b;
+    if (s <= 38000 || s >= 153000)
+        return 255;
+    const int cr = r * 256 / s, cg = g * 256 / s, cb = b * 256 / s;
+    return std::min((std::abs(cr - cg) + std::abs(cg - cb) + std::abs(cb - cr)) / 2, 255);
+}
+
+TEST(NeutralReference, DeviationEqualsIntegerQuotients)
+{
+    // Seeded sweep over mid-tones, plus pixels whose quotients are exact integers (r * 256 divisible by the sum).
+    uint32_t nState = 7;
+    for (int i = 0; i < 200000; i++)
+    {
+        nState = nState * 1664525u + 1013904223u;
+        const int r = static_cast<int>(nState >> 16);
+        nState = nState * 1664525u + 1013904223u;
+        const int g = static_cast<int>(nState >> 16);
+        nState = nState * 1664525u + 1013904223u;
+        const int b = static_cast<int>(nState >> 16);
+        ASSERT_EQ(NeutralDeviation(CPixel16(r, g, b)), PlainDeviation(r, g, b)) << r << " " << g << " " << b;
+    }
+    for (int s = 38001; s < 153000; s += 97)
+        for (int k : {1, 64, 100, 128, 200, 255})
+        {
+            const int r = s * k / 256;
+            if (r * 256 != s * k || r > 65535 || s - r > 2 * 65535)
+                continue;
+            const int g = (s - r) / 2, b = s - r - g;
+            if (g > 65535 || b > 65535)
+                continue;
+            ASSERT_EQ(NeutralDeviation(CPixel16(r, g, b)), PlainDeviation(r, g, b)) << r << " " << g << " " << b;
+        }
 }
 } // namespace
