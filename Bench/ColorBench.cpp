@@ -25,9 +25,6 @@
 #include <string>
 #include <vector>
 
-#ifdef TREVIX_HAVE_GEGL
-#include <gegl.h>
-#endif
 #ifdef TREVIX_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/xphoto/white_balance.hpp>
@@ -49,6 +46,11 @@ constexpr int CHART_LEVELS[] = {4000, 9000, 15000, 22000, 30000, 40000};
 constexpr double PI = 3.14159265358979323846;
 
 using SAMPLES = ImagePeers::SAMPLES; // B, G, R, A samples
+#ifdef TREVIX_HAVE_MAGICK
+using MAGICK_PHOTO = Image*; // the photo as an ImageMagick image, made once
+#else
+using MAGICK_PHOTO = void*;
+#endif
 
 // The synthetic photo with its grey chart, before the cast.
 std::unique_ptr<CHalvicImage16> ChartPhoto()
@@ -118,16 +120,21 @@ double MeanDifference(const CHalvicImage16& ours, const SAMPLES& peer)
     return n ? dSum / n : 0;
 }
 
-// Ours timed once; each peer (fnPeer fills a result when given one) first compared with ours, then timed beside it.
+// A peer: fnRun runs it once and, given a result vector, copies its B, G, R, A samples out (outside the timed runs).
 struct PEER
 {
     std::string szName;
     std::function<bool(SAMPLES*)> fnRun;
 };
 
-void ComparePeers(const std::string& szLabel, double dOurs, const CHalvicImage16& ours, const std::vector<PEER>& peers,
-                  const std::vector<std::string>& rgszMissing)
+// Prints how much ours changed the input, then each peer's difference to ours and its time beside ours, and ours
+// against the fastest.
+void ComparePeers(const std::string& szLabel, double dOurs, const CHalvicImage16& src, const CHalvicImage16& ours,
+                  const std::vector<PEER>& peers, const std::vector<std::string>& rgszMissing)
 {
+    const uint16_t* pSrc = reinterpret_cast<const uint16_t*>(src.m_pBits);
+    std::printf("%s: ours changes the input by %.0f of 65535 on average\n", szLabel.c_str(),
+                MeanDifference(ours, SAMPLES(pSrc, pSrc + size_t(src.m_nTotalPixel) * 4)));
     double dFastest = -1;
     for (const PEER& peer : peers)
     {
@@ -159,21 +166,30 @@ bool RunOurs(CAlgorithm& alg, const CHalvicImage16& src, CHalvicImage16& dst, co
     return alg.DoAlgorithm();
 }
 
+// Runs a fresh ALG once into ours, then times it; a negative time when it failed.
+template <class ALG>
+double TimeOurs(const CHalvicImage16& src, CHalvicImage16& ours, const void* pParam)
+{
+    ALG first;
+    if (!RunOurs(first, src, ours, pParam))
+        return -1;
+    return BenchReport::TimeMs(
+        [&] {
+            ALG alg;
+            RunOurs(alg, src, ours, pParam);
+            benchmark::DoNotOptimize(ours.m_pBits);
+        },
+        REPEATS);
+}
+
 int WhiteBalanceCase(const CHalvicImage16& cast)
 {
     const char* szLabel = "WhiteBalance automatic 24MP 16-bit";
     const CPixel16 pxAutomatic(0, 0, 0, WHITE_BALANCE_AUTOMATIC);
     CHalvicImage16 ours;
-    CWhiteBalance alg;
-    if (!RunOurs(alg, cast, ours, &pxAutomatic))
+    const double dOurs = TimeOurs<CWhiteBalance>(cast, ours, &pxAutomatic);
+    if (dOurs < 0)
         return 1;
-    const double dOurs = BenchReport::TimeMs(
-        [&] {
-            CWhiteBalance run;
-            RunOurs(run, cast, ours, &pxAutomatic);
-            benchmark::DoNotOptimize(ours.m_pBits);
-        },
-        REPEATS);
     const double dOursError = CastLeft(ours);
     std::printf("%-40s cast before %.2f deg\n", szLabel, CastLeft(cast));
     std::printf("%-40s ours %9.2f ms  cast left %.2f deg\n", szLabel, dOurs, dOursError);
@@ -258,7 +274,7 @@ PEER MagickPeer(Image* pPhoto, const char* szWhat, std::function<Image*(Image*, 
 }
 #endif
 
-int ToningCase(const CHalvicImage16& photo)
+int ToningCase(const CHalvicImage16& photo, [[maybe_unused]] MAGICK_PHOTO pMagickPhoto)
 {
     const char* szLabel = "ToneMaker sepia 24MP 16-bit";
     CToneMaker::_PARAM_ rec;
@@ -271,32 +287,16 @@ int ToningCase(const CHalvicImage16& photo)
     rec.m_pxMid = CPixel16(36000, 30000, 22000);
     rec.m_pxHigh = CPixel16(60000, 56000, 48000);
     CHalvicImage16 ours;
-    CToneMaker alg;
-    if (!RunOurs(alg, photo, ours, &rec))
+    const double dOurs = TimeOurs<CToneMaker>(photo, ours, &rec);
+    if (dOurs < 0)
         return 1;
-    const double dOurs = BenchReport::TimeMs(
-        [&] {
-            RunOurs(alg, photo, ours, &rec);
-            benchmark::DoNotOptimize(ours.m_pBits);
-        },
-        REPEATS);
     std::vector<PEER> peers;
     std::vector<std::string> rgszMissing;
 #ifdef TREVIX_HAVE_GEGL
     const GeglRectangle rc = {0, 0, WIDTH, HEIGHT};
-    GeglBuffer* pGeglPhoto = gegl_buffer_new(&rc, babl_format("RGBA u16"));
-    {
-        SAMPLES rgba(size_t(WIDTH) * HEIGHT * 4);
-        const uint16_t* p = reinterpret_cast<const uint16_t*>(photo.m_pBits);
-        for (size_t i = 0; i < rgba.size(); i += 4)
-        {
-            rgba[i] = p[i + 2];
-            rgba[i + 1] = p[i + 1];
-            rgba[i + 2] = p[i];
-            rgba[i + 3] = p[i + 3];
-        }
-        gegl_buffer_set(pGeglPhoto, &rc, 0, babl_format("RGBA u16"), rgba.data(), GEGL_AUTO_ROWSTRIDE);
-    }
+    GeglBuffer* pGeglPhoto = ImagePeers::GeglBufferOf(photo);
+    if (!pGeglPhoto)
+        return 1;
     peers.push_back({"gegl mono-mixer", [pGeglPhoto, rc](SAMPLES* pOut) {
                          static SAMPLES s_rgScratch;
                          SAMPLES& rg = pOut ? *pOut : s_rgScratch;
@@ -319,9 +319,6 @@ int ToningCase(const CHalvicImage16& photo)
     rgszMissing.push_back("gegl");
 #endif
 #ifdef TREVIX_HAVE_MAGICK
-    Image* pMagickPhoto = ImagePeers::MagickImageOf(photo);
-    if (!pMagickPhoto)
-        return 1;
     peers.push_back(MagickPeer(pMagickPhoto, "-colorspace Gray -tint 60", [](Image* pIn, ExceptionInfo* pEx) {
         Image* pGrey = CloneImage(pIn, 0, 0, MagickTrue, pEx);
         if (!pGrey || TransformImageColorspace(pGrey, GRAYColorspace) != MagickTrue)
@@ -337,17 +334,14 @@ int ToningCase(const CHalvicImage16& photo)
 #else
     rgszMissing.push_back("imagemagick");
 #endif
-    ComparePeers(szLabel, dOurs, ours, peers, rgszMissing);
+    ComparePeers(szLabel, dOurs, photo, ours, peers, rgszMissing);
 #ifdef TREVIX_HAVE_GEGL
     g_object_unref(pGeglPhoto);
-#endif
-#ifdef TREVIX_HAVE_MAGICK
-    DestroyImage(pMagickPhoto);
 #endif
     return 0;
 }
 
-int ColorAdjustCase(const CHalvicImage16& photo)
+int ColorAdjustCase(const CHalvicImage16& photo, [[maybe_unused]] MAGICK_PHOTO pMagickPhoto)
 {
     const char* szLabel = "ColorAdjust hue/sat/lum 24MP 16-bit";
     CColorAdjust::_PARAM_ rec;
@@ -355,21 +349,12 @@ int ColorAdjustCase(const CHalvicImage16& photo)
     rec.m_nSat = 30;
     rec.m_nLum = 10;
     CHalvicImage16 ours;
-    CColorAdjust alg;
-    if (!RunOurs(alg, photo, ours, &rec))
+    const double dOurs = TimeOurs<CColorAdjust>(photo, ours, &rec);
+    if (dOurs < 0)
         return 1;
-    const double dOurs = BenchReport::TimeMs(
-        [&] {
-            RunOurs(alg, photo, ours, &rec);
-            benchmark::DoNotOptimize(ours.m_pBits);
-        },
-        REPEATS);
     std::vector<PEER> peers;
     std::vector<std::string> rgszMissing;
 #ifdef TREVIX_HAVE_MAGICK
-    Image* pMagickPhoto = ImagePeers::MagickImageOf(photo);
-    if (!pMagickPhoto)
-        return 1;
     // Lightness x 1.1, saturation x 1.6 and the hue turned by a tenth of half a turn (18 degrees), as ours.
     peers.push_back(MagickPeer(pMagickPhoto, "-modulate 110,160,110", [](Image* pIn, ExceptionInfo* pEx) {
         Image* pCopy = CloneImage(pIn, 0, 0, MagickTrue, pEx);
@@ -380,10 +365,7 @@ int ColorAdjustCase(const CHalvicImage16& photo)
 #else
     rgszMissing.push_back("imagemagick");
 #endif
-    ComparePeers(szLabel, dOurs, ours, peers, rgszMissing);
-#ifdef TREVIX_HAVE_MAGICK
-    DestroyImage(pMagickPhoto);
-#endif
+    ComparePeers(szLabel, dOurs, photo, ours, peers, rgszMissing);
     return 0;
 }
 
@@ -402,9 +384,17 @@ int Run()
     if (WhiteBalanceCase(cast) != 0)
         return 1;
     cast.Free();
-    if (ToningCase(*pPhoto) != 0 || ColorAdjustCase(*pPhoto) != 0)
+    MAGICK_PHOTO pMagickPhoto = nullptr;
+#ifdef TREVIX_HAVE_MAGICK
+    pMagickPhoto = ImagePeers::MagickImageOf(*pPhoto);
+    if (!pMagickPhoto)
         return 1;
-    return 0;
+#endif
+    const int nResult = ToningCase(*pPhoto, pMagickPhoto) != 0 || ColorAdjustCase(*pPhoto, pMagickPhoto) != 0;
+#ifdef TREVIX_HAVE_MAGICK
+    DestroyImage(pMagickPhoto);
+#endif
+    return nResult;
 }
 } // namespace
 

@@ -1,4 +1,4 @@
-// The libvips and ImageMagick ends of the benchmarks' peers.
+// The libvips, ImageMagick and GEGL ends of the benchmarks' peers.
 #include "Bench/Common/ImagePeers.h"
 
 #include <algorithm>
@@ -81,6 +81,28 @@ bool MagickPixels(Image* pImage, CHalvicImage8* pOut)
                                        pException) == MagickTrue;
     DestroyExceptionInfo(pException);
     return bOk;
+}
+#endif
+
+#ifdef TREVIX_HAVE_GEGL
+GeglBuffer* GeglBufferOf(const CHalvicImage16& img)
+{
+    const GeglRectangle rc = {0, 0, static_cast<int>(img.m_nWidth), static_cast<int>(img.m_nHeight)};
+    GeglBuffer* pBuffer = gegl_buffer_new(&rc, babl_format("RGBA u16"));
+    if (!pBuffer)
+        return nullptr;
+    // GEGL's R, G, B, A order from our B, G, R, A.
+    SAMPLES rgba(size_t(img.m_nTotalPixel) * 4);
+    const uint16_t* p = reinterpret_cast<const uint16_t*>(img.m_pBits);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+    {
+        rgba[i] = p[i + 2];
+        rgba[i + 1] = p[i + 1];
+        rgba[i + 2] = p[i];
+        rgba[i + 3] = p[i + 3];
+    }
+    gegl_buffer_set(pBuffer, &rc, 0, babl_format("RGBA u16"), rgba.data(), GEGL_AUTO_ROWSTRIDE);
+    return pBuffer;
 }
 #endif
 } // namespace ImagePeers

@@ -1,6 +1,6 @@
-// The libvips and ImageMagick ends every peer of a 16-bit (or 8-bit) picture needs, written once: our picture
+// The libvips, ImageMagick and GEGL ends every peer of a 16-bit (or 8-bit) picture needs, written once: our picture
 // handed to the peer as a four-band B, G, R, A image, and the peer's result brought back as samples. Each is
-// declared only when its peer was found at configure time (TREVIX_HAVE_VIPS, TREVIX_HAVE_MAGICK).
+// declared only when its peer was found at configure time (TREVIX_HAVE_VIPS, TREVIX_HAVE_MAGICK, TREVIX_HAVE_GEGL).
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,9 @@
 #endif
 #ifdef TREVIX_HAVE_MAGICK
 #include <magick/MagickCore.h>
+#endif
+#ifdef TREVIX_HAVE_GEGL
+#include <gegl.h>
 #endif
 
 namespace ImagePeers
@@ -41,5 +44,10 @@ bool MagickSamples(Image* pImage, SAMPLES* pOut);
 // The same two for 8-bit pictures: ours as B, G, R, A chars, and pImage's pixels into pOut (created at its size).
 Image* MagickImageOf(const CHalvicImage8& img);
 bool MagickPixels(Image* pImage, CHalvicImage8* pOut);
+#endif
+
+#ifdef TREVIX_HAVE_GEGL
+// One of our 16-bit pictures as a GEGL buffer in "RGBA u16"; null on failure. g_object_unref frees it.
+GeglBuffer* GeglBufferOf(const CHalvicImage16& img);
 #endif
 } // namespace ImagePeers
