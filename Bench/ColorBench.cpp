@@ -158,25 +158,19 @@ void ComparePeers(const std::string& szLabel, double dOurs, const CHalvicImage16
                     dFastest, dOurs / dFastest);
 }
 
-bool RunOurs(CAlgorithm& alg, const CHalvicImage16& src, CHalvicImage16& dst, const void* pParam)
-{
-    alg.m_pSrcImage = const_cast<CHalvicImage16*>(&src);
-    alg.m_pDstImage = &dst;
-    alg.m_pParam = const_cast<void*>(pParam);
-    return alg.DoAlgorithm();
-}
-
 // Runs a fresh ALG once into ours, then times it; a negative time when it failed.
 template <class ALG>
 double TimeOurs(const CHalvicImage16& src, CHalvicImage16& ours, const void* pParam)
 {
+    CHalvicImage16* pSrc = const_cast<CHalvicImage16*>(&src);
+    void* pRecord = const_cast<void*>(pParam);
     ALG first;
-    if (!RunOurs(first, src, ours, pParam))
+    if (!BenchMain::RunAlgorithm(first, pSrc, &ours, pRecord))
         return -1;
     return BenchReport::TimeMs(
         [&] {
             ALG alg;
-            RunOurs(alg, src, ours, pParam);
+            BenchMain::RunAlgorithm(alg, pSrc, &ours, pRecord);
             benchmark::DoNotOptimize(ours.m_pBits);
         },
         REPEATS);
