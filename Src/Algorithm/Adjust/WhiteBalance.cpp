@@ -64,20 +64,22 @@ bool CWhiteBalance::DoAlgorithm()
     if (!CheckSource() || m_pDstImage == nullptr || m_pParam == nullptr)
         return false;
     std::memcpy(static_cast<void*>(&m_pxRef), m_pParam, sizeof(m_pxRef));
+    auto pCurves = AllocateCurves();
+    if (!pCurves)
+        return false;
+    // The automatic mode corrects the auto-levelled picture in place. A failed choice fails the run: no uncorrected
+    // picture is reported as balanced.
+    const CHalvicImage16* pIn = m_pSrcImage;
     if (m_pxRef.a == WHITE_BALANCE_AUTOMATIC)
     {
-        // A failed choice leaves the destination as it was: no uncorrected picture is reported as balanced.
-        auto pCurves = AllocateCurves();
-        if (!pCurves || !AutoChooseColor())
+        if (!AutoChooseColor())
             return false;
-        MakeBalanceCurves(m_pxRef, pCurves.get());
-        return MapCurveImage(*m_pDstImage, *m_pDstImage, CurvesOf(pCurves.get()));
+        pIn = m_pDstImage;
     }
-    auto pCurves = AllocateCurves();
-    if (!pCurves || !PrepareDestination(m_pSrcImage, m_pDstImage))
+    else if (!PrepareDestination(m_pSrcImage, m_pDstImage))
         return false;
     MakeBalanceCurves(m_pxRef, pCurves.get());
-    return MapCurveImage(*m_pSrcImage, *m_pDstImage, CurvesOf(pCurves.get()));
+    return MapCurveImage(*pIn, *m_pDstImage, CurvesOf(pCurves.get()));
 }
 
 bool CWhiteBalance::AutoChooseColor()
