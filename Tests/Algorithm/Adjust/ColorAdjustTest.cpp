@@ -12,6 +12,7 @@
 #include "Src/Algorithm/Adjust/AdjustSteps.h"
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
+#include "Tests/Algorithm/Filters/FilterTestKit.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/StripEquivalence.h"
 
@@ -254,29 +255,9 @@ TEST(ColorAdjust, HostileRecordsFailOrGiveADefinedResult)
     }
 }
 
-TEST(ColorAdjust, MissingInputFailsAndLeavesTheDestination)
+TEST(ColorAdjust, RefusesMissingPicturesAndRecords)
 {
-    auto src = TestImages::Noise16(10, 10, 1);
-    CHalvicImage16 empty;
-    const PARAM rec = HSL(10, 10, 10);
-    PARAM zeroSize = rec;
-    zeroSize.nSize = 0;
-    const struct
-    {
-        const char* szName;
-        CHalvicImage16* pSrc;
-        const PARAM* pRec;
-    } cases[] = {{"no record", src.get(), nullptr}, {"empty source", &empty, &rec}, {"size 0", src.get(), &zeroSize}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.szName);
-        auto dst = Marker(10, 10), marker = Marker(10, 10);
-        CColorAdjust alg;
-        EXPECT_FALSE(RunDirect(alg, c.pSrc, dst.get(), c.pRec));
-        EXPECT_TRUE(TestImages::ImagesNear(*dst, *marker, 0));
-    }
-    CColorAdjust alg;
-    EXPECT_FALSE(RunDirect(alg, src.get(), nullptr, &rec));
+    FilterTestKit::ExpectRefusesMissingPicturesAndRecords<CColorAdjust>();
 }
 
 TEST(ColorAdjust, StripsAreBitIdenticalWithOneAndEightHelpers)

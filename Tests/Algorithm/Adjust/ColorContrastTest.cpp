@@ -13,6 +13,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
+#include "Tests/Algorithm/Filters/FilterTestKit.h"
 #include "Tests/Common/StripEquivalence.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 
@@ -182,28 +183,8 @@ TEST(ColorContrast, HostileRecordsFailOrGiveADefinedResult)
     });
 }
 
-TEST(ColorContrast, MissingInputFailsAndLeavesTheDestination)
+TEST(ColorContrast, RefusesMissingPicturesAndRecords)
 {
-    auto src = TestImages::Noise16(10, 10, 1);
-    CHalvicImage16 empty;
-    const PARAM rec = Record(100);
-    PARAM zeroSize = rec;
-    zeroSize.nSize = 0;
-    const struct
-    {
-        const char* szName;
-        CHalvicImage16* pSrc;
-        const PARAM* pRec;
-    } cases[] = {{"no record", src.get(), nullptr}, {"empty source", &empty, &rec}, {"size 0", src.get(), &zeroSize}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.szName);
-        auto dst = Marker(10, 10), marker = Marker(10, 10);
-        CColorContrast alg;
-        EXPECT_FALSE(RunDirect(alg, c.pSrc, dst.get(), c.pRec));
-        EXPECT_TRUE(TestImages::ImagesNear(*dst, *marker, 0));
-    }
-    CColorContrast alg;
-    EXPECT_FALSE(RunDirect(alg, src.get(), nullptr, &rec));
+    FilterTestKit::ExpectRefusesMissingPicturesAndRecords<CColorContrast>();
 }
 } // namespace

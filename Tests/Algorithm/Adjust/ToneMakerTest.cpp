@@ -10,6 +10,7 @@
 
 #include "Src/Algorithm/Adjust/AdjustSteps.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
+#include "Tests/Algorithm/Filters/FilterTestKit.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/StripEquivalence.h"
 
@@ -276,29 +277,9 @@ TEST(ToneMaker, HostileRecordsStayInsideTheTables)
     }
 }
 
-TEST(ToneMaker, MissingInputFailsAndLeavesTheDestination)
+TEST(ToneMaker, RefusesMissingPicturesAndRecords)
 {
-    auto src = TestImages::Noise16(10, 10, 1);
-    CHalvicImage16 empty;
-    const PARAM rec = Sepia();
-    PARAM zeroSize = Sepia();
-    zeroSize.nSize = 0;
-    const struct
-    {
-        const char* szName;
-        CHalvicImage16* pSrc;
-        const PARAM* pRec;
-    } cases[] = {{"no record", src.get(), nullptr}, {"empty source", &empty, &rec}, {"size 0", src.get(), &zeroSize}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.szName);
-        auto dst = Marker(10, 10), marker = Marker(10, 10);
-        CToneMaker alg;
-        EXPECT_FALSE(RunDirect(alg, c.pSrc, dst.get(), c.pRec));
-        EXPECT_TRUE(TestImages::ImagesNear(*dst, *marker, 0));
-    }
-    CToneMaker alg;
-    EXPECT_FALSE(RunDirect(alg, src.get(), nullptr, &rec));
+    FilterTestKit::ExpectRefusesMissingPicturesAndRecords<CToneMaker>();
 }
 
 TEST(ToneMaker, StripsAreBitIdenticalWithOneAndEightHelpers)
