@@ -67,29 +67,71 @@ inline int TapValue(const uint16_t* c, ptrdiff_t s)
         return (t.wp * c[t.py * s + t.px] + t.wq * c[t.qy * s + t.qx]) >> t.nShift;
 }
 
-// Output pixels X = xFrom .. xTo - 1 of one row, all of one source pixel with direction K. c and o point at the
-// copy and the output at X = 0 of the row; s is the row length; bCentreRow: the row is its blocks' centre row.
+// Output pixel X of one row of direction K: c and o point at the copy and the output at X = 0 of the row, s is the
+// row length; bCentre: X lies on its block's centre row or centre column.
 template <int K>
-void SmoothPixels(const uint16_t* c, uint16_t* o, ptrdiff_t s, int xFrom, int xTo, bool bCentreRow)
+inline void SmoothPixel(const uint16_t* c, uint16_t* o, ptrdiff_t s, int X, bool bCentre)
 {
-    for (int X = xFrom; X < xTo; X++)
+    const uint16_t* p = c + X;
+    const int c1 = TapValue<K, 0>(p, s), c2 = TapValue<K, 1>(p, s);
+    const int m = Median(*p, static_cast<uint16_t>(c1), static_cast<uint16_t>(c2));
+    if (bCentre)
+        o[X] = static_cast<uint16_t>((2 * m + c1 + c2) / 4);
+    else
+        o[X] = static_cast<uint16_t>((2 * m + c1 + c2 + TapValue<K, 2>(p, s) + TapValue<K, 3>(p, s)) / 6);
+}
+
+// Output pixels X = xFrom .. xTo - 1 of one row, all of one source pixel with direction K; a whole block (three
+// pixels from its left column) takes the unrolled path.
+template <int K>
+inline void SmoothPixels(const uint16_t* c, uint16_t* o, ptrdiff_t s, int xFrom, int xTo, bool bCentreRow)
+{
+    if (xTo - xFrom == SCALE && xFrom % SCALE == 0)
     {
-        const uint16_t* p = c + X;
-        const int c1 = TapValue<K, 0>(p, s), c2 = TapValue<K, 1>(p, s);
-        const int m = Median(*p, static_cast<uint16_t>(c1), static_cast<uint16_t>(c2));
-        if (bCentreRow || X % SCALE == 1)
-            o[X] = static_cast<uint16_t>((2 * m + c1 + c2) / 4);
-        else
-            o[X] = static_cast<uint16_t>((2 * m + c1 + c2 + TapValue<K, 2>(p, s) + TapValue<K, 3>(p, s)) / 6);
+        SmoothPixel<K>(c, o, s, xFrom, bCentreRow);
+        SmoothPixel<K>(c, o, s, xFrom + 1, true);
+        SmoothPixel<K>(c, o, s, xFrom + 2, bCentreRow);
+        return;
+    }
+    for (int X = xFrom; X < xTo; X++)
+        SmoothPixel<K>(c, o, s, X, bCentreRow || X % SCALE == 1);
+}
+
+// Output pixels xFrom .. xTo - 1 of one row, of a source pixel with direction k.
+void SmoothByDirection(int k, const uint16_t* c, uint16_t* o, ptrdiff_t s, int xFrom, int xTo, bool bCentreRow)
+{
+    switch (k)
+    {
+    case 0: SmoothPixels<0>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 1: SmoothPixels<1>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 2: SmoothPixels<2>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 3: SmoothPixels<3>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 4: SmoothPixels<4>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 5: SmoothPixels<5>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 6: SmoothPixels<6>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 7: SmoothPixels<7>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 8: SmoothPixels<8>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 9: SmoothPixels<9>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 10: SmoothPixels<10>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 11: SmoothPixels<11>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 12: SmoothPixels<12>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 13: SmoothPixels<13>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 14: SmoothPixels<14>(c, o, s, xFrom, xTo, bCentreRow); break;
+    default: SmoothPixels<15>(c, o, s, xFrom, xTo, bCentreRow); break;
     }
 }
 
-using SMOOTH_FN = void (*)(const uint16_t*, uint16_t*, ptrdiff_t, int, int, bool);
-constexpr SMOOTH_FN SMOOTH_BY_DIRECTION[16] = {
-    SmoothPixels<0>,  SmoothPixels<1>,  SmoothPixels<2>,  SmoothPixels<3>,  SmoothPixels<4>,  SmoothPixels<5>,
-    SmoothPixels<6>,  SmoothPixels<7>,  SmoothPixels<8>,  SmoothPixels<9>,  SmoothPixels<10>, SmoothPixels<11>,
-    SmoothPixels<12>, SmoothPixels<13>, SmoothPixels<14>, SmoothPixels<15>,
-};
+// One output row Y of the direction smoothing, from the copy's rows into the output's.
+TREVIX_CLONES_AVX2 void SmoothRow(const uint16_t* c, uint16_t* o, ptrdiff_t s, const uint16_t* pWord, int W, int Y)
+{
+    const bool bCentreRow = Y % SCALE == 1;
+    for (int x = SMOOTH_BORDER / SCALE; x * SCALE < W - SMOOTH_BORDER; x++)
+    {
+        const int xFrom = std::max(SCALE * x, SMOOTH_BORDER);
+        const int xTo = std::min(SCALE * x + SCALE, W - SMOOTH_BORDER);
+        SmoothByDirection(X3Word::Direction(pWord[x]), c, o, s, xFrom, xTo, bCentreRow);
+    }
+}
 
 // Blocks of source row y: interior blocks get the bilinear values at +-1/3 pixel, border blocks the source value.
 TREVIX_CLONES_AVX2 void EnlargeRow(const CChannel16* pSrc, CChannel16* pDst, int y)
@@ -150,10 +192,9 @@ bool CX3Enlarge::FracalX3Enlarge(CChannel16* pSrc, CChannel16* pDst)
             PredictLocalPeak(pSrc, pDst);
         if (!CoarseInterpolate(pSrc, pDst))
             return false;
-        CChannel16 copy;
-        if (!copy.DuplicateFrom(pDst))
+        if (!m_chCopy.DuplicateFrom(pDst))
             return false;
-        AntiAliasByDir(pSrc, &copy, pDst);
+        AntiAliasByDir(pSrc, &m_chCopy, pDst);
     }
     catch (const std::bad_alloc&)
     {
@@ -200,18 +241,7 @@ void CX3Enlarge::AntiAliasByDir(const CChannel16* /*pSrc*/, const CChannel16* pC
     const ptrdiff_t s = W;
     RunPointRows(W, H - 2 * SMOOTH_BORDER, [&](int nFrom, int nTo) {
         for (int Y = nFrom + SMOOTH_BORDER; Y < nTo + SMOOTH_BORDER; Y++)
-        {
-            const uint16_t* c = pCopy->GetBuffer(0, Y);
-            uint16_t* o = pDst->GetBuffer(0, Y);
-            const uint16_t* pWord = m_chDirMap.GetBuffer(0, Y / SCALE);
-            const bool bCentreRow = Y % SCALE == 1;
-            for (int x = SMOOTH_BORDER / SCALE; x * SCALE < W - SMOOTH_BORDER; x++)
-            {
-                const int xFrom = std::max(SCALE * x, SMOOTH_BORDER);
-                const int xTo = std::min(SCALE * x + SCALE, W - SMOOTH_BORDER);
-                SMOOTH_BY_DIRECTION[X3Word::Direction(pWord[x])](c, o, s, xFrom, xTo, bCentreRow);
-            }
-        }
+            SmoothRow(pCopy->GetBuffer(0, Y), pDst->GetBuffer(0, Y), s, m_chDirMap.GetBuffer(0, Y / SCALE), W, Y);
         return true;
     });
 }

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "Lib/ImageCore/TargetClones.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 
 namespace
@@ -31,25 +32,147 @@ float ClampVar(float v)
     return v > VAR_MAX ? VAR_MAX : (v < VAR_MIN ? VAR_MIN : v);
 }
 
-// The truncated mean of the 3 x 3 source values around p (row length w).
-int Mean3x3(const uint16_t* p, ptrdiff_t w)
+// EstimateVar's formula without branches, so the loops over a run of blocks vectorise: both outcomes are computed
+// and one is chosen (the unused one may divide by zero, which yields no trap).
+inline float EstimateVarFormula(float fp, float fn, int a, int b, int c, int d)
 {
-    int nSum = 0;
-    for (int j = -1; j <= 1; j++)
-        for (int i = -1; i <= 1; i++)
-            nSum += p[j * w + i];
-    return nSum / NEIGHBOURS;
+    const float r = OWN_SHARE * fp / (fp + fn);
+    const float fSpan = static_cast<float>(b - a);
+    const float t1 = static_cast<float>(b - c) / fSpan + RATIO_BIAS;
+    const float t2 = static_cast<float>(d - a) / fSpan + RATIO_BIAS;
+    const float fSum = t1 + t2 * fn / fp;
+    const float fRatio = (fn >= fp ? SMOOTHER_NUMERATOR : ROUGHER_NUMERATOR) / fSum;
+    const float fCapped = ClampVar(std::min(fRatio, fp));
+    return (a == b || fSum < VAR_MIN) ? r : fCapped;
+}
+
+// GetFracalInitVar's formula from the 3 x 3 sum of the source, its centre and the range of the block centres.
+inline float InitVarFormula(int nSum, int nCentre, int hi, int lo)
+{
+    const int nMean = nSum / NEIGHBOURS;
+    const float fNum = static_cast<float>(nCentre > nMean ? hi - nCentre : nCentre - lo);
+    const float fDen = static_cast<float>(nCentre > nMean ? hi - nMean : nMean - lo);
+    const float v = ClampVar(fNum / fDen);
+    return (hi == nMean || lo == nMean || hi == lo) ? VAR_MIN : v;
 }
 
 // a4 + (ak - mean) x factor in float, cut to 0..65535 and truncated.
-uint16_t Deviated(int a4, int ak, int nMean, float fFactor)
+inline int Deviated(int a4, int ak, int nMean, float fFactor)
 {
     const float v = static_cast<float>(a4) + static_cast<float>(ak - nMean) * fFactor;
-    if (v < 0.0f)
-        return 0;
-    if (v > 65535.0f)
-        return 65535;
-    return static_cast<uint16_t>(v);
+    return v < 0.0f ? 0 : (v > 65535.0f ? 65535 : static_cast<int>(v));
+}
+
+// Initial factors of n pixels in a row: s points at the first source value (row length w), c at the matching block
+// centre in a plane of centres of the same layout, v at its factor.
+TREVIX_CLONES_AVX2 void InitVarRun(const uint16_t* s, const uint16_t* c, float* v, ptrdiff_t w, int n)
+{
+    for (int i = 0; i < n; i++)
+    {
+        int nSum = 0, hi = c[i], lo = c[i];
+        for (int j = -1; j <= 1; j++)
+            for (int k = -1; k <= 1; k++)
+            {
+                nSum += s[i + j * w + k];
+                hi = std::max(hi, int(c[i + j * w + k]));
+                lo = std::min(lo, int(c[i + j * w + k]));
+            }
+        v[i] = InitVarFormula(nSum, s[i], hi, lo);
+    }
+}
+
+// Pair codes that make the cell re-interpolation set a pixel on the rising, or the falling, diagonal.
+constexpr int RISING = 1;
+constexpr int FALLING = 3;
+
+// The corners of the block at pWord (a map word, row length nStride) that the cell re-interpolation sets: top-left,
+// top-right, bottom-left, bottom-right.
+inline void CornerFlags(const uint16_t* pWord, ptrdiff_t nStride, uint8_t rgFlags[4])
+{
+    rgFlags[0] = X3Word::PairCode(pWord[-nStride - 1]) == RISING ? 1 : 0;
+    rgFlags[1] = X3Word::PairCode(pWord[-nStride]) == FALLING ? 1 : 0;
+    rgFlags[2] = X3Word::PairCode(pWord[-1]) == FALLING ? 1 : 0;
+    rgFlags[3] = X3Word::PairCode(pWord[0]) == RISING ? 1 : 0;
+}
+
+// Blocks are set in chunks of this many, with their intermediate values in arrays on the stack.
+constexpr int CHUNK = 128;
+
+// The block values of up to CHUNK consecutive source pixels: s at the first source value (row length w), o at its
+// block's top-left output value (row length W), v at its factor, pWord at its map word (row length w).
+TREVIX_CLONES_AVX2 void CoarseBlockChunk(const uint16_t* s, uint16_t* o, const float* v, const uint16_t* pWord,
+                                         ptrdiff_t w, ptrdiff_t W, int n)
+{
+    // The 3 x 3 means around the pixels of the three rows y - 1, y, y + 1, one column further each way.
+    int rgMean[3][CHUNK + 2];
+    for (int r = 0; r < 3; r++)
+        for (int i = 0; i < n + 2; i++)
+        {
+            const uint16_t* p = s + (r - 1) * w + (i - 1);
+            int nSum = 0;
+            for (int j = -1; j <= 1; j++)
+                nSum += p[j * w - 1] + p[j * w] + p[j * w + 1];
+            rgMean[r][i] = nSum / NEIGHBOURS;
+        }
+    // The nine neighbours in reading order (a0 .. a8) as offsets in the source, and where their means lie.
+    const ptrdiff_t rgOffset[9] = {-w - 1, -w, -w + 1, -1, 0, 1, w - 1, w, w + 1};
+    float rgFactor[9][CHUNK];
+    for (int k = 0; k < 9; k++)
+    {
+        if (k == 4)
+            continue;
+        const ptrdiff_t d = rgOffset[k];
+        const int* pMean = rgMean[k / 3] + (k % 3);
+        for (int i = 0; i < n; i++)
+            rgFactor[k][i] = EstimateVarFormula(v[i], v[i + d], s[i], s[i + d], rgMean[1][i + 1], pMean[i]);
+    }
+    for (int i = 0; i < n; i++)
+        rgFactor[4][i] = (rgFactor[3][i] + rgFactor[1][i] + rgFactor[5][i] + rgFactor[7][i]) / 4.0f;
+    int rgValue[9][CHUNK];
+    int rgLo[CHUNK], rgHi[CHUNK];
+    for (int i = 0; i < n; i++)
+    {
+        rgLo[i] = s[i];
+        rgHi[i] = s[i];
+    }
+    for (int k = 0; k < 9; k++)
+    {
+        const ptrdiff_t d = rgOffset[k];
+        for (int i = 0; i < n; i++)
+        {
+            rgValue[k][i] = Deviated(s[i], s[i + d], rgMean[1][i + 1], rgFactor[k][i]);
+            rgLo[i] = std::min(rgLo[i], int(s[i + d]));
+            rgHi[i] = std::max(rgHi[i], int(s[i + d]));
+        }
+    }
+    // Written block by block: corners the cell re-interpolation sets keep their values; then all nine are held to
+    // the range of the 3 x 3 source values and the block's centre as it was.
+    for (int i = 0; i < n; i++)
+    {
+        uint16_t* b = o + 3 * i;
+        const int lo = std::min(rgLo[i], int(b[W + 1])), hi = std::max(rgHi[i], int(b[W + 1]));
+        uint8_t rgFlags[4];
+        CornerFlags(pWord + i, w, rgFlags);
+        const ptrdiff_t rgPos[9] = {0, 1, 2, W, W + 1, W + 2, 2 * W, 2 * W + 1, 2 * W + 2};
+        const bool rgKeep[9] = {rgFlags[0] != 0, false, rgFlags[1] != 0, false, false, false,
+                                rgFlags[2] != 0, false, rgFlags[3] != 0};
+        for (int k = 0; k < 9; k++)
+        {
+            const int nValue = rgKeep[k] ? b[rgPos[k]] : rgValue[k][i];
+            b[rgPos[k]] = static_cast<uint16_t>(std::clamp(nValue, lo, hi));
+        }
+    }
+}
+
+// The blocks of n consecutive source pixels of one row, in chunks.
+void CoarseBlockRun(const uint16_t* s, uint16_t* o, const float* v, const uint16_t* pWord, ptrdiff_t w, ptrdiff_t W,
+                    int n)
+{
+    for (int i = 0; i < n; i += CHUNK)
+    {
+        const int m = std::min(CHUNK, n - i);
+        CoarseBlockChunk(s + i, o + SCALE * i, v + i, pWord + i, w, W, m);
+    }
 }
 
 // The new values of the four output pixels of cell (x, y) between the centres of its four source pixels: P points
@@ -94,98 +217,23 @@ void ReinterpolateCell(uint16_t* P, ptrdiff_t W, int nPattern, int nPair)
 
 float EstimateVar(float fp, float fn, uint16_t a, uint16_t b, uint16_t c, uint16_t d)
 {
-    const float r = OWN_SHARE * fp / (fp + fn);
-    if (a == b)
-        return r;
-    const float fSpan = static_cast<float>(int(b) - int(a));
-    const float t1 = static_cast<float>(int(b) - int(c)) / fSpan + RATIO_BIAS;
-    const float t2 = static_cast<float>(int(d) - int(a)) / fSpan + RATIO_BIAS;
-    const float fSum = t1 + t2 * fn / fp;
-    if (fSum < VAR_MIN)
-        return r;
-    const float fRatio = (fn >= fp ? SMOOTHER_NUMERATOR : ROUGHER_NUMERATOR) / fSum;
-    return ClampVar(std::min(fRatio, fp));
+    return EstimateVarFormula(fp, fn, a, b, c, d);
 }
 
 void CX3Enlarge::GetFracalInitVar(const uint16_t a[3][3], const uint16_t b[3][3], float* pVar)
 {
-    int nSum = 0, hi = b[0][0], lo = b[0][0];
-    for (int j = 0; j < 3; j++)
-        for (int i = 0; i < 3; i++)
-        {
-            nSum += a[j][i];
-            hi = std::max(hi, int(b[j][i]));
-            lo = std::min(lo, int(b[j][i]));
-        }
-    const int nMean = nSum / NEIGHBOURS;
-    const int nCentre = a[1][1];
-    if (hi == nMean || lo == nMean || hi == lo)
-    {
-        *pVar = VAR_MIN;
-        return;
-    }
-    const float v = nCentre > nMean ? static_cast<float>(hi - nCentre) / static_cast<float>(hi - nMean)
-                                    : static_cast<float>(nCentre - lo) / static_cast<float>(nMean - lo);
-    *pVar = ClampVar(v);
+    InitVarRun(&a[1][1], &b[1][1], pVar, 3, 1);
 }
 
 void CX3Enlarge::ValidPattern(const uint16_t /*a*/[3][3], int x, int y, uint8_t rgFlags[4])
 {
-    constexpr int RISING = 1, FALLING = 3;
-    rgFlags[0] = X3Word::PairCode(m_chDirMap.Get(x - 1, y - 1)) == RISING ? 1 : 0;
-    rgFlags[1] = X3Word::PairCode(m_chDirMap.Get(x, y - 1)) == FALLING ? 1 : 0;
-    rgFlags[2] = X3Word::PairCode(m_chDirMap.Get(x - 1, y)) == FALLING ? 1 : 0;
-    rgFlags[3] = X3Word::PairCode(m_chDirMap.Get(x, y)) == RISING ? 1 : 0;
+    CornerFlags(m_chDirMap.GetBuffer(x, y), m_chDirMap.m_nWidth, rgFlags);
 }
 
 void CX3Enlarge::AdjustVarAndSetValues(const uint16_t* pSrc, uint16_t* pOut, const float* pVar, int nSrcWidth,
                                        int nOutWidth, int x, int y)
 {
-    const ptrdiff_t w = nSrcWidth, W = nOutWidth;
-    uint16_t a[3][3];
-    int nSum = 0;
-    int lo = pOut[W + 1], hi = pOut[W + 1];
-    for (int j = 0; j < 3; j++)
-        for (int i = 0; i < 3; i++)
-        {
-            a[j][i] = pSrc[(j - 1) * w + (i - 1)];
-            nSum += a[j][i];
-            lo = std::min(lo, int(a[j][i]));
-            hi = std::max(hi, int(a[j][i]));
-        }
-    const int nMean = nSum / NEIGHBOURS;
-    uint8_t rgFlags[4];
-    ValidPattern(a, x, y, rgFlags);
-
-    const int a4 = a[1][1];
-    const float fOwn = pVar[0];
-    // The factor toward the neighbour at (i - 1, j - 1).
-    auto factor = [&](int i, int j) {
-        const ptrdiff_t nOffset = (j - 1) * w + (i - 1);
-        return EstimateVar(fOwn, pVar[nOffset], a[1][1], a[j][i], static_cast<uint16_t>(nMean),
-                           static_cast<uint16_t>(Mean3x3(pSrc + nOffset, w)));
-    };
-    const float vU = factor(1, 0), vL = factor(0, 1), vR = factor(2, 1), vD = factor(1, 2);
-    const float vC = (vL + vU + vR + vD) / 4.0f;
-
-    pOut[1] = Deviated(a4, a[0][1], nMean, vU);
-    pOut[W] = Deviated(a4, a[1][0], nMean, vL);
-    pOut[W + 1] = Deviated(a4, a4, nMean, vC);
-    pOut[W + 2] = Deviated(a4, a[1][2], nMean, vR);
-    pOut[2 * W + 1] = Deviated(a4, a[2][1], nMean, vD);
-    // Corners the cell re-interpolation sets later keep their values here.
-    if (rgFlags[0] == 0)
-        pOut[0] = Deviated(a4, a[0][0], nMean, factor(0, 0));
-    if (rgFlags[1] == 0)
-        pOut[2] = Deviated(a4, a[0][2], nMean, factor(2, 0));
-    if (rgFlags[2] == 0)
-        pOut[2 * W] = Deviated(a4, a[2][0], nMean, factor(0, 2));
-    if (rgFlags[3] == 0)
-        pOut[2 * W + 2] = Deviated(a4, a[2][2], nMean, factor(2, 2));
-
-    for (int j = 0; j < 3; j++)
-        for (int i = 0; i < 3; i++)
-            pOut[j * W + i] = static_cast<uint16_t>(std::clamp(int(pOut[j * W + i]), lo, hi));
+    CoarseBlockRun(pSrc, pOut, pVar, m_chDirMap.GetBuffer(x, y), nSrcWidth, nOutWidth, 1);
 }
 
 bool CX3Enlarge::CoarseInterpolate(CChannel16* pSrc, CChannel16* pDst)
@@ -193,44 +241,46 @@ bool CX3Enlarge::CoarseInterpolate(CChannel16* pSrc, CChannel16* pDst)
     const int w = static_cast<int>(pSrc->m_nWidth), h = static_cast<int>(pSrc->m_nHeight);
     const ptrdiff_t W = pDst->m_nWidth;
     std::vector<float> rgVar;
+    std::vector<uint16_t> rgCentre;
     try
     {
         rgVar.assign(pSrc->m_nTotalPixel, VAR_MIN);
+        rgCentre.resize(pSrc->m_nTotalPixel);
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
-    auto centre = [pDst](int x, int y) { return pDst->Get(SCALE * x + 1, SCALE * y + 1); };
+    // The block centres as the peak push left them, in the source's layout.
+    for (int y = 0; y < h; y++)
+    {
+        const uint16_t* pCentre = pDst->GetBuffer(1, SCALE * y + 1);
+        uint16_t* pOut = &rgCentre[static_cast<size_t>(y) * w];
+        for (int x = 0; x < w; x++)
+            pOut[x] = pCentre[SCALE * x];
+    }
 
-    // The initial factors, from the source and the block centres as the peak push left them.
+    // The initial factors, from the source and those centres.
     bool bOk = RunPointRows(w, std::max(h - 2, 0), [&](int nFrom, int nTo) {
-        uint16_t a[3][3], b[3][3];
         for (int y = nFrom + 1; y < nTo + 1; y++)
-            for (int x = 1; x < w - 1; x++)
-            {
-                for (int j = 0; j < 3; j++)
-                    for (int i = 0; i < 3; i++)
-                    {
-                        a[j][i] = pSrc->Get(x + i - 1, y + j - 1);
-                        b[j][i] = centre(x + i - 1, y + j - 1);
-                    }
-                GetFracalInitVar(a, b, &rgVar[static_cast<size_t>(y) * w + x]);
-            }
+        {
+            const size_t i = static_cast<size_t>(y) * w + 1;
+            InitVarRun(pSrc->GetBuffer(1, y), &rgCentre[i], &rgVar[i], w, w - 2);
+        }
         return true;
     });
 
     // The pushed centres become the source values the blocks are set from (not column 0 nor the last row).
     for (int y = 0; y <= h - 2; y++)
-        for (int x = 1; x <= w - 1; x++)
-            pSrc->Set(x, y, centre(x, y));
+        std::copy(&rgCentre[static_cast<size_t>(y) * w + 1], &rgCentre[static_cast<size_t>(y) * w + w],
+                  pSrc->GetBuffer(1, y));
 
-    // Each block reads the source and the factors only and writes itself.
+    // Each block reads the source, the factors and its own values only, and writes itself.
     bOk = bOk && RunPointRows(w, std::max(h - 2 * BLOCK_REACH, 0), [&](int nFrom, int nTo) {
         for (int y = nFrom + BLOCK_REACH; y < nTo + BLOCK_REACH; y++)
-            for (int x = BLOCK_REACH; x < w - BLOCK_REACH; x++)
-                AdjustVarAndSetValues(pSrc->GetBuffer(x, y), pDst->GetBuffer(SCALE * x, SCALE * y),
-                                      &rgVar[static_cast<size_t>(y) * w + x], w, static_cast<int>(W), x, y);
+            CoarseBlockRun(pSrc->GetBuffer(BLOCK_REACH, y), pDst->GetBuffer(SCALE * BLOCK_REACH, SCALE * y),
+                           &rgVar[static_cast<size_t>(y) * w + BLOCK_REACH], m_chDirMap.GetBuffer(BLOCK_REACH, y), w,
+                           W, w - 2 * BLOCK_REACH);
         return true;
     });
 

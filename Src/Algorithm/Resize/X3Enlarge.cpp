@@ -127,6 +127,7 @@ bool CX3Enlarge::FracalX3Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDs
     }
     chWork.Free();
     chBig.Free();
+    m_chCopy.Free();
 
     if (m_Param.m_bSmooth != 0)
     {

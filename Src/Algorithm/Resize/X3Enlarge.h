@@ -108,4 +108,9 @@ public:
 
     CChannel16 m_chDirMap;
     _PARAM_ m_Param;
+
+private:
+    // The copy of the output that the direction smoothing reads, kept between the channels of one image so its
+    // block is made once; released when the image is done.
+    CChannel16 m_chCopy;
 };
