@@ -240,8 +240,8 @@ bool CX3Enlarge::CoarseInterpolate(CChannel16* pSrc, CChannel16* pDst)
 {
     const int w = static_cast<int>(pSrc->m_nWidth), h = static_cast<int>(pSrc->m_nHeight);
     const ptrdiff_t W = pDst->m_nWidth;
-    std::vector<float> rgVar;
-    std::vector<uint16_t> rgCentre;
+    std::vector<float>& rgVar = m_rgVar;
+    std::vector<uint16_t>& rgCentre = m_rgCentre;
     try
     {
         rgVar.assign(pSrc->m_nTotalPixel, VAR_MIN);

@@ -78,10 +78,10 @@ struct PLANES
 {
     int W = 0, H = 0;
     std::vector<uint16_t> rgPlane[RGB];
-    std::vector<int32_t> rgGrey;
+    std::vector<uint16_t> rgGrey;
 
     const uint16_t* Row(int c, int y) const { return rgPlane[c].data() + static_cast<size_t>(y) * W; }
-    const int32_t* GreyRow(int y) const { return rgGrey.data() + static_cast<size_t>(y) * W; }
+    const uint16_t* GreyRow(int y) const { return rgGrey.data() + static_cast<size_t>(y) * W; }
 };
 
 // Adds PxDis(sample, centre) over n pixels to rgCost; pA, pB and pC point at the sample pixel, the pixel it moves
@@ -224,23 +224,22 @@ void CellRows(const PLANES& p, int yFrom, int yTo, CChannel16& chMap)
 // Peak pass of row y: or-s the strength into each word with 1 <= x < W - 1.
 void PeakRow(const PLANES& p, int y, uint16_t* pWord)
 {
-    const int32_t* up = p.GreyRow(y - 1);
-    const int32_t* mid = p.GreyRow(y);
-    const int32_t* down = p.GreyRow(y + 1);
+    const uint16_t* up = p.GreyRow(y - 1);
+    const uint16_t* mid = p.GreyRow(y);
+    const uint16_t* down = p.GreyRow(y + 1);
     for (int x = PEAK_REACH; x < p.W - PEAK_REACH; x++)
     {
         int hi = mid[x], lo = mid[x];
         for (int dx = -1; dx <= 1; dx++)
         {
-            hi = std::max({hi, up[x + dx], mid[x + dx], down[x + dx]});
-            lo = std::min({lo, up[x + dx], mid[x + dx], down[x + dx]});
+            hi = std::max({hi, int(up[x + dx]), int(mid[x + dx]), int(down[x + dx])});
+            lo = std::min({lo, int(up[x + dx]), int(mid[x + dx]), int(down[x + dx])});
         }
         if (hi - lo <= PEAK_MIN_RANGE)
             continue;
-        const uint16_t c = static_cast<uint16_t>(mid[x]);
-        auto g = [](int32_t v) { return static_cast<uint16_t>(v); };
-        const int s = GetPeakValue(g(mid[x - 1]), c, g(mid[x + 1])) + GetPeakValue(g(up[x]), c, g(down[x])) +
-                      GetPeakValue(g(up[x - 1]), c, g(down[x + 1])) + GetPeakValue(g(up[x + 1]), c, g(down[x - 1]));
+        const uint16_t c = mid[x];
+        const int s = GetPeakValue(mid[x - 1], c, mid[x + 1]) + GetPeakValue(up[x], c, down[x]) +
+                      GetPeakValue(up[x - 1], c, down[x + 1]) + GetPeakValue(up[x + 1], c, down[x - 1]);
         const int nStrength = std::min(PEAK_MAX, s * PEAK_SCALE / (hi - lo));
         pWord[x] = static_cast<uint16_t>(pWord[x] | (nStrength << X3Word::STRENGTH_SHIFT));
     }
@@ -287,7 +286,7 @@ bool CX3Enlarge::CreateDirMap(const CHalvicImage16* pSrc)
             p.rgPlane[0][i] = px.r;
             p.rgPlane[1][i] = px.g;
             p.rgPlane[2][i] = px.b;
-            p.rgGrey[i] = px.GetGray2();
+            p.rgGrey[i] = static_cast<uint16_t>(px.GetGray2()); // at most 65535
         }
         return RunPointRows(W, H, [&](int nFrom, int nTo) {
             std::vector<int32_t> rgCost, rgBest;

@@ -128,6 +128,8 @@ bool CX3Enlarge::FracalX3Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDs
     chWork.Free();
     chBig.Free();
     m_chCopy.Free();
+    std::vector<float>().swap(m_rgVar);
+    std::vector<uint16_t>().swap(m_rgCentre);
 
     if (m_Param.m_bSmooth != 0)
     {

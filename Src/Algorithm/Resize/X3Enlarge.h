@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -110,7 +111,10 @@ public:
     _PARAM_ m_Param;
 
 private:
-    // The copy of the output that the direction smoothing reads, kept between the channels of one image so its
-    // block is made once; released when the image is done.
+    // Work planes of the channel passes, kept between the channels of one image so each is made once and released
+    // when the image is done: the copy of the output that the direction smoothing reads, and the coarse pass's
+    // variance factors and block centres (source size).
     CChannel16 m_chCopy;
+    std::vector<float> m_rgVar;
+    std::vector<uint16_t> m_rgCentre;
 };
