@@ -19,6 +19,8 @@ constexpr int SMOOTH_BORDER = 4;
 constexpr int PEAK_REACH = 2;
 constexpr int PEAK_NEIGHBOURS = 24;
 constexpr int PERCENT = 100;
+// 16-bit values a pixel of an image has.
+constexpr int COMPONENTS = 4;
 
 // One sample of the direction smoothing: (wp P + wq Q) >> nShift of the copy's values at P = (px, py) and
 // Q = (qx, qy) from the output pixel: a plain pixel, a half-way or a quarter-way point between two pixels.
@@ -67,69 +69,72 @@ inline int TapValue(const uint16_t* c, ptrdiff_t s)
         return (t.wp * c[t.py * s + t.px] + t.wq * c[t.qy * s + t.qx]) >> t.nShift;
 }
 
-// Output pixel X of one row of direction K: c and o point at the copy and the output at X = 0 of the row, s is the
-// row length; bCentre: X lies on its block's centre row or centre column.
+// Output pixel X of one row of direction K: c and o point at the copy and the output at X = 0 of the row, nStep is
+// the distance between output values (1 in a channel, 4 in an image's component), s the copy's row length; bCentre:
+// X lies on its block's centre row or centre column.
 template <int K>
-inline void SmoothPixel(const uint16_t* c, uint16_t* o, ptrdiff_t s, int X, bool bCentre)
+inline void SmoothPixel(const uint16_t* c, uint16_t* o, int nStep, ptrdiff_t s, int X, bool bCentre)
 {
     const uint16_t* p = c + X;
     const int c1 = TapValue<K, 0>(p, s), c2 = TapValue<K, 1>(p, s);
     const int m = Median(*p, static_cast<uint16_t>(c1), static_cast<uint16_t>(c2));
     if (bCentre)
-        o[X] = static_cast<uint16_t>((2 * m + c1 + c2) / 4);
+        o[X * nStep] = static_cast<uint16_t>((2 * m + c1 + c2) / 4);
     else
-        o[X] = static_cast<uint16_t>((2 * m + c1 + c2 + TapValue<K, 2>(p, s) + TapValue<K, 3>(p, s)) / 6);
+        o[X * nStep] = static_cast<uint16_t>((2 * m + c1 + c2 + TapValue<K, 2>(p, s) + TapValue<K, 3>(p, s)) / 6);
 }
 
 // Output pixels X = xFrom .. xTo - 1 of one row, all of one source pixel with direction K; a whole block (three
 // pixels from its left column) takes the unrolled path.
 template <int K>
-inline void SmoothPixels(const uint16_t* c, uint16_t* o, ptrdiff_t s, int xFrom, int xTo, bool bCentreRow)
+inline void SmoothPixels(const uint16_t* c, uint16_t* o, int nStep, ptrdiff_t s, int xFrom, int xTo, bool bCentreRow)
 {
     if (xTo - xFrom == SCALE && xFrom % SCALE == 0)
     {
-        SmoothPixel<K>(c, o, s, xFrom, bCentreRow);
-        SmoothPixel<K>(c, o, s, xFrom + 1, true);
-        SmoothPixel<K>(c, o, s, xFrom + 2, bCentreRow);
+        SmoothPixel<K>(c, o, nStep, s, xFrom, bCentreRow);
+        SmoothPixel<K>(c, o, nStep, s, xFrom + 1, true);
+        SmoothPixel<K>(c, o, nStep, s, xFrom + 2, bCentreRow);
         return;
     }
     for (int X = xFrom; X < xTo; X++)
-        SmoothPixel<K>(c, o, s, X, bCentreRow || X % SCALE == 1);
+        SmoothPixel<K>(c, o, nStep, s, X, bCentreRow || X % SCALE == 1);
 }
 
 // Output pixels xFrom .. xTo - 1 of one row, of a source pixel with direction k.
-void SmoothByDirection(int k, const uint16_t* c, uint16_t* o, ptrdiff_t s, int xFrom, int xTo, bool bCentreRow)
+void SmoothByDirection(int k, const uint16_t* c, uint16_t* o, int nStep, ptrdiff_t s, int xFrom, int xTo,
+                       bool bCentreRow)
 {
     switch (k)
     {
-    case 0: SmoothPixels<0>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 1: SmoothPixels<1>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 2: SmoothPixels<2>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 3: SmoothPixels<3>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 4: SmoothPixels<4>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 5: SmoothPixels<5>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 6: SmoothPixels<6>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 7: SmoothPixels<7>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 8: SmoothPixels<8>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 9: SmoothPixels<9>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 10: SmoothPixels<10>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 11: SmoothPixels<11>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 12: SmoothPixels<12>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 13: SmoothPixels<13>(c, o, s, xFrom, xTo, bCentreRow); break;
-    case 14: SmoothPixels<14>(c, o, s, xFrom, xTo, bCentreRow); break;
-    default: SmoothPixels<15>(c, o, s, xFrom, xTo, bCentreRow); break;
+    case 0: SmoothPixels<0>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 1: SmoothPixels<1>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 2: SmoothPixels<2>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 3: SmoothPixels<3>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 4: SmoothPixels<4>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 5: SmoothPixels<5>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 6: SmoothPixels<6>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 7: SmoothPixels<7>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 8: SmoothPixels<8>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 9: SmoothPixels<9>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 10: SmoothPixels<10>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 11: SmoothPixels<11>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 12: SmoothPixels<12>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 13: SmoothPixels<13>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    case 14: SmoothPixels<14>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
+    default: SmoothPixels<15>(c, o, nStep, s, xFrom, xTo, bCentreRow); break;
     }
 }
 
 // One output row Y of the direction smoothing, from the copy's rows into the output's.
-TREVIX_CLONES_AVX2 void SmoothRow(const uint16_t* c, uint16_t* o, ptrdiff_t s, const uint16_t* pWord, int W, int Y)
+TREVIX_CLONES_AVX2 void SmoothRow(const uint16_t* c, uint16_t* o, int nStep, ptrdiff_t s, const uint16_t* pWord, int W,
+                                  int Y)
 {
     const bool bCentreRow = Y % SCALE == 1;
     for (int x = SMOOTH_BORDER / SCALE; x * SCALE < W - SMOOTH_BORDER; x++)
     {
         const int xFrom = std::max(SCALE * x, SMOOTH_BORDER);
         const int xTo = std::min(SCALE * x + SCALE, W - SMOOTH_BORDER);
-        SmoothByDirection(X3Word::Direction(pWord[x]), c, o, s, xFrom, xTo, bCentreRow);
+        SmoothByDirection(X3Word::Direction(pWord[x]), c, o, nStep, s, xFrom, xTo, bCentreRow);
     }
 }
 
@@ -187,20 +192,45 @@ bool CX3Enlarge::FracalX3Enlarge(CChannel16* pSrc, CChannel16* pDst)
         return false;
     try
     {
-        SimpleEnlarge3X(pSrc, pDst);
-        if (m_Param.m_bPeakPixel != 0)
-            PredictLocalPeak(pSrc, pDst);
-        if (!CoarseInterpolate(pSrc, pDst))
+        CChannel16 copy;
+        if (!InterpolateChannel(pSrc, pDst) || !copy.DuplicateFrom(pDst))
             return false;
-        if (!m_chCopy.DuplicateFrom(pDst))
-            return false;
-        AntiAliasByDir(pSrc, &m_chCopy, pDst);
+        AntiAliasByDir(pSrc, &copy, pDst);
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
     return true;
+}
+
+bool CX3Enlarge::InterpolateChannel(CChannel16* pSrc, CChannel16* pDst)
+{
+    SimpleEnlarge3X(pSrc, pDst);
+    if (m_Param.m_bPeakPixel != 0)
+        PredictLocalPeak(pSrc, pDst);
+    return CoarseInterpolate(pSrc, pDst);
+}
+
+void CX3Enlarge::SmoothIntoComponent(const CChannel16* pBig, CHalvicImage16* pDst, int nComponent)
+{
+    const int W = static_cast<int>(pBig->m_nWidth), H = static_cast<int>(pBig->m_nHeight);
+    const bool bSmooth = W > 2 * SMOOTH_BORDER && H > 2 * SMOOTH_BORDER;
+    RunPointRows(W, H, [&](int nFrom, int nTo) {
+        for (int Y = nFrom; Y < nTo; Y++)
+        {
+            const uint16_t* c = pBig->GetBuffer(0, Y);
+            uint16_t* o = reinterpret_cast<uint16_t*>(pDst->GetBuffer(0, Y)) + nComponent;
+            const bool bRow = bSmooth && Y >= SMOOTH_BORDER && Y < H - SMOOTH_BORDER;
+            // The border the smoothing leaves alone is copied as the interpolation left it.
+            for (int X = 0; X < W; X++)
+                if (!bRow || X < SMOOTH_BORDER || X >= W - SMOOTH_BORDER)
+                    o[COMPONENTS * X] = c[X];
+            if (bRow)
+                SmoothRow(c, o, COMPONENTS, W, m_chDirMap.GetBuffer(0, Y / SCALE), W, Y);
+        }
+        return true;
+    });
 }
 
 void CX3Enlarge::SimpleEnlarge3X(const CChannel16* pSrc, CChannel16* pDst)
@@ -241,7 +271,7 @@ void CX3Enlarge::AntiAliasByDir(const CChannel16* /*pSrc*/, const CChannel16* pC
     const ptrdiff_t s = W;
     RunPointRows(W, H - 2 * SMOOTH_BORDER, [&](int nFrom, int nTo) {
         for (int Y = nFrom + SMOOTH_BORDER; Y < nTo + SMOOTH_BORDER; Y++)
-            SmoothRow(pCopy->GetBuffer(0, Y), pDst->GetBuffer(0, Y), s, m_chDirMap.GetBuffer(0, Y / SCALE), W, Y);
+            SmoothRow(pCopy->GetBuffer(0, Y), pDst->GetBuffer(0, Y), 1, s, m_chDirMap.GetBuffer(0, Y / SCALE), W, Y);
         return true;
     });
 }

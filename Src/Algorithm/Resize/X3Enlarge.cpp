@@ -107,18 +107,17 @@ bool CX3Enlarge::FracalX3Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDs
                 return false;
             if (c < COLOUR_COMPONENTS)
             {
-                if (!FracalX3Enlarge(&chWork, &chBig))
+                if (!InterpolateChannel(&chWork, &chBig))
                     return false;
+                SmoothIntoComponent(&chBig, pDst, c);
             }
             else
             {
                 // Alpha is only interpolated: the edge-directed passes would sharpen a mask's soft edge.
-                if (!chBig.Create(SCALE * W, SCALE * H))
-                    return false;
                 SimpleEnlarge3X(&chWork, &chBig);
+                if (!StoreComponent(chBig, pDst, c))
+                    return false;
             }
-            if (!StoreComponent(chBig, pDst, c))
-                return false;
         }
     }
     catch (const std::bad_alloc&)
@@ -127,7 +126,6 @@ bool CX3Enlarge::FracalX3Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDs
     }
     chWork.Free();
     chBig.Free();
-    m_chCopy.Free();
     std::vector<float>().swap(m_rgVar);
     std::vector<uint16_t>().swap(m_rgCentre);
 
@@ -136,7 +134,8 @@ bool CX3Enlarge::FracalX3Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDs
         CHalvicImage16 copy;
         CPatternProcess pattern;
         if (!copy.DuplicateFrom(pDst) ||
-            !pattern.SetPattern(SMOOTH_KERNEL, SMOOTH_DIVISOR, SMOOTH_SIDE, SMOOTH_SIDE, SMOOTH_ANCHOR, SMOOTH_ANCHOR) ||
+            !pattern.SetPattern(SMOOTH_KERNEL, SMOOTH_DIVISOR, SMOOTH_SIDE, SMOOTH_SIDE, SMOOTH_ANCHOR,
+                                SMOOTH_ANCHOR) ||
             !pattern.Apply(&copy, pDst, 0, -1))
             return false;
     }

@@ -111,10 +111,14 @@ public:
     _PARAM_ m_Param;
 
 private:
-    // Work planes of the channel passes, kept between the channels of one image so each is made once and released
-    // when the image is done: the copy of the output that the direction smoothing reads, and the coarse pass's
-    // variance factors and block centres (source size).
-    CChannel16 m_chCopy;
+    // The passes of the channel enlargement before the direction smoothing: pDst already 3w x 3h.
+    bool InterpolateChannel(CChannel16* pSrc, CChannel16* pDst);
+    // The direction smoothing of an interpolated colour channel pBig written straight into component nComponent of
+    // pDst (its size), the untouched border copied: no copy of the channel is needed, since pBig is only read.
+    void SmoothIntoComponent(const CChannel16* pBig, CHalvicImage16* pDst, int nComponent);
+
+    // Work planes of the coarse pass, kept between the channels of one image so each is made once and released when
+    // the image is done: the variance factors and the block centres (source size).
     std::vector<float> m_rgVar;
     std::vector<uint16_t> m_rgCentre;
 };

@@ -49,8 +49,9 @@ std::unique_ptr<CHalvicImage16> Textured(uint32_t w, uint32_t h, uint32_t nSeed,
                 return 32768 + 20000 * std::sin(fx * x + fy * y + dPhase);
             };
             auto cut = [](double v) { return static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0)); };
-            *img->GetBuffer(x, y) = CPixel16(cut(wave(0.9, 0.3, 0.0) + noise(rng)), cut(wave(0.2, 1.1, 1.0) + noise(rng)),
-                                             cut(wave(0.7, -0.8, 2.0) + noise(rng)), cut(wave(0.1, 0.1, 0) + noise(rng)));
+            const uint16_t r = cut(wave(0.9, 0.3, 0.0) + noise(rng)), g = cut(wave(0.2, 1.1, 1.0) + noise(rng));
+            const uint16_t b = cut(wave(0.7, -0.8, 2.0) + noise(rng)), a = cut(wave(0.1, 0.1, 0) + noise(rng));
+            *img->GetBuffer(x, y) = CPixel16(r, g, b, a);
         }
     return img;
 }
@@ -292,7 +293,8 @@ TEST(X3Channel, CornerFlagsFollowTheNeighbouringCells)
 
 TEST(X3Channel, MedianOfThree)
 {
-    const uint16_t cases[][4] = {{1, 2, 3, 2}, {3, 2, 1, 2}, {2, 3, 1, 2}, {5, 5, 1, 5}, {0, 65535, 7, 7}, {9, 9, 9, 9}};
+    const uint16_t cases[][4] = {{1, 2, 3, 2}, {3, 2, 1, 2}, {2, 3, 1, 2},
+                                 {5, 5, 1, 5}, {0, 65535, 7, 7}, {9, 9, 9, 9}};
     for (const auto& c : cases)
         EXPECT_EQ(Median(c[0], c[1], c[2]), c[3]) << c[0] << " " << c[1] << " " << c[2];
 }

@@ -185,7 +185,8 @@ TEST(X3DirMap, MatchesTheLiteralFormOnRandomImages)
     const struct
     {
         uint32_t w, h, nSeed;
-    } cases[] = {{1, 1, 1}, {2, 2, 2}, {3, 7, 3}, {4, 4, 4}, {5, 5, 5}, {6, 5, 6}, {13, 11, 7}, {64, 48, 8}, {97, 61, 9}};
+    } cases[] = {{1, 1, 1}, {2, 2, 2}, {3, 7, 3},    {4, 4, 4},    {5, 5, 5},
+                 {6, 5, 6}, {13, 11, 7}, {64, 48, 8}, {97, 61, 9}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);

@@ -54,7 +54,9 @@ std::unique_ptr<CHalvicImage16> Textured(uint32_t w, uint32_t h, uint32_t nSeed)
         {
             CPixel16& p = *img->GetBuffer(x, y);
             const int nWave = static_cast<int>(25000 * std::sin(0.4 * x + 0.7 * y));
-            auto mix = [&](uint16_t v) { return static_cast<uint16_t>(std::clamp(32768 + nWave + (v - 32768) / 10, 0, 65535)); };
+            auto mix = [&](uint16_t v) {
+                return static_cast<uint16_t>(std::clamp(32768 + nWave + (v - 32768) / 10, 0, 65535));
+            };
             p = CPixel16(mix(p.r), mix(p.g), mix(p.b), p.a);
         }
     return img;

@@ -363,7 +363,9 @@ inline void Coarse(PLANE& s, PLANE& o, const PLANE& map)
             const bool flagTR = PairOf(map.at(x, y - 1)) == 3;
             const bool flagBL = PairOf(map.at(x - 1, y)) == 3;
             const bool flagBR = PairOf(map.at(x, y)) == 1;
-            auto E = [&](int nx, int ny) { return EstimateVarRef(V(x, y), V(nx, ny), a[4], s.at(nx, ny), mean, M(nx, ny)); };
+            auto E = [&](int nx, int ny) {
+                return EstimateVarRef(V(x, y), V(nx, ny), a[4], s.at(nx, ny), mean, M(nx, ny));
+            };
             const float vU = E(x, y - 1), vL = E(x - 1, y), vR = E(x + 1, y), vD = E(x, y + 1);
             const float vC = (vL + vU + vR + vD) / 4;
             auto value = [&](int ak, float f) {
