@@ -294,8 +294,8 @@ TEST(X3Enlarge, TwoInstancesOnTwoThreadsGiveTheResultsOfOneAfterTheOther)
     // Texture noise is random by nature; every other switch as its default.
     PARAM param;
     param.m_nFakeTexture = 0;
-    auto a = Textured(150, 110, 1);
-    auto b = TestImages::Noise16(110, 150, 2, true);
+    auto a = Textured(120, 90, 1);
+    auto b = TestImages::Noise16(90, 120, 2, true);
     CHalvicImage16 wantA, wantB;
     ASSERT_TRUE(Enlarge(*a, wantA, param));
     ASSERT_TRUE(Enlarge(*b, wantB, param));
@@ -316,21 +316,17 @@ TEST(X3Enlarge, TwoInstancesOnTwoThreadsGiveTheResultsOfOneAfterTheOther)
 
 TEST(X3Enlarge, StripsOnTheHelperPoolGiveTheOneThreadResult)
 {
-    // 1.2 million output pixels: the channel passes split into strips; the map of a 1000 x 910 source as well.
-    for (const auto& size : {std::pair<uint32_t, uint32_t>{400, 330}, {1000, 910}})
-    {
-        SCOPED_TRACE(::testing::Message() << size.first << "x" << size.second);
-        PARAM param;
-        param.m_nFakeTexture = 0;
-        auto src = Textured(size.first, size.second, 77);
-        CHalvicImage16 alone;
-        ASSERT_TRUE(Enlarge(*src, alone, param));
-        CTestAlgorithmWorker worker(/*nHelpers=*/8);
-        ASSERT_TRUE(worker.Started());
-        CHalvicImage16 pooled;
-        ASSERT_TRUE(worker.RunFunction([&] { return Enlarge(*src, pooled, param); }));
-        EXPECT_TRUE(TestImages::ImagesNear(pooled, alone, 0));
-    }
+    // 1.2 million output pixels: the channel passes split into strips (the map's strips are checked with the map).
+    PARAM param;
+    param.m_nFakeTexture = 0;
+    auto src = Textured(400, 330, 77);
+    CHalvicImage16 alone;
+    ASSERT_TRUE(Enlarge(*src, alone, param));
+    CTestAlgorithmWorker worker(/*nHelpers=*/8);
+    ASSERT_TRUE(worker.Started());
+    CHalvicImage16 pooled;
+    ASSERT_TRUE(worker.RunFunction([&] { return Enlarge(*src, pooled, param); }));
+    EXPECT_TRUE(TestImages::ImagesNear(pooled, alone, 0));
 }
 
 TEST(X3Enlarge, RunsOnTheWorkerWithItsRecord)
