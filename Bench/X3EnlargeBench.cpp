@@ -46,14 +46,10 @@ struct INPUT
 
 bool Prepare(INPUT& in)
 {
-    const std::string szPath = BenchCorpus::Dir() + "/" + PHOTO;
     CHalvicImage8 photo;
-    if (!photo.LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str()) || photo.m_nWidth < BIG_WIDTH ||
+    if (!BenchCorpus::LoadPhoto("X3EnlargeBench", PHOTO, &photo) || photo.m_nWidth < BIG_WIDTH ||
         photo.m_nHeight < BIG_HEIGHT)
-    {
-        std::printf("X3EnlargeBench: %s not read (corpus missing?)\n", szPath.c_str());
         return false;
-    }
     const int x0 = (static_cast<int>(photo.m_nWidth) - BIG_WIDTH) / 2;
     const int y0 = (static_cast<int>(photo.m_nHeight) - BIG_HEIGHT) / 2;
     in.truth.Create(BIG_WIDTH, BIG_HEIGHT);
