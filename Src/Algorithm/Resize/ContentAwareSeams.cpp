@@ -6,8 +6,6 @@
 // that band is recomputed; the band ends where the values come out as before.
 #include "Src/Algorithm/Resize/ContentAwareScale.h"
 
-#include "Src/Algorithm/Geometry/GeometryRows.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -104,24 +102,22 @@ public:
 
     // Removes the tracked seam from every working row, writing nSeam into the map entry of each removed pixel
     // (fnMapEntry gives the entry of a working row and an original column).
-    // The rows are independent (each writes its own map entry), so large maps move them on the helper pool: the
-    // moves are most of an analysis's time.
+    // Sequential on purpose: the moves are bound by memory bandwidth (helper strips gained nothing measurable), and
+    // a strip run would consume the job's abort request, which the analysis polls between seams.
     template <class FN>
     void RemoveSeam(uint16_t nSeam, const FN& fnMapEntry)
     {
-        ForRowBands(m_nHeight, uint64_t(m_nWidth) * uint64_t(m_nHeight), 1, [&](int nFrom, int nTo) {
-            for (int y = nFrom; y < nTo; y++)
-            {
-                const int x = m_rgSeam[static_cast<size_t>(y)];
-                const size_t i = Index(x, y);
-                *fnMapEntry(y, m_rgColumn[i]) = nSeam;
-                const size_t nMove = static_cast<size_t>(m_nWidth - 1 - x);
-                std::memmove(&m_rgGray[i], &m_rgGray[i + 1], nMove);
-                std::memmove(&m_rgEnergy[i], &m_rgEnergy[i + 1], nMove);
-                std::memmove(&m_rgSum[i], &m_rgSum[i + 1], nMove * sizeof(uint32_t));
-                std::memmove(&m_rgColumn[i], &m_rgColumn[i + 1], nMove * sizeof(uint16_t));
-            }
-        });
+        for (int y = 0; y < m_nHeight; y++)
+        {
+            const int x = m_rgSeam[static_cast<size_t>(y)];
+            const size_t i = Index(x, y);
+            *fnMapEntry(y, m_rgColumn[i]) = nSeam;
+            const size_t nMove = static_cast<size_t>(m_nWidth - 1 - x);
+            std::memmove(&m_rgGray[i], &m_rgGray[i + 1], nMove);
+            std::memmove(&m_rgEnergy[i], &m_rgEnergy[i + 1], nMove);
+            std::memmove(&m_rgSum[i], &m_rgSum[i + 1], nMove * sizeof(uint32_t));
+            std::memmove(&m_rgColumn[i], &m_rgColumn[i + 1], nMove * sizeof(uint16_t));
+        }
         m_nWidth--;
     }
 

@@ -423,9 +423,8 @@ TEST(ContentAwareScale, ResultInPlaceAndOnHelpers)
     EXPECT_TRUE(Same(direct, self)) << "the source as its own destination";
 }
 
-TEST(ContentAwareScale, AnalysisOnHelpersNumbersTheSameSeams)
+TEST(ContentAwareScale, AnalysisOnTheWorkerNumbersTheSameSeams)
 {
-    // Large enough for the seam removal to move its rows in bands on the helpers.
     auto src = Texture(2000, 1900, 31);
     CContentAwareScale inline_;
     CHalvicImage16 dst;
