@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/ImageFileType.h"
@@ -21,6 +22,7 @@
 #include "Lib/RenderWindow/DataView/HelpLoaderThread.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Launcher.h"
 #include "Src/Trevix/MenuImage.h"
 #include "Src/Trevix/Settings/GlobalData.h"
@@ -42,6 +44,30 @@ COrvaneDlg::FreeSpaceProvider& FreeSpace()
 {
     static COrvaneDlg::FreeSpaceProvider s_provider;
     return s_provider;
+}
+
+COrvaneDlg::QuestionHandler& Question()
+{
+    static COrvaneDlg::QuestionHandler s_handler;
+    return s_handler;
+}
+
+// A native box with the button set's buttons; the pressed button as the message box's id.
+int AskNatively(const wxString& szText, int nButtons)
+{
+    long nStyle = wxYES_NO | wxICON_QUESTION;
+    if (nButtons == IEditPageHost::BUTTONS_YES_NO_CANCEL)
+        nStyle |= wxCANCEL;
+    wxMessageDialog box(nullptr, szText, wxS("Message"), nStyle);
+    switch (box.ShowModal())
+    {
+    case wxID_YES:
+        return IEditPageHost::ANSWER_YES;
+    case wxID_NO:
+        return IEditPageHost::ANSWER_NO;
+    default:
+        return IEditPageHost::ANSWER_CANCEL;
+    }
 }
 
 int64_t SystemFreeSpace(const wxString& szFolder)
@@ -82,6 +108,7 @@ COrvaneDlg::COrvaneDlg(int nStartMode, const wxString& szInputPath, const wxStri
         m_bExitAfterFirstFrame = std::strcmp(pszSwitch, "exit") == 0;
         m_bReportFirstFrame = m_bExitAfterFirstFrame || std::strcmp(pszSwitch, "print") == 0;
     }
+    m_pFactory->SetWindow(this);
     Bind(wxEVT_TIMER, &COrvaneDlg::OnTimer, this, STARTUP_TIMER_ID);
     Bind(wxEVT_CLOSE_WINDOW, &COrvaneDlg::OnCloseRequest, this);
     Bind(WM_SPM_BTNCLICKED, &COrvaneDlg::OnBtnClicked, this);
@@ -332,8 +359,10 @@ bool COrvaneDlg::InitOtherData()
 
 bool COrvaneDlg::OnClosePage(CSTabPage* pPage)
 {
-    // The editor and matting pages ask their own questions when they exist; until then nothing here closes.
+    // The editor pages ask their own questions; the matting pages will when they exist.
     if (!pPage || !(CSMainTabFrame::IsEditPage(pPage) || CSMainTabFrame::IsMaskPage(pPage)))
+        return false;
+    if (CSMainTabFrame::IsEditPage(pPage) && !static_cast<CSEditPage*>(pPage)->OnClose())
         return false;
     m_MainTabFrame.RemovePage(pPage);
     for (CMessageSprite* pCapture : GetMouseCaptures())
@@ -347,6 +376,40 @@ bool COrvaneDlg::OnClosePage(CSTabPage* pPage)
 
 void COrvaneDlg::OnEditPageChanged()
 {
+}
+
+// ==================================================================== editor pages' requests
+
+void COrvaneDlg::SetQuestionHandler(QuestionHandler handler)
+{
+    Question() = std::move(handler);
+}
+
+int COrvaneDlg::AskUser(const wxString& szText, int /*nIcon*/, int nButtons)
+{
+    if (nButtons == BUTTONS_OK)
+    {
+        ShowNativeNotice(szText);
+        return ANSWER_OK;
+    }
+    return Question() ? Question()(szText, ICON_QUESTION, nButtons) : AskNatively(szText, nButtons);
+}
+
+void COrvaneDlg::ResetTool()
+{
+    CSTabPage* pPage = m_MainTabFrame.GetCurPage();
+    if (CSMainTabFrame::IsEditPage(pPage))
+        static_cast<CSEditPage*>(pPage)->GetToolPage().SelectTool(nullptr);
+}
+
+void COrvaneDlg::ShowPage(CSTabPage* pPage)
+{
+    m_MainTabFrame.SetCurPage(pPage, false);
+}
+
+void COrvaneDlg::SaveResultToPlugin(const CHalvicImage16& /*image*/)
+{
+    ShowNativeNotice(Str("unexpect"));
 }
 
 bool COrvaneDlg::DevelopFile(const wxString& szPath)

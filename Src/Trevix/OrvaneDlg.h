@@ -23,13 +23,14 @@
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
+#include "Src/Trevix/Edit/EditPageHost.h"
 #include "Src/Trevix/MainTabFrame.h"
 #include "Src/Trevix/PageFactory.h"
 #include "Src/Trevix/SettingsProfileStore.h"
 
 class CAlgorithmThread;
 
-class COrvaneDlg : public CRenderWindow, public IMainTabFrameHost
+class COrvaneDlg : public CRenderWindow, public IMainTabFrameHost, public IEditPageHost
 {
 public:
     // The start-up timer: its id, its period and the tick that ends it.
@@ -80,7 +81,17 @@ public:
     const CHalvicImage8* GetPagePreview(CSTabPage* pPage) override;
     bool LoadProject(const wxString& szPath);
 
-    int GetStartMode() const { return m_nStartMode; }
+    // IEditPageHost. The questions are native boxes until the sprite message box exists.
+    int GetStartMode() const override { return m_nStartMode; }
+    int AskUser(const wxString& szText, int nIcon, int nButtons) override;
+    void ResetTool() override;
+    void ShowPage(CSTabPage* pPage) override;
+    // The hand-over file of the host plug-ins is not written yet: the user is told that it failed.
+    void SaveResultToPlugin(const CHalvicImage16& image) override;
+    // Replaces the native question box (tests); an empty handler restores it.
+    using QuestionHandler = std::function<int(const wxString& szText, int nIcon, int nButtons)>;
+    static void SetQuestionHandler(QuestionHandler handler);
+
     const wxString& GetInputPath() const { return m_szInputPath; }
     const wxString& GetOpenPath() const { return m_szOpenPath; }
     // The desktop's request to open a file: opened on the first tick when it comes before it.

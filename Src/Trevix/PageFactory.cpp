@@ -1,5 +1,8 @@
-// The program's page factory as far as the program is built: no album, no tools, nothing to open yet.
+// The program's page factory as far as the program is built: no album, no tools; photos open in editor pages.
 #include "Src/Trevix/PageFactory.h"
+
+#include "Src/Trevix/Edit/EditPageOpener.h"
+#include "Src/Trevix/OrvaneDlg.h"
 
 CSTabPage* CPageFactory::CreateAlbumPage(const wchar_t* /*pszName*/)
 {
@@ -25,9 +28,9 @@ void CPageFactory::FreeTools()
 {
 }
 
-bool CPageFactory::DevelopFile(const wxString& /*szPath*/)
+bool CPageFactory::DevelopFile(const wxString& szPath)
 {
-    return false;
+    return m_pWindow && OpenPhotoInEditPage(m_pWindow->GetMainTabFrame(), *m_pWindow, szPath);
 }
 
 bool CPageFactory::LoadProject(const wxString& /*szPath*/)

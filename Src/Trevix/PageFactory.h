@@ -1,12 +1,13 @@
 // CPageFactory: what the main window makes and starts through the parts of the program that come with their own
 // pages: the album page with its folder page and photo-scan thread, the tool set, and the opening of photos, projects,
-// host plug-in hand-overs and crash recovery. This base is the program as far as it is built: it has none of them,
-// so the window starts without an album page and every opening request answers false. Later parts derive from it;
-// tests give stand-ins. Main thread only.
+// host plug-in hand-overs and crash recovery. This base is the program as far as it is built: it opens a photo file
+// in a new editor page of the window it serves, and has none of the rest, so the window starts without an album page
+// and the other opening requests answer false. Later parts derive from it; tests give stand-ins. Main thread only.
 #pragma once
 
 #include <wx/string.h>
 
+class COrvaneDlg;
 class CSTabPage;
 class CRenderCore;
 
@@ -14,6 +15,9 @@ class CPageFactory
 {
 public:
     virtual ~CPageFactory() = default;
+
+    // The window whose tab frame the opened pages join; the window sets itself when it takes the factory.
+    void SetWindow(COrvaneDlg* pWindow) { m_pWindow = pWindow; }
 
     // A new album page (heap, owned by the caller) named pszName, not yet created; null when this build has none.
     virtual CSTabPage* CreateAlbumPage(const wchar_t* pszName);
@@ -28,7 +32,8 @@ public:
     virtual bool CreateTools();
     virtual void FreeTools();
 
-    // A photo into a new editor page; a project file into its editor page. False when nothing was opened.
+    // A photo into a new editor page (the base: OpenPhotoInEditPage on the window's tab frame); a project file into
+    // its editor page. False when nothing was opened.
     virtual bool DevelopFile(const wxString& szPath);
     virtual bool LoadProject(const wxString& szPath);
     // The host plug-in hand-over of the start modes 1 (edit) and 2 or 3 (colour key, in/out extraction).
@@ -36,4 +41,7 @@ public:
     virtual void OnMaskPlugin(const wxString& szInputPath, int nStartMode);
     // Crash recovery at start (mode 0).
     virtual void CheckCrashFlags();
+
+protected:
+    COrvaneDlg* m_pWindow = nullptr; // not owned
 };

@@ -1,7 +1,8 @@
 // Draws the interface picture set beside the program: the basic pictures (frame, button, panels, digits, scroll bar,
 // check box, radio, tree and menu marks, the edit commands' menu icons, handles, tile panel, tip backgrounds, focus
 // mark, the window icon) and the skin pictures (title, caption-button icons, the photo list's cell pictures, type
-// marks and EXIF badge, the main tab frame, the help icon, the menu icons and the picture view's toolbar strip).
+// marks and EXIF badge, the main tab frame, the help icon, the menu icons, the picture view's toolbar strip and the
+// edit view's command and selection strips).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -786,6 +787,18 @@ void WindowIcon()
         ++g_nFailures;
 }
 
+// Strokes the current path as a light glyph over a dark halo of the same path, which reads on light and dark faces
+// alike.
+void HaloStroke(cairo_t* cr, double dWidth)
+{
+    SetColor(cr, EDGE_DARK, 0.7);
+    cairo_set_line_width(cr, dWidth + 2);
+    cairo_stroke_preserve(cr);
+    SetColor(cr, GLYPH);
+    cairo_set_line_width(cr, dWidth);
+    cairo_stroke(cr);
+}
+
 // The picture view's toolbar strip, five 28-pixel cells: zoom in, zoom out, a hand (the pan mode, kept for the
 // strip's order), real size (1:1) and best fit (a frame with its corners pulled out).
 void PicViewTools()
@@ -794,15 +807,7 @@ void PicViewTools()
     Picture(g_szSkin + "picviewtool.png", 5 * CELL, CELL, false, [](cairo_t* cr) {
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        // A light glyph over a dark halo of the same path reads on light and dark faces alike.
-        auto stroke = [cr](double dWidth) {
-            SetColor(cr, EDGE_DARK, 0.7);
-            cairo_set_line_width(cr, dWidth + 2);
-            cairo_stroke_preserve(cr);
-            SetColor(cr, GLYPH);
-            cairo_set_line_width(cr, dWidth);
-            cairo_stroke(cr);
-        };
+        auto stroke = [cr](double dWidth) { HaloStroke(cr, dWidth); };
         auto magnifier = [&](double x0, bool bPlus) {
             cairo_new_path(cr);
             cairo_arc(cr, x0 + 12, 12, 6.5, 0, 2 * M_PI);
@@ -866,6 +871,149 @@ void PicViewTools()
     });
 }
 
+// The edit view's command strip, eleven 38-pixel cells: zoom in, zoom out, real size and best fit (shown shrunk to
+// 19 pixels), save, photo-fix wizard, photo information, a spare, add a picture, a spare, print.
+void EditViewStrip()
+{
+    constexpr int CELL = 38;
+    Picture(g_szSkin + "editview.png", 11 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // The zoom cells are drawn large: they are halved before use.
+        auto magnifier = [cr](double x0, bool bPlus) {
+            cairo_new_path(cr);
+            cairo_arc(cr, x0 + 16, 16, 9, 0, 2 * M_PI);
+            HaloStroke(cr, 3);
+            cairo_move_to(cr, x0 + 23, 23);
+            cairo_line_to(cr, x0 + 32, 32);
+            HaloStroke(cr, 4.5);
+            cairo_move_to(cr, x0 + 11, 16);
+            cairo_line_to(cr, x0 + 21, 16);
+            if (bPlus)
+            {
+                cairo_move_to(cr, x0 + 16, 11);
+                cairo_line_to(cr, x0 + 16, 21);
+            }
+            HaloStroke(cr, 3);
+        };
+        magnifier(0, true);
+        magnifier(CELL, false);
+        const double xr = 2 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, xr + 9, 11);
+        cairo_line_to(cr, xr + 12, 9);
+        cairo_line_to(cr, xr + 12, 29);
+        cairo_move_to(cr, xr + 26, 11);
+        cairo_line_to(cr, xr + 29, 9);
+        cairo_line_to(cr, xr + 29, 29);
+        cairo_move_to(cr, xr + 19, 14);
+        cairo_line_to(cr, xr + 19, 15);
+        cairo_move_to(cr, xr + 19, 23);
+        cairo_line_to(cr, xr + 19, 24);
+        HaloStroke(cr, 3.5);
+        const double xf = 3 * CELL;
+        cairo_new_path(cr);
+        cairo_rectangle(cr, xf + 11, 12, 16, 14);
+        HaloStroke(cr, 2.5);
+        for (const auto& c : {std::array<double, 4>{4, 4, 1, 1}, {34, 4, -1, 1}, {4, 34, 1, -1}, {34, 34, -1, -1}})
+        {
+            cairo_move_to(cr, xf + c[0] + 5 * c[2], c[1]);
+            cairo_line_to(cr, xf + c[0], c[1]);
+            cairo_line_to(cr, xf + c[0], c[1] + 5 * c[3]);
+        }
+        HaloStroke(cr, 3);
+        // Save: a floppy disk.
+        const double xs = 4 * CELL;
+        cairo_new_path(cr);
+        RoundedRect(cr, xs + 8, 8, 22, 22, 2);
+        cairo_move_to(cr, xs + 13, 8);
+        cairo_line_to(cr, xs + 13, 15);
+        cairo_line_to(cr, xs + 25, 15);
+        cairo_line_to(cr, xs + 25, 8);
+        cairo_rectangle(cr, xs + 12, 20, 14, 10);
+        HaloStroke(cr, 1.8);
+        // Wizard: a wand and its sparks.
+        const double xw = 5 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, xw + 9, 29);
+        cairo_line_to(cr, xw + 24, 14);
+        HaloStroke(cr, 3);
+        cairo_new_path(cr);
+        for (const auto& p : {std::array<double, 2>{28, 8}, {30, 18}, {20, 7}})
+        {
+            cairo_move_to(cr, xw + p[0] - 2.5, p[1]);
+            cairo_line_to(cr, xw + p[0] + 2.5, p[1]);
+            cairo_move_to(cr, xw + p[0], p[1] - 2.5);
+            cairo_line_to(cr, xw + p[0], p[1] + 2.5);
+        }
+        HaloStroke(cr, 1.6);
+        // Information: an "i" in a ring.
+        const double xi = 6 * CELL;
+        cairo_new_path(cr);
+        cairo_arc(cr, xi + 19, 19, 11, 0, 2 * M_PI);
+        HaloStroke(cr, 2);
+        cairo_move_to(cr, xi + 19, 17);
+        cairo_line_to(cr, xi + 19, 25);
+        cairo_move_to(cr, xi + 19, 13);
+        cairo_line_to(cr, xi + 19, 13.5);
+        HaloStroke(cr, 2.6);
+        // Add a picture: a landscape frame with a plus.
+        const double xa = 8 * CELL;
+        cairo_new_path(cr);
+        cairo_rectangle(cr, xa + 6, 10, 20, 16);
+        cairo_move_to(cr, xa + 8, 24);
+        cairo_line_to(cr, xa + 14, 17);
+        cairo_line_to(cr, xa + 18, 21);
+        cairo_line_to(cr, xa + 21, 18);
+        cairo_line_to(cr, xa + 25, 23);
+        HaloStroke(cr, 1.8);
+        cairo_move_to(cr, xa + 30, 22);
+        cairo_line_to(cr, xa + 30, 32);
+        cairo_move_to(cr, xa + 25, 27);
+        cairo_line_to(cr, xa + 35, 27);
+        HaloStroke(cr, 2.4);
+        // Print: a printer with its sheet.
+        const double xp = 10 * CELL;
+        cairo_new_path(cr);
+        cairo_rectangle(cr, xp + 13, 7, 12, 8);
+        RoundedRect(cr, xp + 7, 15, 24, 11, 2);
+        cairo_rectangle(cr, xp + 13, 22, 12, 9);
+        HaloStroke(cr, 1.8);
+    });
+}
+
+// The edit view's selection panel, four 16-pixel cells: delete the selected pixels, feather, erase and fill from
+// around, more commands.
+void SelectionStrip()
+{
+    constexpr int CELL = 16;
+    Picture(g_szSkin + "selection.png", 4 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 4, 4);
+        cairo_line_to(cr, 12, 12);
+        cairo_move_to(cr, 12, 4);
+        cairo_line_to(cr, 4, 12);
+        HaloStroke(cr, 1.8);
+        cairo_new_path(cr);
+        cairo_arc(cr, CELL + 8, 8, 5, 0, 2 * M_PI);
+        HaloStroke(cr, 1);
+        cairo_arc(cr, CELL + 8, 8, 2.5, 0, 2 * M_PI);
+        HaloStroke(cr, 1.4);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 2 * CELL + 3, 13);
+        cairo_line_to(cr, 2 * CELL + 11, 5);
+        HaloStroke(cr, 2.4);
+        cairo_new_path(cr);
+        for (int i = 0; i < 3; ++i)
+        {
+            cairo_move_to(cr, 3 * CELL + 4 + 4 * i, 8);
+            cairo_line_to(cr, 3 * CELL + 4 + 4 * i, 8.2);
+        }
+        HaloStroke(cr, 2.2);
+    });
+}
+
 std::string WithSlash(std::string sz)
 {
     if (sz.empty() || sz.back() != '/')
@@ -910,5 +1058,7 @@ int main(int argc, char** argv)
     MenuIcons();
     WindowIcon();
     PicViewTools();
+    EditViewStrip();
+    SelectionStrip();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -51,23 +51,59 @@ bool CPanelSprite::AddItem(uint32_t nID, wxRect rect, uint8_t nKind, const wchar
     pItem->rect = rect;
     pItem->nKind = nKind;
     sscpy(pItem->szText, _PANEL_ITEM_::TEXT_CHARS, pszText);
-    if (pszText && *pszText)
-    {
-        // The full text, not the cut copy of the field.
-        CBasicImageResource& res = g_App.m_BasicRes;
-        const int nMaxWidth = rect.width - GAP;
-        bool bCut = false;
-        if (!res.StringToBitmap(pszText, &pItem->imgText, nullptr, 0, nMaxWidth, &bCut, true))
-            return false;
-        if (bCut && !res.MultiLineStringToBitmap(&pItem->imgText, pszText, nMaxWidth, nullptr, WRAPPED_TEXT_SIZE))
-            return false;
-    }
+    if (!RenderItemText(pszText, rect.width, &pItem->imgText))
+        return false;
     if (pszTip)
         sscpy(pItem->szTip, _PANEL_ITEM_::TIP_CHARS, pszTip);
     if (pIcon && pIcon->m_pBits && !pItem->imgIcon.DuplicateFrom(pIcon))
         return false;
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     m_rgItems.push_back(std::move(pItem));
+    return true;
+}
+
+bool CPanelSprite::RenderItemText(const wchar_t* pszText, int nItemWidth, CHalvicImage8* pImage)
+{
+    if (!pszText || !*pszText)
+    {
+        pImage->Free();
+        return true;
+    }
+    // The full text, not the cut copy of the field.
+    CBasicImageResource& res = g_App.m_BasicRes;
+    const int nMaxWidth = nItemWidth - GAP;
+    bool bCut = false;
+    if (!res.StringToBitmap(pszText, pImage, nullptr, 0, nMaxWidth, &bCut, true))
+        return false;
+    return !bCut || res.MultiLineStringToBitmap(pImage, pszText, nMaxWidth, nullptr, WRAPPED_TEXT_SIZE);
+}
+
+bool CPanelSprite::SetItemText(uint32_t nID, const wchar_t* pszText)
+{
+    std::shared_ptr<_PANEL_ITEM_> pItem = GetItem(nID);
+    if (!pItem)
+        return false;
+    CHalvicImage8 imgText;
+    if (!RenderItemText(pszText, pItem->rect.width, &imgText))
+        return false;
+    std::lock_guard<std::recursive_mutex> own(m_csLock);
+    if (!imgText.m_pBits)
+        pItem->imgText.Free();
+    else if (!pItem->imgText.DuplicateFrom(&imgText))
+        return false;
+    sscpy(pItem->szText, _PANEL_ITEM_::TEXT_CHARS, pszText);
+    m_bRedraw = true;
+    return true;
+}
+
+bool CPanelSprite::MoveItem(uint32_t nID, wxRect rect)
+{
+    std::shared_ptr<_PANEL_ITEM_> pItem = GetItem(nID);
+    if (!pItem)
+        return false;
+    std::lock_guard<std::recursive_mutex> own(m_csLock);
+    pItem->rect = rect;
+    m_bRedraw = true;
     return true;
 }
 

@@ -88,6 +88,12 @@ public:
     void CheckItem(uint32_t nID, bool bCheck);
     void EnableItem(uint32_t nID, bool bEnable);
     void ShowItem(uint32_t nID, bool bShow);
+    // Replaces the text of the first item with the id, rendered as AddItem renders it (null: no text); the item's
+    // rectangle stays. False when no item has the id or the text cannot be rendered (the item is then unchanged).
+    bool SetItemText(uint32_t nID, const wchar_t* pszText);
+    // Moves the first item with the id to a new rectangle; false when no item has the id. A text keeps the picture
+    // rendered for the old width.
+    bool MoveItem(uint32_t nID, wxRect rect);
     // Replaces the icon by a copy (null: no icon); the text picture stays.
     void SetItemIcon(uint32_t nID, const CHalvicImage8* pImage);
     // Unchecks every item.
@@ -114,6 +120,9 @@ public:
     void OnLossMouseCapture() override;
 
 private:
+    // Renders an item's text for an item nItemWidth wide: one bold line, or wrapped at WRAPPED_TEXT_SIZE when it
+    // does not fit; an empty or null text empties the picture.
+    static bool RenderItemText(const wchar_t* pszText, int nItemWidth, CHalvicImage8* pImage);
     // The index of the first item with the id, or NONE.
     int FindItem(uint32_t nID) const;
     bool IsItemIndex(int nIndex) const { return nIndex >= 0 && nIndex < GetItemCount(); }

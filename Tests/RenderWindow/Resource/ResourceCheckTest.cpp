@@ -70,6 +70,9 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"viewmode.png", {16, 8, 8}},
     {"imgtype.png", {20, 8, 1000}},
     {"picviewtool.png", {28, 5, 1000}},
+    // The edit view's command strip (cells up to 10) and its selection panel's strip.
+    {"editview.png", {38, 11, 1000}},
+    {"selection.png", {16, 4, 1000}},
 };
 
 // The classes a dialog sprite turns into sprite controls.

@@ -1,0 +1,135 @@
+// CSEditPage: the tab page in which one photo is edited. It owns the photo's layered document, its metadata, its
+// undo store, the edit view in the middle, the command strip on the left and the stack of side panels on the right
+// (tools, layers, saved masks, history). It registers the editor's shortcuts, which post their commands to the page,
+// and asks the closing questions: save before closing, or hand the result back to the host plug-in.
+// The main window makes the page with new, hands it to the tab frame (whose AddPage runs OnCreate), records the
+// first undo step and later closes it through OnClose, Free(true) and delete. What the page needs of the main
+// window comes through IEditPageHost.
+// Threads: main thread only; the render thread only draws the page and its children.
+#pragma once
+
+#include <cstdint>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/RenderWindow/TabFrame/TabPage.h"
+#include "Lib/RenderWindow/TabFrame/VerticalFrames.h"
+#include "Src/Trevix/Edit/AdjustPage.h"
+#include "Src/Trevix/Edit/EditPageHost.h"
+#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/HistoryPage.h"
+#include "Src/Trevix/Edit/LayerPage.h"
+#include "Src/Trevix/Edit/MaskPage.h"
+#include "Src/Trevix/Edit/SavedStep.h"
+#include "Src/Trevix/Edit/ToolPage.h"
+
+class CSEditPage : public CSTabPage
+{
+public:
+    // Children: the view, the command strip and the side-panel stack.
+    static constexpr unsigned int VIEW_ID = 1;
+    static constexpr unsigned int ADJUST_PAGE_ID = 2;
+    static constexpr unsigned int FRAMES_ID = 3;
+    static constexpr int CHILD_Z_ORDER = 2;
+    // Layout of a page w x h: strip (0, 0, STRIP_WIDTH, h), view (STRIP_WIDTH, 0, w - VIEW_MARGIN, h), side
+    // panels (w - FRAMES_WIDTH, 0, FRAMES_WIDTH, h).
+    static constexpr int STRIP_WIDTH = 180;
+    static constexpr int VIEW_MARGIN = 400;
+    static constexpr int FRAMES_WIDTH = 220;
+    // Side panels: priority (higher opens first) and open height.
+    static constexpr int TOOLS_PRIORITY = 5;
+    static constexpr int TOOLS_HEIGHT = 90;
+    static constexpr int LAYERS_PRIORITY = 3;
+    static constexpr int LAYERS_HEIGHT = 200;
+    static constexpr int MASKS_PRIORITY = 2;
+    static constexpr int MASKS_HEIGHT = 120;
+    static constexpr int HISTORY_PRIORITY = 4;
+    static constexpr int HISTORY_HEIGHT = 180;
+    // The start mode in which a page has a layers panel (the album's own start).
+    static constexpr int LAYERS_START_MODE = 0;
+    // The skin grey the page and the view fill their background with.
+    static constexpr int BACKGROUND_SKIN_GREY = 5;
+    // The function key F2 (with shift and control: the deblurring command).
+    static constexpr unsigned int KEY_F2 = 341;
+    // Commands the shortcuts post to the page (message 11, wParam the command).
+    static constexpr uint32_t CMD_SELECT_ALL = 16001;
+    static constexpr uint32_t CMD_INVERT_SELECTION = 16002;
+    static constexpr uint32_t CMD_DROP_SELECTION = 16003;
+    static constexpr uint32_t CMD_DEBLUR = 13021;
+    static constexpr uint32_t CMD_UNDO = 22001;
+    static constexpr uint32_t CMD_REDO = 22002;
+    static constexpr uint32_t CMD_COPY = 22004;
+    static constexpr uint32_t CMD_PASTE = 22005;
+
+    // The page titled pszName (the photo's file name or "Unknown"), answering to the host (not owned).
+    CSEditPage(const wchar_t* pszName, IEditPageHost* pHost);
+    ~CSEditPage() override;
+
+    // Builds the view, the command strip and the side panels, binds the undo store and registers the shortcuts.
+    // False at the first step that fails; the page then shows nothing and the caller deletes it.
+    bool OnCreate() override;
+    using CSTabPage::MoveSprite;
+    // The view, the strip and the side panels follow the page's size.
+    void MoveSprite(const wxRect& rect) override;
+    void MoveSprite(int x, int y, int w, int h) override;
+    // Fills the canvas with the skin's background grey while the redraw flag is set.
+    bool RenderBaseLayer(unsigned int now) override;
+    // Frees the document, the view, then the page.
+    void Free(bool bAll) override;
+    // The page takes the keyboard focus (the window delivers hotkeys only to such sprites) but draws no frame.
+    bool AcceptFocus() override { return true; }
+    bool ShowFocus() override { return false; }
+    // The editor's shortcuts: with control, A, D, I, C, V, Z and Y; F2 with shift as well.
+    void OnKeyDown(wxKeyEvent& evt) override;
+
+    // Asked before the page closes: true lets it close. Unchanged pages close at once; a changed plug-in page asks
+    // whether to hand the result back; a changed page asks whether to save and stays open when the save it asked
+    // for did not go through. A question that cannot be shown keeps a changed page open.
+    bool OnClose();
+    // Hands layer 0's image back to the host plug-in.
+    void OnPluginApply();
+    // The document was saved: its current step is the saved one.
+    void MarkSaved() { m_SavedStep.MarkSaved(); }
+    bool IsUnchanged() const { return m_SavedStep.IsUnchanged(); }
+
+    COVDoc& GetDoc() { return m_Doc; }
+    CMetaData& GetMetaData() { return m_MetaData; }
+    COVHistory& GetHistory() { return m_History; }
+    CSEditView& GetView() { return m_View; }
+    CSVerticalFrames& GetFrames() { return m_Frames; }
+    CSAdjustPage& GetAdjustPage() { return m_AdjustPage; }
+    CSToolPage& GetToolPage() { return m_ToolPage; }
+    CSLayerPage& GetLayerPage() { return m_LayerPage; }
+    CSMaskPage& GetMaskPage() { return m_MaskPage; }
+    CSHistoryPage& GetHistoryPage() { return m_HistoryPage; }
+    CSavedStep& GetSavedStep() { return m_SavedStep; }
+    IEditPageHost* GetHost() const { return m_pHost; }
+
+    int m_nInOutMode = 0;        // the in/out extraction the page was opened for: 0 or 1
+    bool m_bPluginPage = false;  // opened for a host plug-in, whose result it hands back; set before creation
+    wchar_t m_szMemFile[1024] = {}; // the page-memory temp file; empty while the page is in memory
+
+private:
+    // The editor's shortcuts, with the window.
+    void RegisterHotkeys();
+    // The page does not close after all: it keeps its shortcuts. Always false.
+    bool StayOpen();
+    // Places the children for a page of w x h.
+    void LayOut(int w, int h);
+    // Posts a command to the page itself, as a menu does.
+    void PostCommand(uint32_t nCommand);
+
+    COVDoc m_Doc;
+    CMetaData m_MetaData;
+    COVHistory m_History;
+    CSEditView m_View;
+    CSVerticalFrames m_Frames;
+    CSAdjustPage m_AdjustPage;
+    CSHistoryPage m_HistoryPage;
+    CSLayerPage m_LayerPage;
+    CSMaskPage m_MaskPage;
+    CSToolPage m_ToolPage;
+    CSavedStep m_SavedStep;
+    IEditPageHost* m_pHost;
+};

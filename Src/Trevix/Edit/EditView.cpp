@@ -1,0 +1,481 @@
+// The edit view: children and panel items, layout, zoom roads, scroll bars, auto-scroll and the drawing of the
+// document's picture.
+#include "Src/Trevix/Edit/EditView.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Menu/MenuPopup.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/View/PicView.h"
+#include "Lib/RenderWindow/View/ZoomedPicture.h"
+#include "Src/Trevix/Edit/EditPage.h"
+
+namespace
+{
+// Creation rectangles and z-orders of the children; MoveSprite gives them their places.
+const wxRect COMMAND_PANEL_RECT(0, 0, 100, 30);
+const wxRect SELECTION_PANEL_RECT(0, 0, 40, 40);
+const wxRect MENU_RECT(0, 0, 100, 100);
+const wxRect VSCROLL_RECT(0, 0, CSScrollBar::THICKNESS, 100);
+const wxRect HSCROLL_RECT(0, 0, 100, CSScrollBar::THICKNESS);
+const wxRect OVERLAY_RECT(0, 0, 100, 100);
+const wxRect CURSOR_RECT(0, 0, 32, 32);
+constexpr int COMMAND_PANEL_Z_ORDER = 2;
+constexpr int SELECTION_PANEL_Z_ORDER = 4;
+constexpr int VIEW_MENU_Z_ORDER = 201;
+constexpr int SUBMENU_Z_ORDER = 202;
+constexpr int SCROLL_Z_ORDER = 5;
+constexpr int OVERLAY_Z_ORDER = 3;
+constexpr int CURSOR_Z_ORDER = 6;
+// Panel item kinds: a push button and a plain label.
+constexpr uint8_t ITEM_BUTTON = 1;
+constexpr uint8_t ITEM_LABEL = _PANEL_ITEM_::KIND_LABEL;
+// The zoom percentage and the histogram keep these places from the panel's right edge.
+constexpr int ZOOM_LABEL_RIGHT = 79;
+constexpr int ZOOM_LABEL_WIDTH = 78;
+constexpr int HISTOGRAM_RIGHT = 210;
+constexpr int HISTOGRAM_WIDTH = 130;
+constexpr int ITEM_TOP = 1;
+constexpr int ITEM_HEIGHT = 38;
+
+// One command panel item: id, place, kind, tip key (null: none) and picture cell (-1: none).
+struct PANEL_ITEM_DEF
+{
+    uint32_t nID;
+    wxRect rect;
+    uint8_t nKind;
+    const char* pszTipKey;
+    int nCell;
+};
+
+// The four small zoom buttons every page has.
+const PANEL_ITEM_DEF ZOOM_ITEMS[] = {
+    {CSEditView::ITEM_ZOOM_IN, wxRect(1, 1, 19, 19), ITEM_BUTTON, "zoomin_panel", 0},
+    {CSEditView::ITEM_ZOOM_OUT, wxRect(20, 1, 19, 19), ITEM_BUTTON, "zoomout_panel", 1},
+    {CSEditView::ITEM_REAL_SIZE, wxRect(1, 20, 19, 19), ITEM_BUTTON, "realsize", 2},
+    {CSEditView::ITEM_BEST_FIT, wxRect(20, 20, 19, 19), ITEM_BUTTON, "bestfit", 3},
+};
+// The file buttons of a page that is not a plug-in page.
+const PANEL_ITEM_DEF FILE_ITEMS[] = {
+    {CSEditView::ITEM_SAVE, wxRect(50, 1, 39, 38), ITEM_BUTTON, "save", 4},
+    {CSEditView::ITEM_WIZARD, wxRect(90, 1, 39, 38), ITEM_BUTTON, "wizard", 5},
+    {CSEditView::ITEM_INFO, wxRect(130, 1, 39, 38), ITEM_BUTTON, "info", 6},
+    {CSEditView::ITEM_ADD_IMAGE, wxRect(170, 1, 39, 38), ITEM_BUTTON, "addimg", 8},
+    {CSEditView::ITEM_PRINT, wxRect(210, 1, 39, 38), ITEM_BUTTON, "printsingle", 10},
+};
+// The plug-in page's one wide button, captioned as well as tipped.
+const PANEL_ITEM_DEF PLUGIN_ITEM = {CSEditView::ITEM_PLUGIN_APPLY, wxRect(50, 1, 200, 38), ITEM_BUTTON,
+                                    "pluginapply", 4};
+// Histogram and zoom percentage, placed again by every layout.
+const PANEL_ITEM_DEF STATUS_ITEMS[] = {
+    {CSEditView::ITEM_HISTOGRAM, wxRect(410, 1, 130, 38), ITEM_LABEL, nullptr, -1},
+    {CSEditView::ITEM_ZOOM_LABEL, wxRect(540, 1, 60, 38), ITEM_BUTTON, nullptr, -1},
+};
+const PANEL_ITEM_DEF SELECTION_ITEMS[] = {
+    {CSEditView::ITEM_SEL_DELETE, wxRect(0, 0, 20, 20), ITEM_BUTTON, "seldel", 0},
+    {CSEditView::ITEM_SEL_FEATHER, wxRect(20, 0, 20, 20), ITEM_BUTTON, "selfeather", 1},
+    {CSEditView::ITEM_SEL_INPAINT, wxRect(40, 0, 20, 20), ITEM_BUTTON, "seltoolinpaint", 2},
+    {CSEditView::ITEM_SEL_MORE, wxRect(60, 0, 20, 20), ITEM_BUTTON, "selmore", 3},
+};
+
+bool AddItems(CPanelSprite& panel, const CHalvicImageList& cells, const PANEL_ITEM_DEF* pDefs, size_t nCount,
+              bool bCaption)
+{
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        const PANEL_ITEM_DEF& d = pDefs[i];
+        const wchar_t* pszTip = d.pszTipKey ? Str(d.pszTipKey) : nullptr;
+        const CHalvicImage8* pIcon = d.nCell >= 0 ? cells[static_cast<unsigned>(d.nCell)] : nullptr;
+        if (!panel.AddItem(d.nID, d.rect, d.nKind, bCaption ? pszTip : nullptr, pszTip, pIcon))
+            return false;
+    }
+    return true;
+}
+
+// Loads a strip of the skin folder cut into cells; false when it does not load or holds fewer cells.
+bool LoadCells(CHalvicImageList& list, const wchar_t* pszStrip, int nCellWidth, int nMinCells)
+{
+    list.Free();
+    const std::wstring szPath = g_App.m_BasicRes.GetSkinPath(pszStrip);
+    return list.Create(szPath.c_str(), nCellWidth) && list.Size() >= nMinCells;
+}
+
+void PauseThread(int nMs)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
+}
+} // namespace
+
+CSEditView::CSEditView() : m_fnPause(PauseThread)
+{
+}
+
+CSEditView::~CSEditView() = default;
+
+CSEditPage* CSEditView::GetEditPage() const
+{
+    return static_cast<CSEditPage*>(m_pParent);
+}
+
+// ==================================================================== creation
+
+bool CSEditView::OnCreate()
+{
+    if (!CZoomableView::OnCreate())
+        return false;
+    if (!m_CommandPanel.Create(this, nullptr, COMMAND_PANEL_ID, COMMAND_PANEL_RECT, COMMAND_PANEL_Z_ORDER))
+        return false;
+    AppendChild(&m_CommandPanel);
+    if (!m_SelectionPanel.Create(this, nullptr, SELECTION_PANEL_ID, SELECTION_PANEL_RECT, SELECTION_PANEL_Z_ORDER))
+        return false;
+    AppendChild(&m_SelectionPanel);
+    m_SelectionPanel.ShowSprite(false);
+    if (!CreatePanel())
+        return false;
+    // The menus open on the window, not inside the view.
+    if (!m_ZoomMenu.Create(nullptr, m_pTopWnd, ZOOM_MENU_ID, MENU_RECT, VIEW_MENU_Z_ORDER) ||
+        !m_SelectionMenu.Create(nullptr, m_pTopWnd, SELECTION_MENU_ID, MENU_RECT, VIEW_MENU_Z_ORDER) ||
+        !m_ModifyMenu.Create(nullptr, m_pTopWnd, MODIFY_MENU_ID, MENU_RECT, SUBMENU_Z_ORDER))
+        return false;
+    for (auto [pBar, nID, rect] : {std::make_tuple(&m_VScrollBar, VSCROLL_ID, VSCROLL_RECT),
+                                   std::make_tuple(&m_HScrollBar, HSCROLL_ID, HSCROLL_RECT)})
+    {
+        if (!pBar->Create(this, nullptr, nID, rect, SCROLL_Z_ORDER))
+            return false;
+        AppendChild(pBar);
+        pBar->ShowSprite(false);
+    }
+    if (!m_Overlay.Create(this, nullptr, OVERLAY_ID, OVERLAY_RECT, OVERLAY_Z_ORDER))
+        return false;
+    AppendChild(&m_Overlay);
+    if (!m_CursorSprite.Create(this, nullptr, CURSOR_ID, CURSOR_RECT, CURSOR_Z_ORDER))
+        return false;
+    AppendChild(&m_CursorSprite);
+    return true;
+}
+
+bool CSEditView::CreatePanel()
+{
+    if (!LoadCells(m_imgsPanel, L"editview.png", PANEL_CELL_WIDTH, PANEL_CELLS) ||
+        !m_imgsPanel.Resize(SMALL_CELL_WIDTH, 0, SMALL_CELLS))
+        return false;
+    if (!LoadCells(m_imgsSelection, L"selection.png", SELECTION_CELL_WIDTH, SELECTION_CELLS))
+        return false;
+    if (!AddItems(m_CommandPanel, m_imgsPanel, ZOOM_ITEMS, std::size(ZOOM_ITEMS), false))
+        return false;
+    const bool bItems = m_bPluginPage ? AddItems(m_CommandPanel, m_imgsPanel, &PLUGIN_ITEM, 1, /*bCaption=*/true)
+                                      : AddItems(m_CommandPanel, m_imgsPanel, FILE_ITEMS, std::size(FILE_ITEMS), false);
+    return bItems && AddItems(m_CommandPanel, m_imgsPanel, STATUS_ITEMS, std::size(STATUS_ITEMS), false) &&
+           AddItems(m_SelectionPanel, m_imgsSelection, SELECTION_ITEMS, std::size(SELECTION_ITEMS), false);
+}
+
+void CSEditView::Free(bool bAll)
+{
+    m_ZoomMenu.Free(bAll);
+    m_SelectionMenu.Free(bAll);
+    m_ModifyMenu.Free(bAll);
+    CZoomableView::Free(bAll);
+    m_imgsPanel.Free();
+    m_imgsSelection.Free();
+}
+
+// ==================================================================== layout
+
+void CSEditView::MoveSprite(const wxRect& rect)
+{
+    MoveSprite(rect.x, rect.y, rect.width, rect.height);
+}
+
+void CSEditView::MoveSprite(int x, int y, int w, int h)
+{
+    CZoomableView::MoveSprite(wxRect(x, y, w, h));
+    m_CommandPanel.MoveSprite(wxRect(0, 0, w, PANEL_HEIGHT));
+    if (m_CommandPanel.GetItem(ITEM_ZOOM_LABEL))
+    {
+        m_CommandPanel.MoveItem(ITEM_ZOOM_LABEL, wxRect(w - ZOOM_LABEL_RIGHT, ITEM_TOP, ZOOM_LABEL_WIDTH, ITEM_HEIGHT));
+        m_CommandPanel.MoveItem(ITEM_HISTOGRAM, wxRect(w - HISTOGRAM_RIGHT, ITEM_TOP, HISTOGRAM_WIDTH, ITEM_HEIGHT));
+    }
+    wxRect rectShow;
+    {
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        // A view smaller than its margins has an empty show area, never a negative one.
+        m_rectShow = wxRect(0, PANEL_HEIGHT, std::max(w - SHOW_RIGHT_MARGIN, 0),
+                            std::max(h - PANEL_HEIGHT - SHOW_BOTTOM_MARGIN, 0));
+        rectShow = m_rectShow;
+    }
+    CaculateRect(m_rectSrcShow.GetTopLeft());
+    m_Overlay.MoveSprite(rectShow);
+    const int t = CSScrollBar::THICKNESS;
+    m_HScrollBar.MoveSprite(wxRect(0, h - t, std::max(w - t, 0), t));
+    m_VScrollBar.MoveSprite(wxRect(w - t, PANEL_HEIGHT, t, std::max(h - PANEL_HEIGHT - t, 0)));
+}
+
+// ==================================================================== geometry
+
+void CSEditView::SetDoc(COVDoc* pDoc)
+{
+    m_pDoc = pDoc;
+    FindBestFit();
+}
+
+bool CSEditView::HasBitmap()
+{
+    m_nSrcWidth = 0;
+    m_nSrcHeight = 0;
+    if (!m_pDoc)
+        return false;
+    std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
+    const std::shared_ptr<COVLayer> pLayer = m_pDoc->GetLayer(0);
+    if (!pLayer || !pLayer->m_Bmp.m_pBits)
+        return false;
+    m_nSrcWidth = pLayer->m_Bmp.m_nWidth;
+    m_nSrcHeight = pLayer->m_Bmp.m_nHeight;
+    return true;
+}
+
+void CSEditView::CaculateRect(wxPoint topLeft)
+{
+    if (!HasBitmap())
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        CZoomableView::CaculateRect(topLeft);
+    }
+    const std::wstring szZoom = CSPicView::RatioText(m_dRatio);
+    sscpy(m_szZoomText, static_cast<int>(std::size(m_szZoomText)), szZoom.c_str());
+    m_CommandPanel.SetItemText(ITEM_ZOOM_LABEL, m_szZoomText);
+    UpdateView();
+    UpdateScrollBar();
+}
+
+void CSEditView::UpdateView()
+{
+    if (!HasBitmap())
+        return;
+    std::lock_guard<std::recursive_mutex> own(m_csLock);
+    if (m_rectSrcShow.width < 1 || m_rectSrcShow.height < 1)
+        return;
+    const wxSize size = ZoomedPartSize(m_rectSrcShow.width, m_rectSrcShow.height, m_dRatio);
+    m_rectPicture = wxRect(m_rectShow.x + (m_rectShow.width - size.x) / 2,
+                           m_rectShow.y + (m_rectShow.height - size.y) / 2, size.x, size.y);
+    if (m_pDoc)
+        m_sizeLastCanvas = wxSize(m_pDoc->m_sizeCavas.width, m_pDoc->m_sizeCavas.height);
+    m_bRedraw = true;
+    m_Overlay.SetRedrawFlag();
+}
+
+const wchar_t* CSEditView::GetZoomText() const
+{
+    return m_szZoomText;
+}
+
+void CSEditView::UpdateScrollBar()
+{
+    const wxRect r = m_rectSrcShow;
+    const bool bHorizontal = r.width < static_cast<int>(m_nSrcWidth);
+    const bool bVertical = r.height < static_cast<int>(m_nSrcHeight);
+    if (bHorizontal)
+        m_HScrollBar.UpdateScrollBar(r.x, 0, static_cast<int>(m_nSrcWidth), r.width);
+    if (bVertical)
+        m_VScrollBar.UpdateScrollBar(r.y, 0, static_cast<int>(m_nSrcHeight), r.height);
+    if (m_HScrollBar.IsVisible(false) != bHorizontal)
+        m_HScrollBar.ShowSprite(bHorizontal);
+    if (m_VScrollBar.IsVisible(false) != bVertical)
+        m_VScrollBar.ShowSprite(bVertical);
+}
+
+wxPoint CSEditView::CompositeCentre() const
+{
+    return ClientToSrc(wxPoint(m_rectPicture.x + m_rectPicture.width / 2, m_rectPicture.y + m_rectPicture.height / 2),
+                       false);
+}
+
+void CSEditView::TryMoveViewByOutsidePoint(wxPoint pt)
+{
+    if (!HasBitmap())
+        return;
+    const wxRect S = m_rectShow;
+    const wxRect R = m_rectSrcShow;
+    const int nSrcWidth = static_cast<int>(m_nSrcWidth);
+    const int nSrcHeight = static_cast<int>(m_nSrcHeight);
+    if (R.width >= nSrcWidth && R.height >= nSrcHeight)
+        return;
+    if (R.width < nSrcWidth)
+    {
+        const int nStep = static_cast<int>((m_rectPicture.width / AUTO_SCROLL_PARTS) / m_dRatio);
+        int dx = 0;
+        if (pt.x < S.x + AUTO_SCROLL_EDGE && R.x != 0)
+            dx = -nStep;
+        else if (pt.x > S.GetRight() + 1 - AUTO_SCROLL_EDGE && R.x + R.width < nSrcWidth)
+            dx = nStep;
+        if (dx != 0)
+        {
+            CaculateRect(wxPoint(m_rectSrcShow.x + dx, m_rectSrcShow.y));
+            m_fnPause(AUTO_SCROLL_PAUSE_MS);
+        }
+    }
+    if (R.height < nSrcHeight)
+    {
+        const int nStep = static_cast<int>((m_rectPicture.height / AUTO_SCROLL_PARTS) / m_dRatio);
+        int dy = 0;
+        if (pt.y < S.y + AUTO_SCROLL_EDGE && R.y != 0)
+            dy = -nStep;
+        else if (pt.y > S.GetBottom() + 1 - AUTO_SCROLL_EDGE && R.y + R.height < nSrcHeight)
+            dy = nStep;
+        if (dy != 0)
+        {
+            CaculateRect(wxPoint(m_rectSrcShow.x, m_rectSrcShow.y + dy));
+            m_fnPause(AUTO_SCROLL_PAUSE_MS);
+        }
+    }
+}
+
+bool CSEditView::PtInScrollBar(wxPoint pt) const
+{
+    for (const CSScrollBar* pBar : {&m_HScrollBar, &m_VScrollBar})
+        if (pBar->IsVisible(false) && pBar->m_rectInParent.Contains(pt))
+            return true;
+    return false;
+}
+
+// ==================================================================== zoom roads
+
+bool CSEditView::Zoom(bool bIn, wxPoint s)
+{
+    return HasBitmap() && CZoomableView::Zoom(bIn, s);
+}
+
+bool CSEditView::SetRatio(double r)
+{
+    return HasBitmap() && CZoomableView::SetRatio(r);
+}
+
+void CSEditView::OnPanelItem(uint32_t nItem)
+{
+    switch (nItem)
+    {
+    case ITEM_ZOOM_IN:
+    case ITEM_ZOOM_OUT:
+        // The step keeps the image point under the composite rectangle's centre in the middle of the view.
+        Zoom(nItem == ITEM_ZOOM_IN, CompositeCentre());
+        break;
+    case ITEM_REAL_SIZE:
+        if (HasBitmap())
+        {
+            m_dRatio = 1.0;
+            CaculateRect(wxPoint(0, 0));
+        }
+        break;
+    case ITEM_BEST_FIT:
+        FindBestFit();
+        break;
+    case ITEM_ZOOM_LABEL:
+        PopupRatioMenu();
+        break;
+    case ITEM_SAVE:
+        OnSave();
+        break;
+    default:
+        break;
+    }
+}
+
+void CSEditView::OnZoomMenu(uint32_t nEntry)
+{
+    if (nEntry == ZOOM_MENU_BEST_FIT)
+    {
+        FindBestFit();
+        return;
+    }
+    if (nEntry < ZOOM_MENU_FIRST_PRESET || nEntry >= ZOOM_MENU_FIRST_PRESET + CSPicView::RATIO_PRESET_COUNT)
+        return;
+    SetRatio(CSPicView::RATIO_PRESETS[nEntry - ZOOM_MENU_FIRST_PRESET]);
+}
+
+void CSEditView::PopupRatioMenu()
+{
+    m_ZoomMenu.Free(false);
+    m_ZoomMenu.AddMenuItemI(L"F", ZOOM_MENU_BEST_FIT, Str("bestfit"), nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
+    m_ZoomMenu.AddMenuItemI(nullptr, 0, nullptr, nullptr, nullptr, nullptr, MENU_ITEM_SEPARATOR);
+    for (int i = 0; i < CSPicView::RATIO_PRESET_COUNT; ++i)
+        m_ZoomMenu.AddMenuItemI(nullptr, ZOOM_MENU_FIRST_PRESET + static_cast<uint32_t>(i),
+                                CSPicView::RATIO_PRESET_TEXTS[i], nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
+    const wxPoint ptAnchor = ClientToTop(wxPoint(m_rectShow.GetRight() + 1, m_rectShow.y));
+    PopupMenu(m_pTopWnd, &m_ZoomMenu, ptAnchor, /*bDown=*/true, /*bRight=*/false, this);
+}
+
+void CSEditView::OnMouseWheel(wxPoint pt, short delta)
+{
+    if (!GetSpriteUnderCursor(pt) && !m_bWheelZoomLock)
+        CZoomableView::OnMouseWheel(pt, delta);
+    CMessageSprite::OnMouseWheel(pt, delta);
+}
+
+void CSEditView::OnTrackZoom(wxPoint pt, double factor)
+{
+    if (!GetSpriteUnderCursor(pt))
+        CZoomableView::OnTrackZoom(pt, factor);
+    CMessageSprite::OnTrackZoom(pt, factor);
+}
+
+// ==================================================================== scroll bars and messages
+
+void CSEditView::OnScroll(CSScrollBar* pBar, uint32_t nMessage)
+{
+    const bool bHorizontal = pBar == &m_HScrollBar;
+    wxPoint topLeft = m_rectSrcShow.GetTopLeft();
+    int& nAlong = bHorizontal ? topLeft.x : topLeft.y;
+    // At ratios above ARROW_STEP an arrow step is less than one image pixel: it moves nothing.
+    const int nStep = static_cast<int>(ARROW_STEP / m_dRatio);
+    if (nMessage == MSG_SCROLL_UP)
+        nAlong -= nStep;
+    else if (nMessage == MSG_SCROLL_DOWN)
+        nAlong += nStep;
+    else
+        nAlong = pBar->GetPos();
+    CaculateRect(topLeft);
+}
+
+void CSEditView::OnSave()
+{
+    if (m_fnSave)
+        m_fnSave(*this);
+}
+
+bool CSEditView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
+{
+    const uint32_t nMessage = pMes->nMessage;
+    if (nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_CommandPanel)
+        OnPanelItem(static_cast<uint32_t>(pMes->wParam));
+    else if (nMessage == MSG_MENU_COMMAND)
+        OnZoomMenu(static_cast<uint32_t>(pMes->wParam));
+    else if ((nMessage == MSG_SCROLL_UP || nMessage == MSG_SCROLL_DOWN || nMessage == MSG_SCROLL_POSITION) &&
+             (pMes->pFrom == &m_HScrollBar || pMes->pFrom == &m_VScrollBar))
+        OnScroll(static_cast<CSScrollBar*>(pMes->pFrom), nMessage);
+    return CZoomableView::ProcessMessage(pMes);
+}
+
+// ==================================================================== drawing
+
+bool CSEditView::RenderBaseLayer(unsigned int /*now*/)
+{
+    if (!m_bRedraw || !m_bmpCavas.m_pBits)
+        return false;
+    const CPixel8 clrBack = g_App.m_Skin.m_rgSkinColor[CSEditPage::BACKGROUND_SKIN_GREY];
+    std::fill_n(m_bmpCavas.m_pBits, m_bmpCavas.m_nTotalPixel, clrBack);
+    if (m_pDoc && !m_rectSrcShow.IsEmpty())
+    {
+        std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
+        const std::shared_ptr<COVLayer> pLayer = m_pDoc->GetLayer(0);
+        wxRect rcDrawn;
+        if (pLayer && pLayer->m_Bmp.m_nWidth == m_nSrcWidth && pLayer->m_Bmp.m_nHeight == m_nSrcHeight)
+            DrawZoomedPart16(pLayer->m_Bmp, m_rectSrcShow, m_dRatio, m_rectShow, &m_bmpCavas, &rcDrawn);
+    }
+    UpdateRectangle(wxRect(), true);
+    return true;
+}

@@ -1,0 +1,195 @@
+// CSEditView: the canvas of an editor page. It shows the page's layered document at a zoom ratio below a command
+// panel (zoom, file and print buttons, histogram, zoom percentage), with scroll bars, a selection panel, the zoom and
+// selection menus, the tools' overlay and a software cursor. Its geometry: the show area (0, 40, w - 20, h - 60),
+// the shown part of layer 0's image (the source), the composite rectangle where the zoomed part lies, centred in the
+// show area. The ratio changes only through the zoom roads: the panel's buttons, the zoom menu, best fit when the
+// document is set, the wheel (unless locked) and the trackpad.
+// Until the display composite of all layers is built, the view draws layer 0's image zoomed into the composite
+// rectangle.
+// Ownership: the page owns the view (a member) and the document; the view never owns the document or the tool.
+// Threads: main thread, except RenderBaseLayer on the render thread; the geometry the render step reads changes
+// under the sprite's own lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/ImageList.h"
+#include "Lib/RenderWindow/Controls/PanelSprite.h"
+#include "Lib/RenderWindow/Controls/ScrollBar.h"
+#include "Lib/RenderWindow/Menu/Menu.h"
+#include "Lib/RenderWindow/View/CursorSprite.h"
+#include "Lib/RenderWindow/View/Overlay.h"
+#include "Lib/RenderWindow/View/ZoomableView.h"
+
+class COVDoc;
+class CPreviewObject;
+class CSEditPage;
+
+class CSEditView : public CZoomableView
+{
+public:
+    // Children and menus.
+    static constexpr unsigned int COMMAND_PANEL_ID = 1;
+    static constexpr unsigned int SELECTION_PANEL_ID = 2;
+    static constexpr unsigned int VSCROLL_ID = 101;
+    static constexpr unsigned int HSCROLL_ID = 102;
+    static constexpr unsigned int OVERLAY_ID = 103;
+    static constexpr unsigned int CURSOR_ID = 104;
+    static constexpr unsigned int ZOOM_MENU_ID = 200;
+    static constexpr unsigned int SELECTION_MENU_ID = 201;
+    static constexpr unsigned int MODIFY_MENU_ID = 202;
+    // Command panel items.
+    static constexpr uint32_t ITEM_ZOOM_IN = 1;
+    static constexpr uint32_t ITEM_ZOOM_OUT = 2;
+    static constexpr uint32_t ITEM_BEST_FIT = 3;
+    static constexpr uint32_t ITEM_REAL_SIZE = 4;
+    static constexpr uint32_t ITEM_SAVE = 11;
+    static constexpr uint32_t ITEM_INFO = 12;
+    static constexpr uint32_t ITEM_WIZARD = 13;
+    static constexpr uint32_t ITEM_ADD_IMAGE = 15;
+    static constexpr uint32_t ITEM_HISTOGRAM = 21;
+    static constexpr uint32_t ITEM_PRINT = 22;
+    static constexpr uint32_t ITEM_ZOOM_LABEL = 31;
+    static constexpr uint32_t ITEM_PLUGIN_APPLY = 99;
+    // Selection panel items.
+    static constexpr uint32_t ITEM_SEL_DELETE = 101;
+    static constexpr uint32_t ITEM_SEL_FEATHER = 102;
+    static constexpr uint32_t ITEM_SEL_INPAINT = 103;
+    static constexpr uint32_t ITEM_SEL_MORE = 104;
+    // Zoom menu: best fit, then the preset ratios of CSPicView::RATIO_PRESETS.
+    static constexpr uint32_t ZOOM_MENU_BEST_FIT = 1;
+    static constexpr uint32_t ZOOM_MENU_FIRST_PRESET = 2;
+    // Picture strips: "editview.png" of at least 11 cells 38 wide, the first four shrunk to 19 for the small zoom
+    // buttons; "selection.png" of 4 cells 16 wide.
+    static constexpr int PANEL_CELL_WIDTH = 38;
+    static constexpr int PANEL_CELLS = 11;
+    static constexpr int SMALL_CELL_WIDTH = 19;
+    static constexpr int SMALL_CELLS = 4;
+    static constexpr int SELECTION_CELL_WIDTH = 16;
+    static constexpr int SELECTION_CELLS = 4;
+    // Layout: the command panel's height (where the show area begins) and the room kept right and below it for the
+    // scroll bars.
+    static constexpr int PANEL_HEIGHT = 40;
+    static constexpr int SHOW_RIGHT_MARGIN = 20;
+    static constexpr int SHOW_BOTTOM_MARGIN = 20;
+    // Display pixels one scroll-bar arrow step moves (image pixels: this / ratio).
+    static constexpr int ARROW_STEP = 16;
+    // Auto-scroll: a pointer this close to the show area's edge moves the view by a sixth of the composite
+    // rectangle, then the calling thread waits AUTO_SCROLL_PAUSE_MS, which sets the rate.
+    static constexpr int AUTO_SCROLL_EDGE = 5;
+    static constexpr int AUTO_SCROLL_PARTS = 6;
+    static constexpr int AUTO_SCROLL_PAUSE_MS = 100;
+
+    CSEditView();
+    ~CSEditView() override;
+
+    // ---------------------------------------------------------------- document and page (main thread)
+    // Stores the document (not owned; null for none) and fits the image into the show area.
+    void SetDoc(COVDoc* pDoc);
+    COVDoc* GetDoc() const { return m_pDoc; }
+    // The owning page: the view's parent.
+    CSEditPage* GetEditPage() const;
+    // The current tool or preview object; null when none is current.
+    CPreviewObject* GetObject() const { return m_pObject; }
+    // Whether a tool is current.
+    bool IsToolActive() const { return m_nToolActive != 0; }
+    // Set before creation: a plug-in page's panel has the one wide hand-back button in place of the file buttons.
+    void SetPluginPage(bool bPluginPage) { m_bPluginPage = bPluginPage; }
+    void SetWheelZoomLock(bool bLock) { m_bWheelZoomLock = bLock; }
+    bool IsWheelZoomLocked() const { return m_bWheelZoomLock; }
+
+    // ---------------------------------------------------------------- geometry
+    // Layer 0's image size is the source size; false without a document, a layer or pixels.
+    bool HasBitmap() override;
+    // The base placement, then the zoom percentage, the composite rectangle and the scroll bars. Nothing without a
+    // picture.
+    void CaculateRect(wxPoint topLeft) override;
+    // The base's zoom steps and ratios; without a picture the ratio stays.
+    bool Zoom(bool bIn, wxPoint s) override;
+    bool SetRatio(double r) override;
+    // Places the composite rectangle: the zoomed source part centred in the show area.
+    void UpdateView();
+    // Shows each scroll bar while the shown part is narrower (lower) than the source, with its position and range.
+    void UpdateScrollBar();
+    // Opens the zoom menu at the show area's top-right corner.
+    void PopupRatioMenu();
+    // Moves the view by a sixth of the composite rectangle toward a pointer (view coordinates) near an edge of the
+    // show area, once across and once down at most, pausing after each move. Selection tools call it while they
+    // drag.
+    void TryMoveViewByOutsidePoint(wxPoint pt);
+    // Whether the point (view coordinates) lies on a shown scroll bar.
+    bool PtInScrollBar(wxPoint pt) const;
+    // The zoom percentage item 31 shows.
+    const wchar_t* GetZoomText() const;
+    // Replaces the auto-scroll's pause (tests pass one that only counts).
+    void SetPause(std::function<void(int nMs)> fnPause) { m_fnPause = std::move(fnPause); }
+
+    // ---------------------------------------------------------------- commands
+    // The save command of the panel's save button and the closing question: runs the installed save (the save
+    // dialog), which marks the page saved when the document was written. Without one nothing is saved.
+    void OnSave();
+    void SetSaveCommand(std::function<void(CSEditView&)> fnSave) { m_fnSave = std::move(fnSave); }
+
+    // ---------------------------------------------------------------- sprite
+    bool OnCreate() override;
+    using CZoomableView::MoveSprite;
+    void MoveSprite(const wxRect& rect) override;
+    void MoveSprite(int x, int y, int w, int h) override;
+    bool RenderBaseLayer(unsigned int now) override;
+    void OnTrackZoom(wxPoint pt, double factor) override;
+    void OnMouseWheel(wxPoint pt, short delta) override;
+    bool AcceptFocus() override { return true; }
+    // Panel buttons, zoom menu choices and scroll bar reports; every message then goes to the base.
+    bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
+    void Free(bool bAll) override;
+
+    // ---------------------------------------------------------------- children the tests and the page read
+    CPanelSprite& GetCommandPanel() { return m_CommandPanel; }
+    CPanelSprite& GetSelectionPanel() { return m_SelectionPanel; }
+    CSScrollBar& GetHScrollBar() { return m_HScrollBar; }
+    CSScrollBar& GetVScrollBar() { return m_VScrollBar; }
+    CSOverlay& GetOverlay() { return m_Overlay; }
+    CSMenu& GetZoomMenu() { return m_ZoomMenu; }
+
+private:
+    // Loads the picture strips and fills both panels; false when a strip or an item fails.
+    bool CreatePanel();
+    // Runs a command panel button.
+    void OnPanelItem(uint32_t nItem);
+    // Runs a zoom menu entry.
+    void OnZoomMenu(uint32_t nEntry);
+    // A scroll bar's report: an arrow step back or forward, or its new position.
+    void OnScroll(CSScrollBar* pBar, uint32_t nMessage);
+    // The image point under the centre of the composite rectangle.
+    wxPoint CompositeCentre() const;
+
+    COVDoc* m_pDoc = nullptr;                 // not owned
+    uint32_t m_nToolActive = 0;               // 1 while a tool is current
+    CHalvicImageList m_imgsPanel;             // cells of "editview.png"
+    CHalvicImageList m_imgsSelection;         // cells of "selection.png"
+    wxPoint m_ptPanAnchor;                    // image point under the pointer when panning began
+    CSprite* m_pToolPanel = nullptr;          // the current tool's property panel while it is a child; not owned
+    CChannel8 m_chSelOutline;                 // outline of the selection at the composite rectangle's size
+    uint32_t m_nOutlineOpacity = 2;           // largest selection value, 2..255
+    CPanelSprite m_CommandPanel;
+    CPanelSprite m_SelectionPanel;
+    CSMenu m_ZoomMenu;
+    CSMenu m_SelectionMenu;
+    CSMenu m_ModifyMenu;
+    bool m_bWheelZoomLock = false;
+    CSOverlay m_Overlay;
+    CCursorSprite m_CursorSprite;
+    wxSize m_sizeLastCanvas{0, 0};            // document canvas size at the last composite
+    CSScrollBar m_HScrollBar;
+    CSScrollBar m_VScrollBar;
+    CPreviewObject* m_pObject = nullptr;      // not owned
+    wxPoint m_ptLastPointer;                  // last position handed to the tool
+    bool m_bLeftHeld = false;                 // a left press offered to the tool is held
+    uint32_t m_nBlinkPhase = 0;               // whole seconds of the last outline step
+    bool m_bPluginPage = false;
+    wchar_t m_szZoomText[16] = {};
+    std::function<void(int nMs)> m_fnPause;
+    std::function<void(CSEditView&)> m_fnSave;
+};

@@ -1,0 +1,167 @@
+// The editor page's closing decision with scripted answers: which pages close without a question, which ask what,
+// what "yes" and "no" do, a save that does not go through keeping the page open, and the saved step lost once a new
+// step overwrites it (an undo below the saved step followed by a new edit still asks).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Tests/Trevix/Edit/EditPageFixture.h"
+
+namespace
+{
+// What a case does to the page's history before the close: record a step, undo, redo, save.
+enum class Step
+{
+    Edit,
+    Undo,
+    Redo,
+    Save,
+};
+
+class EditPageClose : public EditPageFixture
+{
+protected:
+    void Run(CSEditPage& page, const std::vector<Step>& rgSteps)
+    {
+        COVHistory& history = page.GetHistory();
+        for (Step step : rgSteps)
+        {
+            switch (step)
+            {
+            case Step::Edit:
+                ASSERT_TRUE(history.Backup(HIS_TYPE_PROPERTIES, 0, L"edit", false, 0, nullptr, 0));
+                break;
+            case Step::Undo:
+                ASSERT_TRUE(history.Restore(history.m_nCurStep - 1, true));
+                break;
+            case Step::Redo:
+                ASSERT_TRUE(history.Restore(history.m_nCurStep + 1, true));
+                break;
+            case Step::Save:
+                page.MarkSaved();
+                break;
+            }
+        }
+    }
+
+    // A page with its first step recorded, as the main window opens it.
+    CSEditPage& OpenedPage(bool bPlugin)
+    {
+        CSEditPage* pPage = MakePage(1200, 800, 64, 48, bPlugin);
+        EXPECT_TRUE(pPage);
+        EXPECT_TRUE(pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0));
+        return *pPage;
+    }
+};
+
+TEST_F(EditPageClose, DecisionTable)
+{
+    const std::string szAskSave = "ask:" + wxString(Str("onclosesave")).ToStdString();
+    const std::string szAskPlugin = "ask:" + wxString(Str("pluginapplyask")).ToStdString();
+    struct
+    {
+        const char* pszName;
+        bool bPlugin;
+        std::vector<Step> rgSteps;
+        std::vector<int> rgAnswers;
+        bool bSaveWorks;                     // the save command marks the page saved
+        bool bCloses;
+        std::vector<std::string> rgQuestions; // questions asked, in order
+        int nSaves;                          // times the save command ran
+        int nHandBacks;                      // results handed to the plug-in
+    } const rgCases[] = {
+        {"unchanged page", false, {}, {}, true, true, {}, 0, 0},
+        {"unchanged plug-in page", true, {}, {}, true, true, {}, 0, 0},
+        {"edited then undone to the opened step", false, {Step::Edit, Step::Undo}, {}, true, true, {}, 0, 0},
+        {"saved after edits", false, {Step::Edit, Step::Edit, Step::Save}, {}, true, true, {}, 0, 0},
+        {"changed page, no: changes dropped", false, {Step::Edit}, {IEditPageHost::ANSWER_NO}, true, true,
+         {szAskSave}, 0, 0},
+        {"changed page, yes and saved", false, {Step::Edit}, {IEditPageHost::ANSWER_YES}, true, true, {szAskSave}, 1,
+         0},
+        {"changed page, yes but the save cancelled", false, {Step::Edit}, {IEditPageHost::ANSWER_YES}, false, false,
+         {szAskSave}, 1, 0},
+        {"changed page, the box could not be shown", false, {Step::Edit}, {IEditPageHost::ANSWER_NONE}, true, false,
+         {szAskSave}, 0, 0},
+        {"changed plug-in page, the box could not be shown", true, {Step::Edit}, {IEditPageHost::ANSWER_NONE}, true,
+         false, {szAskPlugin}, 0, 0},
+        {"changed plug-in page, no: nothing handed back", true, {Step::Edit}, {IEditPageHost::ANSWER_NO}, true, true,
+         {szAskPlugin}, 0, 0},
+        {"changed plug-in page, yes: handed back", true, {Step::Edit}, {IEditPageHost::ANSWER_YES}, true, true,
+         {szAskPlugin}, 0, 1},
+        {"undone below the saved step", false, {Step::Edit, Step::Edit, Step::Save, Step::Undo},
+         {IEditPageHost::ANSWER_NO}, true, true, {szAskSave}, 0, 0},
+        {"undone below the saved step and redone to it", false,
+         {Step::Edit, Step::Edit, Step::Save, Step::Undo, Step::Redo}, {}, true, true, {}, 0, 0},
+        // Saved at step 2, undone to 1, a new step 2 replaces the saved one: the index matches but the content not.
+        {"undo below the saved step plus a new edit", false, {Step::Edit, Step::Edit, Step::Save, Step::Undo,
+                                                              Step::Edit},
+         {IEditPageHost::ANSWER_NO}, true, true, {szAskSave}, 0, 0},
+        {"undo below the saved step plus two new edits", false,
+         {Step::Edit, Step::Edit, Step::Edit, Step::Save, Step::Undo, Step::Undo, Step::Edit, Step::Edit},
+         {IEditPageHost::ANSWER_NO}, true, true, {szAskSave}, 0, 0},
+        {"edits after a save", false, {Step::Edit, Step::Save, Step::Edit}, {IEditPageHost::ANSWER_NO}, true, true,
+         {szAskSave}, 0, 0},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_host = CRecordingEditHost();
+        m_host.m_lstAnswers.assign(c.rgAnswers.begin(), c.rgAnswers.end());
+        CSEditPage& page = OpenedPage(c.bPlugin);
+        Run(page, c.rgSteps);
+        int nSaves = 0;
+        page.GetView().SetSaveCommand([&](CSEditView& view) {
+            ++nSaves;
+            if (c.bSaveWorks)
+                view.GetEditPage()->MarkSaved();
+        });
+        EXPECT_EQ(c.bCloses, page.OnClose());
+        EXPECT_EQ(c.rgQuestions, m_host.CallsOf("ask:"));
+        EXPECT_TRUE(m_host.m_lstAnswers.empty()) << "every scripted answer was asked for";
+        EXPECT_EQ(c.nSaves, nSaves);
+        EXPECT_EQ(size_t(c.nHandBacks), m_host.CallsOf("hand-back").size());
+        EXPECT_EQ(std::vector<std::string>{"reset-tool"}, m_host.CallsOf("reset-tool")) << "the tool goes first";
+        EXPECT_EQ(c.bCloses, m_h.GetHotkeys().GetRecords().empty()) << "a page that stays keeps its shortcuts";
+        m_pPage->Free(true);
+        m_pPage.reset();
+    }
+}
+
+TEST_F(EditPageClose, HandBackIsLayerZerosImage)
+{
+    CSEditPage& page = OpenedPage(/*bPlugin=*/true);
+    page.OnPluginApply();
+    EXPECT_EQ(std::vector<std::string>{"hand-back:64x48"}, m_host.CallsOf("hand-back"));
+}
+
+TEST_F(EditPageClose, AHiddenPageIsShownBeforeItAsksToSave)
+{
+    CSEditPage& page = OpenedPage(/*bPlugin=*/false);
+    Run(page, {Step::Edit});
+    page.ShowSprite(false);
+    m_host.m_lstAnswers = {IEditPageHost::ANSWER_NO};
+    EXPECT_TRUE(page.OnClose());
+    EXPECT_EQ((std::vector<std::string>{"reset-tool", "show", "ask:" + wxString(Str("onclosesave")).ToStdString()}),
+              m_host.m_rgCalls);
+}
+
+TEST_F(EditPageClose, SavedStepIsLostOnlyByAStepRecordedAtOrBelowIt)
+{
+    CSEditPage& page = OpenedPage(/*bPlugin=*/false);
+    CSavedStep& saved = page.GetSavedStep();
+    EXPECT_EQ(0, saved.GetSavedStep()) << "the opened state counts as saved";
+    Run(page, {Step::Edit, Step::Edit, Step::Save});
+    EXPECT_EQ(2, saved.GetSavedStep());
+    Run(page, {Step::Edit});
+    EXPECT_EQ(2, saved.GetSavedStep()) << "a step above it keeps it";
+    Run(page, {Step::Undo});
+    EXPECT_TRUE(saved.IsUnchanged());
+    Run(page, {Step::Undo, Step::Edit});
+    EXPECT_EQ(CSavedStep::LOST, saved.GetSavedStep());
+    Run(page, {Step::Save});
+    EXPECT_TRUE(saved.IsUnchanged()) << "a new save sets it again";
+}
+} // namespace

@@ -1,0 +1,105 @@
+// Shared set-up of the editor page tests: a recording main window (start mode, scripted answers to the questions,
+// the tools reset, the pages shown, the results handed back), a document of a given size, and a page created as a
+// top-level sprite of a headless window.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Trevix/Edit/EditPage.h"
+#include "Tests/Common/TestImages.h"
+#include "Tests/Support/SpriteHarness.h"
+
+class CRecordingEditHost : public IEditPageHost
+{
+public:
+    int GetStartMode() const override { return m_nStartMode; }
+    // Records "ask:<text>" and answers with the next scripted answer; a question nobody scripted fails the test.
+    int AskUser(const wxString& szText, int /*nIcon*/, int nButtons) override
+    {
+        m_rgCalls.push_back("ask:" + szText.ToStdString());
+        if (nButtons == BUTTONS_OK)
+            return ANSWER_OK;
+        if (m_lstAnswers.empty())
+        {
+            ADD_FAILURE() << "unscripted question: " << szText.ToStdString();
+            return ANSWER_CANCEL;
+        }
+        const int nAnswer = m_lstAnswers.front();
+        m_lstAnswers.pop_front();
+        return nAnswer;
+    }
+    void ResetTool() override { m_rgCalls.push_back("reset-tool"); }
+    void ShowPage(CSTabPage* pPage) override
+    {
+        m_rgCalls.push_back("show");
+        if (m_pShown)
+            m_pShown->ShowSprite(false);
+        m_pShown = pPage;
+        pPage->ShowSprite(true);
+    }
+    void SaveResultToPlugin(const CHalvicImage16& image) override
+    {
+        m_rgCalls.push_back("hand-back:" + std::to_string(image.m_nWidth) + "x" + std::to_string(image.m_nHeight));
+    }
+
+    // The calls of one kind (the text before ':'), in order.
+    std::vector<std::string> CallsOf(const std::string& szKind) const
+    {
+        std::vector<std::string> rg;
+        for (const std::string& sz : m_rgCalls)
+            if (sz.compare(0, szKind.size(), szKind) == 0)
+                rg.push_back(sz);
+        return rg;
+    }
+
+    int m_nStartMode = 0;
+    std::deque<int> m_lstAnswers;
+    std::vector<std::string> m_rgCalls;
+    CSTabPage* m_pShown = nullptr;
+};
+
+class EditPageFixture : public ::testing::Test
+{
+protected:
+    static constexpr unsigned int PAGE_ID = 1000;
+    static constexpr int PAGE_Z_ORDER = 2;
+
+    EditPageFixture() : m_h(1280, 900) {}
+
+    // A page of w x h at (0, 0) whose document has a background of iw x ih (none when either is 0), created on the
+    // window; null (the test failed) when the page cannot be made.
+    CSEditPage* MakePage(int w, int h, uint32_t iw, uint32_t ih, bool bPlugin = false)
+    {
+        m_pPage = std::make_unique<CSEditPage>(L"photo.jpg", &m_host);
+        m_pPage->m_bPluginPage = bPlugin;
+        if (iw > 0 && ih > 0)
+        {
+            std::unique_ptr<CHalvicImage16> pImage = TestImages::Ramp16(iw, ih);
+            EXPECT_EQ(1, m_pPage->GetDoc().AddImageLayer(pImage.get(), L"background", -1));
+        }
+        if (!m_pPage->Create(nullptr, &m_h, PAGE_ID, wxRect(0, 0, w, h), PAGE_Z_ORDER))
+        {
+            ADD_FAILURE() << "the page was not created";
+            return nullptr;
+        }
+        m_h.AddTopSprite(m_pPage.get());
+        m_pPage->MoveSprite(0, 0, w, h);
+        return m_pPage.get();
+    }
+
+    void TearDown() override
+    {
+        if (m_pPage)
+            m_pPage->Free(true);
+    }
+
+    CSpriteHarness m_h;
+    CRecordingEditHost m_host;
+    std::unique_ptr<CSEditPage> m_pPage;
+};
