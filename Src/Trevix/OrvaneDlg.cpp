@@ -351,8 +351,30 @@ bool COrvaneDlg::InitOtherData()
             LoadProject(m_szOpenPath);
         else
             DevelopFile(m_szOpenPath);
+        if (m_bReportFirstFrame)
+            ReportEditPages();
     }
     return true;
+}
+
+void COrvaneDlg::ReportEditPages()
+{
+    int nPages = 0;
+    for (int i = 0; i < m_MainTabFrame.GetPageCount(); ++i)
+        nPages += CSMainTabFrame::IsEditPage(m_MainTabFrame.GetPage(i)) ? 1 : 0;
+    CSTabPage* pCurrent = m_MainTabFrame.GetCurPage();
+    if (!CSMainTabFrame::IsEditPage(pCurrent))
+    {
+        std::printf("Trevix: editor pages %d\n", nPages);
+    }
+    else
+    {
+        auto* pPage = static_cast<CSEditPage*>(pCurrent);
+        const wxRect rc = pPage->GetView().ClientToTop(pPage->GetView().m_rectPicture);
+        std::printf("Trevix: editor pages %d, side panels %d, picture %d %d %d %d\n", nPages,
+                    static_cast<int>(pPage->GetFrames().GetPages().size()), rc.x, rc.y, rc.width, rc.height);
+    }
+    std::fflush(stdout);
 }
 
 // ==================================================================== pages
@@ -387,6 +409,13 @@ void COrvaneDlg::SetQuestionHandler(QuestionHandler handler)
 
 int COrvaneDlg::AskUser(const wxString& szText, int /*nIcon*/, int nButtons)
 {
+    // Start-up tests run the program unattended: the message is reported and left unanswered.
+    if (m_bReportFirstFrame)
+    {
+        std::printf("Trevix: message: %s\n", szText.utf8_str().data());
+        std::fflush(stdout);
+        return nButtons == BUTTONS_OK ? ANSWER_OK : ANSWER_NONE;
+    }
     if (nButtons == BUTTONS_OK)
     {
         ShowNativeNotice(szText);

@@ -7,7 +7,8 @@
 // Pages, the tool set and the opening of files come through the page factory, so a part of the program that is not
 // built yet leaves its page out instead of failing the start.
 // The environment variable TREVIX_FIRST_FRAME is a switch for start-up tests and the start-up benchmark (see
-// m_bReportFirstFrame below); without it the program behaves as usual.
+// m_bReportFirstFrame below; with it the editor pages' messages are printed, not shown); without it the program
+// behaves as usual.
 // Threads: main thread only (the window library's rule); the render thread only draws the sprites. The window owns the
 // algorithm worker it starts and the two thumbnail loaders its creation starts; all of them, the render thread and the
 // photo-scan thread are registered and stopped when the window closes.
@@ -155,4 +156,7 @@ private:
     bool m_bExitAfterFirstFrame = false;
     bool m_bFirstFramePainted = false;
     void ExitIfStarted();
+    // With the test switch: the editor pages open after the file given at start was opened, and where the current
+    // one shows its picture.
+    void ReportEditPages();
 };

@@ -52,3 +52,12 @@ private:
 
 // The program's full path, given by the build.
 std::string ProgramPath();
+
+// The window's report of its first painted frame (the test switch TREVIX_FIRST_FRAME), followed by the mode.
+extern const char* const FIRST_FRAME_LINE;
+// The environment of a test run: the test switch with its value ("print" or "exit"), GTK's critical warnings fatal,
+// and the leak checker told about the libraries' own start-up allocations (a file written into the folders).
+std::vector<std::pair<std::string, std::string>> ProgramEnv(const CShellFolders& folders, const char* pszSwitch);
+// Fails the test when the standard error holds what must never appear there (GTK criticals and warnings,
+// sanitizer reports).
+void ExpectCleanErrors(const std::string& szErrors);

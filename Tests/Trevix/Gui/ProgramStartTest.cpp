@@ -17,33 +17,6 @@
 
 namespace
 {
-// The window's report of its first painted frame (the test switch TREVIX_FIRST_FRAME).
-const char* const FIRST_FRAME_LINE = "Trevix: first frame painted, start mode ";
-
-// GTK, GLib, fontconfig and Pango keep their start-up allocations for the life of the process; a leak report about
-// them is not about this program. Everything else the sanitizer build reports counts.
-const char* const LIBRARY_LEAKS = "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
-                                  "leak:libgio-2.0.so\nleak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz.so\n"
-                                  "leak:libcairo.so\nleak:libX11.so\nleak:libatk\nleak:libdbus-1.so\n"
-                                  "leak:libgdk_pixbuf-2.0.so\nleak:libatspi.so\n";
-
-std::vector<std::pair<std::string, std::string>> ProgramEnv(const CShellFolders& folders, const char* pszSwitch)
-{
-    const std::string szSupp = folders.File("lsan.supp");
-    WriteBytes(szSupp, std::vector<uint8_t>(LIBRARY_LEAKS, LIBRARY_LEAKS + std::strlen(LIBRARY_LEAKS)));
-    return {{"TREVIX_FIRST_FRAME", pszSwitch},
-            {"G_DEBUG", "fatal-criticals"},
-            {"LSAN_OPTIONS", "suppressions=" + szSupp + ":print_suppressions=0"}};
-}
-
-// What must never appear on the program's standard error.
-void ExpectCleanErrors(const std::string& szErrors)
-{
-    for (const char* pszBad : {"CRITICAL", "Gtk-WARNING", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                               "runtime error:"})
-        EXPECT_EQ(szErrors.find(pszBad), std::string::npos) << pszBad << " in:\n" << szErrors;
-}
-
 class ProgramStart : public ::testing::Test
 {
 protected:
