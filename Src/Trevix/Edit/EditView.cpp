@@ -122,6 +122,12 @@ CSEditPage* CSEditView::GetEditPage() const
     return static_cast<CSEditPage*>(m_pParent);
 }
 
+void CSEditView::SetObject(CPreviewObject* pObject)
+{
+    m_pObject = pObject;
+    m_nToolActive = pObject ? 1 : 0;
+}
+
 // ==================================================================== creation
 
 bool CSEditView::OnCreate()

@@ -95,6 +95,8 @@ public:
     CPreviewObject* GetObject() const { return m_pObject; }
     // Whether a tool is current.
     bool IsToolActive() const { return m_nToolActive != 0; }
+    // Makes the tool current (null: none). Its cursor, its panel and the input routed to it come with tool hosting.
+    void SetObject(CPreviewObject* pObject);
     // Set before creation: a plug-in page's panel has the one wide hand-back button in place of the file buttons.
     void SetPluginPage(bool bPluginPage) { m_bPluginPage = bPluginPage; }
     void SetWheelZoomLock(bool bLock) { m_bWheelZoomLock = bLock; }

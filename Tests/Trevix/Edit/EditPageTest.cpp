@@ -236,6 +236,24 @@ TEST_F(EditPage, ShortcutsPostTheirCommandsToThePage)
     EXPECT_EQ("", PostedCommands());
 }
 
+TEST_F(EditPage, UndoAndRedoWaitWhileAToolIsCurrent)
+{
+    CSEditPage* pPage = MakePage(1200, 800, 300, 200);
+    ASSERT_TRUE(pPage);
+    // The view only keeps the tool's address here; any object stands in for one.
+    int nTool = 0;
+    pPage->GetView().SetObject(reinterpret_cast<CPreviewObject*>(&nTool));
+    m_h.Key('Z', false, false, /*bCtrl=*/true);
+    m_h.Key('Y', false, false, /*bCtrl=*/true);
+    EXPECT_EQ("", PostedCommands());
+    m_h.Key('A', false, false, /*bCtrl=*/true);
+    EXPECT_EQ("11(16001,0)", PostedCommands()) << "the other shortcuts still work";
+    pPage->GetView().SetObject(nullptr);
+    m_h.ClearMessages();
+    m_h.Key('Z', false, false, /*bCtrl=*/true);
+    EXPECT_EQ("11(22001,0)", PostedCommands());
+}
+
 TEST_F(EditPage, ShortcutsAreRegisteredWithTheWindowAndRemovedOnClose)
 {
     CSEditPage* pPage = MakePage(1200, 800, 300, 200);
