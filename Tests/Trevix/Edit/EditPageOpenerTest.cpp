@@ -59,7 +59,7 @@ TEST_F(EditPageOpener, PhotoOpensInANewCurrentPageWithItsFirstStep)
     ASSERT_TRUE(CSMainTabFrame::IsEditPage(pPage));
     auto* pEdit = static_cast<CSEditPage*>(pPage);
     EXPECT_EQ(std::wstring(L"Holiday Photo.png"), pEdit->GetName());
-    EXPECT_EQ(pPage, m_frame.GetCurPage());
+    EXPECT_EQ(pPage, m_host.m_pShown);
     EXPECT_TRUE(pEdit->m_bAutoDelete) << "the frame's children own it";
     EXPECT_FALSE(pEdit->m_bPluginPage);
     EXPECT_EQ(1, pEdit->GetDoc().GetLayerCount());
@@ -79,7 +79,8 @@ TEST_F(EditPageOpener, PluginStartModesMarkThePage)
         const std::string szCopy = m_dir.File("mode" + std::to_string(nMode) + ".png");
         fs::copy_file(m_szPhoto, szCopy);
         ASSERT_TRUE(OpenPhotoInEditPage(m_frame, m_host, szCopy));
-        auto* pEdit = static_cast<CSEditPage*>(m_frame.GetCurPage());
+        ASSERT_TRUE(CSMainTabFrame::IsEditPage(m_host.m_pShown)) << "the new page is made current";
+        auto* pEdit = static_cast<CSEditPage*>(m_host.m_pShown);
         EXPECT_EQ(nMode >= 1 && nMode <= 5, pEdit->m_bPluginPage);
         EXPECT_EQ(nMode == 0, pEdit->GetLayerPage().m_nMemID != 0);
     }
