@@ -17,15 +17,6 @@
 
 namespace
 {
-bool RunNested(CAlgorithm& alg, void* pParam, const ADJUST_STEP_RUN& run)
-{
-    alg.SetProgressInfo(run.pProgParent, run.nProgStart, run.nProgEnd);
-    alg.m_pSrcImage = run.pSrc;
-    alg.m_pDstImage = run.pDst;
-    alg.m_pParam = pParam;
-    return alg.DoAlgorithm();
-}
-
 template <class ALG>
 bool ReplaySizedRecord(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RUN& run)
 {
@@ -33,7 +24,7 @@ bool ReplaySizedRecord(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP
     if (!CopyParamRecord(param, pRecord, nLength))
         return false;
     ALG alg;
-    return RunNested(alg, &param, run);
+    return RunReplayedStep(alg, &param, run);
 }
 
 std::unique_ptr<uint16_t[]> AllocateTables()
@@ -48,7 +39,7 @@ bool ReplayCurve(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RUN& 
     if (!pTables || !ReadCurveStepRecord(pRecord, nLength, pTables.get(), param))
         return false;
     CCurve alg;
-    return RunNested(alg, &param, run);
+    return RunReplayedStep(alg, &param, run);
 }
 
 bool ReplayHSBCurve(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RUN& run)
@@ -57,7 +48,7 @@ bool ReplayHSBCurve(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RU
     if (!pTables || !ReadHSBCurveStepRecord(pRecord, nLength, pTables.get()))
         return false;
     CHSBCurve alg;
-    return RunNested(alg, pTables.get(), run);
+    return RunReplayedStep(alg, pTables.get(), run);
 }
 
 bool ReplayAutoWhiteBalance(const ADJUST_STEP_RUN& run)
@@ -65,7 +56,7 @@ bool ReplayAutoWhiteBalance(const ADJUST_STEP_RUN& run)
     // The automatic mode: a reference colour of (0, 0, 0, 0), whatever the step holds.
     CPixel16 pxAutomatic(0, 0, 0, WHITE_BALANCE_AUTOMATIC);
     CWhiteBalance alg;
-    const bool bOk = RunNested(alg, &pxAutomatic, run);
+    const bool bOk = RunReplayedStep(alg, &pxAutomatic, run);
     if (bOk)
         alg.SetProgress(100);
     return bOk;
@@ -90,6 +81,15 @@ bool ReplayAutoLevel(int nStepID, const uint8_t* pRecord, size_t nLength, const 
     return bOk;
 }
 } // namespace
+
+bool RunReplayedStep(CAlgorithm& alg, void* pParam, const ADJUST_STEP_RUN& run)
+{
+    alg.SetProgressInfo(run.pProgParent, run.nProgStart, run.nProgEnd);
+    alg.m_pSrcImage = run.pSrc;
+    alg.m_pDstImage = run.pDst;
+    alg.m_pParam = pParam;
+    return alg.DoAlgorithm();
+}
 
 bool IsAdjustStep(int nStepID)
 {

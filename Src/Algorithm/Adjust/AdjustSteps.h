@@ -34,6 +34,9 @@ struct ADJUST_STEP_RUN
     int nProgEnd = 100;
 };
 
+// Runs alg with the record pParam on run's images within run's progress range: how every replayed step runs.
+bool RunReplayedStep(CAlgorithm& alg, void* pParam, const ADJUST_STEP_RUN& run);
+
 // True for the step ids above.
 bool IsAdjustStep(int nStepID);
 // Runs step nStepID from its stored record (nLength bytes at pRecord) on run's images. False for another step id,

@@ -12,15 +12,6 @@
 
 namespace
 {
-bool RunNested(CAlgorithm& alg, void* pParam, const ADJUST_STEP_RUN& run)
-{
-    alg.SetProgressInfo(run.pProgParent, run.nProgStart, run.nProgEnd);
-    alg.m_pSrcImage = run.pSrc;
-    alg.m_pDstImage = run.pDst;
-    alg.m_pParam = pParam;
-    return alg.DoAlgorithm();
-}
-
 bool ReplaySharpen(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RUN& run)
 {
     std::unique_ptr<uint16_t[]> pCurve(new (std::nothrow) uint16_t[CURVE_ENTRIES]);
@@ -28,7 +19,7 @@ bool ReplaySharpen(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RUN
     if (!pCurve || !ReadSharpenStepRecord(pRecord, nLength, pCurve.get(), param))
         return false;
     CSharpen alg;
-    return RunNested(alg, &param, run);
+    return RunReplayedStep(alg, &param, run);
 }
 
 bool ReplayResEnhance(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RUN& run)
@@ -39,7 +30,7 @@ bool ReplayResEnhance(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_
         return false;
     std::memcpy(&dStrength, pRecord, sizeof(dStrength));
     CResEnhance alg;
-    return RunNested(alg, &dStrength, run);
+    return RunReplayedStep(alg, &dStrength, run);
 }
 
 bool ReplayDescreen(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RUN& run)
@@ -48,7 +39,7 @@ bool ReplayDescreen(const uint8_t* pRecord, size_t nLength, const ADJUST_STEP_RU
     if (!CopyParamRecord(param, pRecord, nLength))
         return false;
     CDescreen alg;
-    return RunNested(alg, &param, run);
+    return RunReplayedStep(alg, &param, run);
 }
 } // namespace
 
