@@ -1,8 +1,8 @@
 // Draws the interface picture set beside the program: the basic pictures (frame, button, panels, digits, scroll bar,
 // check box, radio, tree and menu marks, the edit commands' menu icons, handles, tile panel, tip backgrounds, focus
-// mark, the window icon) and the skin pictures (title, caption-button icons, the photo list's cell pictures, type
-// marks and EXIF badge, the main tab frame, the help icon, the menu icons, the picture view's toolbar strip and the
-// edit view's command and selection strips).
+// mark, the window icon, the dialog frame and icon) and the skin pictures (title, caption-button icons, the photo
+// list's cell pictures, type marks and EXIF badge, the main tab frame, the help icon, the menu icons, the picture
+// view's toolbar strip, the edit view's command and selection strips and the message box icons).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -728,6 +728,63 @@ void MenuIcons()
     });
 }
 
+// ---- dialog pictures ----
+
+// The dialog frame, 100 x 100, stretched around every dialog: its top 32 rows (kept whole by the expansion, and
+// lightened by the dialog's title shading) are the title strip, the rest the dark body with a thin rim.
+void DialogFrame()
+{
+    Picture(g_szBasic + "dialogframe.png", 100, 100, false, [](cairo_t* cr) {
+        SetColor(cr, BODY);
+        cairo_paint(cr);
+        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 0, 32);
+        cairo_pattern_add_color_stop_rgb(pat, 0, 0.10, 0.10, 0.11);
+        cairo_pattern_add_color_stop_rgb(pat, 1, 0.02, 0.02, 0.03);
+        cairo_set_source(cr, pat);
+        cairo_rectangle(cr, 0, 0, 100, 32);
+        cairo_fill(cr);
+        cairo_pattern_destroy(pat);
+        SetColor(cr, EDGE_DARK);
+        cairo_rectangle(cr, 0, 31, 100, 1);
+        cairo_fill(cr);
+        SetColor(cr, EDGE_LIGHT);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, 0.5, 0.5, 99, 99);
+        cairo_stroke(cr);
+    });
+}
+
+// The dialogs' window icon, 32 x 32: the accent square of the program's mark.
+void DialogIcon()
+{
+    Picture(g_szBasic + "defwndicon.png", 32, 32, false, [](cairo_t* cr) {
+        RoundedRect(cr, 1, 1, 30, 30, 6);
+        SetColor(cr, ACCENT);
+        cairo_fill(cr);
+    });
+}
+
+// The message box icons, four 64-pixel cells: notice (i), two questions (?), error (!).
+void MessageBoxIcons()
+{
+    Picture(g_szSkin + "messagebox.png", 4 * 64, 64, false, [](cairo_t* cr) {
+        const struct
+        {
+            RGB fill;
+            const char* pszGlyph;
+        } rgCells[] = {{ACCENT, "i"}, {Rgb(120, 200, 140), "?"}, {Rgb(240, 190, 90), "?"}, {Rgb(230, 90, 80), "!"}};
+        for (int i = 0; i < 4; i++)
+        {
+            const double cx = i * 64 + 32;
+            cairo_arc(cr, cx, 32, 26, 0, 2 * M_PI);
+            SetColor(cr, rgCells[i].fill);
+            cairo_fill(cr);
+            SetColor(cr, Rgb(20, 24, 30));
+            CentredText(cr, rgCells[i].pszGlyph, "DejaVu Sans", 36, true, cx, 32);
+        }
+    });
+}
+
 // The window icon "Trevix.ico": the title's mark drawn as a 48-pixel PNG and stored as the one image of an icon file
 // (icon files may hold PNG data since Windows Vista; the window library reads them).
 void WindowIcon()
@@ -1060,5 +1117,8 @@ int main(int argc, char** argv)
     PicViewTools();
     EditViewStrip();
     SelectionStrip();
+    DialogFrame();
+    DialogIcon();
+    MessageBoxIcons();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -55,6 +55,7 @@ public:
     // The native window the frame moves, resizes and switches; without one the caption buttons and drags do
     // nothing.
     void SetHost(IFrameHost* pHost) { m_pHost = pHost; }
+    IFrameHost* GetHost() const { return m_pHost; }
 
     // Loads "title.png" from the skin folder and creates the caption buttons; false when either fails.
     bool OnCreate() override;
