@@ -37,13 +37,13 @@ protected:
                      const std::string& szShot)
     {
         m_pWindow->ExpectModal([this, nButton, szShot](CPopupSprite& popup) {
+            // The fade-in ends, then one more repaint of the box is composed and painted.
+            EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return popup.m_nAlpha == 255; }));
             const uint64_t nFrames = m_pWindow->GetFrameCount();
-            EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] {
-                return popup.m_nAlpha == 255 && m_pWindow->GetFrameCount() > nFrames + 4 &&
-                       m_pWindow->GetPaintCount() > 0;
-            }));
             const uint64_t nPaints = m_pWindow->GetPaintCount();
-            EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetPaintCount() > nPaints; }));
+            popup.PostMessage(MSG_REPAINT_TREE, 0, 0, nullptr);
+            EXPECT_TRUE(CTestRenderWindow::PumpUntil(
+                [&] { return m_pWindow->GetFrameCount() > nFrames && m_pWindow->GetPaintCount() > nPaints; }));
             EXPECT_FALSE(m_pWindow->WriteScreen(szShot).empty());
             popup.PostMessage(MSG_BUTTON_CLICKED, nButton, 0, nullptr);
         });
@@ -56,7 +56,10 @@ protected:
 
 TEST_F(SMessageDlgGui, ShortAndLongTextsShowOverTheWindow)
 {
+    const size_t nTopSprites = m_pWindow->GetTopSprites().size();
     EXPECT_EQ(5100, ShowAndShoot(L"The photo was saved.", MB_ICON_NOTICE, MB_BUTTONS_OK, 5100, "message-box-short"));
+    // The fade effect over the closed box ends before the next box is shown, so it does not cover the picture.
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetTopSprites().size() == nTopSprites; }));
     std::wstring szLong = L"The file could not be opened because its format is not one the program reads. ";
     for (int i = 1; i <= 6; i++)
         szLong += L"\nLine " + std::to_wstring(i) + L" of the details, long enough to wrap in the box's text area.";
