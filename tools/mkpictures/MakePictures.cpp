@@ -116,15 +116,16 @@ void StrokedIcon(const std::string& szPath, int nSize, RGB colour, double dLineW
 
 // ---- basic pictures ----
 
-void Frame()
+// A 100 x 100 frame picture: the top 32 rows (kept whole by the expansion) are a title strip running from one
+// colour down to another over the body colour, closed by a dark line; the rim in the given colour.
+void TitledFrame(const std::string& szPath, RGB top, RGB bottom, RGB rim, bool bTopHighlight)
 {
-    // 100 x 100: the top 32 rows (kept whole by the expansion) are the title strip.
-    Picture(g_szBasic + "frame.png", 100, 100, false, [](cairo_t* cr) {
+    Picture(szPath, 100, 100, false, [&](cairo_t* cr) {
         SetColor(cr, BODY);
         cairo_paint(cr);
         cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 0, 32);
-        cairo_pattern_add_color_stop_rgb(pat, 0, TITLE_TOP.r, TITLE_TOP.g, TITLE_TOP.b);
-        cairo_pattern_add_color_stop_rgb(pat, 1, TITLE_BOTTOM.r, TITLE_BOTTOM.g, TITLE_BOTTOM.b);
+        cairo_pattern_add_color_stop_rgb(pat, 0, top.r, top.g, top.b);
+        cairo_pattern_add_color_stop_rgb(pat, 1, bottom.r, bottom.g, bottom.b);
         cairo_set_source(cr, pat);
         cairo_rectangle(cr, 0, 0, 100, 32);
         cairo_fill(cr);
@@ -132,14 +133,22 @@ void Frame()
         SetColor(cr, EDGE_DARK);
         cairo_rectangle(cr, 0, 31, 100, 1);
         cairo_fill(cr);
-        SetColor(cr, EDGE_LIGHT, 0.6);
-        cairo_rectangle(cr, 1, 1, 98, 1);
-        cairo_fill(cr);
-        SetColor(cr, EDGE_DARK);
+        if (bTopHighlight)
+        {
+            SetColor(cr, EDGE_LIGHT, 0.6);
+            cairo_rectangle(cr, 1, 1, 98, 1);
+            cairo_fill(cr);
+        }
+        SetColor(cr, rim);
         cairo_set_line_width(cr, 1);
         cairo_rectangle(cr, 0.5, 0.5, 99, 99);
         cairo_stroke(cr);
     });
+}
+
+void Frame()
+{
+    TitledFrame(g_szBasic + "frame.png", TITLE_TOP, TITLE_BOTTOM, EDGE_DARK, /*bTopHighlight=*/true);
 }
 
 void Button()
@@ -730,28 +739,11 @@ void MenuIcons()
 
 // ---- dialog pictures ----
 
-// The dialog frame, 100 x 100, stretched around every dialog: its top 32 rows (kept whole by the expansion, and
-// lightened by the dialog's title shading) are the title strip, the rest the dark body with a thin rim.
+// The dialog frame, stretched around every dialog: a title strip dark enough that the dialog's title shading
+// lightens it to a mid grey, the dark body and a light rim.
 void DialogFrame()
 {
-    Picture(g_szBasic + "dialogframe.png", 100, 100, false, [](cairo_t* cr) {
-        SetColor(cr, BODY);
-        cairo_paint(cr);
-        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 0, 32);
-        cairo_pattern_add_color_stop_rgb(pat, 0, 0.10, 0.10, 0.11);
-        cairo_pattern_add_color_stop_rgb(pat, 1, 0.02, 0.02, 0.03);
-        cairo_set_source(cr, pat);
-        cairo_rectangle(cr, 0, 0, 100, 32);
-        cairo_fill(cr);
-        cairo_pattern_destroy(pat);
-        SetColor(cr, EDGE_DARK);
-        cairo_rectangle(cr, 0, 31, 100, 1);
-        cairo_fill(cr);
-        SetColor(cr, EDGE_LIGHT);
-        cairo_set_line_width(cr, 1);
-        cairo_rectangle(cr, 0.5, 0.5, 99, 99);
-        cairo_stroke(cr);
-    });
+    TitledFrame(g_szBasic + "dialogframe.png", Rgb(26, 26, 28), Rgb(5, 5, 8), EDGE_LIGHT, /*bTopHighlight=*/false);
 }
 
 // The dialogs' window icon, 32 x 32: the accent square of the program's mark.
