@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Lib/RenderWindow/Controls/StaticText.h"
-#include "Lib/RenderWindow/Controls/WindowSpriteCore.h"
+#include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 

@@ -1,7 +1,6 @@
 // The dialog's data exchange: member variables bound to controls, exchanged as text. A value the user typed is
 // converted and checked before it is stored; a refused one is reported with the message box and stops the exchange,
 // the variable keeping its old value. Main thread.
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cwchar>
@@ -23,7 +22,6 @@ const wchar_t* const RANGE_FALLBACK = L"Please enter a number from %d to %d.";
 // beyond 64 bits stop at the largest 64-bit value of their sign.
 long long LeadingNumber(const wchar_t* pszText)
 {
-    errno = 0;
     return std::wcstoll(pszText, nullptr, 10);
 }
 

@@ -11,6 +11,7 @@
 #include "Lib/RenderWindow/Controls/CheckBox.h"
 #include "Lib/RenderWindow/Controls/EditSprite.h"
 #include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Resource/StringTab.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 
 namespace
@@ -171,4 +172,48 @@ TEST(DialogDataExchange, WritesVariablesIntoTheirControlsAsText)
     EXPECT_EQ(std::wstring(L"typed"), szUnset.m_pStr);
     EXPECT_EQ(1, nFlag);
     EXPECT_EQ(123u, nBig);
+}
+
+TEST(DialogDataExchange, TheRangeTextOfALanguageFileIsNeverUsedAsARawFormat)
+{
+    CDialogTestEnv env;
+    STR_ITEM* pItem = nullptr;
+    for (size_t n = 0; n < g_App.m_StringTab.GetCount() && !pItem; n++)
+        if (g_App.m_StringTab.GetItem(n)->key.m_pStr && std::wstring(g_App.m_StringTab.GetItem(n)->key.m_pStr) ==
+                                                            L"dlgUpdateRange")
+            pItem = g_App.m_StringTab.GetItem(n);
+    ASSERT_TRUE(pItem);
+    // The shipped text comes back however the test ends.
+    struct RESTORE
+    {
+        STR_ITEM* p;
+        std::wstring szText;
+        ~RESTORE() { p->text = szText.c_str(); }
+    } restore{pItem, pItem->text.m_pStr};
+    struct CASE
+    {
+        const wchar_t* pszTable;
+        const wchar_t* pszShown;
+    };
+    const CASE rgCases[] = {
+        {L"Zahl von %d bis %d", L"Zahl von 1 bis 10"},
+        {L"%3$d liegt nicht in %1$d..%2$d", L"0 liegt nicht in 1..10"},
+        {L"von %s bis %s", L"Please enter a number from 1 to 10."},
+        {L"%d %d %d %d", L"Please enter a number from 1 to 10."},
+        {L"%n%n", L"Please enter a number from 1 to 10."},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(wxString(c.pszTable).ToStdString());
+        pItem->text = c.pszTable;
+        CDialogTestEnv::s_rgShown.clear();
+        CValuesDialog dlg;
+        ASSERT_TRUE(dlg.Create(L"IDD_T_VALUES", wxRect()));
+        int32_t n = 5;
+        dlg.AddUpdateDataPair(IDC_FIRST, &n, DATA_TYPE_RANGE, 10, 1);
+        dlg.GetDlgItem(IDC_FIRST)->SetValue(L"0");
+        EXPECT_FALSE(dlg.UpdateData(true));
+        ASSERT_EQ(1u, CDialogTestEnv::s_rgShown.size());
+        EXPECT_EQ(c.pszShown, CDialogTestEnv::s_rgShown[0].szText);
+    }
 }
