@@ -21,9 +21,13 @@ CSEditPage::CSEditPage(const wchar_t* pszName, IEditPageHost* pHost)
     m_nClassID |= SPRITE_KIND_EDIT_PAGE;
 }
 
-// The members go in reverse order of declaration: tool palette, saved-masks, layers and history panels, command
-// strip, side-panel stack, view, undo store, metadata, document.
-CSEditPage::~CSEditPage() = default;
+// The child list names member sprites: it is emptied while they still exist, so the base destructor does not walk
+// it. The members then go in reverse order of declaration: tool palette, saved-masks, layers and history panels,
+// command strip, side-panel stack, view, undo store, metadata, document.
+CSEditPage::~CSEditPage()
+{
+    Free(true);
+}
 
 bool CSEditPage::OnCreate()
 {

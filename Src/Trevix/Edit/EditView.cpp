@@ -115,7 +115,11 @@ CSEditView::CSEditView() : m_fnPause(PauseThread)
 {
 }
 
-CSEditView::~CSEditView() = default;
+// The child list names member sprites: it is emptied while they still exist.
+CSEditView::~CSEditView()
+{
+    Free(true);
+}
 
 CSEditPage* CSEditView::GetEditPage() const
 {

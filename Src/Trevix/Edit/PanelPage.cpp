@@ -5,7 +5,11 @@ CSPanelPage::CSPanelPage(const wchar_t* pszName) : CSTabPage(pszName)
 {
 }
 
-CSPanelPage::~CSPanelPage() = default;
+// The child list names the member panel: it is emptied while the panel still exists.
+CSPanelPage::~CSPanelPage()
+{
+    Free(true);
+}
 
 bool CSPanelPage::OnCreate()
 {
