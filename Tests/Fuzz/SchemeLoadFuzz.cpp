@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/History/HisHead.h"
-#include "Src/Dialogs/Model/AutoSchemeSteps.h"
+#include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {

@@ -10,6 +10,7 @@
 #include "Src/Algorithm/Adjust/ChannelCurves.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CBrightnessContrast::_PARAM_) == 12, "the brightness/contrast record is 12 bytes");
 static_assert(offsetof(CBrightnessContrast::_PARAM_, nBrightness) == 4 &&
@@ -59,3 +60,5 @@ bool CBrightnessContrast::DoAlgorithm()
     SetProgress(100);
     return bOk;
 }
+
+SCHEME_STEP_ALGORITHM(18, CBrightnessContrast);

@@ -11,6 +11,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/TargetClones.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CColorMixer::_PARAM_) == 72, "the colour-mixer record is 72 bytes");
 static_assert(offsetof(CColorMixer::_PARAM_, nMode) == 4 && offsetof(CColorMixer::_PARAM_, red) == 8 &&
@@ -161,3 +162,5 @@ void CColorMixer::YUVMix(const CHalvicImage16& src, CHalvicImage16& dst, int nFr
         CHalvicImage16::PixelsToRGB(pOut, static_cast<uint32_t>(nWidth));
     }
 }
+
+SCHEME_STEP_ALGORITHM(19, CColorMixer);

@@ -8,6 +8,7 @@
 #include "Src/Algorithm/Adjust/ChannelCurves.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CCurve::_PARAM_) == 32, "the tone-curve record is 32 bytes");
 static_assert(offsetof(CCurve::_PARAM_, nMode) == 4 && offsetof(CCurve::_PARAM_, nCount) == 8 &&
@@ -124,3 +125,5 @@ bool ReadCurveStepRecord(const uint8_t* pRecord, size_t nLength, uint16_t* pTabl
     rParam.pCurves = pTables;
     return true;
 }
+
+SCHEME_STEP_ALGORITHM(22, CCurve);

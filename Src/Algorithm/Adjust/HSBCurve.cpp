@@ -8,6 +8,7 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 namespace
 {
@@ -121,3 +122,5 @@ bool ReadHSBCurveStepRecord(const uint8_t* pRecord, size_t nLength, uint16_t* pC
         DecompressCurve(pCurves + static_cast<size_t>(k) * CURVE_ENTRIES, pRecord + k * CURVE_BLOCK_BYTES);
     return true;
 }
+
+SCHEME_STEP_ALGORITHM(23, CHSBCurve);

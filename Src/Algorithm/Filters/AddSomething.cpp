@@ -11,6 +11,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Random.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CAddSomething::_PARAM_) == 32, "the old-photo record is 32 bytes");
 static_assert(offsetof(CAddSomething::_PARAM_, m_nNoise) == 4 && offsetof(CAddSomething::_PARAM_, m_nFading) == 8 &&
@@ -303,3 +304,5 @@ void CAddSomething::ScratchAndCornerRows(int nFrom, int nTo) const
         }
     }
 }
+
+SCHEME_STEP_ALGORITHM(39, CAddSomething);

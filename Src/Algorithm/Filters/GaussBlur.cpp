@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/Channel.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 namespace
 {
@@ -592,3 +593,5 @@ bool CGaussBlur::GaussBlurMask(const CChannel8* pSrc, CChannel8* pDst, double dR
     SetProgressInfo(pSavedParent, nSavedStart, nSavedEnd);
     return bOk;
 }
+
+SCHEME_STEP_ALGORITHM(27, CGaussBlur);

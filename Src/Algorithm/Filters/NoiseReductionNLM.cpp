@@ -14,6 +14,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 #define TREVIX_NLM_SSE2 1
 #endif
 
@@ -544,3 +545,5 @@ void CNoiseReductionNLM::SmartUVClean(CHalvicImage16* pSmall, int nFirst, int nE
             return;
     }
 }
+
+SCHEME_STEP_ALGORITHM(29, CNoiseReductionNLM);

@@ -13,6 +13,7 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Filters/EffectSource.h"
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CPurpleFringe::_PARAM_) == 24, "the purple-fringe record is 24 bytes");
 static_assert(offsetof(CPurpleFringe::_PARAM_, m_nMethod) == 4 &&
@@ -282,3 +283,5 @@ void CPurpleFringe::DesaturateRows(int nFrom, int nTo)
         }
     }
 }
+
+SCHEME_STEP_ALGORITHM(34, CPurpleFringe);

@@ -14,6 +14,7 @@
 #include "Src/Algorithm/Filters/EffectSource.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CSketchSim::_PARAM_) == 16, "the sketch record is 16 bytes");
 static_assert(offsetof(CSketchSim::_PARAM_, m_nStep) == 4 && offsetof(CSketchSim::_PARAM_, m_bColor) == 8 &&
@@ -413,3 +414,5 @@ bool CSketchSim::PostProcess()
     SetProgress(100);
     return true;
 }
+
+SCHEME_STEP_ALGORITHM(40, CSketchSim);

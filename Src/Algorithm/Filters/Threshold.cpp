@@ -13,6 +13,7 @@
 #include "Src/Algorithm/Filters/GaussBlur.h"
 #include "Src/Algorithm/Random.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CThreshold::_PARAM_) == 20, "the threshold record is 20 bytes");
 static_assert(offsetof(CThreshold::_PARAM_, m_nMethod) == 4 && offsetof(CThreshold::_PARAM_, m_nThreshold) == 8 &&
@@ -341,3 +342,5 @@ void CThreshold::HalftoneBW()
     RecoverPreviousProg();
     m_pCells = nullptr;
 }
+
+SCHEME_STEP_ALGORITHM(24, CThreshold);

@@ -120,6 +120,7 @@ void CAlgorithmThread::Entry()
 void CAlgorithmThread::RunJob(CAlgorithm* pAlgorithm, int nStepID)
 {
     m_bAbort = false;
+    m_bAbortAsked = false;
     bool bOk = false;
     try
     {
@@ -182,6 +183,7 @@ void CAlgorithmThread::WaitWhileBusy()
 
 void CAlgorithmThread::Abort()
 {
+    m_bAbortAsked = true;
     m_bAbort = true;
 }
 
@@ -286,4 +288,10 @@ void CAlgorithmThread::SetServingJob(bool bJob)
 bool CAlgorithmThread::IsJobAbortedHere()
 {
     return t_pPool != nullptr && t_bServingJob && t_pPool->CheckAbort(false);
+}
+
+bool CAlgorithmThread::WasJobAbortAskedHere()
+{
+    return IsJobAbortedHere() ||
+           (t_pPool != nullptr && t_bServingJob && t_pPool->m_bBusy && t_pPool->m_bAbortAsked);
 }

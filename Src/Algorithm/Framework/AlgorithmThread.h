@@ -84,6 +84,10 @@ public:
     // True when the calling thread works for its worker's job and that job has been asked to abort: false on every
     // thread outside the pool, and on helpers serving a strip run that some other thread started.
     static bool IsJobAbortedHere();
+    // The same, but true for the rest of the job once an abort was asked: the end of a strip run clears the request
+    // for the steps after it, yet a job made of several algorithms in turn (a scheme) must still stop after the one
+    // that was running.
+    static bool WasJobAbortAskedHere();
     // The automatic helper count for a processor count (0: unknown): 1..MAX_HELPER_THREADS.
     static int HelperCountFor(unsigned nProcessors);
 
@@ -103,6 +107,7 @@ private:
     bool m_bRunning = false;               // the worker thread accepts jobs
     std::atomic<bool> m_bBusy{false};
     std::atomic<bool> m_bAbort{false};
+    std::atomic<bool> m_bAbortAsked{false}; // an abort was asked since the job started; cleared only by the next job
 
     std::mutex m_csCallSprite;             // held while the call sprite changes and while a message is posted
     std::atomic<CMessageSprite*> m_pCallSprite{nullptr};

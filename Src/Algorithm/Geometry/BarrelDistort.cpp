@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/TargetClones.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CBarrelDistort::_PARAM_) == 24, "the barrel record is 24 bytes");
 static_assert(offsetof(CBarrelDistort::_PARAM_, m_dAmount) == 8 && offsetof(CBarrelDistort::_PARAM_, m_bCrop) == 16,
@@ -113,3 +114,5 @@ bool CBarrelDistort::DoAlgorithm()
     SetProgress(PROGRESS_DONE);
     return true;
 }
+
+SCHEME_STEP_ALGORITHM(10, CBarrelDistort);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Lib/ImageCore/TargetClones.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CRotate::_PARAM_) == 24, "the rotation record is 24 bytes");
 static_assert(offsetof(CRotate::_PARAM_, m_dAngle) == 8 && offsetof(CRotate::_PARAM_, m_bCrop) == 16,
@@ -129,3 +130,5 @@ bool CRotate::DoAlgorithm()
     SetProgress(PROGRESS_DONE);
     return true;
 }
+
+SCHEME_STEP_ALGORITHM(8, CRotate);

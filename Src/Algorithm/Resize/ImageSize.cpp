@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <vector>
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 namespace
 {
@@ -711,3 +712,5 @@ bool CImageSize::ProcessNearestRows(int nFrom, int nTo)
     }
     return true;
 }
+
+SCHEME_STEP_ALGORITHM(12, CImageSize);

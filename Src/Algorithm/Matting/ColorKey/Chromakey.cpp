@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 namespace
 {
@@ -732,3 +733,5 @@ void CChromakey::ApplyCurve()
     for (uint32_t i = 0; i < m_pDstImage->m_nTotalPixel; ++i)
         m_pDstImage->m_pBits[i].a = rgTable[m_pDstImage->m_pBits[i].a];
 }
+
+SCHEME_STEP_ALGORITHM(38, CChromakey);

@@ -3,7 +3,7 @@
 // entries that outlive the history.
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/History/HisHead.h"
-#include "Src/Dialogs/Model/AutoSchemeSteps.h"
+#include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Tests/Common/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Scheme files and in-memory schemes.
-#include "Src/Dialogs/Model/AutoSchemeSteps.h"
+#include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/Document/StreamIo.h"

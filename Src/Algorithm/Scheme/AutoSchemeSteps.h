@@ -2,8 +2,8 @@
 // files (".ovscm"). A scheme file has no header: records up to its end, little-endian, each
 //   u32 L (= P + 6) | u16 step id | i32 P | P bytes of the step's parameter record.
 // Scheme files travel between users, so the reader treats them as outside input: it never uses a byte outside a
-// record's L bytes, and a record that does not hold together is dropped. Model of the batch dialogs without wx or
-// sprites, beside the dialogs and the scheme runner that use it.
+// record's L bytes, and a record that does not hold together is dropped. Without wx or sprites: the scheme runner
+// beside it replays these steps, and the batch and instant-filter dialogs build and load them.
 #pragma once
 
 #include <cstddef>
