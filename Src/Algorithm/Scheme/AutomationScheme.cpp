@@ -264,14 +264,15 @@ bool CAutomationScheme::DoAlgorithm()
         nDone += nWeight;
         m_nProgDone = nDone * 100 / nTotal;
         SetProgress(m_nProgDone);
+        // An abort stops the run here, whether the step it cut short gave up or stopped half done: its result is
+        // dropped and the steps finished before it stay.
+        if (CAlgorithmThread::WasJobAbortAskedHere())
+            return SettleDestination();
         if (!bOk)
         {
             SettleDestination();
             return false;
         }
-        // An abort stops the run here; the step it cut short may be half done, so its result is dropped.
-        if (CAlgorithmThread::WasJobAbortAskedHere())
-            return SettleDestination();
         if (work.m_pBits != nullptr)
         {
             SwapPlanes(*m_pDstImage, work);

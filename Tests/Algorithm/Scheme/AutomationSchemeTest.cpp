@@ -216,26 +216,31 @@ TEST_F(SchemeRunner, AbortEndsTheRunWithTheStepsBeforeAndTrue)
 {
     CTestAlgorithmWorker worker(/*nHelpers=*/1);
     ASSERT_TRUE(worker.Started());
-    bool bLaterStepRan = false;
-    CBehaviourScope scope([&](uint16_t nStepID, CAlgorithm& alg) {
-        if (nStepID == 27)
-        {
-            bLaterStepRan = true;
-            return InvertRed(alg);
-        }
-        // The user cancels while this step runs; a strip phase of the step then clears the request for what
-        // follows inside the step, as the framework does.
-        g_AThread->Abort();
-        g_AThread->CheckAbort(/*bReset=*/true);
-        return InvertRed(alg);
-    });
-    auto pScheme = Scheme({Step(4), Step(18, Bytes(CBrightnessContrast::_PARAM_())), Step(27, Bytes(1.0))});
-    CAutomationScheme scheme;
-    scheme.m_pTable = m_pTable.get();
-    CHalvicImage16 dst;
-    ASSERT_TRUE(worker.Run(scheme, m_pSrc.get(), &dst, pScheme.get()));
-    EXPECT_FALSE(bLaterStepRan);
-    EXPECT_TRUE(TestImages::ImagesNear(dst, *Flipped(*m_pSrc), 0));
+    // The aborted step either stops half done (true) or gives up (false): the run ends true either way.
+    for (bool bStepResult : {true, false})
+    {
+        SCOPED_TRACE(bStepResult);
+        bool bLaterStepRan = false;
+        CBehaviourScope scope([&](uint16_t nStepID, CAlgorithm& alg) {
+            if (nStepID == 27)
+            {
+                bLaterStepRan = true;
+                return InvertRed(alg);
+            }
+            // The user cancels while this step runs; a strip phase of the step then clears the request for what
+            // follows inside the step, as the framework does.
+            g_AThread->Abort();
+            g_AThread->CheckAbort(/*bReset=*/true);
+            return InvertRed(alg) && bStepResult;
+        });
+        auto pScheme = Scheme({Step(4), Step(18, Bytes(CBrightnessContrast::_PARAM_())), Step(27, Bytes(1.0))});
+        CAutomationScheme scheme;
+        scheme.m_pTable = m_pTable.get();
+        CHalvicImage16 dst;
+        ASSERT_TRUE(worker.Run(scheme, m_pSrc.get(), &dst, pScheme.get()));
+        EXPECT_FALSE(bLaterStepRan);
+        EXPECT_TRUE(TestImages::ImagesNear(dst, *Flipped(*m_pSrc), 0));
+    }
 }
 
 TEST_F(SchemeRunner, StepsReportIntoTheirShareOfTheProgress)
