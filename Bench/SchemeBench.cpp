@@ -42,20 +42,6 @@ std::shared_ptr<AUTO_STEP> BlurStep(double dRadius)
     return pStep;
 }
 
-#if defined(TREVIX_HAVE_VIPS) || defined(TREVIX_HAVE_MAGICK)
-// Mean absolute difference of the colour samples of ours and a peer's result, every 7th pixel.
-double MeanDifference(const CHalvicImage16& ours, const ImagePeers::SAMPLES& peer)
-{
-    double dSum = 0;
-    size_t n = 0;
-    const uint16_t* a = reinterpret_cast<const uint16_t*>(ours.m_pBits);
-    for (size_t i = 0; i + 3 < peer.size() && i < size_t(ours.m_nTotalPixel) * 4; i += 4 * 7)
-        for (int c = 0; c < 3; c++, n++)
-            dSum += std::abs(int(a[i + c]) - int(peer[i + c]));
-    return n ? dSum / n : 0;
-}
-#endif
-
 int Run()
 {
     const auto pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/7);
@@ -131,7 +117,7 @@ int Run()
     if (fnVips(&vipsResult))
     {
         std::printf("scheme blur 2 + 5: mean colour difference to vips gaussblur twice %.0f of 65535\n",
-                    MeanDifference(replayed, vipsResult));
+                    ImagePeers::MeanColourDifference(replayed, vipsResult));
         dVips = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(fnVips(nullptr)); }, REPEATS);
     }
 #endif
@@ -160,7 +146,7 @@ int Run()
     if (pMagickPhoto != nullptr && fnMagick(&magickResult))
     {
         std::printf("scheme blur 2 + 5: mean colour difference to imagemagick -gaussian-blur twice %.0f of 65535\n",
-                    MeanDifference(replayed, magickResult));
+                    ImagePeers::MeanColourDifference(replayed, magickResult));
         // Its full two-dimensional kernels take seconds here: one warm-up and one timed run.
         dMagick = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(fnMagick(nullptr)); }, 1);
     }

@@ -2,9 +2,21 @@
 #include "Bench/Common/ImagePeers.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ImagePeers
 {
+double MeanColourDifference(const CHalvicImage16& ours, const SAMPLES& peer)
+{
+    double dSum = 0;
+    size_t n = 0;
+    const uint16_t* a = reinterpret_cast<const uint16_t*>(ours.m_pBits);
+    for (size_t i = 0; i + 3 < peer.size() && i < size_t(ours.m_nTotalPixel) * 4; i += 4 * 7)
+        for (int c = 0; c < 3; c++, n++)
+            dSum += std::abs(int(a[i + c]) - int(peer[i + c]));
+    return n ? dSum / n : 0;
+}
+
 #ifdef TREVIX_HAVE_VIPS
 bool VipsRun(const void* pBits, int nWidth, int nHeight, VipsBandFormat nFormat,
              const std::function<VipsImage*(VipsImage*)>& fnOp, size_t nExpectBytes, std::vector<uint8_t>* pOut)

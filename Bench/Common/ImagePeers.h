@@ -24,6 +24,10 @@ namespace ImagePeers
 {
 using SAMPLES = std::vector<uint16_t>; // B, G, R, A samples of a 16-bit result
 
+// Mean absolute difference of the colour samples (B, G, R) of our result and a peer's, every 7th pixel: how a
+// benchmark shows that both sides did comparable work.
+double MeanColourDifference(const CHalvicImage16& ours, const SAMPLES& peer);
+
 #ifdef TREVIX_HAVE_VIPS
 // Wraps the nWidth x nHeight pixels at pBits (four bands of nFormat) as a vips image, runs fnOp on it (a new image,
 // or null on failure) and writes the result to memory, which is when vips evaluates its pipeline. pOut, when given,
