@@ -94,6 +94,8 @@ inline std::shared_ptr<AUTO_STEP> Step(uint16_t nStepID, const std::vector<uint8
     auto pStep = std::make_shared<AUTO_STEP>();
     pStep->nStepID = nStepID;
     pStep->nLength = uint32_t(rgParam.size());
+    if (rgParam.empty())
+        return pStep;
     if (rgParam.size() < AUTO_STEP_INLINE_BYTES)
     {
         std::memcpy(pStep->rgParam, rgParam.data(), rgParam.size());
