@@ -11,7 +11,6 @@
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
-#include "Bench/Common/PeerSession.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Resize/ContentAwareScale.h"
@@ -296,8 +295,5 @@ int Run()
 
 int main(int argc, char** argv)
 {
-    PeerSession::CPeerSession peers(&argc, &argv);
-    if (!peers.IsReady())
-        return 1;
-    return BenchMain::RunOnHelperPool(argc, argv, Run);
+    return BenchMain::RunWithPeersOnHelperPool(argc, argv, Run);
 }

@@ -13,7 +13,6 @@
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/ImageScore.h"
-#include "Bench/Common/PeerSession.h"
 #include "Bench/Common/PeerTuning.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -604,8 +603,5 @@ int Run()
 
 int main(int argc, char** argv)
 {
-    PeerSession::CPeerSession peers(&argc, &argv);
-    if (!peers.IsReady())
-        return 1;
-    return BenchMain::RunOnHelperPool(argc, argv, Run);
+    return BenchMain::RunWithPeersOnHelperPool(argc, argv, Run);
 }

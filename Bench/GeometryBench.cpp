@@ -6,7 +6,6 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
-#include "Bench/Common/PeerSession.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/StripRunner.h"
@@ -454,8 +453,5 @@ int Run()
 
 int main(int argc, char** argv)
 {
-    PeerSession::CPeerSession peers(&argc, &argv);
-    if (!peers.IsReady())
-        return 1;
-    return BenchMain::RunOnHelperPool(argc, argv, Run);
+    return BenchMain::RunWithPeersOnHelperPool(argc, argv, Run);
 }

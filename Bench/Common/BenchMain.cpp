@@ -1,6 +1,8 @@
 // The shared bodies of the benchmarks' main().
 #include "Bench/Common/BenchMain.h"
 
+#include "Bench/Common/PeerSession.h"
+
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
@@ -31,6 +33,14 @@ int RunOnHelperPool(int argc, char** argv, const std::function<int()>& fnBench, 
     worker.Stop();
     benchmark::Initialize(&argc, argv);
     return nResult;
+}
+
+int RunWithPeersOnHelperPool(int argc, char** argv, const std::function<int()>& fnBench)
+{
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
+        return 1;
+    return RunOnHelperPool(argc, argv, fnBench);
 }
 
 bool RunAlgorithm(CAlgorithm& alg, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam)

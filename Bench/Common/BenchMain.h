@@ -17,6 +17,9 @@ int RunCasesThenSummary(int argc, char** argv, const std::function<void()>& fnSu
 // stops the worker, which clears g_AThread. The command line only passes Google Benchmark's option check. Returns
 // fnBench's result as main's exit code.
 int RunOnHelperPool(int argc, char** argv, const std::function<int()>& fnBench, const char* pszNote = nullptr);
+// The same with the process-wide peers (libvips, GEGL, ImageMagick) started first and shut down after; 1 when a
+// peer fails to start.
+int RunWithPeersOnHelperPool(int argc, char** argv, const std::function<int()>& fnBench);
 // One run of alg on this thread (its strips on the helper pool): pSrc to pDst with the record pParam.
 bool RunAlgorithm(CAlgorithm& alg, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam);
 } // namespace BenchMain
