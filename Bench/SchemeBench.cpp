@@ -8,7 +8,6 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
-#include "Bench/Common/PeerSession.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
@@ -160,8 +159,5 @@ int Run()
 
 int main(int argc, char** argv)
 {
-    PeerSession::CPeerSession peers(&argc, &argv);
-    if (!peers.IsReady())
-        return 1;
-    return BenchMain::RunOnHelperPool(argc, argv, Run);
+    return BenchMain::RunWithPeersOnHelperPool(argc, argv, Run);
 }
