@@ -7,7 +7,7 @@
 // the helper pool for ours.
 #include "Bench/Common/BenchCorpus.h"
 #include "Bench/Common/BenchMain.h"
-#include "Bench/Common/BenchProcess.h"
+#include "Bench/Common/PeerTuning.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImageScore.h"
 #include "Lib/ImageCore/ColorSpace.h"
@@ -46,14 +46,6 @@ constexpr int PEER_THREADS = 8;
 constexpr double PEER_LIMIT_MS = 240000;
 const int STRENGTHS[] = {20, 35, 50, 65, 80, 100};
 
-void Crop(const CHalvicImage8& src, CHalvicImage8& dst, int nSide)
-{
-    const int x0 = (static_cast<int>(src.m_nWidth) - nSide) / 2, y0 = (static_cast<int>(src.m_nHeight) - nSide) / 2;
-    dst.Create(nSide, nSide);
-    for (int y = 0; y < nSide; y++)
-        std::copy(src.GetBuffer(x0, y0 + y), src.GetBuffer(x0, y0 + y) + nSide, dst.GetBuffer(0, y));
-}
-
 void AddNoise(const CHalvicImage8& clean, CHalvicImage8& noisy, double dSigma, uint32_t nSeed)
 {
     noisy.DuplicateFrom(&clean);
@@ -69,26 +61,9 @@ void AddNoise(const CHalvicImage8& clean, CHalvicImage8& noisy, double dSigma, u
     }
 }
 
-struct SCORED
-{
-    double dMs = -1; // -1: missing or failed
-    double dPsnr = 0;
-    double dSsim = 0;
-    std::string szSetting;
-    bool bStopped = false;
-};
-
-void Print(const char* pszName, const SCORED& s)
-{
-    if (s.bStopped)
-        std::printf("  %-26s stopped after %.0f ms\n", pszName, s.dMs);
-    else if (s.dMs < 0)
-        std::printf("  %-26s peer missing\n", pszName);
-    else
-        std::printf("  %-26s %9.1f ms  PSNR %6.2f dB  SSIM %.4f  (%s)\n", pszName, s.dMs, s.dPsnr, s.dSsim,
-                    s.szSetting.c_str());
-    std::fflush(stdout);
-}
+using PeerTuning::PEER;
+using PeerTuning::Print;
+using PeerTuning::SCORED;
 
 double ElapsedMs(std::chrono::steady_clock::time_point t0)
 {
@@ -115,55 +90,7 @@ bool RunOurs(const CHalvicImage16& noisy16, int nAmount, CHalvicImage8& out, dou
     return bOk && dst.To8Bit(&out, COLOR_SPACE_SRGB);
 }
 
-// ---- Peers: one call per setting, on an 8-bit picture ----
-
-struct PEER
-{
-    const char* pszName;
-    std::vector<double> rgSettings;                                                  // per sigma, times sigma
-    std::function<bool(const CHalvicImage8&, double, CHalvicImage8&)> fnRun;         // in, setting, out
-    bool bInChild = false;                                                           // killed at PEER_LIMIT_MS
-};
-
-// A peer's run, in a child process when it cannot be stopped otherwise.
-SCORED RunPeer(const PEER& peer, const CHalvicImage8& in, double dSetting, const CHalvicImage8& clean)
-{
-    SCORED s;
-    CHalvicImage8 out;
-    out.Create(in.m_nWidth, in.m_nHeight);
-    if (!peer.bInChild)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!peer.fnRun(in, dSetting, out))
-            return s;
-        s.dMs = ElapsedMs(t0);
-    }
-    else
-    {
-        const auto timing = BenchProcess::TimeInChild(
-            [&](void* pShared) {
-                CHalvicImage8 childOut;
-                childOut.Create(in.m_nWidth, in.m_nHeight);
-                const auto t0 = std::chrono::steady_clock::now();
-                if (!peer.fnRun(in, dSetting, childOut))
-                    return -1.0;
-                const double dMs = ElapsedMs(t0);
-                std::copy(childOut.m_pBits, childOut.m_pBits + childOut.m_nTotalPixel, static_cast<CPixel8*>(pShared));
-                return dMs;
-            },
-            size_t(in.m_nTotalPixel) * sizeof(CPixel8), out.m_pBits, PEER_LIMIT_MS);
-        s.dMs = timing.dMs;
-        s.bStopped = timing.nResult == BenchProcess::CHILD_RESULT::TIMED_OUT;
-        if (timing.nResult != BenchProcess::CHILD_RESULT::FINISHED)
-            return s;
-    }
-    s.dPsnr = ImageScore::Psnr(out, clean);
-    s.dSsim = ImageScore::Ssim(out, clean);
-    char sz[64];
-    std::snprintf(sz, sizeof(sz), "setting %.1f", dSetting);
-    s.szSetting = sz;
-    return s;
-}
+// ---- Peers: one call per setting, on an 8-bit picture; their settings are per sigma, times sigma ----
 
 #ifdef TREVIX_HAVE_OPENCV
 bool RunOpenCv(const CHalvicImage8& in, double h, CHalvicImage8& out)
@@ -273,14 +200,14 @@ int Run()
     if (!BenchCorpus::LoadPhoto("NoiseReductionBench", PHOTO, &clean))
         return 0;
     CHalvicImage8 cleanCrop;
-    Crop(clean, cleanCrop, CROP_SIDE);
+    PeerTuning::CropCentre(clean, cleanCrop, CROP_SIDE);
     const std::vector<PEER> rgPeers = Peers();
     for (double dSigma : {10.0, 20.0})
     {
         std::printf("Sigma %.0f on %ux%u (%s)\n", dSigma, clean.m_nWidth, clean.m_nHeight, PHOTO);
         CHalvicImage8 noisy, noisyCrop;
         AddNoise(clean, noisy, dSigma, 1);
-        Crop(noisy, noisyCrop, CROP_SIDE);
+        PeerTuning::CropCentre(noisy, noisyCrop, CROP_SIDE);
         SCORED input;
         input.dMs = 0;
         input.dPsnr = ImageScore::Psnr(noisy, clean);
@@ -325,26 +252,11 @@ int Run()
         double dBestPeerPsnr = 0, dOpenCvMs = -1;
         for (const PEER& peer : rgPeers)
         {
-            if (!peer.fnRun)
-            {
-                Print(peer.pszName, SCORED());
-                continue;
-            }
             // Tuned on the crop, timed on the whole photo.
-            double dBestSetting = 0, dBestCrop = -1;
-            for (double k : peer.rgSettings)
-            {
-                const SCORED s = RunPeer(peer, noisyCrop, k * dSigma, cleanCrop);
-                if (s.dMs >= 0 && !s.bStopped && s.dPsnr > dBestCrop)
-                    dBestCrop = s.dPsnr, dBestSetting = k * dSigma;
-            }
-            if (dBestCrop < 0)
-            {
-                std::printf("  %-26s failed on the crop\n", peer.pszName);
-                continue;
-            }
-            const SCORED s = RunPeer(peer, noisy, dBestSetting, clean);
-            Print(peer.pszName, s);
+            PEER scaled = peer;
+            for (double& k : scaled.rgSettings)
+                k *= dSigma;
+            const SCORED s = PeerTuning::TuneAndRun(scaled, noisyCrop, cleanCrop, noisy, clean, PEER_LIMIT_MS, true);
             if (!s.bStopped && s.dMs >= 0)
                 dBestPeerPsnr = std::max(dBestPeerPsnr, s.dPsnr);
             if (std::string(peer.pszName).rfind("opencv", 0) == 0)

@@ -24,6 +24,9 @@ void Print(const char* pszName, const SCORED& s)
         std::printf("  %-30s stopped after %.0f ms\n", pszName, s.dMs);
     else if (s.dMs < 0)
         std::printf("  %-30s peer missing\n", pszName);
+    else if (s.dSsim >= 0)
+        std::printf("  %-30s %9.1f ms  PSNR %6.2f dB  SSIM %.4f  (%s)\n", pszName, s.dMs, s.dPsnr, s.dSsim,
+                    s.szSetting.c_str());
     else
         std::printf("  %-30s %9.1f ms  PSNR %6.2f dB  (%s)\n", pszName, s.dMs, s.dPsnr, s.szSetting.c_str());
     std::fflush(stdout);
@@ -38,7 +41,7 @@ void CropCentre(const CHalvicImage8& src, CHalvicImage8& dst, int nSide)
 }
 
 SCORED RunPeer(const PEER& peer, const CHalvicImage8& in, double dSetting, const CHalvicImage8& truth,
-               double dLimitMs)
+               double dLimitMs, bool bSsim)
 {
     SCORED s;
     CHalvicImage8 out;
@@ -70,6 +73,8 @@ SCORED RunPeer(const PEER& peer, const CHalvicImage8& in, double dSetting, const
             return s;
     }
     s.dPsnr = ImageScore::Psnr(out, truth);
+    if (bSsim)
+        s.dSsim = ImageScore::Ssim(out, truth);
     char sz[64];
     std::snprintf(sz, sizeof(sz), "setting %g", dSetting);
     s.szSetting = sz;
@@ -77,7 +82,7 @@ SCORED RunPeer(const PEER& peer, const CHalvicImage8& in, double dSetting, const
 }
 
 SCORED TuneAndRun(const PEER& peer, const CHalvicImage8& inCrop, const CHalvicImage8& truthCrop,
-                  const CHalvicImage8& in, const CHalvicImage8& truth, double dLimitMs)
+                  const CHalvicImage8& in, const CHalvicImage8& truth, double dLimitMs, bool bSsim)
 {
     if (!peer.fnRun)
     {
@@ -96,7 +101,7 @@ SCORED TuneAndRun(const PEER& peer, const CHalvicImage8& inCrop, const CHalvicIm
         std::printf("  %-30s failed on the crop\n", peer.pszName);
         return SCORED();
     }
-    const SCORED s = RunPeer(peer, in, dBestSetting, truth, dLimitMs);
+    const SCORED s = RunPeer(peer, in, dBestSetting, truth, dLimitMs, bSsim);
     Print(peer.pszName, s);
     return s;
 }

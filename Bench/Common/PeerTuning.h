@@ -16,6 +16,7 @@ struct SCORED
 {
     double dMs = -1;
     double dPsnr = 0;
+    double dSsim = -1; // -1: not measured
     std::string szSetting;
     bool bStopped = false; // killed at the time limit
 };
@@ -29,15 +30,17 @@ struct PEER
     bool bInChild = false;
 };
 
-// "  name  time  PSNR  (setting)", "stopped after" or "peer missing".
+// "  name  time  PSNR  [SSIM]  (setting)", "stopped after" or "peer missing".
 void Print(const char* pszName, const SCORED& s);
 // The nSide x nSide square at the centre of src.
 void CropCentre(const CHalvicImage8& src, CHalvicImage8& dst, int nSide);
-// One run of the peer on in at dSetting, scored against truth; in a child killed after dLimitMs when bInChild.
+// One run of the peer on in at dSetting, scored against truth (SSIM too when bSsim); in a child killed after
+// dLimitMs when bInChild.
 SCORED RunPeer(const PEER& peer, const CHalvicImage8& in, double dSetting, const CHalvicImage8& truth,
-               double dLimitMs);
+               double dLimitMs, bool bSsim = false);
 // The sweep on the crops, then the best setting on the whole picture, printed. A missing peer prints so and
 // gives a run with dMs -1.
+// bSsim scores the whole-picture run's SSIM too.
 SCORED TuneAndRun(const PEER& peer, const CHalvicImage8& inCrop, const CHalvicImage8& truthCrop,
-                  const CHalvicImage8& in, const CHalvicImage8& truth, double dLimitMs);
+                  const CHalvicImage8& in, const CHalvicImage8& truth, double dLimitMs, bool bSsim = false);
 } // namespace PeerTuning
