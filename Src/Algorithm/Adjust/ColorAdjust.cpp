@@ -14,6 +14,7 @@
 #include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CColorAdjust::_PARAM_) == 56, "the colour adjustment record is 56 bytes");
 static_assert(offsetof(CColorAdjust::_PARAM_, m_bColorBalance) == 4 && offsetof(CColorAdjust::_PARAM_, m_nRed) == 8 &&
@@ -202,3 +203,5 @@ void CColorAdjust::BlendingWithHueRange(const CPixel16* pSrc, const CPixel16* pH
         o.b = static_cast<uint16_t>((o.b * w + pSrc[x].b * k) / WEIGHT_MAX);
     }
 }
+
+SCHEME_STEP_ALGORITHM(20, CColorAdjust);

@@ -10,6 +10,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CToneMaker::_PARAM_) == 48, "the toning record is 48 bytes");
 static_assert(offsetof(CToneMaker::_PARAM_, m_nR) == 4 && offsetof(CToneMaker::_PARAM_, m_nG) == 8 &&
@@ -174,3 +175,5 @@ bool CToneMaker::ProcessRows(int nFrom, int nTo)
     }
     return true;
 }
+
+SCHEME_STEP_ALGORITHM(21, CToneMaker);

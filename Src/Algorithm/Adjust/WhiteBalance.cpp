@@ -12,6 +12,7 @@
 #include "Src/Algorithm/Adjust/NeutralReference.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 namespace
 {
@@ -102,3 +103,5 @@ bool CWhiteBalance::WhiteBalance()
     MakeBalanceCurves(m_pxRef, pCurves.get());
     return MapCurveImage(*m_pDstImage, *m_pDstImage, CurvesOf(pCurves.get()));
 }
+
+SCHEME_STEP_ALGORITHM(15, CWhiteBalance);

@@ -12,6 +12,7 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 #include "Src/Algorithm/Transform.h"
 
 static_assert(sizeof(CDescreen::_PARAM_) == 16, "the descreen record is 16 bytes");
@@ -206,3 +207,5 @@ bool CDescreen::DoProcess(ALGORITHM_TASK* pTask)
         pDst->ToRGB();
     return true;
 }
+
+SCHEME_STEP_ALGORITHM(32, CDescreen);

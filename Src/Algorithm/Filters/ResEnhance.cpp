@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 namespace
 {
@@ -179,3 +180,5 @@ bool CResEnhance::ProcessRows(int nFrom, int nTo)
     }
     return true;
 }
+
+SCHEME_STEP_ALGORITHM(26, CResEnhance);

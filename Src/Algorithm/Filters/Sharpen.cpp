@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CSharpen::_PARAM_) == SHARPEN_RECORD_BYTES, "the sharpen record is 40 bytes");
 static_assert(offsetof(CSharpen::_PARAM_, m_dRadius) == 8 && offsetof(CSharpen::_PARAM_, m_nAmount) == 16 &&
@@ -159,3 +160,5 @@ bool ReadSharpenStepRecord(const uint8_t* pRecord, size_t nLength, uint16_t* pCu
     param = read;
     return true;
 }
+
+SCHEME_STEP_ALGORITHM(25, CSharpen);
