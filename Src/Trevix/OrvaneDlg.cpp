@@ -22,6 +22,7 @@
 #include "Lib/RenderWindow/DataView/HelpLoaderThread.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Launcher.h"
 #include "Src/Trevix/MenuImage.h"
@@ -52,9 +53,18 @@ COrvaneDlg::QuestionHandler& Question()
     return s_handler;
 }
 
-// A native box with the button set's buttons; the pressed button as the message box's id.
-int AskNatively(const wxString& szText, int nButtons)
+// The program's message box; a native box with the same buttons when the box's layout or pictures are missing, so
+// a question is never lost. Returns the pressed button's id.
+int AskThroughMessageBox(const wxString& szText, int nIcon, int nButtons)
 {
+    const int nAnswer = HalvicMessageBox(szText.ToStdWstring(), nIcon, nButtons, /*bCheck=*/false);
+    if (nAnswer > 0)
+        return nAnswer;
+    if (nButtons == IEditPageHost::BUTTONS_OK)
+    {
+        ShowNativeNotice(szText);
+        return IEditPageHost::ANSWER_OK;
+    }
     long nStyle = wxYES_NO | wxICON_QUESTION;
     if (nButtons == IEditPageHost::BUTTONS_YES_NO_CANCEL)
         nStyle |= wxCANCEL;
@@ -126,6 +136,7 @@ void COrvaneDlg::ReleaseResources()
     if (m_bReleased)
         return;
     m_bReleased = true;
+    SetDialogMessageBox(nullptr);
     // Every registered thread ends before the sprites they draw or post to go.
     SetClosing(true);
     StopRegisteredThreads();
@@ -169,6 +180,8 @@ void COrvaneDlg::OnInitDialog()
 {
     g_Data.SetLangugeFromInstallationFlag();
     m_Localize.TryTranslate();
+    // Refused input in dialogs is told through the program's message box.
+    SetDialogMessageBox(&HalvicMessageBox);
 
     if (!HasTempSpace())
     {
@@ -407,7 +420,7 @@ void COrvaneDlg::SetQuestionHandler(QuestionHandler handler)
     Question() = std::move(handler);
 }
 
-int COrvaneDlg::AskUser(const wxString& szText, int /*nIcon*/, int nButtons)
+int COrvaneDlg::AskUser(const wxString& szText, int nIcon, int nButtons)
 {
     // Start-up tests run the program unattended: the message is reported and left unanswered.
     if (m_bReportFirstFrame)
@@ -416,12 +429,9 @@ int COrvaneDlg::AskUser(const wxString& szText, int /*nIcon*/, int nButtons)
         std::fflush(stdout);
         return nButtons == BUTTONS_OK ? ANSWER_OK : ANSWER_NONE;
     }
-    if (nButtons == BUTTONS_OK)
-    {
-        ShowNativeNotice(szText);
-        return ANSWER_OK;
-    }
-    return Question() ? Question()(szText, ICON_QUESTION, nButtons) : AskNatively(szText, nButtons);
+    if (nButtons != BUTTONS_OK && Question())
+        return Question()(szText, ICON_QUESTION, nButtons);
+    return AskThroughMessageBox(szText, nIcon, nButtons);
 }
 
 void COrvaneDlg::ResetTool()

@@ -19,8 +19,10 @@
 
 #include "Lib/RenderWindow/Core/PopupSprite.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Trevix/Launcher.h"
 #include "Src/Trevix/MenuImage.h"
 #include "Src/Trevix/Settings/GlobalData.h"
@@ -271,6 +273,44 @@ TEST_F(MainWindowGui, TickTenClosesAnAboutPopupStillShown)
     ASSERT_TRUE(WaitForLastTick());
     EXPECT_TRUE(about.m_bCloseRequested);
     pWindow->RemovePopup(&about);
+}
+
+TEST_F(MainWindowGui, QuestionsOfThePagesAreAskedInTheProgramsMessageBox)
+{
+    // The page's question opens the program's own box over the window; the button pressed is the answer.
+    COrvaneDlg* pWindow = Open(0);
+    ASSERT_TRUE(pWindow);
+    ASSERT_TRUE(WaitForLastTick());
+    struct
+    {
+        int nButtons;
+        unsigned int nPressed;
+        int nAnswer;
+    } const rgCases[] = {{IEditPageHost::BUTTONS_YES_NO_CANCEL, 5104, IEditPageHost::ANSWER_NO},
+                         {IEditPageHost::BUTTONS_YES_NO, 5103, IEditPageHost::ANSWER_YES},
+                         {IEditPageHost::BUTTONS_OK, 5100, IEditPageHost::ANSWER_OK}};
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.nButtons);
+        std::wstring szShown;
+        std::function<void()> fnAnswerWhenShown = [&] {
+            auto* pBox = dynamic_cast<CSMessageDlg*>(pWindow->GetTopPopup());
+            if (pBox == nullptr)
+            {
+                wxTheApp->CallAfter(fnAnswerWhenShown);
+                return;
+            }
+            szShown = pBox->GetText();
+            wxSharedPtr<SPRITE_MES> pClick(new SPRITE_MES);
+            pClick->nMessage = MSG_BUTTON_CLICKED;
+            pClick->wParam = c.nPressed;
+            pBox->ProcessMessage(pClick);
+        };
+        wxTheApp->CallAfter(fnAnswerWhenShown);
+        EXPECT_EQ(c.nAnswer, pWindow->AskUser(wxS("Save the changes?"), IEditPageHost::ICON_QUESTION, c.nButtons));
+        EXPECT_EQ(L"Save the changes?", szShown);
+        EXPECT_TRUE(m_rgNotices.empty()) << "no native box stood in";
+    }
 }
 
 TEST_F(MainWindowGui, TempFolderNeedsOneGibibyte)
