@@ -52,18 +52,6 @@ struct PEER
     std::function<bool(SAMPLES*)> fnRun;
 };
 
-// Mean absolute difference of the colour samples of ours and a peer's result, every 7th pixel.
-double MeanDifference(const CHalvicImage16& ours, const SAMPLES& peer)
-{
-    double dSum = 0;
-    size_t n = 0;
-    const uint16_t* a = reinterpret_cast<const uint16_t*>(ours.m_pBits);
-    for (size_t i = 0; i + 3 < peer.size() && i < size_t(ours.m_nTotalPixel) * 4; i += 4 * 7)
-        for (int c = 0; c < 3; c++, n++)
-            dSum += std::abs(int(a[i + c]) - int(peer[i + c]));
-    return n ? dSum / n : 0;
-}
-
 // Times ours and every peer; prints each peer's difference to ours and the pairs, then ours against the fastest.
 void RunCase(const std::string& szLabel, const std::function<bool(CHalvicImage16&)>& fnOurs,
              const std::vector<PEER>& peers, const std::vector<const char*>& rgszMissing)
@@ -86,7 +74,7 @@ void RunCase(const std::string& szLabel, const std::function<bool(CHalvicImage16
             continue;
         }
         std::printf("%s: mean colour difference to %s %s %.0f of 65535\n", szLabel.c_str(), peer.szName, peer.szWhat,
-                    MeanDifference(ours, result));
+                    ImagePeers::MeanColourDifference(ours, result));
         const double dPeer = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(peer.fnRun(nullptr)); }, REPEATS);
         BenchReport::PrintPair(szLabel + " vs " + peer.szName + " " + peer.szWhat, dOurs, dPeer, peer.szName);
         if (dFastest < 0 || dPeer < dFastest)
