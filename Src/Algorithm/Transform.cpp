@@ -1,4 +1,5 @@
-// Radix-2 decimation-in-frequency DFT and the DCT pair built on a 2N-point DFT. Pi is taken as 3.1415926 on
+// Radix-2 decimation-in-frequency DFT, and the DCT pair built on an N-point DFT of the even/odd reordered line
+// (two real lines share one complex DFT, as its real and imaginary parts). Pi is taken as 3.1415926 on
 // purpose: the filters that use these planes were tuned with that constant, so results differ from a
 // full-precision transform by about 1e-7 relative.
 #include "Src/Algorithm/Transform.h"
@@ -71,29 +72,13 @@ const TRANSFORM_TABLES& Tables()
 }
 
 // In-place DFT of 2^n complex values held as re, im pairs: the decimation-in-frequency stages, then the
-// bit-reversal permutation into natural order. With bUpperZero the upper half of the input is known to be zero
-// (zero-padded DCT lines), so the first stage is a copy and a twiddle product, which gives the same values as
-// the full butterfly.
-void FftInPlace(double* pA, int n, bool bUpperZero)
+// bit-reversal permutation into natural order.
+void FftInPlace(double* pA, int n)
 {
     const int nSide = 1 << n;
     const TRANSFORM_TABLES& tab = Tables();
     const double* pW = tab.rgTwiddle[n].data();
-    int s = 0;
-    if (bUpperZero && n > 0)
-    {
-        const int nHalf = nSide / 2;
-        for (int p = 0; p < nHalf; ++p)
-        {
-            const int q = p + nHalf;
-            const double re = pA[2 * p], im = pA[2 * p + 1];
-            const double wr = pW[2 * p], wi = pW[2 * p + 1];
-            pA[2 * q] = re * wr - im * wi;
-            pA[2 * q + 1] = re * wi + im * wr;
-        }
-        s = 1;
-    }
-    for (; s < n; ++s)
+    for (int s = 0; s < n; ++s)
     {
         const int nBlock = nSide >> s; // h
         const int nHalf = nBlock / 2;
@@ -164,7 +149,7 @@ bool FFT_1D(const TRANSFORM_COMPLEX* pSrc, TRANSFORM_COMPLEX* pDst, int n)
         return false;
     if (pSrc != pDst)
         std::memmove(pDst, pSrc, sizeof(TRANSFORM_COMPLEX) << n);
-    FftInPlace(AsDoubles(pDst), n, false);
+    FftInPlace(AsDoubles(pDst), n);
     return true;
 }
 
@@ -181,7 +166,7 @@ bool IFFT_1D(const TRANSFORM_COMPLEX* pSrc, TRANSFORM_COMPLEX* pDst, int n)
         pD[2 * k] = pS[2 * k];
         pD[2 * k + 1] = -pS[2 * k + 1];
     }
-    FftInPlace(pD, n, false);
+    FftInPlace(pD, n);
     const double dScale = 1.0 / nSide; // a power of two: the same as dividing by N
     for (int k = 0; k < nSide; ++k)
     {
@@ -191,25 +176,85 @@ bool IFFT_1D(const TRANSFORM_COMPLEX* pSrc, TRANSFORM_COMPLEX* pDst, int n)
     return true;
 }
 
+namespace
+{
+// Position in the line of element i of the reordered line: the even elements in order, then the odd ones backwards.
+inline int ReorderedFrom(int i, int nSide)
+{
+    return i < (nSide + 1) / 2 ? 2 * i : 2 * (nSide - 1 - i) + 1;
+}
+
+// Orthonormal DCT-II of one or two lines of 2^n values (pB, pOutB null: one line). The line v (even elements, then
+// odd ones backwards) has the DFT V, and the DCT sum of coefficient k is Re(V[k] e^(-j k pi / 2N)). Two real lines
+// go through one complex DFT as its real and imaginary parts and are told apart by the DFT's symmetry. The output
+// may be the input.
+void DctLines(const double* pA, const double* pB, double* pOutA, double* pOutB, int n)
+{
+    const int nSide = 1 << n;
+    alignas(64) double rgZ[2 * (1 << TRANSFORM_MAX_DCT_LOG2)];
+    for (int i = 0; i < nSide; ++i)
+    {
+        const int nFrom = ReorderedFrom(i, nSide);
+        rgZ[2 * i] = pA[nFrom];
+        rgZ[2 * i + 1] = pB ? pB[nFrom] : 0.0;
+    }
+    FftInPlace(rgZ, n);
+    const double* pRot = Tables().rgDctRot[n].data();
+    const double dScale0 = 1.0 / std::sqrt(static_cast<double>(nSide));
+    const double dScale = std::sqrt(2.0) / std::sqrt(static_cast<double>(nSide));
+    for (int k = 0; k < nSide; ++k)
+    {
+        const int r = (nSide - k) & (nSide - 1);
+        const double zr = rgZ[2 * k], zi = rgZ[2 * k + 1];
+        const double wr = rgZ[2 * r], wi = -rgZ[2 * r + 1]; // conj Z[N - k]
+        const double c = pRot[2 * k], sn = pRot[2 * k + 1];
+        const double sc = k == 0 ? dScale0 : dScale;
+        // Line A: (Z[k] + conj Z[N-k]) / 2; line B: (Z[k] - conj Z[N-k]) / 2j.
+        pOutA[k] = ((zr + wr) * c + (zi + wi) * sn) * 0.5 * sc;
+        if (pOutB)
+            pOutB[k] = ((zi - wi) * c + (wr - zr) * sn) * 0.5 * sc;
+    }
+}
+
+// The inverse (orthonormal DCT-III) of one or two lines, the same way back: with c the scaled coefficients,
+// V[0] = 2 c[0] and V[k] = e^(j k pi / 2N) (c[k] - j c[N - k]) is the DFT of a real line u (Hermitian), and u
+// holds twice the output in the reordered positions. Two lines go through one DFT as V_A + j V_B.
+void IdctLines(const double* pA, const double* pB, double* pOutA, double* pOutB, int n)
+{
+    const int nSide = 1 << n;
+    alignas(64) double rgZ[2 * (1 << TRANSFORM_MAX_DCT_LOG2)];
+    const double* pRot = Tables().rgDctRot[n].data();
+    const double dScale0 = 1.0 / std::sqrt(static_cast<double>(nSide));
+    const double dScale = std::sqrt(2.0) / std::sqrt(static_cast<double>(nSide));
+    rgZ[0] = 2.0 * pA[0] * dScale0;
+    rgZ[1] = -(pB ? 2.0 * pB[0] * dScale0 : 0.0); // the conjugate goes into the forward DFT
+    for (int k = 1; k < nSide; ++k)
+    {
+        const double c = pRot[2 * k], sn = pRot[2 * k + 1];
+        const double a = pA[k] * dScale, aN = pA[nSide - k] * dScale;
+        const double b = pB ? pB[k] * dScale : 0.0, bN = pB ? pB[nSide - k] * dScale : 0.0;
+        const double v1r = a * c + aN * sn, v1i = a * sn - aN * c;
+        const double v2r = b * c + bN * sn, v2i = b * sn - bN * c;
+        // Z = V_A + j V_B, conjugated: the unnormalised inverse DFT is conj(DFT(conj Z)).
+        rgZ[2 * k] = v1r - v2i;
+        rgZ[2 * k + 1] = -(v1i + v2r);
+    }
+    FftInPlace(rgZ, n);
+    for (int i = 0; i < nSide; ++i)
+    {
+        const int nTo = ReorderedFrom(i, nSide);
+        pOutA[nTo] = rgZ[2 * i] * 0.5;
+        if (pOutB)
+            pOutB[nTo] = -rgZ[2 * i + 1] * 0.5;
+    }
+}
+} // namespace
+
 bool DCT(const double* pSrc, double* pDst, int n)
 {
     if (n < 0 || n > TRANSFORM_MAX_DCT_LOG2 || !pSrc || !pDst)
         return false;
-    const int nSide = 1 << n;
-    // The N values, zero-extended to 2N, through a 2N-point DFT; C[k] rotated by -k pi / 2N gives the DCT-II sum.
-    alignas(64) double rgWork[4 * (1 << TRANSFORM_MAX_DCT_LOG2)];
-    for (int m = 0; m < nSide; ++m)
-    {
-        rgWork[2 * m] = pSrc[m];
-        rgWork[2 * m + 1] = 0.0;
-    }
-    FftInPlace(rgWork, n + 1, true);
-    const double* pRot = Tables().rgDctRot[n].data();
-    const double dScale0 = 1.0 / std::sqrt(static_cast<double>(nSide));
-    const double dScale = std::sqrt(2.0) / std::sqrt(static_cast<double>(nSide));
-    pDst[0] = rgWork[0] * dScale0;
-    for (int k = 1; k < nSide; ++k)
-        pDst[k] = (rgWork[2 * k] * pRot[2 * k] + rgWork[2 * k + 1] * pRot[2 * k + 1]) * dScale;
+    DctLines(pSrc, nullptr, pDst, nullptr, n);
     return true;
 }
 
@@ -217,22 +262,7 @@ bool IDCT(const double* pSrc, double* pDst, int n)
 {
     if (n < 0 || n > TRANSFORM_MAX_DCT_LOG2 || !pSrc || !pDst)
         return false;
-    const int nSide = 1 << n;
-    // Y[k] = src[k] e^(j k pi / 2N) zero-extended to 2N; 2N * Re(IDFT(Y)) equals Re(DFT(conj Y)) exactly, since
-    // conjugating the output keeps the real part and the factors 2N cancel (powers of two).
-    alignas(64) double rgWork[4 * (1 << TRANSFORM_MAX_DCT_LOG2)];
-    const double* pRot = Tables().rgDctRot[n].data();
-    for (int k = 0; k < nSide; ++k)
-    {
-        rgWork[2 * k] = pSrc[k] * pRot[2 * k];
-        rgWork[2 * k + 1] = -(pSrc[k] * pRot[2 * k + 1]);
-    }
-    FftInPlace(rgWork, n + 1, true);
-    const double dInvRoot = 1.0 / std::sqrt(static_cast<double>(nSide));
-    const double dRoot2 = std::sqrt(2.0 / nSide);
-    const double dDc = (dInvRoot - dRoot2) * pSrc[0]; // read before dst may overwrite src
-    for (int m = 0; m < nSide; ++m)
-        pDst[m] = dDc + rgWork[2 * m] * dRoot2;
+    IdctLines(pSrc, nullptr, pDst, nullptr, n);
     return true;
 }
 
@@ -268,23 +298,35 @@ bool CTransform::Dct(bool bForward)
     if (!m_pdData || m_nLog2 > TRANSFORM_MAX_DCT_LOG2)
         return false;
     const int nSide = m_nSide;
-    auto transform = bForward ? DCT : IDCT;
+    auto transform = bForward ? DctLines : IdctLines;
+    // Lines go in pairs (one complex DFT each); a 1 x 1 plane has a single line.
+    const int nStep = nSide > 1 ? 2 : 1;
     auto rows = [&] {
-        for (int y = 0; y < nSide; ++y)
+        for (int y = 0; y < nSide; y += nStep)
         {
             double* pRow = m_pdData + static_cast<size_t>(y) * nSide;
-            transform(pRow, pRow, m_nLog2);
+            double* pNext = nStep == 2 ? pRow + nSide : nullptr;
+            transform(pRow, pNext, pRow, pNext, m_nLog2);
         }
     };
     auto columns = [&] {
-        double rgLine[1 << TRANSFORM_MAX_DCT_LOG2];
-        for (int x = 0; x < nSide; ++x)
+        // Columns are gathered COLUMN_BLOCK at a time so each row is read once per cache line.
+        double rgLines[COLUMN_BLOCK * (1 << TRANSFORM_MAX_DCT_LOG2)];
+        const int nBlock = std::min(COLUMN_BLOCK, nSide);
+        for (int x = 0; x < nSide; x += nBlock)
         {
             for (int y = 0; y < nSide; ++y)
-                rgLine[y] = m_pdData[static_cast<size_t>(y) * nSide + x];
-            transform(rgLine, rgLine, m_nLog2);
+                for (int c = 0; c < nBlock; ++c)
+                    rgLines[static_cast<size_t>(c) * nSide + y] = m_pdData[static_cast<size_t>(y) * nSide + x + c];
+            for (int c = 0; c < nBlock; c += nStep)
+            {
+                double* pLine = rgLines + static_cast<size_t>(c) * nSide;
+                double* pNext = nStep == 2 ? pLine + nSide : nullptr;
+                transform(pLine, pNext, pLine, pNext, m_nLog2);
+            }
             for (int y = 0; y < nSide; ++y)
-                m_pdData[static_cast<size_t>(y) * nSide + x] = rgLine[y];
+                for (int c = 0; c < nBlock; ++c)
+                    m_pdData[static_cast<size_t>(y) * nSide + x + c] = rgLines[static_cast<size_t>(c) * nSide + y];
         }
     };
     if (bForward)
@@ -312,7 +354,7 @@ bool CTransform::FFT(TRANSFORM_COMPLEX* rgVector) const
         const double* pRow = m_pdData + static_cast<size_t>(y) * nSide;
         for (int x = 0; x < nSide; ++x)
             pLine[x] = TRANSFORM_COMPLEX(pRow[x], 0.0);
-        FftInPlace(AsDoubles(pLine), m_nLog2, false);
+        FftInPlace(AsDoubles(pLine), m_nLog2);
     }
     TRANSFORM_COMPLEX rgLines[COLUMN_BLOCK * MAX_SIDE];
     const int nBlock = std::min(COLUMN_BLOCK, nSide);
@@ -320,7 +362,7 @@ bool CTransform::FFT(TRANSFORM_COMPLEX* rgVector) const
     {
         GatherColumns(rgVector, nSide, x, nBlock, rgLines);
         for (int c = 0; c < nBlock; ++c)
-            FftInPlace(AsDoubles(rgLines + static_cast<size_t>(c) * nSide), m_nLog2, false);
+            FftInPlace(AsDoubles(rgLines + static_cast<size_t>(c) * nSide), m_nLog2);
         ScatterColumns(rgLines, nSide, x, nBlock, rgVector);
     }
     return true;

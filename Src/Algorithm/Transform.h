@@ -8,8 +8,8 @@
 // One complex value: real part, then imaginary part (the layout of two doubles).
 using TRANSFORM_COMPLEX = std::complex<double>;
 
-// Largest base-2 sizes the transforms accept: 512 points a line for the DFT, 256 for the DCT (a DCT of N values
-// runs a 2N-point DFT). Larger sizes are refused with false.
+// Largest base-2 sizes the transforms accept: 512 points a line for the DFT, 256 for the DCT. Larger sizes are
+// refused with false.
 constexpr int TRANSFORM_MAX_FFT_LOG2 = 9;
 constexpr int TRANSFORM_MAX_DCT_LOG2 = 8;
 
