@@ -6,6 +6,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
+#include "Lib/ImageCore/Kit/KitJpeg.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 
 #include <cstdio>
@@ -18,6 +19,8 @@
 namespace
 {
 constexpr int JPEG_QUALITY_FULL = 100;
+// Resolution written when the caller names none.
+constexpr uint32_t JPEG_DEFAULT_DPI = 72;
 constexpr int JPEG_QUALITY_MIN = 2;
 constexpr uint32_t KIT_IMAGE_DPI = 72;
 constexpr size_t COPY_BLOCK = 4096;
@@ -93,14 +96,13 @@ void CImageCodec::SetQTable(const unsigned* pTable)
 bool CImageCodec::EncodeJpeg(const CHalvicImage8* pImage, int nQuality, bool bClampToZero, int nDpi, bool bSetDpi,
                              uint8_t** ppOut, size_t* pSize)
 {
-    CKitImage kit;
-    if (!BmpToImg(pImage, &kit))
+    if (pImage == nullptr || pImage->m_pBits == nullptr)
         return false;
-    if (bSetDpi)
-    {
-        kit.SetXDPI(uint32_t(nDpi > 0 ? nDpi : 0));
-        kit.SetYDPI(uint32_t(nDpi > 0 ? nDpi : 0));
-    }
+    // The settings travel in a kit image without pixels; the rows are read straight from the picture.
+    CKitImage kit;
+    const uint32_t nResolution = bSetDpi ? uint32_t(nDpi > 0 ? nDpi : 0) : JPEG_DEFAULT_DPI;
+    kit.SetXDPI(nResolution);
+    kit.SetYDPI(nResolution);
     if (nQuality > JPEG_QUALITY_FULL)
     {
         kit.SetJpegYUVSample(0);
@@ -113,7 +115,9 @@ bool CImageCodec::EncodeJpeg(const CHalvicImage8* pImage, int nQuality, bool bCl
         nQuality = bClampToZero ? 0 : JPEG_QUALITY_MIN;
     kit.SetJpegQuality(uint8_t(nQuality));
     std::vector<uint8_t> rgOut;
-    if (!kit.Encode(rgOut, KIT_FORMAT_JPG) || rgOut.empty())
+    if (!CKitJpeg::EncodeBgra(kit, reinterpret_cast<const uint8_t*>(pImage->m_pBits),
+                              size_t(pImage->m_nWidth) * sizeof(CPixel8), pImage->m_nWidth, pImage->m_nHeight, rgOut) ||
+        rgOut.empty())
         return false;
     uint8_t* pOut = new (std::nothrow) uint8_t[rgOut.size()];
     if (!pOut)

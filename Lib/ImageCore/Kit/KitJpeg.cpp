@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -309,7 +310,18 @@ bool DecodeWithScratch(const uint8_t* pData, size_t nSize, DecodeMode mode, CKit
     return false;
 }
 
-bool EncodeJpeg(const CKitImage& img, unsigned char** ppBuffer, unsigned long* pSize)
+// The rows an encoding reads: nComponents bytes a pixel in nSpace, row y (0 = top) from fnRow.
+struct ENCODE_ROWS
+{
+    uint32_t nWidth = 0;
+    uint32_t nHeight = 0;
+    int nComponents = 3;
+    J_COLOR_SPACE nSpace = JCS_EXT_BGR;
+    std::function<const uint8_t*(uint32_t)> fnRow;
+};
+
+// Encodes the rows with the settings (quality, chroma-sampling switch, custom luminance table, resolution) of img.
+bool EncodeJpeg(const CKitImage& settings, const ENCODE_ROWS& rows, unsigned char** ppBuffer, unsigned long* pSize)
 {
     jpeg_compress_struct info;
     JpegError err;
@@ -321,36 +333,50 @@ bool EncodeJpeg(const CKitImage& img, unsigned char** ppBuffer, unsigned long* p
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, ppBuffer, pSize);
-    const bool bGray = img.IsIndexed();
-    info.image_width = img.GetWidth();
-    info.image_height = img.GetHeight();
-    info.input_components = bGray ? 1 : 3;
-    info.in_color_space = bGray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    const bool bGray = rows.nSpace == JCS_GRAYSCALE;
+    info.image_width = rows.nWidth;
+    info.image_height = rows.nHeight;
+    info.input_components = rows.nComponents;
+    info.in_color_space = rows.nSpace;
     jpeg_set_defaults(&info);
+    // Huffman tables made for this picture: a second pass over the coefficients, files a tenth to a third smaller
+    // at the same quality (most at low qualities, where the standard tables fit worst).
+    info.optimize_coding = TRUE;
     if (!bGray)
     {
         // Every component 1x1 unless the switch asks for 4:2:0 (luma 2x2), which the library's YCbCr layout gives.
         for (int ci = 0; ci < info.num_components; ++ci)
             info.comp_info[ci].h_samp_factor = info.comp_info[ci].v_samp_factor = 1;
-        if (img.GetJpegYUVSample())
+        if (settings.GetJpegYUVSample())
             jpeg_set_colorspace(&info, JCS_YCbCr);
     }
-    const int nQuality = img.GetJpegQuality();
+    const int nQuality = settings.GetJpegQuality();
     jpeg_set_quality(&info, nQuality, TRUE);
-    if (const unsigned* pTable = img.GetJpgAdpQTable())
+    if (const unsigned* pTable = settings.GetJpgAdpQTable())
         jpeg_add_quant_table(&info, 0, pTable, jpeg_quality_scaling(nQuality), TRUE);
     info.density_unit = DENSITY_DOTS_PER_INCH;
-    info.X_density = UINT16(std::min<uint32_t>(img.GetXDPI(), 65535));
-    info.Y_density = UINT16(std::min<uint32_t>(img.GetYDPI(), 65535));
+    info.X_density = UINT16(std::min<uint32_t>(settings.GetXDPI(), 65535));
+    info.Y_density = UINT16(std::min<uint32_t>(settings.GetYDPI(), 65535));
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height)
     {
-        JSAMPROW pRow = const_cast<JSAMPROW>(img.GetBits(img.GetHeight() - 1 - info.next_scanline));
+        JSAMPROW pRow = const_cast<JSAMPROW>(rows.fnRow(info.next_scanline));
         jpeg_write_scanlines(&info, &pRow, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return true;
+}
+
+bool EncodeToVector(const CKitImage& settings, const ENCODE_ROWS& rows, std::vector<uint8_t>& rgOut)
+{
+    unsigned char* pBuffer = nullptr;
+    unsigned long nSize = 0;
+    const bool bOk = EncodeJpeg(settings, rows, &pBuffer, &nSize);
+    if (bOk)
+        rgOut.insert(rgOut.end(), pBuffer, pBuffer + nSize);
+    std::free(pBuffer);
+    return bOk;
 }
 
 bool ProbeSize(FILE* pFile, uint16_t* pHeight, uint16_t* pWidth)
@@ -401,13 +427,39 @@ bool CKitJpeg::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)
 {
     if (!img.IsValid() || !(img.GetBpp() == 24 || img.IsGrayScale()))
         return false;
-    unsigned char* pBuffer = nullptr;
-    unsigned long nSize = 0;
-    const bool bOk = EncodeJpeg(img, &pBuffer, &nSize);
-    if (bOk)
-        rgOut.insert(rgOut.end(), pBuffer, pBuffer + nSize);
-    std::free(pBuffer);
-    return bOk;
+    ENCODE_ROWS rows;
+    rows.nWidth = img.GetWidth();
+    rows.nHeight = img.GetHeight();
+    if (img.IsIndexed())
+    {
+        rows.nComponents = 1;
+        rows.nSpace = JCS_GRAYSCALE;
+    }
+    // The kit keeps its rows bottom-up.
+    rows.fnRow = [&img](uint32_t y) { return img.GetBits(img.GetHeight() - 1 - y); };
+    return EncodeToVector(img, rows, rgOut);
+}
+
+bool CKitJpeg::EncodeBgra(const CKitImage& settings, const uint8_t* pTop, size_t nStride, uint32_t nWidth,
+                          uint32_t nHeight, std::vector<uint8_t>& rgOut)
+{
+    if (pTop == nullptr || nWidth == 0 || nHeight == 0 || nStride < size_t(nWidth) * 4)
+        return false;
+    ENCODE_ROWS rows;
+    rows.nWidth = nWidth;
+    rows.nHeight = nHeight;
+    rows.nComponents = 4;
+    rows.nSpace = JCS_EXT_BGRX;
+    rows.fnRow = [pTop, nStride](uint32_t y) { return pTop + size_t(y) * nStride; };
+    try
+    {
+        return EncodeToVector(settings, rows, rgOut);
+    }
+    catch (const std::exception&)
+    {
+        rgOut.clear();
+        return false;
+    }
 }
 
 bool CKitJpeg::DecodeImageSize(const char* pszPath, uint16_t* pHeight, uint16_t* pWidth)

@@ -31,6 +31,11 @@ public:
     static bool IsWithinDecodeLimits(const uint8_t* pData, size_t nSize);
     // Writes greyscale-palette or 24-bit images (alpha is dropped); false for any other image.
     static bool Encode(const CKitImage& img, std::vector<uint8_t>& rgOut);
+    // Writes nWidth x nHeight pixels of four bytes (blue, green, red, unused), rows top-down nStride bytes apart,
+    // with the JPEG settings (quality, chroma-sampling switch, custom table, resolution) of settings, whose pixels
+    // are not used: no 24-bit copy of a large picture is made.
+    static bool EncodeBgra(const CKitImage& settings, const uint8_t* pTop, size_t nStride, uint32_t nWidth,
+                           uint32_t nHeight, std::vector<uint8_t>& rgOut);
     // Reads only the header of the file: true and height and width (low 16 bits of each) when both are non-zero;
     // otherwise false with both outputs untouched. Height comes first.
     static bool DecodeImageSize(const char* pszPath, uint16_t* pHeight, uint16_t* pWidth);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -366,16 +367,24 @@ bool CJpegOptimize::WriteFile(const CHalvicImage8& image, int nQuality, bool bAd
     return codec.SaveJpegFile(m_Param.szPath, &image, nQuality, JPEG_DPI);
 }
 
+uint32_t CJpegOptimize::EncodeTrial(const CHalvicImage8& image, int nQuality, bool bAdaptive,
+                                    std::unique_ptr<uint8_t[]>& pBytes)
+{
+    uint8_t* p = nullptr;
+    const uint32_t nSize = EncodeInMemory(image, EncoderQuality(nQuality), bAdaptive, &p);
+    pBytes.reset(p);
+    return nSize;
+}
+
 uint32_t CJpegOptimize::TestSave(const CHalvicImage8& src, CHalvicImage8& dst, int nQuality, bool bAdaptive,
                                  bool bDecode)
 {
     if (&src != &dst && bDecode && !dst.DuplicateFrom(&src))
         return 0;
-    uint8_t* pBytes = nullptr;
-    uint32_t nSize = EncodeInMemory(src, EncoderQuality(nQuality), bAdaptive, &pBytes);
-    if (nSize != 0 && bDecode && !CImageCodec::DecodeJpegMem(pBytes, nSize, &dst))
-        nSize = 0;
-    delete[] pBytes;
+    std::unique_ptr<uint8_t[]> pBytes;
+    const uint32_t nSize = EncodeTrial(src, nQuality, bAdaptive, pBytes);
+    if (nSize != 0 && bDecode && !CImageCodec::DecodeJpegMem(pBytes.get(), nSize, &dst))
+        return 0;
     return nSize;
 }
 
@@ -410,30 +419,48 @@ bool CJpegOptimize::QualiySizeControl(CHalvicImage8& image)
     const uint64_t nTarget = uint64_t(m_Param.nTargetKB) * 1024;
     const bool bAdaptive = m_Param.bAdaptiveTable && !m_bStdTable;
     int hi = m_Param.nQuality, lo = 0, best = 1;
+    // The bytes of the best fitting trial: decoding them gives what encoding once more at its quality would.
+    std::unique_ptr<uint8_t[]> pBest;
+    uint32_t nBest = 0;
     for (;;)
     {
         const int q = (hi + lo) / 2;
         // The encoder reads quality 0 as 100: the search never goes below 1, its floor.
         if (q < 1)
             break;
-        const uint32_t nSize = TestSave(image, image, q, bAdaptive, false);
+        std::unique_ptr<uint8_t[]> pBytes;
+        const uint32_t nSize = EncodeTrial(image, q, bAdaptive, pBytes);
         if (nSize == 0)
             return false;
         if (nSize > nTarget)
             hi = q;
         else
         {
-            best = std::max(best, q);
+            if (q >= best)
+            {
+                best = q;
+                pBest = std::move(pBytes);
+                nBest = nSize;
+            }
             if (q >= hi - 1)
                 break;
             lo = q;
         }
         SetProgress((100 - (hi - lo)) / 5 + 80);
     }
-    const uint32_t nSize = TestSave(image, *m_Param.pDst, best, bAdaptive, true);
-    m_nTrialSize = nSize;
-    if (nSize == 0)
-        return false;
+    if (pBest)
+    {
+        if (!CImageCodec::DecodeJpegMem(pBest.get(), nBest, m_Param.pDst))
+            return false;
+        m_nTrialSize = nBest;
+    }
+    else
+    {
+        // Nothing fitted: the floor, encoded once.
+        m_nTrialSize = TestSave(image, *m_Param.pDst, best, bAdaptive, true);
+        if (m_nTrialSize == 0)
+            return false;
+    }
     m_nChosenQuality = best;
     SetProgress(100);
     return true;

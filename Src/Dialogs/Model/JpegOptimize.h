@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Dialogs/Model/JpegPreset.h"
@@ -77,6 +78,8 @@ private:
     // Copies src into dst, encodes src at nQuality (with or without the adaptive table) and, with bDecode, decodes the
     // bytes into dst; the byte count, 0 on failure.
     uint32_t TestSave(const CHalvicImage8& src, CHalvicImage8& dst, int nQuality, bool bAdaptive, bool bDecode);
+    // Encodes image at nQuality and keeps the bytes in pBytes; their count, 0 on failure.
+    uint32_t EncodeTrial(const CHalvicImage8& image, int nQuality, bool bAdaptive, std::unique_ptr<uint8_t[]>& pBytes);
     int EncoderQuality(int nQuality) const;
     // The 16-bit source resized to nWidth x nHeight by the advanced reduction and dithered into out.
     bool ResizeSource(const CHalvicImage16& source, int nWidth, int nHeight, CHalvicImage8& out) const;

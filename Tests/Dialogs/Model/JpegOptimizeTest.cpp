@@ -297,7 +297,7 @@ TEST(JpegOptimizeRun, QualitySearchMeetsTheTargetWithTheHighestQualityThatFits)
     EXPECT_EQ(std::vector<int>{q}, optimise.m_rgWrites);
     const uint64_t nTarget = uint64_t(nTargetKB) * 1024;
     EXPECT_LE(std::filesystem::file_size(run.szPath), nTarget);
-    EXPECT_LE(optimise.m_rgTrials.size(), 9u) << "one trial, at most seven search rounds and the decoded one";
+    EXPECT_LE(optimise.m_rgTrials.size(), 8u) << "one trial and at most seven search rounds";
     // Exhaustive check: the next quality up would not fit.
     CImageCodec codec;
     uint8_t* pBytes = nullptr;
@@ -310,7 +310,7 @@ TEST(JpegOptimizeRun, QualitySearchMeetsTheTargetWithTheHighestQualityThatFits)
 TEST(JpegOptimizeRun, ImpossibleTargetWritesAtQualityOneAndNeverTriesZero)
 {
     CTempDir dir;
-    auto src = TestImages::Noise8(128, 128, 3);
+    auto src = TestImages::Noise8(512, 512, 3);
     JPEG_RUN run(*src, dir.File("out.jpg"), 90);
     run.param.nPolicy = JPEG_POLICY_QUALITY;
     run.param.nTargetKB = 1;
@@ -412,9 +412,11 @@ TEST(JpegOptimizeRun, ShrinkingMeetsATargetOrStopsBoundedWithoutAFile)
         EXPECT_EQ(std::vector<int>{90}, optimise.m_rgWrites);
     }
     {
-        // No picture of 16 pixels or more fits in 1 KiB at quality 100: the search ends, nothing is written.
+        // No noise picture of 16 pixels or more fits in 1 KiB at quality 100 without chroma subsampling: the search
+        // ends, nothing is written.
         auto noise = TestImages::Noise8(400, 300, 5);
         JPEG_RUN run(*noise, dir.File("never.jpg"), 100);
+        run.param.bHighQualityColor = 1;
         run.param.nPolicy = JPEG_POLICY_SHRINK;
         run.param.nTargetKB = 1;
         CCountingOptimize optimise;
