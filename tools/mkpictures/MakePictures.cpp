@@ -1,5 +1,6 @@
 // Draws the interface picture set beside the program: the basic pictures (frame, button, panels, digits, scroll bar,
-// check box, radio, tree and menu marks, the edit commands' menu icons, handles, tile panel, tip backgrounds, focus
+// check box, radio, tree and menu marks, the edit commands' menu icons, the slider's parts, the property list's edit
+// mark, handles, tile panel, tip backgrounds, focus
 // mark, the window icon, the dialog frame and icon) and the skin pictures (title, caption-button icons, the photo
 // list's cell pictures, type marks and EXIF badge, the main tab frame, the help icon, the menu icons, the picture
 // view's toolbar strip, the edit view's command and selection strips and the message box icons).
@@ -460,6 +461,70 @@ void EditMenuIcons()
     });
     MenuIcon("menuundo.png", [](cairo_t* cr) { TurnArrow(cr, false); });
     MenuIcon("menuredo.png", [](cairo_t* cr) { TurnArrow(cr, true); });
+}
+
+void SliderParts()
+{
+    // The slider's bar: a thin groove along the middle of 20 rows; the 25-pixel ends and the 5-pixel top and bottom
+    // are kept whole when it is stretched.
+    Picture(g_szBasic + "sliderbar.png", 60, 20, false, [](cairo_t* cr) {
+        RoundedRect(cr, 18.5, 7.5, 23, 5, 2.5);
+        SetColor(cr, PANEL);
+        cairo_fill_preserve(cr);
+        SetColor(cr, PANEL_EDGE, 0.9);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 0, 7.5, 19, 5);
+        cairo_rectangle(cr, 41, 7.5, 19, 5);
+        SetColor(cr, PANEL);
+        cairo_fill(cr);
+        SetColor(cr, PANEL_EDGE, 0.9);
+        for (double y : {7.5, 12.5})
+        {
+            cairo_move_to(cr, 0, y);
+            cairo_line_to(cr, 60, y);
+        }
+        cairo_stroke(cr);
+    });
+    // The knob: 12 x 14, drawn over the bar at row 3.
+    Picture(g_szBasic + "slider.png", 12, 14, false, [](cairo_t* cr) {
+        RoundedRect(cr, 1.5, 0.5, 9, 13, 3);
+        SetColor(cr, GLYPH);
+        cairo_fill_preserve(cr);
+        SetColor(cr, EDGE_DARK);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        SetColor(cr, ACCENT);
+        cairo_rectangle(cr, 5, 4, 2, 6);
+        cairo_fill(cr);
+    });
+    // The minus and plus buttons' icons.
+    StrokedIcon(g_szBasic + "sub.png", 16, GLYPH, 2, [](cairo_t* cr) {
+        cairo_move_to(cr, 4, 8);
+        cairo_line_to(cr, 12, 8);
+        cairo_stroke(cr);
+    });
+    StrokedIcon(g_szBasic + "add.png", 16, GLYPH, 2, [](cairo_t* cr) {
+        cairo_move_to(cr, 4, 8);
+        cairo_line_to(cr, 12, 8);
+        cairo_move_to(cr, 8, 4);
+        cairo_line_to(cr, 8, 12);
+        cairo_stroke(cr);
+    });
+}
+
+void PropertyEditMark()
+{
+    // The property list's mark of an editable value: a small pencil.
+    StrokedIcon(g_szBasic + "propedit.png", 16, GLYPH_DIM, 1.4, [](cairo_t* cr) {
+        cairo_move_to(cr, 3.5, 12.5);
+        cairo_line_to(cr, 4.5, 9.5);
+        cairo_line_to(cr, 11, 3);
+        cairo_line_to(cr, 13, 5);
+        cairo_line_to(cr, 6.5, 11.5);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+    });
 }
 
 void TilePanel()
@@ -1093,6 +1158,8 @@ int main(int argc, char** argv)
     Indicators();
     MenuMarks();
     EditMenuIcons();
+    SliderParts();
+    PropertyEditMark();
     TilePanel();
     Tips();
     KeyboardMark();

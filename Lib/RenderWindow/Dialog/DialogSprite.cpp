@@ -12,6 +12,7 @@
 #include "Lib/RenderWindow/Controls/CheckBox.h"
 #include "Lib/RenderWindow/Controls/EditSprite.h"
 #include "Lib/RenderWindow/Controls/RatioButton.h"
+#include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Controls/StaticText.h"
 #include "Lib/RenderWindow/Controls/WindowSpriteCore.h"
 #include "Lib/RenderWindow/Core/MemIDList.h"
@@ -111,7 +112,7 @@ CDialogControl* MakeControl(CDialogSprite* pDialog, const _CTRL_INFO_& info, con
     case CTRL_TYPE_SLIDER:
     {
         // Range and value are set by the dialog's own code.
-        auto p = std::make_unique<CDialogControl>();
+        auto p = std::make_unique<CSliderSprite>();
         if (!p->Create(pDialog, nullptr, nID, info.rect, nZ))
             return nullptr;
         return p.release();
@@ -177,13 +178,9 @@ bool CDialogSprite::Create(const std::wstring& szName, wxRect rect)
         return false;
 
     if (g_App.m_StringTab.HaveString(m_szTitle.c_str()))
-    {
-        m_szTitle = g_App.m_StringTab.Str(m_szTitle);
-        if (m_szTitle.size() >= MAX_TITLE)
-            m_szTitle = m_szTitle.substr(0, MAX_TITLE - 2) + L"..";
-    }
-    g_App.m_BasicRes.StringToBitmap(m_szTitle.c_str(), &m_imgTitle, nullptr, 0, rect.width - TITLE_MARGIN, nullptr,
-                                    /*bBold=*/true);
+        SetTitle(g_App.m_StringTab.Str(m_szTitle));
+    else
+        SetTitle(m_szTitle);
 
     if (!m_icon.LoadFile(g_App.m_BasicRes.GetResourcePath(L"defwndicon.png").c_str()) ||
         !m_imgFrame.LoadFile(g_App.m_BasicRes.GetResourcePath(L"dialogframe.png").c_str()))
@@ -199,6 +196,22 @@ bool CDialogSprite::Create(const std::wstring& szName, wxRect rect)
     // hidden, would take the focus from the window for a dialog that may never run.
     ShowSprite(false);
     m_bCreated = true;
+    return true;
+}
+
+bool CDialogSprite::SetTitle(const std::wstring& szTitle)
+{
+    std::wstring szCut = szTitle;
+    if (szCut.size() >= MAX_TITLE)
+        szCut = szCut.substr(0, MAX_TITLE - 2) + L"..";
+    CHalvicImage8 img;
+    if (!g_App.m_BasicRes.StringToBitmap(szCut.c_str(), &img, nullptr, 0, m_rectInParent.width - TITLE_MARGIN, nullptr,
+                                         /*bBold=*/true))
+        return false;
+    std::lock_guard<std::recursive_mutex> own(m_csLock);
+    m_szTitle = szCut;
+    m_imgTitle.DuplicateFrom(&img);
+    SetRedrawFlag();
     return true;
 }
 

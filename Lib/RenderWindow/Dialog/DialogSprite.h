@@ -28,7 +28,7 @@ constexpr int CTRL_TYPE_BUTTON = 2;   // wxButton -> CSButton
 constexpr int CTRL_TYPE_EDIT = 3;     // wxTextCtrl -> CEditSprite
 constexpr int CTRL_TYPE_LIST = 4;     // wxListBox -> CFlatSimpleList
 constexpr int CTRL_TYPE_CHECK = 5;    // wxCheckBox -> CSCheckBox
-constexpr int CTRL_TYPE_SLIDER = 6;   // wxSlider -> slider
+constexpr int CTRL_TYPE_SLIDER = 6;   // wxSlider -> CSliderSprite
 constexpr int CTRL_TYPE_RADIO = 7;    // wxRadioBox, wxRadioButton -> CSRatioButton
 
 // Binding types of the data exchange.
@@ -124,6 +124,9 @@ public:
     // The layout's size: its client size and the title strip.
     wxSize GetLayoutSize() const { return m_sizeLayout; }
     const std::wstring& GetTitle() const { return m_szTitle; }
+    // Replaces the title (MAX_TITLE characters or more are cut to MAX_TITLE - 2 and two dots) and renders it bold
+    // within the dialog's width less TITLE_MARGIN; false, with the old title kept, when it cannot be rendered.
+    bool SetTitle(const std::wstring& szTitle);
     CSButton& GetCloseButton() { return m_btnClose; }
 
     // The strip for the bottom buttons: (1, height - 30, width - 2, 29).
