@@ -73,12 +73,15 @@ public:
     bool BicubicResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight, float fB, float fC);
     // Same size: a copy. Reduction on both axes: the 5x5 matrix sampler with m_nSharpen and a spread narrowed by
     // m_nQuality while the width keeps more than half, else AverageScaleDown. One side kept and the other reduced:
-    // BilinearResize. Enlargement: not available yet (false).
+    // BilinearResize. Enlargement on either axis: the source enlarged three times in bands of 100 rows, each band
+    // resampled to its share of the destination rows and, with m_bEnhance, its edges steepened. The destination is
+    // replaced only when every band succeeded.
     bool AdvancedResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight);
     // Area-averaging reduction (a box widened by up to a quarter destination pixel each side as m_nQuality falls
     // from 100 to 0), then sharpened by m_nSharpen. False unless the target is smaller on both axes.
     bool AverageScaleDown(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight);
-    // Exactly twice the source on both axes: not available yet (false).
+    // Exactly twice the source on both axes (C2XEnlarge, its progress nested into the sub-range). False, pDst
+    // untouched, for bad arguments or when memory runs out.
     bool X2Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDst);
 
     // The vertical cubic pass: nSrcRows rows of nPixels pixels (nStride components apart) from pSrc into nDstRows
@@ -163,6 +166,8 @@ private:
     // The area reduction's taps of one axis, nSrc pixels to nDst, widened by dWiden destination pixels each side;
     // true when every weight is 1 (integer sums suffice).
     static bool BuildAreaTaps(int nSrc, int nDst, double dWiden, std::vector<AREA_TAP>& taps);
+    // The enlargement of AdvancedResize (ImageSizeBands.cpp).
+    bool EnlargeInBands(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight);
     // Document mode of DoAlgorithm.
     bool ResizeDocument(COVDoc* pDoc);
     // Reports m_nSubProgStart + k (m_nSubProgEnd - m_nSubProgStart) / n.

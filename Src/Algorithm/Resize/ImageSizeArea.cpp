@@ -314,9 +314,8 @@ bool CImageSize::AdvancedResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst
         return pDst->DuplicateFrom(pSrc);
     const double fx = static_cast<double>(nWidth) / W, fy = static_cast<double>(nHeight) / H;
     const double f = std::max(fx, fy);
-    // The band enlargement through the three-times enlarger is not part of this build yet.
     if (f > 1)
-        return false;
+        return EnlargeInBands(pSrc, pDst, nWidth, nHeight);
     if (f == 1)
         return BilinearResize(pSrc, pDst, nWidth, nHeight);
     // A reduction on both axes: the horizontal factor alone picks the sampler.

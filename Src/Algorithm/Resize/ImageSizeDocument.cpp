@@ -7,6 +7,7 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Src/Algorithm/Framework/ParamRecord.h"
+#include "Src/Algorithm/Resize/2XEnlarge.h"
 
 #include <cstddef>
 #include <exception>
@@ -100,10 +101,14 @@ bool CImageSize::ResizeChannel(const CChannel8* pSrc, CChannel8* pDst, int nWidt
            ChannelFastResample(pSrc, pDst, nWidth, nHeight, 0, 0, -1, -1);
 }
 
-bool CImageSize::X2Enlarge(const CHalvicImage16* /*pSrc*/, CHalvicImage16* /*pDst*/)
+bool CImageSize::X2Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDst)
 {
-    // The two-times enlarger is not part of this build yet.
-    return false;
+    C2XEnlarge x2;
+    // The enlarger only reads its source.
+    x2.m_pSrcImage = const_cast<CHalvicImage16*>(pSrc);
+    x2.m_pDstImage = pDst;
+    x2.SetProgressInfo(this, m_nSubProgStart, m_nSubProgEnd);
+    return x2.DoAlgorithm();
 }
 
 bool CImageSize::ResizeDocument(COVDoc* pDoc)

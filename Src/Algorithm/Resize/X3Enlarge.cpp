@@ -1,5 +1,6 @@
 // The three-times enlarger's record, its image enlargement (the order of its stages) and the 3 x 3 smoothing stage.
-// The direction map lives in X3DirMap.cpp, the channel passes in X3Channel.cpp and X3Coarse.cpp.
+// The direction map lives in X3DirMap.cpp, the channel passes in X3Channel.cpp and X3Coarse.cpp, the other finishing
+// stages in X3Stages.cpp (peak blocks, thin lines, deblurring) and X3Texture.cpp.
 #include "Src/Algorithm/Resize/X3Enlarge.h"
 
 #include <climits>
@@ -9,6 +10,7 @@
 
 #include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/PatternProcess.h"
+#include "Src/Algorithm/Random.h"
 
 static_assert(sizeof(CX3Enlarge::_PARAM_) == 24, "the three-times enlarger's record is 24 bytes");
 static_assert(offsetof(CX3Enlarge::_PARAM_, m_nFakeTexture) == 4 && offsetof(CX3Enlarge::_PARAM_, m_nDeblur) == 8 &&
@@ -61,7 +63,7 @@ CX3Enlarge::_PARAM_::_PARAM_()
     m_bSmooth = 0;
 }
 
-CX3Enlarge::CX3Enlarge() = default;
+CX3Enlarge::CX3Enlarge() : m_uTextureSeed(CRandom::FreshSeed()) {}
 
 CX3Enlarge::~CX3Enlarge() = default;
 
@@ -91,7 +93,8 @@ bool X3SizeAccepted(uint32_t nWidth, uint32_t nHeight)
 bool CX3Enlarge::FracalX3Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDst)
 {
     if (pSrc == nullptr || pSrc->m_pBits == nullptr || pDst == nullptr || pDst == pSrc ||
-        !X3SizeAccepted(pSrc->m_nWidth, pSrc->m_nHeight))
+        !X3SizeAccepted(pSrc->m_nWidth, pSrc->m_nHeight) || m_Param.m_nDeblur < 0 ||
+        m_Param.m_nDeblur > X3_MAX_DEBLUR || m_Param.m_nFakeTexture < 0 || m_Param.m_nFakeTexture > X3_MAX_TEXTURE)
         return false;
     const uint32_t W = pSrc->m_nWidth, H = pSrc->m_nHeight;
     CChannel16 chWork, chBig;
@@ -129,6 +132,8 @@ bool CX3Enlarge::FracalX3Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDs
     std::vector<float>().swap(m_rgVar);
     std::vector<uint16_t>().swap(m_rgCentre);
 
+    if (m_Param.m_bPeakPixel != 0 && !ProcessPeakPixel(pDst))
+        return false;
     if (m_Param.m_bSmooth != 0)
     {
         CHalvicImage16 copy;
@@ -139,7 +144,9 @@ bool CX3Enlarge::FracalX3Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDs
             !pattern.Apply(&copy, pDst, 0, -1))
             return false;
     }
-    // The finishing stages (peak blocks, thin lines, deblurring, texture) are not built yet: their switches are
-    // kept in the record and not acted on.
-    return true;
+    if (m_Param.m_bShrinkLine != 0 && !ShrinkLine(pSrc, pDst))
+        return false;
+    if (m_Param.m_nDeblur != 0 && !IterActDeblur(pDst))
+        return false;
+    return m_Param.m_nFakeTexture == 0 || AddFakeTexture(pSrc, pDst);
 }

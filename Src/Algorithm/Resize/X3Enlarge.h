@@ -14,6 +14,10 @@
 // Largest source width or height: three times it is the largest side a document holds.
 constexpr uint32_t X3_MAX_SOURCE_SIDE = 21845;
 
+// Largest deblurring strength (30 iterations) and texture strength (the noise then spans nearly the whole range).
+constexpr int32_t X3_MAX_DEBLUR = 900;
+constexpr int32_t X3_MAX_TEXTURE = 3000;
+
 // True when a source of nWidth x nHeight can be enlarged: both sides in 1..X3_MAX_SOURCE_SIDE and the enlarged
 // image's pixels within what one image block holds.
 bool X3SizeAccepted(uint32_t nWidth, uint32_t nHeight);
@@ -39,6 +43,15 @@ int PxDis(const CPixel16& p, const CPixel16& q);
 CPixel16 BPx(const CPixel16& p, const CPixel16& q, int nPercent);
 // trunc(sqrt(max(0, (b - a) x (b - c)))): positive only when b lies above both a and c or below both.
 int GetPeakValue(uint16_t a, uint16_t b, uint16_t c);
+// The u16 minimum, or maximum, of *p and its four direct neighbours in a 16-bit plane of nStride samples a row
+// (starting values 65535 and 0). p must not lie on the plane's border.
+uint16_t GetMinAround(const uint16_t* p, int nStride);
+uint16_t GetMaxAround(const uint16_t* p, int nStride);
+// Fills pMap (the size of pGray) with each pixel's balance between dark and bright in its 9 x 9 window: 128 where
+// they balance or the window is flat, higher where dark pixels dominate, lower where bright ones do; then blurred.
+// pGray is overwritten (it receives the blur). False when memory runs out.
+bool BuildCenterMap(CChannel8* pGray, CChannel8* pMap);
+
 // The middle value of the three.
 uint16_t Median(uint16_t a, uint16_t b, uint16_t c);
 // The variance factor toward a neighbour (fp, fn the factors of the pixel and of the neighbour, a and b their values,
@@ -72,7 +85,8 @@ public:
     bool DoProcess(ALGORITHM_TASK* pTask) override;
 
     // pDst becomes pSrc enlarged to exactly 3W x 3H with the switches of m_Param; pSrc is not changed. False, pDst
-    // untouched, for a null or empty source, a null destination, pDst == pSrc or a side above X3_MAX_SOURCE_SIDE.
+    // untouched, for a null or empty source, a null destination, pDst == pSrc, a side above X3_MAX_SOURCE_SIDE, or a
+    // deblurring or texture strength outside 0..X3_MAX_DEBLUR or 0..X3_MAX_TEXTURE.
     // False also when memory runs out; pDst then has its new size but only part of its pixels.
     bool FracalX3Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDst);
     // One channel: pDst (re)created at 3w x 3h and filled. pSrc is changed (the coarse pass writes the block centres
@@ -83,6 +97,26 @@ public:
 
     // Builds m_chDirMap (W x H) from the source's R, G and B. False for an empty source or when memory runs out.
     bool CreateDirMap(const CHalvicImage16* pSrc);
+
+    // The finishing stages, on the whole enlarged image pDst (3w x 3h of the w x h source and of m_chDirMap), in
+    // the order FracalX3Enlarge runs them. Each returns false only when memory runs out (or, for the deblurring,
+    // when the deblurring algorithm fails); pDst may then be partly processed.
+    // The outer eight pixels of every peak block blended toward a 3 x 3 blur by the block's peak strength (0..15).
+    bool ProcessPeakPixel(CHalvicImage16* pDst);
+    // Thin bright lines pulled toward their local minimum and thin dark lines toward their local maximum, by the
+    // source's centre map. False also when pDst is not three times pSrc.
+    bool ShrinkLine(const CHalvicImage16* pSrc, CHalvicImage16* pDst);
+    // The thin-line pass with a given centre map (w x h); pDst must be 3w x 3h.
+    bool ShrinkLineWithMap(const CChannel8& map, CHalvicImage16* pDst);
+    // Iterative deblurring in place with the 5 x 5 kernel, m_nDeblur / 30 iterations.
+    bool IterActDeblur(CHalvicImage16* pDst);
+    // Luma noise of strength m_nFakeTexture from the generator seeded with m_uTextureSeed; alpha untouched.
+    bool AddFakeTexture(const CHalvicImage16* pSrc, CHalvicImage16* pDst);
+    // Leaves pMap empty and returns true: the noise is the same everywhere.
+    bool BuildTextureMap(const CHalvicImage16* pSrc, CChannel8* pMap);
+    // Fills pNoise (created by the caller) with 32768 +- magnitude x m_nFakeTexture x 10 / 30, the magnitude drawn
+    // from 1..31 (small ones far more often), then the sign, two draws a sample, row by row. pMap is not read.
+    bool CreateNoisePlane(const CChannel8* pMap, CChannel16* pNoise);
 
     // The passes of one channel, in their order. pDst is 3w x 3h of pSrc's w x h; the map is the size of pSrc.
     // Bilinear 3 x 3 blocks; border blocks repeat the source value.
@@ -109,6 +143,9 @@ public:
 
     CChannel16 m_chDirMap;
     _PARAM_ m_Param;
+    // Seed of the texture stage's generator: a fresh one for every instance, set by callers that need the noise to
+    // repeat (the two-times enlarger derives it per strip, tests fix it).
+    uint32_t m_uTextureSeed;
 
 private:
     // The passes of the channel enlargement before the direction smoothing: pDst already 3w x 3h.

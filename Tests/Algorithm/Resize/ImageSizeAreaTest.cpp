@@ -255,16 +255,6 @@ TEST(AdvancedResize, PicksTheSamplerByTheFactors)
     }
 }
 
-TEST(AdvancedResize, EnlargementIsNotAvailableYet)
-{
-    auto src = TestImages::Noise16(20, 20, 1);
-    CHalvicImage16 dst;
-    ASSERT_TRUE(dst.Create(2, 2));
-    CImageSize size;
-    EXPECT_FALSE(size.AdvancedResize(src.get(), &dst, 30, 20));
-    EXPECT_FALSE(size.AdvancedResize(src.get(), &dst, 10, 21));
-}
-
 TEST(AdvancedResize, MatrixStripsEqualTheLiteralSamplerOnALargeImage)
 {
     // About a million output pixels over four helpers, sharpening on: every strip gives GetPixelByMatrix's value.

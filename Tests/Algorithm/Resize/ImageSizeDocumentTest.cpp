@@ -162,7 +162,7 @@ TEST(ImageSizeRun, BadInputFailsAndLeavesTheDestinationAlone)
 TEST(ImageSizeRun, ImageModeDispatchAtTheSameSize)
 {
     // Method 1 copies, 2 falls to BilinearResize and blurs, 3 runs the cubic passes (not an identity), 4 copies,
-    // 5 (the two-times enlargement) is not available yet.
+    // 5 doubles whatever the size asked for.
     auto src = TestImages::Noise16(16, 12, 6);
     CHalvicImage16 bilinear;
     CImageSize reference;
@@ -172,7 +172,7 @@ TEST(ImageSizeRun, ImageModeDispatchAtTheSameSize)
         {CImageSize::METHOD_FAST_BILINEAR, true, &bilinear, "fast bilinear falls to the matrix sampler"},
         {CImageSize::METHOD_BICUBIC, true, nullptr, "cubic passes"},
         {CImageSize::METHOD_ADVANCED, true, src.get(), "advanced copies"},
-        {CImageSize::METHOD_X2, false, nullptr, "two-times enlargement not available"},
+        {CImageSize::METHOD_X2, true, nullptr, "two-times enlargement"},
     };
     for (const auto& c : cases)
     {
@@ -183,7 +183,12 @@ TEST(ImageSizeRun, ImageModeDispatchAtTheSameSize)
         ASSERT_EQ(RunRecord(size, src.get(), &dst, &r), c.bOk);
         if (!c.bOk)
             continue;
-        if (c.pEqual)
+        if (c.nMethod == CImageSize::METHOD_X2)
+        {
+            EXPECT_EQ(dst.m_nWidth, 32u);
+            EXPECT_EQ(dst.m_nHeight, 24u);
+        }
+        else if (c.pEqual)
             EXPECT_TRUE(TestImages::ImagesNear(dst, *c.pEqual, 0));
         else
             EXPECT_GT(TestImages::Compare(dst, *src).nMaxError, 0);
@@ -199,16 +204,18 @@ TEST(ImageSizeRun, ConstantImagesStayConstantInEveryMethod)
         for (const auto& s : sizes)
         {
             SCOPED_TRACE(::testing::Message() << "method " << nMethod << " to " << s.w << "x" << s.h);
-            // The advanced method has no enlargement yet.
-            if (nMethod == CImageSize::METHOD_ADVANCED && s.w > 29)
-                continue;
             CImageSize::_PARAM_ r = Record(s.w, s.h, nMethod);
             r.m_nQuality = 75;
             r.m_nSharpen = 35;
             CHalvicImage16 dst;
             CImageSize size;
             ASSERT_TRUE(RunRecord(size, src.get(), &dst, &r));
-            EXPECT_TRUE(TestImages::ImagesNear(dst, *TestImages::Flat16(s.w, s.h, px), 0));
+            // The advanced enlargement's edge enhancement goes through YUV and back, which moves a flat colour by a
+            // few levels (14 measured); the result stays flat.
+            const bool bEnhanced = nMethod == CImageSize::METHOD_ADVANCED && s.w > 29;
+            const CPixel16 flat = bEnhanced ? dst.GetPixel(0, 0) : px;
+            EXPECT_TRUE(TestImages::ImagesNear(dst, *TestImages::Flat16(s.w, s.h, flat), 0));
+            EXPECT_TRUE(TestImages::ImagesNear(dst, *TestImages::Flat16(s.w, s.h, px), bEnhanced ? 16 : 0));
         }
 }
 
@@ -353,13 +360,24 @@ TEST(ImageSizeDocument, AFailingLayerOrSelectionLeavesTheDocumentAsItWas)
         EXPECT_FALSE(RunRecord(size, nullptr, nullptr, &r));
         EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
     }
-    // A method the document pass cannot run fails the same way.
+}
+
+TEST(ImageSizeDocument, TwoTimesEnlargementDoublesEveryLayerWhileTheCanvasTakesTheAskedSize)
+{
     auto pDoc = MakeDocument(2);
-    const DOC_SNAPSHOT before(*pDoc);
-    CImageSize::_PARAM_ r = Record(80, 60, CImageSize::METHOD_X2, pDoc.get());
+    // The dialog asks for twice the canvas; another size still doubles the layers.
+    CImageSize::_PARAM_ r = Record(90, 60, CImageSize::METHOD_X2, pDoc.get());
     CImageSize size;
-    EXPECT_FALSE(RunRecord(size, nullptr, nullptr, &r));
-    EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
+    ASSERT_TRUE(RunRecord(size, nullptr, nullptr, &r));
+    EXPECT_EQ(pDoc->m_sizeCavas, CSizeI(90, 60));
+    EXPECT_EQ(pDoc->m_rgpLayers[0]->m_Bmp.m_nWidth, 80u);
+    EXPECT_EQ(pDoc->m_rgpLayers[0]->m_Bmp.m_nHeight, 60u);
+    // Layer 1 (11 x 8 at (-3, 5)) doubles too; its offset follows the canvas ratios 2.25 and 2.
+    EXPECT_EQ(pDoc->m_rgpLayers[1]->m_Bmp.m_nWidth, 22u);
+    EXPECT_EQ(pDoc->m_rgpLayers[1]->m_Bmp.m_nHeight, 16u);
+    EXPECT_EQ(pDoc->m_rgpLayers[1]->m_ptOffset.x, -6);
+    EXPECT_EQ(pDoc->m_rgpLayers[1]->m_ptOffset.y, 10);
+    EXPECT_EQ(pDoc->m_chSelection.m_nWidth, 90u);
 }
 
 TEST(ImageSizeDocument, AFailingSavedMaskEndsTheMaskPassOnly)
