@@ -2,7 +2,8 @@
 // 16-bit linear light), enlarged back to 3999 x 3000, in the same run as OpenCV resize (INTER_CUBIC, INTER_LANCZOS4),
 // libvips resize (lanczos3) and ImageMagick's Lanczos filter at 300 %. Every peer gets the same 16-bit picture; every
 // result is converted to 8-bit sRGB and scored against the cropped photo (PSNR over R, G, B; SSIM of the luma).
-// Times: ours on one thread and on the helper pool; each peer on one thread.
+// Times: ours on one thread and on the helper pool; each peer on one thread. Last, ours on the pool with every
+// finishing stage as the two-times enlarger runs them (peaks, thin lines, deblurring, texture), scored the same way.
 #include "Bench/Common/BenchCorpus.h"
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
@@ -80,6 +81,16 @@ bool Ours(const CHalvicImage16& src, CHalvicImage16& dst)
 {
     CX3Enlarge x3;
     x3.m_Param = Switches();
+    return x3.FracalX3Enlarge(&src, &dst);
+}
+
+// With every finishing stage as the two-times enlarger runs them: peaks, thin lines, deblurring 100, texture 40.
+bool OursFinished(const CHalvicImage16& src, CHalvicImage16& dst)
+{
+    CX3Enlarge x3;
+    x3.m_Param.m_nFakeTexture = 40;
+    x3.m_Param.m_nDeblur = 100;
+    x3.m_uTextureSeed = 1;
     return x3.FracalX3Enlarge(&src, &dst);
 }
 
@@ -277,6 +288,13 @@ int RunPooled()
         std::printf("  ours PSNR %.2f dB vs best peer %.2f dB (%+.2f dB); SSIM %.4f vs opencv LANCZOS4 %.4f\n",
                     g_rgResults[0].dPsnr, dBestPsnr, g_rgResults[0].dPsnr - dBestPsnr, g_rgResults[0].dSsim,
                     dLanczosSsim);
+    CHalvicImage16 finished;
+    const double dFinishedMs =
+        BenchReport::TimeMs([&] { benchmark::DoNotOptimize(OursFinished(g_input.reduced, finished)); }, 1);
+    const RESULT r = Score("ours, finishing stages", finished, dFinishedMs, g_input.truth);
+    if (dBestPsnr > 0)
+        std::printf("  ours with finishing stages PSNR %.2f dB vs best peer %.2f dB (%+.2f dB); SSIM %.4f\n", r.dPsnr,
+                    dBestPsnr, r.dPsnr - dBestPsnr, r.dSsim);
     std::printf("  peak memory %.0f MB\n", BenchReport::PeakMemoryBytes() / 1048576.0);
     return 0;
 }

@@ -1,0 +1,356 @@
+// The two enlargements of the resize on a 24 MP corpus photo box-reduced by 2 to 6 MP (in 16-bit linear light) and
+// enlarged back: method 5 (the two-times enlarger: three-times strips with every finishing stage, reduced) and
+// method 4 (the advanced resize's band enlargement with its edge enhancement), in the same run as OpenCV resize
+// (INTER_LANCZOS4), libvips resize (lanczos3), ImageMagick's Lanczos filter and G'MIC's cubic resize. Every peer gets
+// the same 16-bit picture; every result is converted to 8-bit sRGB and scored against the photo (PSNR over R, G, B;
+// SSIM of the luma). All sides run on 8 threads: ours on the helper pool, each peer with its own threads.
+#include "Bench/Common/BenchCorpus.h"
+#include "Bench/Common/BenchMain.h"
+#include "Bench/Common/BenchProcess.h"
+#include "Bench/Common/BenchReport.h"
+#include "Bench/Common/ImagePeers.h"
+#include "Bench/Common/ImageScore.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Resize/ImageSize.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifdef TREVIX_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+#ifdef TREVIX_HAVE_GMIC
+#include <gmic.h>
+#endif
+
+namespace
+{
+const char* const PHOTO = "exif/digicam_corpus/Sony_A6400_DSC00007.JPG"; // 6000 x 4000
+constexpr int FACTOR = 2;
+constexpr int REPEATS = 2;
+constexpr int PEER_THREADS = 8;
+// A peer still running after this long is stopped and reported as such.
+constexpr double PEER_LIMIT_MS = 120000;
+// Mean colour difference (of 65535) to our method 4 result above which a side did other work.
+constexpr double SAME_WORK_LIMIT = 3000;
+// Goals: method 4 within this many dB of the best peer's PSNR, method 5 under this many ms.
+constexpr double PSNR_GOAL_DB = 0.3;
+constexpr double X2_TIME_GOAL_MS = 2000;
+
+// The photo (8-bit, the truth), its size, and its reduction (16-bit linear).
+struct INPUT
+{
+    CHalvicImage8 truth;
+    CHalvicImage16 reduced;
+    int w = 0, h = 0;
+};
+
+bool Prepare(INPUT& in)
+{
+    if (!BenchCorpus::LoadPhoto("X2EnlargeBench", PHOTO, &in.truth))
+        return false;
+    // Even sides, so that two times the reduction is the photo's size.
+    in.w = static_cast<int>(in.truth.m_nWidth) / FACTOR * FACTOR;
+    in.h = static_cast<int>(in.truth.m_nHeight) / FACTOR * FACTOR;
+    CHalvicImage8 cropped;
+    cropped.Create(in.w, in.h);
+    for (int y = 0; y < in.h; y++)
+        std::copy(in.truth.GetBuffer(0, y), in.truth.GetBuffer(0, y) + in.w, cropped.GetBuffer(0, y));
+    in.truth.DuplicateFrom(&cropped);
+    CHalvicImage16 truth16;
+    if (!truth16.From8Bit(&in.truth, COLOR_SPACE_SRGB))
+        return false;
+    // At full quality and no sharpening the area reduction by a whole factor is a plain box.
+    CImageSize size;
+    size.m_Param.m_nQuality = 100;
+    size.m_Param.m_nSharpen = 0;
+    return size.AverageScaleDown(&truth16, &in.reduced, in.w / FACTOR, in.h / FACTOR);
+}
+
+struct RESULT
+{
+    std::string szName;
+    double dMs = -1; // -1: missing or failed
+    double dPsnr = 0;
+    double dSsim = 0;
+};
+
+RESULT Score(const std::string& szName, const CHalvicImage16& out, double dMs, const CHalvicImage8& truth)
+{
+    RESULT r;
+    r.szName = szName;
+    r.dMs = dMs;
+    CHalvicImage8 out8;
+    if (out.To8Bit(&out8, COLOR_SPACE_SRGB) && out8.m_nWidth == truth.m_nWidth && out8.m_nHeight == truth.m_nHeight)
+    {
+        r.dPsnr = ImageScore::Psnr(out8, truth);
+        r.dSsim = ImageScore::Ssim(out8, truth);
+    }
+    std::printf("  %-28s %8.1f ms  PSNR %6.2f dB  SSIM %.4f\n", szName.c_str(), dMs, r.dPsnr, r.dSsim);
+    std::fflush(stdout);
+    return r;
+}
+
+// A side of the comparison: its name and a run from the reduced picture into a w x h 16-bit result.
+struct SIDE
+{
+    std::string szName;
+    std::function<bool(const CHalvicImage16&, CHalvicImage16&, int, int)> fnRun;
+};
+
+bool OursMethod(int nMethod, const CHalvicImage16& src, CHalvicImage16& out, int w, int h)
+{
+    CImageSize size;
+    size.m_Param.m_nMethod = nMethod;
+    return size.ResizeImage(&src, &out, w, h);
+}
+
+#if defined(TREVIX_HAVE_VIPS) || defined(TREVIX_HAVE_MAGICK) || defined(TREVIX_HAVE_GMIC)
+// A peer's B, G, R, A samples of w x h as our picture.
+bool FromSamples(const ImagePeers::SAMPLES& samples, CHalvicImage16& out, int w, int h)
+{
+    if (samples.size() != 4u * w * h || !out.Create(w, h))
+        return false;
+    std::copy(samples.begin(), samples.end(), reinterpret_cast<uint16_t*>(out.m_pBits));
+    return true;
+}
+#endif
+
+#ifdef TREVIX_HAVE_GMIC
+// G'MIC's cubic resize on the three colour planes as floats of the 16-bit levels; alpha stays opaque.
+bool RunGmic(const CHalvicImage16& src, int w, int h, ImagePeers::SAMPLES& samples)
+{
+    const unsigned W = src.m_nWidth, H = src.m_nHeight;
+    const size_t nPlane = size_t(W) * H;
+    gmic_list<float> images;
+    gmic_list<char> names;
+    images.assign(1);
+    images[0].assign(W, H, 1, 3);
+    for (size_t i = 0; i < nPlane; i++)
+    {
+        images[0]._data[i] = src.m_pBits[i].r;
+        images[0]._data[nPlane + i] = src.m_pBits[i].g;
+        images[0]._data[2 * nPlane + i] = src.m_pBits[i].b;
+    }
+    char szCommand[96];
+    // Interpolation 5 is the cubic one.
+    std::snprintf(szCommand, sizeof(szCommand), "resize %d,%d,1,3,5", w, h);
+    try
+    {
+        gmic(szCommand, images, names, nullptr, true);
+    }
+    catch (const gmic_exception& e)
+    {
+        std::printf("  gmic failed: %s\n", e.what());
+        return false;
+    }
+    if (images[0]._width != unsigned(w) || images[0]._height != unsigned(h))
+        return false;
+    auto clamp = [](float v) { return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v + 0.5f)); };
+    const size_t nOut = size_t(w) * h;
+    samples.resize(4 * nOut);
+    for (size_t i = 0; i < nOut; i++)
+    {
+        samples[4 * i] = clamp(images[0]._data[2 * nOut + i]);
+        samples[4 * i + 1] = clamp(images[0]._data[nOut + i]);
+        samples[4 * i + 2] = clamp(images[0]._data[i]);
+        samples[4 * i + 3] = 65535;
+    }
+    return true;
+}
+#endif
+
+std::vector<SIDE> Peers(std::vector<std::string>& rgMissing)
+{
+    std::vector<SIDE> rg;
+#ifdef TREVIX_HAVE_OPENCV
+    rg.push_back({"opencv INTER_LANCZOS4", [](const CHalvicImage16& src, CHalvicImage16& out, int w, int h) {
+                      if (!out.Create(w, h))
+                          return false;
+                      // B, G, R, A shorts: OpenCV's four-channel order as it stands.
+                      const cv::Mat in(static_cast<int>(src.m_nHeight), static_cast<int>(src.m_nWidth), CV_16UC4,
+                                       src.m_pBits);
+                      cv::Mat dst(h, w, CV_16UC4, out.m_pBits);
+                      cv::resize(in, dst, cv::Size(w, h), 0, 0, cv::INTER_LANCZOS4);
+                      return dst.data == reinterpret_cast<uint8_t*>(out.m_pBits);
+                  }});
+#else
+    rgMissing.push_back("opencv");
+#endif
+#ifdef TREVIX_HAVE_VIPS
+    rg.push_back({"vips resize lanczos3", [](const CHalvicImage16& src, CHalvicImage16& out, int w, int h) {
+                      auto fnOp = [](VipsImage* pIn) -> VipsImage* {
+                          VipsImage* pResult = nullptr;
+                          if (vips_resize(pIn, &pResult, double(FACTOR), "kernel", VIPS_KERNEL_LANCZOS3, nullptr) !=
+                                  0 &&
+                              pResult)
+                          {
+                              g_object_unref(pResult);
+                              pResult = nullptr;
+                          }
+                          return pResult;
+                      };
+                      ImagePeers::SAMPLES samples;
+                      return ImagePeers::VipsRun16(src, fnOp, 8u * w * h, &samples) && FromSamples(samples, out, w, h);
+                  }});
+#else
+    rgMissing.push_back("vips");
+#endif
+#ifdef TREVIX_HAVE_MAGICK
+    rg.push_back({"imagemagick Lanczos 200%", [](const CHalvicImage16& src, CHalvicImage16& out, int w, int h) {
+                      ExceptionInfo* pException = AcquireExceptionInfo();
+                      Image* pIn = ImagePeers::MagickImageOf(src);
+                      Image* pResized = pIn ? ResizeImage(pIn, w, h, LanczosFilter, 1.0, pException) : nullptr;
+                      DestroyExceptionInfo(pException);
+                      ImagePeers::SAMPLES samples;
+                      const bool bOk = pResized != nullptr && ImagePeers::MagickSamples(pResized, &samples) &&
+                                       FromSamples(samples, out, w, h);
+                      if (pResized)
+                          DestroyImage(pResized);
+                      if (pIn)
+                          DestroyImage(pIn);
+                      return bOk;
+                  }});
+#else
+    rgMissing.push_back("imagemagick");
+#endif
+#ifdef TREVIX_HAVE_GMIC
+    rg.push_back({"gmic resize cubic", [](const CHalvicImage16& src, CHalvicImage16& out, int w, int h) {
+                      // G'MIC cannot be stopped from outside: it runs in a child that is killed at the limit.
+                      ImagePeers::SAMPLES samples(4u * w * h);
+                      const BenchProcess::CHILD_TIMING t = BenchProcess::TimeInChild(
+                          [&](void* pShared) {
+                              ImagePeers::SAMPLES result;
+                              if (!RunGmic(src, w, h, result))
+                                  return -1.0;
+                              std::memcpy(pShared, result.data(), result.size() * sizeof(uint16_t));
+                              return 0.0;
+                          },
+                          samples.size() * sizeof(uint16_t), samples.data(), PEER_LIMIT_MS);
+                      return t.nResult == BenchProcess::CHILD_RESULT::FINISHED && FromSamples(samples, out, w, h);
+                  }});
+#else
+    rgMissing.push_back("gmic");
+#endif
+    return rg;
+}
+
+void PeersOnEightThreads()
+{
+#ifdef TREVIX_HAVE_OPENCV
+    cv::setNumThreads(PEER_THREADS);
+#endif
+#ifdef TREVIX_HAVE_VIPS
+    vips_concurrency_set(PEER_THREADS);
+#endif
+#ifdef TREVIX_HAVE_MAGICK
+    SetMagickResourceLimit(ThreadResource, PEER_THREADS);
+#endif
+}
+
+double MeanDifference(const CHalvicImage16& a, const CHalvicImage16& b)
+{
+    ImagePeers::SAMPLES samples(reinterpret_cast<const uint16_t*>(b.m_pBits),
+                                reinterpret_cast<const uint16_t*>(b.m_pBits) + 4u * b.m_nTotalPixel);
+    return ImagePeers::MeanColourDifference(a, samples);
+}
+
+int Run()
+{
+    INPUT in;
+    if (!Prepare(in))
+        return 0;
+    std::printf("X2Enlarge %ux%u -> %dx%d (%s)\n", in.reduced.m_nWidth, in.reduced.m_nHeight, in.w, in.h, PHOTO);
+    std::vector<SIDE> rgSides = {
+        {"ours method 5 (2x enlarger)",
+         [](const CHalvicImage16& s, CHalvicImage16& o, int w, int h) {
+             return OursMethod(CImageSize::METHOD_X2, s, o, w, h);
+         }},
+        {"ours method 4 (advanced)",
+         [](const CHalvicImage16& s, CHalvicImage16& o, int w, int h) {
+             return OursMethod(CImageSize::METHOD_ADVANCED, s, o, w, h);
+         }},
+    };
+    std::vector<std::string> rgMissing;
+    for (SIDE& peer : Peers(rgMissing))
+        rgSides.push_back(std::move(peer));
+    PeersOnEightThreads();
+
+    std::vector<RESULT> rgResults;
+    CHalvicImage16 reference; // our method 4 result, against which every side's work is checked
+    for (const SIDE& side : rgSides)
+    {
+        CHalvicImage16 out;
+        if (!side.fnRun(in.reduced, out, in.w, in.h) || out.m_nWidth != unsigned(in.w) ||
+            out.m_nHeight != unsigned(in.h))
+        {
+            std::printf("  %-28s failed\n", side.szName.c_str());
+            rgResults.push_back({side.szName});
+            continue;
+        }
+        if (reference.m_pBits == nullptr)
+            reference.DuplicateFrom(&out);
+        const double dDiff = MeanDifference(reference, out);
+        if (dDiff > SAME_WORK_LIMIT)
+        {
+            std::fprintf(stderr, "X2EnlargeBench: %s differs from ours by %.0f on average: other work\n",
+                         side.szName.c_str(), dDiff);
+            return 1;
+        }
+        const double dMs = BenchReport::TimeMs(
+            [&] { benchmark::DoNotOptimize(side.fnRun(in.reduced, out, in.w, in.h)); }, REPEATS);
+        rgResults.push_back(Score(side.szName, out, dMs, in.truth));
+    }
+    for (const std::string& sz : rgMissing)
+        std::printf("  %-28s peer missing\n", sz.c_str());
+
+    const RESULT& x2 = rgResults[0];
+    const RESULT& advanced = rgResults[1];
+    const RESULT* pBestPsnr = nullptr;
+    const RESULT* pBestSsim = nullptr;
+    const RESULT* pFastest = nullptr;
+    for (size_t i = 2; i < rgResults.size(); i++)
+    {
+        const RESULT& r = rgResults[i];
+        if (r.dMs < 0)
+            continue;
+        if (pBestPsnr == nullptr || r.dPsnr > pBestPsnr->dPsnr)
+            pBestPsnr = &r;
+        if (pBestSsim == nullptr || r.dSsim > pBestSsim->dSsim)
+            pBestSsim = &r;
+        if (pFastest == nullptr || r.dMs < pFastest->dMs)
+            pFastest = &r;
+    }
+    const std::string szSize = std::to_string(in.w) + "x" + std::to_string(in.h);
+    BenchReport::PrintPair("X2Enlarge method 5 -> " + szSize, x2.dMs, pFastest ? pFastest->dMs : -1,
+                           pFastest ? pFastest->szName : "peer");
+    BenchReport::PrintPair("X2Enlarge method 4 -> " + szSize, advanced.dMs, pFastest ? pFastest->dMs : -1,
+                           pFastest ? pFastest->szName : "peer");
+    if (pBestPsnr != nullptr)
+    {
+        std::printf("  method 4 PSNR %.2f dB vs best peer %.2f dB (%s): %+.2f dB, goal within %.1f dB: %s\n",
+                    advanced.dPsnr, pBestPsnr->dPsnr, pBestPsnr->szName.c_str(), advanced.dPsnr - pBestPsnr->dPsnr,
+                    PSNR_GOAL_DB, advanced.dPsnr >= pBestPsnr->dPsnr - PSNR_GOAL_DB ? "met" : "missed");
+        std::printf("  method 5 SSIM %.4f vs best peer %.4f (%s): goal at least the best peer's: %s; its PSNR %.2f dB "
+                    "(%+.2f dB, the added texture lowers it by design)\n",
+                    x2.dSsim, pBestSsim->dSsim, pBestSsim->szName.c_str(), x2.dSsim >= pBestSsim->dSsim ? "met" : "missed",
+                    x2.dPsnr, x2.dPsnr - pBestPsnr->dPsnr);
+    }
+    std::printf("  method 5 %.0f ms on %d threads, goal under %.0f ms: %s\n", x2.dMs, BenchReport::ThreadCount(),
+                X2_TIME_GOAL_MS, x2.dMs >= 0 && x2.dMs < X2_TIME_GOAL_MS ? "met" : "missed");
+    std::printf("  peak memory %.0f MB\n", BenchReport::PeakMemoryBytes() / 1048576.0);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return BenchMain::RunWithPeersOnHelperPool(argc, argv, Run);
+}
