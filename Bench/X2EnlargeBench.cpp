@@ -8,8 +8,8 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/EnlargePeers.h"
 #include "Bench/Common/ImagePeers.h"
-#include "Bench/Common/ImageScore.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 
@@ -23,7 +23,6 @@
 #include <vector>
 
 #ifdef TREVIX_HAVE_OPENCV
-#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 #ifdef TREVIX_HAVE_GMIC
@@ -64,46 +63,11 @@ bool Prepare(INPUT& in)
     for (int y = 0; y < in.h; y++)
         std::copy(in.truth.GetBuffer(0, y), in.truth.GetBuffer(0, y) + in.w, cropped.GetBuffer(0, y));
     in.truth.DuplicateFrom(&cropped);
-    CHalvicImage16 truth16;
-    if (!truth16.From8Bit(&in.truth, COLOR_SPACE_SRGB))
-        return false;
-    // At full quality and no sharpening the area reduction by a whole factor is a plain box.
-    CImageSize size;
-    size.m_Param.m_nQuality = 100;
-    size.m_Param.m_nSharpen = 0;
-    return size.AverageScaleDown(&truth16, &in.reduced, in.w / FACTOR, in.h / FACTOR);
+    return EnlargePeers::BoxReduce(in.truth, FACTOR, &in.reduced);
 }
 
-struct RESULT
-{
-    std::string szName;
-    double dMs = -1; // -1: missing or failed
-    double dPsnr = 0;
-    double dSsim = 0;
-};
-
-RESULT Score(const std::string& szName, const CHalvicImage16& out, double dMs, const CHalvicImage8& truth)
-{
-    RESULT r;
-    r.szName = szName;
-    r.dMs = dMs;
-    CHalvicImage8 out8;
-    if (out.To8Bit(&out8, COLOR_SPACE_SRGB) && out8.m_nWidth == truth.m_nWidth && out8.m_nHeight == truth.m_nHeight)
-    {
-        r.dPsnr = ImageScore::Psnr(out8, truth);
-        r.dSsim = ImageScore::Ssim(out8, truth);
-    }
-    std::printf("  %-28s %8.1f ms  PSNR %6.2f dB  SSIM %.4f\n", szName.c_str(), dMs, r.dPsnr, r.dSsim);
-    std::fflush(stdout);
-    return r;
-}
-
-// A side of the comparison: its name and a run from the reduced picture into a w x h 16-bit result.
-struct SIDE
-{
-    std::string szName;
-    std::function<bool(const CHalvicImage16&, CHalvicImage16&, int, int)> fnRun;
-};
+using EnlargePeers::PEER;
+using EnlargePeers::RESULT;
 
 bool OursMethod(int nMethod, const CHalvicImage16& src, CHalvicImage16& out, int w, int h)
 {
@@ -111,17 +75,6 @@ bool OursMethod(int nMethod, const CHalvicImage16& src, CHalvicImage16& out, int
     size.m_Param.m_nMethod = nMethod;
     return size.ResizeImage(&src, &out, w, h);
 }
-
-#if defined(TREVIX_HAVE_VIPS) || defined(TREVIX_HAVE_MAGICK) || defined(TREVIX_HAVE_GMIC)
-// A peer's B, G, R, A samples of w x h as our picture.
-bool FromSamples(const ImagePeers::SAMPLES& samples, CHalvicImage16& out, int w, int h)
-{
-    if (samples.size() != 4u * w * h || !out.Create(w, h))
-        return false;
-    std::copy(samples.begin(), samples.end(), reinterpret_cast<uint16_t*>(out.m_pBits));
-    return true;
-}
-#endif
 
 #ifdef TREVIX_HAVE_GMIC
 // G'MIC's cubic resize on the three colour planes as floats of the 16-bit levels; alpha stays opaque.
@@ -167,59 +120,13 @@ bool RunGmic(const CHalvicImage16& src, int w, int h, ImagePeers::SAMPLES& sampl
 }
 #endif
 
-std::vector<SIDE> Peers(std::vector<std::string>& rgMissing)
+std::vector<PEER> Peers(std::vector<std::string>& rgMissing)
 {
-    std::vector<SIDE> rg;
 #ifdef TREVIX_HAVE_OPENCV
-    rg.push_back({"opencv INTER_LANCZOS4", [](const CHalvicImage16& src, CHalvicImage16& out, int w, int h) {
-                      if (!out.Create(w, h))
-                          return false;
-                      // B, G, R, A shorts: OpenCV's four-channel order as it stands.
-                      const cv::Mat in(static_cast<int>(src.m_nHeight), static_cast<int>(src.m_nWidth), CV_16UC4,
-                                       src.m_pBits);
-                      cv::Mat dst(h, w, CV_16UC4, out.m_pBits);
-                      cv::resize(in, dst, cv::Size(w, h), 0, 0, cv::INTER_LANCZOS4);
-                      return dst.data == reinterpret_cast<uint8_t*>(out.m_pBits);
-                  }});
+    std::vector<PEER> rg =
+        EnlargePeers::LanczosPeers(FACTOR, {cv::INTER_LANCZOS4}, {"opencv INTER_LANCZOS4"}, rgMissing);
 #else
-    rgMissing.push_back("opencv");
-#endif
-#ifdef TREVIX_HAVE_VIPS
-    rg.push_back({"vips resize lanczos3", [](const CHalvicImage16& src, CHalvicImage16& out, int w, int h) {
-                      auto fnOp = [](VipsImage* pIn) -> VipsImage* {
-                          VipsImage* pResult = nullptr;
-                          if (vips_resize(pIn, &pResult, double(FACTOR), "kernel", VIPS_KERNEL_LANCZOS3, nullptr) !=
-                                  0 &&
-                              pResult)
-                          {
-                              g_object_unref(pResult);
-                              pResult = nullptr;
-                          }
-                          return pResult;
-                      };
-                      ImagePeers::SAMPLES samples;
-                      return ImagePeers::VipsRun16(src, fnOp, 8u * w * h, &samples) && FromSamples(samples, out, w, h);
-                  }});
-#else
-    rgMissing.push_back("vips");
-#endif
-#ifdef TREVIX_HAVE_MAGICK
-    rg.push_back({"imagemagick Lanczos 200%", [](const CHalvicImage16& src, CHalvicImage16& out, int w, int h) {
-                      ExceptionInfo* pException = AcquireExceptionInfo();
-                      Image* pIn = ImagePeers::MagickImageOf(src);
-                      Image* pResized = pIn ? ResizeImage(pIn, w, h, LanczosFilter, 1.0, pException) : nullptr;
-                      DestroyExceptionInfo(pException);
-                      ImagePeers::SAMPLES samples;
-                      const bool bOk = pResized != nullptr && ImagePeers::MagickSamples(pResized, &samples) &&
-                                       FromSamples(samples, out, w, h);
-                      if (pResized)
-                          DestroyImage(pResized);
-                      if (pIn)
-                          DestroyImage(pIn);
-                      return bOk;
-                  }});
-#else
-    rgMissing.push_back("imagemagick");
+    std::vector<PEER> rg = EnlargePeers::LanczosPeers(FACTOR, {}, {}, rgMissing);
 #endif
 #ifdef TREVIX_HAVE_GMIC
     rg.push_back({"gmic resize cubic", [](const CHalvicImage16& src, CHalvicImage16& out, int w, int h) {
@@ -234,32 +141,13 @@ std::vector<SIDE> Peers(std::vector<std::string>& rgMissing)
                               return 0.0;
                           },
                           samples.size() * sizeof(uint16_t), samples.data(), PEER_LIMIT_MS);
-                      return t.nResult == BenchProcess::CHILD_RESULT::FINISHED && FromSamples(samples, out, w, h);
+                      return t.nResult == BenchProcess::CHILD_RESULT::FINISHED &&
+                             EnlargePeers::FromSamples(samples, out, w, h);
                   }});
 #else
     rgMissing.push_back("gmic");
 #endif
     return rg;
-}
-
-void PeersOnEightThreads()
-{
-#ifdef TREVIX_HAVE_OPENCV
-    cv::setNumThreads(PEER_THREADS);
-#endif
-#ifdef TREVIX_HAVE_VIPS
-    vips_concurrency_set(PEER_THREADS);
-#endif
-#ifdef TREVIX_HAVE_MAGICK
-    SetMagickResourceLimit(ThreadResource, PEER_THREADS);
-#endif
-}
-
-double MeanDifference(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    ImagePeers::SAMPLES samples(reinterpret_cast<const uint16_t*>(b.m_pBits),
-                                reinterpret_cast<const uint16_t*>(b.m_pBits) + 4u * b.m_nTotalPixel);
-    return ImagePeers::MeanColourDifference(a, samples);
 }
 
 int Run()
@@ -268,7 +156,7 @@ int Run()
     if (!Prepare(in))
         return 0;
     std::printf("X2Enlarge %ux%u -> %dx%d (%s)\n", in.reduced.m_nWidth, in.reduced.m_nHeight, in.w, in.h, PHOTO);
-    std::vector<SIDE> rgSides = {
+    std::vector<PEER> rgSides = {
         {"ours method 5 (2x enlarger)",
          [](const CHalvicImage16& s, CHalvicImage16& o, int w, int h) {
              return OursMethod(CImageSize::METHOD_X2, s, o, w, h);
@@ -279,13 +167,13 @@ int Run()
          }},
     };
     std::vector<std::string> rgMissing;
-    for (SIDE& peer : Peers(rgMissing))
+    for (PEER& peer : Peers(rgMissing))
         rgSides.push_back(std::move(peer));
-    PeersOnEightThreads();
+    EnlargePeers::SetPeerThreads(PEER_THREADS);
 
     std::vector<RESULT> rgResults;
     CHalvicImage16 reference; // our method 4 result, against which every side's work is checked
-    for (const SIDE& side : rgSides)
+    for (const PEER& side : rgSides)
     {
         CHalvicImage16 out;
         if (!side.fnRun(in.reduced, out, in.w, in.h) || out.m_nWidth != unsigned(in.w) ||
@@ -297,7 +185,7 @@ int Run()
         }
         if (reference.m_pBits == nullptr)
             reference.DuplicateFrom(&out);
-        const double dDiff = MeanDifference(reference, out);
+        const double dDiff = EnlargePeers::MeanDifference(reference, out);
         if (dDiff > SAME_WORK_LIMIT)
         {
             std::fprintf(stderr, "X2EnlargeBench: %s differs from ours by %.0f on average: other work\n",
@@ -306,7 +194,7 @@ int Run()
         }
         const double dMs = BenchReport::TimeMs(
             [&] { benchmark::DoNotOptimize(side.fnRun(in.reduced, out, in.w, in.h)); }, REPEATS);
-        rgResults.push_back(Score(side.szName, out, dMs, in.truth));
+        rgResults.push_back(EnlargePeers::Score(side.szName, out, dMs, in.truth));
     }
     for (const std::string& sz : rgMissing)
         std::printf("  %-28s peer missing\n", sz.c_str());

@@ -7,8 +7,7 @@
 #include "Bench/Common/BenchCorpus.h"
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
-#include "Bench/Common/ImagePeers.h"
-#include "Bench/Common/ImageScore.h"
+#include "Bench/Common/EnlargePeers.h"
 #include "Bench/Common/PeerSession.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
@@ -24,7 +23,6 @@
 #include <vector>
 
 #ifdef TREVIX_HAVE_OPENCV
-#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 
@@ -56,14 +54,7 @@ bool Prepare(INPUT& in)
     in.truth.Create(BIG_WIDTH, BIG_HEIGHT);
     for (int y = 0; y < BIG_HEIGHT; y++)
         std::copy(photo.GetBuffer(x0, y0 + y), photo.GetBuffer(x0, y0 + y) + BIG_WIDTH, in.truth.GetBuffer(0, y));
-    CHalvicImage16 truth16;
-    if (!truth16.From8Bit(&in.truth, COLOR_SPACE_SRGB))
-        return false;
-    // At full quality and no sharpening the area reduction by a whole factor is a plain box.
-    CImageSize size;
-    size.m_Param.m_nQuality = 100;
-    size.m_Param.m_nSharpen = 0;
-    return size.AverageScaleDown(&truth16, &in.reduced, BIG_WIDTH / FACTOR, BIG_HEIGHT / FACTOR);
+    return EnlargePeers::BoxReduce(in.truth, FACTOR, &in.reduced);
 }
 
 // The switches the enlargement runs with here: peaks pushed, no finishing stage.
@@ -94,128 +85,17 @@ bool OursFinished(const CHalvicImage16& src, CHalvicImage16& dst)
     return x3.FracalX3Enlarge(&src, &dst);
 }
 
-struct RESULT
-{
-    std::string szName;
-    double dMs = -1; // -1: missing or failed
-    double dPsnr = 0;
-    double dSsim = 0;
-};
-
-RESULT Score(const std::string& szName, const CHalvicImage16& out, double dMs, const CHalvicImage8& truth)
-{
-    RESULT r;
-    r.szName = szName;
-    r.dMs = dMs;
-    CHalvicImage8 out8;
-    if (out.To8Bit(&out8, COLOR_SPACE_SRGB) && out8.m_nWidth == truth.m_nWidth && out8.m_nHeight == truth.m_nHeight)
-    {
-        r.dPsnr = ImageScore::Psnr(out8, truth);
-        r.dSsim = ImageScore::Ssim(out8, truth);
-    }
-    std::printf("  %-28s %8.1f ms  PSNR %6.2f dB  SSIM %.4f\n", szName.c_str(), dMs, r.dPsnr, r.dSsim);
-    std::fflush(stdout);
-    return r;
-}
-
-double MeanDifference(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    double dSum = 0;
-    for (uint32_t i = 0; i < a.m_nTotalPixel; i++)
-        dSum += std::abs(a.m_pBits[i].r - b.m_pBits[i].r) + std::abs(a.m_pBits[i].g - b.m_pBits[i].g) +
-                std::abs(a.m_pBits[i].b - b.m_pBits[i].b);
-    return dSum / (3.0 * a.m_nTotalPixel);
-}
-
-// A peer: its name and a run on the reduced picture into a 16-bit result of the big size (false on failure).
-struct PEER
-{
-    std::string szName;
-    std::function<bool(const CHalvicImage16&, CHalvicImage16&)> fnRun;
-};
-
-#if defined(TREVIX_HAVE_VIPS) || defined(TREVIX_HAVE_MAGICK)
-// A peer's B, G, R, A samples of the big size as our picture.
-bool FromSamples(const ImagePeers::SAMPLES& samples, CHalvicImage16& out)
-{
-    if (samples.size() != 4u * BIG_WIDTH * BIG_HEIGHT || !out.Create(BIG_WIDTH, BIG_HEIGHT))
-        return false;
-    std::copy(samples.begin(), samples.end(), reinterpret_cast<uint16_t*>(out.m_pBits));
-    return true;
-}
-#endif
+using EnlargePeers::PEER;
+using EnlargePeers::RESULT;
+using EnlargePeers::Score;
 
 std::vector<PEER> Peers(std::vector<std::string>& rgMissing)
 {
-    std::vector<PEER> rg;
 #ifdef TREVIX_HAVE_OPENCV
-    for (const auto& mode : {std::pair<int, const char*>{cv::INTER_CUBIC, "opencv INTER_CUBIC"},
-                             std::pair<int, const char*>{cv::INTER_LANCZOS4, "opencv INTER_LANCZOS4"}})
-        rg.push_back({mode.second, [nMode = mode.first](const CHalvicImage16& src, CHalvicImage16& out) {
-                          if (!out.Create(BIG_WIDTH, BIG_HEIGHT))
-                              return false;
-                          // B, G, R, A shorts: OpenCV's four-channel order as it stands.
-                          const cv::Mat in(static_cast<int>(src.m_nHeight), static_cast<int>(src.m_nWidth), CV_16UC4,
-                                           src.m_pBits);
-                          cv::Mat dst(BIG_HEIGHT, BIG_WIDTH, CV_16UC4, out.m_pBits);
-                          cv::resize(in, dst, cv::Size(BIG_WIDTH, BIG_HEIGHT), 0, 0, nMode);
-                          return dst.data == reinterpret_cast<uint8_t*>(out.m_pBits);
-                      }});
+    return EnlargePeers::LanczosPeers(FACTOR, {cv::INTER_CUBIC, cv::INTER_LANCZOS4},
+                                      {"opencv INTER_CUBIC", "opencv INTER_LANCZOS4"}, rgMissing);
 #else
-    rgMissing.push_back("opencv");
-#endif
-#ifdef TREVIX_HAVE_VIPS
-    rg.push_back({"vips resize lanczos3", [](const CHalvicImage16& src, CHalvicImage16& out) {
-                      auto fnOp = [](VipsImage* pIn) -> VipsImage* {
-                          VipsImage* pResult = nullptr;
-                          if (vips_resize(pIn, &pResult, double(FACTOR), "kernel", VIPS_KERNEL_LANCZOS3, nullptr) !=
-                                  0 &&
-                              pResult)
-                          {
-                              g_object_unref(pResult);
-                              pResult = nullptr;
-                          }
-                          return pResult;
-                      };
-                      ImagePeers::SAMPLES samples;
-                      return ImagePeers::VipsRun16(src, fnOp, 8u * BIG_WIDTH * BIG_HEIGHT, &samples) &&
-                             FromSamples(samples, out);
-                  }});
-#else
-    rgMissing.push_back("vips");
-#endif
-#ifdef TREVIX_HAVE_MAGICK
-    rg.push_back({"imagemagick Lanczos 300%", [](const CHalvicImage16& src, CHalvicImage16& out) {
-                      ExceptionInfo* pException = AcquireExceptionInfo();
-                      Image* pIn = ImagePeers::MagickImageOf(src);
-                      Image* pResized =
-                          pIn ? ResizeImage(pIn, BIG_WIDTH, BIG_HEIGHT, LanczosFilter, 1.0, pException) : nullptr;
-                      DestroyExceptionInfo(pException);
-                      ImagePeers::SAMPLES samples;
-                      const bool bOk = pResized != nullptr && ImagePeers::MagickSamples(pResized, &samples) &&
-                                       FromSamples(samples, out);
-                      if (pResized)
-                          DestroyImage(pResized);
-                      if (pIn)
-                          DestroyImage(pIn);
-                      return bOk;
-                  }});
-#else
-    rgMissing.push_back("imagemagick");
-#endif
-    return rg;
-}
-
-void PeersOnOneThread()
-{
-#ifdef TREVIX_HAVE_OPENCV
-    cv::setNumThreads(1);
-#endif
-#ifdef TREVIX_HAVE_VIPS
-    vips_concurrency_set(1);
-#endif
-#ifdef TREVIX_HAVE_MAGICK
-    SetMagickResourceLimit(ThreadResource, 1);
+    return EnlargePeers::LanczosPeers(FACTOR, {}, {}, rgMissing);
 #endif
 }
 
@@ -238,25 +118,25 @@ int RunOneThread()
     g_dOursOneThreadMs = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(Ours(g_input.reduced, ours)); }, REPEATS);
     g_rgResults.push_back(Score("ours, 1 thread", ours, g_dOursOneThreadMs, g_input.truth));
 
-    PeersOnOneThread();
+    EnlargePeers::SetPeerThreads(1);
     std::vector<std::string> rgMissing;
     for (const PEER& peer : Peers(rgMissing))
     {
         CHalvicImage16 out;
-        if (!peer.fnRun(g_input.reduced, out))
+        if (!peer.fnRun(g_input.reduced, out, BIG_WIDTH, BIG_HEIGHT))
         {
             std::printf("  %-28s peer failed\n", peer.szName.c_str());
             continue;
         }
-        const double dDiff = MeanDifference(ours, out);
+        const double dDiff = EnlargePeers::MeanDifference(ours, out);
         if (dDiff > SAME_WORK_LIMIT)
         {
             std::fprintf(stderr, "X3EnlargeBench: %s differs from ours by %.0f on average: other work\n",
                          peer.szName.c_str(), dDiff);
             return 1;
         }
-        const double dMs = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(peer.fnRun(g_input.reduced, out)); },
-                                               REPEATS);
+        const double dMs = BenchReport::TimeMs(
+            [&] { benchmark::DoNotOptimize(peer.fnRun(g_input.reduced, out, BIG_WIDTH, BIG_HEIGHT)); }, REPEATS);
         g_rgResults.push_back(Score(peer.szName + ", 1 thread", out, dMs, g_input.truth));
         if (peer.szName.rfind("vips", 0) == 0)
             g_dVipsMs = dMs;

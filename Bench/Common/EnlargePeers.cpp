@@ -1,0 +1,135 @@
+// The enlargement benchmarks' input, scoring and Lanczos peers.
+#include "Bench/Common/EnlargePeers.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Bench/Common/ImageScore.h"
+#include "Src/Algorithm/Resize/ImageSize.h"
+
+#ifdef TREVIX_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace EnlargePeers
+{
+bool BoxReduce(const CHalvicImage8& photo, int nFactor, CHalvicImage16* pReduced)
+{
+    CHalvicImage16 photo16;
+    if (nFactor < 1 || !photo16.From8Bit(&photo, COLOR_SPACE_SRGB))
+        return false;
+    CImageSize size;
+    size.m_Param.m_nQuality = 100;
+    size.m_Param.m_nSharpen = 0;
+    return size.AverageScaleDown(&photo16, pReduced, static_cast<int>(photo.m_nWidth) / nFactor,
+                                 static_cast<int>(photo.m_nHeight) / nFactor);
+}
+
+RESULT Score(const std::string& szName, const CHalvicImage16& out, double dMs, const CHalvicImage8& photo)
+{
+    RESULT r;
+    r.szName = szName;
+    r.dMs = dMs;
+    CHalvicImage8 out8;
+    if (out.To8Bit(&out8, COLOR_SPACE_SRGB) && out8.m_nWidth == photo.m_nWidth && out8.m_nHeight == photo.m_nHeight)
+    {
+        r.dPsnr = ImageScore::Psnr(out8, photo);
+        r.dSsim = ImageScore::Ssim(out8, photo);
+    }
+    std::printf("  %-28s %8.1f ms  PSNR %6.2f dB  SSIM %.4f\n", szName.c_str(), dMs, r.dPsnr, r.dSsim);
+    std::fflush(stdout);
+    return r;
+}
+
+double MeanDifference(const CHalvicImage16& a, const CHalvicImage16& b)
+{
+    const ImagePeers::SAMPLES samples(reinterpret_cast<const uint16_t*>(b.m_pBits),
+                                      reinterpret_cast<const uint16_t*>(b.m_pBits) + 4u * b.m_nTotalPixel);
+    return ImagePeers::MeanColourDifference(a, samples);
+}
+
+bool FromSamples(const ImagePeers::SAMPLES& samples, CHalvicImage16& out, int nWidth, int nHeight)
+{
+    if (samples.size() != 4u * nWidth * nHeight || !out.Create(nWidth, nHeight))
+        return false;
+    std::copy(samples.begin(), samples.end(), reinterpret_cast<uint16_t*>(out.m_pBits));
+    return true;
+}
+
+std::vector<PEER> LanczosPeers(double dFactor, const std::vector<int>& rgOpenCvModes,
+                               const std::vector<std::string>& rgOpenCvNames, std::vector<std::string>& rgMissing)
+{
+    std::vector<PEER> rg;
+#ifdef TREVIX_HAVE_OPENCV
+    for (size_t i = 0; i < rgOpenCvModes.size() && i < rgOpenCvNames.size(); i++)
+        rg.push_back({rgOpenCvNames[i], [nMode = rgOpenCvModes[i]](const CHalvicImage16& src, CHalvicImage16& out,
+                                                                    int w, int h) {
+                          if (!out.Create(w, h))
+                              return false;
+                          // B, G, R, A shorts: OpenCV's four-channel order as it stands.
+                          const cv::Mat in(static_cast<int>(src.m_nHeight), static_cast<int>(src.m_nWidth), CV_16UC4,
+                                           src.m_pBits);
+                          cv::Mat dst(h, w, CV_16UC4, out.m_pBits);
+                          cv::resize(in, dst, cv::Size(w, h), 0, 0, nMode);
+                          return dst.data == reinterpret_cast<uint8_t*>(out.m_pBits);
+                      }});
+#else
+    (void)rgOpenCvModes;
+    (void)rgOpenCvNames;
+    rgMissing.push_back("opencv");
+#endif
+#ifdef TREVIX_HAVE_VIPS
+    rg.push_back({"vips resize lanczos3", [dFactor](const CHalvicImage16& src, CHalvicImage16& out, int w, int h) {
+                      auto fnOp = [dFactor](VipsImage* pIn) -> VipsImage* {
+                          VipsImage* pResult = nullptr;
+                          if (vips_resize(pIn, &pResult, dFactor, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) != 0 &&
+                              pResult)
+                          {
+                              g_object_unref(pResult);
+                              pResult = nullptr;
+                          }
+                          return pResult;
+                      };
+                      ImagePeers::SAMPLES samples;
+                      return ImagePeers::VipsRun16(src, fnOp, 8u * w * h, &samples) && FromSamples(samples, out, w, h);
+                  }});
+#else
+    (void)dFactor;
+    rgMissing.push_back("vips");
+#endif
+#ifdef TREVIX_HAVE_MAGICK
+    rg.push_back({"imagemagick Lanczos", [](const CHalvicImage16& src, CHalvicImage16& out, int w, int h) {
+                      ExceptionInfo* pException = AcquireExceptionInfo();
+                      Image* pIn = ImagePeers::MagickImageOf(src);
+                      Image* pResized = pIn ? ResizeImage(pIn, w, h, LanczosFilter, 1.0, pException) : nullptr;
+                      DestroyExceptionInfo(pException);
+                      ImagePeers::SAMPLES samples;
+                      const bool bOk = pResized != nullptr && ImagePeers::MagickSamples(pResized, &samples) &&
+                                       FromSamples(samples, out, w, h);
+                      if (pResized)
+                          DestroyImage(pResized);
+                      if (pIn)
+                          DestroyImage(pIn);
+                      return bOk;
+                  }});
+#else
+    rgMissing.push_back("imagemagick");
+#endif
+    return rg;
+}
+
+void SetPeerThreads(int nThreads)
+{
+#ifdef TREVIX_HAVE_OPENCV
+    cv::setNumThreads(nThreads);
+#endif
+#ifdef TREVIX_HAVE_VIPS
+    vips_concurrency_set(nThreads);
+#endif
+#ifdef TREVIX_HAVE_MAGICK
+    SetMagickResourceLimit(ThreadResource, nThreads);
+#endif
+    (void)nThreads;
+}
+} // namespace EnlargePeers
