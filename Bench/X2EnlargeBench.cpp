@@ -36,7 +36,7 @@ constexpr int FACTOR = 2;
 constexpr int REPEATS = 2;
 constexpr int PEER_THREADS = 8;
 // A peer still running after this long is stopped and reported as such.
-constexpr double PEER_LIMIT_MS = 120000;
+constexpr double PEER_LIMIT_MS = 240000;
 // Mean colour difference (of 65535) to our method 4 result above which a side did other work.
 constexpr double SAME_WORK_LIMIT = 3000;
 // Goals: method 4 within this many dB of the best peer's PSNR, method 5 under this many ms.
@@ -141,6 +141,8 @@ std::vector<PEER> Peers(std::vector<std::string>& rgMissing)
                               return 0.0;
                           },
                           samples.size() * sizeof(uint16_t), samples.data(), PEER_LIMIT_MS);
+                      if (t.nResult == BenchProcess::CHILD_RESULT::TIMED_OUT)
+                          std::printf("  gmic stopped after %.0f s\n", PEER_LIMIT_MS / 1000);
                       return t.nResult == BenchProcess::CHILD_RESULT::FINISHED &&
                              EnlargePeers::FromSamples(samples, out, w, h);
                   }});

@@ -171,8 +171,9 @@ TEST(X2Enlarge, StripsOwnTheirRowsAndJoinWithoutGapOrOverlap)
 
 TEST(X2Enlarge, OneHelperAndEightGiveTheSameBits)
 {
-    // Five strips; the texture noise of each strip is seeded from its first row, so sharing does not matter.
-    auto src = TestImages::Noise16(150, 560, 12, /*bNoisyAlpha=*/true);
+    // Three strips, kept narrow so that the run stays short under ThreadSanitizer; the texture noise of each strip
+    // is seeded from its first row, so sharing them out does not matter.
+    auto src = TestImages::Noise16(32, 260, 12, /*bNoisyAlpha=*/true);
     CHalvicImage16 rgResult[3];
     const int rgHelpers[3] = {0, 1, 8};
     for (int i = 0; i < 3; i++)
