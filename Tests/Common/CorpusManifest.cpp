@@ -121,4 +121,34 @@ bool Size(const std::string& szDetected, uint32_t& nWidth, uint32_t& nHeight)
     nHeight = uint32_t(std::stoul(m[2]));
     return true;
 }
+
+namespace
+{
+// Files whose summary truly differs from the reference reader, with the reason; the fields named are not compared.
+const KNOWN_DIFFERENCE METADATA_KNOWN_DIFFERENCES[] = {
+    {"exif/digicam_corpus/Polaroid_PDC_640M_POL_0136.JPG", F_MAKE | F_MODEL | F_ORIENTATION,
+     "IFD 0 values stored in the EXIF sub-IFD, where EXIF does not record them"},
+    {"exif/pillow/exif_gps.jpg", F_DATE | F_GPS, "synthetic file: date and GPS entries of formats EXIF forbids"},
+    {"tiff/pillow/pport_g4.tif", F_MAKE, "Make holds the single byte 0x8C, which the reference reader prints as '?'"},
+    {"tiff/pillow/hopper_bigtiff.tif", F_ALL, "BigTIFF, which EXIF readers do not parse"},
+    {"tiff/libtiff/custom_dir_EXIF_GPS.tiff", F_DATE, "DateTimeOriginal holds a text that is not a date"},
+    {"raw/digicam_corpus/Canon_PowerShot_G2_CRW_0304.CRW", F_MODEL | F_DATE,
+     "LibRaw gives the model without the make, and the capture time of the CRW's own record"},
+    {"raw/digicam_corpus/Canon_PowerShot_S40_CRW_0101.CRW", F_MODEL | F_DATE,
+     "LibRaw gives the model without the make, and the capture time of the CRW's own record"},
+    {"raw/digicam_corpus/Canon_PowerShot_S40_CRW_0119.CRW", F_MODEL | F_DATE,
+     "LibRaw gives the model without the make, and the capture time of the CRW's own record"},
+    // Files that cannot be read at all, so no summary is given.
+    {"raw/exif-py/nikon_z_9_hec_dx_cropped_overexposed.dng", F_UNREAD, "compression this LibRaw does not know"},
+    {"raw/exif-py/sony_alpha_a7iii_raw_image.ARW", F_UNREAD, "truncated raw file that LibRaw refuses"},
+    {"raw/mei/Issue_247-1_is_jpeg.nef", F_UNREAD, "a JPEG named .nef: not a raw file to LibRaw"},
+    {"jpeg/libjpeg-turbo/monkey12.jpg", F_UNREAD, "12-bit JPEG: the imaging kit cannot measure it"},
+    {"jpeg/mei/beach.jpg", F_UNREAD, "the imaging kit cannot measure it"},
+};
+} // namespace
+
+unsigned MetaDataSkippedFields(const std::string& szPath)
+{
+    return SkippedFields(METADATA_KNOWN_DIFFERENCES, szPath);
+}
 } // namespace CorpusManifest

@@ -50,6 +50,12 @@ unsigned SkippedFields(const KNOWN_DIFFERENCE (&rgKnown)[N], const std::string& 
     return 0;
 }
 
+// Beside the manifest's fields: the file cannot be read at all.
+constexpr unsigned F_UNREAD = 32;
+// The fields of the file that the metadata reader (CMetaData) truly reads differently from the manifest's reference
+// reader (F_ bits; F_UNREAD for a file it cannot read at all); 0 for a file it agrees on.
+unsigned MetaDataSkippedFields(const std::string& szPath);
+
 // Every row of TestEnv::CorpusDir() + "/MANIFEST.tsv" in the manifest's order; none when it is absent.
 std::vector<CRow> Read();
 // The rows whose paths lie inside one of the folders named, in the manifest's order.

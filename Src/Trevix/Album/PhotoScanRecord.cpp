@@ -5,13 +5,16 @@
 
 #include <cwchar>
 
+#include <sys/stat.h>
+
 #include "Lib/ImageCore/ImageFileType.h"
+#include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Src/Trevix/Album/PhotoIndex.h"
 
 namespace
 {
-constexpr int64_t FNUMBER_SCALE = 10; // the F-number is kept in tenths
+constexpr uint64_t FNUMBER_SCALE = 10; // the F-number is kept in tenths
 constexpr uint16_t ISO_STEP = 50;     // the ISO speed is kept in steps of 50
 constexpr uint8_t COLOR_SPACE_BITS = 0x3;
 constexpr uint8_t METERING_BITS = 0xF;
@@ -19,9 +22,11 @@ constexpr uint8_t FLASH_BITS = 0x3;
 constexpr uint8_t MONTH_BITS = 0xF;
 constexpr uint8_t DAY_BITS = 0x1F;
 
+// GPS coordinates and F-numbers are unsigned EXIF rationals, held in the summary's signed fields: their 32 bits are
+// read back as unsigned, so a part above 2^31 keeps its value.
 double RationalValue(const RATIONAL& r)
 {
-    return r.nDenominator != 0 ? double(r.nNumerator) / double(r.nDenominator) : 0.0;
+    return r.nDenominator != 0 ? double(uint32_t(r.nNumerator)) / double(uint32_t(r.nDenominator)) : 0.0;
 }
 
 // Degrees + minutes / 60 + seconds / 3600.
@@ -50,7 +55,8 @@ void FillHead(const EXIF_INFO& info, PHOTO_DATA& d)
     d.wExposureDen = uint16_t(info.m_ExposureTime.nDenominator);
     // Exact integer arithmetic, so 28/10 gives 28 and not 27.
     if (info.m_FNumber.nDenominator != 0)
-        d.byFNumber = uint8_t(int64_t(info.m_FNumber.nNumerator) * FNUMBER_SCALE / info.m_FNumber.nDenominator);
+        d.byFNumber = uint8_t(uint64_t(uint32_t(info.m_FNumber.nNumerator)) * FNUMBER_SCALE /
+                              uint32_t(info.m_FNumber.nDenominator));
     if (info.m_ColorSpace.IsSet())
         d.byColorSpace = uint8_t(info.m_ColorSpace.nValue & COLOR_SPACE_BITS);
     // The digitised date first, then the original one; the time of day is not kept.
@@ -72,7 +78,7 @@ void FillHead(const EXIF_INFO& info, PHOTO_DATA& d)
     CopyAscii7(d.szMake, PHOTO_DATA::MAKE_CHARS, info.m_strMake);
     CopyAscii7(d.szModel, PHOTO_DATA::MODEL_CHARS, info.m_strModel);
     // North and west positive: a southern latitude and an eastern longitude are negated.
-    if (info.m_nLatitudeRef != 0 && info.m_Latitude[0].nDenominator > 0)
+    if (info.m_nLatitudeRef != 0 && info.m_Latitude[0].nDenominator != 0)
     {
         d.dLatitude = Degrees(info.m_Latitude);
         if (info.m_nLatitudeRef == 'S')
@@ -97,6 +103,11 @@ bool CPhotoScanThread::FillPhotoData(const wchar_t* pszPath, std::vector<uint8_t
     if (!bRead || meta.m_Info.m_nWidth == 0 || meta.m_Info.m_nHeight == 0)
         return false;
     FillHead(meta.m_Info, d);
+    // The camera-raw reader reports no file length: the file system's serves.
+    struct stat st;
+    std::string szNarrow;
+    if (d.dwFileLength == 0 && WideToMultiByte(pszPath, szNarrow) && stat(szNarrow.c_str(), &st) == 0)
+        d.dwFileLength = uint32_t(st.st_size);
     const size_t nPathChars = std::wcslen(pszPath);
     d.dwPathCode = CPhotoCache::GetPathVerifyCode(pszPath, nPathChars);
     const wchar_t* pszTags = meta.m_Info.m_strKeywords.m_pStr;

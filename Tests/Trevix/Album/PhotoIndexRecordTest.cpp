@@ -191,12 +191,15 @@ TEST(PhotoIndexRecord, FieldRules)
              EXPECT_EQ(d.dLatitude, 0);
              EXPECT_EQ(d.dLongitude, 0);
          }},
-        {"a latitude of negative denominator: no position",
+        {"GPS parts are unsigned rationals",
          [](EXIF_INFO& i) {
              i.m_nLatitudeRef = 'N';
-             i.m_Latitude[0] = Rat(10, -1);
+             i.m_Latitude[0] = Rat(int32_t(0xC0000000u), int32_t(0x40000000u)); // 3 degrees
+             i.m_Latitude[1] = Rat(int32_t(0xF0000000u), int32_t(0x80000000u)); // 1.875 minutes
          },
-         [](const PHOTO_DATA& d) { EXPECT_EQ(d.dLatitude, 0); }},
+         [](const PHOTO_DATA& d) { EXPECT_DOUBLE_EQ(d.dLatitude, 3.03125); }},
+        {"F-number parts are unsigned too", [](EXIF_INFO& i) { i.m_FNumber = Rat(int32_t(0x90000000u), int32_t(0x20000000u)); },
+         [](const PHOTO_DATA& d) { EXPECT_EQ(d.byFNumber, 45); }},
         {"exposure parts cut to 16 bits", [](EXIF_INFO& i) { i.m_ExposureTime = Rat(0x10002, 0x30004); },
          [](const PHOTO_DATA& d) {
              EXPECT_EQ(d.wExposureNum, 2);

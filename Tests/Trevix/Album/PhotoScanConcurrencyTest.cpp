@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Src/Trevix/Album/PhotoIndex.h"
@@ -50,16 +51,19 @@ TEST(PhotoScanConcurrency, ScanAppendsWhileTheMainThreadWalksLooksUpTagsAndAppen
     scan.SetSearchPaths({Wide(dir.Path() + "/photos/")});
     const std::wstring szIndex = Wide(dir.File("PhotoScan.db"));
     scan.SetIndexLoader([szIndex](CPhotoCache& c) { return c.LoadFromFile(szIndex); });
-    // The pass waits now and then until the main thread has done another round, so the two really interleave.
+    // The two sides take turns now and then, so they really interleave: the pass waits until the main thread has
+    // done its rounds for the step, and the main thread does at most ROUNDS_PER_STEP rounds a step of the pass.
+    constexpr int ROUNDS_PER_STEP = 3;
     std::mutex cs;
     std::condition_variable cv;
     int nMainRounds = 0;
+    int nScanSteps = 0;
     reader.SetEach([&](const wchar_t*) {
         if (reader.Calls() % HANDSHAKE_EVERY != 0)
             return;
         std::unique_lock<std::mutex> lock(cs);
-        const int nSeen = nMainRounds;
-        cv.wait(lock, [&] { return nMainRounds > nSeen || scan.TestDestroy(); });
+        ++nScanSteps;
+        cv.wait(lock, [&] { return nMainRounds >= ROUNDS_PER_STEP * nScanSteps || scan.TestDestroy(); });
     });
     scan.SetMetaReader(reader.Reader());
     ASSERT_TRUE(scan.Start());
@@ -68,6 +72,15 @@ TEST(PhotoScanConcurrency, ScanAppendsWhileTheMainThreadWalksLooksUpTagsAndAppen
     std::wstring szPath, szTags;
     while (!scan.IsFinished())
     {
+        {
+            std::lock_guard<std::mutex> lock(cs);
+            if (nMainRounds >= ROUNDS_PER_STEP * (nScanSteps + 1))
+            {
+                // A step ahead of the pass: let it go on.
+                std::this_thread::yield();
+                continue;
+            }
+        }
         const std::wstring& szPhoto = rgPhotos[size_t(nRound * 7) % rgPhotos.size()];
         // A search page's walk.
         cache.Lock(true);
