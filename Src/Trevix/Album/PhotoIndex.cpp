@@ -77,6 +77,28 @@ bool ReadIndexFile(const std::wstring& szFile, std::unique_ptr<uint8_t[]>& pBloc
     nCapacity = uint32_t(nFile - 1 + CPhotoCache::LOAD_HEADROOM);
     return true;
 }
+// True when the file at szPath holds exactly the nSize bytes at p.
+bool FileHolds(const std::string& szPath, const uint8_t* p, size_t nSize)
+{
+    constexpr size_t CHUNK = size_t(1) << 20;
+    const int fd = open(szPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool bSame = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == nSize;
+    std::unique_ptr<uint8_t[]> pChunk(bSame ? new (std::nothrow) uint8_t[CHUNK] : nullptr);
+    bSame = bSame && pChunk;
+    for (size_t nDone = 0; bSame && nDone < nSize;)
+    {
+        const ssize_t n = read(fd, pChunk.get(), std::min(CHUNK, nSize - nDone));
+        if (n < 0 && errno == EINTR)
+            continue;
+        bSame = n > 0 && std::memcmp(pChunk.get(), p + nDone, size_t(n)) == 0;
+        nDone += n > 0 ? size_t(n) : 0;
+    }
+    close(fd);
+    return bSame;
+}
 } // namespace
 
 // ==================================================================== load, save, free
@@ -129,12 +151,15 @@ bool CPhotoCache::SaveToFile()
     static std::mutex s_csSave;
     std::lock_guard<std::mutex> saveLock(s_csSave);
     std::vector<uint8_t> rgFile;
-    std::wstring szFile;
+    std::string szPath;
     {
         std::lock_guard<std::recursive_mutex> lock(m_cs);
-        if (!m_pBlock)
+        if (!m_pBlock || m_szFilePath.empty() || !WideToMultiByte(m_szFilePath.c_str(), szPath))
             return false;
-        szFile = m_szFilePath;
+        // A pass that changed nothing (every photo confirmed) leaves the file as it is: no write, no wait for the
+        // disk.
+        if (m_nUsed != 0 && FileHolds(szPath, m_pBlock.get(), 1 + size_t(m_nUsed)))
+            return true;
         // The copy is written outside the lock, so the main thread's look-ups do not wait for the disk.
         if (m_nUsed != 0)
         {
@@ -148,9 +173,6 @@ bool CPhotoCache::SaveToFile()
             }
         }
     }
-    std::string szPath;
-    if (szFile.empty() || !WideToMultiByte(szFile.c_str(), szPath))
-        return false;
     // No records: the file is emptied, and the next load gives an empty index.
     const bool bWritten = WriteFileReplacing(szPath.c_str(), rgFile.data(), rgFile.size());
     return bWritten && !rgFile.empty();
@@ -162,7 +184,7 @@ void CPhotoCache::Free()
     m_pBlock.reset();
     m_nUsed = 0;
     m_nCapacity = 0;
-    m_mapCodes.clear();
+    RebuildTable();
 }
 
 std::wstring CPhotoCache::GetFilePath() const
@@ -220,7 +242,7 @@ bool CPhotoCache::AppendLocked(const uint8_t* pRecord, size_t nSize)
         std::memmove(m_pBlock.get() + 1 + m_nUsed, pRecord, nSize);
     const uint32_t nOffset = m_nUsed;
     m_nUsed += uint32_t(nSize);
-    m_mapCodes.emplace(StreamIo::GetU32(pRecord + PHOTO_DATA::OFFSET_PATH_CODE), nOffset);
+    AddToTable(nOffset);
     return true;
 }
 
@@ -228,6 +250,13 @@ bool CPhotoCache::Maintance()
 {
     std::lock_guard<std::recursive_mutex> lock(m_cs);
     if (!m_pBlock || m_nUsed == 0)
+        return true;
+    // Every record confirmed (the usual rescan): nothing to drop, the block stays as it is.
+    const uint8_t* pRecords = m_pBlock.get() + 1;
+    uint32_t nFirstInvalid = 0;
+    while (nFirstInvalid < m_nUsed && IsRecordValid(pRecords + nFirstInvalid))
+        nFirstInvalid += uint32_t(RecordSize(pRecords + nFirstInvalid));
+    if (nFirstInvalid >= m_nUsed)
         return true;
     std::unique_ptr<uint8_t[]> pNew = NewBlock(m_nCapacity);
     if (!pNew)
@@ -254,12 +283,20 @@ bool CPhotoCache::Maintance()
 
 void CPhotoCache::RebuildTable()
 {
-    m_mapCodes.clear();
+    m_table.Clear();
+    m_bTableComplete = true;
     if (!m_pBlock)
         return;
     const uint8_t* p = m_pBlock.get() + 1;
     for (uint32_t nPos = 0; nPos < m_nUsed; nPos += uint32_t(RecordSize(p + nPos)))
-        m_mapCodes.emplace(StreamIo::GetU32(p + nPos + PHOTO_DATA::OFFSET_PATH_CODE), nPos);
+        AddToTable(nPos);
+}
+
+void CPhotoCache::AddToTable(uint32_t nOffset)
+{
+    if (m_bTableComplete &&
+        !m_table.Insert(StreamIo::GetU32(m_pBlock.get() + 1 + nOffset + PHOTO_DATA::OFFSET_PATH_CODE), nOffset))
+        m_bTableComplete = false;
 }
 
 // ==================================================================== look-ups and changes of one record
@@ -270,10 +307,16 @@ int64_t CPhotoCache::FindRecord(const wchar_t* pszPath, size_t nChars, uint32_t 
         return -1;
     const uint8_t* p = m_pBlock.get() + 1;
     int64_t nFound = -1;
-    auto range = m_mapCodes.equal_range(dwCode);
-    for (auto it = range.first; it != range.second; ++it)
-        if (int64_t(it->second) > nFound && RecordPathEquals(p + it->second, pszPath, nChars))
-            nFound = it->second;
+    const auto fnTry = [&](uint32_t nOffset) {
+        if (int64_t(nOffset) > nFound && StreamIo::GetU32(p + nOffset + PHOTO_DATA::OFFSET_PATH_CODE) == dwCode &&
+            RecordPathEquals(p + nOffset, pszPath, nChars))
+            nFound = nOffset;
+    };
+    if (m_bTableComplete)
+        m_table.ForEach(dwCode, fnTry);
+    else
+        for (uint32_t nPos = 0; nPos < m_nUsed; nPos += uint32_t(RecordSize(p + nPos)))
+            fnTry(nPos);
     return nFound;
 }
 
@@ -311,7 +354,8 @@ CPhotoCache::SCAN_LOOKUP CPhotoCache::ConfirmUnchanged(const wchar_t* pszPath, i
     if (nPos < 0)
         return SCAN_LOOKUP::MISSING;
     uint8_t* pRecord = m_pBlock.get() + 1 + nPos;
-    if (PHOTO_DATA::Load(pRecord).tModified != tModified)
+    const uint8_t* pTime = pRecord + PHOTO_DATA::OFFSET_MODIFIED;
+    if (int64_t(uint64_t(StreamIo::GetU32(pTime)) | (uint64_t(StreamIo::GetU32(pTime + 4)) << 32)) != tModified)
         return SCAN_LOOKUP::CHANGED;
     SetRecordValid(pRecord, true);
     return SCAN_LOOKUP::CONFIRMED;

@@ -19,10 +19,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Src/Trevix/Album/PhotoIndexRecord.h"
+#include "Src/Trevix/Album/PhotoIndexTable.h"
 
 // Name of the index file in the user data folder, and its format version (the file's first byte).
 extern const wchar_t* const PHOTO_INDEX_FILE_NAME;
@@ -132,6 +132,8 @@ private:
     bool AppendLocked(const uint8_t* pRecord, size_t nSize);
     // Rebuilds the path-code table from the block. Under the lock.
     void RebuildTable();
+    // Adds one record to the table; a table that cannot take it is given up for plain walks. Under the lock.
+    void AddToTable(uint32_t nOffset);
     // Length of the well-formed prefix of nBytes record bytes.
     static uint32_t ValidPrefix(const uint8_t* p, uint32_t nBytes);
 
@@ -141,8 +143,9 @@ private:
     uint32_t m_nUsed = 0;
     uint32_t m_nCapacity = 0;
     std::wstring m_szFilePath;
-    // Path code -> offsets of the records with that code, in block order.
-    std::unordered_multimap<uint32_t, uint32_t> m_mapCodes;
+    // Path code -> offsets of the records with that code. When memory for it ran out, look-ups walk the block.
+    CPathCodeTable m_table;
+    bool m_bTableComplete = true;
 };
 
 // The program's photo index.

@@ -25,6 +25,9 @@ locale_t CaseLocale()
 
 wchar_t Upper(wchar_t c)
 {
+    // Most path characters are ASCII: their upper case needs no table.
+    if (c >= 0 && c < 0x80)
+        return (c >= L'a' && c <= L'z') ? wchar_t(c - (L'a' - L'A')) : c;
     const locale_t loc = CaseLocale();
     return wchar_t(loc ? towupper_l(wint_t(c), loc) : std::towupper(wint_t(c)));
 }

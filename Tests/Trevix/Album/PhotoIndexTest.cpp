@@ -97,6 +97,30 @@ TEST_F(PhotoIndexFile, SaveAndLoadKeepTheRecords)
     EXPECT_EQ(ReadFile(File()), IndexFile(rgRecords));
 }
 
+// A save whose bytes the file already holds writes nothing (the file stays the same file); a change is written.
+TEST_F(PhotoIndexFile, SavingAnUnchangedIndexLeavesTheFileAlone)
+{
+    WriteFile(File(), IndexFile({MakeRecord(L"/a.jpg"), MakeRecord(L"/b.jpg")}));
+    struct stat stBefore, stAfter;
+    ASSERT_EQ(stat(File().c_str(), &stBefore), 0);
+    ASSERT_TRUE(Load());
+    m_cache.ResetValid(false);
+    m_cache.ResetValid(true);
+    ASSERT_TRUE(m_cache.Maintance());
+    ASSERT_TRUE(m_cache.SaveToFile());
+    ASSERT_EQ(stat(File().c_str(), &stAfter), 0);
+    EXPECT_EQ(stAfter.st_ino, stBefore.st_ino);
+    m_cache.AddImportance(L"/b.jpg", 2);
+    ASSERT_TRUE(m_cache.SaveToFile());
+    ASSERT_EQ(stat(File().c_str(), &stAfter), 0);
+    EXPECT_NE(stAfter.st_ino, stBefore.st_ino);
+    CPhotoCache reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(Wide(File())));
+    PHOTO_DATA head;
+    ASSERT_TRUE(reloaded.GetPhotoData(L"/b.jpg", head));
+    EXPECT_EQ(head.dwImportance, 2u);
+}
+
 TEST_F(PhotoIndexFile, FilesThatAreNotAnIndexLoadEmpty)
 {
     struct CASE
