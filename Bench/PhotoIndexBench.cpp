@@ -269,8 +269,15 @@ void PrintSummary()
     std::printf("ours: %d photos read, %d with a make\n", nReads, nMake);
     const bool bExiftool = access(EXIFTOOL_PATH, X_OK) == 0;
     const bool bExiv2 = access(EXIV2_PATH, X_OK) == 0;
+    double dExiftool = -1, dExiv2 = -1;
     if (bExiftool)
-        std::printf("exiftool: %d with a make\n", PeerMakeLines(Joined(ExiftoolArgs(tree)) + " 2>/dev/null"));
+    {
+        // One run, timed as it prints (its output read through a pipe): a second would take minutes more.
+        const auto tRun = Clock::now();
+        const int nLines = PeerMakeLines(Joined(ExiftoolArgs(tree)) + " 2>/dev/null");
+        dExiftool = MsSince(tRun);
+        std::printf("exiftool: %d with a make\n", nLines);
+    }
     if (bExiv2)
     {
         int nLines = 0;
@@ -278,9 +285,6 @@ void PrintSummary()
             nLines += PeerMakeLines(Joined(rgBatch) + " 2>/dev/null");
         std::printf("exiv2: %d with a make\n", nLines);
     }
-    double dExiftool = -1, dExiv2 = -1;
-    if (bExiftool)
-        dExiftool = BenchReport::TimeMs([&] { BenchProcess::Run(EXIFTOOL_PATH, ExiftoolArgs(tree)); }, 1);
     if (bExiv2)
         dExiv2 = BenchReport::TimeMs(
             [&] {

@@ -363,16 +363,27 @@ CPhotoCache::SCAN_LOOKUP CPhotoCache::ConfirmUnchanged(const wchar_t* pszPath, i
 
 bool CPhotoCache::StoreScanned(const std::vector<uint8_t>& rgRecord)
 {
+    return Supersede(rgRecord, /*bInPlace=*/true);
+}
+
+bool CPhotoCache::ReplaceByAppend(const std::vector<uint8_t>& rgRecord)
+{
+    return Supersede(rgRecord, /*bInPlace=*/false);
+}
+
+bool CPhotoCache::Supersede(const std::vector<uint8_t>& rgRecord, bool bInPlace)
+{
     const size_t nSize = CheckedRecordSize(rgRecord.data(), rgRecord.size());
     if (nSize == 0 || nSize != rgRecord.size())
         return false;
     const PHOTO_DATA head = PHOTO_DATA::Load(rgRecord.data());
     std::wstring szPath;
     ReadRecordText(rgRecord.data() + PHOTO_DATA::HEAD_SIZE, head.wPathLen, szPath);
+    const uint32_t dwCode = GetPathVerifyCode(szPath.c_str(), szPath.size());
     std::lock_guard<std::recursive_mutex> lock(m_cs);
-    // Found again here: the record found before the file was read may have moved since.
-    const int64_t nPos = FindRecord(szPath.c_str(), szPath.size(), head.dwPathCode);
-    if (nPos >= 0)
+    // Found here, under the lock: a record found before the file was read may have moved since.
+    const int64_t nPos = FindRecord(szPath.c_str(), szPath.size(), dwCode);
+    if (bInPlace && nPos >= 0)
     {
         uint8_t* pOld = m_pBlock.get() + 1 + nPos;
         const PHOTO_DATA old = PHOTO_DATA::Load(pOld);
@@ -384,25 +395,8 @@ bool CPhotoCache::StoreScanned(const std::vector<uint8_t>& rgRecord)
     }
     if (!AppendLocked(rgRecord.data(), nSize))
         return false;
-    // The fresh read supersedes the old record, also one a tag writer appended during the pass (valid), so the
+    // The new record supersedes the old one, also one a tag writer appended during a scan (valid), so the
     // compaction never keeps two records of one photo.
-    if (nPos >= 0)
-        SetRecordValid(m_pBlock.get() + 1 + nPos, false);
-    return true;
-}
-
-bool CPhotoCache::ReplaceByAppend(const std::vector<uint8_t>& rgRecord)
-{
-    const size_t nSize = CheckedRecordSize(rgRecord.data(), rgRecord.size());
-    if (nSize == 0 || nSize != rgRecord.size())
-        return false;
-    const PHOTO_DATA head = PHOTO_DATA::Load(rgRecord.data());
-    std::wstring szPath;
-    ReadRecordText(rgRecord.data() + PHOTO_DATA::HEAD_SIZE, head.wPathLen, szPath);
-    std::lock_guard<std::recursive_mutex> lock(m_cs);
-    const int64_t nPos = FindRecord(szPath.c_str(), szPath.size(), head.dwPathCode);
-    if (!AppendLocked(rgRecord.data(), nSize))
-        return false;
     if (nPos >= 0)
         SetRecordValid(m_pBlock.get() + 1 + nPos, false);
     return true;

@@ -128,6 +128,9 @@ private:
     // The offset of the path's newest record, or -1. Under the lock.
     int64_t FindRecord(const wchar_t* pszPath, size_t nChars, uint32_t dwCode) const;
     int64_t FindRecord(const wchar_t* pszPath) const;
+    // Writes a record over the path's newest one when bInPlace and their lengths are the same; else appends it and
+    // clears the old one's valid bit. Takes the lock.
+    bool Supersede(const std::vector<uint8_t>& rgRecord, bool bInPlace);
     // Appends without checking the record. Under the lock.
     bool AppendLocked(const uint8_t* pRecord, size_t nSize);
     // Rebuilds the path-code table from the block. Under the lock.

@@ -96,9 +96,13 @@ TEST(PhotoScanCorpus, RecordsAgreeWithTheManifest)
         EXPECT_EQ(head.byType, nType);
         EXPECT_EQ(head.dwFileLength, uint32_t(std::stoull(row.Field("size"))));
         if (!(uSkip & F_MAKE))
+        {
             EXPECT_EQ(CorpusManifest::Trim(head.szMake), Cut7(Text(row.Field("Make")), PHOTO_DATA::MAKE_CHARS));
+        }
         if (!(uSkip & F_MODEL))
+        {
             EXPECT_EQ(CorpusManifest::Trim(head.szModel), Cut7(Text(row.Field("Model")), PHOTO_DATA::MODEL_CHARS));
+        }
         if (!(uSkip & F_DATE))
         {
             const std::string szDate = Text(row.Field("DateTimeOriginal"));
