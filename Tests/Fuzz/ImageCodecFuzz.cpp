@@ -8,6 +8,7 @@
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
+#include "Tests/Fuzz/Driver/FuzzFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,37 +23,6 @@ constexpr uint64_t FUZZ_MAX_PIXELS = uint64_t(1) << 24;
 constexpr size_t FUZZ_MAX_BYTES = size_t(16) << 20;
 constexpr unsigned THUMB_SIZE = 32;
 constexpr unsigned TURNS = 3; // JPEG_TURN_CW90 .. JPEG_TURN_CCW90
-
-// One private folder for the whole run, removed with its file at exit.
-class CFuzzFolder
-{
-public:
-    CFuzzFolder()
-    {
-        const char* pszTmp = std::getenv("TMPDIR");
-        std::string szTemplate = std::string(pszTmp && *pszTmp ? pszTmp : "/tmp") + "/codecfuzz-XXXXXX";
-        if (mkdtemp(&szTemplate[0]))
-        {
-            m_szDir = szTemplate;
-            m_szFile = m_szDir + "/input.jpg";
-            m_szWideFile.assign(m_szFile.begin(), m_szFile.end());
-        }
-    }
-    ~CFuzzFolder()
-    {
-        if (m_szDir.empty())
-            return;
-        unlink(m_szFile.c_str());
-        rmdir(m_szDir.c_str());
-    }
-    bool IsReady() const { return !m_szDir.empty(); }
-    const std::string& File() const { return m_szFile; }
-    const wchar_t* WideFile() const { return m_szWideFile.c_str(); }
-
-private:
-    std::string m_szDir, m_szFile;
-    std::wstring m_szWideFile;
-};
 
 void FuzzMemoryReaders(const uint8_t* pData, unsigned nSize)
 {
@@ -85,7 +55,7 @@ void FuzzFileReaders(const CFuzzFolder& folder, const uint8_t* pData, size_t nSi
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    static const CFuzzFolder folder;
+    static const CFuzzFolder folder("codecfuzz", "input.jpg");
     if (nSize > FUZZ_MAX_BYTES)
         return 0;
     CKitImage::SetMaxPixels(FUZZ_MAX_PIXELS);

@@ -12,44 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "Lib/ImageCore/FileIo.h"
+#include "Tests/Fuzz/Driver/FuzzFolder.h"
 
 namespace
 {
 constexpr size_t FUZZ_MAX_BYTES = size_t(4) << 20;
-
-// One private folder for the whole run, removed with its files at exit.
-class CFuzzFolder
-{
-public:
-    CFuzzFolder()
-    {
-        const char* pszTmp = std::getenv("TMPDIR");
-        std::string szTemplate = std::string(pszTmp && *pszTmp ? pszTmp : "/tmp") + "/indexfuzz-XXXXXX";
-        if (mkdtemp(&szTemplate[0]))
-        {
-            m_szDir = szTemplate;
-            m_szFile = m_szDir + "/PhotoScan.db";
-            m_szWideFile.assign(m_szFile.begin(), m_szFile.end());
-        }
-    }
-    ~CFuzzFolder()
-    {
-        if (m_szDir.empty())
-            return;
-        unlink(m_szFile.c_str());
-        rmdir(m_szDir.c_str());
-    }
-    bool IsReady() const { return !m_szDir.empty(); }
-    const std::string& File() const { return m_szFile; }
-    const std::wstring& WideFile() const { return m_szWideFile; }
-
-private:
-    std::string m_szDir, m_szFile;
-    std::wstring m_szWideFile;
-};
 
 // Ends the run when an expectation of the index fails: the fuzzer reports the input.
 void Check(bool bOk)
@@ -81,12 +50,12 @@ std::vector<std::wstring> Walk(CPhotoCache& cache)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    static CFuzzFolder s_folder;
+    static const CFuzzFolder s_folder("indexfuzz", "PhotoScan.db");
     if (!s_folder.IsReady() || nSize > FUZZ_MAX_BYTES ||
         !WriteFileReplacing(s_folder.File().c_str(), pData, nSize))
         return 0;
     CPhotoCache cache;
-    Check(cache.LoadFromFile(s_folder.WideFile()));
+    Check(cache.LoadFromFile(std::wstring(s_folder.WideFile())));
     Check(cache.GetCapacity() <= (nSize ? nSize - 1 : 0) + CPhotoCache::LOAD_HEADROOM ||
           cache.GetCapacity() == CPhotoCache::EMPTY_CAPACITY);
     const std::vector<std::wstring> rgPaths = Walk(cache);
@@ -127,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const bool bSaved = cache.SaveToFile();
     Check(bSaved == !rgKept.empty());
     CPhotoCache reloaded;
-    Check(reloaded.LoadFromFile(s_folder.WideFile()));
+    Check(reloaded.LoadFromFile(std::wstring(s_folder.WideFile())));
     Check(reloaded.GetBufLen() == cache.GetBufLen());
     Check(cache.GetBufLen() == 0 || std::memcmp(reloaded.GetData(), cache.GetData(), cache.GetBufLen()) == 0);
     return 0;

@@ -140,21 +140,26 @@ void CPhotoScanThread::ScanFolder(const std::string& szFolder)
     if (!pDir)
         return;
     const int fdDir = dirfd(pDir.get());
-    std::string szFull;
-    std::wstring szWide;
+    // The folder's part of every path is converted once; each entry converts only its name.
+    std::wstring szWideFolder, szWideName, szWide;
+    if (!MultiByteToWide(szFolder.c_str(), szWideFolder))
+        return;
     while (const dirent* pEntry = readdir(pDir.get()))
     {
         // Hidden entries, and the folder itself and its parent.
         if (pEntry->d_name[0] == '.')
             continue;
-        szFull.assign(szFolder).append(1, '/').append(pEntry->d_name);
         // A file, or a link to one, counts as a file; a linked folder is not entered.
         struct stat st;
         const bool bExists = fstatat(fdDir, pEntry->d_name, &st, 0) == 0;
         if (bExists && S_ISREG(st.st_mode))
         {
-            if (MultiByteToWide(szFull.c_str(), szWide) && GetImageFileType(szWide.c_str()) != IMAGE_TYPE_NONE)
-                ScanFile(szWide, int64_t(st.st_mtime));
+            if (MultiByteToWide(pEntry->d_name, szWideName))
+            {
+                szWide.assign(szWideFolder).append(1, L'/').append(szWideName);
+                if (GetImageFileType(szWide.c_str()) != IMAGE_TYPE_NONE)
+                    ScanFile(szWide, int64_t(st.st_mtime));
+            }
         }
         else if (bExists && S_ISDIR(st.st_mode))
         {
@@ -164,7 +169,7 @@ void CPhotoScanThread::ScanFolder(const std::string& szFolder)
                                 (fstatat(fdDir, pEntry->d_name, &stLink, AT_SYMLINK_NOFOLLOW) != 0 ||
                                  S_ISLNK(stLink.st_mode)));
             if (!bLink)
-                ScanFolder(szFull);
+                ScanFolder(szFolder + "/" + pEntry->d_name);
         }
         if (TestDestroy())
             return;
