@@ -63,8 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     {
         PHOTO_DATA head;
         std::wstring szTags;
-        Check(cache.GetPhotoData(szPath.c_str(), head, &szTags));
+        // A record whose stored path code is not its path's (damaged, or written with other case tables) is seen
+        // by walks only; the scan replaces it with a fresh one.
+        if (!cache.GetPhotoData(szPath.c_str(), head, &szTags))
+            continue;
         Check(head.wPathLen == 4 * szPath.size());
+        Check(head.dwPathCode == CPhotoCache::GetPathVerifyCode(szPath.c_str()));
         cache.AddImportance(szPath.c_str(), 2);
         cache.ConfirmUnchanged(szPath.c_str(), head.tModified);
     }
