@@ -1,5 +1,6 @@
 // A started algorithm worker for tests, installed as g_AThread for its lifetime, posting to a fake call sprite:
-// Run submits one job and waits for its end, as a dialog would; RunFunction runs a function as such a job.
+// Run submits one job and waits for its end, as a dialog would; RunFunction runs a function as such a job. Given a
+// window's sprite services instead, it posts there and leaves the call sprite to the code under test (dialogs).
 // Header-only, for tests that link Algorithm.
 #pragma once
 
@@ -15,12 +16,15 @@
 class CTestAlgorithmWorker
 {
 public:
-    // nHelpers: an exact helper count (0..8) or HELPERS_AUTOMATIC.
-    explicit CTestAlgorithmWorker(int nHelpers) : m_worker(&m_services, nHelpers), m_pPrevious(g_AThread)
+    // nHelpers: an exact helper count (0..8) or HELPERS_AUTOMATIC. pServices: where the messages go (null: the
+    // fake services with their fake call sprite).
+    explicit CTestAlgorithmWorker(int nHelpers, CSpriteServices* pServices = nullptr)
+        : m_worker(pServices ? pServices : &m_services, nHelpers), m_pPrevious(g_AThread)
     {
         m_bStarted = m_worker.Start();
         g_AThread = &m_worker;
-        m_worker.SetCallSprite(CFakeSpriteServices::FakeSprite(0));
+        if (!pServices)
+            m_worker.SetCallSprite(CFakeSpriteServices::FakeSprite(0));
     }
     ~CTestAlgorithmWorker()
     {

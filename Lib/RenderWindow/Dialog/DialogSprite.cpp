@@ -199,14 +199,14 @@ bool CDialogSprite::Create(const std::wstring& szName, wxRect rect)
     return true;
 }
 
-bool CDialogSprite::SetTitle(const std::wstring& szTitle)
+bool CDialogSprite::SetTitle(const std::wstring& szTitle, int nMaxWidth)
 {
     std::wstring szCut = szTitle;
     if (szCut.size() >= MAX_TITLE)
         szCut = szCut.substr(0, MAX_TITLE - 2) + L"..";
     CHalvicImage8 img;
-    if (!g_App.m_BasicRes.StringToBitmap(szCut.c_str(), &img, nullptr, 0, m_rectInParent.width - TITLE_MARGIN, nullptr,
-                                         /*bBold=*/true))
+    const int nWidth = nMaxWidth > 0 ? nMaxWidth : m_rectInParent.width - TITLE_MARGIN;
+    if (!g_App.m_BasicRes.StringToBitmap(szCut.c_str(), &img, nullptr, 0, nWidth, nullptr, /*bBold=*/true))
         return false;
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     m_szTitle = szCut;

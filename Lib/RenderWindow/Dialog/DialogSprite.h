@@ -125,9 +125,12 @@ public:
     wxSize GetLayoutSize() const { return m_sizeLayout; }
     const std::wstring& GetTitle() const { return m_szTitle; }
     // Replaces the title (MAX_TITLE characters or more are cut to MAX_TITLE - 2 and two dots) and renders it bold
-    // within the dialog's width less TITLE_MARGIN; false, with the old title kept, when it cannot be rendered.
-    bool SetTitle(const std::wstring& szTitle);
+    // within nMaxWidth pixels (0: the dialog's width less TITLE_MARGIN); false, with the old title kept, when it
+    // cannot be rendered.
+    bool SetTitle(const std::wstring& szTitle, int nMaxWidth = 0);
     CSButton& GetCloseButton() { return m_btnClose; }
+    // The frame picture ("dialogframe.png"); its pixel (5, 5) is the dialog's background colour.
+    const CHalvicImage8& GetFramePicture() const { return m_imgFrame; }
 
     // The strip for the bottom buttons: (1, height - 30, width - 2, 29).
     wxRect GetBottomButtonArea() const;

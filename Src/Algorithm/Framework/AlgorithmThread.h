@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Src/Algorithm/Framework/AlgorithmWorker.h"
 #include "Src/Algorithm/Framework/RegisteredThread.h"
 
 class CAlgorithm;
@@ -26,7 +27,7 @@ constexpr int MAX_HELPER_THREADS = 8;
 // Constructor argument: one helper a processor, 1..MAX_HELPER_THREADS.
 constexpr int HELPERS_AUTOMATIC = -1;
 
-class CAlgorithmThread : public CRegisteredThread
+class CAlgorithmThread : public CRegisteredThread, public IAlgorithmWorker
 {
 public:
     // pServices receives the messages and the thread registration (null: nothing is posted or registered);
@@ -47,17 +48,18 @@ public:
     // Waits until the worker is idle, fills the algorithm's images and parameter pointer and queues the job.
     // Returns 0 when queued, 1 when the worker is not running. The caller keeps the algorithm, both images and the
     // record alive until the end message (or until WaitWhileBusy returns). Not on the worker thread.
-    int DoAlgorithm(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam, int nStepID);
+    int DoAlgorithm(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam,
+                    int nStepID) override;
     // The receiver of MSG_ALGORITHM_PROGRESS (null: nobody). Once SetCallSprite(null) has returned, nothing more is
     // posted to the previous one.
-    void SetCallSprite(CMessageSprite* pSprite);
-    CMessageSprite* GetCallSprite() const { return m_pCallSprite.load(); }
+    void SetCallSprite(CMessageSprite* pSprite) override;
+    CMessageSprite* GetCallSprite() const override { return m_pCallSprite.load(); }
     // True from DoAlgorithm until the job's end message has been posted.
-    bool IsBusy() const { return m_bBusy.load(); }
+    bool IsBusy() const override { return m_bBusy.load(); }
     // Returns when no job is queued or running. Not on the worker thread, where it would wait for ever.
-    void WaitWhileBusy();
+    void WaitWhileBusy() override;
     // Asks the running job to stop; its helpers take no further strip and its loops see AssertAbort.
-    void Abort();
+    void Abort() override;
     // While a job runs: the abort request (cleared when bReset). While none runs: false, flag untouched.
     bool CheckAbort(bool bReset);
     // True when at least one helper thread runs.

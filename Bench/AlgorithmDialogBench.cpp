@@ -1,0 +1,232 @@
+// How soon a slider change shows in the preview of a 24 MP Gaussian blur: an algorithm dialog on a headless window
+// core runs its previews on the algorithm worker with eight helpers, the main thread delivering the worker's
+// messages as the window does. Timed from the change (Preview) to the first progress message of the new preview
+// that reaches the dialog, which the worker posts once the first strip's rows of the result are written: the first
+// preview pixels; and to the new preview's end. Two cases: the change comes while the previous preview still runs
+// (its abort and end come first), and while the worker is idle. The goal is under 100 ms to the first pixels. The
+// peer figure is OpenCV's whole blur of the same image: a preview that shows its result only when complete shows
+// nothing before then.
+#include "Bench/Common/BenchReport.h"
+#include "Bench/Common/SyntheticPhoto.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Algorithm/Framework/SpriteServices.h"
+#include "Src/Dialogs/AlgorithmDialog.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef TREVIX_HAVE_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int WIDTH = 6000; // 24 MP
+constexpr int HEIGHT = 4000;
+constexpr int HELPERS = 8;
+constexpr int RUNS = 7;
+constexpr double GOAL_MS = 100.0;
+// The slider moves between two radii of the direct (unshrunk) blur, whose strips write the result rows at once.
+constexpr double RADIUS_BEFORE = 1.5;
+constexpr double RADIUS_AFTER = 2.0;
+
+using Clock = std::chrono::steady_clock;
+
+double MsBetween(Clock::time_point t0, Clock::time_point t1)
+{
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+// A blur dialog: its radius is the slider's value; it notes when the first progress of a preview started by a
+// restart (or by a change on an idle worker) and that preview's end arrive.
+class CBlurDlg : public CAlgorithmDialog
+{
+public:
+    CBlurDlg(CHalvicImage16* pSrc, CHalvicImage16* pDst) : m_pSrc(pSrc), m_pDst(pDst) {}
+
+    void OnPreview() override
+    {
+        ++m_nStarted;
+        if (!StartJob(&m_blur, m_pSrc, m_pDst, &m_dRadius, 0))
+        {
+            std::printf("the preview could not start\n");
+            std::exit(1);
+        }
+    }
+    bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override
+    {
+        if (pMes && pMes->nMessage == MSG_ALGORITHM_PROGRESS)
+        {
+            const Clock::time_point t = Clock::now();
+            if (pMes->wParam >= ALGORITHM_END_BASE)
+            {
+                ++m_nEnded;
+                if (m_nEnded == m_nTimedEnd)
+                    m_tEnd = t;
+            }
+            else if (pMes->wParam > 0)
+            {
+                if (m_nEnded + 1 == m_nTimedEnd && m_tFirst == Clock::time_point())
+                    m_tFirst = t;
+                m_bProgress = true;
+            }
+        }
+        return CAlgorithmDialog::ProcessMessage(pMes);
+    }
+
+    double m_dRadius = RADIUS_BEFORE;
+    int m_nStarted = 0;
+    int m_nEnded = 0;
+    int m_nTimedEnd = 0;       // the end count at which the timed preview ends
+    bool m_bProgress = false;  // a progress message arrived since it was cleared
+    Clock::time_point m_tFirst;
+    Clock::time_point m_tEnd;
+
+private:
+    CGaussBlur m_blur;
+    CHalvicImage16* m_pSrc;
+    CHalvicImage16* m_pDst;
+};
+
+// The main thread's part: deliver the worker's messages until cond holds.
+template <class COND>
+void DeliverUntil(CRenderCore& core, COND cond)
+{
+    while (!cond())
+    {
+        if (core.DeliverPendingMessages() == 0)
+            std::this_thread::yield();
+    }
+}
+
+struct LATENCY
+{
+    double dFirst;
+    double dWhole;
+};
+
+// One slider change, during a running preview or on an idle worker; the times to the first pixels and the end.
+LATENCY TimeChange(CRenderCore& core, CBlurDlg& dlg, bool bDuringPreview)
+{
+    dlg.m_dRadius = RADIUS_BEFORE;
+    if (bDuringPreview)
+    {
+        // A preview runs and has written its first rows.
+        dlg.m_bProgress = false;
+        dlg.Preview();
+        DeliverUntil(core, [&] { return dlg.m_bProgress; });
+    }
+    // The timed preview is the next to end after the one running, if any.
+    dlg.m_nTimedEnd = dlg.m_nEnded + (bDuringPreview ? 2 : 1);
+    dlg.m_tFirst = Clock::time_point();
+    dlg.m_tEnd = Clock::time_point();
+    const Clock::time_point t0 = Clock::now();
+    dlg.m_dRadius = RADIUS_AFTER;
+    dlg.Preview();
+    DeliverUntil(core, [&] { return dlg.m_nEnded >= dlg.m_nTimedEnd; });
+    return {MsBetween(t0, dlg.m_tFirst), MsBetween(t0, dlg.m_tEnd)};
+}
+
+void Report(const char* pszCase, const std::vector<LATENCY>& rgRuns, double dPeer)
+{
+    std::vector<double> rgFirst, rgWhole;
+    for (const LATENCY& l : rgRuns)
+    {
+        rgFirst.push_back(l.dFirst);
+        rgWhole.push_back(l.dWhole);
+    }
+    std::sort(rgFirst.begin(), rgFirst.end());
+    std::sort(rgWhole.begin(), rgWhole.end());
+    const double dMedian = rgFirst[rgFirst.size() / 2];
+    char szLabel[160];
+    std::snprintf(szLabel, sizeof(szLabel), "slider change -> first preview pixels, GaussBlur r=%g 24MP, %s", RADIUS_AFTER,
+                  pszCase);
+    BenchReport::PrintPair(szLabel, dMedian, dPeer, "opencv whole blur");
+    std::printf("    first pixels: median %.1f ms, worst %.1f ms (goal %.0f ms: %s); whole preview median %.1f ms\n",
+                dMedian, rgFirst.back(), GOAL_MS, rgFirst.back() < GOAL_MS ? "met" : "missed",
+                rgWhole[rgWhole.size() / 2]);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    InitImageCore();
+    std::unique_ptr<CHalvicImage16> pSrc = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/11);
+    CHalvicImage16 dst;
+    if (!pSrc || !dst.Create(WIDTH, HEIGHT))
+    {
+        std::printf("the photo could not be made\n");
+        return 1;
+    }
+
+    CRenderCore core;
+    CAlgorithmThread worker(&core, HELPERS);
+    if (!worker.Start())
+    {
+        std::printf("the worker could not start\n");
+        return 1;
+    }
+    g_AThread = &worker;
+    std::printf("helper threads %d\n", worker.HelperCount());
+
+    CBlurDlg dlg(pSrc.get(), &dst);
+    if (!dlg.CSprite::Create(nullptr, &core, /*nID=*/1, wxRect(0, 0, 10, 10), /*nZOrder=*/1))
+    {
+        std::printf("the dialog could not be made\n");
+        return 1;
+    }
+
+    // Check once that the preview did the blur: the dialog's result equals the blur called directly.
+    dlg.m_dRadius = RADIUS_AFTER;
+    dlg.m_nTimedEnd = dlg.m_nEnded + 1;
+    dlg.Preview();
+    DeliverUntil(core, [&] { return dlg.m_nEnded >= dlg.m_nTimedEnd; });
+    {
+        CHalvicImage16 direct;
+        CGaussBlur blur;
+        if (!blur.GaussBlur(pSrc.get(), &direct, RADIUS_AFTER) ||
+            std::memcmp(direct.m_pBits, dst.m_pBits, dst.m_nbyteSize) != 0)
+        {
+            std::printf("the preview differs from the blur called directly\n");
+            return 1;
+        }
+    }
+
+    double dPeer = -1;
+#ifdef TREVIX_HAVE_OPENCV
+    {
+        cv::Mat in(HEIGHT, WIDTH, CV_16UC4, pSrc->m_pBits), res;
+        dPeer = BenchReport::TimeMs(
+            [&] {
+                cv::GaussianBlur(in, res, cv::Size(0, 0), RADIUS_AFTER, RADIUS_AFTER, cv::BORDER_REFLECT);
+                benchmark::DoNotOptimize(res.data);
+            },
+            3);
+    }
+#endif
+
+    for (bool bDuring : {true, false})
+    {
+        std::vector<LATENCY> rgRuns;
+        for (int i = 0; i < RUNS; i++)
+            rgRuns.push_back(TimeChange(core, dlg, bDuring));
+        Report(bDuring ? "during a running preview" : "on an idle worker", rgRuns, dPeer);
+    }
+
+    worker.WaitWhileBusy();
+    worker.SetCallSprite(nullptr);
+    worker.Stop();
+    return 0;
+}

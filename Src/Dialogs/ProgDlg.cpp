@@ -1,0 +1,114 @@
+// The progress box: its shape, its job, and what success, failure and cancel leave in the target.
+#include "Src/Dialogs/ProgDlg.h"
+
+#include <memory>
+
+#include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/MaskRestore.h"
+#include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Src/Algorithm/Framework/AlgorithmWorker.h"
+#include "Src/Algorithm/Framework/SpriteServices.h"
+
+namespace
+{
+const wchar_t* const LAYOUT_NAME = L"IDD_DLG_OKCANCEL";
+} // namespace
+
+CProgDlg::CProgDlg(CAlgorithm* pAlgorithm, void* pParam, const wchar_t* pszTitle, CHalvicImage16* pImage)
+    : m_pAlgorithm(pAlgorithm), m_pParam(pParam), m_szTitle(pszTitle ? pszTitle : L""),
+      m_bHasTitle(pszTitle && *pszTitle), m_pImage(pImage)
+{
+}
+
+CProgDlg::~CProgDlg() = default;
+
+bool CProgDlg::OnInitDialog()
+{
+    if (!CAlgorithmDialog::OnInitDialog())
+        return false;
+    IAlgorithmWorker* pWorker = GetWorker();
+    if (!pWorker)
+        return false;
+
+    const wxRect rc = m_rectInParent;
+    const wxPoint ptCentre(rc.x + rc.width / 2, rc.y + rc.height / 2);
+    MoveSprite(wxRect(ptCentre.x - CENTRE_TO_LEFT, ptCentre.y - CENTRE_TO_TOP, BOX_WIDTH, BOX_HEIGHT));
+    GetCloseButton().MoveSprite(MOVED_CLOSE_X, MOVED_CLOSE_Y, CLOSE_SIZE, CLOSE_SIZE);
+    for (unsigned int nID : {ID_OK, ID_CANCEL})
+        if (CDialogControl* pButton = GetDlgItem(nID))
+            pButton->ShowSprite(false);
+    m_rectProgress = wxRect(BAR_X, BAR_Y, BAR_WIDTH, BAR_HEIGHT);
+
+    if (m_bHasTitle && !SetTitle(m_szTitle, TITLE_MAX_WIDTH))
+        return false;
+
+    m_pTarget = m_pImage ? m_pImage : (m_pDoc ? m_pDoc->GetCurImage() : nullptr);
+    if (m_pTarget && !m_imgCopy.DuplicateFrom(m_pTarget))
+        return false;
+
+    // The box runs its own job: one still running for someone else is let finish first rather than aborted, since
+    // its end would never reach this box to start the job again.
+    pWorker->WaitWhileBusy();
+    Preview();
+    return true;
+}
+
+void CProgDlg::OnPreview()
+{
+    CHalvicImage16* pSrc = m_pTarget ? &m_imgCopy : nullptr;
+    if (StartJob(m_pAlgorithm, pSrc, m_pTarget, m_pParam, STEP_ID))
+        return;
+    // Nothing will end on its own: the box ends as a failed job would, once its loop runs.
+    if (CRenderCore* pWnd = GetTopWnd())
+        pWnd->PostMessage(this, MSG_ALGORITHM_PROGRESS, ALGORITHM_END_BASE + STEP_ID, 0, nullptr);
+}
+
+void CProgDlg::OnStepEnd(int /*nStep*/, int nOk)
+{
+    if (nOk == 0)
+    {
+        OnCancel();
+        return;
+    }
+    if (m_pDoc)
+    {
+        if (const CChannel8* pSelection = m_pDoc->GetCurSelection())
+            ApplyMask(pSelection);
+        m_pDoc->SetContentChangedFlag();
+    }
+    CAlgorithmDialog::OnOK();
+}
+
+void CProgDlg::OnCancel()
+{
+    CAlgorithmDialog::OnCancel();
+    RestoreTarget();
+}
+
+void CProgDlg::RestoreTarget()
+{
+    if (m_pTarget && m_imgCopy.m_pBits)
+        m_pTarget->DuplicateFrom(&m_imgCopy);
+}
+
+void CProgDlg::ApplyMask(const CChannel8* pSelection)
+{
+    if (!m_pTarget || !m_pDoc || !pSelection)
+        return;
+    if (static_cast<int>(pSelection->m_nWidth) != m_pDoc->m_sizeCavas.width ||
+        static_cast<int>(pSelection->m_nHeight) != m_pDoc->m_sizeCavas.height)
+        return;
+    CPointI ptOffset;
+    if (const std::shared_ptr<COVLayer> pLayer = m_pDoc->GetLayer(m_pDoc->GetLayerIndexByImage(m_pTarget)))
+        ptOffset = pLayer->m_ptOffset;
+    RestoreOutsideMask(m_pTarget, &m_imgCopy, pSelection, ptOffset);
+}
+
+bool ProgressBox(CAlgorithm* pAlgorithm, void* pParam, const wchar_t* pszTitle, CHalvicImage16* pImage)
+{
+    CProgDlg dlg(pAlgorithm, pParam, pszTitle, pImage);
+    if (!dlg.Create(LAYOUT_NAME, wxRect()))
+        return false;
+    return dlg.DoModal() == CDialogSprite::ID_OK;
+}

@@ -1,0 +1,287 @@
+// The progress box on the headless window, with a hand-stepped worker and with the real one: its shape, a run on
+// the edited document's current image limited by the selection (by canvas position for an offset layer), failure
+// and cancel putting the target back, a run without any image, and the boxes that cannot run at all.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Src/Algorithm/Framework/FunctionJob.h"
+#include "Src/Dialogs/ProgDlg.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
+#include "Tests/Common/TestImages.h"
+#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
+#include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
+#include "Tests/Support/SteppedWorker.h"
+
+namespace
+{
+constexpr int CANVAS_WIDTH = 16;
+constexpr int CANVAS_HEIGHT = 12;
+
+bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
+{
+    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
+           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
+}
+
+// What CInvertJob makes of a pixel.
+CPixel16 Inverted(CPixel16 px)
+{
+    return CPixel16(static_cast<uint16_t>(65535 - px.r), static_cast<uint16_t>(65535 - px.g),
+                    static_cast<uint16_t>(65535 - px.b), static_cast<uint16_t>(65535 - px.a));
+}
+
+// A document of one noisy canvas-sized layer whose selection holds the columns left of nSelectedColumns.
+void MakeDocument(COVDoc& doc, int nSelectedColumns)
+{
+    auto pImage = TestImages::Noise16(CANVAS_WIDTH, CANVAS_HEIGHT, /*nSeed=*/3, /*bNoisyAlpha=*/true);
+    ASSERT_EQ(1, doc.AddImageLayer(pImage.get(), L"background", -1));
+    ASSERT_TRUE(doc.m_chSelection.Create(CANVAS_WIDTH, CANVAS_HEIGHT));
+    for (int y = 0; y < CANVAS_HEIGHT; y++)
+        for (int x = 0; x < CANVAS_WIDTH; x++)
+            doc.m_chSelection.Set(x, y, x < nSelectedColumns ? 255 : 0);
+}
+
+// The click of the box's close button, or Escape.
+CModalScript CloseBox()
+{
+    return CModalScript().Do("close button", [](CSpriteHarness& h, CPopupSprite& popup) {
+        h.Click(static_cast<CDialogSprite&>(popup).GetCloseButton());
+    });
+}
+} // namespace
+
+TEST(ProgDlg, TheBoxIs300By70AboutTheLayoutsCentreWithoutItsButtonsAndWithTheGivenTitle)
+{
+    CDialogTestEnv env;
+    CSteppedWorker worker(&env.m_h);
+    CWorkerInstall install(&worker);
+    CFunctionJob job([] { return true; });
+    env.m_h.ExpectModal(CModalScript().Do("look", [&](CSpriteHarness&, CPopupSprite& popup) {
+        CProgDlg& box = static_cast<CProgDlg&>(popup);
+        // The 300 x 70 layout lies centred on the 800 x 600 window at (250, 265), so its centre is (400, 300).
+        EXPECT_EQ(wxRect(250, 260, 300, 70), box.m_rectInParent);
+        EXPECT_EQ(wxRect(7, 1, 31, 31), box.GetCloseButton().m_rectInParent);
+        EXPECT_FALSE(box.GetDlgItem(CDialogSprite::ID_OK)->IsVisible(false));
+        EXPECT_FALSE(box.GetDlgItem(CDialogSprite::ID_CANCEL)->IsVisible(false));
+        EXPECT_EQ(wxRect(10, 40, 280, 20), box.GetProgressRect());
+        EXPECT_EQ(L"Sharpening", box.GetTitle());
+        EXPECT_EQ(1u, worker.Jobs().size());
+        worker.Finish(true);
+    }));
+    EXPECT_TRUE(ProgressBox(&job, nullptr, L"Sharpening", nullptr));
+}
+
+TEST(ProgDlg, ASuccessfulRunKeepsTheResultOnlyInsideTheSelectionAndLeavesTheWorkerIdle)
+{
+    CDialogTestEnv env;
+    CTestAlgorithmWorker real(/*nHelpers=*/2, &env.m_h);
+    ASSERT_TRUE(real.Started());
+    CTestDialogHost host;
+    COVDoc doc;
+    MakeDocument(doc, /*nSelectedColumns=*/CANVAS_WIDTH / 2);
+    host.m_pDoc = &doc;
+    CHalvicImage16 original;
+    ASSERT_TRUE(original.DuplicateFrom(doc.GetCurImage()));
+    doc.m_bChanged = 0;
+
+    CInvertJob job;
+    env.m_h.ExpectModal(CModalScript().Do("let the job end", [&](CSpriteHarness&, CPopupSprite&) {
+        real.Worker().WaitWhileBusy();
+    }));
+    EXPECT_TRUE(ProgressBox(&job, nullptr, L"Inverting", nullptr));
+
+    const CHalvicImage16& result = *doc.GetCurImage();
+    for (int y = 0; y < CANVAS_HEIGHT; y++)
+        for (int x = 0; x < CANVAS_WIDTH; x++)
+        {
+            const CPixel16 o = original.GetPixel(x, y);
+            const CPixel16 r = result.GetPixel(x, y);
+            if (x < CANVAS_WIDTH / 2)
+                ASSERT_EQ(Inverted(o), r) << x << "," << y;
+            else
+                ASSERT_EQ(o, r) << "the unselected half changed at " << x << "," << y;
+        }
+    EXPECT_EQ(1, doc.m_bChanged);
+    EXPECT_FALSE(real.Worker().IsBusy());
+    EXPECT_EQ(nullptr, real.Worker().GetCallSprite());
+    EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty());
+}
+
+TEST(ProgDlg, AnOffsetLayerIsMaskedByTheCanvasPositionOfItsPixels)
+{
+    CDialogTestEnv env;
+    CSteppedWorker worker(&env.m_h);
+    CWorkerInstall install(&worker);
+    CTestDialogHost host;
+    COVDoc doc;
+    MakeDocument(doc, /*nSelectedColumns=*/4);
+    // A 10 x 6 layer reaching 3 columns past the canvas's left edge and 2 rows past its bottom.
+    auto pLayerImage = TestImages::Flat16(10, 6, CPixel16(1000, 2000, 3000, 40000));
+    ASSERT_EQ(2, doc.AddImageLayer(pLayerImage.get(), L"layer", -1));
+    doc.GetCurLayer()->m_ptOffset = CPointI(-3, 8);
+    host.m_pDoc = &doc;
+
+    CInvertJob job;
+    env.m_h.ExpectModal(CModalScript().Do("run the job", [&](CSpriteHarness&, CPopupSprite&) {
+        worker.RunToEnd();
+    }));
+    EXPECT_TRUE(ProgressBox(&job, nullptr, nullptr, nullptr));
+
+    const CHalvicImage16& layer = *doc.GetCurImage();
+    struct CASE
+    {
+        const char* pszWhat;
+        int x, y;   // layer pixel
+        bool bResult;
+    };
+    const CASE rgCases[] = {
+        {"left of the canvas", 0, 0, true},
+        {"canvas column 0, selected", 3, 0, true},
+        {"canvas column 3, selected", 6, 0, true},
+        {"canvas column 4, not selected", 7, 0, false},
+        {"below the canvas, under a selected column", 4, 4, true},
+        {"below the canvas, under an unselected column", 8, 5, true},
+        {"canvas row 11, not selected", 9, 3, false},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const CPixel16 px = layer.GetPixel(c.x, c.y);
+        if (c.bResult)
+        {
+            EXPECT_EQ(65535 - 1000, px.r);
+            EXPECT_EQ(65535 - 40000, px.a);
+        }
+        else
+        {
+            EXPECT_EQ(1000, px.r);
+            EXPECT_EQ(40000, px.a);
+        }
+    }
+}
+
+TEST(ProgDlg, AFailedRunPutsTheTargetBackSilently)
+{
+    CDialogTestEnv env;
+    CTestAlgorithmWorker real(/*nHelpers=*/0, &env.m_h);
+    ASSERT_TRUE(real.Started());
+    auto pImage = TestImages::Noise16(20, 10, /*nSeed=*/9, /*bNoisyAlpha=*/true);
+    CHalvicImage16 original;
+    ASSERT_TRUE(original.DuplicateFrom(pImage.get()));
+    // The job writes half of its destination, then fails.
+    CFunctionJob job([&] {
+        std::fill_n(pImage->m_pBits, pImage->m_nTotalPixel / 2, CPixel16());
+        return false;
+    });
+    env.m_h.ExpectModal(CModalScript().Do("let the job end", [&](CSpriteHarness&, CPopupSprite&) {
+        real.Worker().WaitWhileBusy();
+    }));
+    EXPECT_FALSE(ProgressBox(&job, nullptr, L"Failing", pImage.get()));
+    EXPECT_TRUE(SameImages(original, *pImage));
+    EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty());
+    EXPECT_FALSE(real.Worker().IsBusy());
+}
+
+TEST(ProgDlg, CancelAbortsTheJobWaitsForTheWorkerAndPutsTheTargetBack)
+{
+    struct CASE
+    {
+        const char* pszWhat;
+        std::function<CModalScript()> fnCancel;
+    };
+    const CASE rgCases[] = {
+        {"Escape", [] { return CModalScript().Key(WXK_ESCAPE); }},
+        {"close button", CloseBox},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CDialogTestEnv env;
+        CSteppedWorker worker(&env.m_h);
+        CWorkerInstall install(&worker);
+        auto pImage = TestImages::Noise16(20, 10, /*nSeed=*/4, /*bNoisyAlpha=*/true);
+        CHalvicImage16 original;
+        ASSERT_TRUE(original.DuplicateFrom(pImage.get()));
+        CInvertJob job;
+        CModalScript script = CModalScript().Do("the job has written half the target", [&](CSpriteHarness&,
+                                                                                           CPopupSprite&) {
+            worker.PostProgress(50);
+            std::fill_n(pImage->m_pBits, pImage->m_nTotalPixel / 2, CPixel16(1, 2, 3, 4));
+        });
+        for (const CModalScript::STEP& step : c.fnCancel().Steps())
+            script.Do(step.szWhat, [fn = step.fnDo](CSpriteHarness& h, CPopupSprite& p) { EXPECT_TRUE(fn(h, p)); });
+        env.m_h.ExpectModal(script);
+        EXPECT_FALSE(ProgressBox(&job, nullptr, L"Inverting", pImage.get()));
+        EXPECT_EQ(1, worker.AbortsOfJobs());
+        EXPECT_FALSE(worker.IsBusy());
+        EXPECT_EQ(nullptr, worker.GetCallSprite());
+        EXPECT_TRUE(SameImages(original, *pImage)) << "the half-written target stayed";
+        EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty());
+    }
+}
+
+TEST(ProgDlg, WithoutDocumentOrImageTheJobRunsOnNothingAndItsResultIsReported)
+{
+    for (bool bOk : {true, false})
+    {
+        SCOPED_TRACE(bOk);
+        CDialogTestEnv env;
+        CSteppedWorker worker(&env.m_h);
+        CWorkerInstall install(&worker);
+        CFunctionJob job([] { return true; });
+        env.m_h.ExpectModal(CModalScript().Do("end the job", [&](CSpriteHarness&, CPopupSprite&) {
+            ASSERT_EQ(1u, worker.Jobs().size());
+            EXPECT_EQ(nullptr, worker.Jobs()[0].pSrc);
+            EXPECT_EQ(nullptr, worker.Jobs()[0].pDst);
+            EXPECT_EQ(0, worker.Jobs()[0].nStepID);
+            worker.Finish(bOk);
+        }));
+        EXPECT_EQ(bOk, ProgressBox(&job, nullptr, nullptr, nullptr));
+    }
+}
+
+TEST(ProgDlg, ABoxThatCannotRunReturnsFalseWithNothingRun)
+{
+    auto pImage = TestImages::Flat16(4, 4, CPixel16(1, 2, 3, 4));
+    CHalvicImage16 empty;
+    bool bRan = false;
+    CFunctionJob job([&] { return bRan = true; });
+    struct CASE
+    {
+        const char* pszWhat;
+        bool bWorker;
+        bool bLayout;
+        CAlgorithm* pJob;
+        CHalvicImage16* pImage;
+        bool bRefuse;
+    };
+    const CASE rgCases[] = {
+        {"no worker", false, true, &job, pImage.get(), false},
+        {"no layout", true, false, &job, pImage.get(), false},
+        {"an image that cannot be copied", true, true, &job, &empty, false},
+        {"no algorithm", true, true, nullptr, pImage.get(), false},
+        {"a worker that takes no job", true, true, &job, pImage.get(), true},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CDialogTestEnv env;
+        if (!c.bLayout)
+            std::filesystem::remove(std::filesystem::path(env.m_dir.Path()) / "rc" / "IDD_DLG_OKCANCEL.xrc");
+        CSteppedWorker worker(&env.m_h);
+        worker.SetRefuseJobs(c.bRefuse);
+        CWorkerInstall install(c.bWorker ? &worker : nullptr);
+        EXPECT_FALSE(ProgressBox(c.pJob, nullptr, L"Title", c.pImage));
+        EXPECT_FALSE(bRan);
+        EXPECT_TRUE(worker.Jobs().empty());
+        EXPECT_EQ(CPixel16(1, 2, 3, 4), pImage->GetPixel(0, 0));
+    }
+}
