@@ -49,13 +49,6 @@ void MakeDocument(COVDoc& doc, int nSelectedColumns)
             doc.m_chSelection.Set(x, y, x < nSelectedColumns ? 255 : 0);
 }
 
-// The click of the box's close button, or Escape.
-CModalScript CloseBox()
-{
-    return CModalScript().Do("close button", [](CSpriteHarness& h, CPopupSprite& popup) {
-        h.Click(static_cast<CDialogSprite&>(popup).GetCloseButton());
-    });
-}
 } // namespace
 
 TEST(ProgDlg, TheBoxIs300By70AboutTheLayoutsCentreWithoutItsButtonsAndWithTheGivenTitle)
@@ -92,8 +85,10 @@ TEST(ProgDlg, ASuccessfulRunKeepsTheResultOnlyInsideTheSelectionAndLeavesTheWork
     ASSERT_TRUE(original.DuplicateFrom(doc.GetCurImage()));
     doc.m_bChanged = 0;
 
-    CInvertJob job;
+    CJobGate gate;
+    CInvertJob job(&gate);
     env.m_h.ExpectModal(CModalScript().Do("let the job end", [&](CSpriteHarness&, CPopupSprite&) {
+        gate.Open();
         real.Worker().WaitWhileBusy();
     }));
     EXPECT_TRUE(ProgressBox(&job, nullptr, L"Inverting", nullptr));
@@ -177,11 +172,14 @@ TEST(ProgDlg, AFailedRunPutsTheTargetBackSilently)
     CHalvicImage16 original;
     ASSERT_TRUE(original.DuplicateFrom(pImage.get()));
     // The job writes half of its destination, then fails.
+    CJobGate gate;
     CFunctionJob job([&] {
+        gate.Pass();
         std::fill_n(pImage->m_pBits, pImage->m_nTotalPixel / 2, CPixel16());
         return false;
     });
     env.m_h.ExpectModal(CModalScript().Do("let the job end", [&](CSpriteHarness&, CPopupSprite&) {
+        gate.Open();
         real.Worker().WaitWhileBusy();
     }));
     EXPECT_FALSE(ProgressBox(&job, nullptr, L"Failing", pImage.get()));
@@ -195,11 +193,12 @@ TEST(ProgDlg, CancelAbortsTheJobWaitsForTheWorkerAndPutsTheTargetBack)
     struct CASE
     {
         const char* pszWhat;
-        std::function<CModalScript()> fnCancel;
+        std::function<void(CSpriteHarness&, CPopupSprite&)> fnCancel;
     };
     const CASE rgCases[] = {
-        {"Escape", [] { return CModalScript().Key(WXK_ESCAPE); }},
-        {"close button", CloseBox},
+        {"Escape", [](CSpriteHarness& h, CPopupSprite&) { h.Key(WXK_ESCAPE); }},
+        {"close button",
+         [](CSpriteHarness& h, CPopupSprite& popup) { h.Click(static_cast<CDialogSprite&>(popup).GetCloseButton()); }},
     };
     for (const CASE& c : rgCases)
     {
@@ -211,14 +210,13 @@ TEST(ProgDlg, CancelAbortsTheJobWaitsForTheWorkerAndPutsTheTargetBack)
         CHalvicImage16 original;
         ASSERT_TRUE(original.DuplicateFrom(pImage.get()));
         CInvertJob job;
-        CModalScript script = CModalScript().Do("the job has written half the target", [&](CSpriteHarness&,
-                                                                                           CPopupSprite&) {
-            worker.PostProgress(50);
-            std::fill_n(pImage->m_pBits, pImage->m_nTotalPixel / 2, CPixel16(1, 2, 3, 4));
-        });
-        for (const CModalScript::STEP& step : c.fnCancel().Steps())
-            script.Do(step.szWhat, [fn = step.fnDo](CSpriteHarness& h, CPopupSprite& p) { EXPECT_TRUE(fn(h, p)); });
-        env.m_h.ExpectModal(script);
+        env.m_h.ExpectModal(CModalScript()
+                                .Do("the job has written half the target",
+                                    [&](CSpriteHarness&, CPopupSprite&) {
+                                        worker.PostProgress(50);
+                                        std::fill_n(pImage->m_pBits, pImage->m_nTotalPixel / 2, CPixel16(1, 2, 3, 4));
+                                    })
+                                .Do(c.pszWhat, c.fnCancel));
         EXPECT_FALSE(ProgressBox(&job, nullptr, L"Inverting", pImage.get()));
         EXPECT_EQ(1, worker.AbortsOfJobs());
         EXPECT_FALSE(worker.IsBusy());
