@@ -72,13 +72,14 @@ protected:
         }
     }
 
-    // Waits until a frame composed after now has been painted, then writes the screen.
-    void Shoot(const std::string& szName)
+    // Repaints the sprite, waits until a frame composed after now has been painted, then writes the screen.
+    void Shoot(CMessageSprite& sprite, const std::string& szName)
     {
         const uint64_t nFrames = m_pWindow->GetFrameCount();
         const uint64_t nPaints = m_pWindow->GetPaintCount();
+        sprite.PostMessage(MSG_REPAINT_TREE, 0, 0, nullptr);
         EXPECT_TRUE(CTestRenderWindow::PumpUntil(
-            [&] { return m_pWindow->GetFrameCount() > nFrames + 1 && m_pWindow->GetPaintCount() > nPaints + 1; }));
+            [&] { return m_pWindow->GetFrameCount() > nFrames && m_pWindow->GetPaintCount() > nPaints; }));
         EXPECT_FALSE(m_pWindow->WriteScreen(szName).empty());
     }
 
@@ -109,6 +110,7 @@ TEST_F(ProgDlgGui, TheBoxShowsItsBarOverTheCanvasAndOnlyTheSelectedHalfChanges)
     m_pWindow->AddTopSprite(pView.get());
     pView->SetBitmap(doc.GetCurImage(), L"Photo", true);
 
+    const size_t nTopSprites = m_pWindow->GetTopSprites().size();
     bool bOk = false;
     {
         CTestAlgorithmWorker worker(/*nHelpers=*/2, m_pWindow);
@@ -119,8 +121,10 @@ TEST_F(ProgDlgGui, TheBoxShowsItsBarOverTheCanvasAndOnlyTheSelectedHalfChanges)
             gate.WaitEntered(1);
             CAlgorithmDialog& box = static_cast<CAlgorithmDialog&>(popup);
             EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return popup.m_nAlpha == 255 && box.GetProgress() == 50; }));
-            Shoot("progress-box-running");
+            Shoot(popup, "progress-box-running");
+            // The job goes on; its end closes the box (waited for here, where the test's pumping delivers it).
             gate.Open();
+            EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return box.GetEndCode() != 0; }));
         });
         bOk = ProgressBox(&job, nullptr, L"Inverting the selection", nullptr);
         EXPECT_FALSE(worker.Worker().IsBusy());
@@ -139,9 +143,10 @@ TEST_F(ProgDlgGui, TheBoxShowsItsBarOverTheCanvasAndOnlyTheSelectedHalfChanges)
             else
                 ASSERT_EQ(o, r) << x << "," << y;
         }
+    // The fade over the closed box ends first, so the picture shows the result alone.
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetTopSprites().size() == nTopSprites; }));
     pView->SetBitmap(doc.GetCurImage(), L"Photo", true);
-    pView->PostMessage(MSG_REPAINT_TREE, 0, 0, nullptr);
-    Shoot("progress-box-result");
+    Shoot(*pView, "progress-box-result");
 
     m_pWindow->RemoveMe(pView.get());
     EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_pWindow->IsTopSprite(pView.get()); }));
