@@ -2,7 +2,8 @@
 // step id) and reports its progress and its end as MSG_ALGORITHM_PROGRESS to the call sprite, plus the helper pool
 // (one thread a processor, at most eight) that runs the strips of one algorithm in parallel. Jobs are submitted, the
 // call sprite set and aborts asked on the main thread; the algorithms run on the worker; the strips on the helpers.
-// g_AThread is the program's one worker, set by the application shell after Start and cleared by Stop.
+// g_AThread is the program's one worker, set by the application shell after Start and cleared by Stop. Dialogs reach
+// it through IAlgorithmWorker (AlgorithmWorker.h), the part a caller uses.
 #pragma once
 
 #include <atomic>
