@@ -1,5 +1,6 @@
 // The algorithm dialog base on the headless window, with a hand-stepped worker and with the real one: parameter
-// changes during a job (one abort, one restart with the last values), the error report of a job that failed on its
+// changes during a job, posted as a slider posts them or made with a real slider's keys (one abort, one restart with
+// the last values), the error report of a job that failed on its
 // own and its absence for a job the dialog aborted, the restart that waits for an end still on its way, the progress
 // value and bar (clamping, no redraw for the same value, the bar's pixels), OK and Cancel leaving the worker idle
 // and detached, the history-recording flag, and MovMax.
@@ -13,6 +14,7 @@
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/FunctionJob.h"
 #include "Src/Algorithm/Framework/SpriteServices.h"
@@ -25,21 +27,22 @@
 
 namespace
 {
-// The slider's message when the user moves it (wParam: the new raw value).
-constexpr uint32_t MSG_SLIDER_CHANGED = 14;
 const wchar_t* const LAYOUT = L"IDD_DLG_OKCANCEL";
+// A layout with sliders, and the first of them.
+const wchar_t* const SLIDER_LAYOUT = L"IDD_DLG_BRUSH";
+constexpr unsigned int ID_FIRST_SLIDER = 1060;
 
 // A dialog with one "slider" value: a slider message stores the value and asks for a preview; each job started
 // records the value it was started with.
 class CSliderDlg : public CAlgorithmDialog
 {
 public:
-    explicit CSliderDlg(CAlgorithm* pJob) : m_pJob(pJob)
+    explicit CSliderDlg(CAlgorithm* pJob, const wchar_t* pszLayout = LAYOUT) : m_pJob(pJob), m_pszLayout(pszLayout)
     {
         m_src.Create(8, 4);
         std::fill_n(m_src.m_pBits, m_src.m_nTotalPixel, CPixel16());
     }
-    bool Open() { return Create(LAYOUT, wxRect()); }
+    bool Open() { return Create(m_pszLayout, wxRect()); }
 
     void OnPreview() override
     {
@@ -69,6 +72,7 @@ public:
 
 private:
     CAlgorithm* m_pJob;
+    const wchar_t* m_pszLayout;
     CHalvicImage16 m_src;
     CHalvicImage16 m_dst;
 };
@@ -149,6 +153,40 @@ TEST(AlgorithmDialog, TenChangesDuringOneSteppedJobAbortItOnceAndPreviewOnceMore
                  .Click(CDialogSprite::ID_CANCEL));
     EXPECT_EQ(static_cast<int>(CDialogSprite::ID_CANCEL), nCode);
     EXPECT_EQ(1, worker.AbortsOfJobs());
+    EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty());
+}
+
+TEST(AlgorithmDialog, TenStepsOfARealSliderDuringOneJobAbortItOnceAndPreviewOnceMoreWithTheLastValue)
+{
+    CDialogTestEnv env;
+    CSteppedWorker worker(&env.m_h);
+    CWorkerInstall install(&worker);
+    CFunctionJob job([] { return true; });
+    CSliderDlg dlg(&job, SLIDER_LAYOUT);
+    ASSERT_TRUE(dlg.Open());
+    CSliderSprite* pSlider = dynamic_cast<CSliderSprite*>(dlg.GetDlgItem(ID_FIRST_SLIDER));
+    ASSERT_TRUE(pSlider);
+    ASSERT_TRUE(pSlider->SetRange(/*nMin=*/0, /*nMax=*/100, /*nValue=*/0, /*nDivisor=*/1, L""));
+    CModalScript script = CModalScript().Do("first preview; the slider takes the keys", [&](CSpriteHarness& h,
+                                                                                            CPopupSprite&) {
+        dlg.Preview();
+        h.Focus(pSlider, true);
+    });
+    for (int i = 0; i < 10; i++)
+        script.Key(WXK_RIGHT);
+    env.m_h.RunModal(dlg, script
+                              .Do("one abort; the aborted job ends as failed",
+                                  [&](CSpriteHarness&, CPopupSprite&) {
+                                      EXPECT_EQ(1, worker.AbortsOfJobs());
+                                      EXPECT_EQ(10, dlg.m_nValue);
+                                      worker.Finish(false);
+                                  })
+                              .Do("one more preview with the slider's last value",
+                                  [&](CSpriteHarness&, CPopupSprite&) {
+                                      EXPECT_EQ((std::vector<int>{0, 10}), dlg.m_rgStarted);
+                                      worker.Finish(true);
+                                  })
+                              .Click(CDialogSprite::ID_CANCEL));
     EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty());
 }
 
