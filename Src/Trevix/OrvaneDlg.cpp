@@ -20,9 +20,11 @@
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderThread.h"
+#include "Lib/RenderWindow/Dialog/DialogStringInput.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Dialogs/SMessageDlg.h"
+#include "Src/Dialogs/SStringDialog.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Launcher.h"
 #include "Src/Trevix/MenuImage.h"
@@ -137,6 +139,7 @@ void COrvaneDlg::ReleaseResources()
         return;
     m_bReleased = true;
     SetDialogMessageBox(nullptr);
+    SetDialogStringInput(nullptr);
     // Every registered thread ends before the sprites they draw or post to go.
     SetClosing(true);
     StopRegisteredThreads();
@@ -180,8 +183,10 @@ void COrvaneDlg::OnInitDialog()
 {
     g_Data.SetLangugeFromInstallationFlag();
     m_Localize.TryTranslate();
-    // Refused input in dialogs is told through the program's message box.
+    // Refused input in dialogs is told through the program's message box; a slider's typed value is asked for in
+    // the program's string input dialog.
     SetDialogMessageBox(&HalvicMessageBox);
+    SetDialogStringInput(&GetStringFromUser);
 
     if (!HasTempSpace())
     {

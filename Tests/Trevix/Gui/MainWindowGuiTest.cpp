@@ -20,9 +20,11 @@
 #include "Lib/RenderWindow/Core/PopupSprite.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Dialog/DialogStringInput.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Dialogs/SMessageDlg.h"
+#include "Src/Dialogs/SStringDialog.h"
 #include "Src/Trevix/Launcher.h"
 #include "Src/Trevix/MenuImage.h"
 #include "Src/Trevix/Settings/GlobalData.h"
@@ -281,6 +283,9 @@ TEST_F(MainWindowGui, QuestionsOfThePagesAreAskedInTheProgramsMessageBox)
     COrvaneDlg* pWindow = Open(0);
     ASSERT_TRUE(pWindow);
     ASSERT_TRUE(WaitForLastTick());
+    // The dialogs' message box and a slider's string input are the program's own.
+    EXPECT_EQ(&HalvicMessageBox, SetDialogMessageBox(&HalvicMessageBox));
+    EXPECT_EQ(&GetStringFromUser, SetDialogStringInput(&GetStringFromUser));
     struct
     {
         int nButtons;
