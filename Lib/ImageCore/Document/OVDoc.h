@@ -3,6 +3,7 @@
 // changes and the stream hold the document lock, taken before any layer's lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -28,7 +29,9 @@ class COVDoc
 {
 public:
     wchar_t m_szPath[DOC_PATH_LEN] = {};  // photo or project the document came from; empty when made in memory
-    uint8_t m_bChanged = 0;               // content or current layer changed since the view last rebuilt
+    // Content or current layer changed since the view last rebuilt. Set on the main thread, taken by the render
+    // thread: atomic.
+    std::atomic<uint8_t> m_bChanged{0};
     CChannel8 m_chSelection;              // canvas-sized; no plane when nothing is selected
     std::vector<std::shared_ptr<COVLayer>> m_rgpLayers; // bottom first
     std::vector<std::shared_ptr<SEL_MASK>> m_rgpMasks;  // in the order they were saved
@@ -47,6 +50,8 @@ public:
     void FreeLayers();
     void Lock(bool bEnter);
     void SetContentChangedFlag() { m_bChanged = 1; }
+    // Clears the flag; whether it was set.
+    bool TakeContentChangedFlag() { return m_bChanged.exchange(0) != 0; }
 
     int GetLayerCount() const { return int(m_rgpLayers.size()); }
     // Empty pointer for an index outside the stack.

@@ -42,6 +42,7 @@ bool CSEditPage::OnCreate()
     AppendChild(&m_View);
     m_View.MoveSprite(STRIP_WIDTH, 0, std::max(w - VIEW_MARGIN, 0), h);
     m_View.SetDoc(&m_Doc);
+    m_View.UpdateHistogram();
 
     m_AdjustPage.SetName(Str("touchup"));
     m_AdjustPage.m_pEditPage = this;
@@ -134,6 +135,15 @@ void CSEditPage::Free(bool bAll)
     m_Doc.Free();
     m_View.Free(bAll);
     CSTabPage::Free(bAll);
+}
+
+void CSEditPage::OnDocumentChanged()
+{
+    ++m_nDocumentChanges;
+    m_MaskPage.UpdateList();
+    m_MaskPage.UpdateInterface();
+    m_LayerPage.UpdateList();
+    m_LayerPage.UpdateInterface();
 }
 
 // ==================================================================== shortcuts

@@ -93,6 +93,12 @@ public:
     void MarkSaved() { m_SavedStep.MarkSaved(); }
     bool IsUnchanged() const { return m_SavedStep.IsUnchanged(); }
 
+    // The edit view noticed a document change (and rebuilt its composite): the saved-masks panel, then the layers
+    // panel, refresh their lists and their buttons.
+    void OnDocumentChanged();
+    // How many document changes the view has reported to the page.
+    uint64_t GetDocumentChangeCount() const { return m_nDocumentChanges; }
+
     COVDoc& GetDoc() { return m_Doc; }
     CMetaData& GetMetaData() { return m_MetaData; }
     COVHistory& GetHistory() { return m_History; }
@@ -132,4 +138,5 @@ private:
     CSToolPage m_ToolPage;
     CSavedStep m_SavedStep;
     IEditPageHost* m_pHost;
+    uint64_t m_nDocumentChanges = 0;
 };

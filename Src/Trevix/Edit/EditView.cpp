@@ -1,5 +1,5 @@
-// The edit view: children and panel items, layout, zoom roads, scroll bars, auto-scroll and the drawing of the
-// document's picture.
+// The edit view: children and panel items, layout, zoom roads, scroll bars, auto-scroll, the display composite and
+// the refresh road, and the drawing of the composite and the selection's outline.
 #include "Src/Trevix/Edit/EditView.h"
 
 #include <algorithm>
@@ -10,10 +10,12 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
+#include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/View/PicView.h"
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
 #include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/ViewComposite.h"
 
 namespace
 {
@@ -105,11 +107,17 @@ bool LoadCells(CHalvicImageList& list, const wchar_t* pszStrip, int nCellWidth, 
     return list.Create(szPath.c_str(), nCellWidth) && list.Size() >= nMinCells;
 }
 
+// The composite goes onto the canvas at the sprite engine's full opacity; the outline steps once a second.
+constexpr int FULL_OPACITY = 256;
+constexpr uint32_t BLINK_MS = 1000;
+
 void PauseThread(int nMs)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
 }
 } // namespace
+
+std::atomic<int> CSEditView::nCount{0};
 
 CSEditView::CSEditView() : m_fnPause(PauseThread)
 {
@@ -192,6 +200,10 @@ void CSEditView::Free(bool bAll)
     CZoomableView::Free(bAll);
     m_imgsPanel.Free();
     m_imgsSelection.Free();
+    std::lock_guard<std::recursive_mutex> own(m_csLock);
+    m_imgComposite.Free();
+    m_chSelOutline.Free();
+    m_imgViewThumb.Free();
 }
 
 // ==================================================================== layout
@@ -266,17 +278,107 @@ void CSEditView::CaculateRect(wxPoint topLeft)
 void CSEditView::UpdateView()
 {
     if (!HasBitmap())
+    {
+        m_bPictureExpected = false;
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        m_imgComposite.Free();
         return;
-    std::lock_guard<std::recursive_mutex> own(m_csLock);
-    if (m_rectSrcShow.width < 1 || m_rectSrcShow.height < 1)
+    }
+    m_bPictureExpected = true;
+    wxSize sizeCanvas;
+    {
+        std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
+        sizeCanvas = wxSize(m_pDoc->m_sizeCavas.width, m_pDoc->m_sizeCavas.height);
+    }
+    if (m_sizeLastCanvas.x != 0 && m_sizeLastCanvas != sizeCanvas)
+    {
+        // A crop or a canvas change: the old place may lie outside the new canvas. CaculateRect rebuilds.
+        m_sizeLastCanvas = sizeCanvas;
+        CaculateRect(wxPoint(0, 0));
         return;
-    const wxSize size = ZoomedPartSize(m_rectSrcShow.width, m_rectSrcShow.height, m_dRatio);
-    m_rectPicture = wxRect(m_rectShow.x + (m_rectShow.width - size.x) / 2,
-                           m_rectShow.y + (m_rectShow.height - size.y) / 2, size.x, size.y);
-    if (m_pDoc)
-        m_sizeLastCanvas = wxSize(m_pDoc->m_sizeCavas.width, m_pDoc->m_sizeCavas.height);
-    m_bRedraw = true;
+    }
+    m_sizeLastCanvas = sizeCanvas;
+    const wxRect rcSrc = m_rectSrcShow;
+    if (rcSrc.width < 1 || rcSrc.height < 1)
+        return;
+    const wxSize size = ZoomedPartSize(rcSrc.width, rcSrc.height, m_dRatio);
+    {
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        m_rectPicture = wxRect(m_rectShow.x + (m_rectShow.width - size.x) / 2,
+                               m_rectShow.y + (m_rectShow.height - size.y) / 2, size.x, size.y);
+    }
+    const CRectI rcSource(rcSrc.x, rcSrc.y, rcSrc.width, rcSrc.height);
+    CHalvicImage16 imgWork;
+    if (!ComposeView(*m_pDoc, rcSource, m_dRatio, size.x, size.y, &imgWork))
+        return;
+    bool bSelection = false;
+    {
+        std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
+        bSelection = m_pDoc->GetCurSelection() != nullptr;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        if (!imgWork.To8Bit(&m_imgComposite, VIEW_DISPLAY_TYPE))
+            m_imgComposite.Free();
+        m_bSelectionShown = bSelection;
+    }
+    if (bSelection)
+        UpdateSelMap();
+    UpdateViewThumb();
+    UpdateHistogram();
+    {
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        m_bRedraw = true;
+    }
     m_Overlay.SetRedrawFlag();
+}
+
+void CSEditView::UpdateSelMap()
+{
+    if (!m_pDoc)
+        return;
+    CChannel8 chOutline;
+    uint32_t nPeak = 0;
+    {
+        std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
+        const CChannel8* pSelection = m_pDoc->GetCurSelection();
+        const CRectI rcSource(m_rectSrcShow.x, m_rectSrcShow.y, m_rectSrcShow.width, m_rectSrcShow.height);
+        if (!pSelection || !BuildSelectionOutline(*pSelection, rcSource, m_dRatio, m_rectPicture.width,
+                                                  m_rectPicture.height, &chOutline, &nPeak))
+            return;
+    }
+    std::lock_guard<std::recursive_mutex> own(m_csLock);
+    m_nOutlineOpacity = nPeak;
+    if (!m_chSelOutline.DuplicateFrom(&chOutline))
+        m_chSelOutline.Free();
+}
+
+void CSEditView::UpdateViewThumb()
+{
+    CHalvicImage8 imgThumb;
+    if (MakeViewThumb(m_imgComposite, &imgThumb))
+        m_imgViewThumb.DuplicateFrom(&imgThumb);
+}
+
+void CSEditView::UpdateHistogram()
+{
+    const std::shared_ptr<_PANEL_ITEM_> pItem = m_CommandPanel.GetItem(ITEM_HISTOGRAM);
+    if (!pItem)
+        return;
+    CHalvicImage8 imgHistogram;
+    if (m_pDoc)
+    {
+        std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
+        const std::shared_ptr<COVLayer> pLayer = m_pDoc->GetCurLayer();
+        std::unique_lock<std::recursive_mutex> layerLock;
+        if (pLayer)
+            layerLock = std::unique_lock<std::recursive_mutex>(pLayer->m_csLock);
+        if (!DrawViewHistogram(pLayer ? &pLayer->m_Bmp : nullptr, pItem->rect.height, &imgHistogram))
+            return;
+    }
+    else if (!DrawViewHistogram(nullptr, pItem->rect.height, &imgHistogram))
+        return;
+    m_CommandPanel.SetItemIcon(ITEM_HISTOGRAM, &imgHistogram);
 }
 
 const wchar_t* CSEditView::GetZoomText() const
@@ -464,6 +566,8 @@ bool CSEditView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         OnPanelItem(static_cast<uint32_t>(pMes->wParam));
     else if (nMessage == MSG_MENU_COMMAND)
         OnZoomMenu(static_cast<uint32_t>(pMes->wParam));
+    else if (nMessage == MSG_DOCUMENT_CHANGED && pMes->pFrom == this)
+        OnDocumentChanged();
     else if ((nMessage == MSG_SCROLL_UP || nMessage == MSG_SCROLL_DOWN || nMessage == MSG_SCROLL_POSITION) &&
              (pMes->pFrom == &m_HScrollBar || pMes->pFrom == &m_VScrollBar))
         OnScroll(static_cast<CSScrollBar*>(pMes->pFrom), nMessage);
@@ -472,20 +576,66 @@ bool CSEditView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 
 // ==================================================================== drawing
 
-bool CSEditView::RenderBaseLayer(unsigned int /*now*/)
+bool CSEditView::RenderBaseLayer(unsigned int now)
 {
-    if (!m_bRedraw || !m_bmpCavas.m_pBits)
-        return false;
-    const CPixel8 clrBack = g_App.m_Skin.m_rgSkinColor[CSEditPage::BACKGROUND_SKIN_GREY];
-    std::fill_n(m_bmpCavas.m_pBits, m_bmpCavas.m_nTotalPixel, clrBack);
-    if (m_pDoc && !m_rectSrcShow.IsEmpty())
+    if (!m_imgComposite.m_pBits)
     {
-        std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
-        const std::shared_ptr<COVLayer> pLayer = m_pDoc->GetLayer(0);
-        wxRect rcDrawn;
-        if (pLayer && pLayer->m_Bmp.m_nWidth == m_nSrcWidth && pLayer->m_Bmp.m_nHeight == m_nSrcHeight)
-            DrawZoomedPart16(pLayer->m_Bmp, m_rectSrcShow, m_dRatio, m_rectShow, &m_bmpCavas, &rcDrawn);
+        if (m_bPictureExpected)
+            RequestRefresh();
+        return CZoomableView::RenderBaseLayer(now);
     }
-    UpdateRectangle(wxRect(), true);
-    return true;
+    if (m_pDoc && m_pDoc->TakeContentChangedFlag())
+        RequestRefresh();
+    const uint32_t nSecond = now / BLINK_MS;
+    const bool bBlink = nSecond != m_nBlinkPhase;
+    if (bBlink)
+        m_nBlinkPhase = nSecond;
+    if (!m_bmpCavas.m_pBits)
+        return false;
+    if (m_bRedraw)
+    {
+        const CPixel8 clrBack = g_App.m_Skin.m_rgSkinColor[CSEditPage::BACKGROUND_SKIN_GREY];
+        std::fill_n(m_bmpCavas.m_pBits, m_bmpCavas.m_nTotalPixel, clrBack);
+        CBasicImageResource::BlendImage(&m_bmpCavas, &m_imgComposite, m_rectPicture.x, m_rectPicture.y,
+                                        /*bBlendAlpha=*/false, wxRect(), FULL_OPACITY);
+        if (m_bSelectionShown)
+            BlendingSelection();
+        UpdateRectangle(wxRect(), true);
+        return true;
+    }
+    if (bBlink && m_bSelectionShown)
+    {
+        CBasicImageResource::BlendImage(&m_bmpCavas, &m_imgComposite, m_rectPicture.x, m_rectPicture.y,
+                                        /*bBlendAlpha=*/false, wxRect(), FULL_OPACITY);
+        BlendingSelection();
+        UpdateRectangle(m_rectPicture, true);
+        return true;
+    }
+    return false;
+}
+
+void CSEditView::BlendingSelection()
+{
+    const int nPhase = ++nCount;
+    if (!m_chSelOutline.m_pBits || static_cast<int>(m_chSelOutline.m_nWidth) != m_rectPicture.width ||
+        static_cast<int>(m_chSelOutline.m_nHeight) != m_rectPicture.height)
+        return;
+    DrawSelectionOutline(&m_bmpCavas, CPointI(m_rectPicture.x, m_rectPicture.y), m_chSelOutline,
+                         m_nOutlineOpacity, nPhase);
+}
+
+void CSEditView::RequestRefresh()
+{
+    if (!m_bRefreshPending.exchange(true))
+        PostMessage(MSG_DOCUMENT_CHANGED, 0, 0, this);
+}
+
+void CSEditView::OnDocumentChanged()
+{
+    // Cleared first: a change the render thread sees from here on asks again. Changes happen on this thread, so
+    // every change made before this point is in the composite below.
+    m_bRefreshPending = false;
+    UpdateView();
+    if (CSEditPage* pPage = GetEditPage())
+        pPage->OnDocumentChanged();
 }

@@ -4,13 +4,16 @@
 // the shown part of layer 0's image (the source), the composite rectangle where the zoomed part lies, centred in the
 // show area. The ratio changes only through the zoom roads: the panel's buttons, the zoom menu, best fit when the
 // document is set, the wheel (unless locked) and the trackpad.
-// Until the display composite of all layers is built, the view draws layer 0's image zoomed into the composite
-// rectangle.
+// The view shows the display composite of the visible layers over a checkerboard (ViewComposite.h), rebuilt on the
+// main thread after every document change, zoom, scroll or resize; the render thread only copies it into the canvas
+// and draws the selection's striped outline over it. A document change reaches the view as the document's
+// content-changed flag, which the render thread turns into one MSG_DOCUMENT_CHANGED to the view.
 // Ownership: the page owns the view (a member) and the document; the view never owns the document or the tool.
 // Threads: main thread, except RenderBaseLayer on the render thread; the geometry the render step reads changes
 // under the sprite's own lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -40,6 +43,9 @@ public:
     static constexpr unsigned int ZOOM_MENU_ID = 200;
     static constexpr unsigned int SELECTION_MENU_ID = 201;
     static constexpr unsigned int MODIFY_MENU_ID = 202;
+    // Posted by the render thread when the document changed or the composite is missing: the main thread rebuilds
+    // the composite and the page refreshes its panels.
+    static constexpr uint32_t MSG_DOCUMENT_CHANGED = 10003;
     // Command panel items.
     static constexpr uint32_t ITEM_ZOOM_IN = 1;
     static constexpr uint32_t ITEM_ZOOM_OUT = 2;
@@ -111,8 +117,16 @@ public:
     // The base's zoom steps and ratios; without a picture the ratio stays.
     bool Zoom(bool bIn, wxPoint s) override;
     bool SetRatio(double r) override;
-    // Places the composite rectangle: the zoomed source part centred in the show area.
+    // Rebuilds the display composite of the shown part at the ratio, centred in the show area, and everything made
+    // from it: the selection outline, the view thumbnail and the histogram. A changed canvas size re-places the view
+    // at the image's top-left instead (which rebuilds). Without a picture the composite is freed.
     void UpdateView();
+    // The selection's outline at the composite's size, when the document has a selection with a peak above 1.
+    void UpdateSelMap();
+    // The reduced copy of the composite for the page's tab.
+    void UpdateViewThumb();
+    // The histogram of the current layer into the command panel's histogram item.
+    void UpdateHistogram();
     // Shows each scroll bar while the shown part is narrower (lower) than the source, with its position and range.
     void UpdateScrollBar();
     // Opens the zoom menu at the show area's top-right corner.
@@ -147,6 +161,15 @@ public:
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
     void Free(bool bAll) override;
 
+    // ---------------------------------------------------------------- pictures the tests and the page read
+    // The display composite (8-bit sRGB, the composite rectangle's size); empty until the first composite.
+    const CHalvicImage8& GetCompositePicture() const { return m_imgComposite; }
+    const CChannel8& GetSelOutline() const { return m_chSelOutline; }
+    uint32_t GetOutlineOpacity() const { return m_nOutlineOpacity; }
+    const CHalvicImage8& GetViewThumb() const { return m_imgViewThumb; }
+    // Outline drawings of all views together: the phase of the outline's stripes. Only the render thread counts.
+    static std::atomic<int> nCount;
+
     // ---------------------------------------------------------------- children the tests and the page read
     CPanelSprite& GetCommandPanel() { return m_CommandPanel; }
     CPanelSprite& GetSelectionPanel() { return m_SelectionPanel; }
@@ -166,6 +189,12 @@ private:
     void OnScroll(CSScrollBar* pBar, uint32_t nMessage);
     // The image point under the centre of the composite rectangle.
     wxPoint CompositeCentre() const;
+    // Draws the selection's outline into the canvas at the composite rectangle (render thread, sprite lock held).
+    void BlendingSelection();
+    // Asks the main thread for a rebuild; one request at a time (any thread).
+    void RequestRefresh();
+    // The handler of MSG_DOCUMENT_CHANGED: the composite, then the page's panels.
+    void OnDocumentChanged();
 
     COVDoc* m_pDoc = nullptr;                 // not owned
     uint32_t m_nToolActive = 0;               // 1 while a tool is current
@@ -181,9 +210,11 @@ private:
     CSMenu m_SelectionMenu;
     CSMenu m_ModifyMenu;
     bool m_bWheelZoomLock = false;
+    CHalvicImage8 m_imgComposite;             // display composite, exactly the composite rectangle's size
     CSOverlay m_Overlay;
     CCursorSprite m_CursorSprite;
     wxSize m_sizeLastCanvas{0, 0};            // document canvas size at the last composite
+    CHalvicImage8 m_imgViewThumb;             // reduced copy of the composite
     CSScrollBar m_HScrollBar;
     CSScrollBar m_VScrollBar;
     CPreviewObject* m_pObject = nullptr;      // not owned
@@ -191,6 +222,9 @@ private:
     bool m_bLeftHeld = false;                 // a left press offered to the tool is held
     uint32_t m_nBlinkPhase = 0;               // whole seconds of the last outline step
     bool m_bPluginPage = false;
+    bool m_bSelectionShown = false;           // the document had a selection at the last composite (sprite lock)
+    std::atomic<bool> m_bPictureExpected{false}; // the last UpdateView found a picture to show
+    std::atomic<bool> m_bRefreshPending{false};  // a MSG_DOCUMENT_CHANGED is on its way
     wchar_t m_szZoomText[16] = {};
     std::function<void(int nMs)> m_fnPause;
     std::function<void(CSEditView&)> m_fnSave;
