@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,13 @@ void Place(const VIEW_CASE& c, CRectI* pSrc, double* pRatio, wxSize* pSize)
     *pSize = ZoomedPartSize(w, h, dRatio);
 }
 
+// The machine's load over the last minute; the wall times above it are not the view's own.
+double LoadAverage()
+{
+    double rgLoad[1] = {0};
+    return getloadavg(rgLoad, 1) == 1 ? rgLoad[0] : -1;
+}
+
 struct OURS
 {
     CHalvicImage16 work;
@@ -101,8 +109,8 @@ struct OURS
 // What UpdateView does with the document once the composite rectangle is placed.
 bool RebuildOurs(COVDoc& doc, const CRectI& rcSrc, double dRatio, wxSize size, OURS* pOut)
 {
-    if (!ComposeView(doc, rcSrc, dRatio, size.x, size.y, &pOut->work) ||
-        !pOut->work.To8Bit(&pOut->picture, VIEW_DISPLAY_TYPE) || !MakeViewThumb(pOut->picture, &pOut->thumb))
+    if (!ComposeView(doc, rcSrc, dRatio, size.x, size.y, &pOut->work, &pOut->picture) ||
+        !MakeViewThumb(pOut->picture, &pOut->thumb))
         return false;
     return DrawViewHistogram(doc.GetCurImage(), HISTOGRAM_HEIGHT, &pOut->histogram);
 }
@@ -243,6 +251,13 @@ void Summary()
         }
         const double dOurs =
             BenchReport::TimeMs([&] { RebuildOurs(*p.pDoc, p.rcSrc, p.dRatio, p.size, &ours); }, REPEATS);
+        // Processor time of all threads a rebuild: what it costs whatever else the machine runs meanwhile.
+        const std::clock_t nStart = std::clock();
+        for (int k = 0; k < REPEATS; ++k)
+            RebuildOurs(*p.pDoc, p.rcSrc, p.dRatio, p.size, &ours);
+        const double dCpuMs = 1000.0 * double(std::clock() - nStart) / CLOCKS_PER_SEC / REPEATS;
+        std::printf("%s: processor time of all threads %.1f ms a rebuild (load %.1f)\n", CASES[i].pszLabel, dCpuMs,
+                    LoadAverage());
         char szLabel[160];
         std::snprintf(szLabel, sizeof(szLabel), "UpdateView %s (composite %dx%d)%s", CASES[i].pszLabel, p.size.x,
                       p.size.y, dOurs < GOAL_MS ? "" : " OVER GOAL");

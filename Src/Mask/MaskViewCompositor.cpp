@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Lib/ImageCore/ColorSpace.h"
+#include "Lib/ImageCore/PixelMean.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 
 namespace
@@ -71,17 +72,6 @@ uint16_t ClampIndex(double d, int nLimit)
     if (d >= nLimit - 1)
         return static_cast<uint16_t>(nLimit - 1);
     return static_cast<uint16_t>(static_cast<int>(d));
-}
-
-// The mean of four pixels, channel by channel, truncating.
-inline CPixel16 Mean4(const CPixel16& a, const CPixel16& b, const CPixel16& c, const CPixel16& d)
-{
-    CPixel16 m;
-    m.b = static_cast<uint16_t>((a.b + b.b + c.b + d.b) >> 2);
-    m.g = static_cast<uint16_t>((a.g + b.g + c.g + d.g) >> 2);
-    m.r = static_cast<uint16_t>((a.r + b.r + c.r + d.r) >> 2);
-    m.a = static_cast<uint16_t>((a.a + b.a + c.a + d.a) >> 2);
-    return m;
 }
 
 // Every channel, alpha included: (original x f + working x (256 - f)) >> 8.

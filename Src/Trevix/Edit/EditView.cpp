@@ -309,7 +309,8 @@ void CSEditView::UpdateView()
     }
     const CRectI rcSource(rcSrc.x, rcSrc.y, rcSrc.width, rcSrc.height);
     CHalvicImage16 imgWork;
-    if (!ComposeView(*m_pDoc, rcSource, m_dRatio, size.x, size.y, &imgWork))
+    CHalvicImage8 imgPicture;
+    if (!ComposeView(*m_pDoc, rcSource, m_dRatio, size.x, size.y, &imgWork, &imgPicture))
         return;
     bool bSelection = false;
     {
@@ -318,7 +319,7 @@ void CSEditView::UpdateView()
     }
     {
         std::lock_guard<std::recursive_mutex> own(m_csLock);
-        if (!imgWork.To8Bit(&m_imgComposite, VIEW_DISPLAY_TYPE))
+        if (!m_imgComposite.DuplicateFrom(&imgPicture))
             m_imgComposite.Free();
         m_bSelectionShown = bSelection;
     }

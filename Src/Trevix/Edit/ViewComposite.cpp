@@ -7,8 +7,10 @@
 #include <mutex>
 
 #include "Lib/ImageCore/BlendMode.h"
+#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/PixelMean.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
@@ -50,10 +52,9 @@ inline uint16_t Mix(int c, int o, int a)
     return static_cast<uint16_t>(c + (o - c) * a / FULL_MIX);
 }
 
-// What one merge's rows read, prepared before the strips run.
+// What one layer's merge reads, prepared before the strips run.
 struct MERGE_JOB
 {
-    CHalvicImage16* pImage = nullptr;
     const CHalvicImage16* pLayer = nullptr;
     std::vector<VIEW_SAMPLE_PAIR> rgColumns;
     std::vector<VIEW_SAMPLE_PAIR> rgRows;
@@ -67,16 +68,7 @@ inline CPixel16 Sample(const CPixel16* pRow0, const CPixel16* pRow1, const VIEW_
 {
     if (!bAverage)
         return pRow0[col.n0];
-    const CPixel16& p1 = pRow0[col.n0];
-    const CPixel16& p2 = pRow0[col.n1];
-    const CPixel16& p3 = pRow1[col.n0];
-    const CPixel16& p4 = pRow1[col.n1];
-    CPixel16 s;
-    s.b = static_cast<uint16_t>((p1.b + p2.b + p3.b + p4.b) >> 2);
-    s.g = static_cast<uint16_t>((p1.g + p2.g + p3.g + p4.g) >> 2);
-    s.r = static_cast<uint16_t>((p1.r + p2.r + p3.r + p4.r) >> 2);
-    s.a = static_cast<uint16_t>((p1.a + p2.a + p3.a + p4.a) >> 2);
-    return s;
+    return Mean4(pRow0[col.n0], pRow0[col.n1], pRow1[col.n0], pRow1[col.n1]);
 }
 
 // Row kernel: merges the layer's samples into one composite row.
@@ -103,16 +95,32 @@ void MergeRow(CPixel16* pDst, const CPixel16* pRow0, const CPixel16* pRow1, cons
     }
 }
 
-// The merge's rows on the helper pool; each strip writes only its own composite rows.
-class CViewLayerMerge : public CRowStripAlgorithm
+// One row of the checkerboard.
+void CheckerRow(CPixel16* pRow, int nWidth, int nRow)
+{
+    const CPixel16 pxEven(VIEW_CHECKER_EVEN, VIEW_CHECKER_EVEN, VIEW_CHECKER_EVEN);
+    const CPixel16 pxOdd(VIEW_CHECKER_ODD, VIEW_CHECKER_ODD, VIEW_CHECKER_ODD);
+    const int nRowCell = nRow / VIEW_CHECKER_CELL;
+    for (int c = 0; c < nWidth; ++c)
+        pRow[c] = ((c / VIEW_CHECKER_CELL + nRowCell) & 1) == 0 ? pxEven : pxOdd;
+}
+
+// The composite's rows on the helper pool, each row finished in one go while it is in the cache: the checkerboard
+// (when asked), every layer's merge bottom first, and the display conversion (when a picture is given). Each strip
+// writes only its own rows.
+class CViewComposer : public CRowStripAlgorithm
 {
 public:
-    explicit CViewLayerMerge(const MERGE_JOB& job) : m_job(job) {}
+    CViewComposer(CHalvicImage16* pImage, const std::vector<MERGE_JOB>& rgJobs, bool bChecker,
+                  CHalvicImage8* pPicture)
+        : m_pImage(pImage), m_rgJobs(rgJobs), m_bChecker(bChecker), m_pPicture(pPicture)
+    {
+    }
 
     bool Run()
     {
-        const int nRows = static_cast<int>(m_job.rgRows.size());
-        uint64_t nPixels = static_cast<uint64_t>(nRows) * m_job.rgColumns.size();
+        const int nRows = static_cast<int>(m_pImage->m_nHeight);
+        uint64_t nPixels = static_cast<uint64_t>(nRows) * m_pImage->m_nWidth * std::max<size_t>(1, m_rgJobs.size());
         // While the worker runs an algorithm its helpers are taken: the view composes on this thread.
         if (g_AThread != nullptr && g_AThread->IsBusy())
             nPixels = 0;
@@ -121,19 +129,29 @@ public:
 
     bool ProcessRows(int nFrom, int nTo) override
     {
+        const int nWidth = static_cast<int>(m_pImage->m_nWidth);
         for (int j = nFrom; j < nTo; ++j)
         {
-            const VIEW_SAMPLE_PAIR& row = m_job.rgRows[static_cast<size_t>(j)];
-            if (row.n0 < 0)
-                continue;
-            MergeRow(m_job.pImage->GetBuffer(0, j), m_job.pLayer->GetBuffer(0, row.n0),
-                     m_job.pLayer->GetBuffer(0, row.n1), m_job);
+            CPixel16* pRow = m_pImage->GetBuffer(0, j);
+            if (m_bChecker)
+                CheckerRow(pRow, nWidth, j);
+            for (const MERGE_JOB& job : m_rgJobs)
+            {
+                const VIEW_SAMPLE_PAIR& row = job.rgRows[static_cast<size_t>(j)];
+                if (row.n0 >= 0)
+                    MergeRow(pRow, job.pLayer->GetBuffer(0, row.n0), job.pLayer->GetBuffer(0, row.n1), job);
+            }
+            if (m_pPicture != nullptr)
+                CColorSpace::PixelToSRGB8(pRow, m_pPicture->GetBuffer(0, j), nWidth);
         }
         return true;
     }
 
 private:
-    const MERGE_JOB& m_job;
+    CHalvicImage16* m_pImage;
+    const std::vector<MERGE_JOB>& m_rgJobs;
+    bool m_bChecker;
+    CHalvicImage8* m_pPicture;
 };
 
 // b of a sample position: truncated toward zero, one less for a negative position.
@@ -144,20 +162,112 @@ inline int SampleIndex(double d)
 }
 } // namespace
 
+namespace
+{
+// The histogram's counts: every step-th pixel with an alpha above 0, into bins of red, green, blue and grey. The
+// samples are cut into chunks with bins of their own, spread over the helper pool (on a large photo each sample is a
+// cache miss), then summed: the same counts as one pass.
+class CHistogramCount : public CRowStripAlgorithm
+{
+public:
+    static constexpr int CHUNKS = 64;
+
+    explicit CHistogramCount(const CHalvicImage16& image)
+        : m_image(image), m_nStep(std::max<uint32_t>(1, image.m_nTotalPixel / VIEW_HISTOGRAM_SAMPLES)),
+          m_nSamples((image.m_nTotalPixel + m_nStep - 1) / m_nStep)
+    {
+    }
+
+    bool Run(uint32_t rgBins[4][VIEW_HISTOGRAM_BINS], uint32_t* pCounted)
+    {
+        try
+        {
+            m_rgBins.assign(static_cast<size_t>(CHUNKS) * 4 * VIEW_HISTOGRAM_BINS, 0);
+            m_rgCounted.assign(CHUNKS, 0);
+        }
+        catch (...)
+        {
+            return false;
+        }
+        uint64_t nPixels = m_image.m_nTotalPixel;
+        if (g_AThread != nullptr && g_AThread->IsBusy())
+            nPixels = 0;
+        if (!RunRowStrips(CHUNKS, nPixels))
+            return false;
+        *pCounted = 0;
+        for (int k = 0; k < CHUNKS; ++k)
+        {
+            *pCounted += m_rgCounted[static_cast<size_t>(k)];
+            const uint32_t* pChunk = &m_rgBins[static_cast<size_t>(k) * 4 * VIEW_HISTOGRAM_BINS];
+            for (int c = 0; c < 4; ++c)
+                for (int x = 0; x < VIEW_HISTOGRAM_BINS; ++x)
+                    rgBins[c][x] += pChunk[c * VIEW_HISTOGRAM_BINS + x];
+        }
+        return true;
+    }
+
+    bool ProcessRows(int nFrom, int nTo) override
+    {
+        for (int k = nFrom; k < nTo; ++k)
+        {
+            uint32_t* pBins = &m_rgBins[static_cast<size_t>(k) * 4 * VIEW_HISTOGRAM_BINS];
+            uint32_t nCounted = 0;
+            const uint64_t nFirst = static_cast<uint64_t>(m_nSamples) * k / CHUNKS;
+            const uint64_t nEnd = static_cast<uint64_t>(m_nSamples) * (k + 1) / CHUNKS;
+            for (uint64_t i = nFirst; i < nEnd; ++i)
+            {
+                const CPixel16& px = m_image.m_pBits[i * m_nStep];
+                if (px.a == 0)
+                    continue;
+                ++nCounted;
+                ++pBins[px.r >> HISTOGRAM_SHIFT];
+                ++pBins[VIEW_HISTOGRAM_BINS + (px.g >> HISTOGRAM_SHIFT)];
+                ++pBins[2 * VIEW_HISTOGRAM_BINS + (px.b >> HISTOGRAM_SHIFT)];
+                ++pBins[3 * VIEW_HISTOGRAM_BINS + (px.GetGray2() >> HISTOGRAM_SHIFT)];
+            }
+            m_rgCounted[static_cast<size_t>(k)] = nCounted;
+        }
+        return true;
+    }
+
+private:
+    const CHalvicImage16& m_image;
+    const uint32_t m_nStep;
+    const uint32_t m_nSamples;
+    std::vector<uint32_t> m_rgBins;
+    std::vector<uint32_t> m_rgCounted;
+};
+
+// The sample tables and values of one layer's merge into the composite of rcSrc at dRatio.
+bool PrepareMerge(const CHalvicImage16& image, const COVLayer& layer, const CRectI& rcSrc, double dRatio,
+                  MERGE_JOB* pJob)
+{
+    const CHalvicImage16& bmp = layer.m_Bmp;
+    pJob->pLayer = &bmp;
+    pJob->nOpacity = layer.m_nOpacity;
+    pJob->nMode = layer.m_nBlendMode;
+    pJob->bAverage = dRatio < 1.0;
+    try
+    {
+        BuildViewSampleTable(&pJob->rgColumns, static_cast<int>(image.m_nWidth), rcSrc.x, rcSrc.width,
+                             layer.m_ptOffset.x, static_cast<int>(bmp.m_nWidth), /*bRows=*/false);
+        BuildViewSampleTable(&pJob->rgRows, static_cast<int>(image.m_nHeight), rcSrc.y, rcSrc.height,
+                             layer.m_ptOffset.y, static_cast<int>(bmp.m_nHeight), /*bRows=*/true);
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 void FillViewChecker(CHalvicImage16* pImage)
 {
     if (pImage == nullptr || pImage->m_pBits == nullptr)
         return;
-    const CPixel16 pxEven(VIEW_CHECKER_EVEN, VIEW_CHECKER_EVEN, VIEW_CHECKER_EVEN);
-    const CPixel16 pxOdd(VIEW_CHECKER_ODD, VIEW_CHECKER_ODD, VIEW_CHECKER_ODD);
-    const int nWidth = static_cast<int>(pImage->m_nWidth);
     for (int r = 0; r < static_cast<int>(pImage->m_nHeight); ++r)
-    {
-        CPixel16* pRow = pImage->GetBuffer(0, r);
-        const int nRowCell = r / VIEW_CHECKER_CELL;
-        for (int c = 0; c < nWidth; ++c)
-            pRow[c] = ((c / VIEW_CHECKER_CELL + nRowCell) & 1) == 0 ? pxEven : pxOdd;
-    }
+        CheckerRow(pImage->GetBuffer(0, r), static_cast<int>(pImage->m_nWidth), r);
 }
 
 void BuildViewSampleTable(std::vector<VIEW_SAMPLE_PAIR>* pTable, int nCount, int nShownStart, int nShownSize,
@@ -183,48 +293,48 @@ void BuildViewSampleTable(std::vector<VIEW_SAMPLE_PAIR>* pTable, int nCount, int
 
 bool MergeLayerToBmpView(CHalvicImage16* pImage, const COVLayer& layer, const CRectI& rcSrc, double dRatio)
 {
-    const CHalvicImage16& bmp = layer.m_Bmp;
-    if (pImage == nullptr || pImage->m_pBits == nullptr || bmp.m_pBits == nullptr || rcSrc.width < 1 ||
+    if (pImage == nullptr || pImage->m_pBits == nullptr || layer.m_Bmp.m_pBits == nullptr || rcSrc.width < 1 ||
         rcSrc.height < 1)
         return true;
-    MERGE_JOB job;
-    job.pImage = pImage;
-    job.pLayer = &bmp;
-    job.nOpacity = layer.m_nOpacity;
-    job.nMode = layer.m_nBlendMode;
-    job.bAverage = dRatio < 1.0;
+    std::vector<MERGE_JOB> rgJobs(1);
+    if (!PrepareMerge(*pImage, layer, rcSrc, dRatio, &rgJobs[0]))
+        return false;
+    CViewComposer composer(pImage, rgJobs, /*bChecker=*/false, nullptr);
+    return composer.Run();
+}
+
+bool ComposeView(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight, CHalvicImage16* pImage,
+                 CHalvicImage8* pPicture)
+{
+    if (nWidth < 1 || nHeight < 1 || rcSrc.width < 1 || rcSrc.height < 1 ||
+        !pImage->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)) ||
+        (pPicture != nullptr && !pPicture->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight))))
+        return false;
+    std::lock_guard<std::recursive_mutex> docLock(doc.m_csLock);
+    // Every visible layer stays locked while the strips read it.
+    std::vector<std::unique_lock<std::recursive_mutex>> rgLayerLocks;
+    std::vector<MERGE_JOB> rgJobs;
     try
     {
-        BuildViewSampleTable(&job.rgColumns, static_cast<int>(pImage->m_nWidth), rcSrc.x, rcSrc.width,
-                             layer.m_ptOffset.x, static_cast<int>(bmp.m_nWidth), /*bRows=*/false);
-        BuildViewSampleTable(&job.rgRows, static_cast<int>(pImage->m_nHeight), rcSrc.y, rcSrc.height,
-                             layer.m_ptOffset.y, static_cast<int>(bmp.m_nHeight), /*bRows=*/true);
+        for (int i = 0; i < doc.GetLayerCount(); ++i)
+        {
+            const std::shared_ptr<COVLayer> pLayer = doc.GetLayer(i);
+            if (!pLayer)
+                continue;
+            rgLayerLocks.emplace_back(pLayer->m_csLock);
+            if (!pLayer->m_bVisible || !pLayer->m_Bmp.m_pBits)
+                continue;
+            rgJobs.emplace_back();
+            if (!PrepareMerge(*pImage, *pLayer, rcSrc, dRatio, &rgJobs.back()))
+                return false;
+        }
     }
     catch (...)
     {
         return false;
     }
-    CViewLayerMerge merge(job);
-    return merge.Run();
-}
-
-bool ComposeView(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight, CHalvicImage16* pImage)
-{
-    if (nWidth < 1 || nHeight < 1 ||
-        !pImage->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
-        return false;
-    FillViewChecker(pImage);
-    std::lock_guard<std::recursive_mutex> docLock(doc.m_csLock);
-    for (int i = 0; i < doc.GetLayerCount(); ++i)
-    {
-        const std::shared_ptr<COVLayer> pLayer = doc.GetLayer(i);
-        if (!pLayer)
-            continue;
-        std::lock_guard<std::recursive_mutex> layerLock(pLayer->m_csLock);
-        if (pLayer->m_bVisible && pLayer->m_Bmp.m_pBits && !MergeLayerToBmpView(pImage, *pLayer, rcSrc, dRatio))
-            return false;
-    }
-    return true;
+    CViewComposer composer(pImage, rgJobs, /*bChecker=*/true, pPicture);
+    return composer.Run();
 }
 
 bool BuildSelectionOutline(const CChannel8& selection, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight,
@@ -312,21 +422,11 @@ bool DrawViewHistogram(const CHalvicImage16* pImage, int nHeight, CHalvicImage8*
     std::fill_n(pPicture->m_pBits, pPicture->m_nTotalPixel, CPixel8());
     if (pImage == nullptr || pImage->m_pBits == nullptr)
         return true;
-    // Bins of red, green, blue and grey, one after the other.
+    CHistogramCount count(*pImage);
     uint32_t rgBins[4][VIEW_HISTOGRAM_BINS] = {};
-    const uint32_t nStep = std::max<uint32_t>(1, pImage->m_nTotalPixel / VIEW_HISTOGRAM_SAMPLES);
     uint32_t nCounted = 0;
-    for (uint32_t n = 0; n < pImage->m_nTotalPixel; n += nStep)
-    {
-        const CPixel16& px = pImage->m_pBits[n];
-        if (px.a == 0)
-            continue;
-        ++nCounted;
-        ++rgBins[0][px.r >> HISTOGRAM_SHIFT];
-        ++rgBins[1][px.g >> HISTOGRAM_SHIFT];
-        ++rgBins[2][px.b >> HISTOGRAM_SHIFT];
-        ++rgBins[3][px.GetGray2() >> HISTOGRAM_SHIFT];
-    }
+    if (!count.Run(rgBins, &nCounted))
+        return false;
     if (nCounted < VIEW_HISTOGRAM_MIN_COUNTED)
         return true;
     const uint32_t nLargest = *std::max_element(&rgBins[0][0], &rgBins[0][0] + 4 * VIEW_HISTOGRAM_BINS);

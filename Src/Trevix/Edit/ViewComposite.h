@@ -56,9 +56,11 @@ void BuildViewSampleTable(std::vector<VIEW_SAMPLE_PAIR>* pTable, int nCount, int
 bool MergeLayerToBmpView(CHalvicImage16* pImage, const COVLayer& layer, const CRectI& rcSrc, double dRatio);
 
 // The working composite of the document's visible layers, bottom first, over the checkerboard, created at
-// nWidth x nHeight. Takes the document's lock across the layers and each layer's lock across its merge. False when
-// the image cannot be created or a merge fails.
-bool ComposeView(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight, CHalvicImage16* pImage);
+// nWidth x nHeight, and, when pPicture is given, its display picture (the same as To8Bit with VIEW_DISPLAY_TYPE),
+// made in the same pass. Each row is finished while it is in the cache, the rows spread over the helper pool. Holds
+// the document's lock and the layers' locks throughout. False when an image cannot be created or a strip fails.
+bool ComposeView(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight, CHalvicImage16* pImage,
+                 CHalvicImage8* pPicture = nullptr);
 
 // The selection's outline at the composite's size nWidth x nHeight: the selection is sampled at the nearest pixel of
 // rcSrc at dRatio, and an outline pixel (1) is a pixel at or above half the selection's peak that lies on the map's

@@ -119,9 +119,14 @@ TEST(ViewComposite, EveryBlendModeAtFullStrengthIsTheBlendOverTheChecker)
         // Soft light goes through a square root in double: one step either way of a truncation edge.
         const int nTolerance = nMode == BLEND_SOFT_LIGHT ? 1 : 0;
         EXPECT_TRUE(TestImages::ImagesNear(composite, reference, nTolerance, /*bAlpha=*/false));
+        // The display picture made in the same pass is the working composite through To8Bit.
+        CHalvicImage16 work;
         CHalvicImage8 shown;
+        CHalvicImage8 converted;
         CHalvicImage8 expected;
-        ASSERT_TRUE(composite.To8Bit(&shown, VIEW_DISPLAY_TYPE));
+        ASSERT_TRUE(ComposeView(*pDoc, CRectI(0, 0, 48, 40), 1.0, 48, 40, &work, &shown));
+        ASSERT_TRUE(composite.To8Bit(&converted, VIEW_DISPLAY_TYPE));
+        EXPECT_TRUE(TestImages::ImagesNear(shown, converted, 0));
         ASSERT_TRUE(reference.To8Bit(&expected, VIEW_DISPLAY_TYPE));
         EXPECT_TRUE(TestImages::ImagesNear(shown, expected, nTolerance));
     }

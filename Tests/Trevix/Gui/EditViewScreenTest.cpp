@@ -44,16 +44,17 @@ protected:
     }
 };
 
-// The part of the shot inside the rectangle; empty when it does not lie inside the shot.
-CHalvicImage8 Cut(const CHalvicImage8& shot, const wxRect& rc)
+// The part of the shot inside the rectangle, opaque; false when it does not lie inside the shot.
+bool Cut(const CHalvicImage8& shot, const wxRect& rc, CHalvicImage8* pPart)
 {
-    CHalvicImage8 part;
     if (rc.x < 0 || rc.y < 0 || rc.x + rc.width > int(shot.m_nWidth) || rc.y + rc.height > int(shot.m_nHeight) ||
-        !part.Create(rc.width, rc.height))
-        return part;
+        !pPart->Create(rc.width, rc.height))
+        return false;
     for (int y = 0; y < rc.height; ++y)
-        std::copy_n(shot.GetBuffer(rc.x, rc.y + y), rc.width, part.GetBuffer(0, y));
-    return part;
+        std::copy_n(shot.GetBuffer(rc.x, rc.y + y), rc.width, pPart->GetBuffer(0, y));
+    for (uint32_t n = 0; n < pPart->m_nTotalPixel; ++n)
+        pPart->m_pBits[n].a = 255;
+    return true;
 }
 
 TEST_F(EditViewScreen, ProgramShowsTheHeadlessCompositeOfThePhoto)
@@ -96,10 +97,8 @@ TEST_F(EditViewScreen, ProgramShowsTheHeadlessCompositeOfThePhoto)
         ASSERT_TRUE(CProgramRun::Photograph(nWindow, szShot));
         CHalvicImage8 shot;
         ASSERT_TRUE(shot.LoadFile(std::wstring(szShot.begin(), szShot.end()).c_str()));
-        CHalvicImage8 part = Cut(shot, rc);
-        ASSERT_TRUE(part.m_pBits) << "the reported picture lies outside the window";
-        for (uint32_t n = 0; n < part.m_nTotalPixel; ++n)
-            part.m_pBits[n].a = 255;
+        CHalvicImage8 part;
+        ASSERT_TRUE(Cut(shot, rc, &part)) << "the reported picture lies outside the window";
         near = TestImages::ImagesNear(part, expected, SCREEN_TOLERANCE);
     }
     EXPECT_TRUE(near) << "the screen shows the composite where the window reported it; see " << szShot;
