@@ -68,6 +68,34 @@ TEST_F(EditViewRefresh, ViewShowsTheCompositeOfItsDocumentOnTheBackground)
     EXPECT_EQ(clrBack, pCanvas->GetPixel(rc.x + 10, rc.y + rc.height)) << "below it";
 }
 
+TEST_F(EditViewRefresh, TransparentPartsShowTheCheckerboard)
+{
+    // A cut-out: the left half of the photo transparent after an extraction.
+    CSEditView& view = MakeView(320, 240);
+    {
+        COVDoc& doc = m_pPage->GetDoc();
+        std::lock_guard<std::recursive_mutex> docLock(doc.m_csLock);
+        CHalvicImage16& bmp = doc.GetLayer(0)->m_Bmp;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 160; ++x)
+                bmp.GetBuffer(x, y)->a = 0;
+        doc.SetContentChangedFlag();
+    }
+    m_h.RenderFrame();
+    const std::unique_ptr<CHalvicImage8> pCanvas = CSpriteHarness::RenderNow(view);
+    ASSERT_TRUE(pCanvas);
+    CSpriteHarness::WritePng(*pCanvas, "edit-view-cutout");
+    const CHalvicImage8& composite = view.GetCompositePicture();
+    const CPixel8 pxLight = composite.GetPixel(0, 0);
+    const CPixel8 pxDark = composite.GetPixel(8, 0);
+    EXPECT_NE(pxLight, pxDark);
+    EXPECT_EQ(pxLight.r, pxLight.g);
+    EXPECT_GT(pxLight.r, pxDark.r) << "0xF0F0 squares are lighter than 0xA0A0 ones";
+    EXPECT_EQ(pxDark, composite.GetPixel(0, 8));
+    EXPECT_EQ(pxLight, composite.GetPixel(159, 239)) << "(19 + 29) is even";
+    EXPECT_EQ(pxLight, pCanvas->GetPixel(view.m_rectPicture.x, view.m_rectPicture.y));
+}
+
 TEST_F(EditViewRefresh, ChangedFlagGivesOneRefreshMessageAndOnePanelRefresh)
 {
     CSEditView& view = MakeView(300, 200);
