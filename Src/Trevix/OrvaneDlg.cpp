@@ -23,6 +23,7 @@
 #include "Lib/RenderWindow/Dialog/DialogStringInput.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Dialogs/AlgorithmDialog.h"
 #include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Dialogs/SStringDialog.h"
 #include "Src/Trevix/Edit/EditPage.h"
@@ -140,6 +141,8 @@ void COrvaneDlg::ReleaseResources()
     m_bReleased = true;
     SetDialogMessageBox(nullptr);
     SetDialogStringInput(nullptr);
+    if (CAlgorithmDialog::GetHost() == this)
+        CAlgorithmDialog::SetHost(nullptr);
     // Every registered thread ends before the sprites they draw or post to go.
     SetClosing(true);
     StopRegisteredThreads();
@@ -187,6 +190,8 @@ void COrvaneDlg::OnInitDialog()
     // the program's string input dialog.
     SetDialogMessageBox(&HalvicMessageBox);
     SetDialogStringInput(&GetStringFromUser);
+    // The filter dialogs and the progress box work on the current editor page's document.
+    CAlgorithmDialog::SetHost(this);
 
     if (!HasTempSpace())
     {
@@ -437,6 +442,23 @@ int COrvaneDlg::AskUser(const wxString& szText, int nIcon, int nButtons)
     if (nButtons != BUTTONS_OK && Question())
         return Question()(szText, ICON_QUESTION, nButtons);
     return AskThroughMessageBox(szText, nIcon, nButtons);
+}
+
+COVDoc* COrvaneDlg::GetCurEditingDoc()
+{
+    CSTabPage* pPage = m_MainTabFrame.GetCurPage();
+    return CSMainTabFrame::IsEditPage(pPage) ? &static_cast<CSEditPage*>(pPage)->GetDoc() : nullptr;
+}
+
+COVHistory* COrvaneDlg::GetCurHistory()
+{
+    CSTabPage* pPage = m_MainTabFrame.GetCurPage();
+    return CSMainTabFrame::IsEditPage(pPage) ? &static_cast<CSEditPage*>(pPage)->GetHistory() : nullptr;
+}
+
+wxRect COrvaneDlg::GetWorkArea()
+{
+    return m_MainTabFrame.m_rectInParent;
 }
 
 void COrvaneDlg::ResetTool()

@@ -24,6 +24,7 @@
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
+#include "Src/Dialogs/AlgorithmDialogHost.h"
 #include "Src/Trevix/Edit/EditPageHost.h"
 #include "Src/Trevix/MainTabFrame.h"
 #include "Src/Trevix/PageFactory.h"
@@ -31,7 +32,7 @@
 
 class CAlgorithmThread;
 
-class COrvaneDlg : public CRenderWindow, public IMainTabFrameHost, public IEditPageHost
+class COrvaneDlg : public CRenderWindow, public IMainTabFrameHost, public IEditPageHost, public IAlgorithmDialogHost
 {
 public:
     // The start-up timer: its id, its period and the tick that ends it.
@@ -85,6 +86,10 @@ public:
     // IEditPageHost. The questions are native boxes until the sprite message box exists.
     int GetStartMode() const override { return m_nStartMode; }
     int AskUser(const wxString& szText, int nIcon, int nButtons) override;
+    // The algorithm dialogs' host: the current editor page's document and undo store, the main tab frame's area.
+    COVDoc* GetCurEditingDoc() override;
+    COVHistory* GetCurHistory() override;
+    wxRect GetWorkArea() override;
     void ResetTool() override;
     void ShowPage(CSTabPage* pPage) override;
     // The hand-over file of the host plug-ins is not written yet: the user is told that it failed.

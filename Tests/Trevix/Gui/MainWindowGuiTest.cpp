@@ -23,6 +23,7 @@
 #include "Lib/RenderWindow/Dialog/DialogStringInput.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Dialogs/AlgorithmDialog.h"
 #include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Dialogs/SStringDialog.h"
 #include "Src/Trevix/Launcher.h"
@@ -286,6 +287,10 @@ TEST_F(MainWindowGui, QuestionsOfThePagesAreAskedInTheProgramsMessageBox)
     // The dialogs' message box and a slider's string input are the program's own.
     EXPECT_EQ(&HalvicMessageBox, SetDialogMessageBox(&HalvicMessageBox));
     EXPECT_EQ(&GetStringFromUser, SetDialogStringInput(&GetStringFromUser));
+    // The algorithm dialogs' host is the window; the album page holds no document.
+    EXPECT_EQ(static_cast<IAlgorithmDialogHost*>(pWindow), CAlgorithmDialog::GetHost());
+    EXPECT_EQ(nullptr, pWindow->GetCurEditingDoc());
+    EXPECT_EQ(nullptr, pWindow->GetCurHistory());
     struct
     {
         int nButtons;
