@@ -169,8 +169,12 @@ TEST_F(EditViewScreen, RenderThreadKeepsDrawingWhileTheDocumentChanges)
     EXPECT_EQ(last8.m_pBits[0], px);
     EXPECT_FALSE(pWindow->WriteScreen("edit-view-changes").empty());
 
+    // The page leaves the window and is freed while the window lives: its view's menus belong to the window.
+    pWindow->RemoveMe(pPage.get());
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow->IsTopSprite(pPage.get()); }));
+    pPage->Free(true);
+    pPage.reset();
     pWindow->Close(true);
     EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow; }));
-    pPage->Free(true);
 }
 } // namespace
