@@ -1,7 +1,9 @@
 // Golden-file comparison shared by the tests.
 #include "Tests/Common/Golden.h"
 
+#include "Lib/ImageCore/HalvicImage.h"
 #include "Tests/Common/TestEnv.h"
+#include "Tests/Common/TestImages.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,11 @@ namespace Golden
 {
 namespace
 {
+std::wstring Wide(const std::string& sz)
+{
+    return std::wstring(sz.begin(), sz.end());
+}
+
 void WriteBytes(const std::string& szPath, const std::vector<uint8_t>& rgBytes)
 {
     std::filesystem::create_directories(std::filesystem::path(szPath).parent_path());
@@ -54,5 +61,30 @@ bool IsUpdating()
     return ::testing::AssertionFailure() << szGolden << " (" << rgGolden.size() << " bytes) differs from the output ("
                                          << rgActual.size() << " bytes) first at byte " << i << "; actual written to "
                                          << szActual;
+}
+
+::testing::AssertionResult MatchesPng(const std::string& szRelative, const CHalvicImage8& picture, int nTolerance)
+{
+    const std::string szGolden = DataPath(szRelative);
+    if (IsUpdating())
+    {
+        std::filesystem::create_directories(std::filesystem::path(szGolden).parent_path());
+        if (!picture.SaveToFile(Wide(szGolden).c_str(), true))
+            return ::testing::AssertionFailure() << "cannot write " << szGolden;
+    }
+    CHalvicImage8 golden;
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (!golden.LoadFile(Wide(szGolden).c_str()))
+        result = ::testing::AssertionFailure() << "no golden " << szGolden;
+    else
+    {
+        result = TestImages::ImagesNear(golden, picture, nTolerance);
+        if (result)
+            return result;
+    }
+    const std::string szActual = TestEnv::BuildDir() + "/golden-actual/" + szRelative;
+    std::filesystem::create_directories(std::filesystem::path(szActual).parent_path());
+    picture.SaveToFile(Wide(szActual).c_str(), true);
+    return result << "; actual written to " << szActual;
 }
 } // namespace Golden

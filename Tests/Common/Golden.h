@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class CHalvicImage8;
+
 namespace Golden
 {
 // Tests/Data/<szRelative> in the source tree.
@@ -19,4 +21,8 @@ std::vector<uint8_t> ReadBytes(const std::string& szPath);
 bool IsUpdating();
 // Compares rgActual with Tests/Data/<szRelative> (rewriting it first when updating).
 ::testing::AssertionResult MatchesBytes(const std::string& szRelative, const std::vector<uint8_t>& rgActual);
+// Compares a picture with the PNG Tests/Data/<szRelative>: no component (alpha included) may differ by more than
+// nTolerance. The PNG is never created silently: TREVIX_UPDATE_GOLDEN=1 writes it, a mismatch writes the actual
+// picture to <build>/golden-actual/<szRelative> and names the largest difference.
+::testing::AssertionResult MatchesPng(const std::string& szRelative, const CHalvicImage8& picture, int nTolerance);
 } // namespace Golden

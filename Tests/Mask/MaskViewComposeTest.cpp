@@ -7,14 +7,12 @@
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestChannels.h"
-#include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -22,39 +20,6 @@
 
 namespace
 {
-std::wstring Wide(const std::string& sz)
-{
-    return std::wstring(sz.begin(), sz.end());
-}
-
-// The picture against a golden PNG in Tests/Data, pixel for pixel (alpha included); the PNG is never created
-// silently: TREVIX_UPDATE_GOLDEN=1 writes it, a mismatch writes the actual picture into the build tree.
-::testing::AssertionResult MatchesGoldenPng(const std::string& szRelative, const CHalvicImage8& picture)
-{
-    const std::string szGolden = Golden::DataPath(szRelative);
-    if (Golden::IsUpdating())
-    {
-        std::filesystem::create_directories(std::filesystem::path(szGolden).parent_path());
-        if (!picture.SaveToFile(Wide(szGolden).c_str(), true))
-            return ::testing::AssertionFailure() << "cannot write " << szGolden;
-    }
-    CHalvicImage8 golden;
-    const bool bRead = golden.LoadFile(Wide(szGolden).c_str());
-    ::testing::AssertionResult result = ::testing::AssertionSuccess();
-    if (!bRead)
-        result = ::testing::AssertionFailure() << "no golden " << szGolden;
-    else
-    {
-        result = TestImages::ImagesNear(golden, picture, /*nTolerance=*/0);
-        if (result)
-            return result;
-    }
-    const std::string szActual = TestEnv::BuildDir() + "/golden-actual/" + szRelative;
-    std::filesystem::create_directories(std::filesystem::path(szActual).parent_path());
-    picture.SaveToFile(Wide(szActual).c_str(), true);
-    return result << "; actual written to " << szActual;
-}
-
 // A 16-bit working image whose pixels come from 8-bit sRGB values, so expectations are written in 8 bits (the
 // conversion there and back is exact, checked by EightBitValuesSurviveTheWorkingImage).
 std::unique_ptr<CHalvicImage16> From8(uint32_t nWidth, uint32_t nHeight,
@@ -163,7 +128,7 @@ TEST(MaskViewComposeTest, GoldenPicturesAtEachRatio)
         ASSERT_TRUE(comp.UpdateView(WholeImage(img.get(), c.dRatio, MV_SM_NORMAL)));
         ASSERT_EQ(comp.GetPicture().m_nWidth, static_cast<uint32_t>(c.nWidth));
         ASSERT_EQ(comp.GetPicture().m_nHeight, static_cast<uint32_t>(c.nHeight));
-        EXPECT_TRUE(MatchesGoldenPng(c.pszFile, comp.GetPicture()));
+        EXPECT_TRUE(Golden::MatchesPng(c.pszFile, comp.GetPicture(), /*nTolerance=*/0));
     }
 }
 
@@ -627,7 +592,7 @@ TEST(MaskViewComposeTest, GoldenTrimapTintsAndMarks)
     in.bShowTrimap = in.bShowMarks = in.bShowSegmentBorders = true;
     CMaskViewCompositor comp;
     ASSERT_TRUE(comp.UpdateView(in));
-    EXPECT_TRUE(MatchesGoldenPng("Mask/MaskViewTrimap.png", comp.GetPicture()));
+    EXPECT_TRUE(Golden::MatchesPng("Mask/MaskViewTrimap.png", comp.GetPicture(), /*nTolerance=*/0));
 }
 
 // ---- Outline map ----------------------------------------------------------------------------------------------

@@ -825,6 +825,9 @@ bool CRenderCore::OnSetCursor()
 void CRenderCore::OnActivate(bool bActive)
 {
     m_bActivated = bActive;
+    // The key-ups of keys released elsewhere never arrive.
+    if (!bActive)
+        m_rgHeldKeys.clear();
     ResetUpdate();
     if (bActive)
         SetWindowFocus();
@@ -1021,6 +1024,8 @@ void CRenderCore::OnKeyDown(wxKeyEvent& evt)
 {
     const uint32_t t = Now();
     const int k = evt.GetKeyCode();
+    if (std::find(m_rgHeldKeys.begin(), m_rgHeldKeys.end(), k) == m_rgHeldKeys.end())
+        m_rgHeldKeys.push_back(k);
     if (m_bHaveLastKey && k == m_nLastChar && static_cast<uint32_t>(t - m_nLastKeyDown) < KEY_REPEAT_FILTER_MS)
     {
         evt.Skip(true);
@@ -1044,10 +1049,16 @@ void CRenderCore::OnKeyDown(wxKeyEvent& evt)
 
 void CRenderCore::OnKeyUp(wxKeyEvent& evt)
 {
+    m_rgHeldKeys.erase(std::remove(m_rgHeldKeys.begin(), m_rgHeldKeys.end(), evt.GetKeyCode()), m_rgHeldKeys.end());
     CheckHotkey(evt, false);
     if (FocusTakesKeys())
         m_pFocus->OnKeyUp(evt);
     evt.Skip(true);
+}
+
+bool CRenderCore::IsKeyHeld(int nKeyCode) const
+{
+    return std::find(m_rgHeldKeys.begin(), m_rgHeldKeys.end(), nKeyCode) != m_rgHeldKeys.end();
 }
 
 // ==================================================================== popups and drop

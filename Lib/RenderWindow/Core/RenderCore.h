@@ -233,6 +233,9 @@ public:
     void OnChar(wxKeyEvent& evt);
     void OnKeyDown(wxKeyEvent& evt);
     void OnKeyUp(wxKeyEvent& evt);
+    // Whether a key is held now (a view pans while the space bar is held). The window asks the window library; the
+    // base answers from the key events it was given (down until up, all released when the window is deactivated).
+    virtual bool IsKeyHeld(int nKeyCode) const;
 
     // ---------------------------------------------------------------- popups and drop
     void Popup(CPopupSprite* pPopup);
@@ -359,6 +362,7 @@ private:
     FOCUS_MARK m_focusMark;
     CHotkeyTable m_hotkeys;
     uint32_t m_nLastKeyDown = 0;
+    std::vector<int> m_rgHeldKeys; // key codes down and not yet up, in the base's own key state
     int m_nLastChar = 0;
     bool m_bHaveLastKey = false;
 

@@ -53,6 +53,11 @@ bool CHalvicResource::Create()
 {
     if (!m_loader)
         return true;
-    m_hHandCursor = m_loader(HAND_XPM, HAND_HOT_X, HAND_HOT_Y);
+    m_hHandCursor = LoadCursor(HAND_XPM, HAND_HOT_X, HAND_HOT_Y);
     return m_hHandCursor.IsOk();
+}
+
+wxCursor CHalvicResource::LoadCursor(const char* const* rgszXpm, int nHotX, int nHotY) const
+{
+    return m_loader ? m_loader(rgszXpm, nHotX, nHotY) : wxCursor();
 }

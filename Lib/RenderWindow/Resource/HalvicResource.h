@@ -23,6 +23,8 @@ public:
     // Loads the hand cursor through the loader; false when the cursor it gives is not valid. Without a loader (no
     // window yet, headless use) there is nothing to build and the step succeeds with an empty cursor.
     bool Create();
+    // A cursor from a picture and its hot spot through the loader; an empty cursor without a loader.
+    wxCursor LoadCursor(const char* const* rgszXpm, int nHotX, int nHotY) const;
 
     // The open-hand picture: white with a black outline on transparent, 3 colours.
     static const char* const* HandCursorXpm();

@@ -498,6 +498,11 @@ void CRenderWindow::SetCustomCursor(const wxCursor& cursor)
     SetCursor(cursor);
 }
 
+bool CRenderWindow::IsKeyHeld(int nKeyCode) const
+{
+    return wxGetKeyState(static_cast<wxKeyCode>(nKeyCode));
+}
+
 void CRenderWindow::RaiseHelp()
 {
     CRenderCore::RaiseHelp();

@@ -144,6 +144,8 @@ protected:
     void ReleaseSystemMouse() override;
     void SetStandardCursor(wxStockCursor nCursor) override;
     void SetCustomCursor(const wxCursor& cursor) override;
+    // The window library's key state, read from the X server.
+    bool IsKeyHeld(int nKeyCode) const override;
     void RaiseHelp() override;
     void SetWindowFocus() override;
 

@@ -1,0 +1,196 @@
+// The mask tools' common state, the services the view gives them and the one line they draw with.
+#include "Src/Mask/MaskTool.h"
+
+#include <cstdlib>
+
+#include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/RenderWindow/Controls/Button.h"
+#include "Lib/RenderWindow/Controls/PanelSprite.h"
+#include "Lib/RenderWindow/Resource/BasicImageResource.h"
+#include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Mask/MaskView.h"
+
+namespace
+{
+// A tool's line: one pixel wide (tenths of a pixel), solid, opaque.
+constexpr int LINE_WIDTH_TENTHS = 10;
+constexpr int SOLID = 0;
+constexpr int OPAQUE = 255;
+const CPixel8 LINE_LIGHT(255, 255, 255, 255);
+const CPixel8 LINE_DARK(0, 0, 0, 255);
+} // namespace
+
+CMaskTool::CMaskTool() = default;
+
+void CMaskTool::OnRender(CHalvicImage8* /*pCanvas*/, unsigned int /*now*/)
+{
+}
+
+bool CMaskTool::OnButtonDown(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    return false;
+}
+
+bool CMaskTool::OnButtonUp(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    return false;
+}
+
+bool CMaskTool::OnDbClick(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    return false;
+}
+
+bool CMaskTool::OnMouseMove(wxMouseEvent& /*evt*/, bool /*bButtonDown*/, wxPoint /*ptLast*/, wxPoint /*pt*/)
+{
+    return false;
+}
+
+bool CMaskTool::OnKeyStateChanged(wxKeyEvent& /*evt*/)
+{
+    return false;
+}
+
+bool CMaskTool::OnChar(unsigned short /*nCode*/)
+{
+    return false;
+}
+
+bool CMaskTool::OnEnterTool()
+{
+    return true;
+}
+
+void CMaskTool::ProcessMessage(wxSharedPtr<SPRITE_MES> /*pMes*/)
+{
+}
+
+bool CMaskTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
+{
+    m_nID = nID;
+    m_pIcon = pIcon;
+    sscpy(m_szName, NAME_CHARS, pszName);
+    return true;
+}
+
+void CMaskTool::OnLeaveTool()
+{
+}
+
+void CMaskTool::OnLossCapture()
+{
+}
+
+int CMaskTool::GetToolType()
+{
+    return 0;
+}
+
+// ==================================================================== services
+
+void CMaskTool::SetRedrawFlag()
+{
+    if (m_pView)
+        m_pView->GetOverlay().SetRedrawFlag();
+}
+
+void CMaskTool::SetMouseCapture()
+{
+    m_bCapture = true;
+    if (m_pView)
+        m_pView->SetMouseCapture();
+}
+
+void CMaskTool::ReleaseMouseCapture()
+{
+    m_bCapture = false;
+    if (m_pView)
+        m_pView->ReleaseMouseCapture();
+}
+
+wxPoint CMaskTool::ScreenToLogic(wxPoint pt) const
+{
+    if (!m_pView)
+        return pt;
+    const wxRect rcShow = m_pView->GetRectShow();
+    return m_pView->ClientToSrc(wxPoint(pt.x + rcShow.x, pt.y + rcShow.y), /*bClamp=*/false);
+}
+
+wxPoint CMaskTool::LogicToScreen(wxPoint pt) const
+{
+    if (!m_pView)
+        return pt;
+    const wxRect rcShow = m_pView->GetRectShow();
+    const wxPoint ptView = m_pView->SrcToClient(pt);
+    return wxPoint(ptView.x - rcShow.x, ptView.y - rcShow.y);
+}
+
+void CMaskTool::SetCursor(int nType)
+{
+    ToolSetCursor(m_pView ? m_pView->GetTopWnd() : nullptr, nType);
+}
+
+void CMaskTool::CheckTool(bool bChecked)
+{
+    if (!m_pToolControl)
+        return;
+    if (m_nControlKind == CONTROL_PANEL)
+    {
+        static_cast<CPanelSprite*>(m_pToolControl)->CheckItem(m_nID, bChecked);
+    }
+    else if (m_nControlKind == CONTROL_BUTTON)
+    {
+        CSButton* pButton = static_cast<CSButton*>(m_pToolControl);
+        pButton->Check(bChecked);
+        if (!bChecked)
+            pButton->OnLossMouseCapture(); // drops the pressed look
+    }
+}
+
+void CMaskTool::DrawContrastLine(CHalvicImage8* pCanvas, const wxPoint* rgPoints, size_t nPoints, bool bClosed)
+{
+    if (!pCanvas || !pCanvas->m_pBits || !rgPoints || nPoints < 2)
+        return;
+    // A pen of its own: the shared resource object's pen may be moving on the main thread meanwhile.
+    CBasicImageResource pen;
+    const size_t nSegments = bClosed ? nPoints : nPoints - 1;
+    // Every dark segment first, then every light one, so no dark line covers the light one at a corner.
+    for (const bool bDark : {true, false})
+        for (size_t i = 0; i < nSegments; ++i)
+        {
+            const wxPoint a = rgPoints[i];
+            const wxPoint b = rgPoints[(i + 1) % nPoints];
+            // The dark line lies beside the light one, across the segment's main direction.
+            const bool bMostlyHorizontal = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
+            const wxPoint d = !bDark ? wxPoint(0, 0) : bMostlyHorizontal ? wxPoint(0, 1) : wxPoint(1, 0);
+            pen.MoveTo(a + d);
+            pen.LineTo(pCanvas, b + d, bDark ? LINE_DARK : LINE_LIGHT, LINE_WIDTH_TENTHS, SOLID, OPAQUE);
+        }
+}
+
+// ==================================================================== CMaskSelectTool
+
+bool CMaskSelectTool::OnEnterTool()
+{
+    m_bSelecting = false;
+    return true;
+}
+
+void CMaskSelectTool::OnLeaveTool()
+{
+    if (m_bSelecting)
+        EndSelection();
+}
+
+void CMaskSelectTool::EndSelection()
+{
+    m_bSelecting = false;
+    ReleaseMouseCapture();
+}
+
+void CMaskSelectTool::BeginSelection()
+{
+    m_bSelecting = true;
+    m_chSelection.Free();
+    SetMouseCapture();
+}
