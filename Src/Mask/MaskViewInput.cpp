@@ -55,8 +55,10 @@ void CMaskView::OnLButtonDown(wxPoint pt, wxMouseEvent& evt)
         if (m_pTool->OnButtonDown(true, m_ptLast, evt))
             return;
     }
-    // A press no tool took drags the image, when there is more of it than the view shows.
-    if (!GetSpriteUnderCursor(pt) && m_pDoc && m_rectPicture.Contains(pt) && CanDrag() && !m_bButtonDown)
+    // A press no tool took drags the image, when there is more of it than the view shows. Not while a tool holds the
+    // mouse (a busy run keeps its events from it): the pan's release would take the capture the tool relies on.
+    const bool bToolHolds = m_pTool && m_pTool->IsMouseCapture();
+    if (!GetSpriteUnderCursor(pt) && m_pDoc && m_rectPicture.Contains(pt) && CanDrag() && !m_bButtonDown && !bToolHolds)
     {
         SetMouseCapture();
         m_bButtonDown = true;
@@ -177,9 +179,10 @@ bool CMaskView::OnSetCursor(wxPoint pt)
 
 void CMaskView::OnLossMouseCapture()
 {
-    if (m_pTool)
+    // The window calls this for every release, the view's own ones included (a pan's end, a tool letting go, which
+    // clears the tool's flag first): only a tool that still held the mouse has lost it.
+    if (m_pTool && m_pTool->m_bCapture)
     {
-        // The tool no longer holds the mouse, whatever its own handler does.
         m_pTool->m_bCapture = false;
         m_pTool->OnLossCapture();
     }

@@ -1,5 +1,5 @@
 // The window library's base (string conversions, configuration files, standard paths) started once for the shell
-// tests that run without a display. The GUI tests start the whole library in their own main instead.
+// and mask view tests that run without a display. The GUI tests start the whole library in their own main instead.
 #include <gtest/gtest.h>
 
 #include <wx/init.h>
