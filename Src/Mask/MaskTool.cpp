@@ -1,7 +1,6 @@
 // The mask tools' common state, the services the view gives them and the one line they draw with.
 #include "Src/Mask/MaskTool.h"
 
-#include <cstdlib>
 
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Controls/Button.h"
@@ -12,8 +11,13 @@
 
 namespace
 {
-// A tool's line: one pixel wide (tenths of a pixel), solid, opaque.
+// A tool's line: one pixel wide (tenths of a pixel), solid, opaque: a white line with a black rim, the same line
+// shifted to the eight neighbouring pixels. The lines are anti-aliased over half a pixel, so a rim one pixel to the
+// side only would be half hidden under the white's soft edge along diagonals; the diagonal shifts keep a solid dark
+// pixel beside the white in every direction.
 constexpr int LINE_WIDTH_TENTHS = 10;
+const wxPoint RIM_SHIFTS[] = {wxPoint(-1, -1), wxPoint(0, -1), wxPoint(1, -1), wxPoint(-1, 0),
+                              wxPoint(1, 0),   wxPoint(-1, 1), wxPoint(0, 1),  wxPoint(1, 1)};
 constexpr int SOLID = 0;
 constexpr int OPAQUE = 255;
 const CPixel8 LINE_LIGHT(255, 255, 255, 255);
@@ -154,18 +158,16 @@ void CMaskTool::DrawContrastLine(CHalvicImage8* pCanvas, const wxPoint* rgPoints
     // A pen of its own: the shared resource object's pen may be moving on the main thread meanwhile.
     CBasicImageResource pen;
     const size_t nSegments = bClosed ? nPoints : nPoints - 1;
-    // Every dark segment first, then every light one, so no dark line covers the light one at a corner.
-    for (const bool bDark : {true, false})
-        for (size_t i = 0; i < nSegments; ++i)
-        {
-            const wxPoint a = rgPoints[i];
-            const wxPoint b = rgPoints[(i + 1) % nPoints];
-            // The dark line lies beside the light one, across the segment's main direction.
-            const bool bMostlyHorizontal = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
-            const wxPoint d = !bDark ? wxPoint(0, 0) : bMostlyHorizontal ? wxPoint(0, 1) : wxPoint(1, 0);
-            pen.MoveTo(a + d);
-            pen.LineTo(pCanvas, b + d, bDark ? LINE_DARK : LINE_LIGHT, LINE_WIDTH_TENTHS, SOLID, OPAQUE);
-        }
+    const auto polyline = [&](wxPoint shift, CPixel8 colour) {
+        pen.MoveTo(rgPoints[0] + shift);
+        for (size_t i = 1; i <= nSegments; ++i)
+            pen.LineTo(pCanvas, rgPoints[i % nPoints] + shift, colour, LINE_WIDTH_TENTHS, SOLID, OPAQUE);
+    };
+    // The whole dark rim first, then the light line over its middle, so no dark segment covers a light one where
+    // two segments meet.
+    for (const wxPoint& shift : RIM_SHIFTS)
+        polyline(shift, LINE_DARK);
+    polyline(wxPoint(0, 0), LINE_LIGHT);
 }
 
 // ==================================================================== CMaskSelectTool

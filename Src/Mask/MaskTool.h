@@ -80,10 +80,10 @@ public:
     // Shows the tool as current or not on its control; unchecking a button also drops its pressed look.
     void CheckTool(bool bChecked);
     // The one way a mask tool draws a line on the overlay: the polyline through the points (display-area
-    // coordinates) as a white line one pixel wide with a black one beside it, one pixel below along mostly
-    // horizontal segments and one pixel right along mostly vertical ones. The overlay is blended normally over the
-    // photo (the compositor has no invert blend), so a white line alone would vanish on light photos and a black one
-    // on dark photos; side by side one of the two always shows. bClosed joins the last point to the first.
+    // coordinates) as a white line one pixel wide with a black line beside it on either side. The overlay is blended
+    // normally over the photo (the compositor has no invert blend), so a white line alone would vanish on light
+    // photos and a black one on dark photos; side by side one of the two always shows. bClosed joins the last point
+    // to the first.
     static void DrawContrastLine(CHalvicImage8* pCanvas, const wxPoint* rgPoints, size_t nPoints, bool bClosed);
 
     // ---------------------------------------------------------------- state
