@@ -4,10 +4,19 @@
 // resize to the same output size (INTER_AREA when zoomed out, INTER_NEAREST otherwise) plus an alpha blend over a
 // checkerboard, which is the bare sampling and blending without conversion to sRGB, tints or outlines. Also timed:
 // the first composition (which scans the photo for transparency) and the recomposition of a stroke-sized box.
+// Then a whole frame of the view sprite at best fit, as a change of the document or the zoom brings it: the
+// composition, the tool's line on the overlay and the window's blit of both into its 1920 x 1080 canvas; the goal is
+// under 50 ms. No peer draws such a frame.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Core/BlendTables.h"
+#include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/MaskTool.h"
+#include "Src/Mask/MaskView.h"
 #include "Src/Mask/MaskViewCompositor.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
+
+#include <wx/init.h>
 
 #ifdef TREVIX_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -31,6 +43,9 @@ constexpr int VIEW_WIDTH = 1920;
 constexpr int VIEW_HEIGHT = 1080;
 constexpr int REPEATS = 5;
 constexpr double GOAL_MS = 30.0;
+constexpr double FRAME_GOAL_MS = 50.0;
+// The render thread's rhythm: the frame clock moves on by this much a frame.
+constexpr uint32_t FRAME_MS = 50;
 
 struct PHOTO
 {
@@ -185,10 +200,134 @@ void BenchZoom(const PHOTO& photo, const char* pszZoom, double dRatio)
     std::printf("%-40s ours %9.2f ms  (200 x 200 source pixels changed)\n",
                 (std::string("MaskView ") + pszZoom + " stroke box").c_str(), dStroke);
 }
+
+// The in/out page as the view sees it: every layer shown but the animated outlines.
+class CBenchPage : public IMaskViewPage
+{
+public:
+    explicit CBenchPage(const CChannel16* pSegments) { m_switches.pSegments = pSegments; }
+    bool GetInOutSwitches(MASK_VIEW_SWITCHES* pSwitches) override
+    {
+        *pSwitches = m_switches;
+        return true;
+    }
+    bool IsRunBusy() override { return false; }
+
+    MASK_VIEW_SWITCHES m_switches;
+};
+
+// An outline in progress across the view, as the outline tools draw it.
+class CBenchTool : public CMaskTool
+{
+public:
+    void OnRender(CHalvicImage8* pCanvas, unsigned int) override
+    {
+        DrawContrastLine(pCanvas, m_rgPoints.data(), m_rgPoints.size(), /*bClosed=*/false);
+    }
+    std::vector<wxPoint> m_rgPoints;
+};
+
+// A headless window of 1920 x 1080 with the mask view filling it, on a document of the photo.
+class CViewFrameRig
+{
+public:
+    explicit CViewFrameRig(const PHOTO& photo) : m_page(&photo.segments)
+    {
+        m_core.OnActivate(true);
+        m_core.SetClientSize(VIEW_WIDTH, VIEW_HEIGHT);
+        if (!m_doc.Create(&photo.original) || !m_doc.m_imgWork.DuplicateFrom(&photo.work) ||
+            !m_doc.PrepareMask(MASK_INOUT_CHANNELS))
+            Fail("the document could not be made");
+        const CChannel8* rgPlanes[] = {&photo.inside, &photo.outer, &photo.marks};
+        for (int i = 0; i < MASK_INOUT_CHANNELS; ++i)
+        {
+            auto pPlane = std::make_shared<CChannel8>();
+            if (!pPlane->DuplicateFrom(rgPlanes[i]))
+                Fail("the document could not be made");
+            m_doc.m_rgpChannels[size_t(i)] = pPlane;
+        }
+        m_page.m_switches.bShowTrimap = m_page.m_switches.bShowMarks = m_page.m_switches.bShowSegmentBorders = true;
+        m_view.SetInterface(&m_doc, nullptr);
+        m_view.SetPageSeam(&m_page);
+        if (!m_view.Create(nullptr, &m_core, 3, wxRect(0, 0, VIEW_WIDTH, VIEW_HEIGHT), 1))
+            Fail("the view could not be created (resources beside the benchmark?)");
+        m_core.AddTopSprite(&m_view);
+        m_core.SortChildByZOrder();
+        m_view.MoveSprite(0, 0, VIEW_WIDTH, VIEW_HEIGHT);
+        m_view.FindBestFit();
+        m_tool.m_pView = &m_view;
+        m_tool.m_pDoc = &m_doc;
+        m_view.SelectTool(&m_tool);
+        // A zigzag of long slanted segments across the whole view: the costliest outline there is.
+        for (int i = 0; i <= 40; ++i)
+            m_tool.m_rgPoints.push_back(wxPoint(40 + i * 45, 100 + (i % 2) * 800));
+        m_core.RenderOneTime(m_nNow);
+        m_core.DeliverPendingMessages();
+    }
+    ~CViewFrameRig() { m_view.SelectTool(nullptr); }
+
+    // One frame: the view composes again (a document change or a new zoom ends here), the tool asks for its
+    // overlay, and the window renders and composes.
+    void Frame()
+    {
+        m_view.UpdateView();
+        m_tool.SetRedrawFlag();
+        m_core.RenderOneTime(m_nNow += FRAME_MS);
+        m_core.DeliverPendingMessages();
+    }
+    // The window's canvas shows the picture at the image rectangle's centre.
+    bool ShowsPicture()
+    {
+        CHalvicImage8 front;
+        if (!m_core.CopyFront(&front) || !m_view.GetDisplayImage().m_pBits)
+            return false;
+        const wxRect& rc = m_view.m_rectPicture;
+        const CPixel8 shown = front.GetPixel(rc.x + rc.width / 2, rc.y + rc.height / 2 + 7);
+        const CPixel8 picture = m_view.GetDisplayImage().GetPixel(rc.width / 2, rc.height / 2 + 7);
+        return shown.r == picture.r && shown.g == picture.g && shown.b == picture.b;
+    }
+
+private:
+    [[noreturn]] static void Fail(const char* psz)
+    {
+        std::printf("%s\n", psz);
+        std::exit(1);
+    }
+
+    CRenderCore m_core;
+    CMaskDoc m_doc;
+    CBenchPage m_page;
+    CBenchTool m_tool;
+    CMaskView m_view;
+    uint32_t m_nNow = 1;
+};
+
+void BenchViewFrame(const PHOTO& photo)
+{
+    CViewFrameRig rig(photo);
+    rig.Frame();
+    if (!rig.ShowsPicture())
+    {
+        std::printf("the view frame does not show the composed picture\n");
+        std::exit(1);
+    }
+    const double dFrame = BenchReport::TimeMs([&] { rig.Frame(); }, REPEATS);
+    const char* pszLabel = "MaskView sprite frame best fit 1920x1080/24MP";
+    BenchReport::PrintPair(pszLabel, dFrame, -1, "peer (none draws a view frame)");
+    std::printf("%s: %s the %.0f ms goal\n", pszLabel, dFrame < FRAME_GOAL_MS ? "within" : "ABOVE", FRAME_GOAL_MS);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The view reads its settings (the window library's base) and draws with the interface resources.
+    wxInitializer wx;
+    if (!wx.IsOk() || !g_App.Init(nullptr))
+    {
+        std::printf("resources beside the benchmark did not load\n");
+        return 1;
+    }
+    PrepareBlendingTable();
     return BenchMain::RunOnHelperPool(argc, argv, [] {
         auto photo = MakePhoto();
         if (!photo)
@@ -197,6 +336,7 @@ int main(int argc, char** argv)
         BenchZoom(*photo, "best fit", dBestFit);
         BenchZoom(*photo, "1:1", 1.0);
         BenchZoom(*photo, "2:1", 2.0);
+        BenchViewFrame(*photo);
         std::printf("peak memory %.0f MB\n", BenchReport::PeakMemoryBytes() / 1048576.0);
         return 0;
     });

@@ -1,6 +1,9 @@
 // The mask tools' common state, the services the view gives them and the one line they draw with.
 #include "Src/Mask/MaskTool.h"
 
+#include <array>
+#include <cstdlib>
+
 
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Controls/Button.h"
@@ -12,12 +15,25 @@
 namespace
 {
 // A tool's line: one pixel wide (tenths of a pixel), solid, opaque: a white line with a black rim, the same line
-// shifted to the eight neighbouring pixels. The lines are anti-aliased over half a pixel, so a rim one pixel to the
-// side only would be half hidden under the white's soft edge along diagonals; the diagonal shifts keep a solid dark
-// pixel beside the white in every direction.
+// shifted one pixel to either side.
 constexpr int LINE_WIDTH_TENTHS = 10;
-const wxPoint RIM_SHIFTS[] = {wxPoint(-1, -1), wxPoint(0, -1), wxPoint(1, -1), wxPoint(-1, 0),
-                              wxPoint(1, 0),   wxPoint(-1, 1), wxPoint(0, 1),  wxPoint(1, 1)};
+
+// The two shifts of a segment's rim, across its direction. The lines are anti-aliased over half a pixel, so along a
+// slanted segment a rim shifted straight down would lie half under the white's soft edge: segments steeper than
+// 1 in 2 and flatter than 2 in 1 take the diagonal shifts across them, which lie a whole pixel and a half away.
+std::array<wxPoint, 2> RimShifts(wxPoint d)
+{
+    const int ax = std::abs(d.x);
+    const int ay = std::abs(d.y);
+    if (ax >= 2 * ay)
+        return {wxPoint(0, -1), wxPoint(0, 1)};
+    if (ay >= 2 * ax)
+        return {wxPoint(-1, 0), wxPoint(1, 0)};
+    // Down-right and up-left segments take the anti-diagonal; the others the diagonal.
+    if ((d.x > 0) == (d.y > 0))
+        return {wxPoint(1, -1), wxPoint(-1, 1)};
+    return {wxPoint(1, 1), wxPoint(-1, -1)};
+}
 constexpr int SOLID = 0;
 constexpr int OPAQUE = 255;
 const CPixel8 LINE_LIGHT(255, 255, 255, 255);
@@ -158,16 +174,21 @@ void CMaskTool::DrawContrastLine(CHalvicImage8* pCanvas, const wxPoint* rgPoints
     // A pen of its own: the shared resource object's pen may be moving on the main thread meanwhile.
     CBasicImageResource pen;
     const size_t nSegments = bClosed ? nPoints : nPoints - 1;
-    const auto polyline = [&](wxPoint shift, CPixel8 colour) {
-        pen.MoveTo(rgPoints[0] + shift);
-        for (size_t i = 1; i <= nSegments; ++i)
-            pen.LineTo(pCanvas, rgPoints[i % nPoints] + shift, colour, LINE_WIDTH_TENTHS, SOLID, OPAQUE);
-    };
     // The whole dark rim first, then the light line over its middle, so no dark segment covers a light one where
     // two segments meet.
-    for (const wxPoint& shift : RIM_SHIFTS)
-        polyline(shift, LINE_DARK);
-    polyline(wxPoint(0, 0), LINE_LIGHT);
+    for (size_t i = 0; i < nSegments; ++i)
+    {
+        const wxPoint a = rgPoints[i];
+        const wxPoint b = rgPoints[(i + 1) % nPoints];
+        for (const wxPoint& shift : RimShifts(b - a))
+        {
+            pen.MoveTo(a + shift);
+            pen.LineTo(pCanvas, b + shift, LINE_DARK, LINE_WIDTH_TENTHS, SOLID, OPAQUE);
+        }
+    }
+    pen.MoveTo(rgPoints[0]);
+    for (size_t i = 1; i <= nSegments; ++i)
+        pen.LineTo(pCanvas, rgPoints[i % nPoints], LINE_LIGHT, LINE_WIDTH_TENTHS, SOLID, OPAQUE);
 }
 
 // ==================================================================== CMaskSelectTool

@@ -203,6 +203,8 @@ TEST(MaskToolLine, StaysVisibleOnWhiteBlackAndGreyPhotos)
         {"horizontal", {wxPoint(5, 20), wxPoint(58, 20)}, wxPoint(30, 20), wxPoint(0, 1)},
         {"vertical", {wxPoint(30, 4), wxPoint(30, 44)}, wxPoint(30, 24), wxPoint(1, 0)},
         {"diagonal", {wxPoint(4, 4), wxPoint(44, 44)}, wxPoint(24, 24), wxPoint(1, -1)},
+        {"rising diagonal", {wxPoint(4, 44), wxPoint(44, 4)}, wxPoint(24, 24), wxPoint(1, 1)},
+        {"steep", {wxPoint(20, 2), wxPoint(32, 46)}, wxPoint(26, 24), wxPoint(1, 0)},
         {"rubber band", {wxPoint(10, 10), wxPoint(50, 14), wxPoint(46, 40)}, wxPoint(48, 27), wxPoint(1, 0)},
     };
     for (const uint8_t nPhoto : {uint8_t(255), uint8_t(0), uint8_t(128)})

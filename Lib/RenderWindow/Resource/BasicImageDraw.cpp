@@ -132,9 +132,21 @@ void CBasicImageResource::LineTo(CHalvicImage8* pImage, wxPoint pt, CPixel8 colo
     const int nFromY = std::max(nMinY - nPad, 0);
     const int nToY = std::min(nMaxY + nPad, static_cast<int>(pImage->m_nHeight) - 1);
     const CPixel8 dashColor(0, 0, 0, 255);
+    // Only the pixels of a row near the line are examined (one more each side than the distance test can take), so
+    // a long slanted line costs its length, not its bounding box.
+    const double dReach = (dHalfWidth + 0.5) * dLength;
     for (int y = nFromY; y <= nToY; ++y)
     {
-        for (int x = nFromX; x <= nToX; ++x)
+        int nRowFrom = nFromX;
+        int nRowTo = nToX;
+        if (A != 0)
+        {
+            const double xc = -(B * y + C) / A;
+            const double dHalf = dReach / std::fabs(A);
+            nRowFrom = std::max(nFromX, static_cast<int>(std::floor(xc - dHalf)) - 1);
+            nRowTo = std::min(nToX, static_cast<int>(std::ceil(xc + dHalf)) + 1);
+        }
+        for (int x = nRowFrom; x <= nRowTo; ++x)
         {
             const double d = std::fabs(A * x + B * y + C) / dLength;
             if (d > dHalfWidth + 0.5)
