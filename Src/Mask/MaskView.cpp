@@ -10,10 +10,8 @@
 #include <thread>
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Lib/RenderWindow/View/PicView.h"
 #include "Src/Algorithm/Framework/SpriteServices.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskTool.h"
@@ -265,17 +263,7 @@ void CMaskView::UpdateView()
 
 void CMaskView::UpdateScrollBar()
 {
-    const wxRect r = m_rectSrcShow;
-    const bool bHorizontal = r.width < static_cast<int>(m_nSrcWidth);
-    const bool bVertical = r.height < static_cast<int>(m_nSrcHeight);
-    if (bHorizontal)
-        m_HScrollBar.UpdateScrollBar(r.x, 0, static_cast<int>(m_nSrcWidth), r.width);
-    if (bVertical)
-        m_VScrollBar.UpdateScrollBar(r.y, 0, static_cast<int>(m_nSrcHeight), r.height);
-    if (m_HScrollBar.IsVisible(false) != bHorizontal)
-        m_HScrollBar.ShowSprite(bHorizontal);
-    if (m_VScrollBar.IsVisible(false) != bVertical)
-        m_VScrollBar.ShowSprite(bVertical);
+    UpdateScrollBars(m_HScrollBar, m_VScrollBar);
 }
 
 void CMaskView::SetShowMode(int nMode)
@@ -323,40 +311,9 @@ void CMaskView::OnPanelItem(uint32_t nItem)
     }
 }
 
-void CMaskView::OnRatioMenu(uint32_t nCommand)
-{
-    if (nCommand == MENU_BEST_FIT)
-        FindBestFit();
-    else if (nCommand >= MENU_FIRST_PRESET && nCommand < MENU_FIRST_PRESET + CSPicView::RATIO_PRESET_COUNT)
-        SetRatio(CSPicView::RATIO_PRESETS[nCommand - MENU_FIRST_PRESET]);
-}
-
 void CMaskView::PopupRatioMenu()
 {
-    m_RatioMenu.Free(false);
-    m_RatioMenu.AddMenuItemI(L"F", MENU_BEST_FIT, Str("bestfit"), nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
-    m_RatioMenu.AddMenuItemI(nullptr, 0, nullptr, nullptr, nullptr, nullptr, MENU_ITEM_SEPARATOR);
-    for (int i = 0; i < CSPicView::RATIO_PRESET_COUNT; ++i)
-        m_RatioMenu.AddMenuItemI(nullptr, MENU_FIRST_PRESET + static_cast<uint32_t>(i),
-                                 CSPicView::RATIO_PRESET_TEXTS[i], nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
-    const wxPoint ptAnchor = ClientToTop(wxPoint(m_rectShow.x + m_rectShow.width, m_rectShow.y));
-    PopupMenu(m_pTopWnd, &m_RatioMenu, ptAnchor, /*bDown=*/true, /*bRight=*/false, this);
-}
-
-void CMaskView::OnScroll(CSScrollBar* pBar, uint32_t nMessage)
-{
-    const bool bHorizontal = pBar == &m_HScrollBar;
-    wxPoint topLeft = m_rectSrcShow.GetTopLeft();
-    int& nAlong = bHorizontal ? topLeft.x : topLeft.y;
-    // At ratios above ARROW_STEP an arrow step is less than one source pixel: it moves nothing.
-    const int nStep = static_cast<int>(ARROW_STEP / m_dRatio);
-    if (nMessage == MSG_SCROLL_UP)
-        nAlong -= nStep;
-    else if (nMessage == MSG_SCROLL_DOWN)
-        nAlong += nStep;
-    else
-        nAlong = pBar->GetPos();
-    CaculateRect(topLeft);
+    CZoomableView::PopupRatioMenu(m_RatioMenu, wxPoint(m_rectShow.x + m_rectShow.width, m_rectShow.y));
 }
 
 bool CMaskView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
@@ -378,11 +335,12 @@ bool CMaskView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         UpdateView();
     else if (nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_TopBar)
         OnPanelItem(static_cast<uint32_t>(pMes->wParam));
-    else if (nMessage == MSG_MENU_COMMAND)
-        OnRatioMenu(static_cast<uint32_t>(pMes->wParam));
+    else if (nMessage == MSG_MENU_COMMAND && pMes->pFrom == &m_RatioMenu)
+        OnRatioMenuCommand(static_cast<uint32_t>(pMes->wParam));
     else if ((nMessage == MSG_SCROLL_UP || nMessage == MSG_SCROLL_DOWN || nMessage == MSG_SCROLL_POSITION) &&
              (pMes->pFrom == &m_HScrollBar || pMes->pFrom == &m_VScrollBar))
-        OnScroll(static_cast<CSScrollBar*>(pMes->pFrom), nMessage);
+        CaculateRect(ScrolledTopLeft(*static_cast<CSScrollBar*>(pMes->pFrom), pMes->pFrom == &m_HScrollBar, nMessage,
+                                     ARROW_STEP));
     return CMessageSprite::ProcessMessage(pMes);
 }
 

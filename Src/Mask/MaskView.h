@@ -45,9 +45,6 @@ public:
     static constexpr uint32_t ITEM_BEST_FIT = 3;
     static constexpr uint32_t ITEM_REAL_SIZE = 4;
     static constexpr uint32_t ITEM_ZOOM_LABEL = 31;
-    // Ratio menu: best fit, then CSPicView::RATIO_PRESETS.
-    static constexpr uint32_t MENU_BEST_FIT = 1;
-    static constexpr uint32_t MENU_FIRST_PRESET = 2;
     // The view asks itself for a new composition with this message.
     static constexpr uint32_t MSG_UPDATE_VIEW = 10003;
     // Layout: the top bar's height, the room right of and below the display area for the scroll bars, and where a
@@ -63,7 +60,6 @@ public:
     // Scrolling for tools: a point this close to an edge of the display area moves the view by a sixth of the image
     // rectangle, then the main thread waits AUTO_SCROLL_PAUSE_MS, which paces repeated calls from mouse moves.
     static constexpr int AUTO_SCROLL_EDGE = 15;
-    static constexpr int AUTO_SCROLL_PARTS = 6;
     static constexpr int AUTO_SCROLL_PAUSE_MS = 100;
     // Key codes of the window library that reach a tool as key-state changes.
     static constexpr int KEY_SHIFT = 306;
@@ -165,8 +161,6 @@ public:
 private:
     bool CreatePanel();
     void OnPanelItem(uint32_t nItem);
-    void OnRatioMenu(uint32_t nCommand);
-    void OnScroll(CSScrollBar* pBar, uint32_t nMessage);
     // The source point under the centre of the image rectangle, clamped into the shown part.
     wxPoint ImageCentre() const;
     // What one composition reads, from the document, the page and the view's state.

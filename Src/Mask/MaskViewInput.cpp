@@ -267,40 +267,5 @@ bool CMaskView::SelectTool(CMaskTool* pTool)
 
 void CMaskView::TryMoveViewByOutsidePoint(wxPoint pt)
 {
-    if (!HasBitmap())
-        return;
-    const wxRect S = m_rectShow;
-    const wxRect R = m_rectSrcShow;
-    const int nSrcWidth = static_cast<int>(m_nSrcWidth);
-    const int nSrcHeight = static_cast<int>(m_nSrcHeight);
-    if (R.width >= nSrcWidth && R.height >= nSrcHeight)
-        return;
-    if (R.width < nSrcWidth)
-    {
-        const int nStep = static_cast<int>((m_rectPicture.width / AUTO_SCROLL_PARTS) / m_dRatio);
-        int dx = 0;
-        if (pt.x < S.x + AUTO_SCROLL_EDGE && R.x != 0)
-            dx = -nStep;
-        else if (pt.x > S.x + S.width - AUTO_SCROLL_EDGE && R.x + R.width < nSrcWidth)
-            dx = nStep;
-        if (dx != 0)
-        {
-            CaculateRect(wxPoint(m_rectSrcShow.x + dx, m_rectSrcShow.y));
-            m_fnPause(AUTO_SCROLL_PAUSE_MS);
-        }
-    }
-    if (R.height < nSrcHeight)
-    {
-        const int nStep = static_cast<int>((m_rectPicture.height / AUTO_SCROLL_PARTS) / m_dRatio);
-        int dy = 0;
-        if (pt.y < S.y + AUTO_SCROLL_EDGE && R.y != 0)
-            dy = -nStep;
-        else if (pt.y > S.y + S.height - AUTO_SCROLL_EDGE && R.y + R.height < nSrcHeight)
-            dy = nStep;
-        if (dy != 0)
-        {
-            CaculateRect(wxPoint(m_rectSrcShow.x, m_rectSrcShow.y + dy));
-            m_fnPause(AUTO_SCROLL_PAUSE_MS);
-        }
-    }
+    CZoomableView::TryMoveViewByOutsidePoint(pt, AUTO_SCROLL_EDGE, AUTO_SCROLL_PAUSE_MS, m_fnPause);
 }

@@ -157,7 +157,7 @@ TEST_F(MaskView, RatioMenuEntries)
     const CSMenu& menu = m_view.GetRatioMenu();
     ASSERT_EQ(11u, menu.GetItemCount());
     EXPECT_EQ(L"F", menu.GetItem(0).szKey);
-    EXPECT_EQ(CMaskView::MENU_BEST_FIT, menu.GetItem(0).nCommandID);
+    EXPECT_EQ(CMaskView::RATIO_MENU_BEST_FIT, menu.GetItem(0).nCommandID);
     EXPECT_EQ(std::wstring(Str("bestfit")), menu.GetItem(0).szLabel);
     EXPECT_TRUE(menu.GetItem(1).IsSeparator());
     struct
@@ -180,7 +180,7 @@ TEST_F(MaskView, RatioMenuEntries)
         EXPECT_EQ(e.dRatio, m_view.GetRatio());
     }
     ShowAt(5.0);
-    Post(MSG_MENU_COMMAND, CMaskView::MENU_BEST_FIT, &m_view.GetRatioMenu());
+    Post(MSG_MENU_COMMAND, CMaskView::RATIO_MENU_BEST_FIT, &m_view.GetRatioMenu());
     EXPECT_EQ(1.0, m_view.GetRatio());
     // Building the menu again gives the same entries, not twice as many.
     m_view.PopupRatioMenu();

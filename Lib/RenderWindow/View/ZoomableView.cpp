@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Lib/RenderWindow/Controls/ScrollBar.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Menu/Menu.h"
+#include "Lib/RenderWindow/Menu/MenuPopup.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/View/PicView.h"
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
 
 const double CZoomableView::dRatioSet[CZoomableView::RATIO_STEPS] = {
@@ -155,6 +161,102 @@ wxPoint CZoomableView::SrcToClient(wxPoint pt) const
 {
     return wxPoint(m_rectPicture.x + static_cast<int>((pt.x - m_rectSrcShow.x) * m_dRatio + 0.5),
                    m_rectPicture.y + static_cast<int>((pt.y - m_rectSrcShow.y) * m_dRatio + 0.5));
+}
+
+void CZoomableView::UpdateScrollBars(CSScrollBar& hBar, CSScrollBar& vBar)
+{
+    const wxRect r = m_rectSrcShow;
+    const bool bHorizontal = r.width < static_cast<int>(m_nSrcWidth);
+    const bool bVertical = r.height < static_cast<int>(m_nSrcHeight);
+    if (bHorizontal)
+        hBar.UpdateScrollBar(r.x, 0, static_cast<int>(m_nSrcWidth), r.width);
+    if (bVertical)
+        vBar.UpdateScrollBar(r.y, 0, static_cast<int>(m_nSrcHeight), r.height);
+    if (hBar.IsVisible(false) != bHorizontal)
+        hBar.ShowSprite(bHorizontal);
+    if (vBar.IsVisible(false) != bVertical)
+        vBar.ShowSprite(bVertical);
+}
+
+wxPoint CZoomableView::ScrolledTopLeft(const CSScrollBar& bar, bool bHorizontal, uint32_t nMessage,
+                                       int nArrowStep) const
+{
+    wxPoint topLeft = m_rectSrcShow.GetTopLeft();
+    int& nAlong = bHorizontal ? topLeft.x : topLeft.y;
+    // At ratios above the step an arrow step is less than one source pixel: it moves nothing.
+    const int nStep = static_cast<int>(nArrowStep / m_dRatio);
+    if (nMessage == MSG_SCROLL_UP)
+        nAlong -= nStep;
+    else if (nMessage == MSG_SCROLL_DOWN)
+        nAlong += nStep;
+    else
+        nAlong = bar.GetPos();
+    return topLeft;
+}
+
+void CZoomableView::PopupRatioMenu(CSMenu& menu, wxPoint ptAnchor)
+{
+    menu.Free(false);
+    menu.AddMenuItemI(L"F", RATIO_MENU_BEST_FIT, Str("bestfit"), nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
+    menu.AddMenuItemI(nullptr, 0, nullptr, nullptr, nullptr, nullptr, MENU_ITEM_SEPARATOR);
+    for (int i = 0; i < CSPicView::RATIO_PRESET_COUNT; ++i)
+        menu.AddMenuItemI(nullptr, RATIO_MENU_FIRST_PRESET + static_cast<uint32_t>(i),
+                          CSPicView::RATIO_PRESET_TEXTS[i], nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
+    PopupMenu(m_pTopWnd, &menu, ClientToTop(ptAnchor), /*bDown=*/true, /*bRight=*/false, this);
+}
+
+bool CZoomableView::OnRatioMenuCommand(uint32_t nCommand)
+{
+    if (nCommand == RATIO_MENU_BEST_FIT)
+    {
+        FindBestFit();
+        return true;
+    }
+    if (nCommand < RATIO_MENU_FIRST_PRESET || nCommand >= RATIO_MENU_FIRST_PRESET + CSPicView::RATIO_PRESET_COUNT)
+        return false;
+    SetRatio(CSPicView::RATIO_PRESETS[nCommand - RATIO_MENU_FIRST_PRESET]);
+    return true;
+}
+
+void CZoomableView::TryMoveViewByOutsidePoint(wxPoint pt, int nEdge, int nPauseMs,
+                                              const std::function<void(int nMs)>& fnPause)
+{
+    if (!HasBitmap())
+        return;
+    const wxRect S = m_rectShow;
+    const wxRect R = m_rectSrcShow;
+    const int nSrcWidth = static_cast<int>(m_nSrcWidth);
+    const int nSrcHeight = static_cast<int>(m_nSrcHeight);
+    if (R.width < nSrcWidth)
+    {
+        const int nStep = static_cast<int>((m_rectPicture.width / AUTO_SCROLL_PARTS) / m_dRatio);
+        int dx = 0;
+        if (pt.x < S.x + nEdge && R.x != 0)
+            dx = -nStep;
+        else if (pt.x > S.x + S.width - nEdge && R.x + R.width < nSrcWidth)
+            dx = nStep;
+        if (dx != 0)
+        {
+            CaculateRect(wxPoint(m_rectSrcShow.x + dx, m_rectSrcShow.y));
+            if (fnPause)
+                fnPause(nPauseMs);
+        }
+    }
+    if (R.height < nSrcHeight)
+    {
+        const int nStep = static_cast<int>((m_rectPicture.height / AUTO_SCROLL_PARTS) / m_dRatio);
+        int dy = 0;
+        if (pt.y < S.y + nEdge && R.y != 0)
+            dy = -nStep;
+        else if (pt.y > S.y + S.height - nEdge && R.y + R.height < nSrcHeight)
+            dy = nStep;
+        if (dy != 0)
+        {
+            CaculateRect(wxPoint(m_rectSrcShow.x, m_rectSrcShow.y + dy));
+            if (fnPause)
+                fnPause(nPauseMs);
+        }
+    }
 }
 
 bool CZoomableView::DrawPicture(const CHalvicImage8* pSrc)

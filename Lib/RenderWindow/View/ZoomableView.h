@@ -7,11 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <wx/gdicmn.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Core/MessageSprite.h"
+
+class CSMenu;
+class CSScrollBar;
 
 class CZoomableView : public CMessageSprite
 {
@@ -59,6 +63,28 @@ public:
 
     double GetRatio() const { return m_dRatio; }
     wxRect GetRectShow() const { return m_rectShow; }
+
+    // ---------------------------------------------------------------- shared by the views with scroll bars, a ratio
+    // menu and tools that scroll (the edit view and the mask view)
+    // Ratio menu commands: best fit, then CSPicView::RATIO_PRESETS from the second command on.
+    static constexpr uint32_t RATIO_MENU_BEST_FIT = 1;
+    static constexpr uint32_t RATIO_MENU_FIRST_PRESET = 2;
+    // Auto-scroll: a step is this part of the picture rectangle.
+    static constexpr int AUTO_SCROLL_PARTS = 6;
+    // Shows each bar while the shown part is narrower (lower) than the source, with its position and range.
+    void UpdateScrollBars(CSScrollBar& hBar, CSScrollBar& vBar);
+    // The shown part's top-left after a scroll bar's report (6 and 7: an arrow step of nArrowStep view pixels back or
+    // forward, truncated to source pixels; 8: the bar's position).
+    wxPoint ScrolledTopLeft(const CSScrollBar& bar, bool bHorizontal, uint32_t nMessage, int nArrowStep) const;
+    // Fills the menu with best fit ("F"), a separator and the preset ratios, and opens it below and left of the
+    // anchor (client coordinates) with this view as owner.
+    void PopupRatioMenu(CSMenu& menu, wxPoint ptAnchor);
+    // A ratio menu choice: best fit or a preset ratio; false for any other command.
+    bool OnRatioMenuCommand(uint32_t nCommand);
+    // Scrolls toward a point (client coordinates) within nEdge pixels of an edge of the show area by a sixth of the
+    // picture rectangle, once across and once down at most, calling fnPause(nPauseMs) after each move (it paces the
+    // calls a tool makes from its mouse moves). Nothing while the whole source shows that way.
+    void TryMoveViewByOutsidePoint(wxPoint pt, int nEdge, int nPauseMs, const std::function<void(int nMs)>& fnPause);
 
     // Draws the shown part of an 8-bit source (the picture the view shows, m_nSrcWidth x m_nSrcHeight) into the
     // canvas at the ratio, centred in the show area, and stores where it landed in m_rectPicture. False (nothing
