@@ -389,17 +389,7 @@ const wchar_t* CSEditView::GetZoomText() const
 
 void CSEditView::UpdateScrollBar()
 {
-    const wxRect r = m_rectSrcShow;
-    const bool bHorizontal = r.width < static_cast<int>(m_nSrcWidth);
-    const bool bVertical = r.height < static_cast<int>(m_nSrcHeight);
-    if (bHorizontal)
-        m_HScrollBar.UpdateScrollBar(r.x, 0, static_cast<int>(m_nSrcWidth), r.width);
-    if (bVertical)
-        m_VScrollBar.UpdateScrollBar(r.y, 0, static_cast<int>(m_nSrcHeight), r.height);
-    if (m_HScrollBar.IsVisible(false) != bHorizontal)
-        m_HScrollBar.ShowSprite(bHorizontal);
-    if (m_VScrollBar.IsVisible(false) != bVertical)
-        m_VScrollBar.ShowSprite(bVertical);
+    UpdateScrollBars(m_HScrollBar, m_VScrollBar);
 }
 
 wxPoint CSEditView::CompositeCentre() const
@@ -410,42 +400,7 @@ wxPoint CSEditView::CompositeCentre() const
 
 void CSEditView::TryMoveViewByOutsidePoint(wxPoint pt)
 {
-    if (!HasBitmap())
-        return;
-    const wxRect S = m_rectShow;
-    const wxRect R = m_rectSrcShow;
-    const int nSrcWidth = static_cast<int>(m_nSrcWidth);
-    const int nSrcHeight = static_cast<int>(m_nSrcHeight);
-    if (R.width >= nSrcWidth && R.height >= nSrcHeight)
-        return;
-    if (R.width < nSrcWidth)
-    {
-        const int nStep = static_cast<int>((m_rectPicture.width / AUTO_SCROLL_PARTS) / m_dRatio);
-        int dx = 0;
-        if (pt.x < S.x + AUTO_SCROLL_EDGE && R.x != 0)
-            dx = -nStep;
-        else if (pt.x > S.GetRight() + 1 - AUTO_SCROLL_EDGE && R.x + R.width < nSrcWidth)
-            dx = nStep;
-        if (dx != 0)
-        {
-            CaculateRect(wxPoint(m_rectSrcShow.x + dx, m_rectSrcShow.y));
-            m_fnPause(AUTO_SCROLL_PAUSE_MS);
-        }
-    }
-    if (R.height < nSrcHeight)
-    {
-        const int nStep = static_cast<int>((m_rectPicture.height / AUTO_SCROLL_PARTS) / m_dRatio);
-        int dy = 0;
-        if (pt.y < S.y + AUTO_SCROLL_EDGE && R.y != 0)
-            dy = -nStep;
-        else if (pt.y > S.GetBottom() + 1 - AUTO_SCROLL_EDGE && R.y + R.height < nSrcHeight)
-            dy = nStep;
-        if (dy != 0)
-        {
-            CaculateRect(wxPoint(m_rectSrcShow.x, m_rectSrcShow.y + dy));
-            m_fnPause(AUTO_SCROLL_PAUSE_MS);
-        }
-    }
+    CZoomableView::TryMoveViewByOutsidePoint(pt, AUTO_SCROLL_EDGE, AUTO_SCROLL_PAUSE_MS, m_fnPause);
 }
 
 bool CSEditView::PtInScrollBar(wxPoint pt) const
@@ -498,28 +453,9 @@ void CSEditView::OnPanelItem(uint32_t nItem)
     }
 }
 
-void CSEditView::OnZoomMenu(uint32_t nEntry)
-{
-    if (nEntry == ZOOM_MENU_BEST_FIT)
-    {
-        FindBestFit();
-        return;
-    }
-    if (nEntry < ZOOM_MENU_FIRST_PRESET || nEntry >= ZOOM_MENU_FIRST_PRESET + CSPicView::RATIO_PRESET_COUNT)
-        return;
-    SetRatio(CSPicView::RATIO_PRESETS[nEntry - ZOOM_MENU_FIRST_PRESET]);
-}
-
 void CSEditView::PopupRatioMenu()
 {
-    m_ZoomMenu.Free(false);
-    m_ZoomMenu.AddMenuItemI(L"F", ZOOM_MENU_BEST_FIT, Str("bestfit"), nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
-    m_ZoomMenu.AddMenuItemI(nullptr, 0, nullptr, nullptr, nullptr, nullptr, MENU_ITEM_SEPARATOR);
-    for (int i = 0; i < CSPicView::RATIO_PRESET_COUNT; ++i)
-        m_ZoomMenu.AddMenuItemI(nullptr, ZOOM_MENU_FIRST_PRESET + static_cast<uint32_t>(i),
-                                CSPicView::RATIO_PRESET_TEXTS[i], nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
-    const wxPoint ptAnchor = ClientToTop(wxPoint(m_rectShow.GetRight() + 1, m_rectShow.y));
-    PopupMenu(m_pTopWnd, &m_ZoomMenu, ptAnchor, /*bDown=*/true, /*bRight=*/false, this);
+    CZoomableView::PopupRatioMenu(m_ZoomMenu, wxPoint(m_rectShow.GetRight() + 1, m_rectShow.y));
 }
 
 void CSEditView::OnMouseWheel(wxPoint pt, short delta)
@@ -538,22 +474,6 @@ void CSEditView::OnTrackZoom(wxPoint pt, double factor)
 
 // ==================================================================== scroll bars and messages
 
-void CSEditView::OnScroll(CSScrollBar* pBar, uint32_t nMessage)
-{
-    const bool bHorizontal = pBar == &m_HScrollBar;
-    wxPoint topLeft = m_rectSrcShow.GetTopLeft();
-    int& nAlong = bHorizontal ? topLeft.x : topLeft.y;
-    // At ratios above ARROW_STEP an arrow step is less than one image pixel: it moves nothing.
-    const int nStep = static_cast<int>(ARROW_STEP / m_dRatio);
-    if (nMessage == MSG_SCROLL_UP)
-        nAlong -= nStep;
-    else if (nMessage == MSG_SCROLL_DOWN)
-        nAlong += nStep;
-    else
-        nAlong = pBar->GetPos();
-    CaculateRect(topLeft);
-}
-
 void CSEditView::OnSave()
 {
     if (m_fnSave)
@@ -566,12 +486,13 @@ bool CSEditView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
     if (nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_CommandPanel)
         OnPanelItem(static_cast<uint32_t>(pMes->wParam));
     else if (nMessage == MSG_MENU_COMMAND)
-        OnZoomMenu(static_cast<uint32_t>(pMes->wParam));
+        OnRatioMenuCommand(static_cast<uint32_t>(pMes->wParam));
     else if (nMessage == MSG_DOCUMENT_CHANGED && pMes->pFrom == this)
         OnDocumentChanged();
     else if ((nMessage == MSG_SCROLL_UP || nMessage == MSG_SCROLL_DOWN || nMessage == MSG_SCROLL_POSITION) &&
              (pMes->pFrom == &m_HScrollBar || pMes->pFrom == &m_VScrollBar))
-        OnScroll(static_cast<CSScrollBar*>(pMes->pFrom), nMessage);
+        CaculateRect(ScrolledTopLeft(*static_cast<CSScrollBar*>(pMes->pFrom), pMes->pFrom == &m_HScrollBar, nMessage,
+                                     ARROW_STEP));
     return CZoomableView::ProcessMessage(pMes);
 }
 

@@ -65,8 +65,8 @@ public:
     static constexpr uint32_t ITEM_SEL_INPAINT = 103;
     static constexpr uint32_t ITEM_SEL_MORE = 104;
     // Zoom menu: best fit, then the preset ratios of CSPicView::RATIO_PRESETS.
-    static constexpr uint32_t ZOOM_MENU_BEST_FIT = 1;
-    static constexpr uint32_t ZOOM_MENU_FIRST_PRESET = 2;
+    static constexpr uint32_t ZOOM_MENU_BEST_FIT = RATIO_MENU_BEST_FIT;
+    static constexpr uint32_t ZOOM_MENU_FIRST_PRESET = RATIO_MENU_FIRST_PRESET;
     // Picture strips: "editview.png" of at least 11 cells 38 wide, the first four shrunk to 19 for the small zoom
     // buttons; "selection.png" of 4 cells 16 wide.
     static constexpr int PANEL_CELL_WIDTH = 38;
@@ -85,7 +85,6 @@ public:
     // Auto-scroll: a pointer this close to the show area's edge moves the view by a sixth of the composite
     // rectangle, then the calling thread waits AUTO_SCROLL_PAUSE_MS, which sets the rate.
     static constexpr int AUTO_SCROLL_EDGE = 5;
-    static constexpr int AUTO_SCROLL_PARTS = 6;
     static constexpr int AUTO_SCROLL_PAUSE_MS = 100;
 
     CSEditView();
@@ -183,10 +182,6 @@ private:
     bool CreatePanel();
     // Runs a command panel button.
     void OnPanelItem(uint32_t nItem);
-    // Runs a zoom menu entry.
-    void OnZoomMenu(uint32_t nEntry);
-    // A scroll bar's report: an arrow step back or forward, or its new position.
-    void OnScroll(CSScrollBar* pBar, uint32_t nMessage);
     // The image point under the centre of the composite rectangle.
     wxPoint CompositeCentre() const;
     // Draws the selection's outline into the canvas at the composite rectangle (render thread, sprite lock held).
