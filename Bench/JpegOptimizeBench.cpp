@@ -129,13 +129,16 @@ RESULT RunCjpeg(const CHalvicImage8& photo, const std::string& szPpm, int nTarge
     if (!std::filesystem::exists(CJPEG))
         return r;
     const uint64_t nTarget = uint64_t(nTargetKB) * 1024;
+    auto encode = [&](int q) {
+        ++r.nEncodes;
+        return BenchProcess::Run(CJPEG, {"cjpeg", "-optimize", "-quality", std::to_string(q), "-outfile", szOut, szPpm});
+    };
     const auto t0 = std::chrono::steady_clock::now();
     int lo = 1, hi = TOP_QUALITY, best = 0;
     while (lo <= hi)
     {
         const int q = (lo + hi) / 2;
-        ++r.nEncodes;
-        if (!BenchProcess::Run(CJPEG, {"cjpeg", "-optimize", "-quality", std::to_string(q), "-outfile", szOut, szPpm}))
+        if (!encode(q))
             return r;
         if (std::filesystem::file_size(szOut) <= nTarget)
             best = q, lo = q + 1;
@@ -143,8 +146,7 @@ RESULT RunCjpeg(const CHalvicImage8& photo, const std::string& szPpm, int nTarge
             hi = q - 1;
     }
     const int q = best > 0 ? best : 1;
-    ++r.nEncodes;
-    if (!BenchProcess::Run(CJPEG, {"cjpeg", "-optimize", "-quality", std::to_string(q), "-outfile", szOut, szPpm}))
+    if (!encode(q))
         return r;
     r.dMs = Since(t0);
     r.nQuality = q;

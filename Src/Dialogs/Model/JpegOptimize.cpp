@@ -376,14 +376,11 @@ uint32_t CJpegOptimize::EncodeTrial(const CHalvicImage8& image, int nQuality, bo
     return nSize;
 }
 
-uint32_t CJpegOptimize::TestSave(const CHalvicImage8& src, CHalvicImage8& dst, int nQuality, bool bAdaptive,
-                                 bool bDecode)
+uint32_t CJpegOptimize::TestSave(const CHalvicImage8& src, CHalvicImage8& dst, int nQuality, bool bAdaptive)
 {
-    if (&src != &dst && bDecode && !dst.DuplicateFrom(&src))
-        return 0;
     std::unique_ptr<uint8_t[]> pBytes;
     const uint32_t nSize = EncodeTrial(src, nQuality, bAdaptive, pBytes);
-    if (nSize != 0 && bDecode && !CImageCodec::DecodeJpegMem(pBytes.get(), nSize, &dst))
+    if (nSize == 0 || !CImageCodec::DecodeJpegMem(pBytes.get(), nSize, &dst))
         return 0;
     return nSize;
 }
@@ -394,18 +391,18 @@ bool CJpegOptimize::TestJpegSave()
     const int q = m_Param.nQuality;
     if (!m_Param.bAdaptiveTable)
     {
-        m_nTrialSize = TestSave(work, work, q, false, true);
+        m_nTrialSize = TestSave(work, work, q, false);
         m_bStdTable = 1;
         return m_nTrialSize != 0;
     }
     CHalvicImage8 standard, adaptive;
-    const uint32_t nStandard = TestSave(work, standard, q, false, true);
+    const uint32_t nStandard = TestSave(work, standard, q, false);
     m_nTrialSize = nStandard;
     if (nStandard == 0)
         return false;
     if (AssertAbort())
         return true;
-    const uint32_t nAdaptive = TestSave(work, adaptive, q, true, true);
+    const uint32_t nAdaptive = TestSave(work, adaptive, q, true);
     if (nAdaptive == 0)
         return false;
     const bool bAdaptiveWins = nAdaptive < nStandard;
@@ -457,7 +454,7 @@ bool CJpegOptimize::QualiySizeControl(CHalvicImage8& image)
     else
     {
         // Nothing fitted: the floor, encoded once.
-        m_nTrialSize = TestSave(image, *m_Param.pDst, best, bAdaptive, true);
+        m_nTrialSize = TestSave(image, *m_Param.pDst, best, bAdaptive);
         if (m_nTrialSize == 0)
             return false;
     }
@@ -483,7 +480,7 @@ bool CJpegOptimize::ImageSizeControl(CHalvicImage8& image)
             return false;
         if (!ResizeSource(source, nWidth, nHeight, image))
             return false;
-        const uint32_t nSize = TestSave(image, work, m_Param.nQuality, false, true);
+        const uint32_t nSize = TestSave(image, work, m_Param.nQuality, false);
         if (nSize == 0)
             return false;
         const bool bFalling = nSize < m_nTrialSize;

@@ -75,9 +75,9 @@ private:
     bool QualiySizeControl(CHalvicImage8& image);
     bool ImageSizeControl(CHalvicImage8& image);
     bool FinalSave(const CHalvicImage8& image);
-    // Copies src into dst, encodes src at nQuality (with or without the adaptive table) and, with bDecode, decodes the
-    // bytes into dst; the byte count, 0 on failure.
-    uint32_t TestSave(const CHalvicImage8& src, CHalvicImage8& dst, int nQuality, bool bAdaptive, bool bDecode);
+    // Encodes src at nQuality (with or without the adaptive table) and decodes the bytes into dst (which may be src:
+    // what the file will look like); the byte count, 0 on failure.
+    uint32_t TestSave(const CHalvicImage8& src, CHalvicImage8& dst, int nQuality, bool bAdaptive);
     // Encodes image at nQuality and keeps the bytes in pBytes; their count, 0 on failure.
     uint32_t EncodeTrial(const CHalvicImage8& image, int nQuality, bool bAdaptive, std::unique_ptr<uint8_t[]>& pBytes);
     int EncoderQuality(int nQuality) const;
