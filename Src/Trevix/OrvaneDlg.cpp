@@ -444,16 +444,22 @@ int COrvaneDlg::AskUser(const wxString& szText, int nIcon, int nButtons)
     return AskThroughMessageBox(szText, nIcon, nButtons);
 }
 
-COVDoc* COrvaneDlg::GetCurEditingDoc()
+CSEditPage* COrvaneDlg::GetCurEditPage()
 {
     CSTabPage* pPage = m_MainTabFrame.GetCurPage();
-    return CSMainTabFrame::IsEditPage(pPage) ? &static_cast<CSEditPage*>(pPage)->GetDoc() : nullptr;
+    return CSMainTabFrame::IsEditPage(pPage) ? static_cast<CSEditPage*>(pPage) : nullptr;
+}
+
+COVDoc* COrvaneDlg::GetCurEditingDoc()
+{
+    CSEditPage* pPage = GetCurEditPage();
+    return pPage ? &pPage->GetDoc() : nullptr;
 }
 
 COVHistory* COrvaneDlg::GetCurHistory()
 {
-    CSTabPage* pPage = m_MainTabFrame.GetCurPage();
-    return CSMainTabFrame::IsEditPage(pPage) ? &static_cast<CSEditPage*>(pPage)->GetHistory() : nullptr;
+    CSEditPage* pPage = GetCurEditPage();
+    return pPage ? &pPage->GetHistory() : nullptr;
 }
 
 wxRect COrvaneDlg::GetWorkArea()
@@ -463,9 +469,8 @@ wxRect COrvaneDlg::GetWorkArea()
 
 void COrvaneDlg::ResetTool()
 {
-    CSTabPage* pPage = m_MainTabFrame.GetCurPage();
-    if (CSMainTabFrame::IsEditPage(pPage))
-        static_cast<CSEditPage*>(pPage)->GetToolPage().SelectTool(nullptr);
+    if (CSEditPage* pPage = GetCurEditPage())
+        pPage->GetToolPage().SelectTool(nullptr);
 }
 
 void COrvaneDlg::ShowPage(CSTabPage* pPage)

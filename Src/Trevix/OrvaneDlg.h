@@ -31,6 +31,7 @@
 #include "Src/Trevix/SettingsProfileStore.h"
 
 class CAlgorithmThread;
+class CSEditPage;
 
 class COrvaneDlg : public CRenderWindow, public IMainTabFrameHost, public IEditPageHost, public IAlgorithmDialogHost
 {
@@ -86,6 +87,8 @@ public:
     // IEditPageHost. The questions are native boxes until the sprite message box exists.
     int GetStartMode() const override { return m_nStartMode; }
     int AskUser(const wxString& szText, int nIcon, int nButtons) override;
+    // The current page when it is an editor page, else null.
+    CSEditPage* GetCurEditPage();
     // The algorithm dialogs' host: the current editor page's document and undo store, the main tab frame's area.
     COVDoc* GetCurEditingDoc() override;
     COVHistory* GetCurHistory() override;
