@@ -192,11 +192,6 @@ bool CMaskView::HasBitmap()
     return true;
 }
 
-bool CMaskView::CanDrag() const
-{
-    return m_rectSrcShow.width < static_cast<int>(m_nSrcWidth) || m_rectSrcShow.height < static_cast<int>(m_nSrcHeight);
-}
-
 void CMaskView::CaculateRect(wxPoint topLeft)
 {
     wxASSERT_MSG(m_pDoc, "m_pDoc");

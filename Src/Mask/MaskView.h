@@ -153,8 +153,6 @@ public:
     bool IsToolButtonDown() const { return m_bButtonDownTool; }
     wxPoint GetLastPoint() const { return m_ptLast; }
     bool IsPanning() const { return m_bButtonDown; }
-    // Whether the shown part is smaller than the source, so the image can be dragged.
-    bool CanDrag() const;
 
     CMaskPage* m_pPage = nullptr; // the owning matting page, set by the page; tools reach the page through it
 
@@ -173,9 +171,6 @@ private:
     // A current tool and no run busy: the tool may get keys.
     bool ToolGetsKeys() const;
     bool IsRunBusy() const;
-    bool IsSpaceHeld() const;
-    // The point in display-area coordinates.
-    wxPoint ToDisplayArea(wxPoint pt) const;
 
     CHalvicImage8 m_imgDisplay;        // the composed picture, the image rectangle's size; under the lock
     CChannel8 m_chOutline;             // outline map of the picture's size; empty when none is shown; under the lock

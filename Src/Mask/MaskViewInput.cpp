@@ -21,11 +21,6 @@ bool CMaskView::IsRunBusy() const
     return m_pPageSeam && m_pPageSeam->IsRunBusy();
 }
 
-bool CMaskView::IsSpaceHeld() const
-{
-    return m_pTopWnd && m_pTopWnd->IsKeyHeld(WXK_SPACE);
-}
-
 bool CMaskView::ToolGetsMouse(wxPoint pt) const
 {
     // While a run is busy the tools get nothing: they would edit the images the run reads and writes.
@@ -39,11 +34,6 @@ bool CMaskView::ToolGetsKeys() const
     return m_pTool && !IsRunBusy();
 }
 
-wxPoint CMaskView::ToDisplayArea(wxPoint pt) const
-{
-    return wxPoint(pt.x - m_rectShow.x, pt.y - m_rectShow.y);
-}
-
 // ==================================================================== mouse
 
 void CMaskView::OnLButtonDown(wxPoint pt, wxMouseEvent& evt)
@@ -51,7 +41,7 @@ void CMaskView::OnLButtonDown(wxPoint pt, wxMouseEvent& evt)
     if (ToolGetsMouse(pt))
     {
         m_bButtonDownTool = true;
-        m_ptLast = ToDisplayArea(pt);
+        m_ptLast = ToShowArea(pt);
         if (m_pTool->OnButtonDown(true, m_ptLast, evt))
             return;
     }
@@ -70,7 +60,7 @@ void CMaskView::OnLButtonDown(wxPoint pt, wxMouseEvent& evt)
 void CMaskView::OnLButtonUp(wxPoint pt, wxMouseEvent& evt)
 {
     m_bButtonDownTool = false;
-    if (ToolGetsMouse(pt) && m_pTool->OnButtonUp(true, ToDisplayArea(pt), evt))
+    if (ToolGetsMouse(pt) && m_pTool->OnButtonUp(true, ToShowArea(pt), evt))
         return;
     if (m_bButtonDown)
     {
@@ -86,7 +76,7 @@ void CMaskView::OnRButtonDown(wxPoint pt, wxMouseEvent& evt)
     if (ToolGetsMouse(pt))
     {
         m_bButtonDownTool = true;
-        m_ptLast = ToDisplayArea(pt);
+        m_ptLast = ToShowArea(pt);
         if (m_pTool->OnButtonDown(false, m_ptLast, evt))
             return;
     }
@@ -96,7 +86,7 @@ void CMaskView::OnRButtonDown(wxPoint pt, wxMouseEvent& evt)
 void CMaskView::OnRButtonUp(wxPoint pt, wxMouseEvent& evt)
 {
     m_bButtonDownTool = false;
-    if (ToolGetsMouse(pt) && m_pTool->OnButtonUp(false, ToDisplayArea(pt), evt))
+    if (ToolGetsMouse(pt) && m_pTool->OnButtonUp(false, ToShowArea(pt), evt))
         return;
     CZoomableView::OnRButtonUp(pt, evt);
 }
@@ -105,7 +95,7 @@ void CMaskView::OnLButtonDbClk(wxPoint pt, wxMouseEvent& evt)
 {
     // Double clicks go to the tool over the image only, never to the view's controls.
     if (m_pTool && !IsSpaceHeld() && !IsRunBusy() && !GetSpriteUnderCursor(pt))
-        m_pTool->OnDbClick(true, ToDisplayArea(pt), evt);
+        m_pTool->OnDbClick(true, ToShowArea(pt), evt);
 }
 
 void CMaskView::OnMouseMove(wxPoint pt, wxMouseEvent& evt)
@@ -117,7 +107,7 @@ void CMaskView::OnMouseMove(wxPoint pt, wxMouseEvent& evt)
             m_pTopWnd->Focus(this, false);
         if (!evt.LeftIsDown())
             m_bButtonDownTool = false;
-        const wxPoint p = ToDisplayArea(pt);
+        const wxPoint p = ToShowArea(pt);
         if (p != m_ptLast && m_rectPicture.Contains(pt))
         {
             m_pTool->m_nLastMoveTime = Now();
@@ -130,7 +120,7 @@ void CMaskView::OnMouseMove(wxPoint pt, wxMouseEvent& evt)
             return;
         }
     }
-    m_ptLast = ToDisplayArea(pt);
+    m_ptLast = ToShowArea(pt);
     if (!GetSpriteUnderCursor(pt))
     {
         if (m_bButtonDown)

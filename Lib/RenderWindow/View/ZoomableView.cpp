@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Lib/RenderWindow/Controls/ScrollBar.h"
+#include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
@@ -268,4 +269,19 @@ bool CZoomableView::DrawPicture(const CHalvicImage8* pSrc)
         return false;
     m_rectPicture = rcDisplay;
     return true;
+}
+
+bool CZoomableView::CanDrag() const
+{
+    return m_rectSrcShow.width < static_cast<int>(m_nSrcWidth) || m_rectSrcShow.height < static_cast<int>(m_nSrcHeight);
+}
+
+bool CZoomableView::IsSpaceHeld() const
+{
+    return m_pTopWnd && m_pTopWnd->IsKeyHeld(WXK_SPACE);
+}
+
+wxPoint CZoomableView::ToShowArea(wxPoint pt) const
+{
+    return wxPoint(pt.x - m_rectShow.x, pt.y - m_rectShow.y);
 }

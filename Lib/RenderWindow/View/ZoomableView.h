@@ -64,6 +64,14 @@ public:
     double GetRatio() const { return m_dRatio; }
     wxRect GetRectShow() const { return m_rectShow; }
 
+    // ---------------------------------------------------------------- shared by the views that host tools
+    // Whether the shown part is smaller than the source, so a drag can move the picture.
+    bool CanDrag() const;
+    // Whether the space bar is held (the window's key state), which turns the mouse into the panning hand.
+    bool IsSpaceHeld() const;
+    // A client point in show-area coordinates, the ones tools get and paint their overlay in.
+    wxPoint ToShowArea(wxPoint pt) const;
+
     // ---------------------------------------------------------------- shared by the views with scroll bars, a ratio
     // menu and tools that scroll (the edit view and the mask view)
     // Ratio menu commands: best fit, then CSPicView::RATIO_PRESETS from the second command on.

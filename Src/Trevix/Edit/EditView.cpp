@@ -1,5 +1,5 @@
 // The edit view: children and panel items, layout, zoom roads, scroll bars, auto-scroll, the display composite and
-// the refresh road, and the drawing of the composite and the selection's outline.
+// the refresh road, and the drawing of the composite and the selection's outline. Tool hosting: EditViewInput.cpp.
 #include "Src/Trevix/Edit/EditView.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Edit/ViewComposite.h"
+#include "Src/Trevix/Tools/Tool.h"
 
 namespace
 {
@@ -127,17 +128,14 @@ CSEditView::CSEditView() : m_fnPause(PauseThread)
 CSEditView::~CSEditView()
 {
     Free(true);
+    // The tool outlives every page: it must not keep pointing at a view that is gone.
+    if (m_pObject && m_pObject->m_pEditView == this)
+        m_pObject->m_pEditView = nullptr;
 }
 
 CSEditPage* CSEditView::GetEditPage() const
 {
     return static_cast<CSEditPage*>(m_pParent);
-}
-
-void CSEditView::SetObject(CPreviewObject* pObject)
-{
-    m_pObject = pObject;
-    m_nToolActive = pObject ? 1 : 0;
 }
 
 // ==================================================================== creation
@@ -194,6 +192,13 @@ bool CSEditView::CreatePanel()
 
 void CSEditView::Free(bool bAll)
 {
+    // The tool's panel belongs to the tool, which outlives the page: it leaves the child list before the children
+    // are freed.
+    if (m_pToolPanel)
+    {
+        RemoveChild(m_pToolPanel);
+        m_pToolPanel = nullptr;
+    }
     m_ZoomMenu.Free(bAll);
     m_SelectionMenu.Free(bAll);
     m_ModifyMenu.Free(bAll);
@@ -483,6 +488,12 @@ void CSEditView::OnSave()
 bool CSEditView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
     const uint32_t nMessage = pMes->nMessage;
+    // The current tool's own messages are the tool's alone.
+    if (IsToolMessage(*pMes))
+    {
+        CTool::FromObject(m_pObject)->ProcessMessage(pMes);
+        return CZoomableView::ProcessMessage(pMes);
+    }
     if (nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_CommandPanel)
         OnPanelItem(static_cast<uint32_t>(pMes->wParam));
     else if (nMessage == MSG_MENU_COMMAND)

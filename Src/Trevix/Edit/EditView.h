@@ -8,6 +8,11 @@
 // main thread after every document change, zoom, scroll or resize; the render thread only copies it into the canvas
 // and draws the selection's striped outline over it. A document change reaches the view as the document's
 // content-changed flag, which the render thread turns into one MSG_DOCUMENT_CHANGED to the view.
+// Tool hosting (EditViewInput.cpp): the view hosts at most one current object (a tool), gives it the overlay to paint
+// and its property panel a place in the command panel's row, and hands it mouse and keys in show-area coordinates.
+// What the object does not take the view handles: a left drag pans (with no object, or with the space bar held), the
+// hand cursor, Delete deletes the selection, Escape puts the tool away, and the rest goes to the child under the
+// pointer.
 // Ownership: the page owns the view (a member) and the document; the view never owns the document or the tool.
 // Threads: main thread, except RenderBaseLayer on the render thread; the geometry the render step reads changes
 // under the sprite's own lock.
@@ -80,6 +85,10 @@ public:
     static constexpr int PANEL_HEIGHT = 40;
     static constexpr int SHOW_RIGHT_MARGIN = 20;
     static constexpr int SHOW_BOTTOM_MARGIN = 20;
+    // Where the current tool's property panel lies while it is a child of the view: in the command panel's row.
+    static const wxRect TOOL_PANEL_RECT;
+    // The command Delete posts (message 11) when the current object did not take the key: delete the selection.
+    static constexpr uint32_t CMD_DELETE_SELECTION = 16009;
     // Display pixels one scroll-bar arrow step moves (image pixels: this / ratio).
     static constexpr int ARROW_STEP = 16;
     // Auto-scroll: a pointer this close to the show area's edge moves the view by a sixth of the composite
@@ -100,7 +109,9 @@ public:
     CPreviewObject* GetObject() const { return m_pObject; }
     // Whether a tool is current.
     bool IsToolActive() const { return m_nToolActive != 0; }
-    // Makes the tool current (null: none). Its cursor, its panel and the input routed to it come with tool hosting.
+    // Makes the object current (null: none): it paints the overlay, the view becomes its m_pEditView, and a tool's
+    // property panel becomes the view's child at TOOL_PANEL_RECT. The previous tool's panel is taken out of the
+    // child list, not freed (it belongs to its tool). The tool palette is the one caller that changes tools.
     void SetObject(CPreviewObject* pObject);
     // Set before creation: a plug-in page's panel has the one wide hand-back button in place of the file buttons.
     void SetPluginPage(bool bPluginPage) { m_bPluginPage = bPluginPage; }
@@ -136,6 +147,15 @@ public:
     void TryMoveViewByOutsidePoint(wxPoint pt);
     // Whether the point (view coordinates) lies on a shown scroll bar.
     bool PtInScrollBar(wxPoint pt) const;
+    // The panel of the current tool while the view shows it; null otherwise.
+    CSprite* GetToolPanel() const { return m_pToolPanel; }
+    // A left drag is moving the picture: the view holds the mouse.
+    bool IsPanning() const { return m_bButtonDown; }
+    wxPoint GetPanAnchor() const { return m_ptPanAnchor; }
+    // What the view recorded for the current object: the last point handed to it (show-area coordinates) and
+    // whether a left press it was offered is held.
+    wxPoint GetLastPointer() const { return m_ptLastPointer; }
+    bool IsLeftHeld() const { return m_bLeftHeld; }
     // The zoom percentage item 31 shows.
     const wchar_t* GetZoomText() const;
     // Replaces the auto-scroll's pause (tests pass one that only counts).
@@ -156,7 +176,20 @@ public:
     void OnTrackZoom(wxPoint pt, double factor) override;
     void OnMouseWheel(wxPoint pt, short delta) override;
     bool AcceptFocus() override { return true; }
-    // Panel buttons, zoom menu choices and scroll bar reports; every message then goes to the base.
+    // Input: to the current object when it gets it, else panning, the hand cursor and the child under the pointer.
+    void OnMouseMove(wxPoint pt, wxMouseEvent& evt) override;
+    void OnLButtonDown(wxPoint pt, wxMouseEvent& evt) override;
+    void OnLButtonUp(wxPoint pt, wxMouseEvent& evt) override;
+    void OnRButtonDown(wxPoint pt, wxMouseEvent& evt) override;
+    void OnRButtonUp(wxPoint pt, wxMouseEvent& evt) override;
+    void OnLButtonDbClk(wxPoint pt, wxMouseEvent& evt) override;
+    void OnChar(wxKeyEvent& evt) override;
+    void OnKeyDown(wxKeyEvent& evt) override;
+    void OnKeyUp(wxKeyEvent& evt) override;
+    bool OnSetCursor(wxPoint pt) override;
+    void OnLossMouseCapture() override;
+    // The current tool's messages (its panel's, the worker's reports without a sender) go to the tool; then the
+    // panel buttons, zoom menu choices and scroll bar reports; every message then goes to the base.
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
     void Free(bool bAll) override;
 
@@ -190,6 +223,15 @@ private:
     void RequestRefresh();
     // The handler of MSG_DOCUMENT_CHANGED: the composite, then the page's panels.
     void OnDocumentChanged();
+    // Whether the current object gets a mouse event at pt: it holds the mouse or no child lies under pt; for the left
+    // button, moves and the cursor the space bar must be up as well (bSpaceMatters).
+    bool ObjectGetsMouse(wxPoint pt, bool bSpaceMatters) const;
+    // The view's own mouse handling applies: no object is current or the space bar turns the mouse into the hand.
+    bool ViewHandlesMouse() const;
+    // A message the current tool takes: its panel's (or a control's in it) or the worker's report without a sender.
+    bool IsToolMessage(const SPRITE_MES& mes) const;
+    // The view's centre, where the cursor is decided when the space bar goes down or up.
+    wxPoint CursorCheckPoint() const;
 
     COVDoc* m_pDoc = nullptr;                 // not owned
     uint32_t m_nToolActive = 0;               // 1 while a tool is current

@@ -10,6 +10,7 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/MainTabFrame.h"
+#include "Tests/Common/RecordingEditTool.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Trevix/Edit/EditPageFixture.h"
 
@@ -240,9 +241,8 @@ TEST_F(EditPage, UndoAndRedoWaitWhileAToolIsCurrent)
 {
     CSEditPage* pPage = MakePage(1200, 800, 300, 200);
     ASSERT_TRUE(pPage);
-    // The view only keeps the tool's address here; any object stands in for one.
-    int nTool = 0;
-    pPage->GetView().SetObject(reinterpret_cast<CPreviewObject*>(&nTool));
+    CRecordingEditTool tool;
+    pPage->GetView().SetObject(&tool);
     m_h.Key('Z', false, false, /*bCtrl=*/true);
     m_h.Key('Y', false, false, /*bCtrl=*/true);
     EXPECT_EQ("", PostedCommands());

@@ -1,0 +1,90 @@
+// The edit view's input on a real X display: a left drag made with synthetic X input (press, move, release through
+// the X server) over a picture larger than the view moves the view by the drag, and the release ends the pan and
+// gives the mouse back. The screen before and after the drag is written into the build tree for a person to look at.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include "Lib/RenderWindow/Controls/PanelSprite.h"
+#include "Src/Trevix/Edit/EditPage.h"
+#include "Tests/Common/TestImages.h"
+#include "Tests/Support/TestRenderWindow.h"
+
+namespace
+{
+// A main window that answers nothing: the page never asks in this test.
+class CQuietHost : public IEditPageHost
+{
+public:
+    int GetStartMode() const override { return 0; }
+    int AskUser(const wxString& /*szText*/, int /*nIcon*/, int /*nButtons*/) override { return ANSWER_NONE; }
+    void ResetTool() override {}
+    void ShowPage(CSTabPage* /*pPage*/) override {}
+    void SaveResultToPlugin(const CHalvicImage16& /*image*/) override {}
+};
+
+class EditInputXvfb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "the window needs a display (the tests run under xvfb-run)";
+    }
+};
+
+TEST_F(EditInputXvfb, ALeftDragOverThePictureMovesTheView)
+{
+    wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
+    ASSERT_TRUE(pWindow);
+    CQuietHost host;
+    auto pPage = std::make_unique<CSEditPage>(L"photo.jpg", &host);
+    const std::unique_ptr<CHalvicImage16> pImage = TestImages::Ramp16(2000, 1500);
+    ASSERT_EQ(1, pPage->GetDoc().AddImageLayer(pImage.get(), L"background", -1));
+    const wxSize size = pWindow->GetClientSize();
+    ASSERT_TRUE(pPage->Create(nullptr, pWindow.get(), 1000, wxRect(0, 0, size.x, size.y), 2));
+    pPage->MoveSprite(0, 0, size.x, size.y);
+    pWindow->AddTopSprite(pPage.get());
+    CSEditView& view = pPage->GetView();
+    // At 100 % from the picture's top-left: more of the picture than the view shows, so a drag can move it.
+    view.PostMessage(MSG_PANEL_CLICKED, CSEditView::ITEM_REAL_SIZE, 0, &view.GetCommandPanel());
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return view.GetRatio() == 1.0; }));
+    ASSERT_EQ(wxPoint(0, 0), view.m_rectSrcShow.GetTopLeft());
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }))
+        << "the window never became active";
+    const uint64_t nFrames = pWindow->GetFrameCount();
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetFrameCount() > nFrames + 2; }));
+    EXPECT_FALSE(pWindow->WriteScreen("edit-input-before-drag").empty());
+
+    // Pressed over the picture, dragged 120 left and 80 up, released: the picture follows the pointer.
+    const wxPoint ptView = view.m_rectInParent.GetTopLeft();
+    const wxPoint from = ptView + wxPoint(400, 400);
+    const wxPoint to = from - wxPoint(120, 80);
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(sim.MouseMove(pWindow->ClientToScreen(from)));
+    ASSERT_TRUE(sim.MouseDown());
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return view.IsPanning(); })) << "the press did not start a pan";
+    ASSERT_TRUE(sim.MouseMove(pWindow->ClientToScreen(to)));
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return view.m_rectSrcShow.GetTopLeft() == wxPoint(120, 80); }))
+        << "shown from " << view.m_rectSrcShow.x << "," << view.m_rectSrcShow.y;
+    ASSERT_TRUE(sim.MouseUp());
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !view.IsPanning(); })) << "the release did not end the pan";
+    EXPECT_TRUE(pWindow->GetMouseCaptures().empty()) << "the mouse is given back";
+    EXPECT_EQ(wxPoint(120, 80), view.m_rectSrcShow.GetTopLeft());
+    const uint64_t nAfter = pWindow->GetFrameCount();
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetFrameCount() > nAfter + 2; }));
+    EXPECT_FALSE(pWindow->WriteScreen("edit-input-after-drag").empty());
+
+    // The page leaves the window and is freed while the window lives: its view's menus belong to the window.
+    pWindow->RemoveMe(pPage.get());
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow->IsTopSprite(pPage.get()); }));
+    pPage->Free(true);
+    pPage.reset();
+    pWindow->Close(true);
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow; }));
+}
+} // namespace
