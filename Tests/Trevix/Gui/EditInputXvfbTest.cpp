@@ -37,6 +37,16 @@ protected:
     }
 };
 
+// Frames are composed only when a sprite changed: the view redraws, and the window composes and paints that frame.
+bool RedrawAndPaint(CTestRenderWindow& window, CSEditView& view)
+{
+    const uint64_t nFrames = window.GetFrameCount();
+    const uint64_t nPaints = window.GetPaintCount();
+    view.SetRedrawFlag();
+    return CTestRenderWindow::PumpUntil(
+        [&] { return window.GetFrameCount() > nFrames && window.GetPaintCount() > nPaints; });
+}
+
 TEST_F(EditInputXvfb, ALeftDragOverThePictureMovesTheView)
 {
     wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
@@ -56,8 +66,7 @@ TEST_F(EditInputXvfb, ALeftDragOverThePictureMovesTheView)
     ASSERT_EQ(wxPoint(0, 0), view.m_rectSrcShow.GetTopLeft());
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }))
         << "the window never became active";
-    const uint64_t nFrames = pWindow->GetFrameCount();
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetFrameCount() > nFrames + 2; }));
+    ASSERT_TRUE(RedrawAndPaint(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("edit-input-before-drag").empty());
 
     // Pressed over the picture, dragged 120 left and 80 up, released: the picture follows the pointer.
@@ -75,8 +84,7 @@ TEST_F(EditInputXvfb, ALeftDragOverThePictureMovesTheView)
     EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !view.IsPanning(); })) << "the release did not end the pan";
     EXPECT_TRUE(pWindow->GetMouseCaptures().empty()) << "the mouse is given back";
     EXPECT_EQ(wxPoint(120, 80), view.m_rectSrcShow.GetTopLeft());
-    const uint64_t nAfter = pWindow->GetFrameCount();
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetFrameCount() > nAfter + 2; }));
+    ASSERT_TRUE(RedrawAndPaint(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("edit-input-after-drag").empty());
 
     // The page leaves the window and is freed while the window lives: its view's menus belong to the window.
