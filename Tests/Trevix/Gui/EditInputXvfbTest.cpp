@@ -7,26 +7,13 @@
 #include <string>
 
 #include <wx/uiaction.h>
-#include <wx/weakref.h>
 
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Src/Trevix/Edit/EditPage.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Trevix/Gui/EditPageOnWindow.h"
 
 namespace
 {
-// A main window that answers nothing: the page never asks in this test.
-class CQuietHost : public IEditPageHost
-{
-public:
-    int GetStartMode() const override { return 0; }
-    int AskUser(const wxString& /*szText*/, int /*nIcon*/, int /*nButtons*/) override { return ANSWER_NONE; }
-    void ResetTool() override {}
-    void ShowPage(CSTabPage* /*pPage*/) override {}
-    void SaveResultToPlugin(const CHalvicImage16& /*image*/) override {}
-};
-
 class EditInputXvfb : public ::testing::Test
 {
 protected:
@@ -51,14 +38,9 @@ TEST_F(EditInputXvfb, ALeftDragOverThePictureMovesTheView)
 {
     wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
     ASSERT_TRUE(pWindow);
-    CQuietHost host;
-    auto pPage = std::make_unique<CSEditPage>(L"photo.jpg", &host);
-    const std::unique_ptr<CHalvicImage16> pImage = TestImages::Ramp16(2000, 1500);
-    ASSERT_EQ(1, pPage->GetDoc().AddImageLayer(pImage.get(), L"background", -1));
-    const wxSize size = pWindow->GetClientSize();
-    ASSERT_TRUE(pPage->Create(nullptr, pWindow.get(), 1000, wxRect(0, 0, size.x, size.y), 2));
-    pPage->MoveSprite(0, 0, size.x, size.y);
-    pWindow->AddTopSprite(pPage.get());
+    CQuietEditHost host;
+    std::unique_ptr<CSEditPage> pPage = OpenEditPage(*pWindow, host, *TestImages::Ramp16(2000, 1500));
+    ASSERT_TRUE(pPage);
     CSEditView& view = pPage->GetView();
     // At 100 % from the picture's top-left: more of the picture than the view shows, so a drag can move it.
     view.PostMessage(MSG_PANEL_CLICKED, CSEditView::ITEM_REAL_SIZE, 0, &view.GetCommandPanel());
@@ -87,12 +69,6 @@ TEST_F(EditInputXvfb, ALeftDragOverThePictureMovesTheView)
     ASSERT_TRUE(RedrawAndPaint(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("edit-input-after-drag").empty());
 
-    // The page leaves the window and is freed while the window lives: its view's menus belong to the window.
-    pWindow->RemoveMe(pPage.get());
-    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow->IsTopSprite(pPage.get()); }));
-    pPage->Free(true);
-    pPage.reset();
-    pWindow->Close(true);
-    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow; }));
+    CloseEditPage(pWindow, pPage);
 }
 } // namespace

@@ -20,6 +20,7 @@
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Trevix/Gui/EditPageOnWindow.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/ShellFixture.h"
 
@@ -108,29 +109,13 @@ TEST_F(EditViewScreen, ProgramShowsTheHeadlessCompositeOfThePhoto)
     ExpectCleanErrors(run.Errors());
 }
 
-// A main window that answers nothing: the page never asks in this test.
-class CQuietHost : public IEditPageHost
-{
-public:
-    int GetStartMode() const override { return 0; }
-    int AskUser(const wxString& /*szText*/, int /*nIcon*/, int /*nButtons*/) override { return ANSWER_NONE; }
-    void ResetTool() override {}
-    void ShowPage(CSTabPage* /*pPage*/) override {}
-    void SaveResultToPlugin(const CHalvicImage16& /*image*/) override {}
-};
-
 TEST_F(EditViewScreen, RenderThreadKeepsDrawingWhileTheDocumentChanges)
 {
     wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open();
     ASSERT_TRUE(pWindow);
-    CQuietHost host;
-    auto pPage = std::make_unique<CSEditPage>(L"photo.jpg", &host);
-    const std::unique_ptr<CHalvicImage16> pImage = TestImages::Ramp16(600, 400);
-    ASSERT_EQ(1, pPage->GetDoc().AddImageLayer(pImage.get(), L"background", -1));
-    const wxSize size = pWindow->GetClientSize();
-    ASSERT_TRUE(pPage->Create(nullptr, pWindow.get(), 1000, wxRect(0, 0, size.x, size.y), 2));
-    pPage->MoveSprite(0, 0, size.x, size.y);
-    pWindow->AddTopSprite(pPage.get());
+    CQuietEditHost host;
+    std::unique_ptr<CSEditPage> pPage = OpenEditPage(*pWindow, host, *TestImages::Ramp16(600, 400));
+    ASSERT_TRUE(pPage);
 
     COVDoc& doc = pPage->GetDoc();
     constexpr int CHANGES = 30;
@@ -169,12 +154,6 @@ TEST_F(EditViewScreen, RenderThreadKeepsDrawingWhileTheDocumentChanges)
     EXPECT_EQ(last8.m_pBits[0], px);
     EXPECT_FALSE(pWindow->WriteScreen("edit-view-changes").empty());
 
-    // The page leaves the window and is freed while the window lives: its view's menus belong to the window.
-    pWindow->RemoveMe(pPage.get());
-    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow->IsTopSprite(pPage.get()); }));
-    pPage->Free(true);
-    pPage.reset();
-    pWindow->Close(true);
-    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow; }));
+    CloseEditPage(pWindow, pPage);
 }
 } // namespace

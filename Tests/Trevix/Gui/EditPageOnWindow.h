@@ -1,0 +1,57 @@
+// An editor page on a real test window, for the GUI tests of the edit view: a main window that answers nothing (the
+// page never asks in these tests), the page made over the window's whole client area with a document of one layer,
+// and at the end the page taken off and freed while the window lives (its view's menus belong to the window), then
+// the window closed. Main thread.
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <wx/weakref.h>
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Trevix/Edit/EditPage.h"
+#include "Tests/Support/TestRenderWindow.h"
+
+class CQuietEditHost : public IEditPageHost
+{
+public:
+    int GetStartMode() const override { return 0; }
+    int AskUser(const wxString& /*szText*/, int /*nIcon*/, int /*nButtons*/) override { return ANSWER_NONE; }
+    void ResetTool() override {}
+    void ShowPage(CSTabPage* /*pPage*/) override {}
+    void SaveResultToPlugin(const CHalvicImage16& /*image*/) override {}
+};
+
+// The page with the layer as its document, on the window; null (the test failed) when it cannot be made.
+inline std::unique_ptr<CSEditPage> OpenEditPage(CTestRenderWindow& window, IEditPageHost& host,
+                                                const CHalvicImage16& layer)
+{
+    auto pPage = std::make_unique<CSEditPage>(L"photo.jpg", &host);
+    if (pPage->GetDoc().AddImageLayer(&layer, L"background", -1) != 1)
+    {
+        ADD_FAILURE() << "the document was not made";
+        return nullptr;
+    }
+    const wxSize size = window.GetClientSize();
+    if (!pPage->Create(nullptr, &window, 1000, wxRect(0, 0, size.x, size.y), 2))
+    {
+        ADD_FAILURE() << "the page was not created";
+        return nullptr;
+    }
+    pPage->MoveSprite(0, 0, size.x, size.y);
+    window.AddTopSprite(pPage.get());
+    return pPage;
+}
+
+// Takes the page off the window and frees it, then closes the window.
+inline void CloseEditPage(wxWeakRef<CTestRenderWindow>& pWindow, std::unique_ptr<CSEditPage>& pPage)
+{
+    pWindow->RemoveMe(pPage.get());
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow->IsTopSprite(pPage.get()); }));
+    pPage->Free(true);
+    pPage.reset();
+    pWindow->Close(true);
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow; }));
+}
