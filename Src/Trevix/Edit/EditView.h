@@ -111,7 +111,8 @@ public:
     bool IsToolActive() const { return m_nToolActive != 0; }
     // Makes the object current (null: none): it paints the overlay, the view becomes its m_pEditView, and a tool's
     // property panel becomes the view's child at TOOL_PANEL_RECT. The previous tool's panel is taken out of the
-    // child list, not freed (it belongs to its tool). The tool palette is the one caller that changes tools.
+    // child list, not freed (it belongs to its tool). Called by the tool palette, and by the paint tools as they
+    // start painting.
     void SetObject(CPreviewObject* pObject);
     // Set before creation: a plug-in page's panel has the one wide hand-back button in place of the file buttons.
     void SetPluginPage(bool bPluginPage) { m_bPluginPage = bPluginPage; }

@@ -36,8 +36,7 @@ void CSEditView::SetObject(CPreviewObject* pObject)
     m_Overlay.SetInterface(nullptr, pObject);
     if (m_pToolPanel)
     {
-        // The render thread walks the child list: the removal happens under the locks it takes.
-        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        // The render thread walks the child list under the render lock, which RemoveChild takes.
         RemoveChild(m_pToolPanel);
         m_pToolPanel = nullptr;
     }
