@@ -2,6 +2,7 @@
 #include "Lib/ImageCore/MaskRestore.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "Lib/ImageCore/Channel.h"
@@ -23,6 +24,12 @@ inline uint16_t Toward(int c, int o, int nBack)
 bool RestoreOutsideMask(CHalvicImage16* pResult, const CHalvicImage16* pOriginal, const CChannel8* pMask,
                         CPointI ptOffset)
 {
+    return RestoreOutsideMaskRows(pResult, pOriginal, pMask, ptOffset, 0, INT_MAX);
+}
+
+bool RestoreOutsideMaskRows(CHalvicImage16* pResult, const CHalvicImage16* pOriginal, const CChannel8* pMask,
+                            CPointI ptOffset, int nFrom, int nTo)
+{
     if (!pResult || !pOriginal || !pMask || !pResult->m_pBits || !pOriginal->m_pBits || !pMask->m_pBits)
         return false;
     if (pResult->m_nWidth != pOriginal->m_nWidth || pResult->m_nHeight != pOriginal->m_nHeight)
@@ -32,8 +39,9 @@ bool RestoreOutsideMask(CHalvicImage16* pResult, const CHalvicImage16* pOriginal
     const int64_t nHeight = pResult->m_nHeight;
     const int64_t x0 = std::max<int64_t>(0, -static_cast<int64_t>(ptOffset.x));
     const int64_t x1 = std::min<int64_t>(nWidth, static_cast<int64_t>(pMask->m_nWidth) - ptOffset.x);
-    const int64_t y0 = std::max<int64_t>(0, -static_cast<int64_t>(ptOffset.y));
-    const int64_t y1 = std::min<int64_t>(nHeight, static_cast<int64_t>(pMask->m_nHeight) - ptOffset.y);
+    const int64_t y0 = std::max<int64_t>(std::max(nFrom, 0), -static_cast<int64_t>(ptOffset.y));
+    const int64_t y1 =
+        std::min<int64_t>(std::min<int64_t>(nHeight, nTo), static_cast<int64_t>(pMask->m_nHeight) - ptOffset.y);
     for (int64_t y = y0; y < y1; y++)
     {
         CPixel16* pOut = pResult->GetBuffer(0, static_cast<int>(y));

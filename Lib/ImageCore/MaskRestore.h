@@ -15,3 +15,7 @@ class CHalvicImage16;
 // when an argument is missing or empty, or when the two images differ in width or height.
 bool RestoreOutsideMask(CHalvicImage16* pResult, const CHalvicImage16* pOriginal, const CChannel8* pMask,
                         CPointI ptOffset);
+// The same on the result's rows nFrom .. nTo - 1 alone (clamped to the image), so that strips of a large image can
+// share the work; the same checks and refusals.
+bool RestoreOutsideMaskRows(CHalvicImage16* pResult, const CHalvicImage16* pOriginal, const CChannel8* pMask,
+                            CPointI ptOffset, int nFrom, int nTo);

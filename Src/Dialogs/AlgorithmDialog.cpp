@@ -209,12 +209,17 @@ void CAlgorithmDialog::OnOK()
 
 void CAlgorithmDialog::OnCancel()
 {
+    StopJob();
+    CDialogSprite::OnCancel();
+}
+
+void CAlgorithmDialog::StopJob()
+{
     // Only this dialog's job is cut short; a job of someone else is waited for.
     IAlgorithmWorker* pWorker = GetWorker();
     if (pWorker && pWorker->GetCallSprite() == this)
         AbortJob();
     ReleaseWorker();
-    CDialogSprite::OnCancel();
 }
 
 bool CAlgorithmDialog::BackupStep(int nType, int nLayerIndex, const wchar_t* pszStepName, bool bReplayable,

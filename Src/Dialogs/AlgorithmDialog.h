@@ -104,8 +104,13 @@ protected:
                     const void* pParam, int nParamLen);
     // Asks the worker to abort the running job; the job's failure is then not reported.
     void AbortJob();
+    // Aborts the dialog's own job (a job of someone else is let finish), waits until the worker is idle and stops
+    // its messages to this dialog: what Cancel does before the dialog closes.
+    void StopJob();
     // Waits until the worker is idle and stops its messages to this dialog.
     void ReleaseWorker();
+    // Whether a job of this dialog was queued and its end message has not been handled yet.
+    bool IsJobPending() const { return m_bJobPending; }
 
     bool m_bRePreview = false;                  // a parameter changed while a job ran: preview again at its end
     std::atomic<int> m_nProgress{0};            // the last percent received

@@ -1,14 +1,22 @@
 // IAlgorithmDialogHost: what the dialogs that run algorithms ask of the main window: the document of the current
-// editor page, that page's undo store, and the area of the main tab frame (where a filter dialog spreads out). The
-// main window implements it and installs itself with CAlgorithmDialog::SetHost; tests install a stand-in. Without
-// a host there is no document, no undo store and the work area is the dialog window's whole canvas.
+// editor page, that page's undo store, the area of the main tab frame (where a filter dialog spreads out), and two
+// services of the editor workspace the filter dialogs use: its menu builder (the blend-mode menu) and the rebuilding
+// of a saved mask at canvas size. The main window implements it and installs itself with CAlgorithmDialog::SetHost;
+// tests install a stand-in. Without a host there is no document, no undo store and the work area is the dialog
+// window's whole canvas; a host that does not offer the editor's services leaves those menus and masks out.
 // Main thread only.
 #pragma once
 
 #include <wx/gdicmn.h>
 
+class CChannel8;
 class COVDoc;
 class COVHistory;
+class CSMenu;
+struct SEL_MASK;
+
+// The editor's menu category of the layer blend modes (command ids 23000 + mode).
+constexpr int MENU_CATEGORY_BLEND_MODES = 25;
 
 class IAlgorithmDialogHost
 {
@@ -21,4 +29,17 @@ public:
     virtual COVHistory* GetCurHistory() = 0;
     // The main tab frame's rectangle in window canvas coordinates.
     virtual wxRect GetWorkArea() = 0;
+
+    // The editor's menu builder: fills pMenu with the items of a command category (rgpSubMenus and pDoc may be
+    // null for MENU_CATEGORY_BLEND_MODES). False, the menu untouched, when the host does not build menus.
+    virtual bool PrepareMenu(CSMenu* /*pMenu*/, int /*nCategory*/, CSMenu** /*rgpSubMenus*/, COVDoc* /*pDoc*/)
+    {
+        return false;
+    }
+    // Rebuilds pOut at nWidth x nHeight (the canvas) from a saved mask: its channel at its offset, 0 elsewhere.
+    // False when the channel cannot be made or the host does not offer the service.
+    virtual bool RecoverFromMaskList(CChannel8* /*pOut*/, int /*nWidth*/, int /*nHeight*/, SEL_MASK* /*pMask*/)
+    {
+        return false;
+    }
 };

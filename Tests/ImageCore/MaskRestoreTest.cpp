@@ -97,3 +97,31 @@ TEST(MaskRestore, MissingOrMismatchedImagesChangeNothing)
     for (uint32_t i = 0; i < pResult->m_nTotalPixel; i++)
         ASSERT_EQ(RESULT, pResult->m_pBits[i]);
 }
+
+TEST(MaskRestore, ARowRangeRestoresOnlyItsRowsAndStripsTogetherEqualTheWholeImage)
+{
+    // A noisy 7 x 9 result and original on a 9 x 11 canvas, the image at (1, 2), a mask of every value.
+    auto pOriginal = TestImages::Noise16(7, 9, /*nSeed=*/4, /*bNoisyAlpha=*/true);
+    auto pResult = TestImages::Noise16(7, 9, /*nSeed=*/5, /*bNoisyAlpha=*/true);
+    CChannel8 mask;
+    ASSERT_TRUE(mask.Create(9, 11));
+    for (uint32_t i = 0; i < mask.m_nbyteSize; i++)
+        mask.m_pBits[i] = static_cast<uint8_t>(i * 37);
+    const CPointI ptOffset(1, 2);
+    CHalvicImage16 whole, strips;
+    ASSERT_TRUE(whole.DuplicateFrom(pResult.get()));
+    ASSERT_TRUE(strips.DuplicateFrom(pResult.get()));
+    ASSERT_TRUE(RestoreOutsideMask(&whole, pOriginal.get(), &mask, ptOffset));
+
+    ASSERT_TRUE(RestoreOutsideMaskRows(&strips, pOriginal.get(), &mask, ptOffset, 3, 5));
+    for (int y = 0; y < 9; y++)
+    {
+        const CHalvicImage16& expected = y >= 3 && y < 5 ? whole : *pResult;
+        for (int x = 0; x < 7; x++)
+            ASSERT_EQ(expected.GetPixel(x, y), strips.GetPixel(x, y)) << x << "," << y;
+    }
+    // The other rows in two more ranges, one reaching past the image's ends.
+    ASSERT_TRUE(RestoreOutsideMaskRows(&strips, pOriginal.get(), &mask, ptOffset, -4, 3));
+    ASSERT_TRUE(RestoreOutsideMaskRows(&strips, pOriginal.get(), &mask, ptOffset, 5, 1000));
+    EXPECT_EQ(0, std::memcmp(whole.m_pBits, strips.m_pBits, whole.m_nbyteSize));
+}

@@ -1128,6 +1128,59 @@ void SelectionStrip()
     });
 }
 
+// The filter dialogs' view strip, eight 16-pixel cells: the unfiltered image (a hollow frame), the result (a filled
+// one), stacked and side by side (frames halved across and along), the document's canvas (a screen on its stand),
+// the blend mode (two overlapping discs), and the mask in use and not in use (a disc in a frame, struck through).
+void ViewModeStrip()
+{
+    constexpr int CELL = 16;
+    Picture(g_szSkin + "viewmode.png", 8 * CELL, CELL, false, [](cairo_t* cr) {
+        auto frame = [cr](double x) {
+            cairo_new_path(cr);
+            cairo_rectangle(cr, x + 2.5, 2.5, 11, 11);
+            HaloStroke(cr, 1.2);
+        };
+        auto fill = [cr](double x, double y, double w, double h) {
+            cairo_new_path(cr);
+            cairo_rectangle(cr, x, y, w, h);
+            SetColor(cr, ACCENT);
+            cairo_fill(cr);
+        };
+        frame(0);
+        frame(CELL);
+        fill(CELL + 4, 4, 8, 8);
+        frame(2 * CELL);
+        fill(2 * CELL + 4, 8, 8, 4);
+        frame(3 * CELL);
+        fill(3 * CELL + 8, 4, 4, 8);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 4 * CELL + 2.5, 2.5, 11, 8);
+        cairo_move_to(cr, 4 * CELL + 8, 10.5);
+        cairo_line_to(cr, 4 * CELL + 8, 13.5);
+        cairo_move_to(cr, 4 * CELL + 5, 13.5);
+        cairo_line_to(cr, 4 * CELL + 11, 13.5);
+        HaloStroke(cr, 1.2);
+        cairo_new_path(cr);
+        cairo_arc(cr, 5 * CELL + 6, 8, 4, 0, 2 * M_PI);
+        SetColor(cr, ACCENT, 0.8);
+        cairo_fill(cr);
+        cairo_arc(cr, 5 * CELL + 10, 8, 4, 0, 2 * M_PI);
+        HaloStroke(cr, 1.2);
+        for (int nCell : {6, 7})
+        {
+            frame(nCell * CELL);
+            cairo_new_path(cr);
+            cairo_arc(cr, nCell * CELL + 8, 8, 3, 0, 2 * M_PI);
+            SetColor(cr, nCell == 6 ? ACCENT : GLYPH_DIM);
+            cairo_fill(cr);
+        }
+        cairo_new_path(cr);
+        cairo_move_to(cr, 7 * CELL + 2, 14);
+        cairo_line_to(cr, 7 * CELL + 14, 2);
+        HaloStroke(cr, 1.4);
+    });
+}
+
 std::string WithSlash(std::string sz)
 {
     if (sz.empty() || sz.back() != '/')
@@ -1176,6 +1229,7 @@ int main(int argc, char** argv)
     PicViewTools();
     EditViewStrip();
     SelectionStrip();
+    ViewModeStrip();
     DialogFrame();
     DialogIcon();
     MessageBoxIcons();
