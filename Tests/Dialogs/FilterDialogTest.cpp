@@ -999,3 +999,43 @@ TEST(FilterDialog, TheTwoViewsKeepTheirZoomInStep)
         EXPECT_DOUBLE_EQ(2.0, dlg.GetBeforeView().GetRatio());
     }).Click(CDialogSprite::ID_CANCEL));
 }
+
+TEST(FilterDialog, SideBySideShowsTheOriginalLeftAndTheMaskedResultRight)
+{
+    // Written for a person to look at: <build>/RenderWindow/filter-dialog-side-by-side.png.
+    FILTER_ENV e;
+    COVDoc doc;
+    {
+        auto pPhoto = TestImages::Ramp16(320, 200);
+        ASSERT_EQ(1, doc.AddImageLayer(pPhoto.get(), L"photo", -1));
+    }
+    ASSERT_TRUE(doc.m_chSelection.Create(320, 200));
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++)
+            doc.m_chSelection.Set(x, y, x < 160 ? 255 : 0);
+    e.host.m_pDoc = &doc;
+    CInvertDlg dlg;
+    ASSERT_TRUE(dlg.Open());
+    e.env.m_h.RunModal(dlg, CModalScript()
+                                .Do("preview side by side",
+                                    [&](CSpriteHarness&, CPopupSprite&) {
+                                        e.worker.RunToEnd();
+                                        dlg.SetViewMode(CFilterDialog::VIEW_SIDE_BY_SIDE);
+                                    })
+                                .Frames(3)
+                                .Do("shoot",
+                                    [&](CSpriteHarness&, CPopupSprite&) {
+                                        const auto pShot = CSpriteHarness::RenderNow(dlg, CPixel8(0, 0, 0, 255));
+                                        ASSERT_TRUE(pShot);
+                                        EXPECT_FALSE(
+                                            CSpriteHarness::WritePng(*pShot, "filter-dialog-side-by-side").empty());
+                                        // The two views show different pictures: the right one is half inverted.
+                                        const wxRect rcLeft = dlg.GetBeforeView().m_rectInParent;
+                                        const wxRect rcRight = dlg.GetAfterView().m_rectInParent;
+                                        const int y = rcLeft.y + rcLeft.height / 2;
+                                        const CPixel8 left = pShot->GetPixel(rcLeft.x + rcLeft.width / 4, y);
+                                        const CPixel8 right = pShot->GetPixel(rcRight.x + rcRight.width / 4, y);
+                                        EXPECT_NE(left.r, right.r);
+                                    })
+                                .Click(CDialogSprite::ID_CANCEL));
+}
