@@ -146,7 +146,14 @@ CFilterDialog::CFilterDialog()
     m_bFadeOut = false;
 }
 
-CFilterDialog::~CFilterDialog() = default;
+CFilterDialog::~CFilterDialog()
+{
+    // The worker must be done with the input copy and the output image before this dialog's members go, which is
+    // before the base's own wait would run.
+    IAlgorithmWorker* pWorker = GetWorker();
+    if (pWorker && (IsJobPending() || pWorker->GetCallSprite() == this))
+        StopJob();
+}
 
 // ==================================================================== input and output
 
@@ -325,6 +332,9 @@ void CFilterDialog::SetViewMode(int nMode)
     default:
         break;
     }
+    // Shown together, the views show the same part at the same zoom.
+    if (nMode == VIEW_SIDE_BY_SIDE || nMode == VIEW_STACKED)
+        m_viewAfter.CopyStatusFromOtherView(&m_viewBefore);
     m_viewBefore.ShowSprite(nMode == VIEW_BEFORE || nMode == VIEW_SIDE_BY_SIDE || nMode == VIEW_STACKED);
     m_viewAfter.ShowSprite(nMode == VIEW_AFTER || nMode == VIEW_SIDE_BY_SIDE || nMode == VIEW_STACKED);
     if (nMode == VIEW_CANVAS)
