@@ -162,7 +162,7 @@ TEST_F(SearchTree, NoExifTreeGivesOneOtherTypeNode)
     gifExif.byType = 3;
     Fill(m_cache, {png, tif, jpg, raw, gifExif});
     CSearchNode* pNoExif = nullptr;
-    ASSERT_TRUE(BuildNoExifTree(m_cache, *m_root, pNoExif, Env()));
+    BuildNoExifTree(m_cache, *m_root, pNoExif, Env());
     ASSERT_NE(pNoExif, nullptr);
     ASSERT_EQ(ChildNames(m_root.get()), std::vector<std::wstring>{L"[noexif]"});
     EXPECT_EQ(ChildNames(pNoExif), (std::vector<std::wstring>{L"[OtherType]", L"[JPGFile]", L"[RAWFile]"}));
@@ -172,7 +172,7 @@ TEST_F(SearchTree, NoExifTreeGivesOneOtherTypeNode)
     EXPECT_EQ(Found(const_cast<CSearchNode*>(Child(pNoExif, 2))), std::vector<std::wstring>{L"/n/d.cr2"});
     // Later builds reuse the root.
     CSearchNode* pSame = pNoExif;
-    ASSERT_TRUE(BuildNoExifTree(m_cache, *m_root, pNoExif, Env()));
+    BuildNoExifTree(m_cache, *m_root, pNoExif, Env());
     EXPECT_EQ(pNoExif, pSame);
     EXPECT_EQ(m_root->m_rgChilds.size(), 1u);
     EXPECT_EQ(pNoExif->m_rgChilds.size(), 3u);
@@ -245,4 +245,15 @@ TEST_F(SearchTree, SearchAndBuildersRunUnderTheIndexLockWhileAScanAppends)
     scan.join();
     BuildTagTree(m_cache, *pTagRoot, Env());
     EXPECT_EQ(ChildNames(pTagRoot), (std::vector<std::wstring>{L"keep", L"odd"}));
+}
+
+TEST_F(SearchTree, DamagedPositionsAreSkippedOrBounded)
+{
+    Fill(m_cache, {Placed(L"/d/nan.jpg", std::nan(""), 1.0), Placed(L"/d/inf.jpg", 1.0, INFINITY),
+                   Placed(L"/d/huge.jpg", 1e300, -1e300), Placed(L"/d/ok.jpg", 10.0, 10.0)});
+    BuildGPSTree(m_cache, *m_root, Env());
+    ASSERT_EQ(m_root->m_rgChilds.size(), 2u);
+    EXPECT_EQ(Child(m_root.get(), 0)->m_Condition.rgItems[SEARCH_CONDITION::LATITUDE].nValue1, INT32_MAX);
+    EXPECT_EQ(Child(m_root.get(), 0)->m_Condition.rgItems[SEARCH_CONDITION::LONGITUDE].nValue1, INT32_MIN);
+    EXPECT_EQ(Name(Child(m_root.get(), 1)), L"10.0N,10.0W");
 }

@@ -79,6 +79,29 @@ uint64_t CellKey(int64_t x, int64_t y)
     return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y);
 }
 
+using CELL_MAP = std::unordered_map<uint64_t, std::vector<int>>;
+
+// Calls fn with each entry of the cell (x, y) and its eight neighbours until fn returns false; false then.
+template <class FN>
+bool ForNeighbours(const CELL_MAP& map, int64_t x, int64_t y, FN fn)
+{
+    for (int64_t dx = -1; dx <= 1; ++dx)
+    {
+        for (int64_t dy = -1; dy <= 1; ++dy)
+        {
+            auto it = map.find(CellKey(x + dx, y + dy));
+            if (it == map.end())
+                continue;
+            for (int i : it->second)
+            {
+                if (!fn(i))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Positions of which no two lie less than the tolerance apart in both coordinates, in first-seen order.
 class CClusterList
 {
@@ -88,21 +111,12 @@ public:
     void Add(const POSITION& pos)
     {
         const int64_t x = Cell(pos.dLatitude), y = Cell(pos.dLongitude);
-        for (int64_t dx = -1; dx <= 1; ++dx)
-        {
-            for (int64_t dy = -1; dy <= 1; ++dy)
-            {
-                auto it = m_mapCells.find(CellKey(x + dx, y + dy));
-                if (it == m_mapCells.end())
-                    continue;
-                for (int i : it->second)
-                {
-                    if (std::fabs(m_rgEntries[size_t(i)].dLatitude - pos.dLatitude) < m_dDegrees &&
-                        std::fabs(m_rgEntries[size_t(i)].dLongitude - pos.dLongitude) < m_dDegrees)
-                        return;
-                }
-            }
-        }
+        const bool bNew = ForNeighbours(m_mapCells, x, y, [&](int i) {
+            return !(std::fabs(m_rgEntries[size_t(i)].dLatitude - pos.dLatitude) < m_dDegrees &&
+                     std::fabs(m_rgEntries[size_t(i)].dLongitude - pos.dLongitude) < m_dDegrees);
+        });
+        if (!bNew)
+            return;
         m_mapCells[CellKey(x, y)].push_back(int(m_rgEntries.size()));
         m_rgEntries.push_back(pos);
     }
@@ -110,11 +124,13 @@ public:
     const std::vector<POSITION>& Entries() const { return m_rgEntries; }
 
 private:
-    int64_t Cell(double d) const { return int64_t(std::floor(d / m_dDegrees)); }
+    // Bounded, so a damaged record's absurd coordinate still converts; such positions share the end cells.
+    int64_t Cell(double d) const { return int64_t(std::clamp(std::floor(d / m_dDegrees), -CELL_LIMIT, CELL_LIMIT)); }
+    static constexpr double CELL_LIMIT = 1e15;
 
     double m_dDegrees;
     std::vector<POSITION> m_rgEntries;
-    std::unordered_map<uint64_t, std::vector<int>> m_mapCells;
+    CELL_MAP m_mapCells;
 };
 
 int64_t FloorDiv(int64_t a, int64_t b)
@@ -157,27 +173,18 @@ public:
             return rg;
         }
         const int64_t x = FloorDiv(lat.nValue1, COARSE_TOLERANCE), y = FloorDiv(lon.nValue1, COARSE_TOLERANCE);
-        for (int64_t dx = -1; dx <= 1; ++dx)
-        {
-            for (int64_t dy = -1; dy <= 1; ++dy)
-            {
-                auto it = m_mapCells.find(CellKey(x + dx, y + dy));
-                if (it == m_mapCells.end())
-                    continue;
-                for (int i : it->second)
-                {
-                    if (meets(i))
-                        rg.push_back(i);
-                }
-            }
-        }
+        ForNeighbours(m_mapCells, x, y, [&](int i) {
+            if (meets(i))
+                rg.push_back(i);
+            return true;
+        });
         std::sort(rg.begin(), rg.end());
         return rg;
     }
 
 private:
     std::vector<std::pair<int32_t, int32_t>> m_rgValues;
-    std::unordered_map<uint64_t, std::vector<int>> m_mapCells;
+    CELL_MAP m_mapCells;
 };
 
 // A GPS node: its two near items, then its name (the user's name of the place, else the label).
@@ -307,7 +314,7 @@ void SearchTreeBuild::BuildTagTree(CPhotoCache& cache, CSearchNode& tagRoot, con
     }
 }
 
-bool SearchTreeBuild::BuildNoExifTree(CPhotoCache& cache, CSearchNode& root, CSearchNode*& pNoExifNode,
+void SearchTreeBuild::BuildNoExifTree(CPhotoCache& cache, CSearchNode& root, CSearchNode*& pNoExifNode,
                                       const SEARCH_TREE_ENV& env)
 {
     if (!pNoExifNode)
@@ -344,5 +351,4 @@ bool SearchTreeBuild::BuildNoExifTree(CPhotoCache& cache, CSearchNode& root, CSe
             SetItem(*pNode, SEARCH_CONDITION::FILE_TYPE, COMP_ITEM::OP_RANGE, TYPE_OTHER_FIRST, TYPE_RAW);
         }
     }
-    return true;
 }

@@ -45,6 +45,6 @@ void BuildGPSTree(CPhotoCache& cache, CSearchNode& gpsRoot, const SEARCH_TREE_EN
 // One node per tag (case ignored; the first spelling wins), in first-seen order.
 void BuildTagTree(CPhotoCache& cache, CSearchNode& tagRoot, const SEARCH_TREE_ENV& env);
 // The no-EXIF root (made and appended to pRoot on the first call) with a node each for JPEG, camera raw and, once,
-// all other types. False when the root is missing and cannot be made.
-bool BuildNoExifTree(CPhotoCache& cache, CSearchNode& root, CSearchNode*& pNoExifNode, const SEARCH_TREE_ENV& env);
+// all other types.
+void BuildNoExifTree(CPhotoCache& cache, CSearchNode& root, CSearchNode*& pNoExifNode, const SEARCH_TREE_ENV& env);
 } // namespace SearchTreeBuild
