@@ -1,8 +1,13 @@
 // The search node: its zeroed condition and the merge along its ancestors.
 #include "Src/Trevix/Album/Search/SearchNode.h"
 
-CSearchNode::CSearchNode() : m_Condition(EmptyCondition())
+#include <cstring>
+
+CSearchNode::CSearchNode()
 {
+    // Zeroed in place: the trees hold tens of thousands of nodes, and a copy of an empty record would touch each
+    // node's 7725 bytes twice.
+    std::memset(&m_Condition, 0, sizeof(m_Condition));
 }
 
 void CSearchNode::GetCombineCondition(SEARCH_CONDITION& out) const
