@@ -2,6 +2,7 @@
 // and the matching of one index record and of its tags.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
