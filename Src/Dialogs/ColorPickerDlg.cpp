@@ -64,6 +64,14 @@ CPixel8 Grey(uint8_t v)
 {
     return CPixel8(v, v, v, 255);
 }
+
+// Sets the pixels of the rectangle (clipped to the image) to the colour, whatever they held.
+void PaintRect(CHalvicImage8& image, const wxRect& rect, CPixel8 colour)
+{
+    const wxRect rc = wxRect(0, 0, static_cast<int>(image.m_nWidth), static_cast<int>(image.m_nHeight)).Intersect(rect);
+    for (int y = rc.y; y < rc.y + rc.height; ++y)
+        std::fill_n(image.GetBuffer(rc.x, y), rc.width, colour);
+}
 } // namespace
 
 CColorPickerDlg::CColorPickerDlg()
@@ -170,8 +178,7 @@ bool CColorPickerDlg::CreatePresetPanel(int nEdgeY)
         std::fill(icon.m_pBits, icon.m_pBits + icon.m_nTotalPixel, CPixel8());
         // A light frame without its corner pixels around the preset's screen colour.
         CBasicImageResource::Rectangle(&icon, wxRect(0, 0, PRESET_ICON, PRESET_ICON), Grey(FRAME_GREY), 255);
-        CBasicImageResource::FillSolidRect(&icon, wxRect(1, 1, PRESET_ICON - 2, PRESET_ICON - 2),
-                                           ToScreen(m_rgPresets[i]), 255);
+        PaintRect(icon, wxRect(1, 1, PRESET_ICON - 2, PRESET_ICON - 2), ToScreen(m_rgPresets[i]));
         if (!m_listSwatch.Add(&icon))
             return false;
         const wxRect rcItem(i % 8 * PRESET_CELL, i / 8 * PRESET_CELL, PRESET_CELL, PRESET_CELL);
@@ -292,7 +299,7 @@ void CColorPickerDlg::DrawBright()
     {
         const int nLight = (y - rc.y - 1) * 65535 / nRows;
         const CPixel8 c = ToScreen(FromHSL(m_pxHSL.r, m_pxHSL.g, static_cast<uint16_t>(nLight)));
-        CBasicImageResource::FillSolidRect(&canvas, wxRect(rc.x + 1, y, rc.width - 2, 1), c, 255);
+        PaintRect(canvas, wxRect(rc.x + 1, y, rc.width - 2, 1), c);
         const double dDistance = std::abs(nLight - static_cast<int>(m_pxHSL.b));
         if (dDistance < m_dBarBest)
         {
@@ -308,7 +315,7 @@ void CColorPickerDlg::DrawSwatch()
     wxRect rcFrame = m_rcSwatch;
     rcFrame.Inflate(1);
     CBasicImageResource::Rectangle(&canvas, rcFrame, Grey(FRAME_GREY), 255);
-    CBasicImageResource::FillSolidRect(&canvas, m_rcSwatch, ToScreen(m_pxCurrent), 255);
+    PaintRect(canvas, m_rcSwatch, ToScreen(m_pxCurrent));
 }
 
 void CColorPickerDlg::DrawMarkers()

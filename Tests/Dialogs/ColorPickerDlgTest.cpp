@@ -2,7 +2,9 @@
 // saturation of wheel points (centre, the four directions, the tolerant rim); what wheel, bar and preset clicks
 // choose; the system colour dialog's answer converted back by the exact inverse of the display conversion; Cancel
 // and the close button keeping the caller's colour with alpha 0; an installed chooser taking the dialog's place.
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,46 @@ TEST(ColorPicker, WheelAndBarClicksChooseByHSL)
         EXPECT_EQ(c.nSat, hslSeen.g);
         EXPECT_EQ(c.nLight, hslSeen.b);
     }
+}
+
+TEST(ColorPicker, DrawsTheWheelTheBarAndTheSwatchWithMarkersAtTheCurrentColour)
+{
+    CDialogTestEnv env;
+    const wxPoint ptClick(CENTER_X + 60, CENTER_Y - 35);
+    std::unique_ptr<CHalvicImage8> frame;
+    wxPoint ptWheelMarker;
+    int nBarMarker = 0;
+    CPixel16 current;
+    Pick(env, INITIAL,
+         CModalScript()
+             .ClickAt(ptClick)
+             .ClickAt({DIALOG_W - 30, 40 + 60}) // a quarter down the bar
+             .Frames(2)
+             .Do("look",
+                 [&](CSpriteHarness& h, CPopupSprite& p) {
+                     // A picture to look at, over a dark window; the checks read the dialog's own canvas.
+                     CSpriteHarness::WritePng(*h.RenderNow(p, CPixel8(40, 40, 40, 255)), "color-picker");
+                     frame = std::make_unique<CHalvicImage8>();
+                     frame->DuplicateFrom(&p.m_bmpCavas);
+                     ptWheelMarker = Picker(p).GetWheelMarker();
+                     nBarMarker = Picker(p).GetBarMarker();
+                     current = Picker(p).GetColor();
+                 })
+             .Click(CDialogSprite::ID_CANCEL));
+    ASSERT_TRUE(frame && frame->m_pBits);
+    // The wheel marker is the wheel pixel whose hue and saturation are closest: the clicked one, give or take one.
+    EXPECT_LE(std::abs(ptWheelMarker.x - ptClick.x), 1);
+    EXPECT_LE(std::abs(ptWheelMarker.y - ptClick.y), 1);
+    EXPECT_LE(std::abs(nBarMarker - 100), 1);
+    // The swatch shows the current colour; the wheel's centre is a middle grey; the bar runs dark to light.
+    const CPixel8 swatch = frame->GetPixel(20, EDGE_Y + 20);
+    EXPECT_EQ(ToScreen(current).r, swatch.r);
+    EXPECT_EQ(ToScreen(current).g, swatch.g);
+    EXPECT_EQ(ToScreen(current).b, swatch.b);
+    const CPixel8 centre = frame->GetPixel(CENTER_X, CENTER_Y);
+    EXPECT_EQ(centre.r, centre.g);
+    EXPECT_EQ(centre.g, centre.b);
+    EXPECT_LT(frame->GetPixel(DIALOG_W - 35, 42).GetGray2(), frame->GetPixel(DIALOG_W - 35, EDGE_Y - 23).GetGray2());
 }
 
 TEST(ColorPicker, AWheelClickBringsTheLightnessBackToTheMiddle)

@@ -1,9 +1,9 @@
 // Draws the interface picture set beside the program: the basic pictures (frame, button, panels, digits, scroll bar,
 // check box, radio, tree and menu marks, the edit commands' menu icons, the slider's parts, the property list's edit
-// mark, handles, tile panel, tip backgrounds, focus
-// mark, the window icon, the dialog frame and icon) and the skin pictures (title, caption-button icons, the photo
-// list's cell pictures, type marks and EXIF badge, the main tab frame, the help icon, the menu icons, the picture
-// view's toolbar strip, the edit view's command and selection strips and the message box icons).
+// mark, handles, tile panel, tip backgrounds, focus mark, the window icon, the dialog frame and icon) and the skin
+// pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab frame,
+// the About box, the help icon, the menu icons, the picture view's toolbar strip, the edit view's command and selection
+// strips and the message box icons).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -11,6 +11,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -775,6 +776,44 @@ void MainTabFrame()
     });
 }
 
+// The About box: a dark rounded card with a hue ring and the program's name; the version line is drawn over it by
+// the program, ending at x 529 on row 279, so the lower right stays plain.
+void AboutPicture()
+{
+    Picture(g_szSkin + "about.png", 560, 320, false, [](cairo_t* cr) {
+        RoundedRect(cr, 0.5, 0.5, 559, 319, 14);
+        cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, 320);
+        cairo_pattern_add_color_stop_rgb(fill, 0, TITLE_TOP.r, TITLE_TOP.g, TITLE_TOP.b);
+        cairo_pattern_add_color_stop_rgb(fill, 1, PANEL.r, PANEL.g, PANEL.b);
+        cairo_set_source(cr, fill);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(fill);
+        SetColor(cr, PANEL_EDGE);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        // A ring of hues, as a cut-out subject over a soft halo.
+        for (int i = 0; i < 36; ++i)
+        {
+            const double a0 = i * M_PI / 18;
+            cairo_arc(cr, 150, 140, 80, a0, a0 + M_PI / 18 + 0.01);
+            cairo_set_line_width(cr, 22);
+            const double h = i / 6.0;
+            const double r = std::clamp(std::fabs(h - 3) - 1, 0.0, 1.0);
+            const double g = std::clamp(2 - std::fabs(h - 2), 0.0, 1.0);
+            const double b = std::clamp(2 - std::fabs(h - 4), 0.0, 1.0);
+            cairo_set_source_rgb(cr, 0.25 + 0.7 * r, 0.25 + 0.7 * g, 0.25 + 0.7 * b);
+            cairo_stroke(cr);
+        }
+        SetColor(cr, ACCENT);
+        cairo_arc(cr, 150, 140, 40, 0, 2 * M_PI);
+        cairo_fill(cr);
+        SetColor(cr, GLYPH);
+        CentredText(cr, "Trevix", "DejaVu Sans", 54, true, 390, 130);
+        SetColor(cr, GLYPH_DIM);
+        CentredText(cr, "object extraction for photographs", "DejaVu Sans", 14, false, 390, 180);
+    });
+}
+
 // The help button's icon: a question mark in a ring.
 void HelpIcon()
 {
@@ -1223,6 +1262,7 @@ int main(int argc, char** argv)
     ImageTypeIcons();
     ExifBadge();
     MainTabFrame();
+    AboutPicture();
     HelpIcon();
     MenuIcons();
     WindowIcon();
