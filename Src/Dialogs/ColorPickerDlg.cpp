@@ -114,6 +114,18 @@ CPixel16 CColorPickerDlg::GetHSL() const
     return m_pxHSL;
 }
 
+wxPoint CColorPickerDlg::GetWheelMarker() const
+{
+    std::lock_guard<std::recursive_mutex> own(const_cast<std::recursive_mutex&>(m_csLock));
+    return m_ptWheelMarker;
+}
+
+int CColorPickerDlg::GetBarMarker() const
+{
+    std::lock_guard<std::recursive_mutex> own(const_cast<std::recursive_mutex&>(m_csLock));
+    return m_nBarMarker;
+}
+
 bool CColorPickerDlg::GetHueAndSat(int x, int y, uint16_t* pHue, uint16_t* pSat, bool bTolerant) const
 {
     if (m_nRadius <= 0)

@@ -66,8 +66,8 @@ public:
     const wxRect& GetSwatchRect() const { return m_rcSwatch; }
     CPanelSprite& GetPresetPanel() { return m_panelPresets; }
     // The markers as found by the latest drawing.
-    wxPoint GetWheelMarker() const { return m_ptWheelMarker; }
-    int GetBarMarker() const { return m_nBarMarker; }
+    wxPoint GetWheelMarker() const;
+    int GetBarMarker() const;
 
     bool OnInitDialog() override;
     bool RenderBaseLayer(unsigned int now) override;
