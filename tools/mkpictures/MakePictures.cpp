@@ -3,7 +3,7 @@
 // mark, handles, tile panel, tip backgrounds, focus mark, the window icon, the dialog frame and icon) and the skin
 // pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab frame,
 // the About box, the help icon, the menu icons, the picture view's toolbar strip, the edit view's command and selection
-// strips and the message box icons).
+// strips, the message box icons, the mask tool page's strip and the OK mark).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -1228,6 +1228,141 @@ std::string WithSlash(std::string sz)
 }
 } // namespace
 
+// The mask tool page's strip, fourteen 24-pixel cells: the original photo (an eye), the object on a grey and on a black
+// and white checkerboard, the mask, the object on a colour (a square of pure opaque black, the only such
+// pixels of the cell, which the page recolours with the chosen colour), the outline tool, the alpha brush, the
+// re-matte brush, undo, redo, the spill brush, the feather brush, a seed and a picker.
+void MaskToolStrip()
+{
+    constexpr int CELL = 24;
+    Picture(g_szSkin + "masktool.png", 14 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        auto stroke = [cr](double dWidth) { HaloStroke(cr, dWidth); };
+        // 0: an eye.
+        cairo_new_path(cr);
+        cairo_move_to(cr, 3, 12);
+        cairo_curve_to(cr, 8, 5, 16, 5, 21, 12);
+        cairo_curve_to(cr, 16, 19, 8, 19, 3, 12);
+        stroke(1.6);
+        cairo_new_path(cr);
+        cairo_arc(cr, 12, 12, 2.5, 0, 2 * M_PI);
+        stroke(1.6);
+        // 1, 2: the object on a grey checkerboard, and on a black and white one.
+        auto checker = [&](double x0, RGB even, RGB odd) {
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                {
+                    cairo_rectangle(cr, x0 + 4 + 4 * i, 4 + 4 * j, 4, 4);
+                    SetColor(cr, (i + j) % 2 ? odd : even);
+                    cairo_fill(cr);
+                }
+            cairo_arc(cr, x0 + 12, 12, 4.5, 0, 2 * M_PI);
+            SetColor(cr, ACCENT);
+            cairo_fill(cr);
+        };
+        checker(CELL, Rgb(240, 240, 240), Rgb(160, 160, 160));
+        checker(2 * CELL, Rgb(255, 255, 255), EDGE_DARK);
+        // 3: the mask, white on black.
+        const double x3 = 3 * CELL;
+        cairo_rectangle(cr, x3 + 4, 4, 16, 16);
+        SetColor(cr, EDGE_DARK);
+        cairo_fill(cr);
+        cairo_arc(cr, x3 + 12, 12, 5, 0, 2 * M_PI);
+        SetColor(cr, Rgb(255, 255, 255));
+        cairo_fill(cr);
+        // 4: the object on a colour: a pure black square inside a light rim.
+        const double x4 = 4 * CELL;
+        cairo_rectangle(cr, x4 + 3, 3, 18, 18);
+        SetColor(cr, GLYPH);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_rectangle(cr, x4 + 4, 4, 16, 16);
+        cairo_fill(cr);
+        cairo_arc(cr, x4 + 12, 12, 4.5, 0, 2 * M_PI);
+        SetColor(cr, ACCENT);
+        cairo_fill(cr);
+        // 5: an outline.
+        const double x5 = 5 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x5 + 5, 8);
+        cairo_line_to(cr, x5 + 14, 4);
+        cairo_line_to(cr, x5 + 20, 13);
+        cairo_line_to(cr, x5 + 11, 20);
+        cairo_line_to(cr, x5 + 4, 15);
+        cairo_close_path(cr);
+        stroke(1.6);
+        // 6, 7, 10, 11: brushes, a handle over a tip; the re-matte brush has a spark, the spill brush a drop, the
+        // feather brush a soft dot.
+        auto brush = [&](double x0) {
+            cairo_new_path(cr);
+            cairo_move_to(cr, x0 + 19, 4);
+            cairo_line_to(cr, x0 + 10, 13);
+            stroke(2.2);
+            cairo_new_path(cr);
+            cairo_move_to(cr, x0 + 9, 14);
+            cairo_curve_to(cr, x0 + 4, 15, x0 + 6, 19, x0 + 3, 21);
+            cairo_curve_to(cr, x0 + 8, 21, x0 + 11, 19, x0 + 10, 15);
+            cairo_close_path(cr);
+            stroke(1.4);
+        };
+        brush(6 * CELL);
+        brush(7 * CELL);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 7 * CELL + 17, 14);
+        cairo_line_to(cr, 7 * CELL + 21, 14);
+        cairo_move_to(cr, 7 * CELL + 19, 12);
+        cairo_line_to(cr, 7 * CELL + 19, 16);
+        stroke(1.2);
+        brush(10 * CELL);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 10 * CELL + 18, 12);
+        cairo_curve_to(cr, 10 * CELL + 15, 17, 10 * CELL + 21, 17, 10 * CELL + 18, 12);
+        stroke(1.2);
+        brush(11 * CELL);
+        cairo_arc(cr, 11 * CELL + 18, 17, 3, 0, 2 * M_PI);
+        SetColor(cr, GLYPH, 0.5);
+        cairo_fill(cr);
+        // 8, 9: undo and redo, a bent arrow.
+        auto turn = [&](double x0, bool bMirror) {
+            const double d = bMirror ? -1 : 1;
+            const double c = x0 + 12;
+            cairo_new_path(cr);
+            cairo_move_to(cr, c - d * 6, 9);
+            cairo_line_to(cr, c + d * 3, 9);
+            cairo_curve_to(cr, c + d * 9, 9, c + d * 9, 19, c + d * 3, 19);
+            cairo_line_to(cr, c - d * 2, 19);
+            cairo_move_to(cr, c - d * 3, 5);
+            cairo_line_to(cr, c - d * 7, 9);
+            cairo_line_to(cr, c - d * 3, 13);
+            stroke(1.8);
+        };
+        turn(8 * CELL, false);
+        turn(9 * CELL, true);
+        // 12: a seed; 13: a picker.
+        cairo_new_path(cr);
+        cairo_arc(cr, 12 * CELL + 12, 12, 3.5, 0, 2 * M_PI);
+        stroke(1.6);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 13 * CELL + 19, 5);
+        cairo_line_to(cr, 13 * CELL + 6, 18);
+        stroke(2);
+    });
+}
+
+// The OK mark, one 24-pixel cell: a tick.
+void OkIcon()
+{
+    Picture(g_szSkin + "ok.png", 24, 24, false, [](cairo_t* cr) {
+        cairo_move_to(cr, 5, 12);
+        cairo_line_to(cr, 10, 17);
+        cairo_line_to(cr, 19, 6);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        HaloStroke(cr, 2.6);
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -1273,5 +1408,7 @@ int main(int argc, char** argv)
     DialogFrame();
     DialogIcon();
     MessageBoxIcons();
+    MaskToolStrip();
+    OkIcon();
     return g_nFailures == 0 ? 0 : 1;
 }
