@@ -7,7 +7,9 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/ColorPickerDlg.h"
 #include "Src/Mask/MaskPage.h"
+#include "Src/Trevix/Settings/GlobalData.h"
 
 const wxRect CMaskToolPage::PANEL_RECT(10, 10, 230, 110);
 
@@ -188,6 +190,18 @@ void CMaskToolPage::OnItemClicked(uint32_t nItem)
     UpdateInterface();
 }
 
+void CMaskToolPage::OnChooseColor()
+{
+    CMaskView& view = m_pPage->GetView();
+    const CPixel16 colour = HalvicPickAColor(view.GetBackgroundColour());
+    view.SetBackgroundColour(colour);
+    view.SetShowMode(MV_SM_COLOR);
+    g_Data.WriteProfileInt(Profile::MaskBkColorR, colour.r);
+    g_Data.WriteProfileInt(Profile::MaskBkColorG, colour.g);
+    g_Data.WriteProfileInt(Profile::MaskBkColorB, colour.b);
+    UpdateInterface();
+}
+
 bool CMaskToolPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
     if (pMes && m_pPage)
@@ -196,6 +210,10 @@ bool CMaskToolPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         if (pMes->nMessage == MSG_PANEL_CLICKED)
         {
             OnItemClicked(nItem);
+        }
+        else if (pMes->nMessage == MSG_PANEL_DOUBLE_CLICKED && nItem == ITEM_SHOW_COLOR)
+        {
+            OnChooseColor();
         }
         else if (pMes->nMessage == MSG_PANEL_PRESSED && nItem == ITEM_ORIGINAL)
         {

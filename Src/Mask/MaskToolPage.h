@@ -60,6 +60,9 @@ public:
     // Item clicks, presses and double clicks from the panel, and the same from the page's keys; every message then
     // goes to the base.
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
+    // The colour chooser opened on the view's background colour; its answer becomes the background colour (a cancel
+    // gives the old colour back), show mode 4 is shown and the colour's red, green and blue are kept in the settings.
+    void OnChooseColor();
 
     // The colour item's icon: icon cell 4 with every pure opaque black pixel in the colour (8-bit sRGB, opaque).
     static bool RecolourIcon(const CHalvicImage8& cell, const CPixel16& colour, CHalvicImage8* pIcon);

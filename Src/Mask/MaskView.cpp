@@ -118,8 +118,8 @@ bool CMaskView::OnCreate()
     m_dRatio = 1.0;
     m_rectShow = wxRect(0, TOP_BAR_HEIGHT, std::max(w - FIRST_SHOW_RIGHT_ROOM, 0),
                         std::max(h - TOP_BAR_HEIGHT - FIRST_SHOW_BOTTOM_ROOM, 0));
-    m_pxBackground = CPixel16(SettingComponent(Profile::MaskBkColorB), SettingComponent(Profile::MaskBkColorG),
-                              SettingComponent(Profile::MaskBkColorR), 0);
+    m_pxBackground = CPixel16(SettingComponent(Profile::MaskBkColorR), SettingComponent(Profile::MaskBkColorG),
+                              SettingComponent(Profile::MaskBkColorB), 0);
     return true;
 }
 
@@ -264,6 +264,12 @@ void CMaskView::UpdateScrollBar()
 void CMaskView::SetShowMode(int nMode)
 {
     m_nShowMode = nMode;
+    UpdateView();
+}
+
+void CMaskView::SetBackgroundColour(const CPixel16& colour)
+{
+    m_pxBackground = colour;
     UpdateView();
 }
 

@@ -150,6 +150,8 @@ public:
     const CHalvicImage8& GetDisplayImage() const { return m_imgDisplay; }
     const CChannel8& GetOutlineMap() const { return m_chOutline; }
     const CPixel16& GetBackgroundColour() const { return m_pxBackground; }
+    // The colour behind transparent pixels in show mode 4; the picture is composed again.
+    void SetBackgroundColour(const CPixel16& colour);
     bool IsToolButtonDown() const { return m_bButtonDownTool; }
     wxPoint GetLastPoint() const { return m_ptLast; }
     bool IsPanning() const { return m_bButtonDown; }

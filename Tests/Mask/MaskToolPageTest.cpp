@@ -1,14 +1,19 @@
 // The mask tool page on a matting page on the headless window: its items and five tools (with their option bars,
 // disabled until the tools behave), the show-mode check following the view, the original item held and let go, tools
 // chosen and put down, undo and redo enabled by the undo file, the colour item's icon recoloured on pure opaque black
-// only, and the return button enabled once the alpha changed.
+// only, the background colour chosen (or kept on cancel) and kept in the settings, and the return button enabled once
+// the alpha changed.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "Lib/ImageCore/ColorSpace.h"
+#include "Src/Dialogs/ColorPickerDlg.h"
 #include "Src/Mask/MaskOptionBar.h"
+#include "Src/Trevix/Settings/GlobalData.h"
 #include "Tests/Mask/MaskPageFixture.h"
 
 using namespace MaskPageTest;
@@ -251,5 +256,123 @@ TEST_F(MaskToolPage, ReturnButtonWakesOnceTheAlphaChanged)
     PaintAlphaStep(CRectI(2, 2, 4, 4), 12);
     EXPECT_TRUE(btnReturn.IsEnable());
     EXPECT_TRUE(btnReturn.IsChecked());
+}
+
+// ==================================================================== the background colour
+
+// A chooser that answers as the test says and remembers what it was opened on.
+struct PICKER_SCRIPT
+{
+    std::vector<CPixel16> rgOpenedOn;
+    CPixel16 answer;
+    bool bCancel = false;
+};
+PICKER_SCRIPT& Picker()
+{
+    static PICKER_SCRIPT s_script;
+    return s_script;
+}
+CPixel16 ScriptedPicker(const CPixel16& initial)
+{
+    Picker().rgOpenedOn.push_back(initial);
+    if (Picker().bCancel)
+        return CPixel16(initial.r, initial.g, initial.b, 0);
+    CPixel16 px = Picker().answer;
+    px.a = 65535;
+    return px;
+}
+
+class MaskToolPageColour : public MaskToolPage
+{
+protected:
+    // The settings store on folders of this run, never the user's own.
+    static void SetUpTestSuite()
+    {
+        static CTempDir* s_pDir = new CTempDir;
+        SHELL_PATHS paths;
+        auto sub = [](const std::string& szName) {
+            const std::string sz = s_pDir->Path() + "/" + szName;
+            mkdir(sz.c_str(), 0700);
+            return wxString(sz);
+        };
+        paths.szUserData = sub("data");
+        paths.szMachineData = sub("machine");
+        paths.szUserConfig = sub("config");
+        paths.szHome = sub("home");
+        paths.szTempBase = sub("tmp");
+        paths.szExecutable = wxString(s_pDir->Path() + "/bin/Trevix");
+        ASSERT_TRUE(g_Data.Init(paths, /*bSweepTemp=*/false));
+    }
+    void SetUp() override
+    {
+        MaskToolPage::SetUp();
+        Picker() = PICKER_SCRIPT();
+        m_pfnOldPicker = SetColorPicker(&ScriptedPicker);
+    }
+    void TearDown() override
+    {
+        SetColorPicker(m_pfnOldPicker);
+        // The views of later tests read their colour from these settings.
+        for (const PROFILE_KEY* pKey : {&Profile::MaskBkColorR, &Profile::MaskBkColorG, &Profile::MaskBkColorB})
+            g_Data.WriteProfileInt(*pKey, pKey->nDefault);
+        MaskToolPage::TearDown();
+    }
+    void DoubleClickColourItem()
+    {
+        m_h.DoubleClick(Panel(), ItemCentre(CMaskToolPage::ITEM_SHOW_COLOR));
+        m_h.Pump();
+    }
+    CPixel16 StoredColour()
+    {
+        return CPixel16(uint16_t(g_Data.GetProfileInt(Profile::MaskBkColorR)),
+                        uint16_t(g_Data.GetProfileInt(Profile::MaskBkColorG)),
+                        uint16_t(g_Data.GetProfileInt(Profile::MaskBkColorB)), 0);
+    }
+
+    PickColorFn m_pfnOldPicker = nullptr;
+};
+
+TEST_F(MaskToolPageColour, ChosenColourBecomesTheBackgroundOfShowModeFourAndIsKept)
+{
+    CMaskView& view = m_page.GetView();
+    const CPixel16 before = view.GetBackgroundColour();
+    Picker().answer = CPixel16(/*r=*/50000, /*g=*/20000, /*b=*/3000);
+    DoubleClickColourItem();
+    ASSERT_EQ(1u, Picker().rgOpenedOn.size()) << "one double click, one chooser";
+    EXPECT_EQ(before, Picker().rgOpenedOn[0]) << "the chooser opens on the colour in use";
+    EXPECT_EQ(CPixel16(50000, 20000, 3000, 65535), view.GetBackgroundColour());
+    EXPECT_EQ(4, view.GetShowMode());
+    EXPECT_EQ(std::vector<uint32_t>{3004}, CheckedShowItems());
+    EXPECT_EQ(CPixel16(50000, 20000, 3000, 0), StoredColour());
+    // The colour item wears the new colour.
+    CHalvicImageList icons;
+    ASSERT_TRUE(icons.Create(g_App.m_BasicRes.GetSkinPath(L"masktool.png").c_str(), 24));
+    CHalvicImage8 expected;
+    ASSERT_TRUE(CMaskToolPage::RecolourIcon(*icons[4], view.GetBackgroundColour(), &expected));
+    const CHalvicImage8& item = Item(3004)->imgIcon;
+    EXPECT_TRUE(std::equal(expected.m_pBits, expected.m_pBits + expected.m_nTotalPixel, item.m_pBits));
+    // A view made later reads the colour back from the settings, red as red.
+    CMaskView other;
+    other.SetInterface(&m_page.GetDoc(), nullptr);
+    ASSERT_TRUE(other.Create(nullptr, &m_h, 77, wxRect(0, 0, 400, 300), 5));
+    EXPECT_EQ(CPixel16(50000, 20000, 3000, 0), other.GetBackgroundColour());
+    other.Free(true);
+}
+
+TEST_F(MaskToolPageColour, CancelledChoiceKeepsTheColourButStillShowsModeFour)
+{
+    CMaskView& view = m_page.GetView();
+    Picker().answer = CPixel16(1000, 2000, 3000);
+    DoubleClickColourItem();
+    view.SetShowMode(2);
+    Picker().bCancel = true;
+    DoubleClickColourItem();
+    ASSERT_EQ(2u, Picker().rgOpenedOn.size());
+    const CPixel16 kept = view.GetBackgroundColour();
+    EXPECT_EQ(1000, kept.r);
+    EXPECT_EQ(2000, kept.g);
+    EXPECT_EQ(3000, kept.b);
+    EXPECT_EQ(4, view.GetShowMode()) << "a cancel still switches to show mode 4";
+    EXPECT_EQ(CPixel16(1000, 2000, 3000, 0), StoredColour()) << "and writes the three settings";
 }
 } // namespace
