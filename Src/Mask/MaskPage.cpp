@@ -272,6 +272,9 @@ void CMaskPage::SetProgress(int nPercent)
 
 void CMaskPage::Free(bool bAll)
 {
+    // The view lets go of its tool first: the tools go with the tool page, before the view.
+    if (m_View.m_nMemID)
+        m_View.SelectTool(nullptr);
     if (bAll)
         for (CMaskTool* pTool : m_rgpTools)
             if (pTool->m_pOptionBar)
