@@ -73,6 +73,9 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     // The edit view's command strip (cells up to 10) and its selection panel's strip.
     {"editview.png", {38, 11, 1000}},
     {"selection.png", {16, 4, 1000}},
+    // The mask tool page's strip (cells 0-11; the re-matte brush reads up to 13) and the OK mark.
+    {"masktool.png", {24, 14, 1000}},
+    {"ok.png", {24, 1, 1000}},
 };
 
 // The classes a dialog sprite turns into sprite controls.
