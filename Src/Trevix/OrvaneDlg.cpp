@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -26,7 +27,11 @@
 #include "Src/Dialogs/AlgorithmDialog.h"
 #include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Dialogs/SStringDialog.h"
+#include "Lib/ImageCore/Meta/MbText.h"
+#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/PhotoScanThread.h"
 #include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/FolderWatch.h"
 #include "Src/Trevix/Launcher.h"
 #include "Src/Trevix/MenuImage.h"
 #include "Src/Trevix/Settings/GlobalData.h"
@@ -148,6 +153,8 @@ void COrvaneDlg::ReleaseResources()
     StopRegisteredThreads();
     DeleteHelpLoaders();
     m_pWorker.reset();
+    m_pScanThread.reset();
+    m_pWatch.reset();
     // The album page is deleted with the tab frame's children (it is marked so).
     m_MainTabFrame.Free(true);
     m_btnHelp.Free(true);
@@ -309,6 +316,7 @@ void COrvaneDlg::OnTimer(wxTimerEvent& /*evt*/)
     const int nTick = ++m_nTicks;
     if (nTick == 1)
     {
+        OnEventLoopEnter(wxEventLoopBase::GetActive());
         // The second step runs from the event queue, not inside this handler: GTK does not call a timer's handler
         // again while it runs, so a modal loop inside the step (a question) would otherwise stop the later ticks.
         // Queued, the step lets the timer go on ticking in such a loop, up to the tenth tick.
@@ -340,6 +348,7 @@ bool COrvaneDlg::InitOtherData()
             return false;
         Log(L"Album Init OK");
     }
+    StartPhotoScan();
 
     if (!g_AThread)
     {
@@ -371,13 +380,23 @@ bool COrvaneDlg::InitOtherData()
     if (!m_szOpenPath.empty())
     {
         if (GetImageFileType(m_szOpenPath.wc_str()) < 1)
-            LoadProject(m_szOpenPath);
+            m_pFactory->LoadProject(m_szOpenPath);
         else
             DevelopFile(m_szOpenPath);
         if (m_bReportFirstFrame)
             ReportEditPages();
     }
     return true;
+}
+
+void COrvaneDlg::StartPhotoScan()
+{
+    if ((m_nStartMode != 0 && m_nStartMode != 10) || m_pScanThread)
+        return;
+    // The album page hears when the pass ended; without one nobody does.
+    auto pScan = std::make_unique<CPhotoScanThread>(m_pAlbumPage, this, &g_PhotoDB);
+    if (pScan->Start())
+        m_pScanThread = std::move(pScan);
 }
 
 void COrvaneDlg::ReportEditPages()
@@ -419,10 +438,6 @@ bool COrvaneDlg::OnClosePage(CSTabPage* pPage)
     return true;
 }
 
-void COrvaneDlg::OnEditPageChanged()
-{
-}
-
 // ==================================================================== editor pages' requests
 
 void COrvaneDlg::SetQuestionHandler(QuestionHandler handler)
@@ -439,8 +454,8 @@ int COrvaneDlg::AskUser(const wxString& szText, int nIcon, int nButtons)
         std::fflush(stdout);
         return nButtons == BUTTONS_OK ? ANSWER_OK : ANSWER_NONE;
     }
-    if (nButtons != BUTTONS_OK && Question())
-        return Question()(szText, ICON_QUESTION, nButtons);
+    if (Question())
+        return Question()(szText, nIcon, nButtons);
     return AskThroughMessageBox(szText, nIcon, nButtons);
 }
 
@@ -481,16 +496,6 @@ void COrvaneDlg::ShowPage(CSTabPage* pPage)
 void COrvaneDlg::SaveResultToPlugin(const CHalvicImage16& /*image*/)
 {
     ShowNativeNotice(Str("unexpect"));
-}
-
-bool COrvaneDlg::DevelopFile(const wxString& szPath)
-{
-    return m_pFactory->DevelopFile(szPath);
-}
-
-bool COrvaneDlg::LoadProject(const wxString& szPath)
-{
-    return m_pFactory->LoadProject(szPath);
 }
 
 const CHalvicImage8* COrvaneDlg::GetPagePreview(CSTabPage* /*pPage*/)
@@ -552,19 +557,68 @@ void COrvaneDlg::ExitIfStarted()
 
 void COrvaneDlg::OnCloseRequest(wxCloseEvent& evt)
 {
-    // A user's request waits while a popup (menu, dialog, message) is open.
-    if (evt.CanVeto() && GetTopPopup())
+    if (evt.CanVeto())
     {
-        evt.Veto();
-        return;
+        // A user's request waits while a popup (menu, dialog, message) is open.
+        if (GetTopPopup())
+        {
+            evt.Veto();
+            return;
+        }
+        // A box that cannot be shown (-1) lets the close go on.
+        if (AskUser(Str("closeProgram"), ICON_QUESTION, BUTTONS_YES_NO) == ANSWER_NO)
+        {
+            evt.Veto();
+            return;
+        }
+        // The host plug-in modes end without asking the pages. Every other mode asks them, so a photo opened from
+        // the command line is not closed with unsaved work.
+        const bool bPluginMode = m_nStartMode >= 1 && m_nStartMode <= 3;
+        if (!bPluginMode && !CloseAllPages())
+        {
+            evt.Veto();
+            return;
+        }
+    }
+    if (!m_szStatusFile.empty())
+    {
+        std::string szNarrow;
+        WideToMultiByte(m_szStatusFile.c_str(), szNarrow);
+        std::remove(szNarrow.c_str());
+        m_StatusWriter.Forget();
     }
     OnDestroy(evt);
+}
+
+bool COrvaneDlg::CloseAllPages()
+{
+    std::vector<CSTabPage*> rgPages;
+    for (int i = 0; i < m_MainTabFrame.GetPageCount(); ++i)
+    {
+        CSTabPage* pPage = m_MainTabFrame.GetPage(i);
+        if (CSMainTabFrame::IsEditPage(pPage) || CSMainTabFrame::IsMaskPage(pPage))
+            rgPages.push_back(pPage);
+    }
+    for (auto it = rgPages.rbegin(); it != rgPages.rend(); ++it)
+    {
+        m_MainTabFrame.SetCurPage(*it, false);
+        if (!OnClosePage(*it))
+            return false;
+    }
+    return true;
 }
 
 void COrvaneDlg::OnDestroy(wxCloseEvent& evt)
 {
     m_StartupTimer.Stop();
     m_pFactory->FreeTools();
+    // The photo index is saved only after a complete scan: an interrupted one would drop the photos it had not
+    // reached yet.
+    if (m_pScanThread && m_pScanThread->IsFinished() && m_pScanThread->GetState() == CPhotoScanThread::STATE_DONE)
+    {
+        g_PhotoDB.Maintance();
+        g_PhotoDB.SaveToFile();
+    }
     // The render window's close stops every registered thread (render thread, worker, loaders, scan thread) and
     // destroys the window; the objects of the threads this window started go after it.
     CRenderWindow::OnClose(evt);

@@ -21,19 +21,29 @@
 
 #include <wx/timer.h>
 
+#include "Lib/ImageCore/History/HistoryStatusSeam.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 #include "Src/Dialogs/AlgorithmDialogHost.h"
+#include "Src/Trevix/CrashStatusFile.h"
 #include "Src/Trevix/Edit/EditPageHost.h"
 #include "Src/Trevix/MainTabFrame.h"
 #include "Src/Trevix/PageFactory.h"
 #include "Src/Trevix/SettingsProfileStore.h"
 
 class CAlgorithmThread;
+class CFolderWatch;
+class COVDoc;
+class CPhotoScanThread;
 class CSEditPage;
+class wxEventLoopBase;
 
-class COrvaneDlg : public CRenderWindow, public IMainTabFrameHost, public IEditPageHost, public IAlgorithmDialogHost
+class COrvaneDlg : public CRenderWindow,
+                   public IMainTabFrameHost,
+                   public IEditPageHost,
+                   public IAlgorithmDialogHost,
+                   public IHistoryStatusSeam
 {
 public:
     // The start-up timer: its id, its period and the tick that ends it.
@@ -77,12 +87,65 @@ public:
     // Second step of the start-up, on the first tick; false closes the window.
     bool InitOtherData();
 
+    // Messages to the album page: re-read the current folder; the set of mounted volumes changed.
+    static constexpr unsigned int MSG_REFRESH_FOLDER = 11026;
+    static constexpr unsigned int MSG_VOLUMES_CHANGED = 11027;
+    // Start actions of DevelopFile (open modes 0 and 1 in start mode 0): the film dialog or the photo-fix wizard,
+    // a colour-key extraction, an in/out extraction, one starting with the outside-stroke tool.
+    static constexpr int START_ACTION_DEFAULT = 0;
+    static constexpr int START_ACTION_COLOR_KEY = 1;
+    static constexpr int START_ACTION_IN_OUT = 2;
+    static constexpr int START_ACTION_IN_OUT_OUTSIDE = 3;
+    // The extraction commands the start actions post to the new page.
+    static constexpr unsigned int CMD_MASK_BLUE = 23001;
+    static constexpr unsigned int CMD_MASK_IN_OUT = 23002;
+
     // IMainTabFrameHost.
     bool OnClosePage(CSTabPage* pPage) override;
+    // The set of editor pages or an undo store's index changed: the crash-recovery status file is rewritten (start
+    // mode 0 only); without editor pages it is deleted. Also the undo stores' status seam.
     void OnEditPageChanged() override;
+    // A photo through the page factory (see DevelopFile below for the real opening).
     bool DevelopFile(const wxString& szPath) override;
     const CHalvicImage8* GetPagePreview(CSTabPage* pPage) override;
+
+    // The one road into an editor page (EditPageOpener.h for the open modes): in open mode 0 an editor page already
+    // showing the path is made current instead; otherwise a new page opens. Start mode 0 adds 2 to the photo's
+    // importance in the photo index; in start mode 0 with open mode 0 or 1 the start action runs and the
+    // crash-recovery file is rewritten. pDoc stays the caller's. False when nothing was opened.
+    bool DevelopFile(const wxString& szPath, int nOpenMode, const COVDoc* pDoc, int nStartAction);
+    // A project file: its document opens as a new page (open mode 1, start action 0) and its metadata block, when the
+    // file has one, replaces the page's metadata. True only when that block was read into the page; a file that
+    // cannot be opened or whose document stream is bad opens nothing.
     bool LoadProject(const wxString& szPath);
+    // Crash recovery at start (start mode 0): with a status file left by a run that died, the user is asked, and on
+    // yes the last state of every listed page whose undo file is one of the program's own is opened as a new page.
+    // The status file is deleted whatever the answer.
+    void CheckCrushFlags();
+    // The crash-recovery status file's path: the private temp folder's "OVStatus.flg".
+    std::wstring GetStatusFilePath() const;
+    // Bytes the last status write put into the file (benchmarks, tests).
+    size_t GetLastStatusWriteBytes() const { return m_StatusWriter.GetLastWrittenBytes(); }
+
+    // The folder watcher (created on the first event loop, FolderWatch.h): ChangeWatchDir watches another album
+    // folder beside the mount roots and returns the folder watched before; RemoveWatchDir keeps only the mount roots
+    // and returns the album folder. Without a watcher both return an empty string.
+    void OnEventLoopEnter(wxEventLoopBase* pLoop);
+    bool CreateWatcherIfNecessary();
+    wxString ChangeWatchDir(const wxString& szFolder);
+    wxString RemoveWatchDir();
+    CFolderWatch* GetFolderWatch() { return m_pWatch.get(); }
+    // A change under a watched path: a mount root's change posts MSG_VOLUMES_CHANGED to the album page, any other
+    // RefreshCurDir.
+    void OnFileSystemChanged(const wxString& szPath);
+    // Asks the album page to re-read its folder (MSG_REFRESH_FOLDER).
+    void RefreshCurDir();
+    // The settings dialog; on OK its four switches are stored (animation also at once).
+    void OnSettings();
+    // Stores the skin for the next start (null: the default skin) and tells the user; returns 1.
+    int ChangeSkin(const wchar_t* pszName);
+    // The photo-scan thread started on the first tick (start modes 0 and 10), or null.
+    CPhotoScanThread* GetScanThread() { return m_pScanThread.get(); }
 
     // IEditPageHost. The questions are native boxes until the sprite message box exists.
     int GetStartMode() const override { return m_nStartMode; }
@@ -97,7 +160,7 @@ public:
     void ShowPage(CSTabPage* pPage) override;
     // The hand-over file of the host plug-ins is not written yet: the user is told that it failed.
     void SaveResultToPlugin(const CHalvicImage16& image) override;
-    // Replaces the native question box (tests); an empty handler restores it.
+    // Replaces the message box for every message and question (tests); an empty handler restores it.
     using QuestionHandler = std::function<int(const wxString& szText, int nIcon, int nButtons)>;
     static void SetQuestionHandler(QuestionHandler handler);
 
@@ -127,8 +190,12 @@ protected:
     void OnCloseRequest(wxCloseEvent& evt);
     void OnBtnClicked(wxCommandEvent& evt);
     void OnHelpInfo(wxHelpEvent& evt);
-    // Final clean-up before the render window closes: tools freed, threads stopped, the window destroyed.
+    // Final clean-up before the render window closes: tools freed, the photo index saved when the scan finished,
+    // threads stopped, the window destroyed.
     void OnDestroy(wxCloseEvent& evt);
+    // Asks the editor and matting pages, last to first, to close; false when one refused (the ones closed before it
+    // stay closed).
+    bool CloseAllPages();
     // Writes a start-up line into the log.
     void Log(const wchar_t* pszText);
     // The first painted frame: reported, and with the test switch's "exit" the window closes after the first tick.
@@ -158,6 +225,14 @@ private:
     CSettingsProfileStore m_ProfileStore;
     CLocalize m_Localize;
     bool m_bReleased = false;
+    CStatusFileWriter m_StatusWriter;
+    std::wstring m_szStatusFile; // set by the first status write
+    std::unique_ptr<CFolderWatch> m_pWatch;
+    std::unique_ptr<CPhotoScanThread> m_pScanThread;
+    // The start action of a page just opened.
+    void RunStartAction(CSEditPage* pPage, const wxString& szPath, int nStartAction);
+    // Starts the photo-scan thread (start modes 0 and 10), once.
+    void StartPhotoScan();
     // The test switch TREVIX_FIRST_FRAME, read once at construction: "print" reports the first painted frame on
     // standard output, "exit" also closes the window once the first frame is painted and the first tick has run.
     bool m_bReportFirstFrame = false;

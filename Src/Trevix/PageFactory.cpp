@@ -1,7 +1,6 @@
 // The program's page factory as far as the program is built: no album, no tools; photos open in editor pages.
 #include "Src/Trevix/PageFactory.h"
 
-#include "Src/Trevix/Edit/EditPageOpener.h"
 #include "Src/Trevix/OrvaneDlg.h"
 
 CSTabPage* CPageFactory::CreateAlbumPage(const wchar_t* /*pszName*/)
@@ -30,12 +29,12 @@ void CPageFactory::FreeTools()
 
 bool CPageFactory::DevelopFile(const wxString& szPath)
 {
-    return m_pWindow && OpenPhotoInEditPage(m_pWindow->GetMainTabFrame(), *m_pWindow, szPath);
+    return m_pWindow && m_pWindow->DevelopFile(szPath, 0, nullptr, COrvaneDlg::START_ACTION_DEFAULT);
 }
 
-bool CPageFactory::LoadProject(const wxString& /*szPath*/)
+bool CPageFactory::LoadProject(const wxString& szPath)
 {
-    return false;
+    return m_pWindow && m_pWindow->LoadProject(szPath);
 }
 
 void CPageFactory::OnEditPlugin(const wxString& /*szInputPath*/)
@@ -48,4 +47,6 @@ void CPageFactory::OnMaskPlugin(const wxString& /*szInputPath*/, int /*nStartMod
 
 void CPageFactory::CheckCrashFlags()
 {
+    if (m_pWindow)
+        m_pWindow->CheckCrushFlags();
 }

@@ -1,8 +1,8 @@
 // CPageFactory: what the main window makes and starts through the parts of the program that come with their own
 // pages: the album page with its folder page and photo-scan thread, the tool set, and the opening of photos, projects,
-// host plug-in hand-overs and crash recovery. This base is the program as far as it is built: it opens a photo file
-// in a new editor page of the window it serves, and has none of the rest, so the window starts without an album page
-// and the other opening requests answer false. Later parts derive from it; tests give stand-ins. Main thread only.
+// host plug-in hand-overs and crash recovery. This base is the program as far as it is built: it opens photo and
+// project files in new editor pages of the window it serves and runs its crash recovery, and has none of the rest,
+// so the window starts without an album page and the plug-in hand-overs do nothing. Later parts derive from it; tests give stand-ins. Main thread only.
 #pragma once
 
 #include <wx/string.h>
@@ -32,14 +32,14 @@ public:
     virtual bool CreateTools();
     virtual void FreeTools();
 
-    // A photo into a new editor page (the base: OpenPhotoInEditPage on the window's tab frame); a project file into
-    // its editor page. False when nothing was opened.
+    // A photo into a new editor page, a project file into its editor page (the base: the window's DevelopFile and
+    // LoadProject). False when nothing was opened.
     virtual bool DevelopFile(const wxString& szPath);
     virtual bool LoadProject(const wxString& szPath);
     // The host plug-in hand-over of the start modes 1 (edit) and 2 or 3 (colour key, in/out extraction).
     virtual void OnEditPlugin(const wxString& szInputPath);
     virtual void OnMaskPlugin(const wxString& szInputPath, int nStartMode);
-    // Crash recovery at start (mode 0).
+    // Crash recovery at start (the base: the window's CheckCrushFlags, which acts in start mode 0 only).
     virtual void CheckCrashFlags();
 
 protected:

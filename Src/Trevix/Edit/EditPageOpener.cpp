@@ -1,4 +1,4 @@
-// Opening a photo in a new editor page.
+// Opening a photo or a document in a new editor page.
 #include "Src/Trevix/Edit/EditPageOpener.h"
 
 #include <memory>
@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 
 #include "Lib/ImageCore/Codec/DocFromFile.h"
+#include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Edit/EditPage.h"
@@ -15,62 +16,95 @@ namespace
 {
 // The start modes of the host plug-ins: their pages hand the result back.
 constexpr int FIRST_PLUGIN_MODE = 1;
-constexpr int LAST_PLUGIN_MODE = 5;
+constexpr int LAST_PLUGIN_MODE = 3;
 // First undo step: the whole document.
 constexpr int OPEN_STEP_TYPE = HIS_TYPE_DOCUMENT;
 
-// The open editor page showing the file, or null.
-CSEditPage* FindPageOf(const CSMainTabFrame& frame, const wxString& szPath)
+wxString NormalisedPath(const wxString& szPath)
 {
-    for (int i = 0; i < frame.GetPageCount(); ++i)
-    {
-        CSTabPage* pPage = frame.GetPage(i);
-        if (!CSMainTabFrame::IsEditPage(pPage))
-            continue;
-        auto* pEdit = static_cast<CSEditPage*>(pPage);
-        if (szPath.IsSameAs(wxString(pEdit->GetDoc().m_szPath), /*caseSensitive=*/false))
-            return pEdit;
-    }
-    return nullptr;
+    wxFileName name(szPath);
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
+    return name.GetFullPath();
 }
 
 void Tell(IEditPageHost& host, const char* pszKey)
 {
     host.AskUser(Str(pszKey), 0, IEditPageHost::BUTTONS_OK);
 }
-} // namespace
 
-bool OpenPhotoInEditPage(CSMainTabFrame& frame, IEditPageHost& host, const wxString& szPath)
+// Fills the page's document; false after telling the user why.
+bool FillDocument(CSEditPage& page, IEditPageHost& host, const wxString& szPath, int nOpenMode, const COVDoc* pDoc)
 {
-    if (CSEditPage* pOpen = szPath.empty() ? nullptr : FindPageOf(frame, szPath))
+    if (nOpenMode == EDIT_OPEN_PHOTO)
     {
-        host.ShowPage(pOpen);
+        if (LoadFromFlatFile(&page.GetDoc(), szPath.wc_str()) == FLAT_LOAD_FAILED)
+        {
+            Tell(host, "Cannotopenfile");
+            return false;
+        }
+        page.GetMetaData().FromFile(szPath.wc_str());
         return true;
     }
-    const wxString szTitle = szPath.empty() ? wxString(Str("Unknown")) : wxFileName(szPath).GetFullName();
-    auto pPage = std::make_unique<CSEditPage>(szTitle.wc_str(), &host);
-    const int nMode = host.GetStartMode();
-    pPage->m_bPluginPage = nMode >= FIRST_PLUGIN_MODE && nMode <= LAST_PLUGIN_MODE;
-    if (LoadFromFlatFile(&pPage->GetDoc(), szPath.wc_str()) == FLAT_LOAD_FAILED)
+    // A page without a document would show nothing and save nothing: refused like a page the frame refuses.
+    if (!pDoc || !page.GetDoc().DuplicateFrom(pDoc))
     {
-        Tell(host, "Cannotopenfile");
+        Tell(host, "unexpect");
         return false;
     }
-    pPage->GetMetaData().FromFile(szPath.wc_str());
+    // The photo behind a document may be gone: the metadata then stays empty.
+    page.GetMetaData().FromFile(szPath.wc_str());
+    return true;
+}
+} // namespace
+
+CSEditPage* FindEditPageOf(const CSMainTabFrame& frame, const wxString& szPath)
+{
+    if (szPath.empty())
+        return nullptr;
+    const wxString szWanted = NormalisedPath(szPath);
+    for (int i = 0; i < frame.GetPageCount(); ++i)
+    {
+        CSTabPage* pPage = frame.GetPage(i);
+        if (!CSMainTabFrame::IsEditPage(pPage))
+            continue;
+        auto* pEdit = static_cast<CSEditPage*>(pPage);
+        const wxString szOpen(pEdit->GetDoc().m_szPath);
+        if (!szOpen.empty() && NormalisedPath(szOpen) == szWanted)
+            return pEdit;
+    }
+    return nullptr;
+}
+
+wxString EditPageTitle(const wxString& szPath)
+{
+    if (szPath.empty())
+        return Str("Unknown");
+    wchar_t szTitle[EDIT_PAGE_TITLE_LEN];
+    sscpy(szTitle, EDIT_PAGE_TITLE_LEN, wxFileName(szPath).GetFullName().wc_str());
+    return szTitle;
+}
+
+CSEditPage* OpenEditPage(CSMainTabFrame& frame, IEditPageHost& host, const wxString& szPath, int nOpenMode,
+                         const COVDoc* pDoc)
+{
+    auto pPage = std::make_unique<CSEditPage>(EditPageTitle(szPath).wc_str(), &host);
+    const int nMode = host.GetStartMode();
+    pPage->m_bPluginPage = nMode >= FIRST_PLUGIN_MODE && nMode <= LAST_PLUGIN_MODE;
+    if (!FillDocument(*pPage, host, szPath, nOpenMode, pDoc))
+        return nullptr;
     if (frame.AddPage(pPage.get()) < 0)
     {
         // The page's own creation may have got half-way: its children go with it.
         pPage->Free(true);
         Tell(host, "unexpect");
-        return false;
+        return nullptr;
     }
     CSEditPage* pAdded = pPage.release();
-    pAdded->m_bAutoDelete = true;
     host.ShowPage(pAdded);
-    COVHistory& history = pAdded->GetHistory();
-    history.Backup(OPEN_STEP_TYPE, 0, Str("hisopen"), false, 0, nullptr, 0);
+    pAdded->m_bAutoDelete = true;
+    pAdded->GetHistory().Backup(OPEN_STEP_TYPE, 0, Str("hisopen"), false, 0, nullptr, 0);
     pAdded->GetHistoryPage().UpdateList();
     if (CRenderCore* pWnd = frame.GetTopWnd())
         pWnd->ResetUpdate();
-    return true;
+    return pAdded;
 }

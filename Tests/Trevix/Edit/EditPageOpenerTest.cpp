@@ -1,7 +1,7 @@
 // Opening a photo file in an editor page of the main tab frame on a headless window: the page added, current, owned
-// by the frame, titled with the file name, marked as a plug-in page in the plug-in start modes and holding its first
-// undo step; the same file again (in other letter case) only switches to its page; a file that does not load and a
-// page whose creation fails (a missing picture strip) add no page and tell the user why.
+// by the frame, titled with the file name, marked as a plug-in page in the host plug-in start modes 1-3 and holding
+// its first undo step; the page of an open file is found by its path (normalised, letter case kept); a file that
+// does not load and a page whose creation fails (a missing picture strip) add no page and tell the user why.
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -36,6 +36,8 @@ protected:
     }
     void TearDown() override { m_frame.Free(true); }
 
+    bool Open(const std::string& szPath) { return OpenEditPage(m_frame, m_host, szPath, EDIT_OPEN_PHOTO, nullptr) != nullptr; }
+
     std::string Questions() const
     {
         std::string sz;
@@ -53,7 +55,7 @@ protected:
 
 TEST_F(EditPageOpener, PhotoOpensInANewCurrentPageWithItsFirstStep)
 {
-    ASSERT_TRUE(OpenPhotoInEditPage(m_frame, m_host, m_szPhoto));
+    ASSERT_TRUE(Open(m_szPhoto));
     ASSERT_EQ(1, m_frame.GetPageCount());
     CSTabPage* pPage = m_frame.GetPage(0);
     ASSERT_TRUE(CSMainTabFrame::IsEditPage(pPage));
@@ -72,36 +74,36 @@ TEST_F(EditPageOpener, PhotoOpensInANewCurrentPageWithItsFirstStep)
 
 TEST_F(EditPageOpener, PluginStartModesMarkThePage)
 {
-    for (int nMode : {0, 1, 3, 5, 10})
+    for (int nMode : {0, 1, 3, 4, 5, 10})
     {
         SCOPED_TRACE(nMode);
         m_host.m_nStartMode = nMode;
         const std::string szCopy = m_dir.File("mode" + std::to_string(nMode) + ".png");
         fs::copy_file(m_szPhoto, szCopy);
-        ASSERT_TRUE(OpenPhotoInEditPage(m_frame, m_host, szCopy));
+        ASSERT_TRUE(Open(szCopy));
         ASSERT_TRUE(CSMainTabFrame::IsEditPage(m_host.m_pShown)) << "the new page is made current";
         auto* pEdit = static_cast<CSEditPage*>(m_host.m_pShown);
-        EXPECT_EQ(nMode >= 1 && nMode <= 5, pEdit->m_bPluginPage);
+        EXPECT_EQ(nMode >= 1 && nMode <= 3, pEdit->m_bPluginPage) << "modes 4 and 5 are no plug-in modes";
         EXPECT_EQ(nMode == 0, pEdit->GetLayerPage().m_nMemID != 0);
     }
 }
 
-TEST_F(EditPageOpener, SameFileInOtherCaseSwitchesToItsPage)
+TEST_F(EditPageOpener, OpenFileIsFoundByItsNormalisedPath)
 {
-    ASSERT_TRUE(OpenPhotoInEditPage(m_frame, m_host, m_szPhoto));
+    ASSERT_TRUE(Open(m_szPhoto));
     const std::string szOther = m_dir.File("other.png");
     fs::copy_file(m_szPhoto, szOther);
-    ASSERT_TRUE(OpenPhotoInEditPage(m_frame, m_host, szOther));
+    ASSERT_TRUE(Open(szOther));
     ASSERT_EQ(2, m_frame.GetPageCount());
+    EXPECT_EQ(m_frame.GetPage(0), FindEditPageOf(m_frame, m_szPhoto));
+    EXPECT_EQ(m_frame.GetPage(1), FindEditPageOf(m_frame, m_dir.Path() + "/./x/../other.png"));
+    // Letter case makes another file on this system.
     std::string szUpper = m_szPhoto;
     const size_t nName = szUpper.rfind('/') + 1;
     for (size_t i = nName; i < szUpper.size(); ++i)
         szUpper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(szUpper[i])));
-    m_host.m_rgCalls.clear();
-    EXPECT_TRUE(OpenPhotoInEditPage(m_frame, m_host, szUpper));
-    EXPECT_EQ(2, m_frame.GetPageCount()) << "nothing new";
-    EXPECT_EQ(std::vector<std::string>{"show"}, m_host.m_rgCalls);
-    EXPECT_EQ(m_frame.GetPage(0), m_host.m_pShown);
+    EXPECT_EQ(nullptr, FindEditPageOf(m_frame, szUpper));
+    EXPECT_EQ(nullptr, FindEditPageOf(m_frame, wxString()));
 }
 
 TEST_F(EditPageOpener, FailuresAddNoPageAndTellWhy)
@@ -109,8 +111,8 @@ TEST_F(EditPageOpener, FailuresAddNoPageAndTellWhy)
     // A file that is no picture.
     const std::string szBad = m_dir.File("bad.jpg");
     WriteBytes(szBad, {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'});
-    EXPECT_FALSE(OpenPhotoInEditPage(m_frame, m_host, szBad));
-    EXPECT_FALSE(OpenPhotoInEditPage(m_frame, m_host, m_dir.File("missing.png")));
+    EXPECT_FALSE(Open(szBad));
+    EXPECT_FALSE(Open(m_dir.File("missing.png")));
     const std::string szCannot = "ask:" + wxString(Str("Cannotopenfile")).ToStdString() + ";";
     EXPECT_EQ(szCannot + szCannot, Questions());
     EXPECT_EQ(0, m_frame.GetPageCount());
@@ -125,7 +127,7 @@ TEST_F(EditPageOpener, FailuresAddNoPageAndTellWhy)
     CHalvicSkin skin = g_App.m_Skin;
     skin.m_szSkinFolder = std::wstring(skinCopy.Path().begin(), skinCopy.Path().end()) + L"/";
     g_App.m_BasicRes.SetSkin(&skin);
-    const bool bOpened = OpenPhotoInEditPage(m_frame, m_host, m_szPhoto);
+    const bool bOpened = Open(m_szPhoto);
     g_App.m_BasicRes.SetSkin(nullptr);
     EXPECT_FALSE(bOpened);
     EXPECT_EQ("ask:" + wxString(Str("unexpect")).ToStdString() + ";", Questions());

@@ -99,7 +99,13 @@ TEST_F(EditPageXvfb, PhotoOnTheCommandLineOpensOneEditorPageWithoutLayersPanel)
 
     ASSERT_TRUE(run.RequestClose(nWindow));
     EXPECT_EQ(0, run.Wait()) << run.Errors();
-    EXPECT_EQ(std::string::npos, run.Output().find("Trevix: message:")) << "an unchanged page closes unasked";
+    // The closing question is the only message: an unchanged page closes unasked.
+    const std::string szOutput = run.Output();
+    const std::string szClosing = "Trevix: message: Quit Trevix?\n";
+    const size_t nClosing = szOutput.find(szClosing);
+    ASSERT_NE(std::string::npos, nClosing) << szOutput;
+    EXPECT_EQ(std::string::npos, (szOutput.substr(0, nClosing) + szOutput.substr(nClosing + szClosing.size())).find("Trevix: message:"))
+        << szOutput;
     ExpectCleanErrors(run.Errors());
 }
 

@@ -1,0 +1,88 @@
+// The main window's folder watcher.
+#include "Src/Trevix/FolderWatch.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/fswatcher.h>
+
+namespace
+{
+wxString WithSlash(const wxString& szPath)
+{
+    if (!szPath.empty() && szPath.Last() == '/')
+        return szPath;
+    return szPath + "/";
+}
+
+wxString Normalised(const wxString& szPath)
+{
+    wxFileName name(szPath);
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    return name.GetFullPath();
+}
+} // namespace
+
+std::vector<wxString> CFolderWatch::MountRoots(const wxString& szUser)
+{
+    return {"/media/" + szUser + "/", "/run/media/" + szUser + "/", "/mnt/"};
+}
+
+CFolderWatch::CFolderWatch(wxEvtHandler* pOwner, std::vector<wxString> rgRoots)
+    : m_pWatcher(std::make_unique<wxFileSystemWatcher>()), m_rgRoots(std::move(rgRoots))
+{
+    for (wxString& szRoot : m_rgRoots)
+        szRoot = WithSlash(szRoot);
+    m_pWatcher->SetOwner(pOwner);
+}
+
+CFolderWatch::~CFolderWatch() = default;
+
+std::vector<wxString> CFolderWatch::GetWatchedPaths() const
+{
+    wxArrayString rgPaths;
+    m_pWatcher->GetWatchedPaths(&rgPaths);
+    std::vector<wxString> rg;
+    for (const wxString& sz : rgPaths)
+        rg.push_back(WithSlash(sz));
+    return rg;
+}
+
+bool CFolderWatch::IsMountRoot(const wxString& szFolder) const
+{
+    const wxString sz = WithSlash(szFolder);
+    for (const wxString& szRoot : m_rgRoots)
+        if (sz == szRoot)
+            return true;
+    return false;
+}
+
+wxString CFolderWatch::RemoveWatchDir()
+{
+    wxString szOld;
+    for (const wxString& sz : GetWatchedPaths())
+        if (!IsMountRoot(sz) && szOld.empty())
+            szOld = sz;
+    m_pWatcher->RemoveAll();
+    for (const wxString& szRoot : m_rgRoots)
+        if (wxDirExists(szRoot))
+            m_pWatcher->Add(wxFileName::DirName(szRoot), wxFSW_EVENT_ALL);
+    return szOld;
+}
+
+wxString CFolderWatch::ChangeWatchDir(const wxString& szFolder)
+{
+    const wxString szOld = RemoveWatchDir();
+    if (!szFolder.empty() && wxDirExists(szFolder) && !IsMountRoot(szFolder))
+        m_pWatcher->Add(wxFileName::DirName(szFolder), wxFSW_EVENT_ALL);
+    return szOld;
+}
+
+bool CFolderWatch::IsVolumeChange(const wxString& szPath) const
+{
+    const wxString sz = Normalised(szPath);
+    if (IsMountRoot(sz))
+        return true;
+    // A volume appears or goes as an entry directly inside a root; it may be gone already when the event arrives.
+    wxFileName name(sz);
+    return IsMountRoot(name.GetPath());
+}

@@ -1,0 +1,90 @@
+// The main window's road into editor pages: DevelopFile for photos and documents, LoadProject for project files.
+#include "Src/Trevix/OrvaneDlg.h"
+
+#include <cstdio>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/ProjectFile.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/EditPageOpener.h"
+
+namespace
+{
+// Importance a photo gains each time it is opened from the album's own start.
+constexpr uint32_t OPEN_IMPORTANCE = 2;
+} // namespace
+
+bool COrvaneDlg::DevelopFile(const wxString& szPath)
+{
+    return m_pFactory->DevelopFile(szPath);
+}
+
+bool COrvaneDlg::DevelopFile(const wxString& szPath, int nOpenMode, const COVDoc* pDoc, int nStartAction)
+{
+    if (nOpenMode == EDIT_OPEN_PHOTO)
+    {
+        if (CSEditPage* pOpen = FindEditPageOf(m_MainTabFrame, szPath))
+        {
+            m_MainTabFrame.SetCurPage(pOpen, false);
+            return true;
+        }
+    }
+    if (m_nStartMode == 0 && !szPath.empty())
+        g_PhotoDB.AddImportance(szPath.wc_str(), OPEN_IMPORTANCE);
+    CSEditPage* pPage = OpenEditPage(m_MainTabFrame, *this, szPath, nOpenMode, pDoc);
+    if (!pPage)
+        return false;
+    // Every later step of the page's undo store rewrites the crash-recovery file.
+    pPage->GetSavedStep().SetNextSeam(this);
+    if (m_nStartMode != 0 || nOpenMode >= EDIT_OPEN_RECOVERED)
+        return true;
+    RunStartAction(pPage, szPath, nStartAction);
+    OnEditPageChanged();
+    return true;
+}
+
+void COrvaneDlg::RunStartAction(CSEditPage* pPage, const wxString& /*szPath*/, int nStartAction)
+{
+    switch (nStartAction)
+    {
+    case START_ACTION_COLOR_KEY:
+        pPage->PostMessage(MSG_MENU_COMMAND, CMD_MASK_BLUE, 0, pPage);
+        break;
+    case START_ACTION_IN_OUT:
+    case START_ACTION_IN_OUT_OUTSIDE:
+        pPage->m_nInOutMode = nStartAction == START_ACTION_IN_OUT_OUTSIDE ? 1 : 0;
+        pPage->PostMessage(MSG_MENU_COMMAND, CMD_MASK_IN_OUT, 0, pPage);
+        break;
+    default:
+        // Action 0 would open the film dialog for a camera raw file or run the photo-fix wizard; the editor page
+        // has neither yet, so the photo simply opens.
+        break;
+    }
+}
+
+bool COrvaneDlg::LoadProject(const wxString& szPath)
+{
+    COVDoc doc;
+    bool bDeveloped = false;
+    bool bMetaRead = false;
+    // The metadata block follows the document stream: the page is opened from inside the reader, before the block
+    // is read into it.
+    const bool bRead = ReadProjectFile(szPath.fn_str(), &doc, [&](FILE* pFile, uint32_t /*nItems*/) {
+        bDeveloped = true;
+        CSEditPage* pBefore = GetCurEditPage();
+        DevelopFile(wxString(doc.m_szPath), EDIT_OPEN_DOCUMENT, &doc, START_ACTION_DEFAULT);
+        // Only the new page takes the block, never a page that was current before.
+        CSEditPage* pPage = GetCurEditPage();
+        if (!pPage || pPage == pBefore)
+            return false;
+        pPage->GetMetaData().Serialize(pFile, true);
+        bMetaRead = true;
+        return true;
+    });
+    // A project without a metadata block.
+    if (bRead && !bDeveloped)
+        DevelopFile(wxString(doc.m_szPath), EDIT_OPEN_DOCUMENT, &doc, START_ACTION_DEFAULT);
+    return bMetaRead;
+}

@@ -1,0 +1,207 @@
+// Opening photos, documents and projects through the main window on a real X display: the same file switches to its
+// page (letter case counts on this system), titles (file name cut to the field, "Unknown"), the plug-in marker only
+// in the host plug-in modes 1-3, the start actions only in start mode 0, the first history step "hisopen" (a whole
+// document record), refused documents, and project files: a golden file opens with its metadata block, a file with
+// flag 0 opens without one, a damaged or missing file opens nothing.
+#include <cstdio>
+#include <filesystem>
+
+#include "Lib/ImageCore/Document/StreamIo.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Trevix/Edit/EditPageOpener.h"
+#include "Tests/Common/Golden.h"
+#include "Tests/Trevix/Gui/ShellWindowFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+class DevelopFileGui : public ShellWindowFixture
+{
+};
+
+TEST_F(DevelopFileGui, SamePathSwitchesOtherPathsOpenNewPages)
+{
+    COrvaneDlg* pWindow = Open(10);
+    ASSERT_TRUE(pWindow);
+    const std::string szPhoto = Photo("beach.png");
+    ASSERT_TRUE(pWindow->DevelopFile(szPhoto, EDIT_OPEN_PHOTO, nullptr, 0));
+    ASSERT_EQ(1u, EditPages().size());
+    CSEditPage* pFirst = EditPages()[0];
+    EXPECT_EQ(std::wstring(L"beach.png"), pFirst->GetName());
+    const COVHistory& history = pFirst->GetHistory();
+    ASSERT_EQ(1u, history.m_rgHeads.size());
+    EXPECT_EQ(std::wstring(Str("hisopen")), history.m_rgHeads[0].szName);
+    EXPECT_EQ(HIS_TYPE_DOCUMENT, history.m_rgHeads[0].nType);
+
+    const std::string szOther = Photo("other.png");
+    ASSERT_TRUE(pWindow->DevelopFile(szOther, EDIT_OPEN_PHOTO, nullptr, 0));
+    ASSERT_EQ(2u, EditPages().size());
+    // The same file again, also written with "." and "..": its page becomes current, nothing opens.
+    const std::string szRoundabout = m_dir.Path() + "/./sub/../beach.png";
+    fs::create_directory(m_dir.File("sub"));
+    ASSERT_TRUE(pWindow->DevelopFile(szRoundabout, EDIT_OPEN_PHOTO, nullptr, 0));
+    EXPECT_EQ(2u, EditPages().size());
+    EXPECT_EQ(pFirst, pWindow->GetMainTabFrame().GetCurPage());
+    // Another file whose name differs only in letter case is another photo here.
+    fs::copy_file(szPhoto, m_dir.File("BEACH.png"));
+    ASSERT_TRUE(pWindow->DevelopFile(m_dir.File("BEACH.png"), EDIT_OPEN_PHOTO, nullptr, 0));
+    EXPECT_EQ(3u, EditPages().size());
+    // A ready document always opens a new page, also for a path that is open.
+    ASSERT_TRUE(pWindow->DevelopFile(szPhoto, EDIT_OPEN_DOCUMENT, &pFirst->GetDoc(), 0));
+    EXPECT_EQ(4u, EditPages().size());
+    EXPECT_EQ(pFirst->GetDoc().GetLayer(0)->m_Bmp.m_nWidth, EditPages()[3]->GetDoc().GetLayer(0)->m_Bmp.m_nWidth);
+    EXPECT_TRUE(m_rgQuestions.empty());
+}
+
+TEST_F(DevelopFileGui, TitlesAndRefusedDocuments)
+{
+    COrvaneDlg* pWindow = Open(10);
+    ASSERT_TRUE(pWindow);
+    const std::string szLong = Photo("a-very-long-name-for-a-holiday-photo.png"); // 40 characters
+    ASSERT_TRUE(pWindow->DevelopFile(szLong, EDIT_OPEN_PHOTO, nullptr, 0));
+    EXPECT_EQ(std::wstring(L"a-very-long-name-for-a-holida.."), EditPages().back()->GetName());
+    const std::string szThirty = Photo("name-of-exactly-thirty-cha.png"); // 30 characters stay whole
+    ASSERT_TRUE(pWindow->DevelopFile(szThirty, EDIT_OPEN_PHOTO, nullptr, 0));
+    EXPECT_EQ(std::wstring(L"name-of-exactly-thirty-cha.png"), EditPages().back()->GetName());
+    const std::string szThirtyOne = Photo("name-of-exactly-thirty-char.png");
+    ASSERT_TRUE(pWindow->DevelopFile(szThirtyOne, EDIT_OPEN_PHOTO, nullptr, 0));
+    EXPECT_EQ(std::wstring(L"name-of-exactly-thirty-char.p.."), EditPages().back()->GetName());
+
+    COVDoc doc;
+    ASSERT_TRUE(doc.DuplicateFrom(&EditPages()[0]->GetDoc()));
+    ASSERT_TRUE(pWindow->DevelopFile(wxString(), EDIT_OPEN_DOCUMENT, &doc, 0));
+    EXPECT_EQ(std::wstring(Str("Unknown")), EditPages().back()->GetName());
+    EXPECT_EQ(4u, EditPages().size());
+
+    // Nothing to copy, and a photo that does not load: no page, the user is told.
+    EXPECT_FALSE(pWindow->DevelopFile(szLong, EDIT_OPEN_DOCUMENT, nullptr, 0));
+    EXPECT_FALSE(pWindow->DevelopFile(m_dir.File("missing.png"), EDIT_OPEN_PHOTO, nullptr, 0));
+    EXPECT_EQ(4u, EditPages().size());
+    EXPECT_EQ((std::vector<wxString>{Str("unexpect"), Str("Cannotopenfile")}), m_rgTold);
+}
+
+TEST_F(DevelopFileGui, PluginMarkerAndStartActionsFollowTheStartMode)
+{
+    struct
+    {
+        int nMode;
+        bool bPluginPage;
+        bool bStartAction;
+    } const rgCases[] = {{0, false, true}, {1, true, false}, {2, true, false}, {3, true, false},
+                         {4, false, false}, {5, false, false}, {10, false, false}};
+    const std::string szPhoto = Photo("street.png");
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.nMode);
+        COrvaneDlg* pWindow = Open(c.nMode);
+        ASSERT_TRUE(pWindow);
+        // Action 3: in/out extraction starting with the outside-stroke tool.
+        ASSERT_TRUE(pWindow->DevelopFile(szPhoto, EDIT_OPEN_PHOTO, nullptr, COrvaneDlg::START_ACTION_IN_OUT_OUTSIDE));
+        ASSERT_EQ(1u, EditPages().size());
+        EXPECT_EQ(c.bPluginPage, EditPages()[0]->m_bPluginPage);
+        EXPECT_EQ(c.bStartAction ? 1 : 0, EditPages()[0]->m_nInOutMode);
+        // Only start mode 0 keeps the crash-recovery file.
+        EXPECT_EQ(c.nMode == 0, Exists(StatusFile()));
+        if (c.nMode == 0)
+        {
+            // Action 2 starts the plain in/out extraction; a recovered document runs no action.
+            ASSERT_TRUE(pWindow->DevelopFile(szPhoto, EDIT_OPEN_DOCUMENT, &EditPages()[0]->GetDoc(),
+                                             COrvaneDlg::START_ACTION_IN_OUT));
+            EXPECT_EQ(0, EditPages()[1]->m_nInOutMode);
+            ASSERT_TRUE(pWindow->DevelopFile(szPhoto, EDIT_OPEN_RECOVERED, &EditPages()[0]->GetDoc(),
+                                             COrvaneDlg::START_ACTION_IN_OUT_OUTSIDE));
+            EXPECT_EQ(0, EditPages()[2]->m_nInOutMode);
+        }
+        CloseWindow();
+    }
+}
+
+// The golden project: flag 1, the golden document stream (three layers, "/home/user/photo.jpg") and a metadata
+// block with a camera maker and an orientation.
+Bytes ProjectBytes(uint32_t nFlag, bool bWithBlock)
+{
+    Bytes rg(4);
+    StreamIo::PutU32(rg.data(), nFlag);
+    const Bytes rgStream = Golden::ReadBytes(Golden::DataPath("Document/TwoLayersTextMaskSelection.ovstream"));
+    rg.insert(rg.end(), rgStream.begin(), rgStream.end());
+    if (bWithBlock)
+    {
+        CMetaData meta;
+        auto pMaker = std::make_shared<CMetaDataItem>();
+        pMaker->m_nTag = 271;
+        pMaker->m_nFormat = 2;
+        pMaker->m_nType = MetaTypeOfExifFormat(2);
+        pMaker->SetValue(reinterpret_cast<const unsigned char*>("Halvic"), 7);
+        meta.m_rgpItems = {pMaker};
+        meta.UpdateExifFromMeta();
+        FILE* pFile = std::tmpfile();
+        EXPECT_TRUE(meta.Serialize(pFile, false));
+        const long nSize = std::ftell(pFile);
+        std::rewind(pFile);
+        Bytes rgBlock(static_cast<size_t>(nSize));
+        EXPECT_EQ(rgBlock.size(), std::fread(rgBlock.data(), 1, rgBlock.size(), pFile));
+        std::fclose(pFile);
+        rg.insert(rg.end(), rgBlock.begin(), rgBlock.end());
+    }
+    return rg;
+}
+
+TEST_F(DevelopFileGui, GoldenProjectOpensWithItsMetadata)
+{
+    const Bytes rgProject = ProjectBytes(1, true);
+    ASSERT_TRUE(Golden::MatchesBytes("Trevix/ThreeLayers.ovoc", rgProject));
+    const std::string szProject = m_dir.File("cut.ovoc");
+    WriteBytes(szProject, Golden::ReadBytes(Golden::DataPath("Trevix/ThreeLayers.ovoc")));
+    COrvaneDlg* pWindow = Open(10);
+    ASSERT_TRUE(pWindow);
+    EXPECT_TRUE(pWindow->LoadProject(szProject));
+    ASSERT_EQ(1u, EditPages().size());
+    CSEditPage& page = *EditPages()[0];
+    // The page is titled after the photo the document came from, not after the project file.
+    EXPECT_EQ(std::wstring(L"photo.jpg"), page.GetName());
+    EXPECT_EQ(3, page.GetDoc().GetLayerCount());
+    EXPECT_EQ(6, page.GetDoc().m_sizeCavas.width);
+    ASSERT_EQ(1u, page.GetMetaData().m_rgpItems.size());
+    EXPECT_EQ(271u, page.GetMetaData().m_rgpItems[0]->m_nTag);
+    ASSERT_EQ(1u, page.GetHistory().m_rgHeads.size());
+    EXPECT_TRUE(m_rgTold.empty());
+}
+
+TEST_F(DevelopFileGui, ProjectWithoutBlockOpensDamagedOrMissingOpensNothing)
+{
+    COrvaneDlg* pWindow = Open(10);
+    ASSERT_TRUE(pWindow);
+    const std::string szNoBlock = m_dir.File("plain.ovoc");
+    WriteBytes(szNoBlock, ProjectBytes(0, false));
+    EXPECT_FALSE(pWindow->LoadProject(szNoBlock)) << "no metadata block was read";
+    ASSERT_EQ(1u, EditPages().size());
+    EXPECT_TRUE(EditPages()[0]->GetMetaData().m_rgpItems.empty());
+
+    // The stream cut in the middle, a file of four bytes, and no file: nothing opens and nothing is told.
+    Bytes rgCut = ProjectBytes(1, true);
+    rgCut.resize(rgCut.size() / 2);
+    const std::string szCut = m_dir.File("cut.ovoc");
+    WriteBytes(szCut, rgCut);
+    const std::string szTiny = m_dir.File("tiny.ovoc");
+    WriteBytes(szTiny, {1, 0, 0, 0});
+    for (const std::string& szPath : {szCut, szTiny, m_dir.File("missing.ovoc")})
+    {
+        SCOPED_TRACE(szPath);
+        EXPECT_FALSE(pWindow->LoadProject(szPath));
+        EXPECT_EQ(1u, EditPages().size());
+    }
+    // A block that follows a good stream but is broken: the page opens, and the current page before it never gets
+    // the block.
+    Bytes rgBadBlock = ProjectBytes(1, false);
+    rgBadBlock.push_back(0xFF);
+    const std::string szBadBlock = m_dir.File("badblock.ovoc");
+    WriteBytes(szBadBlock, rgBadBlock);
+    pWindow->LoadProject(szBadBlock);
+    EXPECT_TRUE(EditPages()[0]->GetMetaData().m_rgpItems.empty());
+    EXPECT_TRUE(m_rgTold.empty());
+}
+} // namespace
