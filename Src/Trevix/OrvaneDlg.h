@@ -26,7 +26,7 @@
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 #include "Src/Dialogs/AlgorithmDialogHost.h"
-#include "Src/Trevix/CrashStatusFile.h"
+#include "Src/Trevix/Settings/CrashStatusFile.h"
 #include "Src/Trevix/Edit/EditPageHost.h"
 #include "Src/Trevix/MainTabFrame.h"
 #include "Src/Trevix/PageFactory.h"

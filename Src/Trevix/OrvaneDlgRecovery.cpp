@@ -17,8 +17,6 @@
 
 namespace
 {
-// The largest status file: 256 pages of 256 entries.
-constexpr size_t STATUS_FILE_LIMIT = 2 + STATUS_MAX_PAGES * (STATUS_PATH_BYTES + 2 + STATUS_MAX_RECORDS * HIS_HEAD_SIZE);
 constexpr int ICON_INFORMATION = 1;
 
 std::string Narrow(const std::wstring& sz)

@@ -19,9 +19,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(g_Data.Init(m_folders.Paths(), /*bSweepTemp=*/false));
-        m_bOldAnimation = g_bAnimation;
+        m_bOldAnimation = g_bAnimation.load();
     }
-    void TearDown() override { g_bAnimation = m_bOldAnimation.load(); }
+    void TearDown() override { g_bAnimation = m_bOldAnimation; }
 
     // Whether the dialog's check box is ticked while it runs.
     static bool Ticked(CPopupSprite& popup, unsigned int nID)
@@ -32,7 +32,7 @@ protected:
     }
 
     CShellFolders m_folders;
-    std::atomic<bool> m_bOldAnimation{false};
+    bool m_bOldAnimation = false;
 };
 
 TEST_F(SettingsDlgTest, ShowsTheFourSwitchesAndOKReadsThemBack)

@@ -25,7 +25,8 @@ enum EDIT_OPEN_MODE
 constexpr int EDIT_PAGE_TITLE_LEN = 32;
 
 // The open editor page whose document came from the file at the path, or null. Paths are compared after making
-// them absolute and normalised, with letter case kept: on this system "A.jpg" and "a.jpg" are different files.
+// them absolute and normalised, with letter case kept: on this system two names that differ only in case name two
+// files.
 CSEditPage* FindEditPageOf(const CSMainTabFrame& frame, const wxString& szPath);
 
 // The title of a page for the path: the file's name and extension, cut to the title field ("..." form of sscpy);

@@ -4,6 +4,7 @@
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Src/Trevix/Settings/NativeNotice.h"
+#include "Src/Trevix/Settings/CrashStatusFile.h"
 #include "Src/Trevix/Settings/PrivateTempFolder.h"
 #include "Src/Trevix/Settings/TempSweep.h"
 
@@ -33,8 +34,6 @@ const wchar_t* const GLOBAL_CFG_NAME = L"global.cfg";
 const wchar_t* const LANGUAGE_FLAG_NAME = L"._Trevix_Tmp";
 // The installer writes a language name; anything larger is not its flag file.
 constexpr size_t LANGUAGE_FLAG_LIMIT = 64 * 1024;
-// A status file holds at most 256 pages of 256 entries.
-constexpr size_t STATUS_FILE_LIMIT = 2 + 256 * (2048 + 2 + 256 * 1184);
 
 std::string Narrow(const std::wstring& sz)
 {

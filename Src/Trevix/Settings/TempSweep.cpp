@@ -1,9 +1,7 @@
 // The stale temp-file sweep and the status file's undo-file names.
 #include "Src/Trevix/Settings/TempSweep.h"
 
-#include "Lib/ImageCore/Document/StreamIo.h"
-#include "Lib/ImageCore/History/HisHead.h"
-#include "Lib/ImageCore/History/OVHistory.h"
+#include "Src/Trevix/Settings/CrashStatusFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +15,6 @@ const char* const TEMP_FILE_EXTENSION = ".ovtmp";
 
 namespace
 {
-constexpr size_t STATUS_MAX_PAGES = 256;
-constexpr size_t STATUS_MAX_ENTRIES = 256;
 constexpr long SECONDS_PER_DAY = 24 * 60 * 60;
 
 bool HasTempExtension(const char* pszName)
@@ -32,26 +28,8 @@ bool HasTempExtension(const char* pszName)
 std::vector<std::wstring> UndoFilesInStatusFile(const uint8_t* pData, size_t nSize)
 {
     std::vector<std::wstring> rgPaths;
-    if (!pData || nSize < 2)
-        return rgPaths;
-    const size_t nPages = StreamIo::GetU16(pData);
-    if (nPages < 1 || nPages > STATUS_MAX_PAGES)
-        return rgPaths;
-    size_t nPos = 2;
-    const size_t nPathBytes = 4 * size_t(HIS_PATH_LEN);
-    for (size_t i = 0; i < nPages; ++i)
-    {
-        if (nSize - nPos < nPathBytes + 2)
-            break;
-        wchar_t szPath[HIS_PATH_LEN];
-        StreamIo::GetWideField(pData + nPos, szPath, HIS_PATH_LEN);
-        const size_t nEntries = StreamIo::GetU16(pData + nPos + nPathBytes);
-        nPos += nPathBytes + 2;
-        if (nEntries < 1 || nEntries > STATUS_MAX_ENTRIES || nSize - nPos < nEntries * HIS_HEAD_SIZE)
-            break;
-        nPos += nEntries * HIS_HEAD_SIZE;
-        rgPaths.push_back(szPath);
-    }
+    for (const STATUS_PAGE& page : ParseStatusBytes(pData, nSize))
+        rgPaths.push_back(page.szUndoFile);
     return rgPaths;
 }
 

@@ -17,9 +17,8 @@ extern const char* const TEMP_FILE_EXTENSION;    // ".ovtmp"
 // Age in whole days from which a temp file counts as stale.
 constexpr long STALE_TEMP_DAYS = 2;
 
-// The undo-file paths the status file's bytes name, in their order (u16 page count 1..256, then per page a
-// 512-character path, u16 entry count 1..256 and that many 1184-byte entries). Reading stops at the first page
-// that does not hold together; the pages before it still count.
+// The undo-file paths the status file's bytes name, in their order (ParseStatusBytes in CrashStatusFile.h: reading
+// stops at the first page that does not hold together; the pages before it still count).
 std::vector<std::wstring> UndoFilesInStatusFile(const uint8_t* pData, size_t nSize);
 
 // Deletes the stale temp files directly inside the folder, keeping every full path listed in rgKeep. nNow is the

@@ -19,7 +19,7 @@
 #include "Lib/RenderWindow/Core/PopupSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/SettingsDlg.h"
-#include "Src/Trevix/CrashStatusFile.h"
+#include "Src/Trevix/Settings/CrashStatusFile.h"
 #include "Src/Trevix/Edit/EditPageOpener.h"
 #include "Src/Trevix/FolderWatch.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"

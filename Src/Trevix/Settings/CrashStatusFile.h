@@ -9,7 +9,8 @@
 // The writer updates the file in place without truncating it, so the tail of an earlier, longer file stays behind
 // the new end; readers never reach it. It keeps the bytes it last wrote and writes only the spans that differ, so
 // an undo step of a large session costs a few kilobytes of writing instead of the whole file; the file's bytes are
-// the same as a full rewrite's. Main thread.
+// the same as a full rewrite's. The reader also serves the start-up sweep, which keeps the undo files the file
+// names. Main thread. No wx here.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@ constexpr size_t STATUS_MAX_PAGES = 256;
 constexpr size_t STATUS_MAX_RECORDS = 256;
 // Bytes of the stored undo-file path.
 constexpr size_t STATUS_PATH_BYTES = 2048;
+// The largest status file: 256 pages of 256 entries.
+constexpr size_t STATUS_FILE_LIMIT = 2 + STATUS_MAX_PAGES * (STATUS_PATH_BYTES + 2 + STATUS_MAX_RECORDS * HIS_HEAD_SIZE);
 
 // The status file's path in a folder: folder + "/" + STATUS_FILE_NAME.
 std::wstring StatusFilePath(const std::wstring& szFolder);

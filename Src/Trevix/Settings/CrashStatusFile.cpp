@@ -1,5 +1,5 @@
 // The crash-recovery status file: its bytes, the in-place writer and the reader.
-#include "Src/Trevix/CrashStatusFile.h"
+#include "Src/Trevix/Settings/CrashStatusFile.h"
 
 #include <algorithm>
 #include <cstdio>
