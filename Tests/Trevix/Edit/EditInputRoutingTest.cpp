@@ -64,11 +64,13 @@ protected:
         m_h.Focus(&view, false);
         return view;
     }
+    // The page goes before the tool and the child: its view still points at both.
     void TearDown() override
     {
         if (m_pPage && m_pChild)
             m_pPage->GetView().RemoveChild(m_pChild.get());
         EditPageFixture::TearDown();
+        m_pPage.reset();
     }
     CSToolPage& Palette() { return m_pPage->GetToolPage(); }
     bool IsPanCursor() const { return m_h.GetCustomCursor() != nullptr || m_h.GetStandardCursor() == wxCURSOR_HAND; }
