@@ -118,6 +118,25 @@ TEST_F(StructFileTest, StoredRecordSizesAgainstTheProgramsRecord)
     }
 }
 
+// A stored record size of one byte against a large record would pad every byte of the file into a whole record:
+// a 1 MB file would ask for gigabytes. Such a file is refused without allocating; a short layout that pads to a
+// sane size still reads.
+TEST(StructFile, PaddingThatWouldExplodeIsRefused)
+{
+    constexpr size_t RECORD = 8192;
+    const std::vector<uint8_t> rgHostile = FileBytes(1, 1u << 20);
+    std::vector<uint8_t> rgOut(3, 7);
+    EXPECT_EQ(DecodePresetRecords(rgHostile.data(), rgHostile.size(), RECORD, rgOut), PRESET_READ::Damaged);
+    EXPECT_TRUE(rgOut.empty());
+
+    const size_t nFit = STRUCT_FILE_DECODED_LIMIT / RECORD;
+    const std::vector<uint8_t> rgEdge = FileBytes(1, nFit);
+    ASSERT_EQ(DecodePresetRecords(rgEdge.data(), rgEdge.size(), RECORD, rgOut), PRESET_READ::Records);
+    EXPECT_EQ(rgOut.size(), nFit * RECORD);
+    const std::vector<uint8_t> rgOver = FileBytes(1, nFit + 1);
+    EXPECT_EQ(DecodePresetRecords(rgOver.data(), rgOver.size(), RECORD, rgOut), PRESET_READ::Damaged);
+}
+
 TEST_F(StructFileTest, OlderLayoutIsSavedAtTheNewSize)
 {
     WritePreset("lockratio_mac.set", FileBytes(100, 100));

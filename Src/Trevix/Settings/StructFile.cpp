@@ -54,6 +54,8 @@ PRESET_READ DecodePresetRecords(const uint8_t* pData, size_t nSize, size_t nReco
     if (nStored == 0)
         return PRESET_READ::Records;
     const size_t nCount = (nSize - 2) / nStored; // a trailing partial record is dropped
+    if (nCount > STRUCT_FILE_DECODED_LIMIT / nRecordSize)
+        return PRESET_READ::Damaged;
     rgOut.assign(nCount * nRecordSize, 0);
     for (size_t i = 0; i < nCount; ++i)
         std::memcpy(rgOut.data() + i * nRecordSize, pData + 2 + i * nStored, nStored);

@@ -18,11 +18,15 @@ constexpr int STRUCT_FILE_PATH_LEN = 1024;
 extern const wchar_t* const PRESET_FOLDER_NAME; // "Halvic Softwares/"
 // Preset files are small; a larger file is not one of ours and is refused without being read.
 constexpr size_t STRUCT_FILE_LIMIT = 16u << 20;
+// Padding short records of an older layout may grow the list; a file whose records would take more than this once
+// padded (a stored record size of a few bytes against a large record) is damaged and refused.
+constexpr size_t STRUCT_FILE_DECODED_LIMIT = 4 * STRUCT_FILE_LIMIT;
 
 enum class PRESET_READ
 {
     Records,  // the records are in the output (possibly none)
     TooLarge, // the stored record size exceeds the program's record: the file is refused
+    Damaged,  // padded to the program's record size the records would exceed STRUCT_FILE_DECODED_LIMIT: refused
 };
 
 // The records of a preset file's bytes, each nRecordSize bytes long and zero-padded from the stored size.
