@@ -273,7 +273,7 @@ void CMaskPage::SetProgress(int nPercent)
 void CMaskPage::Free(bool bAll)
 {
     // The view lets go of its tool first: the tools go with the tool page, before the view.
-    if (m_View.m_nMemID)
+    if (m_View.m_nMemID && m_View.GetTool())
         m_View.SelectTool(nullptr);
     if (bAll)
         for (CMaskTool* pTool : m_rgpTools)

@@ -73,19 +73,27 @@ protected:
         ASSERT_TRUE(m_pWindow);
         m_comp = SyntheticComposite::Make(PHOTO_WIDTH, PHOTO_HEIGHT, SEED);
         ASSERT_TRUE(m_comp.pImage);
-        ASSERT_TRUE(m_frame.Create(nullptr, m_pWindow, 1, wxRect(wxPoint(0, 0), WINDOW_SIZE), 20));
-        m_pWindow->AddTopSprite(&m_frame);
-        ASSERT_GE(m_frame.AddPage(&m_editPage), 0);
+        m_pFrame = std::make_unique<CSTabFrame>();
+        m_pEditPage = std::make_unique<CEditPageStandIn>();
+        m_pPage = std::make_unique<CMaskPage>(L"pageInout");
+        ASSERT_TRUE(m_pFrame->Create(nullptr, m_pWindow, 1, wxRect(wxPoint(0, 0), WINDOW_SIZE), 20));
+        m_pWindow->AddTopSprite(m_pFrame.get());
+        ASSERT_GE(m_pFrame->AddPage(m_pEditPage.get()), 0);
     }
+    // The pages leave the window and go before it closes, as the main window closes its pages first.
     void TearDown() override
     {
         if (m_pWindow)
         {
-            m_page.OnClose();
-            if (m_frame.FindPageAt(&m_page) >= 0)
-                m_frame.RemovePage(&m_page);
-            m_frame.RemovePage(&m_editPage);
-            m_pWindow->RemoveMe(&m_frame);
+            m_pPage->OnClose();
+            if (m_pFrame->FindPageAt(m_pPage.get()) >= 0)
+                m_pFrame->RemovePage(m_pPage.get());
+            m_pFrame->RemovePage(m_pEditPage.get());
+            m_pWindow->RemoveMe(m_pFrame.get());
+            EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_pWindow->IsTopSprite(m_pFrame.get()); }));
+            m_pPage.reset();
+            m_pEditPage.reset();
+            m_pFrame.reset();
             m_pWindow->Close(true);
             EXPECT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
         }
@@ -99,7 +107,7 @@ protected:
         {
             const uint64_t nFrames = m_pWindow->GetFrameCount();
             const uint64_t nPaints = m_pWindow->GetPaintCount();
-            m_page.SetRedrawFlag();
+            m_pPage->SetRedrawFlag();
             if (!CTestRenderWindow::PumpUntil(
                     [&] { return m_pWindow->GetFrameCount() > nFrames && m_pWindow->GetPaintCount() > nPaints; }))
                 return false;
@@ -111,18 +119,18 @@ protected:
     HistoryTest::CFolderNamer m_namer{m_dir.Path()};
     wxWeakRef<CTestRenderWindow> m_pWindow;
     SyntheticComposite::COMPOSITE m_comp;
-    CSTabFrame m_frame;
-    CEditPageStandIn m_editPage;
-    CMaskPage m_page{L"pageInout"}; // last: it goes first
+    std::unique_ptr<CSTabFrame> m_pFrame;
+    std::unique_ptr<CEditPageStandIn> m_pEditPage;
+    std::unique_ptr<CMaskPage> m_pPage;
 };
 
 TEST_F(MaskPageXvfb, OpensOverTheEditorPageAndIsDrawnByTheRenderThread)
 {
-    ASSERT_TRUE(m_page.OpenIn(m_frame, m_comp.pImage.get(), &ReturnNothing, nullptr, &m_editPage));
-    EXPECT_EQ(&m_page, m_frame.GetCurPage());
-    EXPECT_FALSE(m_editPage.IsVisible(false)) << "the editor page is behind the matting page";
+    ASSERT_TRUE(m_pPage->OpenIn(*m_pFrame, m_comp.pImage.get(), &ReturnNothing, nullptr, m_pEditPage.get()));
+    EXPECT_EQ(m_pPage.get(), m_pFrame->GetCurPage());
+    EXPECT_FALSE(m_pEditPage->IsVisible(false)) << "the editor page is behind the matting page";
     // A run's result: the object's colour with its alpha. The return button wakes up.
-    CMaskDoc& doc = m_page.GetDoc();
+    CMaskDoc& doc = m_pPage->GetDoc();
     for (uint32_t y = 0; y < PHOTO_HEIGHT; ++y)
         for (uint32_t x = 0; x < PHOTO_WIDTH; ++x)
         {
@@ -131,24 +139,24 @@ TEST_F(MaskPageXvfb, OpensOverTheEditorPageAndIsDrawnByTheRenderThread)
             *doc.m_imgWork.GetBuffer(int(x), int(y)) = px;
         }
     doc.SetContentChangedFlag();
-    m_page.GetToolPage().UpdateInterface();
-    EXPECT_TRUE(m_page.GetReturnButton().IsEnable());
+    m_pPage->GetToolPage().UpdateInterface();
+    EXPECT_TRUE(m_pPage->GetReturnButton().IsEnable());
     CHalvicImage8 screen;
     ASSERT_TRUE(Settle(&screen));
     EXPECT_FALSE(m_pWindow->WriteScreen("mask-page-xvfb").empty());
 
     // The extraction in the view: its picture rectangle is far from flat.
-    CMaskView& view = m_page.GetView();
+    CMaskView& view = m_pPage->GetView();
     EXPECT_EQ(1.0, view.GetRatio()) << "the photo fits at 100 %";
     const wxRect rcPicture = view.ClientToTop(view.m_rectPicture);
     EXPECT_EQ(wxSize(int(PHOTO_WIDTH), int(PHOTO_HEIGHT)), rcPicture.GetSize());
     EXPECT_GE(GreySpread(screen, rcPicture), 60) << "the photo is drawn where the view put it";
     // The tool page's icons in the side column.
-    CPanelSprite& panel = m_page.GetToolPage().GetPanel();
+    CPanelSprite& panel = m_pPage->GetToolPage().GetPanel();
     ASSERT_TRUE(panel.IsVisible(true)) << "the side column opened the tool page";
     EXPECT_GE(GreySpread(screen, panel.ClientToTop(wxRect(0, 0, 175, 105))), 60);
     // The return button under the column.
-    EXPECT_GE(GreySpread(screen, m_page.GetReturnButton().ClientToTop(wxRect(0, 0, 154, 80))), 20);
+    EXPECT_GE(GreySpread(screen, m_pPage->GetReturnButton().ClientToTop(wxRect(0, 0, 154, 80))), 20);
 
     // A click through the X server on the black-and-white item switches the view's show mode.
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->IsActivatedWindow(); }));
