@@ -22,7 +22,7 @@ struct SEARCH_TREE_ENV
 
 namespace SearchTreeBuild
 {
-// Cells of "searchnode.png" that the nodes show.
+// Cells of the search tree's icon strip (drawn with the search page) that the nodes show.
 constexpr int ICON_TIME = 0;
 constexpr int ICON_CATALOG = 1;
 constexpr int ICON_TAG_ROOT = 2;
