@@ -498,6 +498,17 @@ void COrvaneDlg::SaveResultToPlugin(const CHalvicImage16& /*image*/)
     ShowNativeNotice(Str("unexpect"));
 }
 
+bool COrvaneDlg::CanMaskImage(int /*nKind*/) const
+{
+    return false;
+}
+
+bool COrvaneDlg::MaskImage(const CHalvicImage16& /*image*/, int /*nKind*/, MaskingCallback /*pCallback*/,
+                           const wchar_t* /*pszSourcePath*/)
+{
+    return false;
+}
+
 const CHalvicImage8* COrvaneDlg::GetPagePreview(CSTabPage* /*pPage*/)
 {
     return nullptr;

@@ -160,6 +160,11 @@ public:
     void ShowPage(CSTabPage* pPage) override;
     // The hand-over file of the host plug-ins is not written yet: the user is told that it failed.
     void SaveResultToPlugin(const CHalvicImage16& image) override;
+    // The matting pages are not built yet: no kind can be opened, and the extraction items stay disabled.
+    bool CanMaskImage(int nKind) const override;
+    bool MaskImage(const CHalvicImage16& image, int nKind, MaskingCallback pCallback,
+                   const wchar_t* pszSourcePath) override;
+    const CLocalize* GetLanguages() const override { return &m_Localize; }
     // Replaces the message box for every message and question (tests); an empty handler restores it.
     using QuestionHandler = std::function<int(const wxString& szText, int nIcon, int nButtons)>;
     static void SetQuestionHandler(QuestionHandler handler);

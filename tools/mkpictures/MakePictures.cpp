@@ -3,7 +3,7 @@
 // mark, handles, tile panel, tip backgrounds, focus mark, the window icon, the dialog frame and icon) and the skin
 // pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab frame,
 // the About box, the help icon, the menu icons, the picture view's toolbar strip, the edit view's command and selection
-// strips, the message box icons, the mask tool page's strip and the OK mark).
+// strips, the editor's command strip, the message box icons, the mask tool page's strip and the OK mark).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -1220,6 +1220,111 @@ void ViewModeStrip()
     });
 }
 
+// The editor's command strip: its background "film.png" (a film strip: sprocket holes down both edges of a dark
+// band; the 80 x 68 corners stay whole and the middle bands repeat), its category icons "adjust.png" (five 80-pixel
+// cells: transform, exposure, colour, enhancement, masking) and the full-menu button's icon "menu.png".
+void CommandStrip()
+{
+    Picture(g_szSkin + "film.png", 180, 200, false, [](cairo_t* cr) {
+        SetColor(cr, PANEL);
+        cairo_paint(cr);
+        SetColor(cr, EDGE_DARK);
+        cairo_rectangle(cr, 0, 0, 14, 200);
+        cairo_rectangle(cr, 166, 0, 14, 200);
+        cairo_fill(cr);
+        // Holes every 20 rows, so the repeated middle band keeps the rhythm.
+        SetColor(cr, Rgb(64, 66, 72));
+        for (int y = 4; y < 200; y += 20)
+        {
+            RoundedRect(cr, 3, y, 8, 11, 2);
+            RoundedRect(cr, 169, y, 8, 11, 2);
+        }
+        cairo_fill(cr);
+        SetColor(cr, PANEL_EDGE);
+        cairo_rectangle(cr, 14.5, -1, 151, 202);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    });
+    constexpr int CELL = 80;
+    constexpr int HEIGHT = 56;
+    Picture(g_szSkin + "adjust.png", 5 * CELL, HEIGHT, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // Transform: a frame turned a quarter, with the turning arrow.
+        cairo_new_path(cr);
+        cairo_save(cr);
+        cairo_translate(cr, 40, 28);
+        cairo_rotate(cr, -0.35);
+        cairo_rectangle(cr, -15, -11, 30, 22);
+        cairo_restore(cr);
+        HaloStroke(cr, 2.4);
+        cairo_new_path(cr);
+        cairo_arc(cr, 40, 28, 22, -2.6, -1.2);
+        HaloStroke(cr, 2);
+        // Exposure: a sun.
+        const double xe = CELL + 40;
+        cairo_new_path(cr);
+        cairo_arc(cr, xe, 28, 9, 0, 2 * M_PI);
+        HaloStroke(cr, 2.4);
+        for (int i = 0; i < 8; ++i)
+        {
+            const double a = i * M_PI / 4;
+            cairo_move_to(cr, xe + 14 * std::cos(a), 28 + 14 * std::sin(a));
+            cairo_line_to(cr, xe + 20 * std::cos(a), 28 + 20 * std::sin(a));
+        }
+        HaloStroke(cr, 2.4);
+        // Colour: three overlapping discs.
+        const double xc = 2 * CELL + 40;
+        const RGB rgDisc[] = {Rgb(230, 90, 80), Rgb(120, 200, 140), ACCENT};
+        const double rgOffset[3][2] = {{0, -7}, {-7, 5}, {7, 5}};
+        for (int i = 0; i < 3; ++i)
+        {
+            cairo_arc(cr, xc + rgOffset[i][0], 28 + rgOffset[i][1], 11, 0, 2 * M_PI);
+            SetColor(cr, rgDisc[i], 0.75);
+            cairo_fill(cr);
+        }
+        // Enhancement: a wand with sparks.
+        const double xh = 3 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, xh + 24, 46);
+        cairo_line_to(cr, xh + 50, 20);
+        HaloStroke(cr, 3.5);
+        cairo_new_path(cr);
+        for (const auto& p : {std::array<double, 2>{55, 12}, {60, 28}, {42, 10}})
+        {
+            cairo_move_to(cr, xh + p[0] - 4, p[1]);
+            cairo_line_to(cr, xh + p[0] + 4, p[1]);
+            cairo_move_to(cr, xh + p[0], p[1] - 4);
+            cairo_line_to(cr, xh + p[0], p[1] + 4);
+        }
+        HaloStroke(cr, 2);
+        // Masking: a figure cut out of a dashed frame.
+        const double xm = 4 * CELL + 40;
+        cairo_new_path(cr);
+        const double rgDash[] = {4, 3};
+        cairo_set_dash(cr, rgDash, 2, 0);
+        cairo_rectangle(cr, xm - 22, 6, 44, 44);
+        HaloStroke(cr, 1.6);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_new_path(cr);
+        cairo_arc(cr, xm, 20, 7, 0, 2 * M_PI);
+        SetColor(cr, ACCENT);
+        cairo_fill(cr);
+        cairo_move_to(cr, xm - 14, 46);
+        cairo_curve_to(cr, xm - 13, 30, xm + 13, 30, xm + 14, 46);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+    StrokedIcon(g_szSkin + "menu.png", 24, GLYPH, 2.4, [](cairo_t* cr) {
+        for (int i = 0; i < 3; ++i)
+        {
+            cairo_move_to(cr, 5, 7 + 5 * i);
+            cairo_line_to(cr, 19, 7 + 5 * i);
+        }
+        cairo_stroke(cr);
+    });
+}
+
 std::string WithSlash(std::string sz)
 {
     if (sz.empty() || sz.back() != '/')
@@ -1405,6 +1510,7 @@ int main(int argc, char** argv)
     EditViewStrip();
     SelectionStrip();
     ViewModeStrip();
+    CommandStrip();
     DialogFrame();
     DialogIcon();
     MessageBoxIcons();

@@ -1241,3 +1241,8 @@ void CRenderCore::OnButtonClicked(unsigned int /*nID*/)
 void CRenderCore::ClearMenuBar()
 {
 }
+
+bool CRenderCore::AppendToMenuBar(CSMenu* /*pMenu*/, const wxString& /*szTitle*/, CMessageSprite* /*pOwner*/)
+{
+    return false;
+}

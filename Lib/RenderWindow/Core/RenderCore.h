@@ -20,6 +20,7 @@
 #include <wx/cursor.h>
 #include <wx/event.h>
 #include <wx/gdicmn.h>
+#include <wx/string.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Core/HotkeyTable.h"
@@ -31,6 +32,7 @@
 class CSprite;
 class CMessageSprite;
 class CPopupSprite;
+class CSMenu;
 
 // Where the focus indicator should stand: its target, the rectangle it surrounds (canvas pixels), its strength
 // (255 after a key, 32 after a click, 0 on a popup) and whether it is shown.
@@ -305,6 +307,9 @@ public:
     virtual void OnButtonClicked(unsigned int nID);
     // A page without menus of its own became current: the native menu bar is emptied (the base has none).
     virtual void ClearMenuBar();
+    // A page with menus became current: the menu goes onto the native menu bar under the title, its choices to the
+    // owner. The base has no bar and answers false.
+    virtual bool AppendToMenuBar(CSMenu* pMenu, const wxString& szTitle, CMessageSprite* pOwner);
 
     CHalvicImage8 m_bmpBack;  // the canvas the render pass composites into (render thread)
     CHalvicImage8 m_bmpFront; // the last composited frame, under the paint lock

@@ -109,7 +109,7 @@ public:
     bool CopyScreen(CHalvicImage8* pImage) const;
 
     // The native menu bar with the current page's main menu (kept beside the frameless window, not shown on GTK).
-    bool AppendToMenuBar(CSMenu* pMenu, const wxString& szTitle, CMessageSprite* pOwner)
+    bool AppendToMenuBar(CSMenu* pMenu, const wxString& szTitle, CMessageSprite* pOwner) override
     {
         return m_NativeMenuBar.AppendToMenuBar(pMenu, szTitle, pOwner);
     }

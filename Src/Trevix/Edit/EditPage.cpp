@@ -194,6 +194,43 @@ void CSEditPage::OnKeyDown(wxKeyEvent& evt)
     }
 }
 
+// ==================================================================== commands
+
+bool CSEditPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
+{
+    if (pMes && pMes->nMessage == MSG_MENU_COMMAND)
+    {
+        switch (static_cast<uint32_t>(pMes->wParam))
+        {
+        case CMD_MASK_BLUE:
+            StartExtraction(IEditPageHost::MASK_KIND_COLOR_KEY);
+            break;
+        case CMD_MASK_INOUT:
+            StartExtraction(m_nInOutMode + IEditPageHost::MASK_KIND_INOUT);
+            break;
+        default:
+            break;
+        }
+    }
+    return CSTabPage::ProcessMessage(pMes);
+}
+
+void CSEditPage::StartExtraction(int nKind)
+{
+    if (!m_pHost)
+        return;
+    const CHalvicImage16* pImage = m_Doc.GetCurImage();
+    if (!pImage || !pImage->m_pBits)
+        return;
+    // The matting page copies the image, so the layer stays the page's own.
+    m_pHost->MaskImage(*pImage, nKind, &OnMaskingOverFromDoc, m_Doc.m_szPath[0] ? m_Doc.m_szPath : nullptr);
+}
+
+void CSEditPage::AfterChangeToCurPage()
+{
+    m_AdjustPage.AfterChangeToCurPage();
+}
+
 // ==================================================================== closing
 
 bool CSEditPage::OnClose()

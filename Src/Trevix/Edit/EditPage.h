@@ -16,6 +16,7 @@
 #include "Lib/RenderWindow/TabFrame/TabPage.h"
 #include "Lib/RenderWindow/TabFrame/VerticalFrames.h"
 #include "Src/Trevix/Edit/AdjustPage.h"
+#include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/Edit/EditPageHost.h"
 #include "Src/Trevix/Edit/EditView.h"
 #include "Src/Trevix/Edit/HistoryPage.h"
@@ -52,16 +53,6 @@ public:
     static constexpr int BACKGROUND_SKIN_GREY = 5;
     // The function key F2 (with shift and control: the deblurring command).
     static constexpr unsigned int KEY_F2 = 341;
-    // Commands the shortcuts post to the page (message 11, wParam the command).
-    static constexpr uint32_t CMD_SELECT_ALL = 16001;
-    static constexpr uint32_t CMD_INVERT_SELECTION = 16002;
-    static constexpr uint32_t CMD_DROP_SELECTION = 16003;
-    static constexpr uint32_t CMD_DEBLUR = 13021;
-    static constexpr uint32_t CMD_UNDO = 22001;
-    static constexpr uint32_t CMD_REDO = 22002;
-    static constexpr uint32_t CMD_COPY = 22004;
-    static constexpr uint32_t CMD_PASTE = 22005;
-
     // The page titled pszName (the photo's file name or "Unknown"), answering to the host (not owned).
     CSEditPage(const wchar_t* pszName, IEditPageHost* pHost);
     ~CSEditPage() override;
@@ -82,6 +73,11 @@ public:
     bool ShowFocus() override { return false; }
     // The editor's shortcuts: with control, A, D, I, C, V, Z and Y; F2 with shift as well.
     void OnKeyDown(wxKeyEvent& evt) override;
+    // The command router: message 11 carries a command id (EditCommandIds.h) from a menu, the native menu bar, a
+    // panel or a shortcut. The result is that of the base handling.
+    bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
+    // The page became current: its command strip installs the native menu bar.
+    void AfterChangeToCurPage() override;
 
     // Asked before the page closes: true lets it close. Unchanged pages close at once; a changed plug-in page asks
     // whether to hand the result back; a changed page asks whether to save and stays open when the save it asked
@@ -125,6 +121,8 @@ private:
     void LayOut(int w, int h);
     // Posts a command to the page itself, as a menu does.
     void PostCommand(uint32_t nCommand);
+    // Opens a matting page of the kind on the current layer's image, with the photo's path; nothing without a layer.
+    void StartExtraction(int nKind);
 
     COVDoc m_Doc;
     CMetaData m_MetaData;

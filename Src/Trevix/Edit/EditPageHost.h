@@ -1,13 +1,21 @@
 // IEditPageHost: what an editor page asks of the main window: the start mode (which decides whether the page has a
 // layers panel), the message box of the closing questions, deselecting the current tool, making the page current,
-// and handing a result back to the host plug-in. The main window implements it; tests give a recording host with
-// scripted answers. Main thread only.
+// handing a result back to the host plug-in, opening a matting page on a layer's image, and the language list its
+// menus offer. The main window implements it; tests give a recording host with scripted answers. Main thread only.
 #pragma once
 
 #include <wx/string.h>
 
 class CHalvicImage16;
+class CLocalize;
 class CSTabPage;
+
+// A matting page's completion callback: called with the matting page when it ends (null: none); false when its
+// result could not be taken over.
+using MaskingCallback = bool (*)(CSTabPage* pMattingPage);
+// The completion callback of an extraction started from an editor page: the result goes back to that page's
+// document.
+bool OnMaskingOverFromDoc(CSTabPage* pMattingPage);
 
 class IEditPageHost
 {
@@ -22,6 +30,10 @@ public:
     static constexpr int ANSWER_YES = 5103;
     static constexpr int ANSWER_NO = 5104;
     static constexpr int ANSWER_NONE = -1;
+    // Matting page kinds: the colour-key page, the in/out page and the in/out page started with a stroke.
+    static constexpr int MASK_KIND_COLOR_KEY = 0;
+    static constexpr int MASK_KIND_INOUT = 1;
+    static constexpr int MASK_KIND_INOUT_STROKE = 2;
 
     virtual ~IEditPageHost() = default;
 
@@ -34,4 +46,17 @@ public:
     virtual void ShowPage(CSTabPage* pPage) = 0;
     // Writes the image into the host plug-in's hand-over file and closes the program.
     virtual void SaveResultToPlugin(const CHalvicImage16& image) = 0;
+    // The extraction road and the menus' languages. A host without matting pages opens none and answers false;
+    // one without languages answers null.
+    // Whether a matting page of the kind can be opened: the extraction items are enabled only then.
+    virtual bool CanMaskImage(int /*nKind*/) const { return false; }
+    // Opens a matting page of the kind on the image (the page copies it), with the completion callback and the
+    // photo's path (null: none); true when the page is open and current.
+    virtual bool MaskImage(const CHalvicImage16& /*image*/, int /*nKind*/, MaskingCallback /*pCallback*/,
+                           const wchar_t* /*pszSourcePath*/)
+    {
+        return false;
+    }
+    // The interface languages found and the chosen one.
+    virtual const CLocalize* GetLanguages() const { return nullptr; }
 };

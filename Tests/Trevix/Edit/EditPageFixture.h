@@ -1,6 +1,6 @@
 // Shared set-up of the editor page tests: a recording main window (start mode, scripted answers to the questions,
-// the tools reset, the pages shown, the results handed back), a document of a given size, and a page created as a
-// top-level sprite of a headless window.
+// the tools reset, the pages shown, the results handed back, the matting pages asked for, the languages it offers), a
+// document of a given size, and a page created as a top-level sprite of a headless window.
 #pragma once
 
 #include <deque>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Trevix/Edit/EditCommandTable.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Support/SpriteHarness.h"
@@ -47,6 +48,19 @@ public:
     {
         m_rgCalls.push_back("hand-back:" + std::to_string(image.m_nWidth) + "x" + std::to_string(image.m_nHeight));
     }
+    bool CanMaskImage(int /*nKind*/) const override { return m_bCanMask; }
+    // Records "mask:<kind>:<w>x<h>:<path>" (the path "-" when none) and the image's address.
+    bool MaskImage(const CHalvicImage16& image, int nKind, MaskingCallback pCallback,
+                   const wchar_t* pszSourcePath) override
+    {
+        m_rgCalls.push_back("mask:" + std::to_string(nKind) + ":" + std::to_string(image.m_nWidth) + "x" +
+                            std::to_string(image.m_nHeight) + ":" +
+                            (pszSourcePath ? wxString(pszSourcePath).ToStdString() : std::string("-")));
+        m_pMaskedImage = &image;
+        m_pMaskCallback = pCallback;
+        return m_bCanMask;
+    }
+    const CLocalize* GetLanguages() const override { return m_pLanguages; }
 
     // The calls of one kind (the text before ':'), in order.
     std::vector<std::string> CallsOf(const std::string& szKind) const
@@ -59,6 +73,10 @@ public:
     }
 
     int m_nStartMode = 0;
+    bool m_bCanMask = true;
+    const CHalvicImage16* m_pMaskedImage = nullptr;
+    MaskingCallback m_pMaskCallback = nullptr;
+    const CLocalize* m_pLanguages = nullptr;
     std::deque<int> m_lstAnswers;
     std::vector<std::string> m_rgCalls;
     CSTabPage* m_pShown = nullptr;
@@ -70,7 +88,13 @@ protected:
     static constexpr unsigned int PAGE_ID = 1000;
     static constexpr int PAGE_Z_ORDER = 2;
 
-    EditPageFixture() : m_h(1280, 900) {}
+    // The menus the page builds ask the clipboard, which without a display is this fixture's (nothing offered
+    // unless a test says so).
+    EditPageFixture() : m_h(1280, 900)
+    {
+        SetClipboardFormatQuery([this](wxDataFormatId nFormat) { return nFormat == m_nClipboardOffers; });
+    }
+    ~EditPageFixture() override { SetClipboardFormatQuery(nullptr); }
 
     // A page of w x h at (0, 0) whose document has a background of iw x ih (none when either is 0), created on the
     // window; null (the test failed) when the page cannot be made.
@@ -99,7 +123,38 @@ protected:
             m_pPage->Free(true);
     }
 
+    // Presses and releases a button of the page's command strip (in the panel's coordinates, at the button's
+    // middle) and delivers what that posts.
+    void ReleaseStripButton(CSEditPage& page, uint32_t nButton)
+    {
+        CPanelSprite& panel = page.GetAdjustPage().GetPanel();
+        const std::shared_ptr<_PANEL_ITEM_> pItem = panel.GetItem(nButton);
+        ASSERT_TRUE(pItem) << "no button " << nButton;
+        const wxRect& rc = pItem->rect;
+        m_h.Click(panel, wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2));
+        m_h.Pump();
+    }
+    // Lets an open or closing menu's fade end (frames deliver what they post).
+    void SettleMenu(CSMenu& menu)
+    {
+        for (int i = 0; i < 30 && menu.GetAnimationState() != CSMenu::ANIM_NONE; i++)
+            m_h.m_driver.Step();
+        m_h.m_driver.Step();
+        m_h.Pump();
+    }
+    // Clicks the open menu's item with the command id and lets the choice reach the menu's owner.
+    void ChooseItem(CSMenu& menu, uint32_t nCommand)
+    {
+        SettleMenu(menu);
+        const int i = menu.FindItem(nullptr, nCommand);
+        ASSERT_GE(i, 0) << "no item " << nCommand;
+        const SPRITE_MENU_ITEM& item = menu.GetItem(static_cast<size_t>(i));
+        m_h.Click(menu, wxPoint(menu.GetMenuWidth() / 2, item.nTop + item.nItemHeight / 2));
+        SettleMenu(menu);
+    }
+
     CSpriteHarness m_h;
     CRecordingEditHost m_host;
     std::unique_ptr<CSEditPage> m_pPage;
+    wxDataFormatId m_nClipboardOffers = wxDF_INVALID;
 };
