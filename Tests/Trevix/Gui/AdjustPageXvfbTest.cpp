@@ -37,6 +37,10 @@ protected:
         m_pPage->MoveSprite(0, 40, size.x, size.y - 40);
         m_pWindow->AddTopSprite(m_pPage.get());
         m_pPage->AfterChangeToCurPage();
+        // Clicks through the X server reach an active window only.
+        m_pWindow->Raise();
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->IsActivatedWindow(); }))
+            << "the window never became active";
     }
     void TearDown() override
     {
@@ -79,7 +83,8 @@ TEST_F(AdjustPageXvfb, ClickOnMaskingPopsTheLayerMenuAndItsInOutItemReachesMaskI
     CSMenu& menu = strip.GetPopupMenu();
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] {
         return m_pWindow->GetTopPopup() == &menu && menu.GetAnimationState() == CSMenu::ANIM_NONE;
-    })) << "the click did not pop the layer category";
+    })) << "the click did not pop the layer category: "
+        << CMessageTap::Describe(m_pWindow->Messages().To(&strip, MSG_PANEL_CLICKED));
     ASSERT_EQ(6u, menu.GetItemCount());
     EXPECT_EQ(CMD_MASK_BLUE, menu.GetItem(0).nCommandID);
     EXPECT_EQ(panel.ClientToTop(wxPoint(rc.x + rc.width, rc.y)).x, menu.m_rectInParent.x);
