@@ -70,6 +70,7 @@ TEST_F(AdjustPage, ButtonsStandAtTheirPlacesOnEditorAndPlugInPages)
             EXPECT_EQ(b.nID, pItem->nID);
             EXPECT_EQ(wxRect(25, b.y, 125, b.nHeight), pItem->rect);
             EXPECT_EQ(b.nKind, pItem->nKind);
+            EXPECT_FALSE(std::wstring(Str(b.pszLabel)).empty()) << "the label is in the shipped table";
             EXPECT_EQ(std::wstring(Str(b.pszLabel)), std::wstring(pItem->szText));
             EXPECT_EQ(b.nID == 1001, pItem->bChecked.load()) << "only the menu button is checked";
             EXPECT_EQ(b.nID != 1001, pItem->szTip[0] != 0) << "category buttons carry tips";
@@ -129,6 +130,8 @@ TEST_F(AdjustPage, MenuButtonPopsTheFullEditMenuWithEveryCategory)
     ASSERT_EQ(&edit, m_h.GetTopPopup());
     EXPECT_EQ((std::vector<uint32_t>{20, 21, 7, 0, 18001, 26, 1, 2, 3, 4, 6, 18002, 0, 21001}), Ids(edit));
     EXPECT_EQ(L"C", edit.GetItem(13).szKey);
+    for (size_t i = 0; i < edit.GetItemCount(); i++)
+        EXPECT_TRUE(edit.GetItem(i).IsSeparator() || !edit.GetItem(i).szLabel.empty()) << "item " << i;
     EXPECT_TRUE(edit.GetItem(3).IsSeparator());
     // Each category item opens that category's menu.
     const struct
