@@ -165,8 +165,10 @@ public:
 
     // ---------------------------------------------------------------- parts
     CMaskDoc& GetDoc() { return m_Doc; }
+    const CMaskDoc& GetDoc() const { return m_Doc; }
     CMaskHistory& GetHistory() { return m_History; }
     CMaskView& GetView() { return m_View; }
+    const CMaskView& GetView() const { return m_View; }
     CMaskToolPage& GetToolPage() { return m_ToolPage; }
     CSVerticalFrames& GetFrames() { return m_Frames; }
     CSButton& GetReturnButton() { return m_btnReturn; }

@@ -15,7 +15,7 @@
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Framework/FunctionJob.h"
 #include "Src/Algorithm/Matting/ColorKey/Chromakey.h"
-#include "Src/Algorithm/Matting/InOut/MattingAccelerator.h"
+#include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 
 #include <png.h>
@@ -128,34 +128,11 @@ bool RunOnWorker(CAlgorithm& alg)
     return job.m_bOk;
 }
 
-// In/out matting through the accelerator with the inside and matte-area masks of the record.
-bool RunAccelerator(CHalvicImage16& photo, CInOutMatting::_PARAM_& param, CHalvicImage16& out)
-{
-    if (!out.DuplicateFrom(&photo))
-        return false;
-    CMattingAccelerator acc;
-    acc.m_pSrcImage = &photo;
-    acc.m_pDstImage = &out;
-    acc.m_pParam = &param;
-    return RunOnWorker(acc);
-}
-
 // In/out matting through the accelerator: the trimap's 255 is the inside mask, 128 and up the matte area.
 bool RunInOut(CHalvicImage16& photo, const CChannel8& trimap, CHalvicImage16& out)
 {
     CInOutMatting::_PARAM_ param;
-    param.nMode = 2;
-    param.pchInside = std::make_shared<CChannel8>();
-    param.pchArea = std::make_shared<CChannel8>();
-    if (!param.pchInside->Create(trimap.m_nWidth, trimap.m_nHeight) ||
-        !param.pchArea->Create(trimap.m_nWidth, trimap.m_nHeight))
-        return false;
-    for (uint32_t i = 0; i < trimap.m_nbyteSize; i++)
-    {
-        param.pchInside->m_pBits[i] = trimap.m_pBits[i] > 128 ? 255 : 0;
-        param.pchArea->m_pBits[i] = trimap.m_pBits[i] >= 128 ? 255 : 0;
-    }
-    return RunAccelerator(photo, param, out);
+    return MakeTrimapRecord(trimap, &param) && RunInOutOnWorker(&photo, &param, &out);
 }
 
 // The in/out page's road: the stroke map is grown into the two masks (classifier grower, falling back to the
@@ -163,7 +140,7 @@ bool RunInOut(CHalvicImage16& photo, const CChannel8& trimap, CHalvicImage16& ou
 bool RunStrokes(CHalvicImage16& photo, const CChannel8& strokes, CHalvicImage16& out)
 {
     CInOutMatting::_PARAM_ param;
-    param.nMode = 2;
+    param.nMode = INOUT_MODE_MATTING;
     param.pchInside = std::make_shared<CChannel8>();
     param.pchArea = std::make_shared<CChannel8>();
     auto pStroke = std::make_shared<CChannel8>();
@@ -176,7 +153,7 @@ bool RunStrokes(CHalvicImage16& photo, const CChannel8& strokes, CHalvicImage16&
     std::printf("strokes: grown in %.1f ms, classifier verdict %d\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
                 grower.IsSuitableForStrokeMatting());
-    return RunAccelerator(photo, param, out);
+    return RunInOutOnWorker(&photo, &param, &out);
 }
 
 // The colour key given with --key (8-bit sRGB), or none.

@@ -1,0 +1,193 @@
+// Extract on the in/out page at 12 MP (a synthetic composite with its trimap from the true alpha in channels 0 and 1):
+// from the Space key to the handled end of the run, that is the alpha in the working image, the mask-level curve
+// applied, the undo step written and the view composed again. Beside it, in the same run on the same photo and
+// trimap with the same worker: the engine alone as the measuring tool's "matte --method inout" calls it. The goal is
+// the page within 1.5 times the engine's time.
+#include "Bench/Common/BenchReport.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Core/BlendTables.h"
+#include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/TabFrame/TabFrame.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
+#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Mask/InOutMaskPage.h"
+#include "Tests/Common/SyntheticComposite.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <wx/init.h>
+
+namespace
+{
+constexpr uint32_t WIDTH = 4243;
+constexpr uint32_t HEIGHT = 2828; // 12 MP
+constexpr uint32_t SEED = 21;
+// The unknown band's radius: a tenth of the pixels unknown, as the matting benchmark's 12 MP trimap.
+constexpr int BAND_RADIUS = 25;
+constexpr int REPEATS = 3;
+constexpr double GOAL_RATIO = 1.5;
+constexpr int WINDOW_WIDTH = 1600;
+constexpr int WINDOW_HEIGHT = 1000;
+// The render thread's rhythm: the frame clock moves on by this much a frame.
+constexpr uint32_t FRAME_MS = 50;
+
+bool AcceptReturn(void*)
+{
+    return false;
+}
+
+// A headless window with a tab frame and the in/out page opened in it on the photo, marked with the trimap.
+class CPageRig
+{
+public:
+    bool Open(CHalvicImage16* pPhoto, const CChannel8& trimap)
+    {
+        m_core.OnActivate(true);
+        m_core.SetClientSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+        if (!m_frame.Create(nullptr, &m_core, 1, wxRect(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT), 10))
+            return false;
+        m_core.AddTopSprite(&m_frame);
+        if (!m_page.OpenIn(m_frame, pPhoto, &AcceptReturn, nullptr, nullptr))
+            return false;
+        CMaskDoc& doc = m_page.GetDoc();
+        auto pInside = std::make_shared<CChannel8>();
+        auto pOuter = std::make_shared<CChannel8>();
+        if (!SplitTrimap(trimap, pInside.get(), pOuter.get()))
+            return false;
+        doc.m_rgpChannels[MASK_CHANNEL_INSIDE] = pInside;
+        doc.m_rgpChannels[MASK_CHANNEL_OUTER] = pOuter;
+        m_page.GetParamPage().UpdateInterface();
+        Frame();
+        return m_page.GetParamPage().GetApplyButton().IsEnable();
+    }
+    ~CPageRig()
+    {
+        m_page.OnClose();
+        m_frame.RemovePage(&m_page);
+    }
+
+    // Space, then the run's end handled and the view composed again from the changed document.
+    void Extract(IAlgorithmWorker& worker)
+    {
+        wxKeyEvent evt(wxEVT_KEY_DOWN);
+        evt.m_keyCode = WXK_SPACE;
+        m_page.OnKeyDown(evt);
+        while (m_page.IsRunBusy())
+        {
+            worker.WaitWhileBusy();
+            m_core.DeliverPendingMessages();
+        }
+        Frame();
+    }
+
+    CInOutMaskPage& Page() { return m_page; }
+    CRenderCore& Core() { return m_core; }
+
+private:
+    // One frame: the view finds the document changed and asks itself to compose again, which the next delivery does.
+    void Frame()
+    {
+        m_core.RenderOneTime(m_nNow += FRAME_MS);
+        m_core.DeliverPendingMessages();
+    }
+
+    CRenderCore m_core;
+    CSTabFrame m_frame;
+    CInOutMaskPage m_page{L"pageInout"};
+    uint32_t m_nNow = 1;
+};
+
+bool SameAlpha(const CHalvicImage16& a, const CHalvicImage16& b)
+{
+    if (a.m_nTotalPixel != b.m_nTotalPixel)
+        return false;
+    for (uint32_t i = 0; i < a.m_nTotalPixel; ++i)
+        if (a.m_pBits[i].a != b.m_pBits[i].a)
+            return false;
+    return true;
+}
+
+int Bench()
+{
+    const SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(WIDTH, HEIGHT, SEED);
+    const std::unique_ptr<CChannel8> pTrimap =
+        comp.pAlpha ? SyntheticComposite::MakeTrimap(*comp.pAlpha, BAND_RADIUS) : nullptr;
+    if (!pTrimap)
+    {
+        std::printf("the composite could not be made\n");
+        return 1;
+    }
+    std::printf("photo %u x %u, %.1f %% of the pixels unknown\n", WIDTH, HEIGHT,
+                100.0 * SyntheticComposite::UnknownFraction(*pTrimap));
+
+    CPageRig rig;
+    // The page's runs report to the rig's window; the engine's own runs, with no call sprite, to nobody.
+    CAlgorithmThread worker(&rig.Core(), HELPERS_AUTOMATIC);
+    if (!worker.Start())
+    {
+        std::printf("the worker did not start\n");
+        return 1;
+    }
+    g_AThread = &worker;
+    CAlgorithmDialog::SetWorker(&worker);
+    std::printf("helper threads %d\n", worker.HelperCount());
+
+    // The engine as "matte --method inout" calls it: the trimap split into the record, the accelerator on the worker.
+    CHalvicImage16 engineOut;
+    const double dEngine = BenchReport::TimeMs(
+        [&] {
+            CInOutMatting::_PARAM_ rec;
+            if (!MakeTrimapRecord(*pTrimap, &rec) || !RunInOutOnWorker(comp.pImage.get(), &rec, &engineOut))
+                std::printf("the engine failed\n");
+        },
+        REPEATS);
+
+    if (!rig.Open(comp.pImage.get(), *pTrimap))
+    {
+        std::printf("the page could not be opened (resources beside the benchmark?)\n");
+        return 1;
+    }
+    const double dPage = BenchReport::TimeMs([&] { rig.Extract(worker); }, REPEATS);
+
+    // Same work: the page's result is the engine's, recorded as the one step of the undo file.
+    CInOutMaskPage& page = rig.Page();
+    if (!SameAlpha(engineOut, page.GetDoc().m_imgWork) || page.GetHistory().GetTotalStep() != 1)
+    {
+        std::printf("the page's result differs from the engine's\n");
+        return 1;
+    }
+    page.OnClose();
+    worker.SetCallSprite(nullptr);
+    worker.Stop();
+    CAlgorithmDialog::SetWorker(nullptr);
+
+    BenchReport::PrintPair("InOutPage Extract 12MP (key to handled end)", dPage, dEngine, "matte --method inout");
+    std::printf("InOutPage Extract 12MP: %s the %.1fx goal\n", dPage <= GOAL_RATIO * dEngine ? "within" : "ABOVE",
+                GOAL_RATIO);
+    std::printf("peak memory %.0f MB\n", BenchReport::PeakMemoryBytes() / 1048576.0);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The page draws with the interface resources and keeps its undo file in the temp folder.
+    wxInitializer wx;
+    if (!wx.IsOk() || !g_App.Init(nullptr))
+    {
+        std::printf("resources beside the benchmark did not load\n");
+        return 1;
+    }
+    PrepareBlendingTable();
+    InitImageCore();
+    const int nResult = Bench();
+    benchmark::Initialize(&argc, argv);
+    return nResult;
+}

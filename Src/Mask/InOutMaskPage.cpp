@@ -1,0 +1,237 @@
+// The in/out page: its planes and parameter page, the extraction run and its end, the tool hook with the segment map,
+// stroke growing and the view's in/out layers.
+#include "Src/Mask/InOutMaskPage.h"
+
+#include <algorithm>
+
+#include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/RenderWindow/Core/SpriteKind.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
+#include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
+#include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
+#include "Src/Dialogs/ProgDlg.h"
+#include "Src/Mask/MaskTool.h"
+
+namespace
+{
+// Labels of the stroke plane.
+constexpr uint8_t STROKE_DROP = 1;
+constexpr uint8_t STROKE_KEEP = 3;
+// The stroke grower's verdict that the classifier does not separate the photo's object from its background.
+constexpr int GROWER_UNSUITED = 0;
+
+// The plane of a channel, or null when the channel is missing or has none.
+CChannel8* PlaneOf(const CMaskDoc& doc, int nChannel)
+{
+    CChannel8* pChannel = doc.GetChannel(nChannel);
+    return pChannel && pChannel->m_pBits ? pChannel : nullptr;
+}
+} // namespace
+
+CInOutMaskPage::CInOutMaskPage(const wchar_t* pszName) : CMaskPage(pszName), m_ParamPage(L"")
+{
+    m_nClassID |= SPRITE_KIND_INOUT_PAGE;
+}
+
+// The base's destructor frees the sprites while the parameter page still exists.
+CInOutMaskPage::~CInOutMaskPage()
+{
+    Free(true);
+}
+
+bool CInOutMaskPage::OnCreate()
+{
+    if (!CMaskPage::OnCreate())
+        return false;
+    if (m_bStartWithStroke)
+        if (CMaskTool* pTool = FindTool(CInOutParamPage::TOOL_OUT_STROKE))
+            SelectTool(pTool);
+    return true;
+}
+
+void CInOutMaskPage::OnAddPage()
+{
+    GetDoc().PrepareMask(MASK_INOUT_CHANNELS);
+    m_ParamPage.m_pMaskPage = this;
+    m_ParamPage.SetName(Str("masksettings"));
+    // The return button is made after the side pages; the base leaves it disabled until a run changed the alpha.
+    GetFrames().AddPage(&m_ParamPage, PARAM_PAGE_PRIORITY, PARAM_PAGE_HEIGHT);
+}
+
+// ==================================================================== runs
+
+void CInOutMaskPage::OnMatting(bool bRestart)
+{
+    m_nRunMode = INOUT_MODE_MATTING;
+    m_bRestart = bRestart;
+    if (bRestart)
+        SelectTool(nullptr);
+    Preview();
+}
+
+void CInOutMaskPage::OnDefaultProcess()
+{
+    CSButton& btnApply = m_ParamPage.GetApplyButton();
+    if (btnApply.m_nMemID && btnApply.IsEnable())
+        OnMatting(/*bRestart=*/true);
+}
+
+void CInOutMaskPage::OnPreview()
+{
+    CMaskDoc& doc = GetDoc();
+    m_param.nMode = static_cast<uint8_t>(m_nRunMode);
+    CheckInOutReverse();
+    m_param.pchInside = doc.GetChannelCount() > MASK_CHANNEL_INSIDE ? doc.m_rgpChannels[MASK_CHANNEL_INSIDE] : nullptr;
+    m_param.pchArea = doc.GetChannelCount() > MASK_CHANNEL_OUTER ? doc.m_rgpChannels[MASK_CHANNEL_OUTER] : nullptr;
+    if (StartRun(&m_Accelerator, &doc.m_imgSource, &doc.m_imgWork, &m_param, RUN_STEP))
+        return;
+    // No worker took the run: it ends here as a failed one, so the user hears of it and the button comes back.
+    OnStepEnd(RUN_STEP, 0);
+}
+
+void CInOutMaskPage::OnStepEnd(int nStep, int nOk)
+{
+    // A run that ended while a newer one waits is replaced by that one at once: only the newer result is kept.
+    if (nOk == 1 && nStep == RUN_STEP && !IsRePreviewPending())
+    {
+        CMaskDoc& doc = GetDoc();
+        m_ParamPage.UpdateCurve(&doc.m_imgWork);
+        m_ParamPage.SetRedrawFlag();
+        CMaskTool* pTool = GetView().GetTool();
+        if (!pTool || !CInOutParamPage::KeepsMarksShown(pTool->GetID()))
+            m_ParamPage.m_bShowInside = m_ParamPage.m_bShowOutside = false;
+        doc.SetContentChangedFlag();
+        m_ParamPage.UpdateInterface();
+        GetHistory().Backup(m_bRestart ? MASK_HIS_RESTART : MASK_HIS_FULL, Str("hisInoutMatte"), 0, nullptr);
+        CSButton& btnReturn = GetReturnButton();
+        if (btnReturn.m_nMemID)
+        {
+            const bool bModified = HaveModified();
+            btnReturn.EnableButton(bModified);
+            btnReturn.Check(bModified);
+        }
+    }
+    m_ParamPage.OnThreadEnd();
+    CMaskPage::OnStepEnd(nStep, nOk);
+}
+
+bool CInOutMaskPage::CheckInOutReverse()
+{
+    CMaskDoc& doc = GetDoc();
+    CChannel8* pInside = PlaneOf(doc, MASK_CHANNEL_INSIDE);
+    CChannel8* pOuter = PlaneOf(doc, MASK_CHANNEL_OUTER);
+    if (!pInside || !pOuter || pInside->m_nbyteSize != pOuter->m_nbyteSize)
+        return false;
+    // Any value but 0 counts as set here, while the matting reads the inside above 128 and the area from 128 on: an
+    // anti-aliased edge of 1..127 decides the swap but is no mark for the matting.
+    const uint8_t* pIn = pInside->m_pBits;
+    const uint8_t* pOut = pOuter->m_pBits;
+    for (uint32_t i = 0; i < pOuter->m_nbyteSize; ++i)
+        if (pOut[i] != 0 && pIn[i] == 0)
+            return false;
+    std::swap_ranges(pInside->m_pBits, pInside->m_pBits + pInside->m_nbyteSize, pOuter->m_pBits);
+    return true;
+}
+
+// ==================================================================== tools and the segment map
+
+bool CInOutMaskPage::OnSelectTool(CMaskTool* pTool)
+{
+    m_ParamPage.m_bShowTrimap = false;
+    m_ParamPage.m_bShowSegment = false;
+    const int nMode = pTool ? CInOutParamPage::StrokeModeOf(pTool->GetID()) : CInOutParamPage::STROKE_MODE_NONE;
+    if (nMode == CInOutParamPage::STROKE_MODE_NONE)
+        return true;
+    if (nMode == CInOutParamPage::STROKE_MODE_SEGMENT || nMode == CInOutParamPage::STROKE_MODE_SMART)
+    {
+        if (!m_chSegments.m_pBits && !BuildSegment())
+            return false;
+        m_ParamPage.m_bShowSegment = true;
+    }
+    m_ParamPage.m_bShowTrimap = true;
+    return true;
+}
+
+bool CInOutMaskPage::BuildSegment()
+{
+    // The segmentation runs on the worker behind the box and blocks the page until it ends, as stroke growing does.
+    CImageSegment segment;
+    if (ProgressBox(&segment, &m_chSegments, Str("maskBuildSegment"), &GetDoc().m_imgSource))
+        return true;
+    // A failed or cancelled run may have left part of a map: none is kept, so the next choice segments again.
+    m_chSegments.Free();
+    return false;
+}
+
+unsigned CInOutMaskPage::GetStrokeStatus() const
+{
+    const CMaskDoc& doc = GetDoc();
+    const CChannel8* pStroke =
+        doc.GetChannelCount() >= MASK_INOUT_CHANNELS ? PlaneOf(doc, MASK_CHANNEL_STROKE) : nullptr;
+    if (!pStroke)
+        return 0;
+    unsigned nStatus = 0;
+    const unsigned nBoth = STROKE_HAS_KEEP | STROKE_HAS_DROP;
+    for (uint32_t i = 0; i < pStroke->m_nbyteSize && nStatus != nBoth; ++i)
+    {
+        if (pStroke->m_pBits[i] == STROKE_DROP)
+            nStatus |= STROKE_HAS_DROP;
+        else if (pStroke->m_pBits[i] == STROKE_KEEP)
+            nStatus |= STROKE_HAS_KEEP;
+    }
+    return nStatus;
+}
+
+bool CInOutMaskPage::NeedShowSegment() const
+{
+    const CMaskTool* pTool = GetView().GetTool();
+    if (!pTool)
+        return false;
+    const unsigned int nID = pTool->GetID();
+    if (nID == CInOutParamPage::TOOL_OUT_STROKE)
+        return GetStrokeStatus() <= STROKE_HAS_DROP;
+    return nID == CInOutParamPage::TOOL_IN_SEGMENT || nID == CInOutParamPage::TOOL_OUT_SEGMENT;
+}
+
+void CInOutMaskPage::GenerateTrimapByStroke(bool bySegments)
+{
+    CMaskDoc& doc = GetDoc();
+    if (doc.GetChannelCount() < MASK_INOUT_CHANNELS || !PlaneOf(doc, MASK_CHANNEL_STROKE))
+        return;
+    // Growing blocks the main thread on large photos; the wait cursor says so.
+    if (m_pTopWnd)
+        m_pTopWnd->BeginWaitCursor(CRectI());
+    const auto& rgpChannels = doc.m_rgpChannels;
+    CStrokeGrow2 grower;
+    if (bySegments)
+    {
+        if (m_chSegments.m_pBits)
+            grower.GrowStrokeByDrop(rgpChannels[MASK_CHANNEL_STROKE], rgpChannels[MASK_CHANNEL_INSIDE],
+                                    rgpChannels[MASK_CHANNEL_OUTER], &m_chSegments);
+    }
+    else
+    {
+        grower.GrowStroke(rgpChannels[MASK_CHANNEL_STROKE], rgpChannels[MASK_CHANNEL_INSIDE],
+                          rgpChannels[MASK_CHANNEL_OUTER], &doc.m_imgSource);
+        m_ParamPage.ShowStrokeWarning(grower.IsSuitableForStrokeMatting() == GROWER_UNSUITED);
+    }
+    if (m_pTopWnd)
+        m_pTopWnd->EndWaitCursor();
+    doc.SetContentChangedFlag();
+}
+
+// ==================================================================== the view's layers
+
+bool CInOutMaskPage::GetInOutSwitches(MASK_VIEW_SWITCHES* pSwitches)
+{
+    if (!pSwitches)
+        return false;
+    pSwitches->pSegments = m_chSegments.m_pBits ? &m_chSegments : nullptr;
+    pSwitches->bShowTrimap = m_ParamPage.m_bShowTrimap;
+    pSwitches->bShowMarks = m_ParamPage.m_bShowSegment;
+    pSwitches->bShowSegmentBorders = NeedShowSegment();
+    pSwitches->bShowInsideOutline = m_ParamPage.m_bShowInside;
+    pSwitches->bShowOuterOutline = m_ParamPage.m_bShowOutside;
+    return true;
+}
