@@ -163,6 +163,15 @@ int Bench()
         std::printf("the page's result differs from the engine's\n");
         return 1;
     }
+    // Where the page's time beyond the engine goes: the steps of a run's end, each alone.
+    CMaskDoc& doc = page.GetDoc();
+    const double dCurve = BenchReport::TimeMs([&] { page.GetParamPage().UpdateCurve(&doc.m_imgWork); }, REPEATS);
+    const double dStep = BenchReport::TimeMs(
+        [&] { page.GetHistory().Backup(MASK_HIS_RESTART, L"hisInoutMatte", 0, nullptr); }, REPEATS);
+    const double dModified = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(page.HaveModified()); }, REPEATS);
+    const double dOrder = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(page.CheckInOutReverse()); }, REPEATS);
+    std::printf("run end parts: curve %.1f ms, undo step %.1f ms, change test %.1f ms, mask order %.1f ms\n", dCurve,
+                dStep, dModified, dOrder);
     page.OnClose();
     worker.SetCallSprite(nullptr);
     worker.Stop();

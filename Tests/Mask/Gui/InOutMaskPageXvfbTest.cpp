@@ -13,6 +13,7 @@
 
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/TabFrame/TabFrame.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
 #include "Src/Dialogs/AlgorithmDialog.h"
@@ -74,7 +75,7 @@ protected:
         ASSERT_TRUE(m_pTrimap);
         m_pFrame = std::make_unique<CSTabFrame>();
         m_pEditPage = std::make_unique<CEditPageStandIn>();
-        m_pPage = std::make_unique<CInOutMaskPage>(L"pageInout");
+        m_pPage = std::make_unique<CInOutMaskPage>(Str("pageInout"));
         ASSERT_TRUE(m_pFrame->Create(nullptr, m_pWindow, 1, wxRect(wxPoint(0, 0), WINDOW_SIZE), 20));
         m_pWindow->AddTopSprite(m_pFrame.get());
         ASSERT_GE(m_pFrame->AddPage(m_pEditPage.get()), 0);
