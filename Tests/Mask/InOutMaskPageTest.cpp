@@ -33,6 +33,8 @@ protected:
     void SetUp() override
     {
         CInOutPageFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         m_pPhoto = TestImages::Ramp16(W, H);
         ASSERT_TRUE(m_pPhoto);
         Open(m_pPhoto.get());
@@ -62,8 +64,6 @@ protected:
         m_h.Pump();
     }
 
-    CSteppedWorker m_worker{&m_h};
-    CWorkerInstall m_install{&m_worker};
     std::unique_ptr<CHalvicImage16> m_pPhoto;
 };
 
@@ -632,9 +632,6 @@ TEST_F(InOutMaskPage, TheIdentityCurveLeavesTheAlphaAsItIs)
 
 class InOutMaskPageStart : public CInOutPageFixture
 {
-protected:
-    CSteppedWorker m_worker{&m_h};
-    CWorkerInstall m_install{&m_worker};
 };
 
 TEST_F(InOutMaskPageStart, WithTheStartWithStrokeFlagTheOutsideSmartStrokeIsChosenWhenThePageIsShown)

@@ -81,8 +81,9 @@ protected:
         }
     }
 
+    // The real worker in place of the stage's stepped one.
     CTestAlgorithmWorker m_real{/*nHelpers=*/HELPERS_AUTOMATIC, &m_h};
-    CWorkerInstall m_install{&m_real.Worker()};
+    CWorkerInstall m_realInstall{&m_real.Worker()};
 };
 
 void ExpectSameImage(const CHalvicImage16& expected, const CHalvicImage16& actual)

@@ -1,8 +1,8 @@
-// A matting page on the sprite harness, shared by the page and tool-page tests: a tab frame filling the window with
-// an editor page in it, a page opened over it on a generated photo the way the main window opens one, a worker the
-// test steps by hand, a main window that records the pages it is asked to close, a message box that records what it
-// was asked and answers as the test says, a return callback that records its arguments, and the undo file in the
-// test's own folder.
+// A matting page on the sprite harness, shared by the page, tool-page and in/out page tests: a tab frame filling the
+// window with an editor page in it, a page opened over it on a generated photo the way the main window opens one, a
+// worker the test steps by hand, a main window that records the pages it is asked to close, a message box that
+// records what it was asked and answers as the test says, a return callback that records its arguments, and the undo
+// file in the test's own folder.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,13 @@
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/TabFrame/TabFrame.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Dialogs/AlgorithmDialog.h"
 #include "Src/Mask/MaskPage.h"
+#include "Src/Mask/MaskTool.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Dialogs/AlgorithmDialogTestKit.h"
@@ -137,7 +139,7 @@ public:
 class CTestMaskPage : public CMaskPage
 {
 public:
-    CTestMaskPage() : CMaskPage(L"pageInout") {}
+    explicit CTestMaskPage(const wchar_t* pszName = L"pageInout") : CMaskPage(pszName) {}
 
     void OnAddPage() override { m_rgLog.push_back("add-page"); }
     void OnPreview() override
@@ -172,12 +174,25 @@ public:
     CStandInEditPage() : CSTabPage(L"photo.jpg") { m_nClassID |= SPRITE_KIND_EDIT_PAGE; }
 };
 
-class CMaskPageFixture : public ::testing::Test
+// A mask tool that is only its id, for the pages' tool hooks.
+class CIdTool : public CMaskTool
+{
+public:
+    explicit CIdTool(unsigned int nID) { Create(nID, nullptr, L"tool"); }
+    ~CIdTool() = default;
+};
+
+// The window a matting page of type TPage is opened on, without the page opened yet: the harness with the tab
+// frame and the editor page in it, the recording host, message box and callback, the undo folder, a worker stepped
+// by hand, and the dialogs (the progress box) opening on the harness. Open opens the page as the main window does.
+template <class TPage>
+class CMaskPageStage : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_h.IsReady());
+        CDialogSprite::SetDialogWindow(&m_h);
         SetTempFileNamer(&m_namer);
         m_pfnOldBox = SetDialogMessageBox(&RecordBox);
         ShownBoxes().clear();
@@ -186,13 +201,6 @@ protected:
         ASSERT_TRUE(m_frame.Create(nullptr, &m_h, 1, wxRect(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT), 10));
         m_h.AddTopSprite(&m_frame);
         ASSERT_GE(m_frame.AddPage(&m_editPage), 0);
-        m_pPhoto = TestImages::Ramp16(PHOTO_WIDTH, PHOTO_HEIGHT);
-        ASSERT_TRUE(m_pPhoto);
-        ASSERT_TRUE(m_page.OpenIn(m_frame, m_pPhoto.get(), &RecordCallback, L"/photos/photo.jpg", &m_editPage));
-        m_page.m_rgLog.clear();
-        m_page.m_rgChangedAtUpdate.clear();
-        m_h.Pump();
-        m_h.ClearMessages();
     }
     void TearDown() override
     {
@@ -202,6 +210,44 @@ protected:
         m_h.Pump();
         SetDialogMessageBox(m_pfnOldBox);
         SetTempFileNamer(nullptr);
+        CDialogSprite::SetDialogWindow(nullptr);
+    }
+
+    // Opens the page over the editor page on the photo (which the document copies).
+    void Open(CHalvicImage16* pPhoto)
+    {
+        ASSERT_TRUE(m_page.OpenIn(m_frame, pPhoto, &RecordCallback, L"/photos/photo.jpg", &m_editPage));
+        m_h.Pump();
+        m_h.ClearMessages();
+    }
+
+    CSpriteHarness m_h{WINDOW_WIDTH, WINDOW_HEIGHT};
+    CTempDir m_dir;
+    HistoryTest::CFolderNamer m_namer{m_dir.Path()};
+    CSteppedWorker m_worker{&m_h};
+    CWorkerInstall m_install{&m_worker};
+    DialogMessageBoxFn m_pfnOldBox = nullptr;
+    CSTabFrame m_frame;
+    CRecordingHost m_host{m_frame};
+    CStandInEditPage m_editPage;
+    std::vector<std::unique_ptr<CIdTool>> m_rgTools; // tools of the page (which points at them): they outlive it
+    TPage m_page{L"pageInout"};                      // last: it goes first
+};
+
+// The test page opened on a ramp.
+class CMaskPageFixture : public CMaskPageStage<CTestMaskPage>
+{
+protected:
+    void SetUp() override
+    {
+        CMaskPageStage::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_pPhoto = TestImages::Ramp16(PHOTO_WIDTH, PHOTO_HEIGHT);
+        ASSERT_TRUE(m_pPhoto);
+        Open(m_pPhoto.get());
+        m_page.m_rgLog.clear();
+        m_page.m_rgChangedAtUpdate.clear();
     }
 
     // Records the document's state as a new rectangle step after painting the rectangle's alpha with nAlpha.
@@ -214,16 +260,6 @@ protected:
         ASSERT_TRUE(m_page.GetHistory().Backup(MASK_HIS_REGION, L"hisMaskPaint", 0, &rc));
     }
 
-    CSpriteHarness m_h{WINDOW_WIDTH, WINDOW_HEIGHT};
-    CTempDir m_dir;
-    HistoryTest::CFolderNamer m_namer{m_dir.Path()};
-    CSteppedWorker m_worker{&m_h};
-    CWorkerInstall m_install{&m_worker};
-    DialogMessageBoxFn m_pfnOldBox = nullptr;
     std::unique_ptr<CHalvicImage16> m_pPhoto;
-    CSTabFrame m_frame;
-    CRecordingHost m_host{m_frame};
-    CStandInEditPage m_editPage;
-    CTestMaskPage m_page; // last: it goes first
 };
 } // namespace MaskPageTest
