@@ -11,6 +11,8 @@ pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 # Text is laid out by Pango and drawn by Cairo into image surfaces, so no display is needed to draw it.
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo cairo fontconfig)
+# The album moves files to the desktop's trash through GIO.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base xml xrc)
 find_package(GTest REQUIRED)
 if(TREVIX_BENCH)

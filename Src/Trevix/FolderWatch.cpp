@@ -1,6 +1,8 @@
 // The main window's folder watcher.
 #include "Src/Trevix/FolderWatch.h"
 
+#include "Src/Trevix/Album/FolderRoots.h"
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/fswatcher.h>
@@ -24,7 +26,10 @@ wxString Normalised(const wxString& szPath)
 
 std::vector<wxString> CFolderWatch::MountRoots(const wxString& szUser)
 {
-    return {"/media/" + szUser + "/", "/run/media/" + szUser + "/", "/mnt/"};
+    std::vector<wxString> rgRoots;
+    for (const std::wstring& szRoot : MountRootFolders(szUser.ToStdWstring()))
+        rgRoots.emplace_back(szRoot);
+    return rgRoots;
 }
 
 CFolderWatch::CFolderWatch(wxEvtHandler* pOwner, std::vector<wxString> rgRoots)

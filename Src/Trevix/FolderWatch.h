@@ -1,8 +1,8 @@
 // CFolderWatch: the main window's file-system watcher (the window library's, on inotify). It watches at most one
 // album folder plus the mount roots where the system mounts removable volumes, every kind of change for each, and
 // sorts a change into "a volume was mounted or unmounted" (a mount root or an entry directly in one changed) or
-// "something in the album folder changed". The mount roots are one list: /media/<user>, /run/media/<user>, /mnt,
-// those that exist. Main thread; the watcher must be made while an event loop runs.
+// "something in the album folder changed". The mount roots are the program's one list (MountRootFolders: /media/<user>,
+// /run/media/<user>, /mnt), those that exist. Main thread; the watcher must be made while an event loop runs.
 #pragma once
 
 #include <memory>
