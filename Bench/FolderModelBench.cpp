@@ -145,8 +145,9 @@ CBenchTree& Tree()
 // Ours: the top folder's node read to depth 2 (its sub-folders with their counts); the photos counted.
 int ListOurs()
 {
+    const std::string szTop = Tree().Top() + "/";
     CFolderNode invisible;
-    InitRootFolder(&invisible, nullptr, {std::wstring(Tree().Top().begin(), Tree().Top().end()) + L"/"});
+    InitRootFolder(&invisible, nullptr, {std::wstring(szTop.begin(), szTop.end())});
     CFolderNode* pTop = static_cast<CFolderNode*>(invisible.m_rgChilds.front());
     SearchNode(pTop, 2, nullptr);
     int nPhotos = pTop->m_nPhotoCount;
@@ -191,32 +192,49 @@ int AnswerYes(const std::wstring&, int, int, bool)
     return 5103;
 }
 
-// The best of REPEATS runs, each on fresh files; -1 when a run failed.
-double TimeTrash(bool bOurs)
+// One run on fresh files: its time, or -1 when it failed or trashed another number of files.
+double TrashOnce(bool bOurs)
 {
-    double dBest = -1;
-    for (int r = 0; r < REPEATS + 1; r++) // the first run warms up and is not counted
+    const std::vector<std::string> rgFiles = Tree().FreshTrashFiles();
+    if (rgFiles.empty())
+        return -1;
+    const Clock::time_point t0 = Clock::now();
+    bool bOk;
+    if (bOurs)
+        bOk = DeleteToTrash(rgFiles).nTrashed == TRASHED_FILES;
+    else
     {
-        const std::vector<std::string> rgFiles = Tree().FreshTrashFiles();
-        if (rgFiles.empty())
-            return -1;
-        const Clock::time_point t0 = Clock::now();
-        bool bOk;
-        if (bOurs)
-            bOk = DeleteToTrash(rgFiles).nTrashed == TRASHED_FILES;
-        else
-        {
-            std::vector<std::string> rgArgs = {"gio", "trash"};
-            rgArgs.insert(rgArgs.end(), rgFiles.begin(), rgFiles.end());
-            bOk = BenchProcess::Run(GIO_PATH, rgArgs);
-        }
-        const double dMs = MsSince(t0);
-        if (!bOk || Tree().TrashedCount() != size_t(TRASHED_FILES))
-            return -1;
-        if (r > 0 && (dBest < 0 || dMs < dBest))
-            dBest = dMs;
+        std::vector<std::string> rgArgs = {"gio", "trash"};
+        rgArgs.insert(rgArgs.end(), rgFiles.begin(), rgFiles.end());
+        bOk = BenchProcess::Run(GIO_PATH, rgArgs);
     }
-    return dBest;
+    const double dMs = MsSince(t0);
+    return bOk && Tree().TrashedCount() == size_t(TRASHED_FILES) ? dMs : -1;
+}
+
+// The best of REPEATS runs of each side, the two taking turns (a busy machine then slows both alike); the first
+// round warms up and is not counted. A side that failed (or a missing peer) gives -1.
+void TimeTrash(bool bPeer, double* pOurs, double* pPeer)
+{
+    *pOurs = *pPeer = -1;
+    bool bOursFailed = false, bPeerFailed = !bPeer;
+    for (int r = 0; r <= REPEATS; r++)
+    {
+        const double dOurs = bOursFailed ? -1 : TrashOnce(/*bOurs=*/true);
+        const double dPeer = bPeerFailed ? -1 : TrashOnce(/*bOurs=*/false);
+        bOursFailed = bOursFailed || dOurs < 0;
+        bPeerFailed = bPeerFailed || dPeer < 0;
+        if (r == 0)
+            continue;
+        if (!bOursFailed && (*pOurs < 0 || dOurs < *pOurs))
+            *pOurs = dOurs;
+        if (!bPeerFailed && (*pPeer < 0 || dPeer < *pPeer))
+            *pPeer = dPeer;
+    }
+    if (bOursFailed)
+        *pOurs = -1;
+    if (bPeerFailed)
+        *pPeer = -1;
 }
 
 void BM_ListWithCounts(benchmark::State& state)
@@ -256,9 +274,9 @@ void PrintSummary()
                            "find -maxdepth 2 -type f");
 
     const DialogMessageBoxFn pfnOld = SetDialogMessageBox(&AnswerYes);
-    const double dOursTrash = TimeTrash(/*bOurs=*/true);
+    double dOursTrash, dGio;
+    TimeTrash(access(GIO_PATH, X_OK) == 0, &dOursTrash, &dGio);
     SetDialogMessageBox(pfnOld);
-    const double dGio = access(GIO_PATH, X_OK) == 0 ? TimeTrash(/*bOurs=*/false) : -1;
     if (dOursTrash < 0)
         std::printf("FolderModel trash: ours failed\n");
     BenchReport::PrintPair("FolderModel trash 1000 files (goal ratio < 1)", dOursTrash, dGio, "gio trash");
