@@ -6,6 +6,7 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Src/Trevix/Album/AlbumFileText.h"
 #include "Src/Trevix/Album/FolderNameText.h"
+#include "Src/Trevix/Album/FolderPathParts.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,16 +24,9 @@ const wchar_t* const MISSING_FALLBACK = L"The folder is no longer there.";
 const wchar_t* const TAKEN_FALLBACK = L"A file or folder of this name already exists.";
 const wchar_t* const RENAME_FAILED_FALLBACK = L"The folder could not be renamed.";
 
-std::string WithoutSlash(std::string sz)
-{
-    while (sz.size() > 1 && sz.back() == '/')
-        sz.pop_back();
-    return sz;
-}
-
 std::string ParentOf(const std::string& szPath)
 {
-    const std::string sz = WithoutSlash(szPath);
+    const std::string sz = WithoutFinalSlash(szPath);
     const size_t nSlash = sz.rfind('/');
     if (nSlash == std::string::npos)
         return ".";
@@ -101,7 +95,7 @@ RenameResult RenameFolder(const std::string& szFolder, const std::wstring& szNew
         ShowRenameFailure("albumRenameBadName", BAD_NAME_FALLBACK);
         return RenameResult::BadName;
     }
-    const std::string szOld = WithoutSlash(szFolder);
+    const std::string szOld = WithoutFinalSlash(szFolder);
     struct stat st;
     if (szOld.empty() || szOld == "/" || lstat(szOld.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     {

@@ -3,6 +3,7 @@
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Album/FolderNameText.h"
+#include "Src/Trevix/Album/FolderPathParts.h"
 
 std::wstring AlbumFileText(const char* pszKey, std::initializer_list<FORMAT_ARG> args, const wchar_t* pszFallback)
 {
@@ -12,9 +13,7 @@ std::wstring AlbumFileText(const char* pszKey, std::initializer_list<FORMAT_ARG>
 
 std::wstring AlbumFileShownName(const std::string& szPath)
 {
-    std::string sz = szPath;
-    while (sz.size() > 1 && sz.back() == '/')
-        sz.pop_back();
+    const std::string sz = WithoutFinalSlash(szPath);
     const size_t nSlash = sz.rfind('/');
     return WideFromFileName(nSlash == std::string::npos ? sz : sz.substr(nSlash + 1));
 }

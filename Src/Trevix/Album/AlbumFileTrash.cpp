@@ -3,6 +3,7 @@
 
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Src/Trevix/Album/AlbumFileText.h"
+#include "Src/Trevix/Album/FolderPathParts.h"
 
 #include <cerrno>
 #include <memory>
@@ -26,11 +27,6 @@ const wchar_t* const PERMANENT_FALLBACK =
     L"%d items cannot be moved to the trash where they are. Delete them permanently? This cannot be undone.";
 const wchar_t* const FAILED_FALLBACK = L"%d items could not be deleted:";
 
-struct DirCloser
-{
-    void operator()(DIR* p) const { closedir(p); }
-};
-
 // Removes the entry named pszName in the folder fdParent; a folder with its contents.
 bool DeleteAt(int fdParent, const char* pszName, int nDepth)
 {
@@ -44,7 +40,7 @@ bool DeleteAt(int fdParent, const char* pszName, int nDepth)
     const int fd = openat(fdParent, pszName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    std::unique_ptr<DIR, DirCloser> pDir(fdopendir(fd));
+    FOLDER_LISTING pDir(fdopendir(fd));
     if (!pDir)
     {
         close(fd);
@@ -85,9 +81,7 @@ bool DeletePermanently(const std::string& szPath)
 {
     if (szPath.empty())
         return false;
-    std::string sz = szPath;
-    while (sz.size() > 1 && sz.back() == '/')
-        sz.pop_back();
+    const std::string sz = WithoutFinalSlash(szPath);
     if (sz == "/")
         return false; // never the whole disk
     return DeleteAt(AT_FDCWD, sz.c_str(), 0);
@@ -106,9 +100,8 @@ DELETE_REPORT DeleteToTrash(const std::vector<std::string>& rgPaths, const Trash
     std::vector<std::string> rgNoTrash, rgFailed;
     for (const std::string& szPath : rgPaths)
     {
-        std::string sz = szPath;
-        while (sz.size() > 1 && sz.back() == '/')
-            sz.pop_back(); // a folder entry's final "/" would make GIO follow a link to a folder
+        // A folder entry's final "/" would make GIO follow a link to a folder.
+        const std::string sz = WithoutFinalSlash(szPath);
         switch (fnTrash(sz))
         {
         case TrashResult::Trashed:

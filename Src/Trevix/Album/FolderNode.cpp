@@ -3,6 +3,7 @@
 
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Src/Trevix/Album/FolderNameText.h"
+#include "Src/Trevix/Album/FolderPathParts.h"
 #include "Src/Trevix/Album/FolderRoots.h"
 
 #include <algorithm>
@@ -15,11 +16,6 @@
 
 namespace
 {
-struct DirCloser
-{
-    void operator()(DIR* p) const { closedir(p); }
-};
-
 CHalvicImage8* Icon(const CHalvicImageList* pIcons, int nIndex)
 {
     return pIcons && nIndex < pIcons->Size() ? (*pIcons)[unsigned(nIndex)] : nullptr;
@@ -124,7 +120,7 @@ void SearchNode(CFolderNode* pNode, int nDepth, const CHalvicImageList* pIcons)
     const std::string szFolder = FileNameFromWide(pNode->GetPathText());
     if (szFolder.empty())
         return; // the invisible root: no folder
-    std::unique_ptr<DIR, DirCloser> pDir(opendir(szFolder.c_str()));
+    FOLDER_LISTING pDir(opendir(szFolder.c_str()));
     if (!pDir)
         return;
     const int fdDir = dirfd(pDir.get());
