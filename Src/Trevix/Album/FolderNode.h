@@ -15,7 +15,7 @@
 class CFolderNode : public CTreeNode
 {
 public:
-    // Pictures of the folder trees' icon list ("foldertree.png", 16-pixel cells).
+    // Pictures of the folder trees' icon list (the folder-tree strip of the skin, 16-pixel cells).
     static constexpr int ICON_FOLDER = 4;
     static constexpr int ICON_PHOTO_FOLDER = 5;
     static constexpr int ICON_COLLAPSED = 6;
