@@ -146,3 +146,11 @@ std::wstring SafeFormat(const std::wstring& szFormat, std::initializer_list<FORM
         return szOut;
     return szFallback;
 }
+
+std::wstring FormatWithText(const std::wstring& szFormat, const std::wstring& szText)
+{
+    const size_t nAt = szFormat.find(L"%s");
+    if (nAt == std::wstring::npos)
+        return szFormat.empty() ? szText : szFormat + L" " + szText;
+    return szFormat.substr(0, nAt) + szText + szFormat.substr(nAt + 2);
+}

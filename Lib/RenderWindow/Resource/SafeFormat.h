@@ -29,3 +29,8 @@ std::wstring SafeFormat(const std::wstring& szFormat, std::initializer_list<FORM
                         const std::wstring& szFallback);
 // Whether szFormat keeps to the rules above with these arguments; *pszOut (when given) receives the result.
 bool TrySafeFormat(const std::wstring& szFormat, std::initializer_list<FORMAT_ARG> args, std::wstring* pszOut);
+
+// A text with one outside text (a file or entry name) in it: the first "%s" of szFormat becomes szText, copied as it
+// stands, so a name holding "%" signs prints as written. Every other "%s" stays as written; a format without one gets
+// the text after a space.
+std::wstring FormatWithText(const std::wstring& szFormat, const std::wstring& szText);

@@ -72,3 +72,25 @@ TEST(SafeFormat, NumbersKeepTheirKind)
     EXPECT_EQ(L"2.5 2", SafeFormat(L"%g %d", {2.5, 2.9}, L""));
     EXPECT_EQ(L"-9223372036854775808", SafeFormat(L"%d", {static_cast<long long>(INT64_MIN)}, L""));
 }
+
+TEST(SafeFormat, OutsideTextsGoInAsTheyStand)
+{
+    const struct
+    {
+        const wchar_t* pszFormat;
+        const wchar_t* pszText;
+        const wchar_t* pszExpected;
+    } cases[] = {
+        {L"%s could not be saved.", L"beach.jpg", L"beach.jpg could not be saved."},
+        {L"Cannot open %s.", L"odd%s%n%d.png", L"Cannot open odd%s%n%d.png."}, // the name's own signs stay
+        {L"%s and %s", L"a", L"a and %s"},                                     // one text, one place
+        {L"No place for it.", L"a.png", L"No place for it. a.png"},            // still shown
+        {L"", L"a.png", L"a.png"},
+        {L"100%% %s", L"x", L"100%% x"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(wxString(c.pszFormat).ToStdString());
+        EXPECT_EQ(std::wstring(c.pszExpected), FormatWithText(c.pszFormat, c.pszText));
+    }
+}
