@@ -23,11 +23,11 @@
 #include "Tests/Common/ScreenComposite.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/Model/BatchTestKit.h"
+#include "Tests/Common/BatchTestHost.h"
 
 namespace
 {
-using namespace BatchTestKit;
+using namespace BatchTestHost;
 namespace fs = std::filesystem;
 
 std::wstring Wide(const std::string& sz)
@@ -206,9 +206,9 @@ TEST(BatchChromakey, GreenScreenPhotosBecomePngsWithAlphaBesideTheirSources)
         ASSERT_TRUE(out.LoadFile(Wide(szOut).c_str()));
         ASSERT_EQ(W, out.m_nWidth);
         ASSERT_EQ(H, out.m_nHeight);
-        // Keyed for real: close to the composite's true alpha (measured 0 .. 0 levels on these photos; JPEG noise and
-        // the soft strands account for the rest).
-        EXPECT_LT(MeanAlphaError(*rgComps[i].pAlpha, out), 25.0);
+        // Keyed for real: close to the composite's true alpha (measured 3.3 to 5.0 levels of 255 on these photos, the
+        // JPEG noise and the soft strands; an unkeyed opaque picture would be off by well over 100).
+        EXPECT_LT(MeanAlphaError(*rgComps[i].pAlpha, out), 8.0);
         // The metadata of the PNG reads back.
         CMetaData meta;
         ASSERT_TRUE(meta.FromFile(Wide(szOut).c_str()));

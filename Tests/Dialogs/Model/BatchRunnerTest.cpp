@@ -25,11 +25,11 @@
 #include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/Model/BatchTestKit.h"
+#include "Tests/Common/BatchTestHost.h"
 
 namespace
 {
-using namespace BatchTestKit;
+using namespace BatchTestHost;
 namespace fs = std::filesystem;
 
 constexpr int ANSWER_YES = 5103;

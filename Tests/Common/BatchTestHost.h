@@ -1,9 +1,8 @@
-// The batch runner's test host: it queues the runner's jobs on a started test worker (or only records them, for
-// tests that end the jobs by hand), keeps the ends the runner posts to itself, and pumps the worker's messages into
-// the runner until the batch ends. Also the recording message box and the recording folder-watch switch.
+// The batch runner's host for tests and the batch benchmark: it queues the runner's jobs on a started test worker
+// (or only records them, for tests that end the jobs by hand), keeps the ends the runner posts to itself, and pumps
+// the worker's messages into the runner until the batch ends. Also the recording message box and the recording
+// folder-watch switch. Header-only, without GoogleTest; its users link Dialogs.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
@@ -15,7 +14,7 @@
 #include "Src/Dialogs/Model/FolderWatchSwitch.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 
-namespace BatchTestKit
+namespace BatchTestHost
 {
 struct SHOWN_BOX
 {
@@ -165,4 +164,4 @@ public:
     std::vector<bool> m_rgEnds;
     int m_nStops = 0;
 };
-} // namespace BatchTestKit
+} // namespace BatchTestHost

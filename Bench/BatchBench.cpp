@@ -1,0 +1,226 @@
+// The batch road on many photos: 50 camera JPEGs of 12 MP (with EXIF) loaded, blurred by a one-step scheme
+// (Gaussian blur 1.5) and written as JPEG at quality 90 with all their metadata, by the batch runner on the worker
+// and its helper pool, against ImageMagick's mogrify with the same blur and quality and a libvips loop
+// (gaussblur + jpegsave) over the same files in the same run. Goal: our wall time below both. Each side writes into
+// its own folder; one output of each peer is compared with ours first, so it is plain that they did the same work.
+#include "Bench/Common/PeerSession.h"
+#include "Bench/Common/BenchProcess.h"
+#include "Bench/Common/BenchReport.h"
+#include "Bench/Common/SyntheticPhoto.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
+#include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
+#include "Src/Dialogs/Model/BatchRunner.h"
+#include "Tests/Common/BatchTestHost.h"
+#include "Tests/Common/ExifThumbJpeg.h"
+
+#ifdef TREVIX_HAVE_VIPS
+#include <vips/vips.h>
+#endif
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int WIDTH = 4000;
+constexpr int HEIGHT = 3000; // 12 MP
+constexpr int FILES = 50;
+constexpr double BLUR_SIGMA = 1.5;
+constexpr int QUALITY = 90;
+constexpr int GAUSS_BLUR_STEP = 27;
+constexpr const char* MOGRIFY = "/usr/bin/mogrify";
+
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string SourceName(int i)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), "photo%02d.jpg", i);
+    return sz;
+}
+
+// The 50 sources: one synthetic 12 MP photo with an EXIF block, written under 50 names.
+bool WriteSources(const std::string& szFolder)
+{
+    const auto pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/11);
+    CHalvicImage8 photo8;
+    if (!pPhoto || !pPhoto->To8Bit(&photo8, COLOR_SPACE_SRGB))
+        return false;
+    CHalvicImage8 thumb;
+    if (!thumb.Create(160, 120))
+        return false;
+    const std::vector<uint8_t> rgJpeg = ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(photo8, 95),
+                                                                     ExifThumbJpeg::Encode(thumb, 80), 28);
+    if (rgJpeg.empty())
+        return false;
+    for (int i = 0; i < FILES; ++i)
+    {
+        std::ofstream out(szFolder + "/" + SourceName(i), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(rgJpeg.data()), static_cast<std::streamsize>(rgJpeg.size()));
+        if (!out)
+            return false;
+    }
+    return true;
+}
+
+// Mean absolute difference of two JPEG files' pixels (0..255 per component), -1 when either cannot be read.
+double MeanDifference(const std::string& a, const std::string& b)
+{
+    CHalvicImage8 imgA, imgB;
+    if (!imgA.LoadFile(std::wstring(a.begin(), a.end()).c_str()) ||
+        !imgB.LoadFile(std::wstring(b.begin(), b.end()).c_str()) || imgA.m_nWidth != imgB.m_nWidth ||
+        imgA.m_nHeight != imgB.m_nHeight)
+        return -1;
+    double dSum = 0;
+    for (uint32_t y = 0; y < imgA.m_nHeight; ++y)
+        for (uint32_t x = 0; x < imgA.m_nWidth; ++x)
+        {
+            const CPixel8 p = *imgA.GetBuffer(x, y), q = *imgB.GetBuffer(x, y);
+            dSum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    return dSum / (3.0 * imgA.m_nWidth * imgA.m_nHeight);
+}
+
+int Run()
+{
+    const fs::path root = fs::temp_directory_path() / ("trevix-batchbench-" + std::to_string(::getpid()));
+    const std::string szSources = (root / "sources").string();
+    const std::string szOurs = (root / "ours").string(), szMagick = (root / "magick").string(),
+                      szVips = (root / "vips").string();
+    for (const std::string& sz : {szSources, szOurs, szMagick, szVips})
+        fs::create_directories(sz);
+    struct CLEANUP
+    {
+        fs::path p;
+        ~CLEANUP() { fs::remove_all(p); }
+    } cleanup{root};
+    if (!WriteSources(szSources))
+    {
+        std::fprintf(stderr, "BatchBench: the sources could not be written\n");
+        return 1;
+    }
+
+    // Ours: the batch runner with a one-step blur scheme, JPEG at quality 90 with all metadata, on a worker of its own
+    // with the automatic helper count.
+    auto fnOurs = [&]() -> bool {
+        CTestAlgorithmWorker worker(HELPERS_AUTOMATIC);
+        BatchTestHost::CTestBatchHost host(&worker);
+        CBatchRunner runner(&host);
+        auto pScheme = std::make_shared<CAutoSchemeSteps>();
+        auto pStep = std::make_shared<AUTO_STEP>();
+        pStep->nStepID = GAUSS_BLUR_STEP;
+        pStep->nLength = sizeof(BLUR_SIGMA);
+        std::memcpy(pStep->rgParam, &BLUR_SIGMA, sizeof(BLUR_SIGMA));
+        pScheme->m_rgSteps.push_back(pStep);
+        runner.m_pScheme = pScheme;
+        runner.m_Settings.bSameFolder = 0;
+        runner.m_Settings.szOutputFolder = std::wstring(szOurs.begin(), szOurs.end());
+        runner.m_JpegParam.nQuality = QUALITY;
+        runner.m_JpegParam.nExifMode = META_KIND_ALL;
+        for (int i = 0; i < FILES; ++i)
+        {
+            const std::string sz = szSources + "/" + SourceName(i);
+            runner.AddFile(std::wstring(sz.begin(), sz.end()));
+        }
+        if (!worker.Started() || !runner.Start() || !host.Pump(runner))
+            return false;
+        for (int i = 0; i < FILES; ++i)
+            if (runner.GetFile(i).nStatus != BATCH_STATUS_DONE)
+                return false;
+        return true;
+    };
+
+    // ImageMagick: one mogrify over the 50 files.
+    const bool bHaveMagick = fs::exists(MOGRIFY);
+    auto fnMagick = [&]() -> bool {
+        std::vector<std::string> rgArgs{"mogrify", "-path", szMagick, "-gaussian-blur", "0x1.5", "-quality", "90"};
+        for (int i = 0; i < FILES; ++i)
+            rgArgs.push_back(szSources + "/" + SourceName(i));
+        return BenchProcess::Run(MOGRIFY, rgArgs);
+    };
+
+    double dOurs = -1, dMagick = -1, dVips = -1;
+    double t = NowMs();
+    if (!fnOurs())
+    {
+        std::fprintf(stderr, "BatchBench: our batch failed\n");
+        return 1;
+    }
+    dOurs = NowMs() - t;
+    CMetaData meta;
+    const std::string szOurFirst = szOurs + "/" + SourceName(0);
+    const bool bMeta = meta.FromFile(std::wstring(szOurFirst.begin(), szOurFirst.end()).c_str()) &&
+                       meta.m_Info.m_FNumber.GetDouble() > 2.7;
+    std::printf("batch check: our outputs keep the source's EXIF: %s\n", bMeta ? "yes" : "NO");
+
+    if (bHaveMagick)
+    {
+        t = NowMs();
+        if (fnMagick())
+        {
+            dMagick = NowMs() - t;
+            std::printf("batch check: mean difference of imagemagick's first output to ours %.2f of 255\n",
+                        MeanDifference(szOurFirst, szMagick + "/" + SourceName(0)));
+        }
+    }
+
+#ifdef TREVIX_HAVE_VIPS
+    auto fnVips = [&]() -> bool {
+        for (int i = 0; i < FILES; ++i)
+        {
+            const std::string szIn = szSources + "/" + SourceName(i), szOut = szVips + "/" + SourceName(i);
+            VipsImage* pIn = vips_image_new_from_file(szIn.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+            if (!pIn)
+                return false;
+            VipsImage* pBlurred = nullptr;
+            int nResult = vips_gaussblur(pIn, &pBlurred, BLUR_SIGMA, nullptr);
+            if (nResult == 0)
+                nResult = vips_jpegsave(pBlurred, szOut.c_str(), "Q", QUALITY, nullptr);
+            if (pBlurred)
+                g_object_unref(pBlurred);
+            g_object_unref(pIn);
+            if (nResult != 0)
+                return false;
+        }
+        return true;
+    };
+    t = NowMs();
+    if (fnVips())
+    {
+        dVips = NowMs() - t;
+        std::printf("batch check: mean difference of libvips's first output to ours %.2f of 255\n",
+                    MeanDifference(szOurFirst, szVips + "/" + SourceName(0)));
+    }
+#endif
+    BenchReport::PrintPair("batch 50 x 12MP JPEG blur 1.5 q90 vs mogrify", dOurs, dMagick, "mogrify");
+    BenchReport::PrintPair("batch 50 x 12MP JPEG blur 1.5 q90 vs libvips loop", dOurs, dVips, "vips");
+    return 0;
+}
+} // namespace
+
+// The batch brings its own worker (the one a dialog would use), so only the peers and the image core's tables are
+// started here.
+int main(int argc, char** argv)
+{
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
+        return 1;
+    InitImageCore();
+    std::printf("helper threads %d\n", BenchReport::ThreadCount());
+    return Run();
+}
