@@ -1,5 +1,5 @@
 // The batch colour key: the colour key the user set up on the colour-key page applied to many photos, each saved as
-// a PNG with alpha beside its source ("photo.jpg" gives "photo.mat.png"). What the colour-key page hands the batch:
+// a PNG with alpha beside its source (photo.jpg gives photo.mat.png). What the colour-key page hands the batch:
 // a scheme of one colour-key step (batch flag on, the alpha level table taken from the page's curve), the fixed
 // output settings and the current photo as the first entry, saved from the page's keyed image without keying it
 // again. Main thread.
