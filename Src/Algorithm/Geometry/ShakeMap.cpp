@@ -144,8 +144,8 @@ bool CShakeMap::BuildMarchMap(CHalvicImage8* pRef, CHalvicImage8* pImage, bool b
             node.nCol = col;
             node.nRow = row;
             node.rect = pRect->rect;
-            node.dx = static_cast<int32_t>(pRect->dx);
-            node.dy = static_cast<int32_t>(pRect->dy);
+            node.dx = pRect->dx + m_rgSubX[size_t(row) * m_map.m_nCols + col];
+            node.dy = pRect->dy + m_rgSubY[size_t(row) * m_map.m_nCols + col];
             node.dScore = pRect->dScore;
             m_rgNodes.push_back(node);
         }
@@ -178,6 +178,17 @@ bool CShakeMap::MatchBlocks(const CShakeMap* pCoarse, int nScale, int nRadius, i
     if (pCoarse == nullptr)
         BuildWindowSums();
     const int nBlock = m_map.m_nBlockSize;
+    m_rgSubX.assign(size_t(m_map.m_nCols) * m_map.m_nRows, 0.0);
+    m_rgSubY.assign(m_rgSubX.size(), 0.0);
+    // A match is found to the whole pixel; its fraction comes from the block's brightness pattern, so that the
+    // whole-pixel steps of many blocks do not add up to a bias of the fitted slopes.
+    auto refine = [&](int col, int row, const CShakeMapData::MAP_RECT* pRect) {
+        if (pRect->nState == CShakeMapData::STATE_MATCHED)
+        {
+            const size_t i = size_t(row) * m_map.m_nCols + col;
+            RefineMatch(*pRect, m_rgSubX[i], m_rgSubY[i]);
+        }
+    };
     // Blocks are independent and each writes only its own cell, so rows of blocks run as strips with the result
     // of one pass.
     const bool bRan = RunStrips(m_map.m_nRows, [&](int row) {
@@ -190,6 +201,7 @@ bool CShakeMap::MatchBlocks(const CShakeMap* pCoarse, int nScale, int nRadius, i
             if (pCoarse == nullptr)
             {
                 MarchBlock(pRect, nullptr, nRadius, MATCH_THRESHOLD, 1);
+                refine(col, row, pRect);
                 continue;
             }
             if (col >= pCoarse->m_map.m_nCols || row >= pCoarse->m_map.m_nRows)
@@ -200,6 +212,7 @@ bool CShakeMap::MatchBlocks(const CShakeMap* pCoarse, int nScale, int nRadius, i
             const CPointI centre(static_cast<int>(pRect->rect.x + pCoarseRect->dx * nScale + 0.5),
                                  static_cast<int>(pRect->rect.y + pCoarseRect->dy * nScale + 0.5));
             MarchBlock(pRect, &centre, nRadius, MATCH_THRESHOLD, nStep);
+            refine(col, row, pRect);
         }
         return true;
     });

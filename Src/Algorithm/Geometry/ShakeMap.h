@@ -47,8 +47,8 @@ public:
         int32_t nCol = 0;        // block column and row in the grid
         int32_t nRow = 0;
         CRectI rect;             // the block in reference coordinates
-        int32_t dx = 0;          // displacement of the match
-        int32_t dy = 0;
+        double dx = 0;           // displacement of the match: the whole pixels of the search refined to a fraction
+        double dy = 0;
         double dResidual = 0;    // disagreement with the current map, weighted by the match's doubt
         double dScore = 0;       // the block's correlation
         uint8_t bEnable = 1;
@@ -128,4 +128,10 @@ private:
     // coarse level pCoarse, which is nScale times smaller.
     bool MatchBlocks(const CShakeMap* pCoarse, int nScale, int nRadius, int nStep);
     void BuildWindowSums();
+    // The fraction of a pixel by which the whole-pixel match of a matched block is off, from one symmetric
+    // Gauss-Newton step on the block's brightness patterns (each normalised to its mean and spread, so an exposure
+    // bracket refines as well). 0 for both when the step is undefined or leaves the pixel.
+    void RefineMatch(const CShakeMapData::MAP_RECT& rect, double& dSubX, double& dSubY) const;
+    // The refinement of each block of the grid at this level, row by row.
+    std::vector<double> m_rgSubX, m_rgSubY;
 };

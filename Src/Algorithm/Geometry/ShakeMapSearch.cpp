@@ -275,3 +275,66 @@ void CShakeMap::MarchBlock(CShakeMapData::MAP_RECT* pRect, const CPointI* pCentr
     pRect->dScore = dBest;
     pRect->dLum = std::round(nBestMean - dMeanY);
 }
+
+void CShakeMap::RefineMatch(const CShakeMapData::MAP_RECT& rect, double& dSubX, double& dSubY) const
+{
+    dSubX = dSubY = 0;
+    const int N = rect.rect.width;
+    const int x0 = rect.rect.x, y0 = rect.rect.y;
+    const int x1 = x0 + static_cast<int>(rect.dx), y1 = y0 + static_cast<int>(rect.dy);
+    const int W = static_cast<int>(m_Cur.m_nWidth), H = static_cast<int>(m_Cur.m_nHeight);
+    if (N < 2 || x0 < 0 || y0 < 0 || x0 + N > W || y0 + N > H || x1 < 0 || y1 < 0 || x1 + N > W || y1 + N > H)
+        return;
+    // Means and spreads of the block and of its match, over every pixel.
+    double sr = 0, sc = 0, srr = 0, scc = 0;
+    for (int j = 0; j < N; j++)
+    {
+        const CPixel8* pR = m_Ref.GetBuffer(x0, y0 + j);
+        const CPixel8* pC = m_Cur.GetBuffer(x1, y1 + j);
+        for (int i = 0; i < N; i++)
+        {
+            sr += pR[i].r;
+            sc += pC[i].r;
+            srr += double(pR[i].r) * pR[i].r;
+            scc += double(pC[i].r) * pC[i].r;
+        }
+    }
+    const double n = double(N) * N;
+    const double mr = sr / n, mc = sc / n;
+    const double vr = srr / n - mr * mr, vc = scc / n - mc * mc;
+    if (!(vr > 0) || !(vc > 0))
+        return;
+    const double k = std::sqrt(vr / vc); // brings the match's spread to the block's
+    // Gradients by central differences, edge pixels repeated; the mean of both patterns' gradients makes the step
+    // exact to second order.
+    auto yr = [&](int x, int y) {
+        return double(m_Ref.GetPixel(std::clamp(x, 0, W - 1), std::clamp(y, 0, H - 1)).r);
+    };
+    auto yc = [&](int x, int y) {
+        return (double(m_Cur.GetPixel(std::clamp(x, 0, W - 1), std::clamp(y, 0, H - 1)).r) - mc) * k + mr;
+    };
+    double axx = 0, axy = 0, ayy = 0, bx = 0, by = 0;
+    for (int j = 0; j < N; j++)
+        for (int i = 0; i < N; i++)
+        {
+            const int xr = x0 + i, yr0 = y0 + j, xc = x1 + i, yc0 = y1 + j;
+            const double gx = 0.25 * (yr(xr + 1, yr0) - yr(xr - 1, yr0) + yc(xc + 1, yc0) - yc(xc - 1, yc0));
+            const double gy = 0.25 * (yr(xr, yr0 + 1) - yr(xr, yr0 - 1) + yc(xc, yc0 + 1) - yc(xc, yc0 - 1));
+            const double d = yr(xr, yr0) - yc(xc, yc0);
+            axx += gx * gx;
+            axy += gx * gy;
+            ayy += gy * gy;
+            bx += gx * d;
+            by += gy * d;
+        }
+    // The photo at the match plus (u, v) shows the block: c + g . (u, v) = r.
+    const double det = axx * ayy - axy * axy;
+    if (!(det > 1e-9 * (axx + ayy) * (axx + ayy)))
+        return;
+    const double u = (ayy * bx - axy * by) / det;
+    const double v = (axx * by - axy * bx) / det;
+    if (!(std::abs(u) <= 1) || !(std::abs(v) <= 1))
+        return;
+    dSubX = u;
+    dSubY = v;
+}

@@ -234,13 +234,17 @@ TEST_P(ShakeMapAffine, RecoversTheMapAtTheCorners)
     std::printf("[ measured ] %s: largest corner error %.3f px\n", t.pszName, dWorst);
 }
 
-// Measured corner errors: 0.5 degrees at 1 % scale 0.13 px, the opposite turn 0.10 px, a pure turn of 1 degree
-// 0.12 px; the tolerance is the one users notice on a blended result.
+// Measured corner errors: 0.5 degrees at 1 % scale 0.014 px, the opposite turn 0.019 px, a pure turn of 1 degree
+// 0.021 px (0.05 to 0.14 px with whole-pixel matches alone); the tolerance is what users would notice on a blended
+// result.
 INSTANTIATE_TEST_SUITE_P(
     ShakeMap, ShakeMapAffine,
     ::testing::Values(AFFINE_CASE{"Turn05Scale101", 0.5, 1.01, 0, 0, 1600, 1200, 0.3},
                       AFFINE_CASE{"TurnBackScale099Shifted", -0.5, 0.99, 4.4, -2.7, 1600, 1200, 0.3},
-                      AFFINE_CASE{"Turn1Portrait", 1.0, 1.0, -6.2, 3.1, 1100, 1500, 0.3}),
+                      AFFINE_CASE{"Turn1Portrait", 1.0, 1.0, -6.2, 3.1, 1100, 1500, 0.3},
+                      // A shift by fractions of a pixel (0.044 px measured): whole-pixel matches alone would be
+                      // off by up to half a pixel everywhere.
+                      AFFINE_CASE{"FractionalShift", 0, 1.0, 2.4, -1.3, 1600, 1200, 0.1}),
     [](const ::testing::TestParamInfo<AFFINE_CASE>& info) { return info.param.pszName; });
 
 TEST(ShakeMap, SearchPlanOfEachLevel)
