@@ -51,8 +51,9 @@ constexpr double RANSAC_DISTANCE = 1.5;
 constexpr int HDR_ENHANCE = 25;
 constexpr int HDR_SHARE = 256 / 3;
 constexpr int HDR_RADIUS = 20;
-// Repeats of each timing (the best counts).
+// Repeats of each timing after a warm-up run (the best counts); the peers take seconds a run, so once.
 constexpr int REPEATS = 3;
+constexpr int PEER_REPEATS = 1;
 
 // The affine map x' = m[0] x + m[1] y + m[2], y' = m[3] x + m[4] y + m[5] from reference to shot.
 struct AFFINE
@@ -234,8 +235,8 @@ void AlignCase(const CHalvicImage8& ref)
     const cv::Mat gRef = Grey(ref), gShot = Grey(shot);
     AFFINE ecc, orb;
     bool bEcc = false, bOrb = false;
-    const double dEccMs = BenchReport::TimeMs([&] { bEcc = AlignECC(gRef, gShot, ecc); }, REPEATS);
-    const double dOrbMs = BenchReport::TimeMs([&] { bOrb = AlignORB(gRef, gShot, orb); }, REPEATS);
+    const double dEccMs = BenchReport::TimeMs([&] { bEcc = AlignECC(gRef, gShot, ecc); }, PEER_REPEATS);
+    const double dOrbMs = BenchReport::TimeMs([&] { bOrb = AlignORB(gRef, gShot, orb); }, PEER_REPEATS);
     const double dEccError = bEcc ? CornerError(ecc, truth, W, H) : -1;
     const double dOrbError = bOrb ? CornerError(orb, truth, W, H) : -1;
     std::printf("  opencv findTransformECC     %8.1f ms  corner error %.3f px%s\n", dEccMs, dEccError,
@@ -338,7 +339,7 @@ void HDRCase(const CHalvicImage8& photo)
     }
     cv::Ptr<cv::MergeMertens> mertens = cv::createMergeMertens();
     cv::Mat fused;
-    const double dPeerMs = BenchReport::TimeMs([&] { mertens->process(rgBgr, fused); }, REPEATS);
+    const double dPeerMs = BenchReport::TimeMs([&] { mertens->process(rgBgr, fused); }, PEER_REPEATS);
     cv::Mat fused8, fusedBgra;
     fused.convertTo(fused8, CV_8UC3, 255.0);
     cv::cvtColor(fused8, fusedBgra, cv::COLOR_BGR2BGRA);
