@@ -139,7 +139,7 @@ public:
     // RefreshCurDir.
     void OnFileSystemChanged(const wxString& szPath);
     // Asks the album page to re-read its folder (MSG_REFRESH_FOLDER).
-    void RefreshCurDir();
+    void RefreshCurDir() override;
     // The settings dialog; on OK its four switches are stored (animation also at once).
     void OnSettings();
     // Stores the skin for the next start (null: the default skin) and tells the user; returns 1.

@@ -6,6 +6,8 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/ProjectFile.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Album/PhotoIndex.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Edit/EditPageOpener.h"
@@ -86,5 +88,9 @@ bool COrvaneDlg::LoadProject(const wxString& szPath)
     // A project without a metadata block.
     if (bRead && !bDeveloped)
         DevelopFile(wxString(doc.m_szPath), EDIT_OPEN_DOCUMENT, &doc, START_ACTION_DEFAULT);
+    // A file that cannot be read, or whose document stream is refused, opens nothing: the user learns why nothing
+    // happened instead of being left guessing.
+    if (!bRead && !bDeveloped)
+        AskUser(Str("Cannotopenfile"), MB_ICON_NOTICE, BUTTONS_OK);
     return bMetaRead;
 }

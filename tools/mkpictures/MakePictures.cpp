@@ -3,7 +3,8 @@
 // mark, handles, tile panel, tip backgrounds, focus mark, the window icon, the dialog frame and icon) and the skin
 // pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab frame,
 // the About box, the help icon, the menu icons, the picture view's toolbar strip, the edit view's command and selection
-// strips, the editor's command strip, the message box icons, the mask tool page's strip and the OK mark).
+// strips, the editor's command strip, the message box icons, the mask tool page's strip, the OK mark, and the save
+// dialog's tile icons and side picture).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -1468,6 +1469,87 @@ void OkIcon()
     });
 }
 
+// The save dialog's tile icons "save.png", five 48-pixel cells: a project (stacked layers), JPEG (a photo), PNG (a
+// layer over a checkerboard), save back (an arrow onto a photo) and other formats (several pages); and "include.png",
+// the picture beside its tile panel (a folded document).
+void SaveIcons()
+{
+    constexpr int CELL = 48;
+    Picture(g_szSkin + "save.png", 5 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        auto photo = [&](double x, double y, double w, double h) {
+            cairo_rectangle(cr, x, y, w, h);
+            HaloStroke(cr, 2);
+            cairo_move_to(cr, x + 3, y + h - 3);
+            cairo_line_to(cr, x + w * 0.4, y + h * 0.45);
+            cairo_line_to(cr, x + w * 0.65, y + h * 0.7);
+            cairo_line_to(cr, x + w - 3, y + h * 0.35);
+            HaloStroke(cr, 1.6);
+        };
+        // 0: three stacked layers.
+        for (int i = 0; i < 3; ++i)
+        {
+            const double y = 12 + i * 9;
+            cairo_move_to(cr, 24, y);
+            cairo_line_to(cr, 42, y + 6);
+            cairo_line_to(cr, 24, y + 12);
+            cairo_line_to(cr, 6, y + 6);
+            cairo_close_path(cr);
+            HaloStroke(cr, 1.8);
+        }
+        // 1: a photo.
+        photo(CELL + 6, 10, 36, 28);
+        // 2: a checkerboard behind a layer frame.
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                if ((x + y) % 2 == 0)
+                {
+                    SetColor(cr, GLYPH_DIM, 0.8);
+                    cairo_rectangle(cr, 2 * CELL + 8 + x * 8, 8 + y * 8, 8, 8);
+                    cairo_fill(cr);
+                }
+        cairo_rectangle(cr, 2 * CELL + 8, 8, 32, 32);
+        HaloStroke(cr, 2);
+        // 3: an arrow down onto a photo.
+        photo(3 * CELL + 8, 22, 32, 20);
+        cairo_move_to(cr, 3 * CELL + 24, 4);
+        cairo_line_to(cr, 3 * CELL + 24, 17);
+        cairo_move_to(cr, 3 * CELL + 18, 12);
+        cairo_line_to(cr, 3 * CELL + 24, 18);
+        cairo_line_to(cr, 3 * CELL + 30, 12);
+        HaloStroke(cr, 2);
+        // 4: three pages fanned out.
+        for (int i = 0; i < 3; ++i)
+        {
+            cairo_rectangle(cr, 4 * CELL + 8 + i * 7, 6 + i * 5, 20, 26);
+            HaloStroke(cr, 1.8);
+        }
+    });
+    Picture(g_szSkin + "include.png", 96, 120, false, [](cairo_t* cr) {
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, 12, 8);
+        cairo_line_to(cr, 64, 8);
+        cairo_line_to(cr, 84, 28);
+        cairo_line_to(cr, 84, 112);
+        cairo_line_to(cr, 12, 112);
+        cairo_close_path(cr);
+        SetColor(cr, PANEL, 0.9);
+        cairo_fill_preserve(cr);
+        HaloStroke(cr, 2.5);
+        cairo_move_to(cr, 64, 8);
+        cairo_line_to(cr, 64, 28);
+        cairo_line_to(cr, 84, 28);
+        HaloStroke(cr, 2);
+        for (int i = 0; i < 5; ++i)
+        {
+            cairo_move_to(cr, 24, 46 + i * 12);
+            cairo_line_to(cr, 72, 46 + i * 12);
+        }
+        HaloStroke(cr, 2);
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -1516,5 +1598,6 @@ int main(int argc, char** argv)
     MessageBoxIcons();
     MaskToolStrip();
     OkIcon();
+    SaveIcons();
     return g_nFailures == 0 ? 0 : 1;
 }

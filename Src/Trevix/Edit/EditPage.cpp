@@ -202,6 +202,9 @@ bool CSEditPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
     {
         switch (static_cast<uint32_t>(pMes->wParam))
         {
+        case CMD_SAVE:
+            OnSaveCommand();
+            break;
         case CMD_MASK_BLUE:
             StartExtraction(IEditPageHost::MASK_KIND_COLOR_KEY);
             break;
@@ -213,6 +216,14 @@ bool CSEditPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         }
     }
     return CSTabPage::ProcessMessage(pMes);
+}
+
+void CSEditPage::OnSaveCommand()
+{
+    // The current tool lets go of the document before the dialog writes it.
+    if (m_pHost)
+        m_pHost->ResetTool();
+    m_View.OnSave();
 }
 
 void CSEditPage::StartExtraction(int nKind)

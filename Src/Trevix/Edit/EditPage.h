@@ -85,6 +85,8 @@ public:
     bool OnClose();
     // Hands layer 0's image back to the host plug-in.
     void OnPluginApply();
+    // The save command (command 20001 and the view's save button): the tool is dropped, then the save dialog runs.
+    void OnSaveCommand();
     // The document was saved: its current step is the saved one.
     void MarkSaved() { m_SavedStep.MarkSaved(); }
     bool IsUnchanged() const { return m_SavedStep.IsUnchanged(); }

@@ -59,4 +59,6 @@ public:
     }
     // The interface languages found and the chosen one.
     virtual const CLocalize* GetLanguages() const { return nullptr; }
+    // A file was saved: the album re-reads its folder, which may now hold it.
+    virtual void RefreshCurDir() {}
 };

@@ -14,6 +14,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/View/PicView.h"
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
+#include "Src/Dialogs/SaveDlg.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Edit/ViewComposite.h"
 #include "Src/Trevix/Tools/Tool.h"
@@ -107,6 +108,8 @@ bool LoadCells(CHalvicImageList& list, const wchar_t* pszStrip, int nCellWidth, 
     const std::wstring szPath = g_App.m_BasicRes.GetSkinPath(pszStrip);
     return list.Create(szPath.c_str(), nCellWidth) && list.Size() >= nMinCells;
 }
+
+const wchar_t* const SAVE_DIALOG_LAYOUT = L"IDD_DLG_SAVE";
 
 // The composite goes onto the canvas at the sprite engine's full opacity; the outline steps once a second.
 constexpr int FULL_OPACITY = 256;
@@ -451,7 +454,8 @@ void CSEditView::OnPanelItem(uint32_t nItem)
         PopupRatioMenu();
         break;
     case ITEM_SAVE:
-        OnSave();
+        if (CSEditPage* pPage = GetEditPage())
+            pPage->OnSaveCommand();
         break;
     default:
         break;
@@ -481,8 +485,16 @@ void CSEditView::OnTrackZoom(wxPoint pt, double factor)
 
 void CSEditView::OnSave()
 {
-    if (m_fnSave)
-        m_fnSave(*this);
+    CSEditPage* pPage = GetEditPage();
+    if (!pPage || !m_pDoc)
+        return;
+    CSaveDlg dialog;
+    dialog.SetPage(m_pDoc, &pPage->GetMetaData());
+    if (!dialog.Create(SAVE_DIALOG_LAYOUT, wxRect()) || dialog.DoModal() != static_cast<int>(CDialogSprite::ID_OK))
+        return;
+    pPage->MarkSaved();
+    if (IEditPageHost* pHost = pPage->GetHost())
+        pHost->RefreshCurDir();
 }
 
 bool CSEditView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)

@@ -163,10 +163,10 @@ public:
     void SetPause(std::function<void(int nMs)> fnPause) { m_fnPause = std::move(fnPause); }
 
     // ---------------------------------------------------------------- commands
-    // The save command of the panel's save button and the closing question: runs the installed save (the save
-    // dialog), which marks the page saved when the document was written. Without one nothing is saved.
+    // The save command of the panel's save button, the save command and the closing question: runs the save
+    // dialog over the page's document and metadata; when it wrote a file the page's current step becomes the saved
+    // one and the album re-reads its folder.
     void OnSave();
-    void SetSaveCommand(std::function<void(CSEditView&)> fnSave) { m_fnSave = std::move(fnSave); }
 
     // ---------------------------------------------------------------- sprite
     bool OnCreate() override;
@@ -265,5 +265,4 @@ private:
     std::atomic<bool> m_bRefreshPending{false};  // a MSG_DOCUMENT_CHANGED is on its way
     wchar_t m_szZoomText[16] = {};
     std::function<void(int nMs)> m_fnPause;
-    std::function<void(CSEditView&)> m_fnSave;
 };

@@ -1,5 +1,5 @@
 // The editor page's closing decision with scripted answers: which pages close without a question, which ask what,
-// what "yes" and "no" do, a save that does not go through keeping the page open, and the saved step lost once a new
+// what "yes" and "no" do (with the real save dialog), a save that does not go through keeping the page open, and the saved step lost once a new
 // step overwrites it (an undo below the saved step followed by a new edit still asks).
 #include <functional>
 #include <string>
@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/SaveDlg.h"
+#include "Src/Trevix/Settings/GlobalData.h"
 #include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/ShellFixture.h"
 
 namespace
 {
@@ -24,6 +28,24 @@ enum class Step
 class EditPageClose : public EditPageFixture
 {
 protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_Data.Init(m_folders.Paths(), /*bSweepTemp=*/false));
+        CDialogSprite::SetDialogWindow(&m_h);
+        m_fnOldChooser = SetDialogFileChooser([this](const FILE_CHOOSER_REQUEST&, std::wstring& szPath) {
+            const std::string sz = m_lstPaths.empty() ? std::string() : m_lstPaths.front();
+            m_lstPaths.clear();
+            szPath.assign(sz.begin(), sz.end());
+            return !szPath.empty();
+        });
+    }
+    void TearDown() override
+    {
+        SetDialogFileChooser(m_fnOldChooser);
+        CDialogSprite::SetDialogWindow(nullptr);
+        EditPageFixture::TearDown();
+    }
+
     void Run(CSEditPage& page, const std::vector<Step>& rgSteps)
     {
         COVHistory& history = page.GetHistory();
@@ -55,6 +77,11 @@ protected:
         EXPECT_TRUE(pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0));
         return *pPage;
     }
+
+    CShellFolders m_folders;
+    CTempDir m_dir;
+    std::vector<std::string> m_lstPaths; // the path the file chooser gives next (empty: cancelled)
+    DialogFileChooserFn m_fnOldChooser;
 };
 
 TEST_F(EditPageClose, DecisionTable)
@@ -67,10 +94,10 @@ TEST_F(EditPageClose, DecisionTable)
         bool bPlugin;
         std::vector<Step> rgSteps;
         std::vector<int> rgAnswers;
-        bool bSaveWorks;                     // the save command marks the page saved
+        bool bSaveWorks;                     // the save dialog writes a file (else it is cancelled)
         bool bCloses;
         std::vector<std::string> rgQuestions; // questions asked, in order
-        int nSaves;                          // times the save command ran
+        int nSaves;                          // times the save dialog ran
         int nHandBacks;                      // results handed to the plug-in
     } const rgCases[] = {
         {"unchanged page", false, {}, {}, true, true, {}, 0, 0},
@@ -112,12 +139,20 @@ TEST_F(EditPageClose, DecisionTable)
         m_host.m_lstAnswers.assign(c.rgAnswers.begin(), c.rgAnswers.end());
         CSEditPage& page = OpenedPage(c.bPlugin);
         Run(page, c.rgSteps);
+        // The real save dialog opens; it either writes the current layer as PNG or is cancelled.
         int nSaves = 0;
-        page.GetView().SetSaveCommand([&](CSEditView& view) {
-            ++nSaves;
-            if (c.bSaveWorks)
-                view.GetEditPage()->MarkSaved();
-        });
+        if (c.nSaves > 0)
+        {
+            CModalScript script;
+            script.Do("save", [&](CSpriteHarness&, CPopupSprite& popup) {
+                ++nSaves;
+                m_lstPaths = {c.bSaveWorks ? m_dir.File("saved.png") : std::string()};
+                static_cast<CSaveDlg&>(popup).OnSavePNG();
+            });
+            if (!c.bSaveWorks)
+                script.Click(CDialogSprite::ID_CANCEL);
+            m_h.ExpectModal(std::move(script));
+        }
         EXPECT_EQ(c.bCloses, page.OnClose());
         EXPECT_EQ(c.rgQuestions, m_host.CallsOf("ask:"));
         EXPECT_TRUE(m_host.m_lstAnswers.empty()) << "every scripted answer was asked for";
@@ -165,3 +200,50 @@ TEST_F(EditPageClose, SavedStepIsLostOnlyByAStepRecordedAtOrBelowIt)
     EXPECT_TRUE(saved.IsUnchanged()) << "a new save sets it again";
 }
 } // namespace
+
+TEST_F(EditPageClose, SaveCommandAndSaveButtonMarkThePageSavedOnlyWhenTheDialogWrote)
+{
+    CSEditPage& page = OpenedPage(/*bPlugin=*/false);
+    const std::function<void()> rgRoutes[] = {
+        [&] {
+            page.PostCommand(CMD_SAVE);
+            m_h.Pump();
+        },
+        [&] {
+            CPanelSprite& panel = page.GetView().GetCommandPanel();
+            const std::shared_ptr<_PANEL_ITEM_> pItem = panel.GetItem(CSEditView::ITEM_SAVE);
+            ASSERT_TRUE(pItem);
+            m_h.Click(panel, wxPoint(pItem->rect.x + pItem->rect.width / 2, pItem->rect.y + pItem->rect.height / 2));
+            m_h.Pump();
+        },
+    };
+    int nRoute = 0;
+    for (const auto& fnRoute : rgRoutes)
+    {
+        SCOPED_TRACE(nRoute++);
+        for (bool bWrites : {false, true})
+        {
+            SCOPED_TRACE(bWrites);
+            Run(page, {Step::Edit});
+            m_host.m_rgCalls.clear();
+            CModalScript script;
+            script.Do("save", [&](CSpriteHarness&, CPopupSprite& popup) {
+                m_lstPaths = {bWrites ? m_dir.File("saved.png") : std::string()};
+                static_cast<CSaveDlg&>(popup).OnSavePNG();
+            });
+            if (!bWrites)
+                script.Click(CDialogSprite::ID_CANCEL);
+            m_h.ExpectModal(std::move(script));
+            fnRoute();
+            EXPECT_EQ(bWrites, page.IsUnchanged());
+            EXPECT_EQ(bWrites ? page.GetHistory().m_nCurStep : page.GetSavedStep().GetSavedStep(),
+                      page.GetSavedStep().GetSavedStep());
+            EXPECT_EQ(std::vector<std::string>{"reset-tool"}, m_host.CallsOf("reset-tool")) << "the tool goes first";
+            EXPECT_EQ(bWrites ? 1u : 0u, m_host.CallsOf("refresh").size());
+        }
+    }
+    // Saved: the page now closes without asking.
+    m_host.m_rgCalls.clear();
+    EXPECT_TRUE(page.OnClose());
+    EXPECT_TRUE(m_host.CallsOf("ask:").empty());
+}

@@ -61,6 +61,7 @@ public:
         return m_bCanMask;
     }
     const CLocalize* GetLanguages() const override { return m_pLanguages; }
+    void RefreshCurDir() override { m_rgCalls.push_back("refresh"); }
 
     // The calls of one kind (the text before ':'), in order.
     std::vector<std::string> CallsOf(const std::string& szKind) const

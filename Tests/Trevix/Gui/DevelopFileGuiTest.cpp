@@ -2,7 +2,7 @@
 // page (letter case counts on this system), titles (file name cut to the field, "Unknown"), the plug-in marker only
 // in the host plug-in modes 1-3, the start actions only in start mode 0, the first history step "hisopen" (a whole
 // document record), refused documents, and project files: a golden file opens with its metadata block, a file with
-// flag 0 opens without one, a damaged or missing file opens nothing.
+// flag 0 opens without one, a damaged or missing file opens nothing and says so.
 #include <cstdio>
 #include <filesystem>
 
@@ -181,7 +181,7 @@ TEST_F(DevelopFileGui, ProjectWithoutBlockOpensDamagedOrMissingOpensNothing)
     ASSERT_EQ(1u, EditPages().size());
     EXPECT_TRUE(EditPages()[0]->GetMetaData().m_rgpItems.empty());
 
-    // The stream cut in the middle, a file of four bytes, and no file: nothing opens and nothing is told.
+    // The stream cut in the middle, a file of four bytes, and no file: nothing opens, and the user is told.
     Bytes rgCut = ProjectBytes(1, true);
     rgCut.resize(rgCut.size() / 2);
     const std::string szCut = m_dir.File("cut.ovoc");
@@ -191,9 +191,12 @@ TEST_F(DevelopFileGui, ProjectWithoutBlockOpensDamagedOrMissingOpensNothing)
     for (const std::string& szPath : {szCut, szTiny, m_dir.File("missing.ovoc")})
     {
         SCOPED_TRACE(szPath);
+        m_rgTold.clear();
         EXPECT_FALSE(pWindow->LoadProject(szPath));
         EXPECT_EQ(1u, EditPages().size());
+        EXPECT_EQ(std::vector<wxString>{Str("Cannotopenfile")}, m_rgTold);
     }
+    m_rgTold.clear();
     // A block that follows a good stream but is broken: the page opens, and the current page before it never gets
     // the block.
     Bytes rgBadBlock = ProjectBytes(1, false);

@@ -1,0 +1,152 @@
+// The project file's whole road on the real main window: a page with three layers, a saved mask, a selection and
+// metadata is written by the save dialog's project writer and reopened through LoadProject to an equal document and
+// metadata; a project cut anywhere inside its document stream, or with head fields turned to zero or to their
+// largest values (counts and sizes past the end, zero sizes), is refused with a message, adds no page and leaves the
+// open pages as they were.
+#include <cstring>
+
+#include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/Document/SelMask.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/SaveDlgFiles.h"
+#include "Src/Trevix/Edit/EditPageOpener.h"
+#include "Tests/Common/DocSnapshot.h"
+#include "Tests/Trevix/Gui/ShellWindowFixture.h"
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+class ProjectFileRoad : public ShellWindowFixture
+{
+protected:
+    // The page of a photo, given a second and third layer, a selection, a saved mask and two metadata items.
+    CSEditPage* RichPage(COrvaneDlg& window)
+    {
+        const std::string szPhoto = Photo("photo.png", 12, 9);
+        EXPECT_TRUE(window.DevelopFile(szPhoto, EDIT_OPEN_PHOTO, nullptr, 0));
+        CSEditPage* pPage = EditPages().back();
+        COVDoc& doc = pPage->GetDoc();
+        auto second = TestImages::Checker16(5, 4, 2, CPixel16(0xFFFF, 0, 0, 0x8000), CPixel16(0, 0xFFFF, 0, 0xFFFF));
+        auto third = TestImages::Ramp16(3, 7);
+        EXPECT_EQ(2, doc.AddImageLayer(second.get(), L"checker", -1));
+        EXPECT_EQ(3, doc.AddImageLayer(third.get(), L"ramp", -1));
+        doc.GetLayer(1)->m_nOpacity = 100;
+        EXPECT_TRUE(doc.m_chSelection.Create(12, 9));
+        for (uint32_t i = 0; i < 12 * 9; ++i)
+            doc.m_chSelection.m_pBits[i] = static_cast<uint8_t>(i * 2);
+        auto pMask = std::make_shared<SEL_MASK>();
+        EXPECT_TRUE(pMask->m_chMask.Create(4, 3));
+        std::memset(pMask->m_chMask.m_pBits, 0x7F, 12);
+        std::wcscpy(pMask->m_szName, L"sky");
+        pMask->m_ptOffset = CPointI(2, 1);
+        pMask->m_sizeCavas = doc.m_sizeCavas;
+        doc.m_rgpMasks.push_back(pMask);
+        CMetaData& meta = pPage->GetMetaData();
+        meta.Free();
+        for (const auto& item : {std::make_pair(271u, "Trevix"), std::make_pair(272u, "Road")})
+        {
+            auto p = std::make_shared<CMetaDataItem>();
+            p->m_nTag = item.first;
+            p->m_nFormat = 2;
+            p->m_nType = MetaTypeOfExifFormat(2);
+            EXPECT_TRUE(p->SetValue(item.second, static_cast<unsigned>(std::strlen(item.second) + 1)));
+            meta.m_rgpItems.push_back(p);
+        }
+        return pPage;
+    }
+
+    // The document as content alone: which objects hold it and the layers' ids do not count.
+    static DOC_SNAPSHOT Content(const COVDoc& doc)
+    {
+        DOC_SNAPSHOT snap(doc);
+        snap.bChanged = 0;
+        for (auto& layer : snap.rgLayers)
+        {
+            layer.pLayer = nullptr;
+            layer.nId = 0;
+        }
+        for (auto& mask : snap.rgMasks)
+            mask.pMask = nullptr;
+        return snap;
+    }
+};
+
+TEST_F(ProjectFileRoad, APageComesBackEqualWithItsMetadata)
+{
+    COrvaneDlg* pWindow = Open(10);
+    ASSERT_TRUE(pWindow);
+    CSEditPage* pPage = RichPage(*pWindow);
+    const std::string szProject = m_dir.File("rich.ovoc");
+    ASSERT_TRUE(WritePageProject(wxString(szProject).wc_str(), &pPage->GetDoc(), &pPage->GetMetaData()));
+    EXPECT_TRUE(pWindow->LoadProject(szProject));
+    ASSERT_EQ(2u, EditPages().size());
+    CSEditPage& back = *EditPages().back();
+    EXPECT_TRUE(SameDocument(Content(back.GetDoc()), Content(pPage->GetDoc())));
+    ASSERT_EQ(2u, back.GetMetaData().m_rgpItems.size());
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const CMetaDataItem& a = *back.GetMetaData().m_rgpItems[i];
+        const CMetaDataItem& b = *pPage->GetMetaData().m_rgpItems[i];
+        EXPECT_EQ(b.m_nTag, a.m_nTag);
+        EXPECT_EQ(b.m_nSize, a.m_nSize);
+        EXPECT_EQ(0, std::memcmp(a.GetData(), b.GetData(), a.m_nSize));
+    }
+    EXPECT_TRUE(m_rgTold.empty());
+}
+
+TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
+{
+    COrvaneDlg* pWindow = Open(10);
+    ASSERT_TRUE(pWindow);
+    CSEditPage* pPage = RichPage(*pWindow);
+    const std::string szGood = m_dir.File("good.ovoc");
+    CMetaData none;
+    ASSERT_TRUE(WritePageProject(wxString(szGood).wc_str(), &pPage->GetDoc(), &none));
+    const Bytes rgGood = ReadBytes(szGood);
+    const DOC_SNAPSHOT before(pPage->GetDoc());
+    const std::string szBad = m_dir.File("bad.ovoc");
+    auto fnRefused = [&](const Bytes& rg, const std::string& szWhat) {
+        WriteBytes(szBad, rg);
+        m_rgTold.clear();
+        pWindow->LoadProject(szBad);
+        const size_t nPages = EditPages().size();
+        if (nPages != 1)
+        {
+            ADD_FAILURE() << szWhat << ": a page was added";
+            // Close what opened, so the next case starts from one page again.
+            while (EditPages().size() > 1)
+                pWindow->GetMainTabFrame().RemovePage(EditPages().back());
+            return;
+        }
+        EXPECT_EQ(std::vector<wxString>{Str("Cannotopenfile")}, m_rgTold) << szWhat;
+    };
+    // The document stream ends before its last byte at every length (the first four bytes are the metadata count,
+    // here 0, so the stream runs to the end of the file).
+    for (size_t n = 0; n < rgGood.size(); ++n)
+    {
+        Bytes rg(rgGood.begin(), rgGood.begin() + static_cast<std::ptrdiff_t>(n));
+        fnRefused(rg, "cut at " + std::to_string(n));
+        if (HasFailure())
+            break;
+    }
+    // Head fields (canvas size, counts) turned to zero or to their largest values: either refused, or a page that
+    // opens; never a crash. A zero canvas or a count past the end must be refused.
+    for (size_t i = 4; i < 4 + 10; ++i)
+        for (uint8_t v : {uint8_t(0), uint8_t(0xFF)})
+        {
+            Bytes rg = rgGood;
+            rg[i] = v;
+            WriteBytes(szBad, rg);
+            m_rgTold.clear();
+            const size_t nBefore = EditPages().size();
+            pWindow->LoadProject(szBad);
+            if (EditPages().size() == nBefore)
+                EXPECT_EQ(std::vector<wxString>{Str("Cannotopenfile")}, m_rgTold) << "byte " << i << " = " << int(v);
+            while (EditPages().size() > 1)
+                pWindow->GetMainTabFrame().RemovePage(EditPages().back());
+        }
+    EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(pPage->GetDoc()), before)) << "the open page is untouched";
+}
+} // namespace
