@@ -28,9 +28,15 @@ enum class Step
 class EditPageClose : public EditPageFixture
 {
 protected:
+    // The save dialog remembers folders in the settings: a settings store of this run, made once, since the
+    // store keeps its temp folder (where the pages' undo files go) for the whole run.
+    static void SetUpTestSuite()
+    {
+        static CShellFolders* s_pFolders = new CShellFolders;
+        ASSERT_TRUE(g_Data.Init(s_pFolders->Paths(), /*bSweepTemp=*/false));
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(g_Data.Init(m_folders.Paths(), /*bSweepTemp=*/false));
         CDialogSprite::SetDialogWindow(&m_h);
         m_fnOldChooser = SetDialogFileChooser([this](const FILE_CHOOSER_REQUEST&, std::wstring& szPath) {
             const std::string sz = m_lstPaths.empty() ? std::string() : m_lstPaths.front();
@@ -78,7 +84,6 @@ protected:
         return *pPage;
     }
 
-    CShellFolders m_folders;
     CTempDir m_dir;
     std::vector<std::string> m_lstPaths; // the path the file chooser gives next (empty: cancelled)
     DialogFileChooserFn m_fnOldChooser;
@@ -206,7 +211,7 @@ TEST_F(EditPageClose, SaveCommandAndSaveButtonMarkThePageSavedOnlyWhenTheDialogW
     CSEditPage& page = OpenedPage(/*bPlugin=*/false);
     const std::function<void()> rgRoutes[] = {
         [&] {
-            page.PostCommand(CMD_SAVE);
+            page.PostMessage(MSG_MENU_COMMAND, CMD_SAVE, 0, &page);
             m_h.Pump();
         },
         [&] {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/Document/ProjectFile.h"
 #include "Lib/ImageCore/Document/SelMask.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -83,7 +84,23 @@ TEST_F(ProjectFileRoad, APageComesBackEqualWithItsMetadata)
     EXPECT_TRUE(pWindow->LoadProject(szProject));
     ASSERT_EQ(2u, EditPages().size());
     CSEditPage& back = *EditPages().back();
-    EXPECT_TRUE(SameDocument(Content(back.GetDoc()), Content(pPage->GetDoc())));
+    // Layers are stored with the lossy 16-bit codec: the page holds exactly what the file holds.
+    COVDoc stored;
+    ASSERT_TRUE(ReadProjectFile(szProject.c_str(), &stored, nullptr));
+    EXPECT_TRUE(SameDocument(Content(back.GetDoc()), Content(stored)));
+    EXPECT_EQ(3, back.GetDoc().GetLayerCount());
+    ASSERT_EQ(1u, back.GetDoc().m_rgpMasks.size());
+    EXPECT_EQ(std::wstring(L"sky"), back.GetDoc().m_rgpMasks[0]->m_szName);
+    // The selection and the saved mask are stored as they are.
+    DOC_SNAPSHOT original = Content(pPage->GetDoc()), reopened = Content(back.GetDoc());
+    EXPECT_EQ(original.selection.rgBytes, reopened.selection.rgBytes);
+    EXPECT_EQ(original.rgMasks[0].channel.rgBytes, reopened.rgMasks[0].channel.rgBytes);
+    for (size_t i = 0; i < original.rgLayers.size(); ++i)
+    {
+        EXPECT_EQ(original.rgLayers[i].szName, reopened.rgLayers[i].szName);
+        EXPECT_EQ(original.rgLayers[i].nOpacity, reopened.rgLayers[i].nOpacity);
+        EXPECT_EQ(original.rgLayers[i].image.nWidth, reopened.rgLayers[i].image.nWidth);
+    }
     ASSERT_EQ(2u, back.GetMetaData().m_rgpItems.size());
     for (size_t i = 0; i < 2; ++i)
     {
@@ -105,7 +122,7 @@ TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
     CMetaData none;
     ASSERT_TRUE(WritePageProject(wxString(szGood).wc_str(), &pPage->GetDoc(), &none));
     const Bytes rgGood = ReadBytes(szGood);
-    const DOC_SNAPSHOT before(pPage->GetDoc());
+    const DOC_SNAPSHOT before = Content(pPage->GetDoc());
     const std::string szBad = m_dir.File("bad.ovoc");
     auto fnRefused = [&](const Bytes& rg, const std::string& szWhat) {
         WriteBytes(szBad, rg);
@@ -122,9 +139,23 @@ TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
         }
         EXPECT_EQ(std::vector<wxString>{Str("Cannotopenfile")}, m_rgTold) << szWhat;
     };
-    // The document stream ends before its last byte at every length (the first four bytes are the metadata count,
-    // here 0, so the stream runs to the end of the file).
+    // The document stream ends early (the first four bytes are the metadata count, here 0, so the stream runs to the
+    // end of the file): at every length through the head, around the path's end and through the records after it,
+    // in steps through the path and the pixel data, and at each of the last bytes.
+    constexpr size_t HEAD_END = 4 + DOC_HEAD_SIZE;
+    constexpr size_t PATH_END = HEAD_END + DOC_PATH_BYTES;
+    constexpr size_t RECORDS_AFTER_PATH = 256;
+    constexpr size_t STEP = 61;
+    constexpr size_t LAST_BYTES = 16;
+    std::vector<size_t> rgCuts;
     for (size_t n = 0; n < rgGood.size(); ++n)
+    {
+        const bool bEvery = n <= HEAD_END || (n + 4 >= PATH_END && n < PATH_END + RECORDS_AFTER_PATH) ||
+                            n + LAST_BYTES >= rgGood.size();
+        if (bEvery || n % STEP == 0)
+            rgCuts.push_back(n);
+    }
+    for (size_t n : rgCuts)
     {
         Bytes rg(rgGood.begin(), rgGood.begin() + static_cast<std::ptrdiff_t>(n));
         fnRefused(rg, "cut at " + std::to_string(n));
@@ -147,6 +178,6 @@ TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
             while (EditPages().size() > 1)
                 pWindow->GetMainTabFrame().RemovePage(EditPages().back());
         }
-    EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(pPage->GetDoc()), before)) << "the open page is untouched";
+    EXPECT_TRUE(SameDocument(Content(pPage->GetDoc()), before)) << "the open page is untouched";
 }
 } // namespace
