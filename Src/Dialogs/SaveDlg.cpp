@@ -214,9 +214,9 @@ bool CSaveDlg::PrepareItems()
 
 bool CSaveDlg::RenderBaseLayer(unsigned int now)
 {
-    const bool bRedraw = m_bRedraw;
+    // The base reports true exactly when it repainted the canvas, which the picture then goes onto again.
     const bool bResult = CDialogSprite::RenderBaseLayer(now);
-    if (bResult && bRedraw && m_imgInclude.m_pBits)
+    if (bResult && m_imgInclude.m_pBits)
     {
         const wxRect& rc = m_MetroPanel.m_rectInParent;
         CBasicImageResource::BlendImage(&m_bmpCavas, &m_imgInclude, rc.x + rc.width + INCLUDE_GAP,

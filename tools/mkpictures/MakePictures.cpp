@@ -1471,7 +1471,7 @@ void OkIcon()
 
 // The save dialog's tile icons "save.png", five 48-pixel cells: a project (stacked layers), JPEG (a photo), PNG (a
 // layer over a checkerboard), save back (an arrow onto a photo) and other formats (several pages); and "include.png",
-// the picture beside its tile panel (a folded document).
+// the brace in the narrow gap between its tile panel and the preset list.
 void SaveIcons()
 {
     constexpr int CELL = 48;
@@ -1526,27 +1526,13 @@ void SaveIcons()
             HaloStroke(cr, 1.8);
         }
     });
-    Picture(g_szSkin + "include.png", 96, 120, false, [](cairo_t* cr) {
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_move_to(cr, 12, 8);
-        cairo_line_to(cr, 64, 8);
-        cairo_line_to(cr, 84, 28);
-        cairo_line_to(cr, 84, 112);
-        cairo_line_to(cr, 12, 112);
-        cairo_close_path(cr);
-        SetColor(cr, PANEL, 0.9);
-        cairo_fill_preserve(cr);
-        HaloStroke(cr, 2.5);
-        cairo_move_to(cr, 64, 8);
-        cairo_line_to(cr, 64, 28);
-        cairo_line_to(cr, 84, 28);
-        HaloStroke(cr, 2);
-        for (int i = 0; i < 5; ++i)
-        {
-            cairo_move_to(cr, 24, 46 + i * 12);
-            cairo_line_to(cr, 72, 46 + i * 12);
-        }
-        HaloStroke(cr, 2);
+    Picture(g_szSkin + "include.png", 20, 160, false, [](cairo_t* cr) {
+        // A brace that gathers the tiles toward the preset list.
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_move_to(cr, 4, 6);
+        cairo_curve_to(cr, 12, 6, 10, 74, 16, 80);
+        cairo_curve_to(cr, 10, 86, 12, 154, 4, 154);
+        HaloStroke(cr, 2.2);
     });
 }
 
