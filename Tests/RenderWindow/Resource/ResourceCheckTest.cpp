@@ -103,6 +103,7 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_COLOR", {{1057, L""}, {1064, L"wxButton"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_SETTING", {{1219, L"wxCheckBox"}, {1220, L"wxCheckBox"}, {1221, L"wxCheckBox"}, {1229, L"wxCheckBox"},
                           {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_SAVE", {{1004, L"wxListBox"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client
