@@ -1,9 +1,57 @@
-// The completion callback of an extraction started from an editor page.
+// The completion callback of an extraction started from an editor page: back to that page, the after-extraction
+// dialog, and its choice carried out on the page's document (AfterExtraction.h).
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Src/Mask/MaskPage.h"
+#include "Src/Trevix/AfterExtraction.h"
+#include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Edit/EditPageHost.h"
 
-// The main window opens no matting page yet (its MaskImage refuses every kind), so no page comes back with a
-// result: a null page needs nothing and any other is refused.
-bool OnMaskingOverFromDoc(CSTabPage* pMattingPage)
+namespace
 {
-    return pMattingPage == nullptr;
+// The editor commands the background actions open are posted as menu commands with this value beside the id.
+constexpr uint32_t BACKGROUND_COMMAND_PARAM = 128;
+
+// After a new background the object layer is placed with the free transform tool. The palette holds no such tool
+// yet, so the page keeps its current tool.
+void SelectTransformTool(CSEditPage& /*page*/)
+{
+}
+} // namespace
+
+bool OnMaskingOverFromDoc(void* pMattingPage)
+{
+    if (!pMattingPage)
+        return true; // abandoned: nothing to take over
+    CMaskPage* pPage = static_cast<CMaskPage*>(pMattingPage);
+    CSEditPage* pEditPage = dynamic_cast<CSEditPage*>(pPage->m_pOpenerPage);
+    if (!pEditPage)
+        return false;
+    if (!pPage->HaveModified())
+        return true;
+
+    IEditPageHost* pHost = pEditPage->GetHost();
+    IAfterExtractionUi* pUi = pHost ? pHost->GetAfterExtractionUi() : nullptr;
+    if (pHost)
+        pHost->ReturnToPage(pEditPage);
+    // Only the result is used from here on; once the reference copy is gone the page counts as changed, so the
+    // dialog shown again after a cancelled background change still has a result to offer.
+    CMaskDoc& maskDoc = pPage->GetDoc();
+    maskDoc.m_imgSource.Free();
+
+    COVDoc& doc = pEditPage->GetDoc();
+    AFTER_MATTING_CHOICE choice;
+    if (!pUi || doc.GetLayerCount() < 1 ||
+        pUi->RunAfterMattingDialog(doc, maskDoc.m_imgWork, &choice) != AFTER_MAT_END_OK)
+        return true;
+
+    const AFTER_MAT_OUTCOME outcome = ApplyAfterMatting(doc, pEditPage->GetHistory(), maskDoc.m_imgWork, choice, *pUi);
+    if (outcome.result == AFTER_MAT_OUTCOME::AskAgain)
+        return OnMaskingOverFromDoc(pMattingPage);
+    if (outcome.result == AFTER_MAT_OUTCOME::Failed)
+        return false;
+    if (outcome.bSelectTransformTool)
+        SelectTransformTool(*pEditPage);
+    if (outcome.nEditorCommand != 0)
+        pEditPage->PostMessage(MSG_MENU_COMMAND, outcome.nEditorCommand, BACKGROUND_COMMAND_PARAM, nullptr);
+    return true;
 }

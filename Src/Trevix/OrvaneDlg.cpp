@@ -27,6 +27,8 @@
 #include "Src/Dialogs/AlgorithmDialog.h"
 #include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Dialogs/SStringDialog.h"
+#include "Src/Mask/MaskPage.h"
+#include "Src/Trevix/AfterExtractionDialogs.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Src/Trevix/Album/PhotoIndex.h"
 #include "Src/Trevix/Album/PhotoScanThread.h"
@@ -148,6 +150,8 @@ void COrvaneDlg::ReleaseResources()
     SetDialogStringInput(nullptr);
     if (CAlgorithmDialog::GetHost() == this)
         CAlgorithmDialog::SetHost(nullptr);
+    if (CMaskPage::GetHost() == this)
+        CMaskPage::SetHost(nullptr);
     // Every registered thread ends before the sprites they draw or post to go.
     SetClosing(true);
     StopRegisteredThreads();
@@ -199,6 +203,7 @@ void COrvaneDlg::OnInitDialog()
     SetDialogStringInput(&GetStringFromUser);
     // The filter dialogs and the progress box work on the current editor page's document.
     CAlgorithmDialog::SetHost(this);
+    CMaskPage::SetHost(this);
 
     if (!HasTempSpace())
     {
@@ -423,11 +428,14 @@ void COrvaneDlg::ReportEditPages()
 
 bool COrvaneDlg::OnClosePage(CSTabPage* pPage)
 {
-    // The editor pages ask their own questions; the matting pages will when they exist.
+    // The editor pages ask their own questions; a matting page asked its own before it asks to be closed, and puts
+    // its tool down and waits for its run here.
     if (!pPage || !(CSMainTabFrame::IsEditPage(pPage) || CSMainTabFrame::IsMaskPage(pPage)))
         return false;
     if (CSMainTabFrame::IsEditPage(pPage) && !static_cast<CSEditPage*>(pPage)->OnClose())
         return false;
+    if (CSMainTabFrame::IsMaskPage(pPage))
+        static_cast<CMaskPage*>(pPage)->OnClose();
     m_MainTabFrame.RemovePage(pPage);
     for (CMessageSprite* pCapture : GetMouseCaptures())
         ReleaseMouseCaptureSprite(pCapture);
@@ -491,22 +499,6 @@ void COrvaneDlg::ResetTool()
 void COrvaneDlg::ShowPage(CSTabPage* pPage)
 {
     m_MainTabFrame.SetCurPage(pPage, false);
-}
-
-void COrvaneDlg::SaveResultToPlugin(const CHalvicImage16& /*image*/)
-{
-    ShowNativeNotice(Str("unexpect"));
-}
-
-bool COrvaneDlg::CanMaskImage(int /*nKind*/) const
-{
-    return false;
-}
-
-bool COrvaneDlg::MaskImage(const CHalvicImage16& /*image*/, int /*nKind*/, MaskingCallback /*pCallback*/,
-                           const wchar_t* /*pszSourcePath*/)
-{
-    return false;
 }
 
 const CHalvicImage8* COrvaneDlg::GetPagePreview(CSTabPage* /*pPage*/)

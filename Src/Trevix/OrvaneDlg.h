@@ -26,12 +26,14 @@
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 #include "Src/Dialogs/AlgorithmDialogHost.h"
+#include "Src/Mask/MaskPageHost.h"
 #include "Src/Trevix/Settings/CrashStatusFile.h"
 #include "Src/Trevix/Edit/EditPageHost.h"
 #include "Src/Trevix/MainTabFrame.h"
 #include "Src/Trevix/PageFactory.h"
 #include "Src/Trevix/SettingsProfileStore.h"
 
+class CAfterExtractionDialogs;
 class CAlgorithmThread;
 class CFolderWatch;
 class COVDoc;
@@ -43,7 +45,8 @@ class COrvaneDlg : public CRenderWindow,
                    public IMainTabFrameHost,
                    public IEditPageHost,
                    public IAlgorithmDialogHost,
-                   public IHistoryStatusSeam
+                   public IHistoryStatusSeam,
+                   public IMaskPageHost
 {
 public:
     // The start-up timer: its id, its period and the tick that ends it.
@@ -100,7 +103,7 @@ public:
     static constexpr unsigned int CMD_MASK_BLUE = 23001;
     static constexpr unsigned int CMD_MASK_IN_OUT = 23002;
 
-    // IMainTabFrameHost.
+    // IMainTabFrameHost and IMaskPageHost.
     bool OnClosePage(CSTabPage* pPage) override;
     // The set of editor pages or an undo store's index changed: the crash-recovery status file is rewritten (start
     // mode 0 only); without editor pages it is deleted. Also the undo stores' status seam.
@@ -158,12 +161,29 @@ public:
     wxRect GetWorkArea() override;
     void ResetTool() override;
     void ShowPage(CSTabPage* pPage) override;
-    // The hand-over file of the host plug-ins is not written yet: the user is told that it failed.
-    void SaveResultToPlugin(const CHalvicImage16& image) override;
-    // The matting pages are not built yet: no kind can be opened, and the extraction items stay disabled.
+    // The matting pages (OrvaneDlgMasking.cpp): a kind can be opened from an editor page when the page factory makes
+    // it and the after-extraction dialog exists to take its result. MaskImage opens the page on a copy of the image
+    // with the callback, the photo's path and the current page to return to; a kind the factory does not make gives
+    // false silently, a page that cannot be prepared or added the "unexpect" message and false.
     bool CanMaskImage(int nKind) const override;
     bool MaskImage(const CHalvicImage16& image, int nKind, MaskingCallback pCallback,
                    const wchar_t* pszSourcePath) override;
+    IAfterExtractionUi* GetAfterExtractionUi() override;
+    void ReturnToPage(CSTabPage* pPage) override;
+    // The host plug-in modes (OrvaneDlgPlugin.cpp). OnEditPlugin (start mode 1) opens the hand-over layer in an
+    // editor page; OnMaskPlugin (start modes 2 and 3) in the colour-key or in/out page. LoadPluginTemp reads the
+    // hand-over file (deleted after a complete read) into the image. SaveResultToPlugin and SaveResultToPSD write the
+    // result back and close the program; when the result cannot be written the user is told and the program stays.
+    void OnEditPlugin();
+    void OnMaskPlugin();
+    bool LoadPluginTemp(CHalvicImage16* pImage);
+    void SaveResultToPlugin(const CHalvicImage16& image) override;
+    void SaveResultToPSD(const CHalvicImage16& image);
+    // The matting page's result in the plug-in modes (PluginMaskCallBack): written back as the hand-over file or the
+    // PSD, or nothing; the program then closes.
+    void OnPluginMaskOver(const CHalvicImage16* pExtracted);
+    // Whether the hand-over layer came without alpha in an extraction mode.
+    bool HasNoAlpha() const { return m_bNoAlpha; }
     const CLocalize* GetLanguages() const override { return &m_Localize; }
     // Replaces the message box for every message and question (tests); an empty handler restores it.
     using QuestionHandler = std::function<int(const wxString& szText, int nIcon, int nButtons)>;
@@ -234,6 +254,10 @@ private:
     std::wstring m_szStatusFile; // set by the first status write
     std::unique_ptr<CFolderWatch> m_pWatch;
     std::unique_ptr<CPhotoScanThread> m_pScanThread;
+    std::unique_ptr<CAfterExtractionDialogs> m_pAfterExtraction;
+    bool m_bNoAlpha = false;
+    // Closes the window once the current message is handled (a callback of a page must not delete that page).
+    void CloseLater();
     // The start action of a page just opened.
     void RunStartAction(CSEditPage* pPage, const wxString& szPath, int nStartAction);
     // Starts the photo-scan thread (start modes 0 and 10), once.

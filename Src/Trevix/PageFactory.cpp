@@ -1,4 +1,5 @@
-// The program's page factory as far as the program is built: no album, no tools; photos open in editor pages.
+// The program's page factory as far as the program is built: no album, no tools, no matting pages; photos open in
+// editor pages.
 #include "Src/Trevix/PageFactory.h"
 
 #include "Src/Trevix/OrvaneDlg.h"
@@ -37,12 +38,26 @@ bool CPageFactory::LoadProject(const wxString& szPath)
     return m_pWindow && m_pWindow->LoadProject(szPath);
 }
 
+CMaskPage* CPageFactory::CreateMaskPage(int /*nKind*/, const wchar_t* /*pszTitle*/)
+{
+    return nullptr;
+}
+
+bool CPageFactory::CanCreateMaskPage(int /*nKind*/) const
+{
+    return false;
+}
+
 void CPageFactory::OnEditPlugin(const wxString& /*szInputPath*/)
 {
+    if (m_pWindow)
+        m_pWindow->OnEditPlugin();
 }
 
 void CPageFactory::OnMaskPlugin(const wxString& /*szInputPath*/, int /*nStartMode*/)
 {
+    if (m_pWindow)
+        m_pWindow->OnMaskPlugin();
 }
 
 void CPageFactory::CheckCrashFlags()

@@ -2,11 +2,12 @@
 // pages: the album page with its folder page and photo-scan thread, the tool set, and the opening of photos, projects,
 // host plug-in hand-overs and crash recovery. This base is the program as far as it is built: it opens photo and
 // project files in new editor pages of the window it serves and runs its crash recovery, and has none of the rest,
-// so the window starts without an album page and the plug-in hand-overs do nothing. Later parts derive from it; tests give stand-ins. Main thread only.
+// so the window starts without an album page or matting pages. Later parts derive from it; tests give stand-ins. Main thread only.
 #pragma once
 
 #include <wx/string.h>
 
+class CMaskPage;
 class COrvaneDlg;
 class CSTabPage;
 class CRenderCore;
@@ -36,7 +37,13 @@ public:
     // LoadProject). False when nothing was opened.
     virtual bool DevelopFile(const wxString& szPath);
     virtual bool LoadProject(const wxString& szPath);
-    // The host plug-in hand-over of the start modes 1 (edit) and 2 or 3 (colour key, in/out extraction).
+    // A new matting page of the kind (heap, not yet created) titled pszTitle, or null when this build has no such
+    // page; CanCreateMaskPage tells without making one. Kinds: 0 colour key, 1 in/out, 2 in/out starting with the
+    // outside stroke.
+    virtual CMaskPage* CreateMaskPage(int nKind, const wchar_t* pszTitle);
+    virtual bool CanCreateMaskPage(int nKind) const;
+    // The host plug-in hand-over of the start modes 1 (edit) and 2 or 3 (colour key, in/out extraction); the base:
+    // the window's OnEditPlugin and OnMaskPlugin.
     virtual void OnEditPlugin(const wxString& szInputPath);
     virtual void OnMaskPlugin(const wxString& szInputPath, int nStartMode);
     // Crash recovery at start (the base: the window's CheckCrushFlags, which acts in start mode 0 only).

@@ -9,13 +9,14 @@
 class CHalvicImage16;
 class CLocalize;
 class CSTabPage;
+class IAfterExtractionUi;
 
-// A matting page's completion callback: called with the matting page when it ends (null: none); false when its
-// result could not be taken over.
-using MaskingCallback = bool (*)(CSTabPage* pMattingPage);
-// The completion callback of an extraction started from an editor page: the result goes back to that page's
-// document.
-bool OnMaskingOverFromDoc(CSTabPage* pMattingPage);
+// A matting page's completion callback: called with the matting page (a CMaskPage) when the user returns its result,
+// with null when the user abandoned the extraction; true lets the matting page close.
+using MaskingCallback = bool (*)(void* pMattingPage);
+// The completion callback of an extraction started from an editor page (MaskingOver.cpp): the after-extraction
+// dialog's choice is carried out on that page's document.
+bool OnMaskingOverFromDoc(void* pMattingPage);
 
 class IEditPageHost
 {
@@ -61,4 +62,8 @@ public:
     virtual const CLocalize* GetLanguages() const { return nullptr; }
     // A file was saved: the album re-reads its folder, which may now hold it.
     virtual void RefreshCurDir() {}
+    // The dialogs of the after-extraction actions; null when the host has none.
+    virtual IAfterExtractionUi* GetAfterExtractionUi() { return nullptr; }
+    // Makes the page current even while a matting page forbids switching.
+    virtual void ReturnToPage(CSTabPage* pPage) { ShowPage(pPage); }
 };

@@ -1,0 +1,27 @@
+// CAfterExtractionDialogs: the main window's dialogs for the after-extraction actions. The after-extraction,
+// background-change and generated-background dialogs are not part of the program yet: each reports that it cannot be
+// created, and HasAfterMattingDialog tells the editor not to offer an extraction whose result it could not take.
+// Messages go through the window's message box. Main thread.
+#pragma once
+
+#include <functional>
+
+#include <wx/string.h>
+
+#include "Src/Trevix/AfterExtraction.h"
+
+class CAfterExtractionDialogs : public IAfterExtractionUi
+{
+public:
+    using MessageFn = std::function<void(const wxString& szText)>;
+    explicit CAfterExtractionDialogs(MessageFn fnMessage) : m_fnMessage(std::move(fnMessage)) {}
+
+    bool HasAfterMattingDialog() const override { return false; }
+    int RunAfterMattingDialog(COVDoc& doc, const CHalvicImage16& extracted, AFTER_MATTING_CHOICE* pChoice) override;
+    int RunChangeBaseDialog(COVDoc& doc) override;
+    int RunGraphicBackDialog(COVDoc& doc, const CHalvicImage16& extracted) override;
+    void ShowUnexpected() override;
+
+private:
+    MessageFn m_fnMessage;
+};

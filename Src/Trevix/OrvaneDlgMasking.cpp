@@ -1,0 +1,60 @@
+// The main window's matting pages: opening one on an image and the after-extraction dialogs.
+#include "Src/Trevix/OrvaneDlg.h"
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Mask/MaskPage.h"
+#include "Src/Trevix/AfterExtractionDialogs.h"
+
+namespace
+{
+// The title key of each matting page kind.
+const char* MaskPageTitleKey(int nKind)
+{
+    return nKind == IEditPageHost::MASK_KIND_COLOR_KEY ? "pageBluescreen" : "pageInout";
+}
+} // namespace
+
+bool COrvaneDlg::CanMaskImage(int nKind) const
+{
+    return m_pFactory->CanCreateMaskPage(nKind) && m_pAfterExtraction && m_pAfterExtraction->HasAfterMattingDialog();
+}
+
+bool COrvaneDlg::MaskImage(const CHalvicImage16& image, int nKind, MaskingCallback pCallback,
+                           const wchar_t* pszSourcePath)
+{
+    if (nKind < MASK_KIND_COLOR_KEY || nKind > MASK_KIND_INOUT_STROKE)
+        return false;
+    CMaskPage* pPage = m_pFactory->CreateMaskPage(nKind, Str(MaskPageTitleKey(nKind)));
+    if (!pPage)
+        return false;
+    // The page copies the image into its document; the caller keeps its own.
+    CHalvicImage16 copy;
+    CSTabPage* pReturnPage = m_MainTabFrame.GetCurPage();
+    if (!copy.DuplicateFrom(&image) ||
+        !pPage->OpenIn(m_MainTabFrame, &copy, pCallback, pszSourcePath, pReturnPage))
+    {
+        if (m_MainTabFrame.FindPageAt(pPage) >= 0)
+            m_MainTabFrame.RemovePage(pPage);
+        pPage->Free(true);
+        delete pPage;
+        AskUser(Str("unexpect"), 0, BUTTONS_OK);
+        return false;
+    }
+    pPage->m_bAutoDelete = true;
+    ResetUpdate();
+    return true;
+}
+
+IAfterExtractionUi* COrvaneDlg::GetAfterExtractionUi()
+{
+    if (!m_pAfterExtraction)
+        m_pAfterExtraction = std::make_unique<CAfterExtractionDialogs>(
+            [this](const wxString& szText) { AskUser(szText, 0, BUTTONS_OK); });
+    return m_pAfterExtraction.get();
+}
+
+void COrvaneDlg::ReturnToPage(CSTabPage* pPage)
+{
+    m_MainTabFrame.SetCurPage(pPage, true);
+}
