@@ -62,6 +62,12 @@ public:
     }
     const CLocalize* GetLanguages() const override { return m_pLanguages; }
     void RefreshCurDir() override { m_rgCalls.push_back("refresh"); }
+    IAfterExtractionUi* GetAfterExtractionUi() override { return m_pAfterUi; }
+    void ReturnToPage(CSTabPage* pPage) override
+    {
+        m_rgCalls.push_back("return");
+        ShowPage(pPage);
+    }
 
     // The calls of one kind (the text before ':'), in order.
     std::vector<std::string> CallsOf(const std::string& szKind) const
@@ -78,6 +84,7 @@ public:
     const CHalvicImage16* m_pMaskedImage = nullptr;
     MaskingCallback m_pMaskCallback = nullptr;
     const CLocalize* m_pLanguages = nullptr;
+    IAfterExtractionUi* m_pAfterUi = nullptr;
     std::deque<int> m_lstAnswers;
     std::vector<std::string> m_rgCalls;
     CSTabPage* m_pShown = nullptr;
