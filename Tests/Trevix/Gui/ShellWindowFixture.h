@@ -15,6 +15,7 @@
 #include <wx/weakref.h>
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Src/Mask/MaskPage.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Src/Trevix/Settings/GlobalData.h"
@@ -38,12 +39,23 @@ public:
     std::vector<unsigned int> m_rgMessages;
 };
 
-// The program's factory (real opening, crash recovery) with an optional recording album page.
+// The program's factory (real opening, crash recovery) with an optional recording album page and, when asked, plain
+// matting pages (the matting page base) for every kind.
 class COpeningFactory : public CPageFactory
 {
 public:
     bool m_bAlbum = false;
+    bool m_bMaskPages = false;
     CRecordingAlbumPage* m_pAlbum = nullptr;
+    std::vector<int> m_rgMaskKinds; // the kinds of the matting pages made
+    CMaskPage* CreateMaskPage(int nKind, const wchar_t* pszTitle) override
+    {
+        if (!CanCreateMaskPage(nKind))
+            return nullptr;
+        m_rgMaskKinds.push_back(nKind);
+        return new CMaskPage(pszTitle);
+    }
+    bool CanCreateMaskPage(int /*nKind*/) const override { return m_bMaskPages; }
     CSTabPage* CreateAlbumPage(const wchar_t* pszName) override
     {
         if (!m_bAlbum)
@@ -97,12 +109,14 @@ protected:
     }
 
     // The window of a start mode, started and past its first step (the start-up timer's first tick).
-    COrvaneDlg* Open(int nMode, bool bAlbum = false)
+    // With bMaskPages the factory makes matting pages; szInputPath is the plug-in modes' hand-over file.
+    COrvaneDlg* Open(int nMode, bool bAlbum = false, bool bMaskPages = false, const wxString& szInputPath = wxString())
     {
         auto pFactory = std::make_unique<COpeningFactory>();
         pFactory->m_bAlbum = bAlbum;
+        pFactory->m_bMaskPages = bMaskPages;
         m_pFactory = pFactory.get();
-        auto* pWindow = new COrvaneDlg(nMode, wxString(), wxString(), nullptr, std::move(pFactory));
+        auto* pWindow = new COrvaneDlg(nMode, szInputPath, wxString(), nullptr, std::move(pFactory));
         m_pWindow = pWindow;
         if (!pWindow->Create())
             return nullptr;
