@@ -37,20 +37,32 @@ void HostRowToFile(const void* pHostRow, int nDepth, int nPlanes, int nCount, ui
     }
 }
 
+namespace
+{
+// The row loop for one host sample type; the compiler keeps it free of per-sample branches on depth.
+template <typename HOST_SAMPLE, int DEPTH>
+void FileRowToHostAs(const uint16_t* pSamples, int nFilePlanes, int nHostPlanes, int nCount, HOST_SAMPLE* pOut)
+{
+    if (nFilePlanes == nHostPlanes)
+    {
+        // Same layout: one flat run of samples, which the compiler vectorises.
+        const int n = nCount * nHostPlanes;
+        for (int i = 0; i < n; ++i)
+            pOut[i] = HOST_SAMPLE(FileToHostSample(pSamples[i], DEPTH));
+        return;
+    }
+    const int nPlanes = nHostPlanes < nFilePlanes ? nHostPlanes : nFilePlanes;
+    for (int x = 0; x < nCount; ++x, pSamples += nFilePlanes, pOut += nHostPlanes)
+        for (int c = 0; c < nPlanes; ++c)
+            pOut[c] = HOST_SAMPLE(FileToHostSample(pSamples[c], DEPTH));
+}
+} // namespace
+
 void FileRowToHost(const uint16_t* pSamples, int nFilePlanes, int nDepth, int nHostPlanes, int nCount,
                    void* pHostRow)
 {
-    const int nPlanes = nHostPlanes < nFilePlanes ? nHostPlanes : nFilePlanes;
-    for (int x = 0; x < nCount; ++x)
-    {
-        const uint16_t* pIn = pSamples + x * nFilePlanes;
-        for (int c = 0; c < nPlanes; ++c)
-        {
-            const uint32_t v = FileToHostSample(pIn[c], nDepth);
-            if (nDepth == 8)
-                static_cast<uint8_t*>(pHostRow)[x * nHostPlanes + c] = uint8_t(v);
-            else
-                static_cast<uint16_t*>(pHostRow)[x * nHostPlanes + c] = uint16_t(v);
-        }
-    }
+    if (nDepth == 8)
+        FileRowToHostAs<uint8_t, 8>(pSamples, nFilePlanes, nHostPlanes, nCount, static_cast<uint8_t*>(pHostRow));
+    else
+        FileRowToHostAs<uint16_t, 16>(pSamples, nFilePlanes, nHostPlanes, nCount, static_cast<uint16_t*>(pHostRow));
 }
