@@ -1,7 +1,8 @@
-// The program's page factory as far as the program is built: no album, no tools, no matting pages; photos open in
-// editor pages.
+// The program's page factory as far as the program is built: no album, no tools, the in/out matting page; photos
+// open in editor pages.
 #include "Src/Trevix/PageFactory.h"
 
+#include "Src/Mask/InOutMaskPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
 
 CSTabPage* CPageFactory::CreateAlbumPage(const wchar_t* /*pszName*/)
@@ -38,14 +39,19 @@ bool CPageFactory::LoadProject(const wxString& szPath)
     return m_pWindow && m_pWindow->LoadProject(szPath);
 }
 
-CMaskPage* CPageFactory::CreateMaskPage(int /*nKind*/, const wchar_t* /*pszTitle*/)
+CMaskPage* CPageFactory::CreateMaskPage(int nKind, const wchar_t* pszTitle)
 {
-    return nullptr;
+    if (!CanCreateMaskPage(nKind))
+        return nullptr;
+    auto* pPage = new CInOutMaskPage(pszTitle);
+    pPage->m_bStartWithStroke = nKind == IEditPageHost::MASK_KIND_INOUT_STROKE;
+    return pPage;
 }
 
-bool CPageFactory::CanCreateMaskPage(int /*nKind*/) const
+bool CPageFactory::CanCreateMaskPage(int nKind) const
 {
-    return false;
+    // The in/out page exists; the colour-key page does not yet.
+    return nKind == IEditPageHost::MASK_KIND_INOUT || nKind == IEditPageHost::MASK_KIND_INOUT_STROKE;
 }
 
 void CPageFactory::OnEditPlugin(const wxString& /*szInputPath*/)

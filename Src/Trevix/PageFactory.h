@@ -2,7 +2,7 @@
 // pages: the album page with its folder page and photo-scan thread, the tool set, and the opening of photos, projects,
 // host plug-in hand-overs and crash recovery. This base is the program as far as it is built: it opens photo and
 // project files in new editor pages of the window it serves and runs its crash recovery, and has none of the rest,
-// so the window starts without an album page or matting pages. Later parts derive from it; tests give stand-ins. Main thread only.
+// so the window starts without an album page and has only the in/out matting page. Later parts derive from it; tests give stand-ins. Main thread only.
 #pragma once
 
 #include <wx/string.h>
