@@ -434,8 +434,8 @@ bool COrvaneDlg::OnClosePage(CSTabPage* pPage)
         return false;
     if (CSMainTabFrame::IsEditPage(pPage) && !static_cast<CSEditPage*>(pPage)->OnClose())
         return false;
-    if (CSMainTabFrame::IsMaskPage(pPage))
-        static_cast<CMaskPage*>(pPage)->OnClose();
+    if (CMaskPage* pMaskPage = dynamic_cast<CMaskPage*>(pPage))
+        pMaskPage->OnClose();
     m_MainTabFrame.RemovePage(pPage);
     for (CMessageSprite* pCapture : GetMouseCaptures())
         ReleaseMouseCaptureSprite(pCapture);
