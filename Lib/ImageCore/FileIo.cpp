@@ -36,6 +36,21 @@ bool WriteAll(int fd, const uint8_t* p, size_t nSize)
     return true;
 }
 
+bool ReadAll(int fd, uint8_t* p, size_t nSize)
+{
+    while (nSize > 0)
+    {
+        ssize_t n = read(fd, p, nSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        nSize -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool ReadFileBytes(const char* pszPath, size_t nLimit, std::vector<uint8_t>& rgData)
 {
     rgData.clear();
@@ -57,17 +72,7 @@ bool ReadFileBytes(const char* pszPath, size_t nLimit, std::vector<uint8_t>& rgD
             bOk = false;
         }
     }
-    size_t nDone = 0;
-    while (bOk && nDone < rgData.size())
-    {
-        ssize_t n = read(fd, rgData.data() + nDone, rgData.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            bOk = false;
-        else
-            nDone += static_cast<size_t>(n);
-    }
+    bOk = bOk && ReadAll(fd, rgData.data(), rgData.size());
     close(fd);
     if (!bOk)
         rgData.clear();

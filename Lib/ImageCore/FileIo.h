@@ -11,6 +11,10 @@
 // nLimit bytes or a read comes up short (rgData is then empty).
 bool ReadFileBytes(const char* pszPath, size_t nLimit, std::vector<uint8_t>& rgData);
 
+// Reads exactly nSize bytes from the open file, going on after short reads and interruptions; false on an error or
+// an early end.
+bool ReadAll(int fd, uint8_t* p, size_t nSize);
+
 // Writes all nSize bytes to the open file, going on after short writes and interruptions; false on an error.
 bool WriteAll(int fd, const uint8_t* p, size_t nSize);
 

@@ -39,21 +39,6 @@ void SamplesFromFileOrder(uint16_t* p, size_t n)
 #endif
 }
 
-bool ReadAll(int fd, uint8_t* p, size_t nSize)
-{
-    while (nSize > 0)
-    {
-        const ssize_t n = read(fd, p, nSize);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        nSize -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 class CFd
 {
 public:
