@@ -2,6 +2,7 @@
 #include "Lib/ImageCore/HandOver/HandOverFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,14 @@
 
 namespace
 {
+// Rows go to and from the file in bands of about this many bytes: few system calls, little memory.
+constexpr size_t BAND_BYTES = size_t(1) << 20;
+
+int RowsPerBand(size_t nRowSamples)
+{
+    return int(std::max<size_t>(1, BAND_BYTES / (nRowSamples * 2)));
+}
+
 int32_t ReadLe32(const uint8_t* p)
 {
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -95,14 +104,17 @@ HANDOVER_READ ReadHandOverFile(const char* pszPath, const std::function<bool(con
         return HANDOVER_READ::Refused;
 
     const size_t nRowSamples = size_t(head.nWidth) * head.nPlanes;
-    std::vector<uint16_t> rgRow(nRowSamples);
-    for (int y = 0; y < head.nHeight; ++y)
+    const int nBand = RowsPerBand(nRowSamples);
+    std::vector<uint16_t> rgBand(nRowSamples * size_t(nBand));
+    for (int y = 0; y < head.nHeight; y += nBand)
     {
+        const int nRows = std::min(nBand, head.nHeight - y);
         // The size was checked, but the file may still shrink under us.
-        if (!ReadAll(fd.Get(), reinterpret_cast<uint8_t*>(rgRow.data()), nRowSamples * 2))
+        if (!ReadAll(fd.Get(), reinterpret_cast<uint8_t*>(rgBand.data()), nRowSamples * 2 * size_t(nRows)))
             return HANDOVER_READ::Damaged;
-        SamplesFromFileOrder(rgRow.data(), nRowSamples);
-        fnRow(y, rgRow.data());
+        SamplesFromFileOrder(rgBand.data(), nRowSamples * size_t(nRows));
+        for (int i = 0; i < nRows; ++i)
+            fnRow(y + i, rgBand.data() + nRowSamples * size_t(i));
     }
     return HANDOVER_READ::Ok;
 }
@@ -123,12 +135,16 @@ bool WriteHandOverFile(const char* pszPath, const HANDOVER_HEAD& head,
     bool bOk = WriteAll(fd.Get(), rgHead, sizeof(rgHead));
 
     const size_t nRowSamples = size_t(head.nWidth) * head.nPlanes;
-    std::vector<uint16_t> rgRow(nRowSamples);
-    for (int y = 0; bOk && y < head.nHeight; ++y)
+    const int nBand = RowsPerBand(nRowSamples);
+    std::vector<uint16_t> rgBand(nRowSamples * size_t(nBand));
+    for (int y = 0; bOk && y < head.nHeight; y += nBand)
     {
-        fnRow(y, rgRow.data());
-        SamplesFromFileOrder(rgRow.data(), nRowSamples); // the same swap turns host order into file order
-        bOk = WriteAll(fd.Get(), reinterpret_cast<const uint8_t*>(rgRow.data()), nRowSamples * 2);
+        const int nRows = std::min(nBand, head.nHeight - y);
+        for (int i = 0; i < nRows; ++i)
+            fnRow(y + i, rgBand.data() + nRowSamples * size_t(i));
+        // The same swap turns host order into file order.
+        SamplesFromFileOrder(rgBand.data(), nRowSamples * size_t(nRows));
+        bOk = WriteAll(fd.Get(), reinterpret_cast<const uint8_t*>(rgBand.data()), nRowSamples * 2 * size_t(nRows));
     }
     bOk = fd.Close() && bOk;
     if (!bOk)
