@@ -42,6 +42,11 @@ public:
     void Free();
     // The image at the index; no bounds check.
     CHalvicImage8* operator[](unsigned nIndex) const { return m_rgImages[nIndex].get(); }
+    // The image at the index, or null when the list has no such image (a strip with fewer cells than asked for).
+    CHalvicImage8* At(int nIndex) const
+    {
+        return nIndex >= 0 && nIndex < Size() ? m_rgImages[static_cast<size_t>(nIndex)].get() : nullptr;
+    }
     int Size() const { return static_cast<int>(m_rgImages.size()); }
 
 private:

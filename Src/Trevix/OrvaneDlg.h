@@ -155,6 +155,7 @@ public:
     int AskUser(const wxString& szText, int nIcon, int nButtons) override;
     // The current page when it is an editor page, else null.
     CSEditPage* GetCurEditPage();
+    CSEditPage* GetCurEditingPage() override { return GetCurEditPage(); }
     // The algorithm dialogs' host: the current editor page's document and undo store, the main tab frame's area.
     COVDoc* GetCurEditingDoc() override;
     COVHistory* GetCurHistory() override;

@@ -1,9 +1,10 @@
-// The program's page factory as far as the program is built: no album, no tools, the in/out matting page; photos
-// open in editor pages.
+// The program's page factory as far as the program is built: no album, the tool registry, the in/out matting page;
+// photos open in editor pages.
 #include "Src/Trevix/PageFactory.h"
 
 #include "Src/Mask/InOutMaskPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
+#include "Src/Trevix/Tools/ToolManagement.h"
 
 CSTabPage* CPageFactory::CreateAlbumPage(const wchar_t* /*pszName*/)
 {
@@ -22,11 +23,12 @@ bool CPageFactory::IsScanFinished() const
 
 bool CPageFactory::CreateTools()
 {
-    return true;
+    return g_Tools.Create();
 }
 
 void CPageFactory::FreeTools()
 {
+    g_Tools.Free();
 }
 
 bool CPageFactory::DevelopFile(const wxString& szPath)

@@ -1,8 +1,9 @@
 // CPageFactory: what the main window makes and starts through the parts of the program that come with their own
 // pages: the album page with its folder page and photo-scan thread, the tool set, and the opening of photos, projects,
-// host plug-in hand-overs and crash recovery. This base is the program as far as it is built: it opens photo and
-// project files in new editor pages of the window it serves and runs its crash recovery, and has none of the rest,
-// so the window starts without an album page and has only the in/out matting page. Later parts derive from it; tests give stand-ins. Main thread only.
+// host plug-in hand-overs and crash recovery. This base is the program as far as it is built: it creates and frees the
+// tool registry (g_Tools), opens photo and project files in new editor pages of the window it serves and runs its
+// crash recovery, and has none of the rest, so the window starts without an album page and has only the in/out
+// matting page. Later parts derive from it; tests give stand-ins. Main thread only.
 #pragma once
 
 #include <wx/string.h>
@@ -29,7 +30,8 @@ public:
     // Whether the photo-scan thread finished its scan (the photo index is then saved at exit).
     virtual bool IsScanFinished() const;
 
-    // The global tool set: created on the first tick, freed when the window closes. False fails the start.
+    // The global tool set (the base: g_Tools): created on the first tick, freed when the window closes. False fails
+    // the start.
     virtual bool CreateTools();
     virtual void FreeTools();
 

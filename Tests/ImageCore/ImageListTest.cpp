@@ -42,6 +42,19 @@ TEST(HalvicImageList, AddStripCutsCellsAndDropsTheRemainder)
     }
 }
 
+TEST(HalvicImageList, AtAnswersNullForACellTheStripDoesNotHave)
+{
+    auto pStrip = PositionStrip(48, 4);
+    CHalvicImageList list;
+    ASSERT_TRUE(list.AddStrip(pStrip.get(), 24));
+    EXPECT_EQ(list[0], list.At(0));
+    EXPECT_EQ(list[1], list.At(1));
+    EXPECT_EQ(nullptr, list.At(2));
+    EXPECT_EQ(nullptr, list.At(-1));
+    list.Free();
+    EXPECT_EQ(nullptr, list.At(0));
+}
+
 TEST(HalvicImageList, AddStripAppendsAfterTheIconsAlreadyThere)
 {
     auto pStrip = PositionStrip(30, 4);

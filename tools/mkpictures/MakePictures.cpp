@@ -3,8 +3,8 @@
 // mark, handles, tile panel, tip backgrounds, focus mark, the window icon, the dialog frame and icon) and the skin
 // pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab frame,
 // the About box, the help icon, the menu icons, the picture view's toolbar strip, the edit view's command and selection
-// strips, the editor's command strip, the message box icons, the mask tool page's strip, the OK mark, and the save
-// dialog's tile icons and side picture).
+// strips, the editor's command strip, the message box icons, the mask tool page's strip, the OK mark, the save
+// dialog's tile icons and side picture, the editor's tool strip and the palette's no-tool icon).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -1536,6 +1536,214 @@ void SaveIcons()
     });
 }
 
+// The editor's tool strip, seventeen 24-pixel cells (5 and 11 stay empty): 0 polygon selection, 1 rectangle
+// selection, 2 ellipse selection, 3 colour range, 4 free-hand selection, 6 clone brush (a stamp), 7 free paint (a
+// brush), 8 shape change (a bent grid), 9 repair (a plaster), 10 red-eye (an eye with a red pupil), 12 crop (two
+// crossing corner marks), 13 free crop (a slanted frame), 14 move (four arrows), 15 free transform (a frame with
+// handles), 16 text (a T).
+void ToolStrip()
+{
+    constexpr int CELL = 24;
+    Picture(g_szSkin + "toolbar.png", 17 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        auto stroke = [cr](double dWidth) { HaloStroke(cr, dWidth); };
+        auto dashed = [&](double dWidth) {
+            const double rgDash[] = {2.5, 2.0};
+            cairo_set_dash(cr, rgDash, 2, 0);
+            stroke(dWidth);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        };
+        // 0: a polygon of five corners with dots on them.
+        const double rgPoly[5][2] = {{4, 9}, {12, 4}, {20, 9}, {17, 20}, {7, 19}};
+        cairo_new_path(cr);
+        cairo_move_to(cr, rgPoly[0][0], rgPoly[0][1]);
+        for (const auto& p : rgPoly)
+            cairo_line_to(cr, p[0], p[1]);
+        cairo_close_path(cr);
+        stroke(1.4);
+        for (const auto& p : rgPoly)
+        {
+            cairo_new_path(cr);
+            cairo_arc(cr, p[0], p[1], 1.2, 0, 2 * M_PI);
+            stroke(1.2);
+        }
+        // 1: a dashed rectangle; 2: a dashed ellipse.
+        cairo_new_path(cr);
+        cairo_rectangle(cr, CELL + 4.5, 6.5, 15, 11);
+        dashed(1.4);
+        cairo_new_path(cr);
+        cairo_save(cr);
+        cairo_translate(cr, 2 * CELL + 12, 12);
+        cairo_scale(cr, 8.5, 6.5);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        dashed(1.4);
+        // 3: three colour swatches under a dropper.
+        const double x3 = 3 * CELL;
+        const RGB rgSwatch[] = {Rgb(230, 80, 70), Rgb(90, 190, 90), Rgb(80, 140, 230)};
+        for (int i = 0; i < 3; ++i)
+        {
+            cairo_rectangle(cr, x3 + 3 + 6 * i, 15, 5, 5);
+            SetColor(cr, rgSwatch[i]);
+            cairo_fill(cr);
+        }
+        cairo_new_path(cr);
+        cairo_move_to(cr, x3 + 19, 3);
+        cairo_line_to(cr, x3 + 10, 12);
+        stroke(2);
+        // 4: a free-hand loop with its cord.
+        const double x4 = 4 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x4 + 8, 16);
+        cairo_curve_to(cr, x4 + 1, 12, x4 + 5, 3, x4 + 13, 4);
+        cairo_curve_to(cr, x4 + 22, 5, x4 + 22, 15, x4 + 12, 15);
+        cairo_curve_to(cr, x4 + 8, 15, x4 + 8, 19, x4 + 5, 21);
+        stroke(1.6);
+        // 6: a stamp, handle over a block.
+        const double x6 = 6 * CELL;
+        cairo_new_path(cr);
+        cairo_arc(cr, x6 + 12, 6, 3, 0, 2 * M_PI);
+        stroke(1.4);
+        cairo_new_path(cr);
+        cairo_move_to(cr, x6 + 12, 9);
+        cairo_line_to(cr, x6 + 12, 14);
+        stroke(2);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x6 + 5, 14, 14, 5);
+        stroke(1.4);
+        // 7: a brush, a handle over a tip.
+        const double x7 = 7 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x7 + 19, 4);
+        cairo_line_to(cr, x7 + 10, 13);
+        stroke(2.2);
+        cairo_new_path(cr);
+        cairo_move_to(cr, x7 + 9, 14);
+        cairo_curve_to(cr, x7 + 4, 15, x7 + 6, 19, x7 + 3, 21);
+        cairo_curve_to(cr, x7 + 8, 21, x7 + 11, 19, x7 + 10, 15);
+        cairo_close_path(cr);
+        stroke(1.4);
+        // 8: a grid bent by a push.
+        const double x8 = 8 * CELL;
+        cairo_new_path(cr);
+        for (int i = 0; i < 3; ++i)
+        {
+            const double d = 5 + 7 * i;
+            cairo_move_to(cr, x8 + d, 4);
+            cairo_curve_to(cr, x8 + d + (i == 1 ? 4 : 2), 10, x8 + d + (i == 1 ? 4 : 2), 14, x8 + d, 20);
+            cairo_move_to(cr, x8 + 4, d);
+            cairo_curve_to(cr, x8 + 10, d + (i == 1 ? 3 : 1), x8 + 14, d + (i == 1 ? 3 : 1), x8 + 20, d);
+        }
+        stroke(1.2);
+        // 9: a plaster across the cell.
+        const double x9 = 9 * CELL;
+        cairo_save(cr);
+        cairo_translate(cr, x9 + 12, 12);
+        cairo_rotate(cr, -M_PI / 4);
+        cairo_new_path(cr);
+        RoundedRect(cr, -10, -4, 20, 8, 3.5);
+        stroke(1.4);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, -3, -3, 6, 6);
+        stroke(1);
+        cairo_restore(cr);
+        // 10: an eye with a red pupil.
+        const double x10 = 10 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x10 + 3, 12);
+        cairo_curve_to(cr, x10 + 8, 5, x10 + 16, 5, x10 + 21, 12);
+        cairo_curve_to(cr, x10 + 16, 19, x10 + 8, 19, x10 + 3, 12);
+        stroke(1.6);
+        cairo_arc(cr, x10 + 12, 12, 3, 0, 2 * M_PI);
+        SetColor(cr, Rgb(230, 40, 40));
+        cairo_fill(cr);
+        // 12: two crossing corner marks.
+        const double x12 = 12 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x12 + 7, 2);
+        cairo_line_to(cr, x12 + 7, 17);
+        cairo_line_to(cr, x12 + 22, 17);
+        cairo_move_to(cr, x12 + 2, 7);
+        cairo_line_to(cr, x12 + 17, 7);
+        cairo_line_to(cr, x12 + 17, 22);
+        stroke(1.8);
+        // 13: a slanted frame with its corners marked.
+        const double x13 = 13 * CELL;
+        const double rgQuad[4][2] = {{5, 6}, {19, 4}, {20, 19}, {3, 18}};
+        cairo_new_path(cr);
+        cairo_move_to(cr, x13 + rgQuad[0][0], rgQuad[0][1]);
+        for (const auto& p : rgQuad)
+            cairo_line_to(cr, x13 + p[0], p[1]);
+        cairo_close_path(cr);
+        stroke(1.4);
+        for (const auto& p : rgQuad)
+        {
+            cairo_rectangle(cr, x13 + p[0] - 1.5, p[1] - 1.5, 3, 3);
+            SetColor(cr, ACCENT);
+            cairo_fill(cr);
+        }
+        // 14: four arrows out of the middle.
+        const double x14 = 14 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x14 + 12, 3);
+        cairo_line_to(cr, x14 + 12, 21);
+        cairo_move_to(cr, x14 + 3, 12);
+        cairo_line_to(cr, x14 + 21, 12);
+        for (int i = 0; i < 4; ++i)
+        {
+            const double a = i * M_PI / 2;
+            const double tx = x14 + 12 + 9 * std::cos(a);
+            const double ty = 12 + 9 * std::sin(a);
+            cairo_move_to(cr, tx - 3 * std::cos(a) - 3 * std::sin(a), ty - 3 * std::sin(a) + 3 * std::cos(a));
+            cairo_line_to(cr, tx, ty);
+            cairo_line_to(cr, tx - 3 * std::cos(a) + 3 * std::sin(a), ty - 3 * std::sin(a) - 3 * std::cos(a));
+        }
+        stroke(1.6);
+        // 15: a frame with eight handles.
+        const double x15 = 15 * CELL;
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x15 + 5.5, 5.5, 13, 13);
+        stroke(1.2);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                if (i != 1 || j != 1)
+                {
+                    cairo_rectangle(cr, x15 + 4 + 6.5 * i, 4 + 6.5 * j, 3, 3);
+                    SetColor(cr, ACCENT);
+                    cairo_fill(cr);
+                }
+        // 16: a T.
+        cairo_new_path(cr);
+        cairo_move_to(cr, 16 * CELL + 5, 5);
+        cairo_line_to(cr, 16 * CELL + 19, 5);
+        cairo_move_to(cr, 16 * CELL + 12, 5);
+        cairo_line_to(cr, 16 * CELL + 12, 20);
+        stroke(2.4);
+    });
+}
+
+// The palette's no-tool button, one 24-pixel cell: the plain arrow pointer.
+void NoToolIcon()
+{
+    Picture(g_szSkin + "no.png", 24, 24, false, [](cairo_t* cr) {
+        cairo_move_to(cr, 7, 3);
+        cairo_line_to(cr, 7, 19);
+        cairo_line_to(cr, 11, 15);
+        cairo_line_to(cr, 14, 21);
+        cairo_line_to(cr, 16.5, 20);
+        cairo_line_to(cr, 13.5, 14);
+        cairo_line_to(cr, 19, 14);
+        cairo_close_path(cr);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        SetColor(cr, EDGE_DARK, 0.8);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke_preserve(cr);
+        SetColor(cr, GLYPH);
+        cairo_fill(cr);
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -1585,5 +1793,7 @@ int main(int argc, char** argv)
     MaskToolStrip();
     OkIcon();
     SaveIcons();
+    ToolStrip();
+    NoToolIcon();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -321,7 +321,13 @@ bool CSAdjustPage::OnUpdateMenu(wxUpdateUIEvent& evt)
     case CMD_BARREL:
     case CMD_FREE_CROP:
     case CMD_CONTENT_RESIZE:
-        evt.Enable(IsSingleLayer(Doc()));
+        evt.Enable(IsSingleLayer(Doc()) && IsToolCommandAvailable(static_cast<uint32_t>(evt.GetId())));
+        return true;
+    case CMD_CROP:
+    case CMD_MESH_SHAPE:
+    case CMD_REPAIR_TOOL:
+    case CMD_RED_EYE_TOOL:
+        evt.Enable(IsToolCommandAvailable(static_cast<uint32_t>(evt.GetId())));
         return true;
     default:
         return CSPanelPage::OnUpdateMenu(evt);

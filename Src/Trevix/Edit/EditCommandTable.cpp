@@ -16,6 +16,7 @@
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/MenuImage.h"
+#include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace
 {
@@ -331,6 +332,12 @@ void AddRow(CSMenu& menu, const COMMAND_ROW& row, CSMenu** rgpSubMenus, CRuleVal
     menu.AddMenuItemI(szKey, row.nID, Str(row.pszLabel), MenuIcon(row.nIcon), szEnd.c_str(), pSubMenu, row.nKind);
     if (row.pszTip && row.nID != 0)
         menu.SetItemTip(row.nID, Str(row.pszTip));
+    // A command that makes a tool current waits until that tool is more than a shell.
+    if (!IsToolCommandAvailable(row.nID))
+    {
+        menu.EnableItem(row.nID, false);
+        return;
+    }
     if (row.rule == Rule::None)
         return;
     if (CRuleValues::IsCheckRule(row.rule))
@@ -367,6 +374,27 @@ void FillBlendModes(CSMenu& menu)
     }
 }
 } // namespace
+
+bool IsToolCommandAvailable(uint32_t nCommand)
+{
+    // The commands that make a palette tool current, and the tool each one selects.
+    struct TOOL_COMMAND
+    {
+        uint32_t nCommand;
+        unsigned int nTool;
+    };
+    static const TOOL_COMMAND TOOL_COMMANDS[] = {
+        {CMD_CROP, CToolManagement::ID_CROP},
+        {CMD_FREE_CROP, CToolManagement::ID_FREE_CROP},
+        {CMD_MESH_SHAPE, CToolManagement::ID_SHAPE_CHANGE},
+        {CMD_REPAIR_TOOL, CToolManagement::ID_REPAIR},
+        {CMD_RED_EYE_TOOL, CToolManagement::ID_REDEYE},
+    };
+    for (const TOOL_COMMAND& c : TOOL_COMMANDS)
+        if (c.nCommand == nCommand)
+            return g_Tools.IsBuilt(c.nTool);
+    return true;
+}
 
 bool IsSingleLayer(const COVDoc* pDoc)
 {

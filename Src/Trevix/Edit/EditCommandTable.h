@@ -5,6 +5,7 @@
 // nothing is kept between calls. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,9 @@ void PrepareMenu(CSMenu* pMenu, int nCategory, CSMenu** rgpSubMenus, COVDoc* pDo
                  const EDIT_MENU_STATE* pState = nullptr);
 
 // The rules the items are enabled and checked by, shared with the native menu bar's update answers.
+// Tool commands (crop, free crop, shape change, repair, red-eye): false while the tool they make current is a shell
+// (CToolManagement::IsBuilt); every other command: true.
+bool IsToolCommandAvailable(uint32_t nCommand);
 // Single layer: no document, or a document of exactly one layer.
 bool IsSingleLayer(const COVDoc* pDoc);
 // Undo and redo: the current step is above the first, below the last; scheme steps: a recorded step can be replayed

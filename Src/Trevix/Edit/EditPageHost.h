@@ -1,13 +1,14 @@
 // IEditPageHost: what an editor page asks of the main window: the start mode (which decides whether the page has a
-// layers panel), the message box of the closing questions, deselecting the current tool, making the page current,
-// handing a result back to the host plug-in, opening a matting page on a layer's image, and the language list its
-// menus offer. The main window implements it; tests give a recording host with scripted answers. Main thread only.
+// layers panel), the message box of the closing questions, deselecting the current tool, the current editor page
+// (whose view the palette's tool changes), making the page current, handing a result back to the host plug-in,
+// opening a matting page on a layer's image, and the language list its menus offer. The main window implements it; tests give a recording host with scripted answers. Main thread only.
 #pragma once
 
 #include <wx/string.h>
 
 class CHalvicImage16;
 class CLocalize;
+class CSEditPage;
 class CSTabPage;
 class IAfterExtractionUi;
 
@@ -43,6 +44,8 @@ public:
     virtual int AskUser(const wxString& szText, int nIcon, int nButtons) = 0;
     // Deselects the current tool of the current editor page.
     virtual void ResetTool() = 0;
+    // The current page when it is an editor page, else null: the tool palette changes the tool of its view.
+    virtual CSEditPage* GetCurEditingPage() = 0;
     // Makes the page the current page of the main tab frame.
     virtual void ShowPage(CSTabPage* pPage) = 0;
     // Writes the image into the host plug-in's hand-over file and closes the program.

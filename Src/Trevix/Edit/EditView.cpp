@@ -500,11 +500,17 @@ void CSEditView::OnSave()
 bool CSEditView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
     const uint32_t nMessage = pMes->nMessage;
-    // The current tool's own messages are the tool's alone.
+    // The current tool's own messages are the tool's alone; so are the commands the view has no use for (a menu
+    // the tool popped up with the view as owner).
     if (IsToolMessage(*pMes))
     {
-        CTool::FromObject(m_pObject)->ProcessMessage(pMes);
+        GetRegisteredTool()->ProcessMessage(pMes);
         return CZoomableView::ProcessMessage(pMes);
+    }
+    if (IsToolCommand(*pMes))
+    {
+        GetRegisteredTool()->ProcessMessage(pMes);
+        return true;
     }
     if (nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_CommandPanel)
         OnPanelItem(static_cast<uint32_t>(pMes->wParam));

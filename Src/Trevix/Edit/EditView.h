@@ -34,6 +34,7 @@
 class COVDoc;
 class CPreviewObject;
 class CSEditPage;
+class CTool;
 
 class CSEditView : public CZoomableView
 {
@@ -89,6 +90,15 @@ public:
     static const wxRect TOOL_PANEL_RECT;
     // The command Delete posts (message 11) when the current object did not take the key: delete the selection.
     static constexpr uint32_t CMD_DELETE_SELECTION = 16009;
+    // The commands (message 11) the view keeps for itself: its zoom menu's, its selection menus' and the fit
+    // command. Every other command reaches the current registered tool.
+    static constexpr uint32_t FIRST_RATIO_COMMAND = 1;
+    static constexpr uint32_t LAST_RATIO_COMMAND = 10;
+    static constexpr uint32_t FIRST_SELECTION_COMMAND = 16001;
+    static constexpr uint32_t LAST_SELECTION_COMMAND = 16010;
+    static constexpr uint32_t CMD_VIEW_FIT = 22004;
+    // Whether the view handles the command itself.
+    static bool IsViewCommand(uint32_t nCommand);
     // Display pixels one scroll-bar arrow step moves (image pixels: this / ratio).
     static constexpr int ARROW_STEP = 16;
     // Auto-scroll: a pointer this close to the show area's edge moves the view by a sixth of the composite
@@ -229,8 +239,13 @@ private:
     bool ObjectGetsMouse(wxPoint pt, bool bSpaceMatters) const;
     // The view's own mouse handling applies: no object is current or the space bar turns the mouse into the hand.
     bool ViewHandlesMouse() const;
-    // A message the current tool takes: its panel's (or a control's in it) or the worker's report without a sender.
+    // The current object when it is a registered tool (CToolManagement::IsTool), else null.
+    CTool* GetRegisteredTool() const;
+    // A message the current registered tool takes: its panel's (or a control's in it) or the worker's report
+    // without a sender.
     bool IsToolMessage(const SPRITE_MES& mes) const;
+    // A command the view does not handle, while a registered tool is current.
+    bool IsToolCommand(const SPRITE_MES& mes) const;
     // The view's centre, where the cursor is decided when the space bar goes down or up.
     wxPoint CursorCheckPoint() const;
 

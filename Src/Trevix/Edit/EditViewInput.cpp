@@ -9,7 +9,7 @@
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Framework/SpriteServices.h"
 #include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Tools/Tool.h"
+#include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace
 {
@@ -45,7 +45,8 @@ void CSEditView::SetObject(CPreviewObject* pObject)
         m_Overlay.ShowSprite(true);
         m_CursorSprite.ShowSprite(true);
         pObject->m_pEditView = this;
-        CTool* pTool = CTool::FromObject(pObject);
+        // Only a registered tool's panel joins the view: another object's panel pointer is nothing the view knows.
+        CTool* pTool = g_Tools.IsTool(pObject) ? static_cast<CTool*>(pObject) : nullptr;
         if (pTool && pTool->m_pPanel)
         {
             pTool->m_pPanel->SetParent(this);
@@ -255,13 +256,30 @@ void CSEditView::OnChar(wxKeyEvent& evt)
 
 // ==================================================================== messages
 
+CTool* CSEditView::GetRegisteredTool() const
+{
+    return g_Tools.IsTool(m_pObject) ? static_cast<CTool*>(m_pObject) : nullptr;
+}
+
 bool CSEditView::IsToolMessage(const SPRITE_MES& mes) const
 {
-    CTool* pTool = CTool::FromObject(m_pObject);
+    CTool* pTool = GetRegisteredTool();
     if (!pTool)
         return false;
     if (!mes.pFrom)
         return mes.nMessage == MSG_ALGORITHM_PROGRESS;
     const CSprite* pPanel = pTool->m_pPanel;
     return pPanel && (mes.pFrom == pPanel || mes.pFrom->GetParent() == pPanel);
+}
+
+bool CSEditView::IsViewCommand(uint32_t nCommand)
+{
+    return (nCommand >= FIRST_RATIO_COMMAND && nCommand <= LAST_RATIO_COMMAND) ||
+           (nCommand >= FIRST_SELECTION_COMMAND && nCommand <= LAST_SELECTION_COMMAND) || nCommand == CMD_VIEW_FIT;
+}
+
+bool CSEditView::IsToolCommand(const SPRITE_MES& mes) const
+{
+    return mes.nMessage == MSG_MENU_COMMAND && GetRegisteredTool() &&
+           !IsViewCommand(static_cast<uint32_t>(mes.wParam));
 }

@@ -1,6 +1,8 @@
 // The current object's harmless defaults and the services it asks of its edit view.
 #include "Src/Trevix/Tools/PreviewObject.h"
 
+#include <cmath>
+
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Trevix/Edit/EditView.h"
 
@@ -81,6 +83,31 @@ void CPreviewObject::SetRedrawFlag()
 {
     if (m_pEditView)
         m_pEditView->GetOverlay().SetRedrawFlag();
+}
+
+// Both conversions round to the nearest pixel with floor(v + 0.5), the zoomable view's rounding for points on the
+// picture. Its truncation toward zero would fold the half pixel left of and above the picture's edge onto the
+// first column and row (-0.7 + 0.5 truncates to 0), so a point beside the picture would read as one on it.
+wxPoint CPreviewObject::ScreenToLogic(wxPoint pt) const
+{
+    if (!m_pEditView)
+        return pt;
+    const CSEditView& v = *m_pEditView;
+    const wxPoint client = pt + v.GetRectShow().GetTopLeft();
+    const double r = v.GetRatio();
+    return wxPoint(v.m_rectSrcShow.x + static_cast<int>(std::floor((client.x - v.m_rectPicture.x) / r + 0.5)),
+                   v.m_rectSrcShow.y + static_cast<int>(std::floor((client.y - v.m_rectPicture.y) / r + 0.5)));
+}
+
+wxPoint CPreviewObject::LogicToScreen(wxPoint pt) const
+{
+    if (!m_pEditView)
+        return pt;
+    const CSEditView& v = *m_pEditView;
+    const double r = v.GetRatio();
+    const wxPoint client(v.m_rectPicture.x + static_cast<int>(std::floor((pt.x - v.m_rectSrcShow.x) * r + 0.5)),
+                         v.m_rectPicture.y + static_cast<int>(std::floor((pt.y - v.m_rectSrcShow.y) * r + 0.5)));
+    return client - v.GetRectShow().GetTopLeft();
 }
 
 void CPreviewObject::SetCursor(int nType, wxPoint /*ptHotSpot*/)

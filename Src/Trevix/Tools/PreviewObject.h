@@ -3,7 +3,12 @@
 // overlay that lies on the show area, and asks whether it holds the mouse. Every handler has a harmless default, so
 // an object overrides only what it needs; a true answer means the event was taken and the view goes no further.
 // Objects are never deleted through this interface (no virtual destructor); the view never owns its object.
-// Threads: OnRender on the render thread under the overlay's sprite lock; everything else on the main thread.
+// Coordinates: view points (the overlay's pixels: the view's client point minus the show area's top-left), document
+// points (canvas pixels) and layer points (document point minus the layer's offset); ScreenToLogic and
+// LogicToScreen convert between the first two.
+// Threads: OnRender on the render thread during the edit view's render pass, which holds the view's sprite lock
+// while it paints the view and its overlay child; an object changes what its OnRender reads (point lists, shapes)
+// under that same lock (m_pEditView->m_csLock). Everything else runs on the main thread.
 #pragma once
 
 #include <wx/event.h>
@@ -55,6 +60,12 @@ public:
     bool IsMouseCapture() const { return m_bCapture; }
     // The overlay repaints, and calls OnRender, in the next frame; nothing else repaints it.
     void SetRedrawFlag();
+    // A view point to a document point, without clamping: points left of or above the picture give negative
+    // document points, points right of or below it points at or beyond the canvas size. Without a view the point
+    // comes back unchanged.
+    wxPoint ScreenToLogic(wxPoint pt) const;
+    // A document point to a view point (the inverse, up to the rounding of the zoom).
+    wxPoint LogicToScreen(wxPoint pt) const;
     // The window's cursor by tool cursor type (ToolCursor.h); each picture carries its own hot spot, so the point is
     // not used.
     void SetCursor(int nType, wxPoint ptHotSpot);

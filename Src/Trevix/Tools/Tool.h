@@ -5,11 +5,17 @@
 // tool current last. Never deleted through this interface. Main thread, but OnRender (see CPreviewObject).
 #pragma once
 
+#include <memory>
+
+#include <wx/gdicmn.h>
 #include <wx/sharedptr.h>
 
 #include "Src/Trevix/Tools/PreviewObject.h"
 
+class CChannel8;
 class CHalvicImage8;
+class CHalvicImage16;
+class COVLayer;
 class CPanelSprite;
 struct SPRITE_MES;
 
@@ -21,8 +27,8 @@ public:
 
     CTool() = default;
 
-    // Every tool object is one of the registered tools: the type tells a tool from a plain preview object. The
-    // object as a tool, or null.
+    // The object as a tool when its type says it is one (10000 or more), or null. Whether the view hands it its
+    // panel and messages is the registry's answer (CToolManagement::IsTool), not the type's.
     static CTool* FromObject(CPreviewObject* pObject);
 
     // TYPE_TOOL; the selection tools answer TYPE_SELECT_TOOL.
@@ -36,6 +42,26 @@ public:
     virtual bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName);
     // Messages the view passes on: from the tool's panel or a control in it, and the worker's reports. Base: ignored.
     virtual void ProcessMessage(wxSharedPtr<SPRITE_MES> pMes);
+
+    // ---------------------------------------------------------------- moving pictures between document and layer
+    // The brush tools, the shape change tool and the view's smart erase work on canvas-sized copies and put the
+    // result back. All four lock the layer while they read or write its image (the view composites it meanwhile).
+    // Cuts a canvas-sized mask down to the layer's image: pOut gets the layer image's size, each pixel the mask's
+    // byte at its document point, 0 where that lies outside the mask (an empty mask gives all 0). False when pOut
+    // cannot be made or the layer has no image.
+    static bool MapMaskToLayer(const std::shared_ptr<COVLayer>& pLayer, CChannel8* pOut, const CChannel8* pDocMask);
+    // A canvas-sized copy of the layer, transparent black where the layer does not cover the canvas; the parts of
+    // the layer outside the canvas are left out. False without a view, for a layer that is not one of the view's
+    // document's, or when pOut cannot be made.
+    bool CreateMappedLayerImage(const std::shared_ptr<COVLayer>& pLayer, CHalvicImage16* pOut) const;
+    // Puts a canvas-sized image back into the layer: the layer becomes the union of its rectangle and the bounding
+    // rectangle of the image's pixels with alpha above 0 (it never shrinks), filled from the image and transparent
+    // where the image does not reach; its offset moves to the union's top-left. False for an empty layer or image,
+    // or when the new image cannot be made (the layer is then unchanged).
+    static bool CopyMappedImageToLayer(const std::shared_ptr<COVLayer>& pLayer, const CHalvicImage16* pImage);
+    // A document rectangle in layer points, clipped to the layer's image; a rectangle that misses the layer comes
+    // back with width or height 0.
+    static wxRect MapRectToLayer(const std::shared_ptr<COVLayer>& pLayer, const wxRect& rc);
 
     unsigned int m_nID = 0;               // the tool's id, also its palette button's id
     CHalvicImage8* m_pIcon = nullptr;     // the palette icon; not owned

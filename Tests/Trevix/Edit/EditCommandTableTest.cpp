@@ -19,6 +19,7 @@
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/MenuImage.h"
+#include "Src/Trevix/Tools/ToolManagement.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Support/TestResources.h"
 
@@ -345,15 +346,46 @@ TEST_F(EditCommandTable, SingleLayerItemsFollowTheLayerCount)
         COVDoc* pDoc;
         std::vector<uint32_t> rgDisabled;
     } rgCases[] = {
-        {"no document", nullptr, {}},
-        {"one layer", pOne.get(), {}},
-        {"two layers", pTwo.get(), {10004, 10007, 10008, 10011}},
+        // Crop, free crop and shape change make tools current that are shells so far.
+        {"no document", nullptr, {10001, 10008, 10012}},
+        {"one layer", pOne.get(), {10001, 10008, 10012}},
+        {"two layers", pTwo.get(), {10001, 10004, 10007, 10008, 10011, 10012}},
     };
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.pszCase);
         PrepareMenu(&m_menu, MENU_CAT_TRANSFORM, nullptr, c.pDoc);
         EXPECT_EQ(c.rgDisabled, DisabledIds(m_menu));
+    }
+}
+
+TEST_F(EditCommandTable, ToolCommandsWaitUntilTheirToolsAreBuilt)
+{
+    const std::unique_ptr<COVDoc> pTwo = Doc(2, false);
+    struct
+    {
+        uint32_t nCommand;
+        unsigned int nTool;
+        int nCategory;
+    } const rgCases[] = {
+        {CMD_CROP, CToolManagement::ID_CROP, MENU_CAT_TRANSFORM},
+        {CMD_FREE_CROP, CToolManagement::ID_FREE_CROP, MENU_CAT_TRANSFORM},
+        {CMD_MESH_SHAPE, CToolManagement::ID_SHAPE_CHANGE, MENU_CAT_TRANSFORM},
+        {CMD_REPAIR_TOOL, CToolManagement::ID_REPAIR, MENU_CAT_ENHANCEMENT},
+        {CMD_RED_EYE_TOOL, CToolManagement::ID_REDEYE, MENU_CAT_ENHANCEMENT},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.nCommand);
+        PrepareMenu(&m_menu, c.nCategory, m_rgpSubs, nullptr);
+        EXPECT_FALSE(IsEnabled(m_menu, c.nCommand)) << "a shell";
+        ASSERT_TRUE(g_Tools.ReplaceTool(c.nTool, nullptr, /*bBuilt=*/true));
+        PrepareMenu(&m_menu, c.nCategory, m_rgpSubs, nullptr);
+        EXPECT_TRUE(IsEnabled(m_menu, c.nCommand)) << "built";
+        // A built free crop still needs a one-layer document.
+        PrepareMenu(&m_menu, c.nCategory, m_rgpSubs, pTwo.get());
+        EXPECT_EQ(c.nCommand != CMD_FREE_CROP, IsEnabled(m_menu, c.nCommand));
+        g_Tools.RestoreTools();
     }
 }
 

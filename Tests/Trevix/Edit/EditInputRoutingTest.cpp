@@ -12,6 +12,7 @@
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Framework/SpriteServices.h"
 #include "Tests/Common/RecordingEditTool.h"
+#include "Tests/Common/ToolTestBench.h"
 #include "Tests/Trevix/Edit/EditPageFixture.h"
 
 namespace
@@ -141,6 +142,8 @@ TEST_F(EditInputRouting, EachMouseEventReachesTheToolTheViewOrTheChild)
                                    (c.bChild ? " over the child" : " over the picture") + (c.bSpace ? " space held" : "");
         CSEditView& view = MakeView();
         CRecordingEditTool tool;
+        // A registered tool, as every tool the palette offers is.
+        CRegisteredTools tools({{CToolManagement::ID_MOVE, &tool}});
         if (c.bTool)
             Palette().SelectTool(&tool);
         if (c.bCapture)
@@ -347,6 +350,8 @@ TEST_F(EditInputRouting, TheSpaceBarShowsTheHandAtOnceAndTakesItAwayAgain)
 
 TEST_F(EditInputRouting, TheToolsPanelSitsInTheCommandRowWhileTheToolIsCurrent)
 {
+    // Only a registered tool's panel joins the view.
+    CRegisteredTools tools({{CToolManagement::ID_MOVE, &m_tool}});
     CSEditView& view = MakeView();
     CPanelSprite panel;
     ASSERT_TRUE(panel.Create(&view, nullptr, 30000, wxRect(0, 0, 10, 10), 4));
@@ -406,6 +411,8 @@ TEST_F(EditInputRouting, APlainPreviewObjectHasNoPanelAndNoMessages)
 
 TEST_F(EditInputRouting, TheToolGetsItsPanelsMessagesAndTheWorkersReports)
 {
+    // Only a registered tool gets the view's messages.
+    CRegisteredTools tools({{CToolManagement::ID_MOVE, &m_tool}});
     CSEditView& view = MakeView();
     CPanelSprite panel;
     ASSERT_TRUE(panel.Create(&view, nullptr, 30000, wxRect(0, 0, 10, 10), 4));

@@ -36,6 +36,7 @@ public:
         return nAnswer;
     }
     void ResetTool() override { m_rgCalls.push_back("reset-tool"); }
+    CSEditPage* GetCurEditingPage() override { return m_pCurEditPage; }
     void ShowPage(CSTabPage* pPage) override
     {
         m_rgCalls.push_back("show");
@@ -88,6 +89,7 @@ public:
     std::deque<int> m_lstAnswers;
     std::vector<std::string> m_rgCalls;
     CSTabPage* m_pShown = nullptr;
+    CSEditPage* m_pCurEditPage = nullptr; // the page the palette works on; MakePage sets it
 };
 
 class EditPageFixture : public ::testing::Test
@@ -122,6 +124,7 @@ protected:
         }
         m_h.AddTopSprite(m_pPage.get());
         m_pPage->MoveSprite(0, 0, w, h);
+        m_host.m_pCurEditPage = m_pPage.get();
         return m_pPage.get();
     }
 

@@ -20,8 +20,11 @@ public:
     int GetStartMode() const override { return 0; }
     int AskUser(const wxString& /*szText*/, int /*nIcon*/, int /*nButtons*/) override { return ANSWER_NONE; }
     void ResetTool() override {}
+    CSEditPage* GetCurEditingPage() override { return m_pPage; }
     void ShowPage(CSTabPage* /*pPage*/) override {}
     void SaveResultToPlugin(const CHalvicImage16& /*image*/) override {}
+
+    CSEditPage* m_pPage = nullptr; // the page OpenEditPage made
 };
 
 // The page with the layer as its document, on the window; null (the test failed) when it cannot be made.
@@ -42,6 +45,8 @@ inline std::unique_ptr<CSEditPage> OpenEditPage(CTestRenderWindow& window, IEdit
     }
     pPage->MoveSprite(0, 0, size.x, size.y);
     window.AddTopSprite(pPage.get());
+    if (auto* pQuiet = dynamic_cast<CQuietEditHost*>(&host))
+        pQuiet->m_pPage = pPage.get();
     return pPage;
 }
 

@@ -1,0 +1,14 @@
+// CFreeSelTool: the free-hand selection tool, registry id 13.
+// So far a shell: created with its id, icon and name, without a panel or any behaviour of its own. The registry
+// marks it not built, so its palette button stays disabled and the palette never makes it current. Main thread.
+#pragma once
+
+#include "Src/Trevix/Tools/Tool.h"
+
+class CFreeSelTool : public CTool
+{
+public:
+    CFreeSelTool();
+
+    bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName) override;
+};

@@ -1,0 +1,14 @@
+// CRectSelTool: the rectangle selection tool, registry id 2.
+// So far a shell: created with its id, icon and name, without a panel or any behaviour of its own. The registry
+// marks it not built, so its palette button stays disabled and the palette never makes it current. Main thread.
+#pragma once
+
+#include "Src/Trevix/Tools/Tool.h"
+
+class CRectSelTool : public CTool
+{
+public:
+    CRectSelTool();
+
+    bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName) override;
+};
