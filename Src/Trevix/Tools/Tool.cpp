@@ -83,7 +83,7 @@ bool CTool::CreateMappedLayerImage(const std::shared_ptr<COVLayer>& pLayer, CHal
     const int h = doc.m_sizeCavas.height;
     if (w < 1 || h < 1 || !pOut->Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h)))
         return false;
-    std::memset(pOut->m_pBits, 0, pOut->m_nbyteSize);
+    std::fill_n(pOut->m_pBits, pOut->m_nTotalPixel, CPixel16());
     // The canvas columns the layer covers: x - offset in [0, layer width).
     const int ox = pLayer->m_ptOffset.x;
     const int oy = pLayer->m_ptOffset.y;
@@ -129,7 +129,7 @@ bool CTool::CopyMappedImageToLayer(const std::shared_ptr<COVLayer>& pLayer, cons
     CHalvicImage16 imgNew;
     if (!imgNew.Create(static_cast<uint32_t>(rc.width), static_cast<uint32_t>(rc.height)))
         return false;
-    std::memset(imgNew.m_pBits, 0, imgNew.m_nbyteSize);
+    std::fill_n(imgNew.m_pBits, imgNew.m_nTotalPixel, CPixel16());
     const int x0 = std::max(rc.Left(), 0);
     const int x1 = std::min(rc.Right(), w);
     for (int y = std::max(rc.Top(), 0); y < std::min(rc.Bottom(), h) && x0 < x1; ++y)

@@ -349,7 +349,7 @@ TEST_F(EditCommandTable, SingleLayerItemsFollowTheLayerCount)
         // Crop, free crop and shape change make tools current that are shells so far.
         {"no document", nullptr, {10001, 10008, 10012}},
         {"one layer", pOne.get(), {10001, 10008, 10012}},
-        {"two layers", pTwo.get(), {10001, 10004, 10007, 10008, 10011, 10012}},
+        {"two layers", pTwo.get(), {10004, 10007, 10001, 10008, 10012, 10011}},
     };
     for (const auto& c : rgCases)
     {

@@ -15,6 +15,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/MainTabFrame.h"
+#include "Src/Trevix/Tools/ToolManagement.h"
 #include "Tests/Trevix/Edit/EditPageFixture.h"
 
 namespace
@@ -180,6 +181,13 @@ TEST_F(NativeMenuBar, UpdateRequestsFollowTheUndoStoreClipboardAndLayers)
     m_nOffered = wxDF_FILENAME;
     EXPECT_TRUE(Update(CMD_PASTE).bEnabled) << "a file list on the clipboard can be pasted";
 
+    // The tool commands stay off while their tools are shells; free crop, marked built here, follows the layers.
+    for (uint32_t nID : {CMD_CROP, CMD_FREE_CROP, CMD_MESH_SHAPE, CMD_REPAIR_TOOL, CMD_RED_EYE_TOOL})
+    {
+        EXPECT_TRUE(Update(nID).bAnswered) << nID;
+        EXPECT_FALSE(Update(nID).bEnabled) << nID;
+    }
+    ASSERT_TRUE(g_Tools.ReplaceTool(CToolManagement::ID_FREE_CROP, nullptr, /*bBuilt=*/true));
     for (uint32_t nID : {CMD_BARREL, CMD_FREE_CROP, CMD_CONTENT_RESIZE})
         EXPECT_TRUE(Update(nID).bEnabled) << nID;
     const std::unique_ptr<CHalvicImage16> pImage = TestImages::Ramp16(20, 20);
@@ -190,6 +198,7 @@ TEST_F(NativeMenuBar, UpdateRequestsFollowTheUndoStoreClipboardAndLayers)
         EXPECT_TRUE(answer.bAnswered) << nID;
         EXPECT_FALSE(answer.bEnabled) << nID << " turns off with the second layer";
     }
+    g_Tools.RestoreTools();
     // Free rotation keeps the state the bar was built with until the bar is built again.
     for (uint32_t nID : {CMD_ROTATE_FREE, CMD_ROTATE_RIGHT, CMD_COPY})
         EXPECT_FALSE(Update(nID).bAnswered) << nID;

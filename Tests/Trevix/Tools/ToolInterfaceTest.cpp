@@ -144,8 +144,10 @@ TEST_F(ToolInterfaceTest, ViewAndDocumentPointsRoundTripAtAnyZoomUnclamped)
             for (const wxPoint& d : {wxPoint(0, 0), wxPoint(1, 1), wxPoint(7, 3), wxPoint(-1, -1), wxPoint(-9, -4)})
                 EXPECT_EQ(d, m_tool.ScreenToLogic(m_tool.LogicToScreen(d))) << d.x << "," << d.y;
         }
-        // Left of and above the picture: negative document points, however near the edge.
-        const wxPoint ptOutside = m_tool.ScreenToLogic(ptOrigin - wxPoint(1, 1));
+        // Left of and above the picture: negative document points, from the first view point nearer to document
+        // point -1 than to 0 on (half a document pixel out).
+        const int nOut = static_cast<int>(dRatio / 2) + 1;
+        const wxPoint ptOutside = m_tool.ScreenToLogic(ptOrigin - wxPoint(nOut, nOut));
         EXPECT_LT(ptOutside.x, 0);
         EXPECT_LT(ptOutside.y, 0);
         const wxPoint ptFar = m_tool.ScreenToLogic(ptOrigin - wxPoint(40, 40));

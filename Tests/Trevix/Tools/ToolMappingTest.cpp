@@ -1,6 +1,8 @@
 // The four operations that move pictures between document and layer space, one table row per case, on a 20 x 10
 // canvas: layers at negative offsets, partly off the canvas, 1 x 1 and wholly outside it; an empty document mask;
 // a layer of another document; an all-transparent result and paint beyond the layer.
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -172,7 +174,7 @@ TEST_F(ToolMappingTest, CopyMappedImageToLayerGrowsToThePaintAndNeverShrinks)
         std::shared_ptr<COVLayer> pLayer = MakeLayer(c.rcLayer, 1);
         CHalvicImage16 img;
         ASSERT_TRUE(img.Create(CANVAS_W, CANVAS_H));
-        std::memset(img.m_pBits, 0, img.m_nbyteSize);
+        std::fill_n(img.m_pBits, img.m_nTotalPixel, CPixel16());
         for (int y = c.rcPaint.y; y < c.rcPaint.y + c.rcPaint.height; ++y)
             for (int x = c.rcPaint.x; x < c.rcPaint.x + c.rcPaint.width; ++x)
                 *img.GetBuffer(x, y) = CPixel16(500, 600, 700);
@@ -224,6 +226,8 @@ TEST_F(ToolMappingTest, MapRectToLayerClipsToTheLayerImage)
         EXPECT_EQ(c.rcExpected.width, rc.width);
         EXPECT_EQ(c.rcExpected.height, rc.height);
         if (rc.width > 0 && rc.height > 0)
+        {
             EXPECT_EQ(c.rcExpected, rc);
+        }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Tests/Common/RecordingEditTool.h"
 #include "Tests/Common/ToolTestBench.h"
 

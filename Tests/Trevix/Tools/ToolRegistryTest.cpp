@@ -14,6 +14,7 @@
 #include "Tests/Common/RecordingEditTool.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/ToolTestBench.h"
+#include "Tests/Support/SpriteHarness.h"
 #include "Tests/Support/TestResources.h"
 
 namespace fs = std::filesystem;
@@ -145,7 +146,9 @@ TEST_F(ToolRegistryTest, AFailureInRowFiveLeavesRowsOneToFourCreatedAndNothingRe
         CTool* pTool = g_Tools.GetTool(row.nID);
         EXPECT_FALSE(g_Tools.IsTool(pTool));
         if (i < 4)
+        {
             EXPECT_EQ(row.nID, pTool->m_nID) << "created";
+        }
     }
 }
 
@@ -186,9 +189,10 @@ TEST_F(ToolRegistryTest, AStripOfSixteenCellsFailsTheToolThatNeedsCellSixteen)
 
 TEST_F(ToolRegistryTest, FreeEmptiesTheRegistrationAndFreesTheToolsPanelsAndTwiceIsHarmless)
 {
+    CSpriteHarness h;
     CRecordingEditTool tool;
     CPanelSprite panel;
-    ASSERT_TRUE(panel.Create(nullptr, nullptr, 30000, wxRect(0, 0, 10, 10), 4));
+    ASSERT_TRUE(panel.Create(nullptr, &h, 30000, wxRect(0, 0, 10, 10), 4));
     ASSERT_TRUE(panel.AddItem(7, wxRect(0, 0, 20, 20), 1, nullptr, nullptr, nullptr));
     tool.m_pPanel = &panel;
     CRegisteredTools tools({{CToolManagement::ID_MOVE, &tool}});
