@@ -109,8 +109,13 @@ TEST_F(ToolPaletteXvfbTest, TheRowsShowWithTheShellsGreyedAndABuiltToolIsChosenB
     EXPECT_EQ(15, nButtons);
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }))
         << "the window never became active";
-    palette.SetRedrawFlag();
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetFrameCount() > 2; }));
+    // Frames are composed only when a sprite changed: the page redraws, and the window composes and paints that frame.
+    const uint64_t nFrames = pWindow->GetFrameCount();
+    const uint64_t nPaints = pWindow->GetPaintCount();
+    pPage->SetRedrawFlag();
+    view.SetRedrawFlag();
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil(
+        [&] { return pWindow->GetFrameCount() > nFrames + 1 && pWindow->GetPaintCount() > nPaints + 1; }));
     EXPECT_FALSE(pWindow->WriteScreen("tool-palette-shells").empty());
 
     // A click through the X server on the built tool's button.
