@@ -953,6 +953,31 @@ void HaloStroke(cairo_t* cr, double dWidth)
     cairo_stroke(cr);
 }
 
+// A brush in the 24-pixel cell at x0: a handle over a tip.
+void BrushGlyph(cairo_t* cr, double x0)
+{
+    cairo_new_path(cr);
+    cairo_move_to(cr, x0 + 19, 4);
+    cairo_line_to(cr, x0 + 10, 13);
+    HaloStroke(cr, 2.2);
+    cairo_new_path(cr);
+    cairo_move_to(cr, x0 + 9, 14);
+    cairo_curve_to(cr, x0 + 4, 15, x0 + 6, 19, x0 + 3, 21);
+    cairo_curve_to(cr, x0 + 8, 21, x0 + 11, 19, x0 + 10, 15);
+    cairo_close_path(cr);
+    HaloStroke(cr, 1.4);
+}
+
+// The outline of an eye in the 24-pixel cell at x0.
+void EyeGlyph(cairo_t* cr, double x0)
+{
+    cairo_new_path(cr);
+    cairo_move_to(cr, x0 + 3, 12);
+    cairo_curve_to(cr, x0 + 8, 5, x0 + 16, 5, x0 + 21, 12);
+    cairo_curve_to(cr, x0 + 16, 19, x0 + 8, 19, x0 + 3, 12);
+    HaloStroke(cr, 1.6);
+}
+
 // The picture view's toolbar strip, five 28-pixel cells: zoom in, zoom out, a hand (the pan mode, kept for the
 // strip's order), real size (1:1) and best fit (a frame with its corners pulled out).
 void PicViewTools()
@@ -1346,11 +1371,7 @@ void MaskToolStrip()
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         auto stroke = [cr](double dWidth) { HaloStroke(cr, dWidth); };
         // 0: an eye.
-        cairo_new_path(cr);
-        cairo_move_to(cr, 3, 12);
-        cairo_curve_to(cr, 8, 5, 16, 5, 21, 12);
-        cairo_curve_to(cr, 16, 19, 8, 19, 3, 12);
-        stroke(1.6);
+        EyeGlyph(cr, 0);
         cairo_new_path(cr);
         cairo_arc(cr, 12, 12, 2.5, 0, 2 * M_PI);
         stroke(1.6);
@@ -1400,32 +1421,20 @@ void MaskToolStrip()
         stroke(1.6);
         // 6, 7, 10, 11: brushes, a handle over a tip; the re-matte brush has a spark, the spill brush a drop, the
         // feather brush a soft dot.
-        auto brush = [&](double x0) {
-            cairo_new_path(cr);
-            cairo_move_to(cr, x0 + 19, 4);
-            cairo_line_to(cr, x0 + 10, 13);
-            stroke(2.2);
-            cairo_new_path(cr);
-            cairo_move_to(cr, x0 + 9, 14);
-            cairo_curve_to(cr, x0 + 4, 15, x0 + 6, 19, x0 + 3, 21);
-            cairo_curve_to(cr, x0 + 8, 21, x0 + 11, 19, x0 + 10, 15);
-            cairo_close_path(cr);
-            stroke(1.4);
-        };
-        brush(6 * CELL);
-        brush(7 * CELL);
+        BrushGlyph(cr, 6 * CELL);
+        BrushGlyph(cr, 7 * CELL);
         cairo_new_path(cr);
         cairo_move_to(cr, 7 * CELL + 17, 14);
         cairo_line_to(cr, 7 * CELL + 21, 14);
         cairo_move_to(cr, 7 * CELL + 19, 12);
         cairo_line_to(cr, 7 * CELL + 19, 16);
         stroke(1.2);
-        brush(10 * CELL);
+        BrushGlyph(cr, 10 * CELL);
         cairo_new_path(cr);
         cairo_move_to(cr, 10 * CELL + 18, 12);
         cairo_curve_to(cr, 10 * CELL + 15, 17, 10 * CELL + 21, 17, 10 * CELL + 18, 12);
         stroke(1.2);
-        brush(11 * CELL);
+        BrushGlyph(cr, 11 * CELL);
         cairo_arc(cr, 11 * CELL + 18, 17, 3, 0, 2 * M_PI);
         SetColor(cr, GLYPH, 0.5);
         cairo_fill(cr);
@@ -1612,18 +1621,8 @@ void ToolStrip()
         cairo_new_path(cr);
         cairo_rectangle(cr, x6 + 5, 14, 14, 5);
         stroke(1.4);
-        // 7: a brush, a handle over a tip.
-        const double x7 = 7 * CELL;
-        cairo_new_path(cr);
-        cairo_move_to(cr, x7 + 19, 4);
-        cairo_line_to(cr, x7 + 10, 13);
-        stroke(2.2);
-        cairo_new_path(cr);
-        cairo_move_to(cr, x7 + 9, 14);
-        cairo_curve_to(cr, x7 + 4, 15, x7 + 6, 19, x7 + 3, 21);
-        cairo_curve_to(cr, x7 + 8, 21, x7 + 11, 19, x7 + 10, 15);
-        cairo_close_path(cr);
-        stroke(1.4);
+        // 7: a brush.
+        BrushGlyph(cr, 7 * CELL);
         // 8: a grid bent by a push.
         const double x8 = 8 * CELL;
         cairo_new_path(cr);
@@ -1650,11 +1649,7 @@ void ToolStrip()
         cairo_restore(cr);
         // 10: an eye with a red pupil.
         const double x10 = 10 * CELL;
-        cairo_new_path(cr);
-        cairo_move_to(cr, x10 + 3, 12);
-        cairo_curve_to(cr, x10 + 8, 5, x10 + 16, 5, x10 + 21, 12);
-        cairo_curve_to(cr, x10 + 16, 19, x10 + 8, 19, x10 + 3, 12);
-        stroke(1.6);
+        EyeGlyph(cr, x10);
         cairo_arc(cr, x10 + 12, 12, 3, 0, 2 * M_PI);
         SetColor(cr, Rgb(230, 40, 40));
         cairo_fill(cr);
