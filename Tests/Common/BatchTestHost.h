@@ -8,55 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Src/Algorithm/Framework/SpriteServices.h"
 #include "Src/Dialogs/Model/BatchRunner.h"
 #include "Src/Dialogs/Model/FolderWatchSwitch.h"
+#include "Tests/Common/RecordedBoxes.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 
 namespace BatchTestHost
 {
-struct SHOWN_BOX
-{
-    std::wstring szText;
-    int nIcon;
-    int nButtons;
-};
-
-// Every box shown, and the answer the next boxes give.
-inline std::vector<SHOWN_BOX>& ShownBoxes()
-{
-    static std::vector<SHOWN_BOX> s_rg;
-    return s_rg;
-}
-inline int& BoxAnswer()
-{
-    static int s_nAnswer = 5100;
-    return s_nAnswer;
-}
-inline int RecordBox(const std::wstring& szText, int nIcon, int nButtons, bool /*bCheck*/)
-{
-    ShownBoxes().push_back({szText, nIcon, nButtons});
-    return BoxAnswer();
-}
-
-// Installs the recording box for its life; questions are answered with nAnswer.
-class CRecordedBoxes
-{
-public:
-    explicit CRecordedBoxes(int nAnswer = 5100)
-    {
-        ShownBoxes().clear();
-        BoxAnswer() = nAnswer;
-        m_pfnOld = SetDialogMessageBox(&RecordBox);
-    }
-    ~CRecordedBoxes() { SetDialogMessageBox(m_pfnOld); }
-    CRecordedBoxes(const CRecordedBoxes&) = delete;
-    CRecordedBoxes& operator=(const CRecordedBoxes&) = delete;
-
-private:
-    DialogMessageBoxFn m_pfnOld;
-};
+using TestBoxes::BoxAnswer;
+using TestBoxes::CRecordedBoxes;
+using TestBoxes::RecordBox;
+using TestBoxes::SHOWN_BOX;
+using TestBoxes::ShownBoxes;
 
 // The main window's watcher as the batch sees it: records the calls, installed for its life.
 class CRecordingWatch : public IFolderWatchSwitch

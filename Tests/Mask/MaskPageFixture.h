@@ -22,6 +22,7 @@
 #include "Src/Dialogs/AlgorithmDialog.h"
 #include "Src/Mask/MaskPage.h"
 #include "Src/Mask/MaskTool.h"
+#include "Tests/Common/RecordedBoxes.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Dialogs/AlgorithmDialogTestKit.h"
@@ -37,35 +38,11 @@ constexpr int WINDOW_WIDTH = 1100;
 constexpr int WINDOW_HEIGHT = 760;
 
 // What the page's message boxes were asked, in order, and the answer the next ones give.
-struct SHOWN_BOX
-{
-    std::wstring szText;
-    int nIcon;
-    int nButtons;
-};
-inline std::vector<SHOWN_BOX>& ShownBoxes()
-{
-    static std::vector<SHOWN_BOX> s_rg;
-    return s_rg;
-}
-inline int& BoxAnswer()
-{
-    static int s_nAnswer = 5100;
-    return s_nAnswer;
-}
-inline int RecordBox(const std::wstring& szText, int nIcon, int nButtons, bool /*bCheck*/)
-{
-    ShownBoxes().push_back({szText, nIcon, nButtons});
-    return BoxAnswer();
-}
-// The texts shown, for EXPECT_EQ.
-inline std::vector<std::wstring> ShownTexts()
-{
-    std::vector<std::wstring> rg;
-    for (const SHOWN_BOX& box : ShownBoxes())
-        rg.push_back(box.szText);
-    return rg;
-}
+using TestBoxes::BoxAnswer;
+using TestBoxes::RecordBox;
+using TestBoxes::SHOWN_BOX;
+using TestBoxes::ShownBoxes;
+using TestBoxes::ShownTexts;
 
 // The opener's callback: records every argument and answers as the test says.
 struct CALLBACK_LOG
