@@ -86,7 +86,7 @@ IMaskPageHost* CMaskPage::GetHost()
 
 // ==================================================================== opening and creation
 
-bool CMaskPage::PreCreate(CHalvicImage16* pImage, MaskReturnFn pfnCallback)
+bool CMaskPage::PreCreate(const CHalvicImage16* pImage, MaskReturnFn pfnCallback)
 {
     m_pfnCallback = pfnCallback;
     if (!m_Doc.Create(pImage) || !m_History.Create(&m_Doc))
@@ -96,7 +96,7 @@ bool CMaskPage::PreCreate(CHalvicImage16* pImage, MaskReturnFn pfnCallback)
     return true;
 }
 
-bool CMaskPage::OpenIn(CSTabFrame& frame, CHalvicImage16* pImage, MaskReturnFn pfnCallback, const wchar_t* pszPath,
+bool CMaskPage::OpenIn(CSTabFrame& frame, const CHalvicImage16* pImage, MaskReturnFn pfnCallback, const wchar_t* pszPath,
                        CSTabPage* pOpener)
 {
     if (!PreCreate(pImage, pfnCallback) || frame.AddPage(this) < 0)

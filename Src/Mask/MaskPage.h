@@ -79,12 +79,12 @@ public:
     // ---------------------------------------------------------------- opening
     // Stores the callback, makes the document from the image and the undo file for it. False when the image has no
     // pixels, a copy cannot be made or the undo file cannot be created.
-    bool PreCreate(CHalvicImage16* pImage, MaskReturnFn pfnCallback);
+    bool PreCreate(const CHalvicImage16* pImage, MaskReturnFn pfnCallback);
     // What the opener does after constructing the page: PreCreate, the page added to the frame (which creates it),
     // the photo's path given to the document (null clears it), the opener page remembered and the page made current.
     // False at the first step that fails (the caller shows "unexpect" and deletes the page, which is then no longer
     // in the frame). The caller marks a heap page for deletion by its parent.
-    bool OpenIn(CSTabFrame& frame, CHalvicImage16* pImage, MaskReturnFn pfnCallback, const wchar_t* pszPath,
+    bool OpenIn(CSTabFrame& frame, const CHalvicImage16* pImage, MaskReturnFn pfnCallback, const wchar_t* pszPath,
                 CSTabPage* pOpener);
     // The main window, asked to close a page (null: nobody; the page then stays open).
     static void SetHost(IMaskPageHost* pHost);

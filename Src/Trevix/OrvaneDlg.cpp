@@ -119,7 +119,9 @@ COrvaneDlg::COrvaneDlg(int nStartMode, const wxString& szInputPath, const wxStri
                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, wxS("dialog")),
       m_szInputPath(szInputPath), m_nStartMode(nStartMode), m_szOpenPath(szOpenPath), m_MainTabFrame(this),
       m_StartupTimer(this, STARTUP_TIMER_ID), m_pFactory(pFactory ? std::move(pFactory) : std::make_unique<CPageFactory>()),
-      m_ProfileStore(g_Data)
+      m_ProfileStore(g_Data),
+      m_pAfterExtraction(std::make_unique<CAfterExtractionDialogs>(
+          [this](const wxString& szText) { AskUser(szText, 0, BUTTONS_OK); }))
 {
     SetSchemeName(g_Data.m_szSkinName);
     m_Localize.SetProfileStore(&m_ProfileStore);

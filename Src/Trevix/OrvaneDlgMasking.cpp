@@ -17,7 +17,7 @@ const char* MaskPageTitleKey(int nKind)
 
 bool COrvaneDlg::CanMaskImage(int nKind) const
 {
-    return m_pFactory->CanCreateMaskPage(nKind) && m_pAfterExtraction && m_pAfterExtraction->HasAfterMattingDialog();
+    return m_pFactory->CanCreateMaskPage(nKind) && m_pAfterExtraction->HasAfterMattingDialog();
 }
 
 bool COrvaneDlg::MaskImage(const CHalvicImage16& image, int nKind, MaskingCallback pCallback,
@@ -29,10 +29,7 @@ bool COrvaneDlg::MaskImage(const CHalvicImage16& image, int nKind, MaskingCallba
     if (!pPage)
         return false;
     // The page copies the image into its document; the caller keeps its own.
-    CHalvicImage16 copy;
-    CSTabPage* pReturnPage = m_MainTabFrame.GetCurPage();
-    if (!copy.DuplicateFrom(&image) ||
-        !pPage->OpenIn(m_MainTabFrame, &copy, pCallback, pszSourcePath, pReturnPage))
+    if (!pPage->OpenIn(m_MainTabFrame, &image, pCallback, pszSourcePath, m_MainTabFrame.GetCurPage()))
     {
         if (m_MainTabFrame.FindPageAt(pPage) >= 0)
             m_MainTabFrame.RemovePage(pPage);
@@ -48,9 +45,6 @@ bool COrvaneDlg::MaskImage(const CHalvicImage16& image, int nKind, MaskingCallba
 
 IAfterExtractionUi* COrvaneDlg::GetAfterExtractionUi()
 {
-    if (!m_pAfterExtraction)
-        m_pAfterExtraction = std::make_unique<CAfterExtractionDialogs>(
-            [this](const wxString& szText) { AskUser(szText, 0, BUTTONS_OK); });
     return m_pAfterExtraction.get();
 }
 

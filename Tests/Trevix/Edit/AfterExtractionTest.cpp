@@ -259,9 +259,13 @@ TEST_F(AfterExtraction, TheObjectAreaOnTheBackgroundIsFilledFromItsSurroundings)
         {
             const bool bChanged = bg.GetPixel(int(x), int(y)) != m_bgBefore.GetPixel(int(x), int(y));
             if (x < 3)
+            {
                 nChangedInside += bChanged;
+            }
             else if (x > 5)
+            {
                 EXPECT_FALSE(bChanged) << x << "," << y << ": beyond the object grown by 2 nothing changes";
+            }
         }
     EXPECT_GT(nChangedInside, 0);
 }
