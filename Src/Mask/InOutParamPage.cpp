@@ -85,8 +85,55 @@ bool CInOutParamPage::OnCreate()
                            /*bIconAbove=*/false))
         return false;
     AppendChild(&m_BtnApply);
+    if (!CreateStrokeTools(nullptr, nullptr))
+        return false;
     UpdateInterface();
     return true;
+}
+
+bool CInOutParamPage::CreateStrokeTools(CSprite* pControl, const CHalvicImageList* pIcons)
+{
+    struct TOOL
+    {
+        CStrokeTool* pTool;
+        unsigned int nID;
+        int nCell;
+        const char* pszTipKey;
+        int nMark;
+    };
+    const TOOL rgTools[] = {
+        {&m_InStroke, TOOL_IN_STROKE, 2, "maskStrokeinTool", CStrokeTool::MARK_KEEP},
+        {&m_MidStroke, TOOL_MID_STROKE, 7, "maskStrokemidTool", CStrokeTool::MARK_UNSURE},
+        {&m_OutStroke, TOOL_OUT_STROKE, 2, "maskStrokeoutTool", CStrokeTool::MARK_DROP},
+        {&m_OutPaint, TOOL_OUT_PAINT, 7, "maskOutPaint", CStrokeTool::MARK_DROP},
+        {&m_InPaint, TOOL_IN_PAINT, 7, "maskInPaint", CStrokeTool::MARK_KEEP},
+        {&m_OutSegment, TOOL_OUT_SEGMENT, 8, "maskOutSegment", CStrokeTool::MARK_DROP},
+        {&m_InSegment, TOOL_IN_SEGMENT, 8, "maskInSegment", CStrokeTool::MARK_KEEP},
+    };
+    for (const TOOL& tool : rgTools)
+    {
+        tool.pTool->m_pPage = m_pMaskPage;
+        tool.pTool->m_nMark = tool.nMark;
+        tool.pTool->m_nStrokeMode = StrokeModeOf(tool.nID);
+        // Without a panel the page itself lends its window to the tool's option bar.
+        tool.pTool->m_pToolControl = pControl ? pControl : this;
+        tool.pTool->m_nControlKind = pControl ? CMaskTool::CONTROL_PANEL : CMaskTool::CONTROL_NONE;
+        CHalvicImage8* pIcon =
+            pIcons && tool.nCell < pIcons->Size() ? (*pIcons)[static_cast<unsigned>(tool.nCell)] : nullptr;
+        if (!tool.pTool->Create(tool.nID, pIcon, Str(tool.pszTipKey)))
+            return false;
+        m_pMaskPage->AddTool(tool.pTool);
+    }
+    return true;
+}
+
+CStrokeTool* CInOutParamPage::GetStrokeTool(unsigned int nToolID)
+{
+    for (CStrokeTool* pTool : {&m_InStroke, &m_MidStroke, &m_OutStroke, &m_OutPaint, &m_InPaint, &m_OutSegment,
+                               &m_InSegment})
+        if (pTool->GetID() == nToolID)
+            return pTool;
+    return nullptr;
 }
 
 bool CInOutParamPage::HasMarks() const

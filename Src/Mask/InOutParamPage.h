@@ -1,8 +1,9 @@
 // CInOutParamPage: the side page of the in/out page. It holds the switches that show or hide the inside and outside
 // outlines, the trimap tint and the stroke marks in the mask view, the mask-level curve that reshapes each
 // extraction's alpha, and the extraction button. It computes nothing itself: the extraction runs through the in/out
-// page and the marks live in the mask document. For now the page has the extraction button and an identity curve;
-// the tool panel and the curve box come with the marking tools.
+// page and the marks live in the mask document. It owns the seven stroke tools and hands them to the owner's tool
+// list. For now the page has the extraction button, the stroke tools and an identity curve; the tool panel and the
+// curve box come with the other marking tools.
 // Ownership: the in/out page owns the page and gives it its back pointer before adding it to the side column.
 // Threads: main thread; the button draws on the render thread.
 #pragma once
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/TabFrame/TabPage.h"
+#include "Src/Mask/StrokeTool.h"
 
 class CInOutMaskPage;
 class CMaskTool;
@@ -72,6 +75,8 @@ public:
     // Both masks have planes.
     bool HasMarks() const;
     CSButton& GetApplyButton() { return m_BtnApply; }
+    // The stroke tool of that id, or null.
+    CStrokeTool* GetStrokeTool(unsigned int nToolID);
     // The mask-level curve: 65536 levels of alpha to their new level.
     const std::vector<uint16_t>& GetLevelCurve() const { return m_rgLevelCurve; }
 
@@ -87,6 +92,10 @@ public:
     bool m_bShowSegment = false;           // a smart-stroke or segment tool is current: the view shows the strokes
 
 private:
+    // The seven stroke tools, each with its mark, mode and the owning page, its control (null: none yet, the page
+    // lends its window) and its icon cell of pIcons (null: no icon), created and appended to the owner's tool list.
+    // False when a Create fails.
+    bool CreateStrokeTools(CSprite* pControl, const CHalvicImageList* pIcons);
     // A marking item was clicked: the tool chosen and the outlines it needs turned on.
     void OnItemClicked(uint32_t nItem);
     // The owner's tool of that id chosen (choosing the current one puts it down).
@@ -95,6 +104,13 @@ private:
     void MarkDocumentChanged();
 
     CSButton m_BtnApply;
+    CStrokeTool m_InStroke;   // keep, smart stroke
+    CStrokeTool m_MidStroke;  // unsure, paint
+    CStrokeTool m_OutStroke;  // drop, smart stroke
+    CStrokeTool m_OutPaint;   // drop, paint
+    CStrokeTool m_InPaint;    // keep, paint
+    CStrokeTool m_OutSegment; // drop, segment
+    CStrokeTool m_InSegment;  // keep, segment
     std::vector<uint16_t> m_rgLevelCurve;
     bool m_bStrokeWarning = false;
 };

@@ -1,0 +1,456 @@
+// The mask brush base: strokes into the paint mask, the brush preview, the brush settings and the undo steps.
+#include "Src/Mask/MaskPaintTool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "Lib/ImageCore/FastResample.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/MaskHistory.h"
+#include "Src/Mask/MaskOptionBar.h"
+#include "Src/Mask/MaskView.h"
+#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Trevix/Settings/ProfileKeys.h"
+
+namespace
+{
+// The largest brush is an eighth of the short side or a twentieth of the long side, whichever is larger.
+constexpr int MAX_BRUSH_SHORT_PARTS = 8;
+constexpr int MAX_BRUSH_LONG_PARTS = 20;
+// '+' grows the size by a third (rounded), '-' shrinks it to two thirds.
+constexpr int SHORTCUT_GROW_NUM = 4;
+constexpr int SHORTCUT_SHRINK_NUM = 2;
+constexpr int SHORTCUT_DEN = 3;
+// The preview is resampled with this many samples a side of each preview pixel.
+constexpr int PREVIEW_SAMPLES = 2;
+constexpr double RATIO_EPSILON = 0.00001;
+
+// The union of two half-open rectangles; an empty one (width 0) gives the other.
+CRectI UnionRect(const CRectI& a, const CRectI& b)
+{
+    if (a.width == 0)
+        return b;
+    if (b.width == 0)
+        return a;
+    CRectI rc;
+    rc.x = std::min(a.x, b.x);
+    rc.y = std::min(a.y, b.y);
+    rc.SetRight(std::max(a.Right(), b.Right()));
+    rc.SetBottom(std::max(a.Bottom(), b.Bottom()));
+    return rc;
+}
+
+// The rectangle kept inside (0, 0, w, h); a rectangle wholly outside becomes empty.
+CRectI ClampRect(CRectI rc, int w, int h)
+{
+    const int l = std::max(rc.x, 0);
+    const int t = std::max(rc.y, 0);
+    const int r = std::min(rc.Right(), w);
+    const int b = std::min(rc.Bottom(), h);
+    if (r <= l || b <= t)
+        return CRectI(l, t, 0, 0);
+    return CRectI(l, t, r - l, b - t);
+}
+} // namespace
+
+CMaskPaintTool::CMaskPaintTool()
+{
+    m_Brush.m_nBrushSize = DEFAULT_SIZE;
+    m_Brush.m_nOpacity = DEFAULT_OPACITY;
+    m_Brush.m_nSoftness = DEFAULT_SOFTNESS;
+}
+
+// ==================================================================== creation, entry and leave
+
+bool CMaskPaintTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
+{
+    if (!CMaskTool::Create(nID, pIcon, pszName) || !MaskOptionBar::CreateBrushBar(m_Panel, *this, /*bEnabled=*/true))
+        return false;
+    m_Brush.BuildIcon(ICON_SIZE);
+    ShowBrushIcon();
+    return true;
+}
+
+bool CMaskPaintTool::OnEnterTool()
+{
+    wxASSERT(m_pDoc);
+    if (!m_pDoc)
+        return false;
+    m_Brush.m_nBrushSize = DEFAULT_SIZE;
+    m_Brush.m_nOpacity = DEFAULT_OPACITY;
+    m_Brush.m_nSoftness = DEFAULT_SOFTNESS;
+    if (m_szConfigName[0])
+    {
+        // The settings file may hold anything: the values are brought into the ranges the brush dialog offers.
+        m_Brush.m_nBrushSize = std::min(g_Data.GetProfileInt(Profile::PaintSize, m_szConfigName), GetMaxBrushSize());
+        m_Brush.m_nOpacity = g_Data.GetProfileInt(Profile::PaintOpacity, m_szConfigName);
+        m_Brush.m_nSoftness = g_Data.GetProfileInt(Profile::PaintSoft, m_szConfigName);
+        m_Brush.ClampSettings(GetMaxBrushSize());
+    }
+    m_Brush.UpdateBrush();
+    m_Brush.BuildIcon(ICON_SIZE);
+    ShowBrushIcon();
+    const CHalvicImage16& img = m_pDoc->m_imgWork;
+    return m_PaintMask.Create(img.m_nWidth, img.m_nHeight);
+}
+
+void CMaskPaintTool::OnLeaveTool()
+{
+    if (m_bPainting)
+        EndPaint();
+    if (m_pView)
+        m_pView->Lock(true);
+    m_Preview.Free();
+    m_dPreviewRatio = -1.0;
+    if (m_pView)
+        m_pView->Lock(false);
+    if (m_szConfigName[0])
+    {
+        g_Data.WriteProfileInt(Profile::PaintSize, m_Brush.m_nBrushSize, m_szConfigName);
+        g_Data.WriteProfileInt(Profile::PaintOpacity, m_Brush.m_nOpacity, m_szConfigName);
+        g_Data.WriteProfileInt(Profile::PaintSoft, m_Brush.m_nSoftness, m_szConfigName);
+    }
+    m_StartImage.Free();
+}
+
+int CMaskPaintTool::GetMaxBrushSize() const
+{
+    if (!m_pDoc)
+        return 1;
+    const int w = static_cast<int>(m_pDoc->m_imgWork.m_nWidth);
+    const int h = static_cast<int>(m_pDoc->m_imgWork.m_nHeight);
+    // An image under 8 pixels would give 0, a brush that paints nothing.
+    return std::max({std::min(w, h) / MAX_BRUSH_SHORT_PARTS, std::max(w, h) / MAX_BRUSH_LONG_PARTS, 1});
+}
+
+// ==================================================================== input
+
+bool CMaskPaintTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
+{
+    if (bLeft && !m_bPainting)
+    {
+        StartPaint();
+        const wxPoint p = ScreenToLogic(pt);
+        UpdateMask(p, p, true);
+    }
+    return true;
+}
+
+bool CMaskPaintTool::OnButtonUp(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    if (m_bPainting)
+        EndPaint();
+    return true;
+}
+
+bool CMaskPaintTool::OnMouseMove(wxMouseEvent& /*evt*/, bool bButtonDown, wxPoint ptLast, wxPoint pt)
+{
+    const wxPoint c = ScreenToLogic(pt);
+    const wxRect rcShow = m_pView ? m_pView->GetRectShow() : wxRect();
+    if (!IsOnImage(c) || pt.x < 0 || pt.y < 0 || (m_pView && (pt.x >= rcShow.width || pt.y >= rcShow.height)))
+    {
+        m_ptCursor = pt;
+        return true;
+    }
+    OnSetCursor();
+    const wxPoint p = ScreenToLogic(ptLast);
+    const bool bInside = IsOnImage(p);
+    m_ptCursor = pt;
+    SetRedrawFlag();
+    if (m_bPainting && bInside)
+    {
+        if (bButtonDown)
+            UpdateMask(p, c, true);
+        else
+            EndPaint();
+    }
+    return true;
+}
+
+bool CMaskPaintTool::OnChar(unsigned short nCode)
+{
+    if (nCode == '+' || nCode == '=')
+        ShortCutChangeBrush(1);
+    else if (nCode == '-')
+        ShortCutChangeBrush(-1);
+    return CMaskTool::OnChar(nCode);
+}
+
+void CMaskPaintTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
+{
+    if (pMes && pMes->nMessage == MSG_PANEL_CLICKED && pMes->wParam == ITEM_BRUSH)
+        OnSetBrush();
+}
+
+void CMaskPaintTool::OnLossCapture()
+{
+    if (m_bPainting)
+        EndPaint();
+    m_ptCursor = wxPoint(-1, -1);
+}
+
+void CMaskPaintTool::OnPaintEnd()
+{
+}
+
+void CMaskPaintTool::OnSetCursor()
+{
+    SetCursor(TOOL_CURSOR_CROSS);
+}
+
+bool CMaskPaintTool::IsOnImage(wxPoint pt) const
+{
+    return m_pDoc && pt.x >= 0 && pt.y >= 0 && pt.x < static_cast<int>(m_pDoc->m_imgWork.m_nWidth) &&
+           pt.y < static_cast<int>(m_pDoc->m_imgWork.m_nHeight);
+}
+
+// ==================================================================== the brush
+
+void CMaskPaintTool::ShowBrushIcon()
+{
+    if (m_Panel.GetItem(ITEM_BRUSH))
+        m_Panel.SetItemIcon(ITEM_BRUSH, &m_Brush.m_Icon);
+}
+
+void CMaskPaintTool::OnSetBrush()
+{
+    const wxPoint ptAnchor = m_Panel.ClientToTop(wxPoint(DIALOG_ANCHOR, DIALOG_ANCHOR));
+    if (!m_Brush.SetBrush(GetMaxBrushSize(), ptAnchor, m_bSizeOnlyBrush))
+        return;
+    m_Brush.BuildIcon(ICON_SIZE);
+    ShowBrushIcon();
+    UpdateBrushPreview(false);
+}
+
+void CMaskPaintTool::ShortCutChangeBrush(int nStep)
+{
+    if (nStep == 0)
+        return;
+    const int nLimit = std::min(GetMaxBrushSize(), CPaintBrush::MAX_DIALOG_SIZE);
+    int& nSize = m_Brush.m_nBrushSize;
+    if (nStep > 0)
+        nSize = std::min((SHORTCUT_GROW_NUM * nSize + 2) / SHORTCUT_DEN, nLimit);
+    else
+        nSize = std::max(SHORTCUT_SHRINK_NUM * nSize / SHORTCUT_DEN, 1);
+    m_Brush.UpdateBrush();
+    m_Brush.BuildIcon(ICON_SIZE);
+    ShowBrushIcon();
+    UpdateBrushPreview(false);
+    SetRedrawFlag();
+}
+
+// ==================================================================== the stroke
+
+void CMaskPaintTool::RecordUndo(int nKind)
+{
+    CMaskHistory* pHistory = m_pView ? m_pView->GetHistory() : nullptr;
+    // A step that cannot be written is simply missing: the stroke itself stands.
+    if (pHistory)
+        pHistory->Backup(nKind, Str("hisMaskPaint"), 0, &m_rcChanged);
+}
+
+void CMaskPaintTool::StartPaint()
+{
+    m_bPainting = true;
+    if (m_PaintMask.m_pBits)
+        std::fill_n(m_PaintMask.m_pBits, m_PaintMask.m_nbyteSize, uint8_t(0));
+    m_rcChanged = CRectI();
+    m_rcSegment = CRectI();
+    if (m_pDoc)
+        m_StartImage.DuplicateFrom(&m_pDoc->m_imgWork);
+    CMaskHistory* pHistory = m_pView ? m_pView->GetHistory() : nullptr;
+    if (m_bRecordUndo && pHistory && pHistory->GetTotalStep() == 0)
+        RecordUndo(MASK_HIS_FULL);
+    // The stroke keeps the pointer until it ends, also when the pointer leaves the view.
+    if (!IsMouseCapture())
+        SetMouseCapture();
+}
+
+void CMaskPaintTool::EndPaint()
+{
+    m_bPainting = false;
+    if (IsMouseCapture())
+        ReleaseMouseCapture();
+    OnPaintEnd();
+    if (!m_pDoc || !m_bRecordUndo || m_rcChanged.width == 0 || m_rcChanged.height == 0)
+        return;
+    const int w = static_cast<int>(m_pDoc->m_imgWork.m_nWidth);
+    const int h = static_cast<int>(m_pDoc->m_imgWork.m_nHeight);
+    const bool bTopLeft = m_rcChanged.x >= 0 && m_rcChanged.y >= 0 && m_rcChanged.x < w && m_rcChanged.y < h;
+    const bool bBottomRight = m_rcChanged.Right() > 0 && m_rcChanged.Bottom() > 0 && m_rcChanged.Right() <= w &&
+                              m_rcChanged.Bottom() <= h;
+    if (bTopLeft || bBottomRight)
+        RecordUndo(MASK_HIS_REGION);
+}
+
+void CMaskPaintTool::UpdateMask(wxPoint ptFrom, wxPoint ptTo, bool bDrag)
+{
+    if (m_PaintMask.m_pBits && m_Brush.m_Mask.m_pBits)
+    {
+        if (!bDrag || static_cast<int>(m_Brush.m_Mask.m_nWidth) >= STAMP_SIDE)
+            PaintStamps(ptFrom, ptTo);
+        else
+            PaintCapsule(ptFrom, ptTo);
+    }
+    OnUpdateImage();
+}
+
+void CMaskPaintTool::PaintStamps(wxPoint a, wxPoint b)
+{
+    const int W = static_cast<int>(m_PaintMask.m_nWidth);
+    const int H = static_cast<int>(m_PaintMask.m_nHeight);
+    const int S = static_cast<int>(m_Brush.m_Mask.m_nWidth);
+    const int T = static_cast<int>(m_Brush.m_Mask.m_nHeight);
+    const int nOpacity = m_Brush.m_nOpacity;
+    const int n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    if (m_rcChanged.width == 0)
+        m_rcChanged = CRectI(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x) + 1, std::abs(b.y - a.y) + 1);
+    m_rcSegment = CRectI();
+    for (int i = 0; i <= n; ++i)
+    {
+        const wxPoint p = n == 0 ? a : wxPoint(a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n);
+        if (p.x < 0 || p.y < 0 || p.x >= W || p.y >= H)
+            continue;
+        const int x0 = p.x - S / 2;
+        const int y0 = p.y - T / 2;
+        for (int j = std::max(0, -y0); j < T && y0 + j < H; ++j)
+        {
+            const uint8_t* pProfile = m_Brush.m_Mask.GetBuffer(0, j);
+            uint8_t* pMask = m_PaintMask.GetBuffer(0, y0 + j);
+            for (int k = std::max(0, -x0); k < S && x0 + k < W; ++k)
+            {
+                const uint8_t v = static_cast<uint8_t>(pProfile[k] * nOpacity / 100);
+                pMask[x0 + k] = std::max(pMask[x0 + k], v);
+            }
+        }
+        const int L = std::max(x0, 0);
+        const int U = std::max(y0, 0);
+        const CRectI rcStamp(L, U, std::min(L + S, W) - L, std::min(U + T, H) - U);
+        m_rcChanged = UnionRect(m_rcChanged, rcStamp);
+        m_rcSegment = UnionRect(m_rcSegment, rcStamp);
+    }
+}
+
+void CMaskPaintTool::PaintCapsule(wxPoint a, wxPoint b)
+{
+    const int W = static_cast<int>(m_PaintMask.m_nWidth);
+    const int H = static_cast<int>(m_PaintMask.m_nHeight);
+    const int S = static_cast<int>(m_Brush.m_Mask.m_nWidth);
+    const int T = static_cast<int>(m_Brush.m_Mask.m_nHeight);
+    const int nOpacity = m_Brush.m_nOpacity;
+    const int half = S / 2;
+    const int rest = S - half;
+
+    // The capsule's box. The stroke's rectangle is the union of the boxes; pixels of the rectangle outside this
+    // segment's box lie at least `rest` from the segment, where the radial profile is 0, so walking the box alone
+    // paints exactly what a walk over the whole rectangle would.
+    const CRectI rcBox(std::min(a.x, b.x) - half, std::min(a.y, b.y) - half,
+                       std::abs(b.x - a.x) + half + rest + 1, std::abs(b.y - a.y) + half + rest + 1);
+    m_rcChanged = ClampRect(UnionRect(m_rcChanged, rcBox), W, H);
+    m_rcSegment = ClampRect(rcBox, W, H);
+
+    // The radial fall-off: the profile's middle row from its centre outward, zero beyond.
+    int R[STAMP_SIDE + 2] = {};
+    const uint8_t* pRow = m_Brush.m_Mask.GetBuffer(0, T / 2);
+    for (int i = 0; i < rest; ++i)
+        R[i] = pRow[half + i];
+
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double D2 = dx * dx + dy * dy;
+    const double D = std::sqrt(D2);
+    for (int y = m_rcSegment.y; y < m_rcSegment.Bottom(); ++y)
+    {
+        uint8_t* pMask = m_PaintMask.GetBuffer(0, y);
+        const double ya = y - a.y;
+        const double yb = y - b.y;
+        for (int x = m_rcSegment.x; x < m_rcSegment.Right(); ++x)
+        {
+            if (pMask[x] == 255)
+                continue;
+            const double xa = x - a.x;
+            const double xb = x - b.x;
+            const double da = xa * xa + ya * ya;
+            const double db = xb * xb + yb * yb;
+            const double m = da + D2 - db;
+            const double k = db + D2 - da;
+            double d;
+            if (m > 0 && k > 0)
+            {
+                const double q = m / (2 * D);
+                d = std::sqrt(std::max(da - q * q, 0.0));
+            }
+            else
+            {
+                d = m < 0 ? std::sqrt(da) : std::sqrt(db);
+            }
+            const int t = std::max(static_cast<int>(d), 0);
+            if (t > rest + 1)
+                continue;
+            const double u = d - t;
+            int v = static_cast<int>(R[t] * (1 - u) + R[t + 1] * u + 0.5);
+            v = v * nOpacity / 100;
+            if (v > pMask[x])
+                pMask[x] = static_cast<uint8_t>(v);
+        }
+    }
+}
+
+// ==================================================================== the preview
+
+void CMaskPaintTool::UpdateBrushPreview(bool bLocked)
+{
+    if (!bLocked && m_pView)
+        m_pView->Lock(true);
+    m_Preview.Free();
+    const CChannel8& profile = m_Brush.m_Mask;
+    CHalvicImage8 work;
+    if (profile.m_pBits && work.Create(profile.m_nWidth, profile.m_nHeight))
+    {
+        for (uint32_t i = 0; i < work.m_nTotalPixel; ++i)
+            work.m_pBits[i] = CPixel8(255, 255, 255, profile.m_pBits[i]);
+        const double r = m_pView ? m_pView->GetRatio() : 1.0;
+        m_dPreviewRatio = r;
+        if (std::fabs(r - 1) <= RATIO_EPSILON)
+        {
+            m_Preview.DuplicateFrom(&work);
+        }
+        else
+        {
+            const int nSide = std::max(static_cast<int>(profile.m_nWidth * r), 1);
+            if (!FastSubSampleResize(&work, &m_Preview, nSide, nSide, PREVIEW_SAMPLES, CRectI()))
+                m_Preview.Free();
+        }
+    }
+    if (!bLocked && m_pView)
+        m_pView->Lock(false);
+}
+
+void CMaskPaintTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
+{
+    if (!pCanvas || !pCanvas->m_pBits)
+        return;
+    std::fill_n(pCanvas->m_pBits, pCanvas->m_nTotalPixel, CPixel8(0, 0, 0, 0));
+    if (m_pView && std::fabs(m_pView->GetRatio() - m_dPreviewRatio) > RATIO_EPSILON)
+        UpdateBrushPreview(true);
+    if (!m_Preview.m_pBits || m_ptCursor.x <= 0 || !m_bShowPreview)
+        return;
+    const int pw = static_cast<int>(m_Preview.m_nWidth);
+    const int ph = static_cast<int>(m_Preview.m_nHeight);
+    const int cw = static_cast<int>(pCanvas->m_nWidth);
+    const int ch = static_cast<int>(pCanvas->m_nHeight);
+    const int x0 = m_ptCursor.x - pw / 2;
+    const int y0 = m_ptCursor.y - ph / 2;
+    const int f = m_bPainting ? PREVIEW_PAINTING : PREVIEW_IDLE;
+    for (int j = std::max(0, -y0); j < ph && y0 + j < ch; ++j)
+    {
+        const CPixel8* pSrc = m_Preview.GetBuffer(0, j);
+        CPixel8* pDst = pCanvas->GetBuffer(0, y0 + j);
+        for (int i = std::max(0, -x0); i < pw && x0 + i < cw; ++i)
+            pDst[x0 + i] = CPixel8(255, 255, 255, static_cast<uint8_t>((f * pSrc[i].a) >> 8));
+    }
+}

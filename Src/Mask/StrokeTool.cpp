@@ -1,0 +1,338 @@
+// The stroke tool: keep, unsure and drop marks in paint, segment and smart-stroke mode.
+#include "Src/Mask/StrokeTool.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Mask/InOutMaskPage.h"
+#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/MaskHistory.h"
+#include "Src/Mask/MaskOptionBar.h"
+
+namespace
+{
+const MASK_OPTION_ITEM RESET_ITEMS[] = {
+    {CStrokeTool::ITEM_RESET, wxRect(120, 2, 80, 36), 1, "dlgReset", nullptr},
+};
+
+constexpr uint8_t MASK_SET = 255;
+constexpr uint8_t MASK_CLEAR = 0;
+
+// The channel's plane, or null when the document has no such channel or it has no plane.
+CChannel8* PlaneOf(const CMaskDoc& doc, int nChannel)
+{
+    CChannel8* p = doc.GetChannel(nChannel);
+    return p && p->m_pBits ? p : nullptr;
+}
+} // namespace
+
+CStrokeTool::CStrokeTool()
+{
+    sscpy(m_szConfigName, CONFIG_NAME_CHARS, ConfigNameOf(MARK_DROP));
+    m_bRecordUndo = false; // the tool records one step of every channel itself
+    m_bSizeOnlyBrush = true;
+    m_bShowOrgOnMove = true;
+}
+
+const wchar_t* CStrokeTool::ConfigNameOf(int nMark)
+{
+    switch (nMark)
+    {
+    case MARK_UNSURE:
+        return L"MaskStrokeUnsure";
+    case MARK_KEEP:
+        return L"MaskStrokeKeep";
+    default:
+        return L"MaskStrokeDrop";
+    }
+}
+
+bool CStrokeTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
+{
+    return CMaskPaintTool::Create(nID, pIcon, pszName) &&
+           MaskOptionBar::AddItems(m_Panel, RESET_ITEMS, std::size(RESET_ITEMS), /*bEnabled=*/true);
+}
+
+bool CStrokeTool::OnEnterTool()
+{
+    sscpy(m_szConfigName, CONFIG_NAME_CHARS, ConfigNameOf(m_nMark));
+    if (!CMaskPaintTool::OnEnterTool())
+        return false;
+    if (m_bFirstEnter)
+    {
+        OnDocumentInit();
+        m_bFirstEnter = false;
+    }
+    if (m_nStrokeMode == MODE_SEGMENT && !CopySegments())
+        return false;
+    return true;
+}
+
+void CStrokeTool::OnLeaveTool()
+{
+    CMaskPaintTool::OnLeaveTool();
+    m_Segments.Free();
+}
+
+bool CStrokeTool::CopySegments()
+{
+    if (!m_pPage)
+        return false;
+    const CChannel16& map = m_pPage->GetSegmentMap();
+    if (!map.m_pBits || !m_Segments.Create(map.m_nWidth, map.m_nHeight))
+    {
+        m_Segments.Free();
+        return false;
+    }
+    std::copy_n(map.m_pBits, map.m_nTotalPixel, m_Segments.m_pBits);
+    // A border pixel takes the label of the first neighbour in the map that is not a border: above, left, below,
+    // right. Read from the map, so a filled pixel never feeds its neighbour.
+    const int w = static_cast<int>(map.m_nWidth);
+    const int h = static_cast<int>(map.m_nHeight);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            if (map.Get(x, y) != SEGMENT_BORDER)
+                continue;
+            uint16_t n = SEGMENT_BORDER;
+            if (y > 0 && map.Get(x, y - 1) < SEGMENT_BORDER)
+                n = map.Get(x, y - 1);
+            else if (x > 0 && map.Get(x - 1, y) < SEGMENT_BORDER)
+                n = map.Get(x - 1, y);
+            else if (y < h - 1 && map.Get(x, y + 1) < SEGMENT_BORDER)
+                n = map.Get(x, y + 1);
+            else if (x < w - 1 && map.Get(x + 1, y) < SEGMENT_BORDER)
+                n = map.Get(x + 1, y);
+            m_Segments.Set(x, y, n);
+        }
+    return true;
+}
+
+void CStrokeTool::OnDocumentInit()
+{
+    if (!m_pDoc)
+        return;
+    const int L = static_cast<int>(std::max(m_pDoc->m_imgWork.m_nWidth, m_pDoc->m_imgWork.m_nHeight));
+    int nSize = FIRST_SEGMENT_SIZE;
+    if (m_nStrokeMode == MODE_SMART)
+        nSize = std::max(L / FIRST_SMART_PARTS, FIRST_MIN_SIZE);
+    else if (m_nStrokeMode == MODE_PAINT)
+        nSize = std::max(L / FIRST_PAINT_PARTS, FIRST_MIN_SIZE);
+    // The floor of 5 pixels never outgrows the image: a tiny image still gets a brush it can hold.
+    m_Brush.m_nBrushSize = std::min(nSize, GetMaxBrushSize());
+    m_Brush.m_nSoftness = FIRST_SOFTNESS;
+    m_Brush.UpdateBrush();
+    m_Brush.BuildIcon(ICON_SIZE);
+    ShowBrushIcon();
+    UpdateBrushPreview(false);
+}
+
+// ==================================================================== input
+
+bool CStrokeTool::OnKeyStateChanged(wxKeyEvent& evt)
+{
+    // The release of Shift itself still reports Shift among the modifiers: the key's own event decides.
+    const bool bShift = evt.GetKeyCode() == WXK_SHIFT ? evt.GetEventType() == wxEVT_KEY_DOWN : evt.ShiftDown();
+    m_bErase = bShift && m_nMark != MARK_UNSURE && m_nStrokeMode == MODE_SMART;
+    OnSetCursor();
+    return true;
+}
+
+void CStrokeTool::OnSetCursor()
+{
+    int nType = TOOL_CURSOR_CROSS;
+    if (m_bErase)
+        nType = TOOL_CURSOR_ERASER;
+    else if (m_nMark == MARK_DROP)
+        nType = TOOL_CURSOR_LABEL_DROP;
+    else if (m_nMark == MARK_UNSURE)
+        nType = TOOL_CURSOR_LABEL_UNKNOWN;
+    else if (m_nMark == MARK_KEEP)
+        nType = TOOL_CURSOR_LABEL_KEEP;
+    SetCursor(nType);
+}
+
+void CStrokeTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
+{
+    if (pMes && pMes->nMessage == MSG_PANEL_CLICKED && pMes->wParam == ITEM_RESET)
+    {
+        OnReset();
+        return;
+    }
+    CMaskPaintTool::ProcessMessage(pMes);
+}
+
+// ==================================================================== the stroke into the document
+
+unsigned CStrokeTool::GetStrokeStatus() const
+{
+    return m_pPage ? m_pPage->GetStrokeStatus() : 0;
+}
+
+bool CStrokeTool::IsTrimapReady() const
+{
+    return m_pDoc && m_pDoc->GetChannelCount() >= MASK_INOUT_CHANNELS && PlaneOf(*m_pDoc, MASK_CHANNEL_INSIDE) &&
+           PlaneOf(*m_pDoc, MASK_CHANNEL_OUTER);
+}
+
+CRectI CStrokeTool::PaintedRect() const
+{
+    const int W = static_cast<int>(m_PaintMask.m_nWidth);
+    const int H = static_cast<int>(m_PaintMask.m_nHeight);
+    const int l = std::max(m_rcChanged.x, 0);
+    const int t = std::max(m_rcChanged.y, 0);
+    const int r = std::min(m_rcChanged.Right(), W);
+    const int b = std::min(m_rcChanged.Bottom(), H);
+    return r > l && b > t ? CRectI(l, t, r - l, b - t) : CRectI();
+}
+
+void CStrokeTool::OnUpdateImage()
+{
+    if (!m_pDoc || m_pDoc->GetChannelCount() < MASK_INOUT_CHANNELS)
+        return;
+    if (m_nStrokeMode == MODE_SMART)
+        UpdateImageByStroke();
+    else if (m_nStrokeMode == MODE_SEGMENT)
+        UpdateImageBySegment();
+    else
+        UpdateImageByPaint();
+    m_pDoc->SetContentChangedFlag();
+}
+
+void CStrokeTool::UpdateImageByPaint()
+{
+    if (!IsTrimapReady() || !m_PaintMask.m_pBits || (m_nMark != MARK_DROP && m_nMark != MARK_UNSURE &&
+                                                     m_nMark != MARK_KEEP))
+        return;
+    CChannel8& inside = *PlaneOf(*m_pDoc, MASK_CHANNEL_INSIDE);
+    CChannel8& outer = *PlaneOf(*m_pDoc, MASK_CHANNEL_OUTER);
+    // Any paint at all counts as full paint: a faint brush edge marks the trimap as surely as its core.
+    const uint8_t nInside = m_nMark == MARK_KEEP ? MASK_SET : MASK_CLEAR;
+    const uint8_t nOuter = m_nMark == MARK_DROP ? MASK_CLEAR : MASK_SET;
+    // Outside the stroke's rectangle the paint mask holds nothing, so the walk can stay inside it.
+    const CRectI rc = PaintedRect();
+    const int w = std::min(static_cast<int>(inside.m_nWidth), rc.Right());
+    const int h = std::min(static_cast<int>(inside.m_nHeight), rc.Bottom());
+    if (outer.m_nWidth != inside.m_nWidth || outer.m_nHeight != inside.m_nHeight ||
+        m_PaintMask.m_nWidth != inside.m_nWidth || m_PaintMask.m_nHeight != inside.m_nHeight)
+        return;
+    for (int y = rc.y; y < h; ++y)
+    {
+        const uint8_t* pPaint = m_PaintMask.GetBuffer(0, y);
+        uint8_t* pIn = inside.GetBuffer(0, y);
+        uint8_t* pOut = outer.GetBuffer(0, y);
+        for (int x = rc.x; x < w; ++x)
+            if (pPaint[x])
+            {
+                pIn[x] = nInside;
+                pOut[x] = nOuter;
+            }
+    }
+}
+
+void CStrokeTool::UpdateImageBySegment()
+{
+    if (!m_Segments.m_pBits || !m_PaintMask.m_pBits || m_Segments.m_nWidth != m_PaintMask.m_nWidth ||
+        m_Segments.m_nHeight != m_PaintMask.m_nHeight)
+        return;
+    std::vector<uint8_t> rgTaken(65536, 0);
+    const uint32_t n = m_PaintMask.m_nbyteSize;
+    const uint16_t* pLabel = m_Segments.m_pBits;
+    const CRectI rc = PaintedRect();
+    for (int y = rc.y; y < rc.Bottom(); ++y)
+        for (int x = rc.x; x < rc.Right(); ++x)
+            if (m_PaintMask.Get(x, y) > SEGMENT_TAKE_LEVEL)
+                rgTaken[m_Segments.Get(x, y)] = 1;
+    // A taken segment reaches beyond the stroke's rectangle: the widening walks the whole mask, and the stroke's
+    // rectangle grows to cover what it painted.
+    int l = static_cast<int>(m_PaintMask.m_nWidth), t = static_cast<int>(m_PaintMask.m_nHeight), r = -1, b = -1;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint8_t v = rgTaken[pLabel[i]] ? MASK_SET : MASK_CLEAR;
+        m_PaintMask.m_pBits[i] = v;
+        if (v)
+        {
+            const int x = static_cast<int>(i % m_PaintMask.m_nWidth);
+            const int y = static_cast<int>(i / m_PaintMask.m_nWidth);
+            l = std::min(l, x);
+            r = std::max(r, x);
+            t = std::min(t, y);
+            b = std::max(b, y);
+        }
+    }
+    if (r >= 0)
+    {
+        const CRectI rcPainted(l, t, r - l + 1, b - t + 1);
+        m_rcChanged = rcPainted;
+        m_rcSegment = rcPainted;
+    }
+    else
+    {
+        m_rcChanged = CRectI();
+    }
+    UpdateImageByPaint();
+}
+
+void CStrokeTool::UpdateImageByStroke()
+{
+    if (!m_PaintMask.m_pBits)
+        return;
+    std::shared_ptr<CChannel8>& pPlane = m_pDoc->m_rgpChannels[MASK_CHANNEL_STROKE];
+    if (!pPlane)
+        pPlane = std::make_shared<CChannel8>();
+    if (!pPlane->m_pBits || pPlane->m_nbyteSize != m_PaintMask.m_nbyteSize)
+    {
+        if (!pPlane->Create(m_PaintMask.m_nWidth, m_PaintMask.m_nHeight))
+            return;
+        std::fill_n(pPlane->m_pBits, pPlane->m_nbyteSize, uint8_t(0));
+    }
+    if (m_nMark != MARK_DROP && m_nMark != MARK_KEEP)
+        return;
+    const uint8_t nLabel = m_bErase ? 0 : static_cast<uint8_t>(m_nMark);
+    const CRectI rc = PaintedRect();
+    for (int y = rc.y; y < rc.Bottom(); ++y)
+    {
+        const uint8_t* pPaint = m_PaintMask.GetBuffer(0, y);
+        uint8_t* pDst = pPlane->GetBuffer(0, y);
+        for (int x = rc.x; x < rc.Right(); ++x)
+            if (pPaint[x])
+                pDst[x] = nLabel;
+    }
+}
+
+// ==================================================================== end of a stroke and reset
+
+void CStrokeTool::OnPaintEnd()
+{
+    wxASSERT(m_pPage);
+    if (!m_pPage)
+        return;
+    const unsigned s = GetStrokeStatus();
+    if (s > 1 && m_nMark != MARK_UNSURE && m_nStrokeMode == MODE_SMART)
+        m_pPage->GenerateTrimapByStroke(s == CInOutMaskPage::STROKE_HAS_DROP);
+    m_pPage->GetParamPage().UpdateInterface();
+    m_pPage->GetHistory().Backup(MASK_HIS_CHANNEL, Str("mask"), HISTORY_ALL_CHANNELS, nullptr);
+}
+
+void CStrokeTool::OnReset()
+{
+    if (!m_pPage)
+        return;
+    CMaskDoc& doc = m_pPage->GetDoc();
+    if (m_nMark == MARK_UNSURE)
+    {
+        const unsigned s = GetStrokeStatus();
+        if (s >= CInOutMaskPage::STROKE_HAS_DROP)
+            m_pPage->GenerateTrimapByStroke(s == CInOutMaskPage::STROKE_HAS_DROP);
+        return;
+    }
+    // Every stroke label is forgotten; the trimap stays as the strokes made it.
+    if (doc.GetChannelCount() > MASK_CHANNEL_STROKE)
+        doc.m_rgpChannels[MASK_CHANNEL_STROKE] = std::make_shared<CChannel8>();
+    doc.SetContentChangedFlag();
+}
