@@ -35,6 +35,7 @@
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/FolderWatch.h"
 #include "Src/Trevix/Launcher.h"
+#include "Src/Trevix/MainWatchSwitch.h"
 #include "Src/Trevix/MenuImage.h"
 #include "Src/Trevix/Settings/GlobalData.h"
 #include "Src/Trevix/Settings/NativeNotice.h"
@@ -154,6 +155,8 @@ void COrvaneDlg::ReleaseResources()
         CAlgorithmDialog::SetHost(nullptr);
     if (CMaskPage::GetHost() == this)
         CMaskPage::SetHost(nullptr);
+    if (m_pWatchSwitch && GetFolderWatchSwitch() == m_pWatchSwitch.get())
+        SetFolderWatchSwitch(nullptr);
     // Every registered thread ends before the sprites they draw or post to go.
     SetClosing(true);
     StopRegisteredThreads();
@@ -206,6 +209,9 @@ void COrvaneDlg::OnInitDialog()
     // The filter dialogs and the progress box work on the current editor page's document.
     CAlgorithmDialog::SetHost(this);
     CMaskPage::SetHost(this);
+    // The batch turns the folder watcher off while it writes into watched folders.
+    m_pWatchSwitch = std::make_unique<CMainWatchSwitch>(*this);
+    SetFolderWatchSwitch(m_pWatchSwitch.get());
 
     if (!HasTempSpace())
     {

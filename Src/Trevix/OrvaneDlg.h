@@ -36,6 +36,7 @@
 class CAfterExtractionDialogs;
 class CAlgorithmThread;
 class CFolderWatch;
+class CMainWatchSwitch;
 class COVDoc;
 class CPhotoScanThread;
 class CSEditPage;
@@ -254,6 +255,7 @@ private:
     CStatusFileWriter m_StatusWriter;
     std::wstring m_szStatusFile; // set by the first status write
     std::unique_ptr<CFolderWatch> m_pWatch;
+    std::unique_ptr<CMainWatchSwitch> m_pWatchSwitch; // installed for the batch while the window is open
     std::unique_ptr<CPhotoScanThread> m_pScanThread;
     std::unique_ptr<CAfterExtractionDialogs> m_pAfterExtraction;
     bool m_bNoAlpha = false;

@@ -6,7 +6,8 @@
 // close asks the closing question, closes the editor and matting pages last to first and stops at a page that
 // refuses, is refused while a popup is open, asks the pages in start mode 10 and not in the plug-in modes; the
 // watcher returns the folder watched before and posts 11026 for a file created in the watched folder and 11027 for a
-// change in a mount root; the settings command's Cancel writes nothing.
+// change in a mount root, and the batch's switch reaches it while the window is open and is gone after it closes; the
+// settings command's Cancel writes nothing.
 #include <filesystem>
 
 #include <wx/apptrait.h>
@@ -18,6 +19,7 @@
 #include "Lib/RenderWindow/Core/AnimationSprite.h"
 #include "Lib/RenderWindow/Core/PopupSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Model/FolderWatchSwitch.h"
 #include "Src/Dialogs/SettingsDlg.h"
 #include "Src/Trevix/Settings/CrashStatusFile.h"
 #include "Src/Trevix/Edit/EditPageOpener.h"
@@ -275,6 +277,36 @@ TEST_F(CloseAndRecoverGui, WatcherPostsFolderAndVolumeChanges)
     // The album folder is no longer watched after RemoveWatchDir; it is returned.
     EXPECT_EQ(wxString(second.Path() + "/"), pWindow->RemoveWatchDir());
     EXPECT_EQ(wxString(), pWindow->RemoveWatchDir());
+}
+
+TEST_F(CloseAndRecoverGui, BatchSwitchTurnsTheWindowsWatcherOffAndBackWhileTheWindowIsOpen)
+{
+    std::unique_ptr<wxEventLoopBase> pLoop(wxTheApp->GetTraits()->CreateEventLoop());
+    wxEventLoopActivator activate(pLoop.get());
+    COrvaneDlg* pWindow = Open(0, /*bAlbum=*/true);
+    ASSERT_TRUE(pWindow);
+    ASSERT_TRUE(pWindow->GetFolderWatch());
+    IFolderWatchSwitch* pSwitch = GetFolderWatchSwitch();
+    ASSERT_TRUE(pSwitch) << "the window installs the batch's switch";
+    CTempDir album;
+    pWindow->ChangeWatchDir(album.Path());
+    // What the batch does around its writes: the album folder is handed out, then watched again.
+    const std::wstring szWatched = pSwitch->RemoveWatchDir();
+    EXPECT_EQ(wxString(album.Path() + "/").ToStdWstring(), szWatched);
+    EXPECT_EQ(wxString(), pWindow->RemoveWatchDir()) << "nothing left to remove";
+    pSwitch->ChangeWatchDir(szWatched);
+    EXPECT_EQ(wxString(album.Path() + "/"), pWindow->RemoveWatchDir()) << "watched again";
+    pSwitch->ChangeWatchDir(std::wstring());
+    EXPECT_EQ(wxString(), pWindow->RemoveWatchDir()) << "an empty folder is not watched";
+    CRecordingAlbumPage& page = *m_pFactory->m_pAlbum;
+    page.m_rgMessages.clear();
+    pSwitch->RefreshCurDir();
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] {
+        return std::count(page.m_rgMessages.begin(), page.m_rgMessages.end(), COrvaneDlg::MSG_REFRESH_FOLDER) > 0;
+    }));
+
+    CloseWindow();
+    EXPECT_EQ(nullptr, GetFolderWatchSwitch()) << "a closed window leaves no switch behind";
 }
 
 TEST_F(CloseAndRecoverGui, VolumeMountedUnderARootIsAVolumeChange)
