@@ -57,6 +57,16 @@ uint8_t CPaintBrush::IconAlpha(uint8_t v, int nOpacity)
     return static_cast<uint8_t>(nCurve * (nOpacity + ICON_OPACITY_OFFSET) / (MAX_OPACITY + ICON_OPACITY_OFFSET));
 }
 
+double CPaintBrush::MaskSide(int nSize, int nSoftness)
+{
+    return std::trunc(nSize * (1 + nSoftness / SOFTNESS_SPREAD) + 1);
+}
+
+double CPaintBrush::BlurRadius(int nSize, int nSoftness)
+{
+    return (nSoftness * nSize) / SOFTNESS_BLUR;
+}
+
 void CPaintBrush::UpdateBrush()
 {
     const int s = m_nBrushSize;
@@ -64,8 +74,8 @@ void CPaintBrush::UpdateBrush()
     const double a = s * (1 + f / SOFTNESS_SPREAD);
     const double c = a / 2;
     const double r = s / 2.0;
-    const double dSide = std::trunc(a + 1);
-    const double dSigma = (f * s) / SOFTNESS_BLUR;
+    const double dSide = MaskSide(s, f);
+    const double dSigma = BlurRadius(s, f);
     // A setting outside every range a user can give (a negative size, a side beyond a channel) builds nothing.
     if (!(dSide >= 1) || dSide > 65535)
     {

@@ -52,6 +52,10 @@ public:
     // Copies the three settings of another brush (not its pictures).
     void CopySettings(const CPaintBrush& other);
 
+    // The mask's side for a size and softness, trunc(size x (1 + softness / 80) + 1), and the blur radius,
+    // softness x size / 400.
+    static double MaskSide(int nSize, int nSoftness);
+    static double BlurRadius(int nSize, int nSoftness);
     // The fall-off shaping of one mask value: values from 128 up stay, lower ones are pulled down.
     static uint8_t ShapeFallOff(uint8_t v);
     // The icon's alpha for a mask value at an opacity: the square-root curve, a tenth of it at opacity 1.
