@@ -1465,6 +1465,128 @@ void MaskToolStrip()
     });
 }
 
+// The in/out parameter page's strip, ten 24-pixel cells: an outline, a seed, a stroke (the smart strokes), a trimap
+// (three bands; not used by the page), the cut-out mark (scissors), an eye (the show switches), a dashed outline (not
+// used by the page), a brush (paint and middle strokes), a brush over cells (segment brushes) and a free-hand loop.
+// The page paints a small coloured square into the bottom-right corner of a cell, so that corner stays clear.
+void InOutToolStrip()
+{
+    constexpr int CELL = 24;
+    Picture(g_szSkin + "inouttool.png", 10 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        auto stroke = [cr](double dWidth) { HaloStroke(cr, dWidth); };
+        // 0: an outline of straight sides with its corners marked.
+        const double rgCorners[][2] = {{4, 8}, {13, 3}, {19, 10}, {12, 18}, {4, 15}};
+        cairo_new_path(cr);
+        for (const auto& c : rgCorners)
+            cairo_line_to(cr, c[0], c[1]);
+        cairo_close_path(cr);
+        stroke(1.5);
+        for (const auto& c : rgCorners)
+        {
+            cairo_rectangle(cr, c[0] - 1.5, c[1] - 1.5, 3, 3);
+            SetColor(cr, ACCENT);
+            cairo_fill(cr);
+        }
+        // 1: a seed, a dot in a ring.
+        cairo_new_path(cr);
+        cairo_arc(cr, CELL + 11, 11, 6, 0, 2 * M_PI);
+        stroke(1.4);
+        cairo_arc(cr, CELL + 11, 11, 2.5, 0, 2 * M_PI);
+        SetColor(cr, ACCENT);
+        cairo_fill(cr);
+        // 2: a stroke, a wavy line ending in a round tip.
+        const double x2 = 2 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x2 + 3, 16);
+        cairo_curve_to(cr, x2 + 7, 4, x2 + 11, 20, x2 + 15, 8);
+        stroke(2.4);
+        cairo_arc(cr, x2 + 16, 7, 2.5, 0, 2 * M_PI);
+        SetColor(cr, ACCENT);
+        cairo_fill(cr);
+        // 3: a trimap, three bands.
+        const double x3 = 3 * CELL;
+        cairo_rectangle(cr, x3 + 3, 3, 5, 16);
+        SetColor(cr, EDGE_DARK);
+        cairo_fill(cr);
+        cairo_rectangle(cr, x3 + 8, 3, 5, 16);
+        SetColor(cr, GLYPH_DIM);
+        cairo_fill(cr);
+        cairo_rectangle(cr, x3 + 13, 3, 5, 16);
+        SetColor(cr, GLYPH);
+        cairo_fill(cr);
+        // 4: scissors.
+        const double x4 = 4 * CELL;
+        cairo_new_path(cr);
+        cairo_arc(cr, x4 + 7, 17, 3, 0, 2 * M_PI);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x4 + 17, 17, 3, 0, 2 * M_PI);
+        stroke(1.5);
+        cairo_new_path(cr);
+        cairo_move_to(cr, x4 + 9, 15);
+        cairo_line_to(cr, x4 + 17, 3);
+        cairo_move_to(cr, x4 + 15, 15);
+        cairo_line_to(cr, x4 + 7, 3);
+        stroke(1.5);
+        // 5: an eye.
+        EyeGlyph(cr, 5 * CELL);
+        cairo_new_path(cr);
+        cairo_arc(cr, 5 * CELL + 12, 12, 2.5, 0, 2 * M_PI);
+        stroke(1.6);
+        // 6: a dashed outline.
+        const double rgDash[] = {3, 2};
+        cairo_set_dash(cr, rgDash, 2, 0);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 6 * CELL + 4, 4, 14, 14);
+        stroke(1.4);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        // 7: a brush.
+        BrushGlyph(cr, 7 * CELL);
+        // 8: a brush over a grid of cells.
+        const double x8 = 8 * CELL;
+        cairo_new_path(cr);
+        for (int i = 0; i < 3; ++i)
+        {
+            cairo_move_to(cr, x8 + 3 + 6 * i, 3);
+            cairo_line_to(cr, x8 + 3 + 6 * i, 17);
+            cairo_move_to(cr, x8 + 3, 3 + 6 * i);
+            cairo_line_to(cr, x8 + 17, 3 + 6 * i);
+        }
+        SetColor(cr, GLYPH_DIM);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        BrushGlyph(cr, x8);
+        // 9: a free-hand loop with its tail.
+        const double x9 = 9 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x9 + 8, 17);
+        cairo_curve_to(cr, x9 + 1, 12, x9 + 4, 3, x9 + 12, 4);
+        cairo_curve_to(cr, x9 + 20, 5, x9 + 21, 13, x9 + 14, 15);
+        cairo_curve_to(cr, x9 + 10, 16, x9 + 8, 14, x9 + 10, 12);
+        stroke(1.5);
+    });
+}
+
+// The small warning sign, one 16-pixel cell: an amber triangle with an exclamation mark.
+void SmallWarning()
+{
+    Picture(g_szSkin + "smallwarning.png", 16, 16, false, [](cairo_t* cr) {
+        cairo_move_to(cr, 8, 1.5);
+        cairo_line_to(cr, 15, 14.5);
+        cairo_line_to(cr, 1, 14.5);
+        cairo_close_path(cr);
+        SetColor(cr, Rgb(240, 176, 32));
+        cairo_fill_preserve(cr);
+        SetColor(cr, EDGE_DARK);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 7.2, 5.5, 1.6, 5);
+        cairo_rectangle(cr, 7.2, 11.5, 1.6, 1.6);
+        cairo_fill(cr);
+    });
+}
+
 // The OK mark, one 24-pixel cell: a tick.
 void OkIcon()
 {
@@ -1786,6 +1908,8 @@ int main(int argc, char** argv)
     DialogIcon();
     MessageBoxIcons();
     MaskToolStrip();
+    InOutToolStrip();
+    SmallWarning();
     OkIcon();
     SaveIcons();
     ToolStrip();
