@@ -188,6 +188,7 @@ TEST_F(InOutParamPage, EachToolIsListedOnThePageAndShowsOnThePanelItemOfItsId)
         EXPECT_NE(nullptr, pTool->GetIcon());
         ASSERT_NE(nullptr, pTool->m_pOptionBar) << "every tool has its option bar";
     }
+    EXPECT_EQ(std::size(TOOL_IDS), found.size()) << "all thirteen marking tools";
     // The outline, free-selection and seed tools, with the channel they write and their disabled switch.
     const struct
     {
