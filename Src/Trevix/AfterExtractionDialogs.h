@@ -1,7 +1,7 @@
-// CAfterExtractionDialogs: the main window's dialogs for the after-extraction actions. The after-extraction,
-// background-change and generated-background dialogs are not part of the program yet: each reports that it cannot be
-// created, and HasAfterMattingDialog tells the editor not to offer an extraction whose result it could not take.
-// Messages go through the window's message box. Main thread.
+// CAfterExtractionDialogs: the main window's dialogs for the after-extraction actions. The after-extraction dialog
+// (CAfterMattingDlg) asks what becomes of the object; the background-change and generated-background dialogs are not
+// part of the program yet: each reports that it cannot be created, and the after-extraction dialog shows their tiles
+// disabled. Messages go through the window's message box. Main thread.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,8 @@ public:
     using MessageFn = std::function<void(const wxString& szText)>;
     explicit CAfterExtractionDialogs(MessageFn fnMessage) : m_fnMessage(std::move(fnMessage)) {}
 
-    bool HasAfterMattingDialog() const override { return false; }
+    bool HasAfterMattingDialog() const override { return true; }
+    // Runs the after-extraction dialog over the document; AFTER_MAT_NO_DIALOG when it cannot be built or initialised.
     int RunAfterMattingDialog(COVDoc& doc, const CHalvicImage16& extracted, AFTER_MATTING_CHOICE* pChoice) override;
     int RunChangeBaseDialog(COVDoc& doc) override;
     int RunGraphicBackDialog(COVDoc& doc, const CHalvicImage16& extracted) override;

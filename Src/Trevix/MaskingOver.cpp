@@ -1,6 +1,7 @@
 // The completion callback of an extraction started from an editor page: back to that page, the after-extraction
 // dialog, and its choice carried out on the page's document (AfterExtraction.h).
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Mask/MaskPage.h"
 #include "Src/Trevix/AfterExtraction.h"
 #include "Src/Trevix/Edit/EditPage.h"
@@ -40,11 +41,18 @@ bool OnMaskingOverFromDoc(void* pMattingPage)
 
     COVDoc& doc = pEditPage->GetDoc();
     AFTER_MATTING_CHOICE choice;
-    if (!pUi || doc.GetLayerCount() < 1 ||
-        pUi->RunAfterMattingDialog(doc, maskDoc.m_imgWork, &choice) != AFTER_MAT_END_OK)
+    if (!pUi || doc.GetLayerCount() < 1)
         return true;
+    const int nEnd = pUi->RunAfterMattingDialog(doc, maskDoc.m_imgWork, &choice);
+    if (nEnd != AFTER_MAT_END_OK)
+    {
+        g_App.WriteLog(wxString::Format(wxS("After extraction: dialog ended with %d, result dropped"), nEnd));
+        return true;
+    }
 
     const AFTER_MAT_OUTCOME outcome = ApplyAfterMatting(doc, pEditPage->GetHistory(), maskDoc.m_imgWork, choice, *pUi);
+    g_App.WriteLog(wxString::Format(wxS("After extraction: action %d, %d layers, outcome %d"), choice.nCode,
+                                    doc.GetLayerCount(), static_cast<int>(outcome.result)));
     if (outcome.result == AFTER_MAT_OUTCOME::AskAgain)
         return OnMaskingOverFromDoc(pMattingPage);
     if (outcome.result == AFTER_MAT_OUTCOME::Failed)

@@ -40,6 +40,8 @@ bool COrvaneDlg::MaskImage(const CHalvicImage16& image, int nKind, MaskingCallba
     }
     pPage->m_bAutoDelete = true;
     ResetUpdate();
+    // The log shows which extraction the user started and on what, for support and for the program's own tests.
+    Log(wxString::Format(wxS("Matting page opened: kind %d, %ux%u"), nKind, image.m_nWidth, image.m_nHeight).wc_str());
     return true;
 }
 

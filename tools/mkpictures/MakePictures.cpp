@@ -4,7 +4,8 @@
 // pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab frame,
 // the About box, the help icon, the menu icons, the picture view's toolbar strip, the edit view's command and selection
 // strips, the editor's command strip, the message box icons, the mask tool page's strip, the OK mark, the save
-// dialog's tile icons and side picture, the editor's tool strip and the palette's no-tool icon).
+// dialog's tile icons and side picture, the after-extraction dialog's and the method chooser's tile icons, the
+// editor's tool strip and the palette's no-tool icon).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -1667,6 +1668,134 @@ void SaveIcons()
     });
 }
 
+// The after-extraction dialog's tile icons "aftermat.png", six 80-pixel cells: 0 a figure before a new photo, 1 a
+// figure before a blurred background, 2 a figure with the surroundings struck out, 3 a figure lifted off its layer,
+// 4 two copies of a figure on stacked layers, 5 a figure before a gradient. And the extraction method chooser's
+// "matwizard.png", three cells 100 wide and 80 high: two strokes, a brush with inside and outside marks, a colour
+// swatch with a pipette.
+void ExtractionIcons()
+{
+    constexpr int CELL = 80;
+    // A head-and-shoulders figure of height h with its feet at (x, y).
+    auto figure = [](cairo_t* cr, double x, double y, double h) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y - h * 0.72, h * 0.18, 0, 2 * M_PI);
+        cairo_move_to(cr, x - h * 0.34, y);
+        cairo_curve_to(cr, x - h * 0.34, y - h * 0.42, x + h * 0.34, y - h * 0.42, x + h * 0.34, y);
+        cairo_close_path(cr);
+    };
+    auto frame = [](cairo_t* cr, double x, double y, double w, double h) {
+        cairo_rectangle(cr, x, y, w, h);
+        HaloStroke(cr, 2);
+    };
+    Picture(g_szSkin + "aftermat.png", 6 * CELL, CELL, false, [&](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // 0: a new photo behind the figure (hills under a sun).
+        frame(cr, 8, 10, 64, 54);
+        cairo_move_to(cr, 10, 52);
+        cairo_line_to(cr, 30, 30);
+        cairo_line_to(cr, 44, 44);
+        cairo_line_to(cr, 70, 24);
+        HaloStroke(cr, 1.6);
+        figure(cr, 40, 64, 36);
+        SetColor(cr, ACCENT, 0.9);
+        cairo_fill_preserve(cr);
+        HaloStroke(cr, 1.6);
+        // 1: a blurred background: soft spots behind the figure.
+        for (int i = 0; i < 5; ++i)
+        {
+            SetColor(cr, GLYPH_DIM, 0.35);
+            cairo_arc(cr, CELL + 14 + i * 13, 22 + (i % 2) * 14, 9, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+        frame(cr, CELL + 8, 10, 64, 54);
+        figure(cr, CELL + 40, 64, 36);
+        SetColor(cr, ACCENT, 0.9);
+        cairo_fill_preserve(cr);
+        HaloStroke(cr, 1.6);
+        // 2: the surroundings struck out.
+        frame(cr, 2 * CELL + 8, 10, 64, 54);
+        cairo_move_to(cr, 2 * CELL + 10, 12);
+        cairo_line_to(cr, 2 * CELL + 24, 26);
+        cairo_move_to(cr, 2 * CELL + 70, 12);
+        cairo_line_to(cr, 2 * CELL + 56, 26);
+        HaloStroke(cr, 1.6);
+        figure(cr, 2 * CELL + 40, 64, 36);
+        SetColor(cr, ACCENT, 0.9);
+        cairo_fill_preserve(cr);
+        HaloStroke(cr, 1.6);
+        // 3: the figure lifted off its layer, an arrow up.
+        frame(cr, 3 * CELL + 8, 40, 64, 30);
+        figure(cr, 3 * CELL + 40, 50, 30);
+        SetColor(cr, ACCENT, 0.9);
+        cairo_fill_preserve(cr);
+        HaloStroke(cr, 1.6);
+        cairo_move_to(cr, 3 * CELL + 66, 34);
+        cairo_line_to(cr, 3 * CELL + 66, 8);
+        cairo_move_to(cr, 3 * CELL + 60, 14);
+        cairo_line_to(cr, 3 * CELL + 66, 8);
+        cairo_line_to(cr, 3 * CELL + 72, 14);
+        HaloStroke(cr, 2);
+        // 4: two copies on stacked layers.
+        frame(cr, 4 * CELL + 6, 20, 46, 50);
+        frame(cr, 4 * CELL + 26, 8, 46, 50);
+        figure(cr, 4 * CELL + 30, 70, 28);
+        HaloStroke(cr, 1.6);
+        figure(cr, 4 * CELL + 50, 58, 28);
+        SetColor(cr, ACCENT, 0.9);
+        cairo_fill_preserve(cr);
+        HaloStroke(cr, 1.6);
+        // 5: a gradient behind the figure.
+        cairo_pattern_t* pGradient = cairo_pattern_create_linear(5 * CELL + 8, 10, 5 * CELL + 72, 64);
+        cairo_pattern_add_color_stop_rgba(pGradient, 0, ACCENT.r, ACCENT.g, ACCENT.b, 0.8);
+        cairo_pattern_add_color_stop_rgba(pGradient, 1, ACCENT_DARK.r, ACCENT_DARK.g, ACCENT_DARK.b, 0.8);
+        cairo_rectangle(cr, 5 * CELL + 8, 10, 64, 54);
+        cairo_set_source(cr, pGradient);
+        cairo_fill(cr);
+        cairo_pattern_destroy(pGradient);
+        frame(cr, 5 * CELL + 8, 10, 64, 54);
+        figure(cr, 5 * CELL + 40, 64, 36);
+        SetColor(cr, GLYPH, 0.9);
+        cairo_fill_preserve(cr);
+        HaloStroke(cr, 1.6);
+    });
+    constexpr int WIZARD_CELL = 100;
+    Picture(g_szSkin + "matwizard.png", 3 * WIZARD_CELL, CELL, false, [&](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // 0: a figure with a stroke outside it and one inside it.
+        figure(cr, 50, 74, 56);
+        HaloStroke(cr, 1.6);
+        cairo_move_to(cr, 14, 70);
+        cairo_curve_to(cr, 10, 30, 40, 0, 86, 20);
+        SetColor(cr, Rgb(230, 80, 70));
+        cairo_set_line_width(cr, 4);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 42, 66);
+        cairo_curve_to(cr, 46, 50, 54, 50, 58, 66);
+        SetColor(cr, Rgb(90, 210, 110));
+        cairo_set_line_width(cr, 4);
+        cairo_stroke(cr);
+        // 1: a figure half covered by the inside colour, with a brush.
+        figure(cr, WIZARD_CELL + 44, 74, 56);
+        SetColor(cr, Rgb(90, 210, 110), 0.6);
+        cairo_fill_preserve(cr);
+        HaloStroke(cr, 1.6);
+        cairo_move_to(cr, WIZARD_CELL + 92, 8);
+        cairo_line_to(cr, WIZARD_CELL + 70, 40);
+        HaloStroke(cr, 4);
+        // 2: a swatch of screen green and a pipette over it.
+        cairo_rectangle(cr, 2 * WIZARD_CELL + 10, 12, 60, 56);
+        SetColor(cr, Rgb(40, 190, 80));
+        cairo_fill_preserve(cr);
+        HaloStroke(cr, 2);
+        cairo_move_to(cr, 2 * WIZARD_CELL + 92, 6);
+        cairo_line_to(cr, 2 * WIZARD_CELL + 56, 42);
+        HaloStroke(cr, 3);
+    });
+}
+
 // The editor's tool strip, seventeen 24-pixel cells (5 and 11 stay empty): 0 polygon selection, 1 rectangle
 // selection, 2 ellipse selection, 3 colour range, 4 free-hand selection, 6 clone brush (a stamp), 7 free paint (a
 // brush), 8 shape change (a bent grid), 9 repair (a plaster), 10 red-eye (an eye with a red pupil), 12 crop (two
@@ -1912,6 +2041,7 @@ int main(int argc, char** argv)
     SmallWarning();
     OkIcon();
     SaveIcons();
+    ExtractionIcons();
     ToolStrip();
     NoToolIcon();
     return g_nFailures == 0 ? 0 : 1;

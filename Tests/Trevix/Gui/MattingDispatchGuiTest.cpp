@@ -1,6 +1,6 @@
 // The main window's matting pages on a real X display: MaskImage opens a page of the kind on a copy of the image and
 // forbids switching away, refuses kinds it has no page for, reports a page it cannot prepare; a confirmed result
-// goes back to the editor page it came from. The host plug-in modes: the hand-over layer opens in an editor page
+// goes back to the editor page it came from, where the after-extraction dialog places it. The host plug-in modes: the hand-over layer opens in an editor page
 // (edit) or a matting page (extraction), its file is gone once read, and the result comes back as a new hand-over
 // file, as the PSD for a layer without alpha, or not at all when nothing was removed; the program then closes.
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include "Lib/ImageCore/HandOver/HandOverColor.h"
 #include "Lib/ImageCore/HandOver/HandOverFile.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/AfterMattingDlg.h"
 #include "Src/Trevix/Edit/EditPageOpener.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"
 
@@ -75,8 +76,8 @@ TEST_F(MattingDispatchGui, MaskImageOpensAPageOfTheKindOnACopy)
     EXPECT_FALSE(pWindow->GetMainTabFrame().IsSwitchEnabled()) << "no switching away from a matting page";
     EXPECT_FALSE(pWindow->GetMainTabFrame().SetCurPage(pEdit, false));
     EXPECT_EQ((std::vector<int>{2}), m_pFactory->m_rgMaskKinds);
-    // Without the after-extraction dialog the editor does not offer extractions.
-    EXPECT_FALSE(pWindow->CanMaskImage(IEditPageHost::MASK_KIND_INOUT));
+    // With a page for the kind and the after-extraction dialog the editor offers the extraction.
+    EXPECT_TRUE(pWindow->CanMaskImage(IEditPageHost::MASK_KIND_INOUT));
     EXPECT_TRUE(m_rgTold.empty());
 }
 
@@ -113,13 +114,35 @@ TEST_F(MattingDispatchGui, AConfirmedResultReturnsToTheEditorPage)
     CSEditPage* pEdit = EditPages()[0];
     ASSERT_TRUE(pWindow->MaskImage(pEdit->GetDoc().GetLayer(0)->m_Bmp, IEditPageHost::MASK_KIND_INOUT,
                                    &OnMaskingOverFromDoc, nullptr));
+    // The after-extraction dialog runs its own loop: a chain of idle calls looks for it there and chooses the copy
+    // onto a new layer, as a click on that tile does.
+    bool bAnswered = false;
+    bool bStop = false;
+    std::function<void()> fnAnswer = [&] {
+        if (bStop)
+            return;
+        for (CSprite* pSprite : pWindow->GetTopSprites())
+            if (auto* pDialog = dynamic_cast<CAfterMattingDlg*>(pSprite); pDialog && pDialog->IsVisible(false))
+            {
+                pWindow->PostMessage(pDialog, MSG_PANEL_CLICKED, CAfterMattingDlg::TILE_DUPLICATE, 0,
+                                     &pDialog->GetTilePanel());
+                bAnswered = true;
+                return;
+            }
+        wxTheApp->CallAfter(fnAnswer);
+    };
+    wxTheApp->CallAfter(fnAnswer);
     ExtractAndReturn(*MaskPages()[0]);
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return MaskPages().empty(); })) << "the matting page closed";
+    const bool bClosed = CTestRenderWindow::PumpUntil([&] { return MaskPages().empty(); });
+    bStop = true;
+    ASSERT_TRUE(bClosed) << "the matting page closed";
+    EXPECT_TRUE(bAnswered) << "the after-extraction dialog was shown";
     EXPECT_EQ(pEdit, pWindow->GetMainTabFrame().GetCurPage());
     EXPECT_TRUE(pWindow->GetMainTabFrame().IsSwitchEnabled());
-    // Without the after-extraction dialog the result cannot be placed: the document stays as it was.
-    EXPECT_EQ(1, pEdit->GetDoc().GetLayerCount());
-    EXPECT_EQ(1u, pEdit->GetHistory().m_rgHeads.size());
+    // The object, the left half, is copied onto a new layer as one undo step.
+    ASSERT_EQ(2, pEdit->GetDoc().GetLayerCount());
+    EXPECT_EQ(pEdit->GetDoc().GetLayer(0)->m_Bmp.m_nWidth / 2, pEdit->GetDoc().GetLayer(1)->m_Bmp.m_nWidth);
+    EXPECT_EQ(2u, pEdit->GetHistory().m_rgHeads.size());
 }
 
 TEST_F(MattingDispatchGui, ExtractionPluginModesHandTheResultBack)
