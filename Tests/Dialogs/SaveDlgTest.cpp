@@ -1,9 +1,9 @@
 // The save dialog on the shipped layout, headless: the tiles' places and which are enabled per source type, the
-// save back by type (alpha where the format keeps it, metadata into JPEG) through a temp file that leaves the source
-// byte-identical on any failure, "No" and an unshown question writing nothing, the project file (four zero bytes
-// without metadata, no file and an unchanged old one after a failed write, the folder remembered either way), the PNG
-// of the current layer at its own size, the layer export's extensions on a dialog that was only constructed, and
-// the "Last Path" folders, which a cancelled chooser leaves alone.
+// save back by type (alpha where the format keeps it, metadata into JPEG, PNG and TIFF, a camera TIFF's among them)
+// through a temp file that leaves the source byte-identical on any failure, "No" and an unshown question writing
+// nothing, the project file (four zero bytes without metadata, no file and an unchanged old one after a failed write,
+// the folder remembered either way), the PNG of the current layer at its own size, the layer export's extensions on
+// a dialog that was only constructed, and the "Last Path" folders, which a cancelled chooser leaves alone.
 #include "Src/Dialogs/SaveDlg.h"
 
 #include <cstring>
@@ -22,6 +22,7 @@
 #include "Src/Dialogs/SaveDlgFiles.h"
 #include "Src/Trevix/Settings/GlobalData.h"
 #include "Tests/Common/FileSizeLimit.h"
+#include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 #include "Tests/Trevix/ShellFixture.h"
@@ -188,8 +189,9 @@ TEST_F(SaveDlgTest, SaveBackKeepsAlphaOrMetadataByType)
         const char* pszName;
         bool bAlpha;    // the written file keeps the alpha
         bool bMetadata; // the written file carries the page's make
-    } rgCases[] = {{"p.jpg", false, true},  {"p.png", true, false}, {"p.gif", true, false},
-                   {"p.bmp", false, false}, {"p.tga", false, false}, {"p.pcx", false, false}};
+    } rgCases[] = {{"p.jpg", false, true},  {"p.png", true, true},   {"p.gif", true, false},
+                   {"p.tif", false, true},  {"p.bmp", false, false}, {"p.tga", false, false},
+                   {"p.pcx", false, false}};
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.pszName);
@@ -216,6 +218,33 @@ TEST_F(SaveDlgTest, SaveBackKeepsAlphaOrMetadataByType)
         EXPECT_EQ(std::vector<std::string>{c.pszName}, FilesIn(m_dir.Path())) << "no temp file stays";
         fs::remove(szPath);
     }
+}
+
+// Saving back over a camera TIFF that carries metadata writes the new picture with the photo's complete EXIF.
+TEST_F(SaveDlgTest, SaveBackOverACameraTiffKeepsItsMetadata)
+{
+    if (!TestEnv::HasCorpus())
+        GTEST_SKIP() << "no corpus";
+    const std::string szPath = m_dir.File("camera.TIF");
+    fs::copy_file(TestEnv::CorpusDir() + "/tiff/digicam_corpus/Sony_FD92_DSC03925.TIF", szPath);
+    fs::permissions(szPath, fs::perms::owner_write, fs::perm_options::add);
+    const std::wstring szWide = Wide(szPath);
+    CMetaData meta;
+    ASSERT_TRUE(meta.FromFile(szWide.c_str()));
+    ASSERT_NE(nullptr, meta.m_pExifData);
+    auto image = TestImages::Ramp8(40, 30);
+    ASSERT_TRUE(WriteSaveBack(szWide.c_str(), IMAGE_TYPE_TIFF, *image, &meta, CSaveDlg::SAVE_BACK_JPEG_QUALITY,
+                              CSaveDlg::SAVE_BACK_JPEG_DPI));
+    CHalvicImage8 back;
+    ASSERT_TRUE(back.LoadFile(szWide.c_str()));
+    EXPECT_EQ(40u, back.m_nWidth);
+    EXPECT_EQ(image->GetBuffer(7, 9)[0].r, back.GetBuffer(7, 9)[0].r);
+    CMetaData read;
+    ASSERT_TRUE(read.FromFile(szWide.c_str()));
+    EXPECT_EQ(std::wstring(L"SONY"), read.m_Info.m_strMake.m_pStr ? read.m_Info.m_strMake.m_pStr : L"");
+    EXPECT_EQ(meta.m_Info.m_ExposureTime.nDenominator, read.m_Info.m_ExposureTime.nDenominator);
+    EXPECT_EQ(meta.m_Info.m_DateTimeOriginal.wYear, read.m_Info.m_DateTimeOriginal.wYear);
+    EXPECT_EQ(std::vector<std::string>{"camera.TIF"}, FilesIn(m_dir.Path())) << "no temp file stays";
 }
 
 TEST_F(SaveDlgTest, FailedSaveBackLeavesTheSourceByteIdentical)

@@ -701,13 +701,13 @@ TEST_F(MetaDataFile, CompleteExifIsWrittenIntoAnotherJpeg)
     EXPECT_EQ(back.m_Info.m_Latitude[1].nNumerator, 2);
     EXPECT_EQ(back.m_Info.m_ISOSpeed.nValue, 800) << "maker note kept";
 
-    // A TIFF cannot take it: false, file unchanged. Other kinds: nothing to do.
+    // A TIFF cut inside its header cannot take it: false, file unchanged. Kinds without EXIF: nothing to do.
     std::string szTiff = Path("t.tif");
     std::ofstream(szTiff) << "II*";
     Bytes rgTiff = Golden::ReadBytes(szTiff);
     EXPECT_FALSE(meta.SaveAllMetaToFile(S2W(szTiff).c_str()));
     EXPECT_EQ(Golden::ReadBytes(szTiff), rgTiff);
-    EXPECT_TRUE(meta.SaveAllMetaToFile(S2W(Path("x.png")).c_str()));
+    EXPECT_TRUE(meta.SaveAllMetaToFile(S2W(Path("x.gif")).c_str()));
     CMetaData empty;
     EXPECT_TRUE(empty.SaveAllMetaToFile(S2W(szTarget).c_str()));
 }

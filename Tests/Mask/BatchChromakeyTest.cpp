@@ -214,6 +214,7 @@ TEST(BatchChromakey, GreenScreenPhotosBecomePngsWithAlphaBesideTheirSources)
         ASSERT_TRUE(meta.FromFile(Wide(szOut).c_str()));
         EXPECT_EQ(W, meta.m_Info.m_nWidth);
         EXPECT_EQ(H, meta.m_Info.m_nHeight);
+        EXPECT_DOUBLE_EQ((40 + i) / 10.0, meta.m_Info.m_FNumber.GetDouble()) << "the photo's own EXIF";
     }
     // The sources are untouched and the watched folder was given back.
     EXPECT_EQ((std::vector<std::wstring>{L"remove", L"change " + Wide(dir.Path() + "/"), L"refresh"}),

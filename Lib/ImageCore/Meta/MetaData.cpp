@@ -1,5 +1,5 @@
-// CMetaData: reading metadata from image files, filling the summary, writing EXIF into JPEG files, keyword tags,
-// size estimates and the metadata block of project files.
+// CMetaData: reading metadata from image files, filling the summary, writing EXIF into JPEG, TIFF and PNG files,
+// keyword tags, size estimates and the metadata block of project files.
 #include "Lib/ImageCore/Meta/MetaData.h"
 
 #include <algorithm>
@@ -27,7 +27,9 @@
 #include "Lib/ImageCore/Meta/ExifWrite.h"
 #include "Lib/ImageCore/Meta/MakerNote.h"
 #include "Lib/ImageCore/Meta/MbText.h"
+#include "Lib/ImageCore/Meta/PngExif.h"
 #include "Lib/ImageCore/Meta/RawExif.h"
+#include "Lib/ImageCore/Meta/TiffExif.h"
 #include "Lib/ImageCore/RawMutex.h"
 
 namespace
@@ -319,7 +321,9 @@ bool CMetaData::FromFile(const wchar_t* pszPath)
         return false;
     if (nType == IMAGE_TYPE_TGA)
         return true;
-    if (ExifData* pData = ExifDataNewFromFile(szPath.c_str()))
+    ExifData* pData =
+        nType == IMAGE_TYPE_PNG ? ExifDataNewFromPng(szPath.c_str()) : ExifDataNewFromFile(szPath.c_str());
+    if (pData)
     {
         // Every entry's bytes become little-endian, the order the items keep.
         exif_data_set_byte_order(pData, EXIF_BYTE_ORDER_INTEL);
@@ -649,11 +653,9 @@ bool CMetaData::BuildExifDataFromItems()
 bool CMetaData::SaveAllMetaToFile(const wchar_t* pszPath)
 {
     int nType = GetImageFileType(pszPath);
-    if ((nType != IMAGE_TYPE_JPEG && nType != IMAGE_TYPE_TIFF) || (!m_pExifData && m_rgpItems.empty()))
+    if ((nType != IMAGE_TYPE_JPEG && nType != IMAGE_TYPE_TIFF && nType != IMAGE_TYPE_PNG) ||
+        (!m_pExifData && m_rgpItems.empty()))
         return true;
-    // The section container holds JPEG files only; a TIFF cannot be written back through it.
-    if (nType == IMAGE_TYPE_TIFF)
-        return false;
     std::string szPath;
     if (!WideToMultiByte(pszPath, szPath))
         return false;
@@ -661,7 +663,12 @@ bool CMetaData::SaveAllMetaToFile(const wchar_t* pszPath)
     // build that fails writes nothing.
     if (!m_pExifData && !BuildExifDataFromItems())
         return false;
-    return SaveExifIntoJpeg(szPath, m_pExifData);
+    switch (nType)
+    {
+    case IMAGE_TYPE_TIFF: return SaveExifIntoTiff(szPath, m_pExifData);
+    case IMAGE_TYPE_PNG: return SaveExifIntoPng(szPath, m_pExifData);
+    default: return SaveExifIntoJpeg(szPath, m_pExifData);
+    }
 }
 
 bool CMetaData::AddTagToFile(const wchar_t* pszPath, const wchar_t* pszTag)

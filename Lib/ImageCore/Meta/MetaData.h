@@ -1,7 +1,7 @@
 // CMetaData: the metadata of one photo held three ways at once: the summary EXIF_INFO that other subsystems read
 // and edit, the list of kept EXIF entries (what a project file stores) and libexif's data object of the source
-// file (so the complete EXIF can be written into an exported JPEG). No lock: one thread uses an object at a time.
-// Paths are wide texts; they reach the C libraries in the C library's multibyte encoding.
+// file (so the complete EXIF can be written into an exported JPEG, TIFF or PNG). No lock: one thread uses an object
+// at a time. Paths are wide texts; they reach the C libraries in the C library's multibyte encoding.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,8 @@ public:
     CMetaData(const CMetaData&) = delete;
     CMetaData& operator=(const CMetaData&) = delete;
 
-    // Reads the summary, the item list and the EXIF data object of a file. The summary is not cleared first (use a
+    // Reads the summary, the item list and the EXIF data object of a file (the EXIF of a JPEG, a TIFF or a PNG's
+    // eXIf chunk). The summary is not cleared first (use a
     // fresh object per file). False for a missing file, a raw file LibRaw cannot read, or a file whose size cannot
     // be measured; a file without EXIF is not a failure.
     bool FromFile(const wchar_t* pszPath);
@@ -62,11 +63,12 @@ public:
     // not a JPEG, unreadable, an empty tag, a tag over 32 characters or holding a space, a tag already present or a
     // keyword text that would pass 255 characters, or a failed save.
     bool AddTagToFile(const wchar_t* pszPath, const wchar_t* pszTag);
-    // Writes the held EXIF into a JPEG file (through a temp file and a rename). Without a data object but with
+    // Writes the held EXIF into a JPEG (its APP1 section), TIFF (its EXIF and GPS IFDs and the descriptive tags of
+    // its first IFD) or PNG file (its eXIf chunk), through a temp file and a rename. Without a data object but with
     // items (an object read from a project file) the data object is first built from the items. True without
-    // writing when there is nothing to write or the file is neither JPEG nor TIFF; false, with the file untouched,
-    // for a TIFF (its container cannot be written as JPEG sections), a data object that cannot be built in full
-    // (memory ran out) or a failed save.
+    // writing when there is nothing to write or the file is of another kind; false, with the file untouched, for a
+    // file that is not whole of its kind, a data object that cannot be built in full (memory ran out) or a failed
+    // save.
     bool SaveAllMetaToFile(const wchar_t* pszPath);
     // Writes (bLoad false) or reads (bLoad true) the metadata block at the file's position.
     bool Serialize(FILE* pFile, bool bLoad);

@@ -266,6 +266,12 @@ CBatchRunner::NEXT CBatchRunner::StartFile(size_t i)
         if (m_pHost)
             m_pHost->OnFileChanged(i);
     }
+    else
+    {
+        // An entry that came with its image takes the metadata of its own source, never that of the file loaded
+        // before it.
+        ReadMetaData(file.szPath);
+    }
 
     if (m_pScheme && !file.bSkipScheme)
     {
@@ -297,16 +303,28 @@ bool CBatchRunner::LoadFile(const wchar_t* pszPath)
     bool bLoaded = LoadFromFlatFile(&doc, pszPath) != FLAT_LOAD_FAILED && doc.GetLayerCount() > 0;
     if (bLoaded)
     {
-        const bool bJpegWithoutMeta =
-            GetImageFileType(pszPath) == IMAGE_TYPE_JPEG && m_JpegParam.nExifMode == META_KIND_NONE;
-        if (!bJpegWithoutMeta)
-            m_pMeta->FromFile(pszPath);
+        ReadMetaData(pszPath);
         // The document is dropped here: its one layer's pixels move into the working image instead of being copied.
         SwapPlanes(m_Work, doc.GetLayer(0)->m_Bmp);
         bLoaded = m_Work.m_pBits != nullptr;
     }
     m_nCurrentPercent = BATCH_LOADED_PERCENT;
     return bLoaded;
+}
+
+void CBatchRunner::ReadMetaData(const wchar_t* pszPath)
+{
+    m_pMeta = std::make_unique<CMetaData>();
+    if (!*pszPath)
+        return;
+    // The preset's "no metadata" is about the JPEGs the batch writes: a JPEG source that becomes a JPEG needs none
+    // then. Any other output takes all the source's metadata (AddExif), so it is read for it.
+    BATCH_OUTPUT output;
+    const bool bJpegOutput =
+        !BuildBatchOutput(m_Settings, pszPath, m_nCurrent, output) || output.nType == IMAGE_TYPE_JPEG;
+    if (GetImageFileType(pszPath) == IMAGE_TYPE_JPEG && bJpegOutput && m_JpegParam.nExifMode == META_KIND_NONE)
+        return;
+    m_pMeta->FromFile(pszPath);
 }
 
 void CBatchRunner::OnProgress(int nPercent)

@@ -144,13 +144,16 @@ public:
     // The steps of one file, public for the dialog's and the tests' sake.
     // Runs the entries from nIndex on until one waits for a job, or the batch ends.
     void ProcessImage(size_t nIndex);
-    // Loads a file into the working image and its metadata (unless a JPEG preset asks for none); false when the
-    // file cannot be read.
+    // Loads a file into the working image and its metadata (ReadMetaData); false when the file cannot be read.
     bool LoadFile(const wchar_t* pszPath);
     // Writes the entry's result by the output settings; false when the batch waits for the JPEG job or stopped.
     bool ProcessSave(size_t nIndex);
-    // Writes the last loaded metadata into the written file: for a JPEG by the preset's metadata mode (0 none, 1 the
-    // summary, 2 all), for the other kinds all of it.
+    // Reads the metadata of the current entry's source into the runner, unless the source is a JPEG written as a
+    // JPEG under a preset that asks for none; a source that cannot be read, or an entry without one, leaves it
+    // empty.
+    void ReadMetaData(const wchar_t* pszPath);
+    // Writes the entry's metadata into the written file: for a JPEG by the preset's metadata mode (0 none, 1 the
+    // summary, 2 all), for the other kinds all of it (PNG and TIFF take it, the rest nothing).
     bool AddExif(const wchar_t* pszPath);
 
 private:

@@ -2,7 +2,7 @@
 // scheme, the overall percentage, cancel before the next file, the list's de-duplication and its 1000-file bound,
 // the overwrite question (once per batch, also for another entry's source, "No" keeps what is done), sources the
 // batch cannot write back, PNG and BMP entries marked done, failed writes that leave nothing behind and let the batch
-// go on, names only ever as text inside the messages, the refused affix, metadata carried into JPEG outputs and the
+// go on, names only ever as text inside the messages, the refused affix, metadata carried into JPEG and PNG outputs and the
 // folder watcher given back however the batch ends.
 #include "Src/Dialogs/Model/BatchRunner.h"
 
@@ -542,3 +542,43 @@ TEST(BatchRunner, JpegOutputsCarryTheSourceMetadataByThePresetMode)
     }
 }
 } // namespace
+
+// PNG outputs carry their source's metadata in an eXIf chunk, whatever the JPEG preset says about JPEG outputs; an
+// entry that came with its own image takes its own source's metadata, not that of the file run before it.
+TEST(BatchRunner, PngOutputsCarryEachEntrysOwnSourceMetadata)
+{
+    CTestAlgorithmWorker worker(/*nHelpers=*/1);
+    ASSERT_TRUE(worker.Started());
+    std::unique_ptr<CHalvicImage8> pPhoto = TestImages::Noise8(PHOTO_WIDTH, PHOTO_HEIGHT, 92);
+    std::unique_ptr<CHalvicImage8> pThumb = TestImages::Noise8(16, 16, 93);
+    const std::vector<uint8_t> rgJpeg =
+        ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(*pPhoto, 90), ExifThumbJpeg::Encode(*pThumb, 80),
+                                     /*nFNumberTenths=*/56);
+    ASSERT_FALSE(rgJpeg.empty());
+    CTempDir dir;
+    CRecordedBoxes boxes;
+    WriteBytes(dir.File("cam.jpg"), std::string(rgJpeg.begin(), rgJpeg.end()));
+    WritePhoto(dir.File("plain.jpg"), 94); // no EXIF
+    std::unique_ptr<CHalvicImage16> pOwn = TestImages::Ramp16(PHOTO_WIDTH, PHOTO_HEIGHT);
+    CTestBatchHost host(&worker);
+    CBatchRunner runner(&host);
+    ASSERT_EQ(CBatchRunner::ADD_RESULT::ADDED, runner.AddFile(Wide(dir.File("cam.jpg"))));
+    ASSERT_EQ(CBatchRunner::ADD_RESULT::ADDED,
+              runner.AddEntry(L"plain", Wide(dir.File("plain.jpg")), pOwn.get(), /*bSkipScheme=*/true));
+    runner.m_Settings.nFormat = BATCH_FORMAT_PNG;
+    runner.m_Settings.szAffix = L"web";
+    ASSERT_EQ(META_KIND_NONE, runner.m_JpegParam.nExifMode) << "the preset's mode is about JPEG outputs only";
+    ASSERT_TRUE(runner.Start());
+    ASSERT_TRUE(host.Pump(runner));
+    ASSERT_EQ(BATCH_STATUS_DONE, runner.GetFile(0).nStatus);
+    ASSERT_EQ(BATCH_STATUS_DONE, runner.GetFile(1).nStatus);
+
+    CMetaData cam;
+    ASSERT_TRUE(cam.FromFile(Wide(dir.File("cam.web.png")).c_str()));
+    EXPECT_EQ(5.6, cam.m_Info.m_FNumber.GetDouble());
+    EXPECT_EQ(PHOTO_WIDTH, cam.m_Info.m_nWidth);
+    CMetaData plain;
+    ASSERT_TRUE(plain.FromFile(Wide(dir.File("plain.web.png")).c_str()));
+    EXPECT_EQ(0.0, plain.m_Info.m_FNumber.GetDouble()) << "not the metadata of the file before it";
+    EXPECT_EQ(nullptr, plain.m_pExifData);
+}
