@@ -256,6 +256,7 @@ void CMaskPaintTool::RecordUndo(int nKind)
 void CMaskPaintTool::StartPaint()
 {
     m_bPainting = true;
+    ++m_nStroke;
     if (m_PaintMask.m_pBits)
         std::fill_n(m_PaintMask.m_pBits, m_PaintMask.m_nbyteSize, uint8_t(0));
     m_rcChanged = CRectI();

@@ -106,6 +106,7 @@ public:
     double m_dPreviewRatio = -1.0;                    // the zoom m_Preview was built for
     wxPoint m_ptCursor{0, 0};                         // last pointer position (view point); (-1, -1) after a loss
     bool m_bPainting = false;                         // a stroke is in progress
+    unsigned m_nStroke = 0;                           // counts the strokes started, so a brush can tell them apart
     CChannel8 m_PaintMask;                            // the stroke's paint, document size; 0 untouched
     CHalvicImage16 m_StartImage;                      // the working image as the stroke found it
     CRectI m_rcChanged;                               // the document area the stroke touched (half-open)

@@ -2,6 +2,7 @@
 #include "Src/Mask/StrokeTool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -22,6 +23,13 @@ const MASK_OPTION_ITEM RESET_ITEMS[] = {
 
 constexpr uint8_t MASK_SET = 255;
 constexpr uint8_t MASK_CLEAR = 0;
+
+// The smallest rectangle holding both (half-open, neither empty).
+CRectI UnionOf(const CRectI& a, const CRectI& b)
+{
+    const int l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    return CRectI(l, t, std::max(a.Right(), b.Right()) - l, std::max(a.Bottom(), b.Bottom()) - t);
+}
 
 // The channel's plane, or null when the document has no such channel or it has no plane.
 CChannel8* PlaneOf(const CMaskDoc& doc, int nChannel)
@@ -110,7 +118,34 @@ bool CStrokeTool::CopySegments()
                 n = map.Get(x + 1, y);
             m_Segments.Set(x, y, n);
         }
+    IndexSegments();
     return true;
+}
+
+void CStrokeTool::IndexSegments()
+{
+    constexpr size_t LABELS = 65536;
+    m_rgLabelBox.assign(LABELS, CRectI());
+    m_rgTaken.assign(LABELS, 0);
+    m_nTakenStroke = 0;
+    if (!m_Segments.m_pBits)
+        return;
+    std::vector<int> rgLeft(LABELS, INT32_MAX), rgTop(LABELS, INT32_MAX), rgRight(LABELS, -1), rgBottom(LABELS, -1);
+    for (int y = 0; y < static_cast<int>(m_Segments.m_nHeight); ++y)
+    {
+        const uint16_t* pRow = m_Segments.GetBuffer(0, y);
+        for (int x = 0; x < static_cast<int>(m_Segments.m_nWidth); ++x)
+        {
+            const uint16_t n = pRow[x];
+            rgLeft[n] = std::min(rgLeft[n], x);
+            rgRight[n] = std::max(rgRight[n], x);
+            rgTop[n] = std::min(rgTop[n], y);
+            rgBottom[n] = std::max(rgBottom[n], y);
+        }
+    }
+    for (size_t n = 0; n < LABELS; ++n)
+        if (rgRight[n] >= 0)
+            m_rgLabelBox[n] = CRectI(rgLeft[n], rgTop[n], rgRight[n] - rgLeft[n] + 1, rgBottom[n] - rgTop[n] + 1);
 }
 
 void CStrokeTool::OnDocumentInit()
@@ -206,6 +241,12 @@ void CStrokeTool::OnUpdateImage()
 
 void CStrokeTool::UpdateImageByPaint()
 {
+    // Outside the stroke's rectangle the paint mask holds nothing, so the walk can stay inside it.
+    WriteTrimap(PaintedRect());
+}
+
+void CStrokeTool::WriteTrimap(const CRectI& rc)
+{
     if (!IsTrimapReady() || !m_PaintMask.m_pBits || (m_nMark != MARK_DROP && m_nMark != MARK_UNSURE &&
                                                      m_nMark != MARK_KEEP))
         return;
@@ -214,8 +255,6 @@ void CStrokeTool::UpdateImageByPaint()
     // Any paint at all counts as full paint: a faint brush edge marks the trimap as surely as its core.
     const uint8_t nInside = m_nMark == MARK_KEEP ? MASK_SET : MASK_CLEAR;
     const uint8_t nOuter = m_nMark == MARK_DROP ? MASK_CLEAR : MASK_SET;
-    // Outside the stroke's rectangle the paint mask holds nothing, so the walk can stay inside it.
-    const CRectI rc = PaintedRect();
     const int w = std::min(static_cast<int>(inside.m_nWidth), rc.Right());
     const int h = std::min(static_cast<int>(inside.m_nHeight), rc.Bottom());
     if (outer.m_nWidth != inside.m_nWidth || outer.m_nHeight != inside.m_nHeight ||
@@ -240,42 +279,57 @@ void CStrokeTool::UpdateImageBySegment()
     if (!m_Segments.m_pBits || !m_PaintMask.m_pBits || m_Segments.m_nWidth != m_PaintMask.m_nWidth ||
         m_Segments.m_nHeight != m_PaintMask.m_nHeight)
         return;
-    std::vector<uint8_t> rgTaken(65536, 0);
-    const uint32_t n = m_PaintMask.m_nbyteSize;
-    const uint16_t* pLabel = m_Segments.m_pBits;
-    const CRectI rc = PaintedRect();
-    for (int y = rc.y; y < rc.Bottom(); ++y)
-        for (int x = rc.x; x < rc.Right(); ++x)
-            if (m_PaintMask.Get(x, y) > SEGMENT_TAKE_LEVEL)
-                rgTaken[m_Segments.Get(x, y)] = 1;
-    // A taken segment reaches beyond the stroke's rectangle: the widening walks the whole mask, and the stroke's
-    // rectangle grows to cover what it painted.
-    int l = static_cast<int>(m_PaintMask.m_nWidth), t = static_cast<int>(m_PaintMask.m_nHeight), r = -1, b = -1;
-    for (uint32_t i = 0; i < n; ++i)
+    if (m_rgLabelBox.empty())
+        IndexSegments();
+    // A new stroke takes nothing yet.
+    if (m_nTakenStroke != m_nStroke)
     {
-        const uint8_t v = rgTaken[pLabel[i]] ? MASK_SET : MASK_CLEAR;
-        m_PaintMask.m_pBits[i] = v;
-        if (v)
+        std::fill(m_rgTaken.begin(), m_rgTaken.end(), uint8_t(0));
+        m_nTakenStroke = m_nStroke;
+    }
+    const int W = static_cast<int>(m_PaintMask.m_nWidth);
+    const int H = static_cast<int>(m_PaintMask.m_nHeight);
+    const int l = std::max(m_rcSegment.x, 0), t = std::max(m_rcSegment.y, 0);
+    const int r = std::min(m_rcSegment.Right(), W), b = std::min(m_rcSegment.Bottom(), H);
+    if (r <= l || b <= t)
+        return;
+    std::vector<uint16_t> rgNew;
+    for (int y = t; y < b; ++y)
+    {
+        const uint8_t* pPaint = m_PaintMask.GetBuffer(0, y);
+        const uint16_t* pLabel = m_Segments.GetBuffer(0, y);
+        for (int x = l; x < r; ++x)
+            if (pPaint[x] > SEGMENT_TAKE_LEVEL && !m_rgTaken[pLabel[x]])
+            {
+                m_rgTaken[pLabel[x]] = 1;
+                rgNew.push_back(pLabel[x]);
+            }
+    }
+    for (int y = t; y < b; ++y)
+    {
+        uint8_t* pPaint = m_PaintMask.GetBuffer(0, y);
+        const uint16_t* pLabel = m_Segments.GetBuffer(0, y);
+        for (int x = l; x < r; ++x)
+            pPaint[x] = m_rgTaken[pLabel[x]] ? MASK_SET : MASK_CLEAR;
+    }
+    // The segments taken anew reach beyond the box: they are painted whole, and the rectangles grow over them.
+    CRectI rcDone(l, t, r - l, b - t);
+    for (const uint16_t n : rgNew)
+    {
+        const CRectI& box = m_rgLabelBox[n];
+        for (int y = box.y; y < box.Bottom(); ++y)
         {
-            const int x = static_cast<int>(i % m_PaintMask.m_nWidth);
-            const int y = static_cast<int>(i / m_PaintMask.m_nWidth);
-            l = std::min(l, x);
-            r = std::max(r, x);
-            t = std::min(t, y);
-            b = std::max(b, y);
+            uint8_t* pPaint = m_PaintMask.GetBuffer(0, y);
+            const uint16_t* pLabel = m_Segments.GetBuffer(0, y);
+            for (int x = box.x; x < box.Right(); ++x)
+                if (pLabel[x] == n)
+                    pPaint[x] = MASK_SET;
         }
+        rcDone = UnionOf(rcDone, box);
     }
-    if (r >= 0)
-    {
-        const CRectI rcPainted(l, t, r - l + 1, b - t + 1);
-        m_rcChanged = rcPainted;
-        m_rcSegment = rcPainted;
-    }
-    else
-    {
-        m_rcChanged = CRectI();
-    }
-    UpdateImageByPaint();
+    m_rcSegment = rcDone;
+    m_rcChanged = m_rcChanged.width == 0 ? rcDone : UnionOf(m_rcChanged, rcDone);
+    WriteTrimap(rcDone);
 }
 
 void CStrokeTool::UpdateImageByStroke()

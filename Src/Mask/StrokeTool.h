@@ -9,6 +9,8 @@
 // Threads: main thread; the brush preview is drawn on the render thread (see CMaskPaintTool).
 #pragma once
 
+#include <vector>
+
 #include "Lib/ImageCore/Channel.h"
 #include "Src/Mask/MaskPaintTool.h"
 
@@ -70,8 +72,12 @@ public:
     void OnDocumentInit();
     // Paint mode: every painted pixel sets the trimap to the mark.
     void UpdateImageByPaint();
-    // Segment mode: the paint widened to the segments it takes, then UpdateImageByPaint.
+    // Segment mode: the paint widened to the segments it takes, then the trimap written where the paint changed.
+    // The paint outside the segment's box is already 255 exactly on the taken segments, so only the box and the
+    // segments this segment takes anew are walked: the same paint as widening the whole mask every time.
     void UpdateImageBySegment();
+    // Each label's bounding box in m_Segments, for the widening; after m_Segments changed.
+    void IndexSegments();
     // Smart-stroke mode: the mark (or 0 while erasing) into the stroke plane under the paint.
     void UpdateImageByStroke();
     // The reset item: the unsure brush regrows the trimap (dropping unsure marks) once drop labels exist; the keep
@@ -91,4 +97,10 @@ private:
     // The rectangle of the paint mask that can hold paint, inside the mask.
     CRectI PaintedRect() const;
     bool CopySegments();
+    // The paint-mode trimap write over a rectangle of the paint mask.
+    void WriteTrimap(const CRectI& rc);
+
+    std::vector<CRectI> m_rgLabelBox;   // each label's bounding box in m_Segments; empty: not indexed
+    std::vector<uint8_t> m_rgTaken;     // the labels the stroke m_nTakenStroke has taken
+    unsigned m_nTakenStroke = 0;
 };

@@ -128,8 +128,9 @@ TEST(PaintBrushTest, AMaskThatFitsIsCentredUnscaledWithoutANumber)
         for (int x = 0; x < 35; ++x)
         {
             const bool bIn = x >= 12 && x < 22 && y >= 12 && y < 22;
-            const CPixel8 expected = bIn ? CPixel8(240, 240, 240, CPaintBrush::IconAlpha(brush.m_Mask.Get(x - 12, y - 12), 100))
-                                         : CPixel8(0, 0, 0, 0);
+            const CPixel8 expected =
+                bIn ? CPixel8(240, 240, 240, CPaintBrush::IconAlpha(brush.m_Mask.Get(x - 12, y - 12), 100))
+                    : CPixel8(0, 0, 0, 0);
             ASSERT_EQ(expected, brush.m_Icon.GetPixel(x, y)) << x << "," << y;
         }
 }

@@ -103,6 +103,18 @@ public:
             }
     }
 
+    // Segment mode's widening, as written: every label painted above 128 anywhere is taken, then the whole mask
+    // becomes 255 on taken labels and 0 elsewhere.
+    void Widen(const CChannel16& labels)
+    {
+        std::vector<uint8_t> rgTaken(65536, 0);
+        for (size_t i = 0; i < m_rgMask.size(); ++i)
+            if (m_rgMask[i] > 128)
+                rgTaken[labels.m_pBits[i]] = 1;
+        for (size_t i = 0; i < m_rgMask.size(); ++i)
+            m_rgMask[i] = rgTaken[labels.m_pBits[i]] ? 255 : 0;
+    }
+
     uint8_t At(int x, int y) const { return m_rgMask[size_t(y) * size_t(m_w) + size_t(x)]; }
 
 private:

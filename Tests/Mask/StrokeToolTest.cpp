@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -187,10 +188,11 @@ TEST_F(StrokeToolTest, SegmentModeTakesEverySegmentPaintedAboveTheTakeLevel)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             tool.m_Segments.Set(x, y, uint16_t(x < 30 ? 7 : x < 60 ? 8 : 9));
+    tool.IndexSegments();
     tool.StartPaint();
     tool.m_PaintMask.Set(10, 10, 129); // above the level: band 7 is taken
     tool.m_PaintMask.Set(40, 10, 128); // at the level: band 8 is only grazed
-    tool.m_rcChanged = CRectI(10, 10, 31, 1);
+    tool.m_rcChanged = tool.m_rcSegment = CRectI(10, 10, 31, 1);
     tool.UpdateImageBySegment();
     for (int y = 0; y < h; y += 9)
     {
@@ -201,9 +203,41 @@ TEST_F(StrokeToolTest, SegmentModeTakesEverySegmentPaintedAboveTheTakeLevel)
         EXPECT_EQ(255, Plane(MASK_CHANNEL_INSIDE)->Get(5, y));
         EXPECT_EQ(INSIDE_BEFORE, Plane(MASK_CHANNEL_INSIDE)->Get(40, y));
     }
-    EXPECT_EQ("0,0", std::to_string(tool.m_rcChanged.x) + "," + std::to_string(tool.m_rcChanged.y));
-    EXPECT_EQ(30, tool.m_rcChanged.width);
+    // The rectangles grow over the whole band taken.
+    EXPECT_EQ(CRectI(0, 0, 41, h), tool.m_rcSegment);
+    EXPECT_EQ(CRectI(0, 0, 41, h), tool.m_rcChanged);
     tool.EndPaint();
+}
+
+TEST_F(StrokeToolTest, SegmentWideningOfEachSegmentEqualsWideningTheWholeMaskEveryTime)
+{
+    OpenOn(TestImages::Checker16(96, 64, 12, CPixel16(5000, 5000, 5000), CPixel16(60000, 60000, 60000)));
+    CStrokeTool& tool = Choose(Param::TOOL_IN_SEGMENT);
+    const int w = int(tool.m_Segments.m_nWidth), h = int(tool.m_Segments.m_nHeight);
+    std::mt19937 rng(79);
+    for (int nStroke = 0; nStroke < 12; ++nStroke)
+    {
+        SetSize(tool, 1 + int(rng() % 9), int(rng() % 60));
+        SCOPED_TRACE(testing::Message() << "stroke " << nStroke << " size " << tool.m_Brush.m_nBrushSize);
+        BrushTest::CLiteralStroke ref(w, h);
+        tool.StartPaint();
+        wxPoint a(int(rng() % w), int(rng() % h));
+        for (int nSeg = 0; nSeg < 5; ++nSeg)
+        {
+            const wxPoint b(std::clamp(a.x + int(rng() % 31) - 15, 0, w - 1),
+                            std::clamp(a.y + int(rng() % 31) - 15, 0, h - 1));
+            tool.UpdateMask(a, b, /*bDrag=*/true);
+            ref.Segment(tool.m_Brush.m_Mask, tool.m_Brush.m_nOpacity, a, b);
+            ref.Widen(tool.m_Segments);
+            a = b;
+            int nDiff = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    nDiff += tool.m_PaintMask.Get(x, y) != ref.At(x, y);
+            ASSERT_EQ(0, nDiff) << "segment " << nSeg;
+        }
+        tool.EndPaint();
+    }
 }
 
 TEST_F(StrokeToolTest, TheSegmentCopyFillsEachBorderFromItsFirstNonBorderNeighbourInTheMap)
