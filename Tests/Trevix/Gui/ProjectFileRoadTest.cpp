@@ -2,8 +2,13 @@
 // metadata is written by the save dialog's project writer and reopened through LoadProject to an equal document and
 // metadata; a project cut anywhere inside its document stream, or with head fields turned to zero or to their
 // largest values (counts and sizes past the end, zero sizes), is refused with a message, adds no page and leaves the
-// open pages as they were.
+// open pages as they were. The built program started with a damaged project on its command line says so, opens no
+// page, ends cleanly and leaves the file as it was; an undamaged one opens its page the same way.
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <string>
 
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/Document/ProjectFile.h"
@@ -13,6 +18,7 @@
 #include "Src/Dialogs/SaveDlgFiles.h"
 #include "Src/Trevix/Edit/EditPageOpener.h"
 #include "Tests/Common/DocSnapshot.h"
+#include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"
 
 namespace
@@ -179,5 +185,73 @@ TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
                 pWindow->GetMainTabFrame().RemovePage(EditPages().back());
         }
     EXPECT_TRUE(SameDocument(Content(pPage->GetDoc()), before)) << "the open page is untouched";
+}
+
+// The line of the program's output that starts with the text, without it; empty when there is none.
+std::string LineAfter(const std::string& szOutput, const std::string& szStart)
+{
+    const size_t n = szOutput.find(szStart);
+    if (n == std::string::npos)
+        return std::string();
+    const size_t nEnd = szOutput.find('\n', n);
+    return szOutput.substr(n + szStart.size(), nEnd == std::string::npos ? std::string::npos : nEnd - n - szStart.size());
+}
+
+TEST(ProjectFileCommandLine, DamagedProjectsOpenNoPageSaySoAndStayAsTheyWere)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    // The window's report once the file given at start was handled (the test switch).
+    const std::string szPagesLine = "Trevix: editor pages ";
+    const std::string szRefused =
+        "Trevix: message: " + std::string(wxString(Str("Cannotopenfile")).utf8_str().data()) + "\n";
+    CShellFolders folders;
+    COVDoc doc;
+    auto pImage = TestImages::Ramp16(9, 7);
+    ASSERT_EQ(1, doc.AddImageLayer(pImage.get(), L"photo", -1));
+    const std::string szGood = folders.File("good.ovoc");
+    ASSERT_TRUE(WritePageProject(wxString(szGood).wc_str(), &doc, nullptr));
+    const Bytes rgGood = ReadBytes(szGood);
+    ASSERT_GT(rgGood.size(), 4 + DOC_HEAD_SIZE + DOC_PATH_BYTES);
+
+    struct PROJECT_CASE
+    {
+        const char* pszName;
+        Bytes rgFile;
+        bool bOpens;
+    };
+    const PROJECT_CASE rgCases[] = {
+        {"undamaged", rgGood, true},
+        {"not a project", Bytes({'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'j', 'e', 'c', 't'}), false},
+        {"cut inside the head", Bytes(rgGood.begin(), rgGood.begin() + 4 + DOC_HEAD_SIZE / 2), false},
+        {"cut inside the path", Bytes(rgGood.begin(), rgGood.begin() + 4 + DOC_HEAD_SIZE + DOC_PATH_BYTES / 2), false},
+        {"cut inside the picture", Bytes(rgGood.begin(), rgGood.end() - 40), false},
+    };
+    CTempDir projects; // apart from the program's own folders, so nothing else appears beside the file
+    for (const PROJECT_CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string szPath = projects.File("case.ovoc");
+        WriteBytes(szPath, c.rgFile);
+        CProgramRun run;
+        ASSERT_TRUE(run.Start(folders, {"-o", szPath}, ProgramEnv(folders, "exit")));
+        EXPECT_EQ(0, run.Wait()) << run.Errors();
+        const std::string szPages = LineAfter(run.Output(), szPagesLine);
+        if (c.bOpens)
+        {
+            EXPECT_EQ(0u, szPages.rfind("1,", 0)) << run.Output();
+            EXPECT_EQ(std::string::npos, run.Output().find(szRefused)) << run.Output();
+        }
+        else
+        {
+            EXPECT_EQ("0", szPages) << run.Output();
+            EXPECT_NE(std::string::npos, run.Output().find(szRefused)) << run.Output();
+        }
+        EXPECT_EQ(c.rgFile, ReadBytes(szPath)) << "the project file is never written";
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(projects.Path()),
+                                   std::filesystem::directory_iterator()))
+            << "nothing is written beside it";
+        ExpectCleanErrors(run.Errors());
+    }
 }
 } // namespace
