@@ -187,6 +187,15 @@ public:
     // Whether the hand-over layer came without alpha in an extraction mode.
     bool HasNoAlpha() const { return m_bNoAlpha; }
     const CLocalize* GetLanguages() const override { return &m_Localize; }
+    // The editor's application commands (OrvaneDlgCommands.cpp): the page closes as by its tab's button; About pops
+    // over the main tab frame until a click or key closes it; help opens the manual through the window's help
+    // request; the settings dialog; skin and language are stored for the next start.
+    void ClosePage(CSTabPage* pPage) override { OnClosePage(pPage); }
+    void ShowAbout() override;
+    void ShowHelp() override;
+    void OpenSettings() override { OnSettings(); }
+    void SetSkin(const wchar_t* pszName) override { ChangeSkin(pszName); }
+    void SetLanguage(const wchar_t* pszName) override { m_Localize.ChangeLanguage(pszName); }
     // Replaces the message box for every message and question (tests); an empty handler restores it.
     using QuestionHandler = std::function<int(const wxString& szText, int nIcon, int nButtons)>;
     static void SetQuestionHandler(QuestionHandler handler);

@@ -1,5 +1,5 @@
 // The main window's folder watcher and the commands the pages call on it: refresh the album folder, the settings
-// dialog and the skin change.
+// dialog, the skin change, About and help.
 #include "Src/Trevix/OrvaneDlg.h"
 
 #include <wx/evtloop.h>
@@ -8,6 +8,7 @@
 
 #include "Lib/RenderWindow/Core/AnimationSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/AboutSprite.h"
 #include "Src/Dialogs/SettingsDlg.h"
 #include "Src/Trevix/FolderWatch.h"
 #include "Src/Trevix/Settings/GlobalData.h"
@@ -83,4 +84,18 @@ int COrvaneDlg::ChangeSkin(const wchar_t* pszName)
     else
         AskUser(Str("unexpect"), ICON_ERROR, BUTTONS_OK);
     return 1;
+}
+
+void COrvaneDlg::ShowAbout()
+{
+    CAboutSprite about(m_MainTabFrame.m_rectInParent);
+    if (about.Create(nullptr, this, CAboutSprite::ID, CAboutSprite::INITIAL_RECT, CAboutSprite::Z_ORDER))
+        about.Popup();
+}
+
+void COrvaneDlg::ShowHelp()
+{
+    wxHelpEvent evt(wxEVT_HELP, GetId());
+    evt.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(evt);
 }

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Document/ProjectFile.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
@@ -47,7 +49,7 @@ bool COrvaneDlg::DevelopFile(const wxString& szPath, int nOpenMode, const COVDoc
     return true;
 }
 
-void COrvaneDlg::RunStartAction(CSEditPage* pPage, const wxString& /*szPath*/, int nStartAction)
+void COrvaneDlg::RunStartAction(CSEditPage* pPage, const wxString& szPath, int nStartAction)
 {
     switch (nStartAction)
     {
@@ -60,8 +62,10 @@ void COrvaneDlg::RunStartAction(CSEditPage* pPage, const wxString& /*szPath*/, i
         pPage->PostMessage(MSG_MENU_COMMAND, CMD_MASK_IN_OUT, 0, pPage);
         break;
     default:
-        // Action 0 would open the film dialog for a camera raw file or run the photo-fix wizard; the editor page
-        // has neither yet, so the photo simply opens.
+        // A developed camera raw file goes on to the film dialog when the user wants it and the dialog exists; the
+        // photo-fix wizard for other photos comes with the wizard.
+        if (CImageCodec::GetImageType(szPath.wc_str()) == IMAGE_TYPE_RAW && CSEditPage::IsFilmAfterRawWanted())
+            pPage->OnFilmEdit();
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/EditCommandRoutes.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/MenuImage.h"
 #include "Src/Trevix/Settings/GlobalData.h"
@@ -240,6 +241,8 @@ void CSAdjustPage::PrepareEditMenu()
         const CHalvicImage8* pIcon = row.nIcon >= 0 ? Cell(g_MenuImage, row.nIcon) : nullptr;
         CSMenu* pSub = row.nCategoryMenu >= 0 ? &m_menuCategory[row.nCategoryMenu] : nullptr;
         m_menuEdit.AddMenuItemI(szKey, row.nID, Str(row.pszLabel), pIcon, nullptr, pSub, MENU_ITEM_NORMAL);
+        if (!pSub && !CEditCommandRoutes::IsBuilt(row.nID))
+            m_menuEdit.EnableItem(row.nID, false);
     }
 }
 
@@ -303,33 +306,45 @@ bool CSAdjustPage::OnUpdateMenu(wxUpdateUIEvent& evt)
     // tab frame shows exactly its current page.
     if (!m_pEditPage || !m_pEditPage->IsVisible(false))
         return CSPanelPage::OnUpdateMenu(evt);
+    const uint32_t nCommand = static_cast<uint32_t>(evt.GetId());
+    // Ids that are no command of the editor (the categories' own entries) are left as they are.
+    if (!CEditCommandRoutes::Find(nCommand))
+        return CSPanelPage::OnUpdateMenu(evt);
+    if (!CEditCommandRoutes::IsBuilt(nCommand))
+    {
+        evt.Enable(false);
+        return true;
+    }
     const COVHistory* pHistory = &m_pEditPage->GetHistory();
-    switch (static_cast<uint32_t>(evt.GetId()))
+    switch (nCommand)
     {
     case CMD_UNDO:
         evt.Enable(CanUndo(pHistory));
-        return true;
+        break;
     case CMD_REDO:
         evt.Enable(CanRedo(pHistory));
-        return true;
+        break;
     case CMD_APPLY_ON_OTHERS:
         evt.Enable(HasSchemeSteps(pHistory));
-        return true;
+        break;
     case CMD_PASTE:
         evt.Enable(ClipboardHasPicture());
-        return true;
+        break;
+    case CMD_ROTATE_FREE:
     case CMD_BARREL:
     case CMD_FREE_CROP:
     case CMD_CONTENT_RESIZE:
-        evt.Enable(IsSingleLayer(Doc()) && IsToolCommandAvailable(static_cast<uint32_t>(evt.GetId())));
-        return true;
-    case CMD_CROP:
-    case CMD_MESH_SHAPE:
-    case CMD_REPAIR_TOOL:
-    case CMD_RED_EYE_TOOL:
-        evt.Enable(IsToolCommandAvailable(static_cast<uint32_t>(evt.GetId())));
-        return true;
+        evt.Enable(IsSingleLayer(Doc()));
+        break;
+    case CMD_MASK_BLUE:
+        evt.Enable(MenuState().bCanMaskBlue);
+        break;
+    case CMD_MASK_INOUT:
+        evt.Enable(MenuState().bCanMaskInOut);
+        break;
     default:
-        return CSPanelPage::OnUpdateMenu(evt);
+        evt.Enable(true);
+        break;
     }
+    return true;
 }

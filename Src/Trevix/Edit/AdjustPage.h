@@ -64,8 +64,9 @@ public:
     void Free(bool bAll) override;
     // A released button (message 96): the current tool is put down and the button's menu pops at its top-right.
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
-    // The native bar's update requests for this page's entries, answered only while the editor page is current;
-    // true when answered here.
+    // The native bar's update requests for the editor's commands, answered only while the editor page is current: a
+    // command that is not built (CEditCommandRoutes) is disabled, the others follow the menus' rules; true when
+    // answered here.
     bool OnUpdateMenu(wxUpdateUIEvent& evt) override;
     // The editor page became current: the full edit menu becomes the native menu bar (none on a plug-in page).
     void AfterChangeToCurPage() override;

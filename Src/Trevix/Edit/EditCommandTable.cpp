@@ -15,6 +15,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/EditCommandRoutes.h"
 #include "Src/Trevix/MenuImage.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 
@@ -332,8 +333,9 @@ void AddRow(CSMenu& menu, const COMMAND_ROW& row, CSMenu** rgpSubMenus, CRuleVal
     menu.AddMenuItemI(szKey, row.nID, Str(row.pszLabel), MenuIcon(row.nIcon), szEnd.c_str(), pSubMenu, row.nKind);
     if (row.pszTip && row.nID != 0)
         menu.SetItemTip(row.nID, Str(row.pszTip));
-    // A command that makes a tool current waits until that tool is more than a shell.
-    if (!IsToolCommandAvailable(row.nID))
+    // A command whose handler is not built (a tool still a shell, a dialog not registered, work still to come) is
+    // offered disabled.
+    if (row.nID != 0 && !CEditCommandRoutes::IsBuilt(row.nID))
     {
         menu.EnableItem(row.nID, false);
         return;
@@ -375,7 +377,7 @@ void FillBlendModes(CSMenu& menu)
 }
 } // namespace
 
-bool IsToolCommandAvailable(uint32_t nCommand)
+unsigned int ToolOfCommand(uint32_t nCommand)
 {
     // The commands that make a palette tool current, and the tool each one selects.
     struct TOOL_COMMAND
@@ -392,8 +394,14 @@ bool IsToolCommandAvailable(uint32_t nCommand)
     };
     for (const TOOL_COMMAND& c : TOOL_COMMANDS)
         if (c.nCommand == nCommand)
-            return g_Tools.IsBuilt(c.nTool);
-    return true;
+            return c.nTool;
+    return 0;
+}
+
+bool IsToolCommandAvailable(uint32_t nCommand)
+{
+    const unsigned int nTool = ToolOfCommand(nCommand);
+    return nTool == 0 || g_Tools.IsBuilt(nTool);
 }
 
 bool IsSingleLayer(const COVDoc* pDoc)

@@ -35,9 +35,12 @@ struct EDIT_MENU_STATE
 void PrepareMenu(CSMenu* pMenu, int nCategory, CSMenu** rgpSubMenus, COVDoc* pDoc,
                  const EDIT_MENU_STATE* pState = nullptr);
 
-// The rules the items are enabled and checked by, shared with the native menu bar's update answers.
-// Tool commands (crop, free crop, shape change, repair, red-eye): false while the tool they make current is a shell
-// (CToolManagement::IsBuilt); every other command: true.
+// The rules the items are enabled and checked by, shared with the native menu bar's update answers. Before any
+// rule, an item is enabled only while CEditCommandRoutes::IsBuilt holds for its command.
+// The palette tool a tool command (crop, free crop, shape change, repair, red-eye) makes current; 0 for any other.
+unsigned int ToolOfCommand(uint32_t nCommand);
+// Tool commands: false while the tool they make current is a shell (CToolManagement::IsBuilt); every other
+// command: true.
 bool IsToolCommandAvailable(uint32_t nCommand);
 // Single layer: no document, or a document of exactly one layer.
 bool IsSingleLayer(const COVDoc* pDoc);

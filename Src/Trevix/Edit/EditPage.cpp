@@ -7,6 +7,7 @@
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Trevix/Edit/EditCommandRoutes.h"
 
 namespace
 {
@@ -198,23 +199,17 @@ void CSEditPage::OnKeyDown(wxKeyEvent& evt)
 
 bool CSEditPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
-    if (pMes && pMes->nMessage == MSG_MENU_COMMAND)
+    if (!pMes || pMes->nMessage != MSG_MENU_COMMAND)
+        return CSTabPage::ProcessMessage(pMes);
+    const uint32_t nCommand = static_cast<uint32_t>(pMes->wParam);
+    // Closing frees and deletes this page: the base handling comes first and nothing touches the page afterwards.
+    if (nCommand == CMD_CLOSE_PAGE)
     {
-        switch (static_cast<uint32_t>(pMes->wParam))
-        {
-        case CMD_SAVE:
-            OnSaveCommand();
-            break;
-        case CMD_MASK_BLUE:
-            StartExtraction(IEditPageHost::MASK_KIND_COLOR_KEY);
-            break;
-        case CMD_MASK_INOUT:
-            StartExtraction(m_nInOutMode + IEditPageHost::MASK_KIND_INOUT);
-            break;
-        default:
-            break;
-        }
+        const bool bResult = CSTabPage::ProcessMessage(pMes);
+        CEditCommandRoutes::Run(*this, nCommand);
+        return bResult;
     }
+    CEditCommandRoutes::Run(*this, nCommand);
     return CSTabPage::ProcessMessage(pMes);
 }
 

@@ -74,7 +74,8 @@ public:
     // The editor's shortcuts: with control, A, D, I, C, V, Z and Y; F2 with shift as well.
     void OnKeyDown(wxKeyEvent& evt) override;
     // The command router: message 11 carries a command id (EditCommandIds.h) from a menu, the native menu bar, a
-    // panel or a shortcut. The result is that of the base handling.
+    // panel or a shortcut; CEditCommandRoutes runs its handler when it is built. The result is that of the base
+    // handling, which every message reaches.
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
     // The page became current: its command strip installs the native menu bar.
     void AfterChangeToCurPage() override;
@@ -87,6 +88,40 @@ public:
     void OnPluginApply();
     // The save command (command 20001 and the view's save button): the tool is dropped, then the save dialog runs.
     void OnSaveCommand();
+    // The dialog commands called from elsewhere: the sharpen dialog (the wizard opens it with its third preset
+    // applied) and the film dialog (the main window opens it on a page it developed from a camera raw file). Each
+    // does nothing while its dialog is not registered.
+    void OnAdvSharpen(bool bPreset);
+    void OnFilmEdit();
+    // Whether the film dialog follows the development of a camera raw file: its dialog is registered and the setting
+    // "Editor"/"FilmForRAW" (default 1) is not 0.
+    static bool IsFilmAfterRawWanted();
+
+    // The handlers of CEditCommandRoutes, each given the command id.
+    // The tool of a tool command becomes the palette's current tool.
+    void SelectCommandTool(uint32_t nCommand);
+    // The command's dialog, after the one-layer check where its launcher asks for it.
+    void OpenCommandDialog(uint32_t nCommand);
+    // Posted on to the view as the same command, from this page.
+    void PostToView(uint32_t nCommand);
+    void SaveFromCommand(uint32_t nCommand);
+    // The host closes the page: the page may be deleted when this returns.
+    void CloseFromCommand(uint32_t nCommand);
+    void AboutFromCommand(uint32_t nCommand);
+    void HelpFromCommand(uint32_t nCommand);
+    void SettingsFromCommand(uint32_t nCommand);
+    // The desktop's file viewer shows the program's own "Plugins" folder.
+    void OpenPluginFolder(uint32_t nCommand);
+    void ChangeSkinFromCommand(uint32_t nCommand);
+    // The default language, or language file id - CMD_LANGUAGE_FIRST while there is one of that index.
+    void ChangeLanguageFromCommand(uint32_t nCommand);
+    // The colour-key or the in/out extraction of the current layer.
+    void ExtractFromCommand(uint32_t nCommand);
+    // Free rotation and barrel distortion work on a document of one layer: two or more are refused with
+    // "freecropnolayer"; a selection or saved masks, which the dialog would leave behind, are asked about first
+    // ("freecropwarning"). True when the dialog may open.
+    bool CheckSingleLayerDocument();
+
     // The document was saved: its current step is the saved one.
     void MarkSaved() { m_SavedStep.MarkSaved(); }
     bool IsUnchanged() const { return m_SavedStep.IsUnchanged(); }

@@ -1,7 +1,9 @@
 // IEditPageHost: what an editor page asks of the main window: the start mode (which decides whether the page has a
 // layers panel), the message box of the closing questions, deselecting the current tool, the current editor page
 // (whose view the palette's tool changes), making the page current, handing a result back to the host plug-in,
-// opening a matting page on a layer's image, and the language list its menus offer. The main window implements it; tests give a recording host with scripted answers. Main thread only.
+// opening a matting page on a layer's image, the language list its menus offer, and the application commands of the
+// menus (close the page, About, help, settings, skin, language). The main window implements it; tests give a recording
+// host with scripted answers. Main thread only.
 #pragma once
 
 #include <wx/string.h>
@@ -24,6 +26,7 @@ class IEditPageHost
 public:
     // Message box icons and button sets, and the buttons a box answers with (-1: the box could not be shown).
     static constexpr int ICON_QUESTION = 2;
+    static constexpr int ICON_ERROR = 3;
     static constexpr int BUTTONS_OK = 4;
     static constexpr int BUTTONS_YES_NO = 5;
     static constexpr int BUTTONS_YES_NO_CANCEL = 6;
@@ -69,4 +72,17 @@ public:
     virtual IAfterExtractionUi* GetAfterExtractionUi() { return nullptr; }
     // Makes the page current even while a matting page forbids switching.
     virtual void ReturnToPage(CSTabPage* pPage) { ShowPage(pPage); }
+
+    // The application commands of the editor's menus. A host without them does nothing.
+    // Closes the page as its tab's close button does: the page's OnClose decides, and a closed page is freed and
+    // deleted before this returns.
+    virtual void ClosePage(CSTabPage* /*pPage*/) {}
+    virtual void ShowAbout() {}
+    // Opens the user manual (the window's help request).
+    virtual void ShowHelp() {}
+    virtual void OpenSettings() {}
+    // Stores the skin for the next start; null: the default skin.
+    virtual void SetSkin(const wchar_t* /*pszName*/) {}
+    // Stores the interface language for the next start; empty: the built-in texts.
+    virtual void SetLanguage(const wchar_t* /*pszName*/) {}
 };

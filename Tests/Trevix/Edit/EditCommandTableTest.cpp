@@ -2,7 +2,9 @@
 // icon cell, tip key, kind, sub-menu, shortcut text), unknown categories empty, a second build holding each item
 // once, no letter twice in a menu, every key in the shipped string table; and the rules that enable and check items:
 // layers, selection, the undo store's index and scheme steps, the clipboard, languages and skins compared without
-// regard to case, and the extraction items following the pages the program can open.
+// regard to case, and the extraction items following the pages the program can open. The rules are seen alone: every
+// command counts as built here except the tool commands, which wait for their tools (the commands still to be built
+// are EditCommandAvailabilityTest's).
 #include "Src/Trevix/Edit/EditCommandTable.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/EditCommandRoutes.h"
 #include "Src/Trevix/MenuImage.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 #include "Tests/Common/TestImages.h"
@@ -142,9 +145,11 @@ protected:
             }
         g_MenuImage.Free();
         ASSERT_TRUE(g_MenuImage.AddStrip(&strip, MENU_ICON_CELL));
+        CEditCommandRoutes::SetBuiltOverride(&IsToolCommandAvailable);
     }
     void TearDown() override
     {
+        CEditCommandRoutes::SetBuiltOverride(nullptr);
         g_MenuImage.Free();
         SetClipboardFormatQuery(nullptr);
     }

@@ -69,6 +69,24 @@ public:
         m_rgCalls.push_back("return");
         ShowPage(pPage);
     }
+    // Records "close:<answer of the page's OnClose>"; the page stays the fixture's.
+    void ClosePage(CSTabPage* pPage) override
+    {
+        auto* pEditPage = dynamic_cast<CSEditPage*>(pPage);
+        m_rgCalls.push_back(std::string("close:") + (pEditPage && pEditPage->OnClose() ? "1" : "0"));
+    }
+    void ShowAbout() override { m_rgCalls.push_back("about"); }
+    void ShowHelp() override { m_rgCalls.push_back("help"); }
+    void OpenSettings() override { m_rgCalls.push_back("settings"); }
+    // "skin:<name>", "-" for the default skin.
+    void SetSkin(const wchar_t* pszName) override
+    {
+        m_rgCalls.push_back("skin:" + (pszName ? wxString(pszName).ToStdString() : std::string("-")));
+    }
+    void SetLanguage(const wchar_t* pszName) override
+    {
+        m_rgCalls.push_back("language:" + wxString(pszName ? pszName : L"").ToStdString());
+    }
 
     // The calls of one kind (the text before ':'), in order.
     std::vector<std::string> CallsOf(const std::string& szKind) const

@@ -14,6 +14,7 @@
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/EditCommandRoutes.h"
 #include "Src/Trevix/MainTabFrame.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 #include "Tests/Trevix/Edit/EditPageFixture.h"
@@ -53,9 +54,12 @@ protected:
         m_h.AddTopSprite(&m_frame);
         m_frame.MoveSprite(2, 40, 1270, 850);
         SetClipboardFormatQuery([this](wxDataFormatId nFormat) { return nFormat == m_nOffered; });
+        // The rules alone: every command counts as built but the tool commands, which wait for their tools.
+        CEditCommandRoutes::SetBuiltOverride(&IsToolCommandAvailable);
     }
     void TearDown() override
     {
+        CEditCommandRoutes::SetBuiltOverride(nullptr);
         SetClipboardFormatQuery(nullptr);
         for (auto& pPage : m_rgPages)
         {
@@ -199,9 +203,18 @@ TEST_F(NativeMenuBar, UpdateRequestsFollowTheUndoStoreClipboardAndLayers)
         EXPECT_FALSE(answer.bEnabled) << nID << " turns off with the second layer";
     }
     g_Tools.RestoreTools();
-    // Free rotation keeps the state the bar was built with until the bar is built again.
-    for (uint32_t nID : {CMD_ROTATE_FREE, CMD_ROTATE_RIGHT, CMD_COPY})
-        EXPECT_FALSE(Update(nID).bAnswered) << nID;
+    // Every other command is answered too: free rotation follows the layers, the rest is on.
+    const struct
+    {
+        uint32_t nID;
+        bool bEnabled;
+    } rgOthers[] = {{CMD_ROTATE_FREE, false}, {CMD_ROTATE_RIGHT, true}, {CMD_COPY, true}};
+    for (const auto& c : rgOthers)
+    {
+        const ANSWER answer = Update(c.nID);
+        EXPECT_TRUE(answer.bAnswered) << c.nID;
+        EXPECT_EQ(c.bEnabled, answer.bEnabled) << c.nID;
+    }
 }
 
 TEST_F(NativeMenuBar, OnlyTheCurrentEditorPageAnswers)

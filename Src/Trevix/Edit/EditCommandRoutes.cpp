@@ -1,0 +1,192 @@
+// The editor's command routes: one row per command id or range, with its handler on the editor page and what the
+// handler waits for. Rows without a handler belong to commands whose work is not built yet.
+#include "Src/Trevix/Edit/EditCommandRoutes.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/EditCommandTable.h"
+#include "Src/Trevix/Edit/EditDialogLaunch.h"
+#include "Src/Trevix/Edit/EditPage.h"
+
+namespace
+{
+// A command that makes a palette tool current waits for that tool to be more than a shell.
+bool ToolBuilt(uint32_t nCommand)
+{
+    return IsToolCommandAvailable(nCommand);
+}
+
+// A dialog command waits for its dialog's factory.
+bool DialogRegistered(uint32_t nCommand)
+{
+    return HasEditDialog(nCommand);
+}
+
+// One command, or a range, without a handler yet.
+constexpr EDIT_COMMAND_ROUTE Unbuilt(uint32_t nFirst, uint32_t nLast, const char* pszHandler)
+{
+    return {nFirst, nLast, pszHandler, nullptr, nullptr};
+}
+constexpr EDIT_COMMAND_ROUTE Unbuilt(uint32_t nCommand, const char* pszHandler)
+{
+    return Unbuilt(nCommand, nCommand, pszHandler);
+}
+constexpr EDIT_COMMAND_ROUTE Page(uint32_t nCommand, const char* pszHandler, EditCommandHandler pHandler)
+{
+    return {nCommand, nCommand, pszHandler, pHandler, nullptr};
+}
+constexpr EDIT_COMMAND_ROUTE Tool(uint32_t nCommand)
+{
+    return {nCommand, nCommand, "SelectTool", &CSEditPage::SelectCommandTool, &ToolBuilt};
+}
+constexpr EDIT_COMMAND_ROUTE Dialog(uint32_t nCommand, const char* pszHandler)
+{
+    return {nCommand, nCommand, pszHandler, &CSEditPage::OpenCommandDialog, &DialogRegistered};
+}
+
+// In ascending id order, without overlaps (Find searches by halves; the table test checks the order).
+const EDIT_COMMAND_ROUTE ROUTES[] = {
+    Tool(CMD_CROP),
+    Unbuilt(CMD_ROTATE_RIGHT, "OnRotate"),
+    Unbuilt(CMD_ROTATE_LEFT, "OnRotate"),
+    Dialog(CMD_ROTATE_FREE, "OnRotateCavas"),
+    Unbuilt(CMD_FLIP_H, "OnRotate"),
+    Unbuilt(CMD_FLIP_V, "OnRotate"),
+    Dialog(CMD_BARREL, "OnBarrelDistort"),
+    Tool(CMD_FREE_CROP),
+    Dialog(CMD_IMAGE_SIZE, "OnImageSize"),
+    Dialog(CMD_CANVAS_SIZE, "OnCavasSize"),
+    Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize"),
+    Tool(CMD_MESH_SHAPE),
+    Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)"),
+    Unbuilt(CMD_AUTO_LEVEL, "OnAutoLevel"),
+    Unbuilt(CMD_AUTO_CONTRAST, "OnAutoLevel"),
+    Dialog(CMD_SPOT_METERING, "OnSpotMetering"),
+    Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast"),
+    Dialog(CMD_TONE_CURVE, "OnCurve"),
+    Dialog(CMD_THRESHOLD, "OnThreshold"),
+    Dialog(CMD_FILM, "OnFilmEdit"),
+    Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic"),
+    Unbuilt(CMD_AUTO_LEVEL_16, "OnAutoLevel"),
+    Unbuilt(CMD_AUTO_CONTRAST_16, "OnAutoLevel"),
+    Unbuilt(CMD_AUTO_WB, "OnAutoWB"),
+    Dialog(CMD_VISUAL_COLOR, "OnVisual(1)"),
+    Dialog(CMD_WHITE_BALANCE, "OnWB"),
+    Dialog(CMD_HSB_CURVE, "OnHSBCurve"),
+    Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance"),
+    Dialog(CMD_COLOR_MIXER, "OnColorMixer"),
+    Dialog(CMD_TONE_MAKER, "OnToneMaker"),
+    Dialog(CMD_ADJUST_COLOR, "OnAdjColor"),
+    Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR"),
+    Dialog(CMD_CLEAN_SKIN, "OnCleanSkin"),
+    Tool(CMD_REPAIR_TOOL),
+    Unbuilt(CMD_SHARPEN, "OnSharpen"),
+    Dialog(CMD_ADV_SHARPEN, "OnAdvSharpen"),
+    Unbuilt(CMD_EDGE_SHRINK, "OnEdgeShrink"),
+    Unbuilt(CMD_BLUR, "OnBlur"),
+    Dialog(CMD_GAUSS_BLUR, "OnAdvBlur"),
+    Dialog(CMD_LENS_BLUR, "OnLensBlur"),
+    Dialog(CMD_DIFFUSE, "OnDiffuseFilter"),
+    Dialog(CMD_STARLIGHT, "OnStarlightFilter"),
+    Dialog(CMD_GRADIENT, "OnGradientFilter"),
+    Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters"),
+    Tool(CMD_RED_EYE_TOOL),
+    Unbuilt(CMD_SMART_ERASE, "OnSmartErase"),
+    Dialog(CMD_DEFOG, "OnDefog"),
+    Dialog(CMD_ANTI_PURPLE, "OnPurpleFringing"),
+    Dialog(CMD_DESCREEN, "OnDescreen"),
+    Unbuilt(CMD_SHARPEN_TEXTURE, "OnSharpenTexture"),
+    Dialog(CMD_ANTI_SHAKE, "OnAntiShakeBlur"),
+    Unbuilt(CMD_DEBLUR, "OnDeblurring"),
+    Dialog(CMD_ADD_NOISE, "OnAddNoise"),
+    Dialog(CMD_PAINT_STYLE, "OnStylePaint"),
+    // The view runs the selection commands; until it does, the page keeps them. Higher ids go to the view's current
+    // tool.
+    Unbuilt(CMD_SELECT_ALL, CMD_SELECTION_TO_MASK, "PostToView"),
+    {CMD_SELECTION_TO_MASK + 1, CMD_SELECTION_LAST, "PostToView", &CSEditPage::PostToView, nullptr},
+    Unbuilt(CMD_WIZARD, "ProcessPanelFeedback(13)"),
+    Unbuilt(CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)"),
+    Page(CMD_SAVE, "OnSave", &CSEditPage::SaveFromCommand),
+    Unbuilt(CMD_PRINT, "ProcessPanelFeedback(22)"),
+    Page(CMD_CLOSE_PAGE, "OnClosePage", &CSEditPage::CloseFromCommand),
+    Page(CMD_ABOUT, "About", &CSEditPage::AboutFromCommand),
+    Page(CMD_HELP, "Help", &CSEditPage::HelpFromCommand),
+    Page(CMD_SETTINGS, "OnSettings", &CSEditPage::SettingsFromCommand),
+    Page(CMD_PLUGIN_FOLDER, "OpenPluginFolder", &CSEditPage::OpenPluginFolder),
+    Page(CMD_SKIN_DEFAULT, "ChangeSkin", &CSEditPage::ChangeSkinFromCommand),
+    Page(CMD_SKIN_BRIGHT, "ChangeSkin", &CSEditPage::ChangeSkinFromCommand),
+    {CMD_LANGUAGE_DEFAULT, CMD_LANGUAGE_LAST, "ChangeLanguage", &CSEditPage::ChangeLanguageFromCommand, nullptr},
+    Unbuilt(CMD_UNDO, "HistoryButton(1)"),
+    Unbuilt(CMD_REDO, "HistoryButton(2)"),
+    Unbuilt(CMD_APPLY_ON_OTHERS, "HistoryButton(3)"),
+    Unbuilt(CMD_COPY, "Copy"),
+    Unbuilt(CMD_PASTE, "Paste"),
+    Page(CMD_MASK_BLUE, "MaskImage", &CSEditPage::ExtractFromCommand),
+    Page(CMD_MASK_INOUT, "MaskImage", &CSEditPage::ExtractFromCommand),
+    Unbuilt(CMD_LOAD_LAYER, "OnLoadLayer"),
+    Unbuilt(CMD_DUPLICATE_LAYER, "OnDuplicateLayer"),
+    Unbuilt(CMD_CHANGE_BASE, "OnChangeBase"),
+};
+
+CEditCommandRoutes::Spy& TheSpy()
+{
+    static CEditCommandRoutes::Spy s_spy;
+    return s_spy;
+}
+
+CEditCommandRoutes::BuiltOverride& TheOverride()
+{
+    static CEditCommandRoutes::BuiltOverride s_override;
+    return s_override;
+}
+} // namespace
+
+const EDIT_COMMAND_ROUTE* CEditCommandRoutes::Find(uint32_t nCommand)
+{
+    const auto* pEnd = std::end(ROUTES);
+    // The first row whose last id is not below the command.
+    const auto* p = std::lower_bound(std::begin(ROUTES), pEnd, nCommand,
+                                     [](const EDIT_COMMAND_ROUTE& row, uint32_t n) { return row.nLast < n; });
+    return p != pEnd && p->nFirst <= nCommand ? p : nullptr;
+}
+
+bool CEditCommandRoutes::IsBuilt(uint32_t nCommand)
+{
+    const EDIT_COMMAND_ROUTE* pRoute = Find(nCommand);
+    if (pRoute && TheOverride())
+        return TheOverride()(nCommand);
+    return pRoute && pRoute->pHandler && (!pRoute->pIsBuilt || pRoute->pIsBuilt(nCommand));
+}
+
+bool CEditCommandRoutes::Run(CSEditPage& page, uint32_t nCommand)
+{
+    if (!IsBuilt(nCommand))
+        return false;
+    const EDIT_COMMAND_ROUTE& route = *Find(nCommand);
+    if (TheSpy())
+        TheSpy()(route, nCommand);
+    else if (route.pHandler)
+        (page.*route.pHandler)(nCommand);
+    else
+        return false;
+    return true;
+}
+
+const EDIT_COMMAND_ROUTE* CEditCommandRoutes::GetRows(size_t* pnCount)
+{
+    if (pnCount)
+        *pnCount = std::size(ROUTES);
+    return ROUTES;
+}
+
+void CEditCommandRoutes::SetSpy(Spy spy)
+{
+    TheSpy() = std::move(spy);
+}
+
+void CEditCommandRoutes::SetBuiltOverride(BuiltOverride override)
+{
+    TheOverride() = std::move(override);
+}

@@ -1,0 +1,93 @@
+// A small dialog the editor's dialog launchers can run in the tests: it takes every input a launcher hands over and
+// writes each step into a shared log (an input, whether the dialog was created by then, its first run step, its
+// release), so a test reads the launch sequence back. Registered for a command with a layout by a CRegistration and
+// taken back when it ends. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Trevix/Edit/EditDialogLaunch.h"
+
+class CTestEditDialog : public CDialogSprite, public IEditDialogInputs
+{
+public:
+    CTestEditDialog() { Log().push_back("made"); }
+    ~CTestEditDialog() override
+    {
+        Log().push_back("released");
+        LastReleased() = this;
+    }
+
+    void SetStartMode(int nMode) override { Log().push_back("mode:" + std::to_string(nMode) + Created()); }
+    void SetCanvas(int nWidth, int nHeight, COVDoc* pDoc) override
+    {
+        Log().push_back("canvas:" + std::to_string(nWidth) + "x" + std::to_string(nHeight) + Created());
+        LastDoc() = pDoc;
+    }
+    void SetStartWithPreset(bool bPreset) override
+    {
+        Log().push_back(std::string("preset:") + (bPreset ? "1" : "0") + Created());
+    }
+    bool OnInitDialog() override
+    {
+        Log().push_back("run");
+        LastRun() = this;
+        return CDialogSprite::OnInitDialog();
+    }
+
+    static std::vector<std::string>& Log()
+    {
+        static std::vector<std::string> s_rg;
+        return s_rg;
+    }
+    static COVDoc*& LastDoc()
+    {
+        static COVDoc* s_p = nullptr;
+        return s_p;
+    }
+    static const void*& LastRun()
+    {
+        static const void* s_p = nullptr;
+        return s_p;
+    }
+    static const void*& LastReleased()
+    {
+        static const void* s_p = nullptr;
+        return s_p;
+    }
+    static void ClearLog()
+    {
+        Log().clear();
+        LastDoc() = nullptr;
+        LastRun() = nullptr;
+        LastReleased() = nullptr;
+    }
+
+    // Registers the dialog for the command while the object lives.
+    class CRegistration
+    {
+    public:
+        CRegistration(uint32_t nCommand, const std::wstring& szLayout) : m_nCommand(nCommand)
+        {
+            m_bRegistered =
+                RegisterEditDialog(nCommand, szLayout, [] { return std::make_unique<CTestEditDialog>(); });
+        }
+        ~CRegistration() { RegisterEditDialog(m_nCommand, std::wstring(), nullptr); }
+        CRegistration(const CRegistration&) = delete;
+        CRegistration& operator=(const CRegistration&) = delete;
+        bool IsRegistered() const { return m_bRegistered; }
+
+    private:
+        uint32_t m_nCommand;
+        bool m_bRegistered = false;
+    };
+
+private:
+    // ":created" once the dialog is on its window (Create succeeded), ":new" before.
+    std::string Created() const { return m_nMemID ? ":created" : ":new"; }
+};
