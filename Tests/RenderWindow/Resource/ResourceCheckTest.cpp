@@ -107,6 +107,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_SETTING", {{1219, L"wxCheckBox"}, {1220, L"wxCheckBox"}, {1221, L"wxCheckBox"}, {1229, L"wxCheckBox"},
                           {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_SAVE", {{1004, L"wxListBox"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_AFTERMAT", {{1121, L""}, {1208, L"wxCheckBox"}, {1230, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_MATWIZARD", {{1215, L""}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client
