@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Dialogs/ColorPickerDlg.h"
 #include "Src/Mask/MaskOptionBar.h"
 #include "Src/Trevix/Settings/GlobalData.h"
+#include "Tests/Mask/BrushTestSupport.h"
 #include "Tests/Mask/MaskPageFixture.h"
 
 using namespace MaskPageTest;
@@ -286,23 +285,7 @@ class MaskToolPageColour : public MaskToolPage
 {
 protected:
     // The settings store on folders of this run, never the user's own.
-    static void SetUpTestSuite()
-    {
-        static CTempDir* s_pDir = new CTempDir;
-        SHELL_PATHS paths;
-        auto sub = [](const std::string& szName) {
-            const std::string sz = s_pDir->Path() + "/" + szName;
-            mkdir(sz.c_str(), 0700);
-            return wxString(sz);
-        };
-        paths.szUserData = sub("data");
-        paths.szMachineData = sub("machine");
-        paths.szUserConfig = sub("config");
-        paths.szHome = sub("home");
-        paths.szTempBase = sub("tmp");
-        paths.szExecutable = wxString(s_pDir->Path() + "/bin/Trevix");
-        ASSERT_TRUE(g_Data.Init(paths, /*bSweepTemp=*/false));
-    }
+    static void SetUpTestSuite() { BrushTest::UseTempSettings(); }
     void SetUp() override
     {
         MaskToolPage::SetUp();
