@@ -57,30 +57,17 @@ bool RecordReturn(void* pPage)
     return false; // the page stays open for the test's checks
 }
 
-class InOutExtractionXvfb : public CMaskPageXvfbStage<CInOutMaskPage>
+class InOutExtractionXvfb : public CMaskPageWorkerStage<CInOutMaskPage>
 {
 protected:
     void SetUp() override
     {
-        CMaskPageXvfbStage::SetUp();
+        CMaskPageWorkerStage::SetUp();
         if (HasFatalFailure())
             return;
         m_comp = SyntheticComposite::Make(COMPOSITE_W, COMPOSITE_H, SEED);
         ASSERT_TRUE(m_comp.pImage);
-        m_pWorker = std::make_unique<CTestAlgorithmWorker>(HELPERS_AUTOMATIC, m_pWindow.get());
-        ASSERT_TRUE(m_pWorker->Started());
-        CAlgorithmDialog::SetWorker(&m_pWorker->Worker());
         ReturnLog() = RETURN_LOG();
-    }
-    void OnPagesGone() override
-    {
-        CAlgorithmDialog::SetWorker(nullptr);
-        m_pWorker.reset();
-    }
-    void TearDown() override
-    {
-        CMaskPageXvfbStage::TearDown();
-        CAlgorithmDialog::SetWorker(nullptr);
     }
 
     // A photo point on the screen, where the view shows it now.
@@ -149,8 +136,6 @@ protected:
         }
         return rgPath;
     }
-
-    std::unique_ptr<CTestAlgorithmWorker> m_pWorker;
 };
 
 TEST_F(InOutExtractionXvfb, StrokesThroughTheXServerThenSpaceExtractTheObjectWithinThePinnedError)

@@ -22,33 +22,18 @@ namespace
 constexpr int BAND_RADIUS = 4;
 
 // The stage with the in/out page, the real worker reporting to the window, and the composite's trimap.
-class InOutMaskPageXvfb : public CMaskPageXvfbStage<CInOutMaskPage>
+class InOutMaskPageXvfb : public CMaskPageWorkerStage<CInOutMaskPage>
 {
 protected:
     void SetUp() override
     {
-        CMaskPageXvfbStage::SetUp();
+        CMaskPageWorkerStage::SetUp();
         if (HasFatalFailure())
             return;
-        m_pWorker = std::make_unique<CTestAlgorithmWorker>(HELPERS_AUTOMATIC, m_pWindow.get());
-        ASSERT_TRUE(m_pWorker->Started());
-        CAlgorithmDialog::SetWorker(&m_pWorker->Worker());
         m_pTrimap = SyntheticComposite::MakeTrimap(*m_comp.pAlpha, BAND_RADIUS);
         ASSERT_TRUE(m_pTrimap);
     }
-    // The worker reports to the window: it stops before the window closes.
-    void OnPagesGone() override
-    {
-        CAlgorithmDialog::SetWorker(nullptr);
-        m_pWorker.reset();
-    }
-    void TearDown() override
-    {
-        CMaskPageXvfbStage::TearDown();
-        CAlgorithmDialog::SetWorker(nullptr);
-    }
 
-    std::unique_ptr<CTestAlgorithmWorker> m_pWorker;
     std::unique_ptr<CChannel8> m_pTrimap;
 };
 

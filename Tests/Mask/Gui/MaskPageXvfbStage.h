@@ -17,7 +17,9 @@
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/TabFrame/TabFrame.h"
+#include "Src/Dialogs/AlgorithmDialog.h"
 #include "Tests/Common/SyntheticComposite.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/ImageCore/History/HistoryTestSupport.h"
 #include "Tests/Support/TestRenderWindow.h"
@@ -126,5 +128,34 @@ protected:
     std::unique_ptr<CSTabFrame> m_pFrame;
     std::unique_ptr<CEditPageStandIn> m_pEditPage;
     std::unique_ptr<TPage> m_pPage;
+};
+
+// The stage with the real worker reporting to the window, for the pages that run matting: it starts once the window
+// is open and stops before the window closes.
+template <class TPage>
+class CMaskPageWorkerStage : public CMaskPageXvfbStage<TPage>
+{
+protected:
+    void SetUp() override
+    {
+        CMaskPageXvfbStage<TPage>::SetUp();
+        if (this->HasFatalFailure())
+            return;
+        m_pWorker = std::make_unique<CTestAlgorithmWorker>(HELPERS_AUTOMATIC, this->m_pWindow.get());
+        ASSERT_TRUE(m_pWorker->Started());
+        CAlgorithmDialog::SetWorker(&m_pWorker->Worker());
+    }
+    void OnPagesGone() override
+    {
+        CAlgorithmDialog::SetWorker(nullptr);
+        m_pWorker.reset();
+    }
+    void TearDown() override
+    {
+        CMaskPageXvfbStage<TPage>::TearDown();
+        CAlgorithmDialog::SetWorker(nullptr);
+    }
+
+    std::unique_ptr<CTestAlgorithmWorker> m_pWorker;
 };
 } // namespace MaskPageXvfbKit

@@ -23,29 +23,9 @@ constexpr int RUN_LENGTH = 40;
 constexpr int RUN_MARGIN = 6;
 constexpr int PATH_STEPS = 8;
 
-class StrokeToolXvfbTest : public CMaskPageXvfbStage<CInOutMaskPage>
+class StrokeToolXvfbTest : public CMaskPageWorkerStage<CInOutMaskPage>
 {
 protected:
-    void SetUp() override
-    {
-        CMaskPageXvfbStage::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_pWorker = std::make_unique<CTestAlgorithmWorker>(HELPERS_AUTOMATIC, m_pWindow.get());
-        ASSERT_TRUE(m_pWorker->Started());
-        CAlgorithmDialog::SetWorker(&m_pWorker->Worker());
-    }
-    void OnPagesGone() override
-    {
-        CAlgorithmDialog::SetWorker(nullptr);
-        m_pWorker.reset();
-    }
-    void TearDown() override
-    {
-        CMaskPageXvfbStage::TearDown();
-        CAlgorithmDialog::SetWorker(nullptr);
-    }
-
     // A horizontal path of source points over pixels whose true alpha is nAlpha, searched from row nFromRow in
     // steps of nRowStep; empty when there is none.
     std::vector<wxPoint> PathOver(uint16_t nAlpha, int nFromRow, int nRowStep) const
@@ -99,8 +79,6 @@ protected:
                    return !tool.m_bPainting && m_pPage->GetHistory().GetTotalStep() > nUpdatesBefore;
                });
     }
-
-    std::unique_ptr<CTestAlgorithmWorker> m_pWorker;
 };
 
 TEST_F(StrokeToolXvfbTest, DragsThroughTheXServerPaintAKeepAndADropStrokeThatGrowTheTrimap)
