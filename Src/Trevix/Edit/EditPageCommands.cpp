@@ -107,7 +107,10 @@ void CSEditPage::SettingsFromCommand(uint32_t /*nCommand*/)
 
 void CSEditPage::OpenPluginFolder(uint32_t /*nCommand*/)
 {
-    // The folder beside the program, never a path from elsewhere; a desktop that cannot show it shows nothing.
+    // The folder beside the program, never a path from elsewhere; a desktop that cannot show it shows nothing, and
+    // without a known program folder nothing is opened (a relative name would depend on the working folder).
+    if (g_Data.m_szAppPath[0] == 0)
+        return;
     wxFileName folder = wxFileName::DirName(wxString(g_Data.m_szAppPath));
     folder.AppendDir(PLUGIN_FOLDER);
     LaunchDefaultApplication(folder.GetPath());

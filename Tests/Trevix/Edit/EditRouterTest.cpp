@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -282,12 +284,17 @@ TEST_F(EditRouter, PluginFolderAsksTheLauncherOnceForTheProgramsOwnFolder)
         rgLaunched.push_back(szDocument);
         return true;
     });
+    // The program's folder as the settings store knows it; without one nothing is opened.
+    wchar_t szSaved[std::size(g_Data.m_szAppPath)];
+    std::wcscpy(szSaved, g_Data.m_szAppPath);
+    g_Data.m_szAppPath[0] = 0;
     Command(CMD_PLUGIN_FOLDER);
+    EXPECT_TRUE(rgLaunched.empty()) << "no program folder, nothing opened";
+    std::wcscpy(g_Data.m_szAppPath, L"/opt/trevix/bin");
+    Command(CMD_PLUGIN_FOLDER);
+    std::wcscpy(g_Data.m_szAppPath, szSaved);
     ASSERT_EQ(1u, rgLaunched.size());
-    wxString szAppFolder(g_Data.m_szAppPath);
-    if (!szAppFolder.EndsWith("/"))
-        szAppFolder += "/";
-    EXPECT_EQ(szAppFolder + "Plugins", rgLaunched[0]);
+    EXPECT_EQ(wxString("/opt/trevix/bin/Plugins"), rgLaunched[0]);
     EXPECT_TRUE(m_host.m_rgCalls.empty());
 }
 

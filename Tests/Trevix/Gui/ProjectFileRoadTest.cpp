@@ -15,9 +15,11 @@
 #include "Lib/ImageCore/Document/SelMask.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Resource/StringTab.h"
 #include "Src/Dialogs/SaveDlgFiles.h"
 #include "Src/Trevix/Edit/EditPageOpener.h"
 #include "Tests/Common/DocSnapshot.h"
+#include "Tests/Common/TestEnv.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"
 
@@ -203,8 +205,14 @@ TEST(ProjectFileCommandLine, DamagedProjectsOpenNoPageSaySoAndStayAsTheyWere)
         GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
     // The window's report once the file given at start was handled (the test switch).
     const std::string szPagesLine = "Trevix: editor pages ";
+    // The message as the program's shipped string table words it (this process may not have loaded the table).
+    CStringTab table;
+    const std::string szTable = TestEnv::SourceDir() + "/Resources/Data/basic/resource.txt";
+    ASSERT_TRUE(table.LoadResFile(wxString(szTable).ToStdWstring()));
+    table.Sort();
+    ASSERT_TRUE(table.HaveString(L"Cannotopenfile"));
     const std::string szRefused =
-        "Trevix: message: " + std::string(wxString(Str("Cannotopenfile")).utf8_str().data()) + "\n";
+        "Trevix: message: " + std::string(wxString(table.Str("Cannotopenfile")).utf8_str().data()) + "\n";
     CShellFolders folders;
     COVDoc doc;
     auto pImage = TestImages::Ramp16(9, 7);
