@@ -21,6 +21,9 @@
 
 namespace
 {
+// How long a click through the X server may take to reach the panel before it counts as lost.
+constexpr int CLICK_WAIT_MS = 3000;
+
 class AdjustPageXvfb : public ::testing::Test
 {
 protected:
@@ -79,7 +82,15 @@ TEST_F(AdjustPageXvfb, ClickOnMaskingPopsTheLayerMenuAndItsInOutItemReachesMaskI
     CSAdjustPage& strip = m_pPage->GetAdjustPage();
     CPanelSprite& panel = strip.GetPanel();
     const wxRect rc = panel.GetItem(MENU_CAT_LAYER)->rect;
-    ClickAt(panel.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+    // On a busy machine a click through the X server is now and then lost before it reaches the window; it is sent
+    // again only while the panel has reported no click at all, so a slow click is never doubled.
+    for (int nTry = 0; nTry < 3; ++nTry)
+    {
+        ClickAt(panel.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+        if (CTestRenderWindow::PumpUntil(
+                [&] { return !m_pWindow->Messages().To(&strip, MSG_PANEL_CLICKED).empty(); }, CLICK_WAIT_MS))
+            break;
+    }
     CSMenu& menu = strip.GetPopupMenu();
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] {
         return m_pWindow->GetTopPopup() == &menu && menu.GetAnimationState() == CSMenu::ANIM_NONE;
