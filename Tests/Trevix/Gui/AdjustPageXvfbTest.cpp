@@ -9,92 +9,21 @@
 #include <string>
 #include <vector>
 
-#include <wx/uiaction.h>
-#include <wx/weakref.h>
-
-#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/MenuImage.h"
-#include "Tests/Support/TestRenderWindow.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Gui/EditPageXvfbStage.h"
 
 namespace
 {
-// How long a click through the X server may take to reach the panel before it counts as lost.
-constexpr int CLICK_WAIT_MS = 3000;
-
-class AdjustPageXvfb : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_pWindow = CTestRenderWindow::Open();
-        ASSERT_TRUE(m_pWindow);
-        ASSERT_TRUE(g_MenuImage.Create(g_App.m_BasicRes.GetSkinPath(L"menuicon.png").c_str(), MENU_ICON_CELL));
-        m_pPage = std::make_unique<CSEditPage>(L"photo.jpg", &m_host);
-        const std::unique_ptr<CHalvicImage16> pImage = TestImages::Ramp16(320, 240);
-        ASSERT_EQ(1, m_pPage->GetDoc().AddImageLayer(pImage.get(), L"background", -1));
-        const wxSize size = m_pWindow->GetClientSize();
-        ASSERT_TRUE(m_pPage->Create(nullptr, m_pWindow.get(), 1000, wxRect(0, 40, size.x, size.y - 40), 2));
-        m_pPage->MoveSprite(0, 40, size.x, size.y - 40);
-        m_pWindow->AddTopSprite(m_pPage.get());
-        m_pPage->AfterChangeToCurPage();
-        // Clicks through the X server reach an active window only.
-        m_pWindow->Raise();
-        ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->IsActivatedWindow(); }))
-            << "the window never became active";
-    }
-    void TearDown() override
-    {
-        if (m_pWindow && m_pPage)
-        {
-            m_pWindow->ClearMenuBar();
-            m_pWindow->RemoveMe(m_pPage.get());
-            EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_pWindow->IsTopSprite(m_pPage.get()); }));
-        }
-        if (m_pPage)
-            m_pPage->Free(true);
-        m_pPage.reset();
-        g_MenuImage.Free();
-        if (m_pWindow)
-        {
-            m_pWindow->Close(true);
-            EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_pWindow; }));
-        }
-    }
-
-    // Moves the pointer through the X server to a canvas point of the window and clicks there.
-    void ClickAt(wxPoint ptCanvas)
-    {
-        wxUIActionSimulator sim;
-        ASSERT_TRUE(sim.MouseMove(m_pWindow->ClientToScreen(ptCanvas)));
-        ASSERT_TRUE(sim.MouseClick());
-    }
-
-    wxWeakRef<CTestRenderWindow> m_pWindow;
-    CRecordingEditHost m_host;
-    std::unique_ptr<CSEditPage> m_pPage;
-};
+using AdjustPageXvfb = CEditPageXvfbStage<CRecordingEditHost>;
 
 TEST_F(AdjustPageXvfb, ClickOnMaskingPopsTheLayerMenuAndItsInOutItemReachesMaskImage)
 {
     CSAdjustPage& strip = m_pPage->GetAdjustPage();
     CPanelSprite& panel = strip.GetPanel();
     const wxRect rc = panel.GetItem(MENU_CAT_LAYER)->rect;
-    // On a busy machine a click through the X server is now and then lost before it reaches the window; it is sent
-    // again only while the panel has reported no click at all, so a slow click is never doubled.
-    for (int nTry = 0; nTry < 3; ++nTry)
-    {
-        ClickAt(panel.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
-        if (CTestRenderWindow::PumpUntil(
-                [&] { return !m_pWindow->Messages().To(&strip, MSG_PANEL_CLICKED).empty(); }, CLICK_WAIT_MS))
-            break;
-    }
+    ClickStripButton(MENU_CAT_LAYER);
     CSMenu& menu = strip.GetPopupMenu();
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] {
-        return m_pWindow->GetTopPopup() == &menu && menu.GetAnimationState() == CSMenu::ANIM_NONE;
-    })) << "the click did not pop the layer category: "
+    ASSERT_TRUE(WaitForMenu(menu)) << "the click did not pop the layer category: "
         << CMessageTap::Describe(m_pWindow->Messages().To(&strip, MSG_PANEL_CLICKED));
     ASSERT_EQ(6u, menu.GetItemCount());
     EXPECT_EQ(CMD_MASK_BLUE, menu.GetItem(0).nCommandID);
@@ -104,10 +33,7 @@ TEST_F(AdjustPageXvfb, ClickOnMaskingPopsTheLayerMenuAndItsInOutItemReachesMaskI
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetFrameCount() > nFrames + 3; }));
     EXPECT_FALSE(m_pWindow->WriteScreen("adjust-page-masking-popup").empty());
 
-    const int i = menu.FindItem(nullptr, CMD_MASK_INOUT);
-    ASSERT_GE(i, 0);
-    const SPRITE_MENU_ITEM& item = menu.GetItem(static_cast<size_t>(i));
-    ClickAt(menu.ClientToTop(wxPoint(menu.GetMenuWidth() / 2, item.nTop + item.nItemHeight / 2)));
+    ClickItem(menu, CMD_MASK_INOUT);
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_host.CallsOf("mask:").empty(); }))
         << "the in/out item never reached MaskImage";
     EXPECT_EQ(std::vector<std::string>{"mask:1:320x240:-"}, m_host.CallsOf("mask:"));

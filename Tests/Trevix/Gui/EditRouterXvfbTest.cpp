@@ -4,22 +4,13 @@
 // the window. The main window is a recording one whose About is the program's own About popup.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <wx/uiaction.h>
-#include <wx/weakref.h>
-
-#include "Lib/RenderWindow/Menu/MenuPopup.h"
-#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/AboutSprite.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/Edit/EditCommandRoutes.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/MenuImage.h"
-#include "Tests/Support/TestRenderWindow.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Gui/EditPageXvfbStage.h"
 
 namespace
 {
@@ -38,75 +29,20 @@ public:
     CTestRenderWindow* m_pWindow = nullptr;
 };
 
-class EditRouterXvfb : public ::testing::Test
+class EditRouterXvfb : public CEditPageXvfbStage<CAboutEditHost>
 {
 protected:
     void SetUp() override
     {
-        m_pWindow = CTestRenderWindow::Open();
-        ASSERT_TRUE(m_pWindow);
+        CEditPageXvfbStage::SetUp();
         m_host.m_pWindow = m_pWindow.get();
-        ASSERT_TRUE(g_MenuImage.Create(g_App.m_BasicRes.GetSkinPath(L"menuicon.png").c_str(), MENU_ICON_CELL));
-        m_pPage = std::make_unique<CSEditPage>(L"photo.jpg", &m_host);
-        const std::unique_ptr<CHalvicImage16> pImage = TestImages::Ramp16(320, 240);
-        ASSERT_EQ(1, m_pPage->GetDoc().AddImageLayer(pImage.get(), L"background", -1));
-        const wxSize size = m_pWindow->GetClientSize();
-        ASSERT_TRUE(m_pPage->Create(nullptr, m_pWindow.get(), 1000, wxRect(0, 40, size.x, size.y - 40), 2));
-        m_pPage->MoveSprite(0, 40, size.x, size.y - 40);
-        m_pWindow->AddTopSprite(m_pPage.get());
-        m_pWindow->Raise();
-        ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->IsActivatedWindow(); }))
-            << "the window never became active";
     }
-    void TearDown() override
-    {
-        if (m_pWindow && m_pPage)
-        {
-            m_pWindow->RemoveMe(m_pPage.get());
-            EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_pWindow->IsTopSprite(m_pPage.get()); }));
-        }
-        if (m_pPage)
-            m_pPage->Free(true);
-        m_pPage.reset();
-        g_MenuImage.Free();
-        if (m_pWindow)
-        {
-            m_pWindow->Close(true);
-            EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_pWindow; }));
-        }
-    }
-
-    void ClickAt(wxPoint ptCanvas)
-    {
-        wxUIActionSimulator sim;
-        ASSERT_TRUE(sim.MouseMove(m_pWindow->ClientToScreen(ptCanvas)));
-        ASSERT_TRUE(sim.MouseClick());
-    }
-    bool WaitForMenu(CSMenu& menu)
-    {
-        return CTestRenderWindow::PumpUntil([&] {
-            return m_pWindow->GetTopPopup() == &menu && menu.GetAnimationState() == CSMenu::ANIM_NONE;
-        });
-    }
-    void ClickItem(CSMenu& menu, uint32_t nCommand)
-    {
-        const int i = menu.FindItem(nullptr, nCommand);
-        ASSERT_GE(i, 0) << nCommand;
-        const SPRITE_MENU_ITEM& item = menu.GetItem(static_cast<size_t>(i));
-        ClickAt(menu.ClientToTop(wxPoint(menu.GetMenuWidth() / 2, item.nTop + item.nItemHeight / 2)));
-    }
-
-    wxWeakRef<CTestRenderWindow> m_pWindow;
-    CAboutEditHost m_host;
-    std::unique_ptr<CSEditPage> m_pPage;
 };
 
 TEST_F(EditRouterXvfb, ColourMenuPopsWithItsUnbuiltCommandsGreyed)
 {
     CSAdjustPage& strip = m_pPage->GetAdjustPage();
-    CPanelSprite& panel = strip.GetPanel();
-    const wxRect rc = panel.GetItem(MENU_CAT_COLOR)->rect;
-    ClickAt(panel.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+    ClickStripButton(MENU_CAT_COLOR);
     CSMenu& menu = strip.GetPopupMenu();
     ASSERT_TRUE(WaitForMenu(menu)) << "the click did not pop the colour category";
     size_t nCommands = 0;
