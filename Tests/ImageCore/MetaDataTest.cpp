@@ -21,6 +21,7 @@
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
+#include "Tests/Common/WideText.h"
 
 namespace
 {
@@ -62,21 +63,6 @@ struct FILE_ENTRY
     ExifFormat format;
     Bytes rgValue;
 };
-
-std::string W2S(const std::wstring& sz)
-{
-    return std::string(sz.begin(), sz.end());
-}
-
-std::wstring S2W(const std::string& sz)
-{
-    return std::wstring(sz.begin(), sz.end());
-}
-
-std::string Str(const VAR_STR& str)
-{
-    return str.m_pStr ? W2S(str.m_pStr) : std::string("(unset)");
-}
 
 // A 16x8 JPEG from the imaging kit.
 void MakePlainJpeg(const std::string& szPath, uint32_t nWidth = 16, uint32_t nHeight = 8)
@@ -230,13 +216,13 @@ TEST(MetaData, SummaryRowsFillTheirFields)
           Item(305, 2, Text("Soft")), Item(315, 2, Text("Art")), Item(33432, 2, Text("Copy")),
           Item(53089, 2, Text("a b"))},
          [](const CMetaData& m) {
-             EXPECT_EQ(Str(m.m_Info.m_strDescription), "desc");
-             EXPECT_EQ(Str(m.m_Info.m_strMake), "Make");
-             EXPECT_EQ(Str(m.m_Info.m_strModel), "Model");
-             EXPECT_EQ(Str(m.m_Info.m_strSoftware), "Soft");
-             EXPECT_EQ(Str(m.m_Info.m_strArtist), "Art");
-             EXPECT_EQ(Str(m.m_Info.m_strCopyright), "Copy");
-             EXPECT_EQ(Str(m.m_Info.m_strKeywords), "a b");
+             EXPECT_EQ(VarStrText(m.m_Info.m_strDescription), "desc");
+             EXPECT_EQ(VarStrText(m.m_Info.m_strMake), "Make");
+             EXPECT_EQ(VarStrText(m.m_Info.m_strModel), "Model");
+             EXPECT_EQ(VarStrText(m.m_Info.m_strSoftware), "Soft");
+             EXPECT_EQ(VarStrText(m.m_Info.m_strArtist), "Art");
+             EXPECT_EQ(VarStrText(m.m_Info.m_strCopyright), "Copy");
+             EXPECT_EQ(VarStrText(m.m_Info.m_strKeywords), "a b");
          },
          (5 + 12) + (5 + 12) + (6 + 12) + (5 + 12) + (4 + 12) + (5 + 12) + (4 + 12)},
         {"orientation and DateTime are not counted",
@@ -313,7 +299,7 @@ TEST(MetaData, SummaryRowsFillTheirFields)
          {Item(274, 3, Short(1)), Item(274, 3, Short(8)), Item(271, 2, Text("A")), Item(271, 2, Text("B"))},
          [](const CMetaData& m) {
              EXPECT_EQ(m.m_nOrientation, 1);
-             EXPECT_EQ(Str(m.m_Info.m_strMake), "A");
+             EXPECT_EQ(VarStrText(m.m_Info.m_strMake), "A");
          },
          2 + 12},
         {"other tags change nothing", {Item(41986, 3, Short(1)), Item(0x9290, 2, Text("12"))},
@@ -410,7 +396,7 @@ TEST_F(MetaDataFile, FromFileReadsAMotorolaJpeg)
                  MM);
     CMetaData meta;
     ASSERT_TRUE(meta.FromFile(S2W(szPath).c_str()));
-    EXPECT_EQ(Str(meta.m_Info.m_strMake), "Halvic");
+    EXPECT_EQ(VarStrText(meta.m_Info.m_strMake), "Halvic");
     EXPECT_EQ(meta.m_nOrientation, 8);
     EXPECT_EQ(meta.m_Info.m_ExposureTime.nDenominator, 60);
     EXPECT_EQ(meta.m_Info.m_ISOSpeed.nValue, 640);
@@ -564,7 +550,7 @@ TEST_F(MetaDataFile, SummaryIsWrittenAndReadBack)
     // And through the reader: the summary comes back.
     CMetaData meta;
     ASSERT_TRUE(meta.FromFile(S2W(szPath).c_str()));
-    EXPECT_EQ(Str(meta.m_Info.m_strKeywords), " sea sunset");
+    EXPECT_EQ(VarStrText(meta.m_Info.m_strKeywords), " sea sunset");
     EXPECT_EQ(meta.m_Info.m_ExposureBias.nNumerator, -2);
     EXPECT_EQ(meta.m_Info.m_DateTime.wYear, 2015);
     EXPECT_EQ(meta.m_Info.m_ColorSpace.nValue, 1);
@@ -695,7 +681,7 @@ TEST_F(MetaDataFile, CompleteExifIsWrittenIntoAnotherJpeg)
     ASSERT_TRUE(meta.SaveAllMetaToFile(S2W(szTarget).c_str()));
     CMetaData back;
     ASSERT_TRUE(back.FromFile(S2W(szTarget).c_str()));
-    EXPECT_EQ(Str(back.m_Info.m_strMake), "Halvic");
+    EXPECT_EQ(VarStrText(back.m_Info.m_strMake), "Halvic");
     EXPECT_EQ(back.m_nOrientation, 6);
     EXPECT_EQ(back.m_Info.m_nLatitudeRef, 'N');
     EXPECT_EQ(back.m_Info.m_Latitude[1].nNumerator, 2);

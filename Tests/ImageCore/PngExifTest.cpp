@@ -19,21 +19,12 @@
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
+#include "Tests/Common/WideText.h"
 #include "Tests/Common/TestImages.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-std::wstring S2W(const std::string& sz)
-{
-    return std::wstring(sz.begin(), sz.end());
-}
-
-std::string Text(const VAR_STR& str)
-{
-    return str.m_pStr ? std::string(str.m_pStr, str.m_pStr + wcslen(str.m_pStr)) : std::string("(unset)");
-}
 
 // A 12x6 PNG with alpha from the image writer.
 void MakePng(const std::string& szPath)
@@ -178,8 +169,8 @@ TEST_F(PngExif, CameraExifRoundTripsThroughAPng)
 
         CMetaData back;
         ASSERT_TRUE(back.FromFile(S2W(szTarget).c_str()));
-        EXPECT_EQ(Text(back.m_Info.m_strMake), Text(meta.m_Info.m_strMake));
-        EXPECT_EQ(Text(back.m_Info.m_strModel), Text(meta.m_Info.m_strModel));
+        EXPECT_EQ(VarStrText(back.m_Info.m_strMake), VarStrText(meta.m_Info.m_strMake));
+        EXPECT_EQ(VarStrText(back.m_Info.m_strModel), VarStrText(meta.m_Info.m_strModel));
         EXPECT_EQ(back.m_Info.m_ExposureTime.nNumerator, meta.m_Info.m_ExposureTime.nNumerator);
         EXPECT_EQ(back.m_Info.m_ExposureTime.nDenominator, meta.m_Info.m_ExposureTime.nDenominator);
         EXPECT_EQ(back.m_Info.m_DateTimeOriginal.wMinute, meta.m_Info.m_DateTimeOriginal.wMinute);
@@ -210,7 +201,7 @@ TEST_F(PngExif, SecondWriteReplacesTheChunk)
     EXPECT_EQ(std::count(chunks.rgTypes.begin(), chunks.rgTypes.end(), "eXIf"), 1);
     CMetaData back;
     ASSERT_TRUE(back.FromFile(S2W(szTarget).c_str()));
-    EXPECT_EQ(Text(back.m_Info.m_strMake), "Second");
+    EXPECT_EQ(VarStrText(back.m_Info.m_strMake), "Second");
     EXPECT_EQ(back.m_Info.m_ISOSpeed.nValue, 400);
 }
 
@@ -313,7 +304,7 @@ TEST_F(PngExif, DamagedPngsAreRefusedUntouched)
         }
         CMetaData back;
         ASSERT_TRUE(back.FromFile(S2W(szPath).c_str()));
-        EXPECT_EQ(Text(back.m_Info.m_strMake), "Halvic");
+        EXPECT_EQ(VarStrText(back.m_Info.m_strMake), "Halvic");
     }
     EXPECT_FALSE(SaveExifIntoPng(szGood, nullptr));
     EXPECT_FALSE(meta.SaveAllMetaToFile(S2W(Path("missing.png")).c_str()));

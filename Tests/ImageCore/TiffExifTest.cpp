@@ -24,20 +24,11 @@
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
+#include "Tests/Common/WideText.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-std::wstring S2W(const std::string& sz)
-{
-    return std::wstring(sz.begin(), sz.end());
-}
-
-std::string Text(const VAR_STR& str)
-{
-    return str.m_pStr ? std::string(str.m_pStr, str.m_pStr + wcslen(str.m_pStr)) : std::string("(unset)");
-}
 
 // A small RGB TIFF written by libtiff: nPages pages of nWidth x nHeight, big-endian when bMotorola, an orange ramp.
 void WriteTiff(const std::string& szPath, uint32_t nWidth, uint32_t nHeight, bool bMotorola, int nPages = 1)
@@ -183,8 +174,8 @@ TEST_F(TiffExif, CameraTiffMetadataRoundTrips)
 
         CMetaData back;
         ASSERT_TRUE(back.FromFile(S2W(szTarget).c_str()));
-        EXPECT_EQ(Text(back.m_Info.m_strMake), Text(meta.m_Info.m_strMake));
-        EXPECT_EQ(Text(back.m_Info.m_strModel), Text(meta.m_Info.m_strModel));
+        EXPECT_EQ(VarStrText(back.m_Info.m_strMake), VarStrText(meta.m_Info.m_strMake));
+        EXPECT_EQ(VarStrText(back.m_Info.m_strModel), VarStrText(meta.m_Info.m_strModel));
         EXPECT_EQ(back.m_Info.m_ExposureTime.nNumerator, meta.m_Info.m_ExposureTime.nNumerator);
         EXPECT_EQ(back.m_Info.m_ExposureTime.nDenominator, meta.m_Info.m_ExposureTime.nDenominator);
         EXPECT_EQ(back.m_Info.m_DateTimeOriginal.wYear, meta.m_Info.m_DateTimeOriginal.wYear);
@@ -223,7 +214,7 @@ TEST_F(TiffExif, MotorolaMultiPageTiffTakesIntelExif)
     EXPECT_EQ(Golden::ReadBytes(szTarget)[0], 'M');
     CMetaData back;
     ASSERT_TRUE(back.FromFile(S2W(szTarget).c_str()));
-    EXPECT_EQ(Text(back.m_Info.m_strMake), Text(meta.m_Info.m_strMake));
+    EXPECT_EQ(VarStrText(back.m_Info.m_strMake), VarStrText(meta.m_Info.m_strMake));
     EXPECT_EQ(back.m_Info.m_nLatitudeRef, meta.m_Info.m_nLatitudeRef);
     for (int i = 0; i < 3; ++i)
     {
@@ -270,7 +261,7 @@ TEST_F(TiffExif, SecondWriteReplacesTheFirst)
 
     CMetaData back;
     ASSERT_TRUE(back.FromFile(S2W(szTarget).c_str()));
-    EXPECT_EQ(Text(back.m_Info.m_strMake), "Second");
+    EXPECT_EQ(VarStrText(back.m_Info.m_strMake), "Second");
     EXPECT_EQ(back.m_Info.m_FNumber.nNumerator, 56);
     EXPECT_EQ(back.m_Info.m_ExposureTime.nDenominator, 0) << "the first write's exposure is gone";
     EXPECT_TRUE(EntriesOf(szTarget, EXIF_IFD_GPS).empty());
@@ -307,7 +298,7 @@ TEST_F(TiffExif, ItemsOfAProjectFileAreWritten)
     ASSERT_TRUE(fromProject.SaveAllMetaToFile(S2W(szTarget).c_str()));
     CMetaData back;
     ASSERT_TRUE(back.FromFile(S2W(szTarget).c_str()));
-    EXPECT_EQ(Text(back.m_Info.m_strMake), "Halvic");
+    EXPECT_EQ(VarStrText(back.m_Info.m_strMake), "Halvic");
     EXPECT_EQ(back.m_Info.m_ISOSpeed.nValue, 200);
 }
 
