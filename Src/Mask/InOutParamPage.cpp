@@ -8,18 +8,13 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Algorithm/Filters/CurveFactory.h"
-#include "Src/Algorithm/Resize/ImageSize.h"
 #include "Src/Mask/InOutMaskPage.h"
+#include "Src/Mask/MaskLevelCurve.h"
 
 const wxRect CInOutParamPage::APPLY_RECT(10, 355, 210, 40);
 
 namespace
 {
-// The component of a pixel that holds the alpha, as the curve helpers number them.
-constexpr int ALPHA_COMPONENT = 3;
-constexpr int LEVEL_MAX = 65535;
-
 const wxRect PANEL_RECT(5, 5, 230, 165);
 const wxRect LEVEL_LABEL_RECT(5, 170, 230, 15);
 const wxRect CURVE_RECT(35, 190, 161, 160);
@@ -162,16 +157,7 @@ bool CInOutParamPage::OnCreate()
     // The curve starts as the identity: the two end points on the corners.
     if (!m_CurveBox.Create(this, nullptr, CURVE_ID, CURVE_RECT, CHILD_Z_ORDER))
         return false;
-    m_CurveBox.m_rgPoints.clear();
-    CCurveBox::_CTRL_POINT_ black;
-    black.nKind = CCurveBox::POINT_END;
-    CCurveBox::_CTRL_POINT_ white;
-    white.x = white.y = LEVEL_MAX;
-    white.nKind = CCurveBox::POINT_END;
-    white.colour = CPixel16(LEVEL_MAX, LEVEL_MAX, LEVEL_MAX);
-    m_CurveBox.m_rgPoints = {black, white};
-    m_CurveBox.UpdateHistogram();
-    m_CurveBox.UpdateCurve(true);
+    MaskLevelCurve::SetIdentity(m_CurveBox);
     AppendChild(&m_CurveBox);
 
     m_BtnApply.SetTextSize(APPLY_FONT_SIZE);
@@ -353,11 +339,7 @@ void CInOutParamPage::ShowStrokeWarning(bool bShow)
 
 wxSize CInOutParamPage::ThumbnailSize(int nWidth, int nHeight)
 {
-    if (nWidth <= 0 || nHeight <= 0)
-        return wxSize(0, 0);
-    if (nWidth >= nHeight)
-        return wxSize(THUMB_SIDE, static_cast<int>(int64_t(nHeight) * THUMB_SIDE / nWidth));
-    return wxSize(static_cast<int>(int64_t(nWidth) * THUMB_SIDE / nHeight), THUMB_SIDE);
+    return MaskLevelCurve::ThumbnailSize(nWidth, nHeight);
 }
 
 void CInOutParamPage::OnThreadEnd()
@@ -370,25 +352,7 @@ void CInOutParamPage::OnThreadEnd()
 
 void CInOutParamPage::UpdateCurve(CHalvicImage16* pResult)
 {
-    if (!pResult || !pResult->m_pBits)
-        return;
-    // The histogram shows the alpha as the run left it: a grey picture of it, before the curve reshapes it.
-    const wxSize thumb = ThumbnailSize(int(pResult->m_nWidth), int(pResult->m_nHeight));
-    CImageSize sizer;
-    if (thumb.x > 0 && thumb.y > 0 && sizer.FastBilinearResize(pResult, &m_AlphaThumb, thumb.x, thumb.y))
-    {
-        for (uint32_t i = 0; i < m_AlphaThumb.m_nTotalPixel; ++i)
-        {
-            CPixel16& px = m_AlphaThumb.m_pBits[i];
-            px.r = px.g = px.b = px.a;
-        }
-        m_CurveBox.m_pSource = &m_AlphaThumb;
-        m_CurveBox.UpdateHistogram();
-        m_CurveBox.SetRedrawFlag();
-    }
-    // A box without its two end points has no curve yet (all 0), which would wipe the alpha.
-    if (m_CurveBox.m_rgPoints.size() >= 2 && m_CurveBox.m_rgCurve.size() == size_t(CURVE_ENTRIES))
-        CCurveFactory().ApplyCurve(m_CurveBox.m_rgCurve.data(), pResult, ALPHA_COMPONENT);
+    MaskLevelCurve::ApplyToResult(m_CurveBox, m_AlphaThumb, pResult);
 }
 
 // ==================================================================== messages

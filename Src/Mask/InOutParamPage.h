@@ -24,6 +24,7 @@
 #include "Src/Mask/InjectTool.h"
 #include "Src/Mask/MaskFreeSelTool.h"
 #include "Src/Mask/MaskInOutPolygon.h"
+#include "Src/Mask/MaskLevelCurve.h"
 #include "Src/Mask/StrokeTool.h"
 
 class CInOutMaskPage;
@@ -58,7 +59,7 @@ public:
     static constexpr unsigned int CURVE_ID = 1007;
     static constexpr unsigned int LEVEL_LABEL_ID = 9999;
     // The alpha thumbnail's long side.
-    static constexpr int THUMB_SIDE = 512;
+    static constexpr int THUMB_SIDE = MaskLevelCurve::THUMB_SIDE;
     // How a stroke tool applies its stroke; not a stroke tool.
     static constexpr int STROKE_MODE_NONE = -1;
     static constexpr int STROKE_MODE_PAINT = 0;

@@ -1588,6 +1588,76 @@ void SmallWarning()
     });
 }
 
+// The colour-key sample picker "picker.png", one 24-pixel cell: an eyedropper, its tip over a drop of colour.
+void PickerIcon()
+{
+    Picture(g_szSkin + "picker.png", 24, 24, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // The bulb at the top right and the glass tube down to the tip at the bottom left.
+        cairo_arc(cr, 17.5, 6.5, 3.2, 0, 2 * M_PI);
+        HaloStroke(cr, 1.6);
+        cairo_move_to(cr, 14.5, 9.5);
+        cairo_line_to(cr, 6, 18);
+        HaloStroke(cr, 3);
+        cairo_move_to(cr, 12.5, 7.5);
+        cairo_line_to(cr, 16.5, 11.5);
+        HaloStroke(cr, 1.6);
+        cairo_arc(cr, 4.5, 20, 2, 0, 2 * M_PI);
+        SetColor(cr, ACCENT);
+        cairo_fill(cr);
+    });
+}
+
+// The history strip "history.png", four 28-pixel cells: undo (an arrow turning back), redo (the same turning
+// forward), making a scheme of the steps (a gear) and, in the top-left 16 x 16 pixels of the last cell, the mark of a
+// step that can be replayed (a small gear). The colour-key page takes the gear for its batch button.
+void HistoryIcons()
+{
+    constexpr int CELL = 28;
+    Picture(g_szSkin + "history.png", 4 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // 0 and 1: a half circle with an arrow head at its start, turning left, then right.
+        for (int nCell = 0; nCell < 2; ++nCell)
+        {
+            const double x0 = nCell * CELL;
+            const double s = nCell == 0 ? 1 : -1;
+            const double cx = x0 + 14;
+            cairo_new_path(cr);
+            if (nCell == 0)
+                cairo_arc(cr, cx, 15, 7, M_PI, 2 * M_PI + 0.6);
+            else
+                cairo_arc_negative(cr, cx, 15, 7, 0, -M_PI - 0.6);
+            HaloStroke(cr, 2);
+            const double xTip = cx - s * 7;
+            cairo_move_to(cr, xTip - s * 3.5, 12);
+            cairo_line_to(cr, xTip, 16.5);
+            cairo_line_to(cr, xTip + s * 3.5, 12);
+            HaloStroke(cr, 2);
+        }
+        // 2 and 3: a gear, full size and as the 16-pixel step mark.
+        auto gear = [cr](double cx, double cy, double r) {
+            cairo_new_path(cr);
+            for (int i = 0; i < 8; ++i)
+            {
+                const double a = i * M_PI / 4;
+                cairo_move_to(cr, cx + r * 0.7 * std::cos(a), cy + r * 0.7 * std::sin(a));
+                cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+            }
+            HaloStroke(cr, r / 3.5);
+            cairo_new_path(cr);
+            cairo_arc(cr, cx, cy, r * 0.62, 0, 2 * M_PI);
+            HaloStroke(cr, r / 5);
+            cairo_arc(cr, cx, cy, r * 0.22, 0, 2 * M_PI);
+            SetColor(cr, ACCENT);
+            cairo_fill(cr);
+        };
+        gear(2 * CELL + 14, 14, 9);
+        gear(3 * CELL + 8, 8, 6);
+    });
+}
+
 // The OK mark, one 24-pixel cell: a tick.
 void OkIcon()
 {
@@ -2039,6 +2109,8 @@ int main(int argc, char** argv)
     MaskToolStrip();
     InOutToolStrip();
     SmallWarning();
+    PickerIcon();
+    HistoryIcons();
     OkIcon();
     SaveIcons();
     ExtractionIcons();
