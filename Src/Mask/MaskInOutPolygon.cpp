@@ -1,9 +1,341 @@
-// The in/out outline tool: its option bar.
+// The in/out outline tool and its free-hand variant: building, closing and applying outlines, and the trimap files.
 #include "Src/Mask/MaskInOutPolygon.h"
 
-#include "Src/Mask/AutoApplyBar.h"
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
+#include "Src/Mask/InOutMaskPage.h"
+#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/MaskHistory.h"
+#include "Src/Mask/MaskView.h"
+#include "Src/Mask/TrimapFile.h"
+
+namespace
+{
+constexpr unsigned short KEY_ESCAPE = 27;
+
+// Holds the view's sprite lock for a change of what OnRender reads; nothing without a view.
+std::unique_lock<std::recursive_mutex> LockView(CMaskView* pView)
+{
+    return pView ? std::unique_lock<std::recursive_mutex>(pView->m_csLock) : std::unique_lock<std::recursive_mutex>();
+}
+
+CPointI ToImage(wxPoint pt)
+{
+    return CPointI(pt.x, pt.y);
+}
+} // namespace
+
+// Moving over the photo shows the original, so the outline follows what the photo shows.
+CMaskInOutPolygon::CMaskInOutPolygon()
+{
+    m_bShowOrgOnMove = true;
+}
 
 bool CMaskInOutPolygon::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
 {
-    return CMaskSelectTool::Create(nID, pIcon, pszName) && AutoApplyBar::Create(m_Panel, *this, /*bEnabled=*/false);
+    return CMaskSelectTool::Create(nID, pIcon, pszName) && m_AutoApply.Create(*this);
+}
+
+// ==================================================================== entering and leaving
+
+bool CMaskInOutPolygon::OnEnterTool()
+{
+    m_AutoApply.Enter(m_pDoc);
+    {
+        const auto lock = LockView(m_pView);
+        m_Outline.Cancel();
+        m_Outline.Reset();
+    }
+    return CMaskSelectTool::OnEnterTool();
+}
+
+void CMaskInOutPolygon::OnLeaveTool()
+{
+    // The base would end (and so apply) the outline: leaving the tool drops it instead.
+    if (m_bSelecting)
+        DropOutline();
+    m_AutoApply.Leave();
+}
+
+void CMaskInOutPolygon::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
+{
+    m_AutoApply.OnMessage(pMes.get(), m_pDoc);
+    CMaskSelectTool::ProcessMessage(pMes);
+}
+
+bool CMaskInOutPolygon::CanApply() const
+{
+    return AutoApplyBar::CanApply(m_pDoc);
+}
+
+void CMaskInOutPolygon::UpdateButton()
+{
+    m_AutoApply.Update(m_pDoc);
+}
+
+void CMaskInOutPolygon::SetFreeHand(bool bFreeHand)
+{
+    const auto lock = LockView(m_pView);
+    m_Outline.SetFreeHand(bFreeHand);
+}
+
+void CMaskInOutPolygon::UpdateCursor()
+{
+    SetCursor(m_Outline.GetCursorType());
+}
+
+// ==================================================================== mouse and keys
+
+bool CMaskInOutPolygon::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
+{
+    if (!bLeft)
+    {
+        PressRight();
+        return true;
+    }
+    if (!m_bSelecting)
+    {
+        SetFreeHand(false);
+        BeginSelection();
+    }
+    if (m_Outline.IsNearStart())
+    {
+        EndSelection();
+    }
+    else
+    {
+        const auto lock = LockView(m_pView);
+        m_Outline.AddVertex(ToImage(ScreenToLogic(pt)));
+    }
+    SetRedrawFlag();
+    return true;
+}
+
+void CMaskInOutPolygon::PressRight()
+{
+    if (m_bSelecting && !m_Outline.GetVertices().empty())
+    {
+        bool bAbandoned = false;
+        {
+            const auto lock = LockView(m_pView);
+            bAbandoned = m_Outline.TakeBack();
+        }
+        if (bAbandoned)
+            DropOutline();
+    }
+    else if (!m_bSelecting)
+    {
+        SetFreeHand(true);
+        BeginSelection();
+        UpdateCursor();
+    }
+    SetRedrawFlag();
+}
+
+bool CMaskInOutPolygon::OnButtonUp(bool bLeft, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    if (!bLeft)
+        ReleaseRight();
+    SetFreeHand(false);
+    UpdateCursor();
+    return true;
+}
+
+void CMaskInOutPolygon::ReleaseRight()
+{
+    if (m_bSelecting && m_Outline.IsFreeHand())
+    {
+        EndSelection();
+        SetRedrawFlag();
+    }
+}
+
+bool CMaskInOutPolygon::OnDbClick(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    if (m_bSelecting && !m_Outline.GetVertices().empty())
+        EndSelection();
+    return true;
+}
+
+bool CMaskInOutPolygon::OnMouseMove(wxMouseEvent& evt, bool /*bButtonDown*/, wxPoint /*ptLast*/, wxPoint pt)
+{
+    const CPointI p = ToImage(ScreenToLogic(pt));
+    if (!m_bSelecting)
+    {
+        {
+            const auto lock = LockView(m_pView);
+            m_Outline.MovePointer(p, 0);
+            m_Outline.LatchKeys(evt.ShiftDown(), evt.ControlDown());
+        }
+        UpdateCursor();
+        return true;
+    }
+    int nTolerance = 0;
+    if (!m_Outline.IsFreeHand() && m_pView)
+    {
+        // The view takes points of its own client area; the tool's are relative to the display area.
+        const wxRect rcShow = m_pView->GetRectShow();
+        m_pView->TryMoveViewByOutsidePoint(wxPoint(pt.x + rcShow.x, pt.y + rcShow.y));
+        nTolerance = CMaskOutline::CloseTolerance(m_pView->GetRatio());
+    }
+    else if (!m_Outline.IsFreeHand())
+    {
+        nTolerance = CMaskOutline::CloseTolerance(1.0);
+    }
+    {
+        const auto lock = LockView(m_pView);
+        m_Outline.MovePointer(p, nTolerance);
+    }
+    UpdateCursor();
+    SetRedrawFlag();
+    return true;
+}
+
+bool CMaskInOutPolygon::OnKeyStateChanged(wxKeyEvent& evt)
+{
+    if (!m_bSelecting)
+    {
+        // The release of a key itself still reports it among the modifiers: the key's own event decides for it.
+        const int nCode = evt.GetKeyCode();
+        const bool bDown = evt.GetEventType() == wxEVT_KEY_DOWN;
+        const bool bShift = nCode == WXK_SHIFT ? bDown : evt.ShiftDown();
+        const bool bCtrl = nCode == WXK_CONTROL ? bDown : evt.ControlDown();
+        {
+            const auto lock = LockView(m_pView);
+            m_Outline.LatchKeys(bShift, bCtrl);
+        }
+        UpdateCursor();
+    }
+    return true;
+}
+
+bool CMaskInOutPolygon::OnChar(unsigned short nCode)
+{
+    if (nCode != KEY_ESCAPE)
+        return false;
+    if (m_bSelecting)
+    {
+        DropOutline();
+        SetRedrawFlag();
+    }
+    return true;
+}
+
+void CMaskInOutPolygon::DropOutline()
+{
+    m_bSelecting = false;
+    {
+        const auto lock = LockView(m_pView);
+        m_Outline.Cancel();
+    }
+    ReleaseMouseCapture();
+    if (m_pView)
+        m_pView->SetWheelZoomLock(false);
+}
+
+void CMaskInOutPolygon::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
+{
+    // The canvas arrives cleared; the render thread holds the view's lock, so the outline stands still meanwhile.
+    const std::vector<CPointI> rgDraw = m_Outline.DrawPoints();
+    if (rgDraw.size() < 2)
+        return;
+    std::vector<wxPoint> rgScreen;
+    rgScreen.reserve(rgDraw.size());
+    for (const CPointI& p : rgDraw)
+        rgScreen.push_back(LogicToScreen(wxPoint(p.x, p.y)));
+    DrawContrastLine(pCanvas, rgScreen.data(), rgScreen.size(), /*bClosed=*/false);
+}
+
+// ==================================================================== the outline's begin and end
+
+void CMaskInOutPolygon::BeginSelection()
+{
+    {
+        const auto lock = LockView(m_pView);
+        m_Outline.Begin(m_Outline.IsFreeHand());
+    }
+    if (m_Outline.IsFreeHand() && m_pView)
+        m_pView->SetWheelZoomLock(true);
+    CMaskSelectTool::BeginSelection();
+}
+
+void CMaskInOutPolygon::EndSelection()
+{
+    CMaskSelectTool::EndSelection();
+    std::vector<CPointI> rgClosed;
+    {
+        const auto lock = LockView(m_pView);
+        rgClosed = m_Outline.Close();
+    }
+    if (!rgClosed.empty() && m_pDoc && m_pDoc->m_imgWork.m_pBits &&
+        m_chSelection.Create(m_pDoc->m_imgWork.m_nWidth, m_pDoc->m_imgWork.m_nHeight))
+    {
+        // The rasteriser refuses fewer than three distinct vertices (two clicks and a double click): nothing then.
+        if (PolygonSelection(rgClosed.data(), static_cast<int>(rgClosed.size()), &m_chSelection))
+            ApplyMask(&m_chSelection);
+    }
+    m_chSelection.Free();
+    if (m_pView)
+        m_pView->SetWheelZoomLock(false);
+    SetRedrawFlag();
+    UpdateButton();
+    m_AutoApply.RunIfOn(*this);
+}
+
+// ==================================================================== the outline into the marks
+
+bool CMaskInOutPolygon::ApplyMask(const CChannel8* pCoverage)
+{
+    if (!m_pDoc || m_nChannel < 0 || m_nChannel >= m_pDoc->GetChannelCount() || !pCoverage || !pCoverage->m_pBits ||
+        pCoverage->m_nWidth != m_pDoc->m_imgWork.m_nWidth || pCoverage->m_nHeight != m_pDoc->m_imgWork.m_nHeight)
+        return false;
+    std::shared_ptr<CChannel8>& pChannel = m_pDoc->m_rgpChannels[static_cast<size_t>(m_nChannel)];
+    if (!pChannel)
+        pChannel = std::make_shared<CChannel8>();
+    // Edge coverage counts as marked for the page's inside/outer swap test (any value above 0) but only above 128
+    // for the extraction: a soft edge marks the swap test's area, not the surely-known one.
+    const int nKeyState = m_Outline.GetKeyState();
+    if (!pChannel->m_pBits || nKeyState == CMaskOutline::KEY_REPLACE)
+    {
+        if (!pChannel->DuplicateFrom(pCoverage))
+            return false;
+    }
+    else if (nKeyState == CMaskOutline::KEY_UNITE)
+    {
+        *pChannel += pCoverage;
+    }
+    else
+    {
+        *pChannel -= pCoverage;
+    }
+    AfterMasksChanged();
+    if (CMaskHistory* pHistory = m_pView ? m_pView->GetHistory() : nullptr)
+        pHistory->Backup(MASK_HIS_CHANNEL, Str("polygon"), static_cast<unsigned>(m_nChannel), nullptr);
+    return true;
+}
+
+void CMaskInOutPolygon::AfterMasksChanged()
+{
+    m_pDoc->SetContentChangedFlag();
+    if (CInOutMaskPage* pPage = AutoApplyBar::PageOf(*this))
+        pPage->GetParamPage().UpdateInterface();
+}
+
+// ==================================================================== trimap files
+
+bool CMaskInOutPolygon::SaveTrimap()
+{
+    return m_pDoc && TrimapFile::Save(*m_pDoc);
+}
+
+bool CMaskInOutPolygon::LoadTrimap()
+{
+    if (!m_pDoc || !TrimapFile::Load(*m_pDoc))
+        return false;
+    AfterMasksChanged();
+    return true;
 }

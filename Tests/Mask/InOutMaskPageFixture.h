@@ -53,5 +53,15 @@ protected:
     }
 
     bool ApplyEnabled() { return m_page.GetParamPage().GetApplyButton().IsEnable(); }
+
+    // The view's client point over a photo point, for input through the harness (a tool must be current: it does
+    // the conversion the view's tools do).
+    wxPoint ViewPointOf(CPointI p)
+    {
+        CMaskView& view = m_page.GetView();
+        const wxPoint s = view.GetTool()->LogicToScreen(wxPoint(p.x, p.y));
+        const wxRect rcShow = view.GetRectShow();
+        return wxPoint(s.x + rcShow.x, s.y + rcShow.y);
+    }
 };
 } // namespace InOutPageTest
