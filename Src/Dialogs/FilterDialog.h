@@ -149,6 +149,10 @@ public:
     CSMenu& GetMaskMenu() { return m_menuMask; }
 
 protected:
+    // Lets the preview that is still out end and handles its end message (and the one restart a change during it
+    // asked for), so Apply and OK act on the result the user was shown, blended and masked.
+    void SettlePreview();
+
     CHalvicImage16 m_imgInput;            // the filter's source: the layer as opened, or after the last Apply
     CHalvicImage16* m_pOutput = nullptr;  // the filter's destination: usually the layer's image itself
     CChannel8* m_pMask = nullptr;         // limits the result: the selection or the own mask; null for none
@@ -167,9 +171,6 @@ private:
     void OnViewChanged(const CMessageSprite* pSender);
     // The end of one of the dialog's jobs, before the base handles it.
     void OnJobEnded(int nStep);
-    // Lets the preview that is still out end and handles its end message (and the one restart a change during it
-    // asked for), so Apply and OK act on the result the user was shown, blended and masked.
-    void SettlePreview();
     // Writes the input copy exactly into the backup file, created exclusively; on any failure no file is left.
     bool WriteBackup();
     // The unfiltered layer back into the output image: from the backup file when it opens, else from the input

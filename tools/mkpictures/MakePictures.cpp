@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1863,6 +1864,40 @@ void ExtractionIcons()
         cairo_move_to(cr, 2 * WIZARD_CELL + 92, 6);
         cairo_line_to(cr, 2 * WIZARD_CELL + 56, 42);
         HaloStroke(cr, 3);
+    });
+    // The generated-background dialog's four background types, 40-pixel cells: 0 a solid square, 1 a linear
+    // gradient top to bottom, 2 a radial gradient from the middle, 3 a gradient mirrored about the middle row.
+    constexpr int STYLE_CELL = 40;
+    Picture(g_szSkin + "graphstyle.png", 4 * STYLE_CELL, STYLE_CELL, false, [&](cairo_t* cr) {
+        const double x0 = 6, y0 = 6, side = STYLE_CELL - 12;
+        auto swatch = [&](int nCell, cairo_pattern_t* pPattern) {
+            const double x = nCell * STYLE_CELL + x0;
+            cairo_rectangle(cr, x, y0, side, side);
+            if (pPattern)
+                cairo_set_source(cr, pPattern);
+            else
+                SetColor(cr, ACCENT, 0.9);
+            cairo_fill(cr);
+            if (pPattern)
+                cairo_pattern_destroy(pPattern);
+            cairo_rectangle(cr, x, y0, side, side);
+            HaloStroke(cr, 1.6);
+        };
+        auto stops = [](cairo_pattern_t* p, std::initializer_list<double> rgOffsets) {
+            bool bLight = true;
+            for (double d : rgOffsets)
+            {
+                const RGB& c = bLight ? ACCENT : ACCENT_DARK;
+                cairo_pattern_add_color_stop_rgba(p, d, c.r, c.g, c.b, bLight ? 0.95 : 0.6);
+                bLight = !bLight;
+            }
+            return p;
+        };
+        swatch(0, nullptr);
+        swatch(1, stops(cairo_pattern_create_linear(0, y0, 0, y0 + side), {0, 1}));
+        const double cx = 2 * STYLE_CELL + x0 + side / 2, cy = y0 + side / 2;
+        swatch(2, stops(cairo_pattern_create_radial(cx, cy, 0, cx, cy, side * 0.7), {0, 1}));
+        swatch(3, stops(cairo_pattern_create_linear(0, y0, 0, y0 + side), {0, 0.5, 1}));
     });
 }
 
