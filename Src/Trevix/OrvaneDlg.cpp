@@ -498,6 +498,11 @@ wxRect COrvaneDlg::GetWorkArea()
     return m_MainTabFrame.m_rectInParent;
 }
 
+bool COrvaneDlg::RecoverFromMaskList(CChannel8* pOut, int nWidth, int nHeight, SEL_MASK* pMask)
+{
+    return ::RecoverFromMaskList(pOut, nWidth, nHeight, pMask);
+}
+
 void COrvaneDlg::ResetTool()
 {
     if (CSEditPage* pPage = GetCurEditPage())

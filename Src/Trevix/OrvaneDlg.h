@@ -161,6 +161,8 @@ public:
     COVDoc* GetCurEditingDoc() override;
     COVHistory* GetCurHistory() override;
     wxRect GetWorkArea() override;
+    // A saved mask at canvas size, as the saved-masks panel writes it.
+    bool RecoverFromMaskList(CChannel8* pOut, int nWidth, int nHeight, SEL_MASK* pMask) override;
     void ResetTool() override;
     void ShowPage(CSTabPage* pPage) override;
     // The matting pages (OrvaneDlgMasking.cpp): a kind can be opened from an editor page when the page factory makes

@@ -1195,6 +1195,97 @@ void SelectionStrip()
     });
 }
 
+// The layers and saved-masks panels' tool strip "layertool.png", ten 28-pixel cells: 0 a new layer (a sheet with a
+// plus), 1 delete (a bin), 2 merge (two sheets joined by an arrow down), 3 rename (a text cursor), 4 export (an arrow
+// out of a sheet), 5 more (three dots), 6 a saved mask to the selection (a filled square to a dashed one), 7 the
+// selection to a saved mask (a dashed square to a filled one), 8 and 9 move up and down (arrows).
+void LayerToolStrip()
+{
+    constexpr int CELL = 28;
+    Picture(g_szSkin + "layertool.png", 10 * CELL, CELL, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 1.6);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        auto arrow = [cr](double x, double y1, double y2) {
+            const double d = y2 > y1 ? -4 : 4;
+            cairo_move_to(cr, x, y1);
+            cairo_line_to(cr, x, y2);
+            cairo_move_to(cr, x - 4, y2 + d);
+            cairo_line_to(cr, x, y2);
+            cairo_line_to(cr, x + 4, y2 + d);
+            cairo_stroke(cr);
+        };
+        // 0 new layer
+        cairo_rectangle(cr, 6, 6, 13, 16);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 19, 17);
+        cairo_line_to(cr, 25, 17);
+        cairo_move_to(cr, 22, 14);
+        cairo_line_to(cr, 22, 20);
+        cairo_stroke(cr);
+        // 1 delete
+        double x = CELL;
+        cairo_move_to(cr, x + 7, 8);
+        cairo_line_to(cr, x + 21, 8);
+        cairo_move_to(cr, x + 11, 8);
+        cairo_line_to(cr, x + 11, 5.5);
+        cairo_line_to(cr, x + 17, 5.5);
+        cairo_line_to(cr, x + 17, 8);
+        cairo_move_to(cr, x + 9, 8);
+        cairo_line_to(cr, x + 10, 23);
+        cairo_line_to(cr, x + 18, 23);
+        cairo_line_to(cr, x + 19, 8);
+        cairo_stroke(cr);
+        // 2 merge
+        x = 2 * CELL;
+        cairo_rectangle(cr, x + 5, 4, 12, 6);
+        cairo_rectangle(cr, x + 5, 18, 12, 6);
+        cairo_stroke(cr);
+        arrow(x + 22, 5, 21);
+        // 3 rename
+        x = 3 * CELL;
+        cairo_move_to(cr, x + 14, 6);
+        cairo_line_to(cr, x + 14, 22);
+        cairo_move_to(cr, x + 10, 6);
+        cairo_line_to(cr, x + 18, 6);
+        cairo_move_to(cr, x + 10, 22);
+        cairo_line_to(cr, x + 18, 22);
+        cairo_stroke(cr);
+        // 4 export
+        x = 4 * CELL;
+        cairo_rectangle(cr, x + 5, 10, 12, 13);
+        cairo_stroke(cr);
+        cairo_move_to(cr, x + 13, 15);
+        cairo_line_to(cr, x + 23, 5);
+        cairo_move_to(cr, x + 17, 5);
+        cairo_line_to(cr, x + 23, 5);
+        cairo_line_to(cr, x + 23, 11);
+        cairo_stroke(cr);
+        // 5 more
+        x = 5 * CELL;
+        for (int i = 0; i < 3; ++i)
+            cairo_arc(cr, x + 8 + 6 * i, 14, 1.6, 0, 2 * M_PI), cairo_fill(cr);
+        // 6 mask to selection, 7 selection to mask
+        for (int nCell = 6; nCell <= 7; ++nCell)
+        {
+            x = nCell * CELL;
+            const double xFilled = nCell == 6 ? x + 3 : x + 15;
+            const double xDashed = nCell == 6 ? x + 15 : x + 3;
+            cairo_rectangle(cr, xFilled, 9, 10, 10);
+            cairo_fill(cr);
+            const double dash[] = {2.0, 2.0};
+            cairo_set_dash(cr, dash, 2, 0);
+            cairo_rectangle(cr, xDashed + 0.5, 9.5, 9, 9);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        }
+        // 8 up, 9 down
+        arrow(8 * CELL + 14, 23, 5);
+        arrow(9 * CELL + 14, 5, 23);
+    });
+}
+
 // The filter dialogs' view strip, eight 16-pixel cells: the unfiltered image (a hollow frame), the result (a filled
 // one), stacked and side by side (frames halved across and along), the document's canvas (a screen on its stand),
 // the blend mode (two overlapping discs), and the mask in use and not in use (a disc in a frame, struck through).
@@ -2136,6 +2227,7 @@ int main(int argc, char** argv)
     PicViewTools();
     EditViewStrip();
     SelectionStrip();
+    LayerToolStrip();
     ViewModeStrip();
     CommandStrip();
     DialogFrame();

@@ -37,6 +37,11 @@ constexpr EDIT_COMMAND_ROUTE Page(uint32_t nCommand, const char* pszHandler, Edi
 {
     return {nCommand, nCommand, pszHandler, pHandler, nullptr};
 }
+// Commands the page posts on to its view.
+constexpr EDIT_COMMAND_ROUTE View(uint32_t nFirst, uint32_t nLast)
+{
+    return {nFirst, nLast, "PostToView", &CSEditPage::PostToView, nullptr};
+}
 constexpr EDIT_COMMAND_ROUTE Tool(uint32_t nCommand)
 {
     return {nCommand, nCommand, "SelectTool", &CSEditPage::SelectCommandTool, &ToolBuilt};
@@ -102,9 +107,13 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Unbuilt(CMD_DEBLUR, "OnDeblurring"),
     Dialog(CMD_ADD_NOISE, "OnAddNoise"),
     Dialog(CMD_PAINT_STYLE, "OnStylePaint"),
-    // The view runs the selection commands; until it does, the page keeps them. Higher ids go to the view's current
-    // tool.
-    Unbuilt(CMD_SELECT_ALL, CMD_SELECTION_TO_MASK, "PostToView"),
+    // The view runs the selection commands (those it does not run yet stay with the page). Higher ids go to the
+    // view's current tool.
+    View(CMD_SELECT_ALL, CMD_FEATHER),
+    Unbuilt(CMD_SELECTION_INPAINT, "PostToView"),
+    View(CMD_SELECTION_EXPAND, CMD_SELECTION_EDGE),
+    Unbuilt(CMD_DELETE_SELECTED, "PostToView"),
+    View(CMD_SELECTION_TO_MASK, CMD_SELECTION_TO_MASK),
     {CMD_SELECTION_TO_MASK + 1, CMD_SELECTION_LAST, "PostToView", &CSEditPage::PostToView, nullptr},
     Unbuilt(CMD_WIZARD, "ProcessPanelFeedback(13)"),
     Unbuilt(CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)"),
@@ -121,8 +130,8 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Unbuilt(CMD_UNDO, "HistoryButton(1)"),
     Unbuilt(CMD_REDO, "HistoryButton(2)"),
     Unbuilt(CMD_APPLY_ON_OTHERS, "HistoryButton(3)"),
-    Unbuilt(CMD_COPY, "Copy"),
-    Unbuilt(CMD_PASTE, "Paste"),
+    Page(CMD_COPY, "Copy", &CSEditPage::CopyFromCommand),
+    Page(CMD_PASTE, "Paste", &CSEditPage::PasteFromCommand),
     Page(CMD_MASK_BLUE, "MaskImage", &CSEditPage::ExtractFromCommand),
     Page(CMD_MASK_INOUT, "MaskImage", &CSEditPage::ExtractFromCommand),
     Unbuilt(CMD_LOAD_LAYER, "OnLoadLayer"),

@@ -110,6 +110,9 @@ public:
     void AboutFromCommand(uint32_t nCommand);
     void HelpFromCommand(uint32_t nCommand);
     void SettingsFromCommand(uint32_t nCommand);
+    // Copy and paste (EditClipboard.cpp), as the router calls them.
+    void CopyFromCommand(uint32_t nCommand);
+    void PasteFromCommand(uint32_t nCommand);
     // The desktop's file viewer shows the program's own "Plugins" folder.
     void OpenPluginFolder(uint32_t nCommand);
     void ChangeSkinFromCommand(uint32_t nCommand);
@@ -121,6 +124,21 @@ public:
     // "freecropnolayer"; a selection or saved masks, which the dialog would leave behind, are asked about first
     // ("freecropwarning"). True when the dialog may open.
     bool CheckSingleLayerDocument();
+
+    // The selection commands (SelectionCommands.cpp). Each keeps the selection it replaces as the saved mask
+    // "Lastarea" and records no undo step. OnSelOP: CMD_SELECT_ALL, CMD_INVERT_SELECTION (nothing without a
+    // selection) or CMD_DROP_SELECTION. The radius commands ask for a radius in pixels and do nothing without a
+    // selection, on Cancel, or for a value that is not a number above 0.
+    void OnSelOP(uint32_t nOp);
+    void OnFeather();
+    void OnSelExpand();
+    void OnSelShrink();
+    void OnSelEdge();
+    // The clipboard (EditClipboard.cpp). Copy puts the current layer, or its selected part with the selection as
+    // transparency, on the clipboard; nothing without a current layer. Paste adds the clipboard's picture as a new
+    // layer above the current one, centred, and records "hisPaste"; nothing without a usable picture.
+    void Copy();
+    void Paste();
 
     // The document was saved: its current step is the saved one.
     void MarkSaved() { m_SavedStep.MarkSaved(); }

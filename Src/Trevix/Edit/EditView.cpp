@@ -515,7 +515,10 @@ bool CSEditView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
     if (nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_CommandPanel)
         OnPanelItem(static_cast<uint32_t>(pMes->wParam));
     else if (nMessage == MSG_MENU_COMMAND)
-        OnRatioMenuCommand(static_cast<uint32_t>(pMes->wParam));
+    {
+        if (!RunPageCommand(static_cast<uint32_t>(pMes->wParam)))
+            OnRatioMenuCommand(static_cast<uint32_t>(pMes->wParam));
+    }
     else if (nMessage == MSG_DOCUMENT_CHANGED && pMes->pFrom == this)
         OnDocumentChanged();
     else if ((nMessage == MSG_SCROLL_UP || nMessage == MSG_SCROLL_DOWN || nMessage == MSG_SCROLL_POSITION) &&

@@ -177,6 +177,9 @@ public:
     // dialog over the page's document and metadata; when it wrote a file the page's current step becomes the saved
     // one and the album re-reads its folder.
     void OnSave();
+    // The commands (message 11) the view hands to its page: the selection commands and copy (EditViewCommands.cpp).
+    // False for any other command.
+    bool RunPageCommand(uint32_t nCommand);
 
     // ---------------------------------------------------------------- sprite
     bool OnCreate() override;

@@ -84,14 +84,15 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {21007, {"OpenPluginFolder", true}},     {21010, {"ChangeSkin", true}},
         {21011, {"ChangeSkin", true}},           {22001, {"HistoryButton(1)", false}},
         {22002, {"HistoryButton(2)", false}},    {22003, {"HistoryButton(3)", false}},
-        {22004, {"Copy", false}},                {22005, {"Paste", false}},
+        {22004, {"Copy", true}},                 {22005, {"Paste", true}},
         {23001, {"MaskImage", true}},            {23002, {"MaskImage", true}},
         {23012, {"OnLoadLayer", false}},         {23013, {"OnDuplicateLayer", false}},
         {23014, {"OnChangeBase", false}},
     };
-    // The view runs 16001-16010 once its commands exist; everything above goes to its current tool.
+    // The view runs 16001-16010 (smart erase and deleting the selection not yet); everything above goes to its
+    // current tool.
     for (uint32_t n = 16001; n <= 16010; n++)
-        m[n] = {"PostToView", false};
+        m[n] = {"PostToView", n != 16005 && n != 16009};
     for (uint32_t n = 16011; n <= 16998; n++)
         m[n] = {"PostToView", true};
     for (uint32_t n = 21500; n <= 21599; n++)
@@ -186,8 +187,8 @@ TEST_F(EditRouter, UnbuiltAndUnknownIdsDoNothingOnTheRealPage)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
     m_host.m_rgCalls.clear();
-    for (uint32_t nCommand : {10000u, 10002u, 10004u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16001u, 16999u,
-                              18001u, 20002u, 22001u, 22005u, 23000u, 23003u, 23010u, 23012u, 23014u})
+    for (uint32_t nCommand : {10000u, 10002u, 10004u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16005u, 16009u,
+                              16999u, 18001u, 20002u, 22001u, 23000u, 23003u, 23010u, 23012u, 23014u})
     {
         SCOPED_TRACE(nCommand);
         m_h.ClearMessages();
@@ -205,7 +206,8 @@ TEST_F(EditRouter, ViewCommandsArePostedOnFromThePage)
     {
         uint32_t nCommand;
         bool bPosted;
-    } rgCases[] = {{16500, true}, {16011, true}, {16998, true}, {16000, false}, {16999, false}, {16001, false}};
+    } rgCases[] = {{16500, true}, {16011, true}, {16998, true}, {16000, false}, {16999, false}, {16001, true},
+                  {16005, false}, {16009, false}, {16010, true}};
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.nCommand);
