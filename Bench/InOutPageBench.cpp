@@ -4,11 +4,8 @@
 // trimap with the same worker: the engine alone as the measuring tool's "matte --method inout" calls it. The goal is
 // the page within 1.5 times the engine's time.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/MaskPageRig.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/RenderWindow/Core/BlendTables.h"
-#include "Lib/RenderWindow/Core/RenderCore.h"
-#include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Lib/RenderWindow/TabFrame/TabFrame.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
 #include "Src/Dialogs/AlgorithmDialog.h"
@@ -22,7 +19,6 @@
 #include <cstring>
 #include <memory>
 
-#include <wx/init.h>
 
 namespace
 {
@@ -33,85 +29,31 @@ constexpr uint32_t SEED = 21;
 constexpr int BAND_RADIUS = 25;
 constexpr int REPEATS = 3;
 constexpr double GOAL_RATIO = 1.5;
-constexpr int WINDOW_WIDTH = 1600;
-constexpr int WINDOW_HEIGHT = 1000;
-// The render thread's rhythm: the frame clock moves on by this much a frame.
-constexpr uint32_t FRAME_MS = 50;
 
-bool AcceptReturn(void*)
+using CPageRig = CMaskPageRig<CInOutMaskPage>;
+
+// Marks the opened page with the trimap as the marking tools leave it; true when the extraction button is then enabled.
+bool Mark(CPageRig& rig, const CChannel8& trimap)
 {
-    return false;
+    CMaskDoc& doc = rig.Page().GetDoc();
+    auto pInside = std::make_shared<CChannel8>();
+    auto pOuter = std::make_shared<CChannel8>();
+    if (!SplitTrimap(trimap, pInside.get(), pOuter.get()))
+        return false;
+    doc.m_rgpChannels[MASK_CHANNEL_INSIDE] = pInside;
+    doc.m_rgpChannels[MASK_CHANNEL_OUTER] = pOuter;
+    rig.Page().GetParamPage().UpdateInterface();
+    rig.Frame();
+    return rig.Page().GetParamPage().GetApplyButton().IsEnable();
 }
 
-// A headless window with a tab frame and the in/out page opened in it on the photo, marked with the trimap.
-class CPageRig
+// Space, then the run's end handled and the view composed again from the changed document.
+void Extract(CPageRig& rig, IAlgorithmWorker& worker)
 {
-public:
-    bool Open(CHalvicImage16* pPhoto, const CChannel8& trimap)
-    {
-        m_core.OnActivate(true);
-        m_core.SetClientSize(WINDOW_WIDTH, WINDOW_HEIGHT);
-        if (!m_frame.Create(nullptr, &m_core, 1, wxRect(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT), 10))
-            return false;
-        m_core.AddTopSprite(&m_frame);
-        if (!m_page.OpenIn(m_frame, pPhoto, &AcceptReturn, nullptr, nullptr))
-            return false;
-        CMaskDoc& doc = m_page.GetDoc();
-        auto pInside = std::make_shared<CChannel8>();
-        auto pOuter = std::make_shared<CChannel8>();
-        if (!SplitTrimap(trimap, pInside.get(), pOuter.get()))
-            return false;
-        doc.m_rgpChannels[MASK_CHANNEL_INSIDE] = pInside;
-        doc.m_rgpChannels[MASK_CHANNEL_OUTER] = pOuter;
-        m_page.GetParamPage().UpdateInterface();
-        Frame();
-        return m_page.GetParamPage().GetApplyButton().IsEnable();
-    }
-    ~CPageRig()
-    {
-        m_page.OnClose();
-        m_frame.RemovePage(&m_page);
-    }
-
-    // Space, then the run's end handled and the view composed again from the changed document.
-    void Extract(IAlgorithmWorker& worker)
-    {
-        wxKeyEvent evt(wxEVT_KEY_DOWN);
-        evt.m_keyCode = WXK_SPACE;
-        m_page.OnKeyDown(evt);
-        while (m_page.IsRunBusy())
-        {
-            worker.WaitWhileBusy();
-            m_core.DeliverPendingMessages();
-        }
-        Frame();
-    }
-
-    CInOutMaskPage& Page() { return m_page; }
-    CRenderCore& Core() { return m_core; }
-
-private:
-    // One frame: the view finds the document changed and asks itself to compose again, which the next delivery does.
-    void Frame()
-    {
-        m_core.RenderOneTime(m_nNow += FRAME_MS);
-        m_core.DeliverPendingMessages();
-    }
-
-    CRenderCore m_core;
-    CSTabFrame m_frame;
-    CInOutMaskPage m_page{L"pageInout"};
-    uint32_t m_nNow = 1;
-};
-
-bool SameAlpha(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    if (a.m_nTotalPixel != b.m_nTotalPixel)
-        return false;
-    for (uint32_t i = 0; i < a.m_nTotalPixel; ++i)
-        if (a.m_pBits[i].a != b.m_pBits[i].a)
-            return false;
-    return true;
+    wxKeyEvent evt(wxEVT_KEY_DOWN);
+    evt.m_keyCode = WXK_SPACE;
+    rig.Page().OnKeyDown(evt);
+    rig.FinishRun(worker);
 }
 
 int Bench()
@@ -127,7 +69,7 @@ int Bench()
     std::printf("photo %u x %u, %.1f %% of the pixels unknown\n", WIDTH, HEIGHT,
                 100.0 * SyntheticComposite::UnknownFraction(*pTrimap));
 
-    CPageRig rig;
+    CPageRig rig(L"pageInout");
     // The page's runs report to the rig's window; the engine's own runs, with no call sprite, to nobody.
     CAlgorithmThread worker(&rig.Core(), HELPERS_AUTOMATIC);
     if (!worker.Start())
@@ -149,12 +91,12 @@ int Bench()
         },
         REPEATS);
 
-    if (!rig.Open(comp.pImage.get(), *pTrimap))
+    if (!rig.Open(comp.pImage.get()) || !Mark(rig, *pTrimap))
     {
         std::printf("the page could not be opened (resources beside the benchmark?)\n");
         return 1;
     }
-    const double dPage = BenchReport::TimeMs([&] { rig.Extract(worker); }, REPEATS);
+    const double dPage = BenchReport::TimeMs([&] { Extract(rig, worker); }, REPEATS);
 
     // Same work: the page's result is the engine's, recorded as the one step of the undo file.
     CInOutMaskPage& page = rig.Page();
@@ -187,16 +129,5 @@ int Bench()
 
 int main(int argc, char** argv)
 {
-    // The page draws with the interface resources and keeps its undo file in the temp folder.
-    wxInitializer wx;
-    if (!wx.IsOk() || !g_App.Init(nullptr))
-    {
-        std::printf("resources beside the benchmark did not load\n");
-        return 1;
-    }
-    PrepareBlendingTable();
-    InitImageCore();
-    const int nResult = Bench();
-    benchmark::Initialize(&argc, argv);
-    return nResult;
+    return RunPageBench(argc, argv, Bench);
 }

@@ -1,7 +1,8 @@
-// The program's page factory as far as the program is built: no album, the tool registry, the in/out matting page;
-// photos open in editor pages.
+// The program's page factory as far as the program is built: no album, the tool registry, the colour-key and in/out
+// matting pages; photos open in editor pages.
 #include "Src/Trevix/PageFactory.h"
 
+#include "Src/Mask/BlueMaskPage.h"
 #include "Src/Mask/InOutMaskPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
@@ -45,6 +46,8 @@ CMaskPage* CPageFactory::CreateMaskPage(int nKind, const wchar_t* pszTitle)
 {
     if (!CanCreateMaskPage(nKind))
         return nullptr;
+    if (nKind == IEditPageHost::MASK_KIND_COLOR_KEY)
+        return new CBlueMaskPage(pszTitle);
     auto* pPage = new CInOutMaskPage(pszTitle);
     pPage->m_bStartWithStroke = nKind == IEditPageHost::MASK_KIND_INOUT_STROKE;
     return pPage;
@@ -52,8 +55,8 @@ CMaskPage* CPageFactory::CreateMaskPage(int nKind, const wchar_t* pszTitle)
 
 bool CPageFactory::CanCreateMaskPage(int nKind) const
 {
-    // The in/out page exists; the colour-key page does not yet.
-    return nKind == IEditPageHost::MASK_KIND_INOUT || nKind == IEditPageHost::MASK_KIND_INOUT_STROKE;
+    return nKind == IEditPageHost::MASK_KIND_COLOR_KEY || nKind == IEditPageHost::MASK_KIND_INOUT ||
+           nKind == IEditPageHost::MASK_KIND_INOUT_STROKE;
 }
 
 void CPageFactory::OnEditPlugin(const wxString& /*szInputPath*/)
