@@ -1,21 +1,18 @@
-// CMaskFeatherTool: the feather brush of the mask tool page: softens the alpha under the brush. For now the tool has
-// its option bar only (the brush item, disabled); painting comes with the brush base.
+// CMaskFeatherTool: the feather brush of the mask tool page: under the brush the alpha moves toward the 3 x 3 mean
+// of the stroke-start alpha, by the paint's strength. Unlike the other brushes it blends from the current alpha, so
+// painting the same place again within a stroke softens it further; the outermost rows and columns stay.
 // Threads: main thread.
 #pragma once
 
-#include <cstdint>
+#include "Src/Mask/MaskPaintTool.h"
 
-#include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Src/Mask/MaskTool.h"
-
-class CMaskFeatherTool : public CMaskTool
+class CMaskFeatherTool : public CMaskPaintTool
 {
 public:
-    // The base's Create, then the option bar with its items; false when the bar or an item cannot be made.
-    bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName) override;
+    CMaskFeatherTool();
 
-    CPanelSprite& GetPanel() { return m_Panel; }
-
-private:
-    CPanelSprite m_Panel;
+    // Every painted interior pixel of the stroke's rectangle blended once more toward its 3 x 3 mean.
+    void OnUpdateImage() override;
+    // The feather rule over a rectangle of the document (kept off the outermost rows and columns).
+    void FeatherRect(const CRectI& rc);
 };

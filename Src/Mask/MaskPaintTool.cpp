@@ -401,6 +401,18 @@ void CMaskPaintTool::PaintCapsule(wxPoint a, wxPoint b)
     }
 }
 
+CRectI CMaskPaintTool::GetStrokeRect(const CRectI& rc) const
+{
+    if (!m_pDoc)
+        return CRectI();
+    const CHalvicImage16& work = m_pDoc->m_imgWork;
+    if (!m_PaintMask.m_pBits || !m_StartImage.m_pBits || m_PaintMask.m_nWidth != work.m_nWidth ||
+        m_PaintMask.m_nHeight != work.m_nHeight || m_StartImage.m_nWidth != work.m_nWidth ||
+        m_StartImage.m_nHeight != work.m_nHeight)
+        return CRectI();
+    return ClampRect(rc, static_cast<int>(work.m_nWidth), static_cast<int>(work.m_nHeight));
+}
+
 // ==================================================================== the preview
 
 void CMaskPaintTool::UpdateBrushPreview(bool bLocked)

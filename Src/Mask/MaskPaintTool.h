@@ -94,6 +94,9 @@ public:
     void StartPaint();
     // The stroke ends: OnPaintEnd, then an undo step of the changed rectangle.
     void EndPaint();
+    // The part of rc (document pixels) that a brush's OnUpdateImage may walk: rc clipped to the working image, and
+    // empty unless the paint mask and the stroke-start copy have the working image's size.
+    CRectI GetStrokeRect(const CRectI& rc) const;
     // Rebuilds the preview for the view's zoom; bLocked: the caller holds the view's sprite lock.
     void UpdateBrushPreview(bool bLocked);
     // The brush's new icon onto the brush item.

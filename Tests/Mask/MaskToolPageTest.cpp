@@ -79,7 +79,7 @@ TEST_F(MaskToolPage, TwelveItemsInTheirPlaces)
     EXPECT_EQ(&ToolPage(), Panel().GetParent());
 }
 
-TEST_F(MaskToolPage, FiveToolsJoinThePageWithOptionBarsWhoseItemsWaitDisabled)
+TEST_F(MaskToolPage, FiveToolsJoinThePageWithOptionBarsWhoseItemsWaitDisabledUntilTheToolBehaves)
 {
     struct TOOL
     {
@@ -89,13 +89,14 @@ TEST_F(MaskToolPage, FiveToolsJoinThePageWithOptionBarsWhoseItemsWaitDisabled)
         unsigned int nBarID;
         int nBarWidth;
         int nItems;
+        bool bEnabled; // the tools that behave already offer their items
     };
     const TOOL rgTools[] = {
-        {&ToolPage().GetModifySelectTool(), 3020, "maskModify", 30000, 400, 2},
-        {&ToolPage().GetFreePaint(), 3021, "maskPaintTool", 33021, 600, 3},
-        {&ToolPage().GetReMatte(), 3022, "maskMattingTool", 33022, 600, 17},
-        {&ToolPage().GetDesatTool(), 3023, "maskDesatTool", 33023, 600, 4},
-        {&ToolPage().GetFeatherTool(), 3024, "maskFeatherTool", 33024, 600, 1},
+        {&ToolPage().GetModifySelectTool(), 3020, "maskModify", 30000, 400, 2, false},
+        {&ToolPage().GetFreePaint(), 3021, "maskPaintTool", 33021, 600, 3, true},
+        {&ToolPage().GetReMatte(), 3022, "maskMattingTool", 33022, 600, 17, false},
+        {&ToolPage().GetDesatTool(), 3023, "maskDesatTool", 33023, 600, 4, true},
+        {&ToolPage().GetFeatherTool(), 3024, "maskFeatherTool", 33024, 600, 1, true},
     };
     ASSERT_EQ(5u, m_page.GetTools().size());
     for (size_t i = 0; i < 5; ++i)
@@ -115,10 +116,10 @@ TEST_F(MaskToolPage, FiveToolsJoinThePageWithOptionBarsWhoseItemsWaitDisabled)
         EXPECT_EQ(wxRect(0, 0, tool.nBarWidth, 40), pBar->m_rectInParent);
         ASSERT_EQ(tool.nItems, pBar->GetItemCount());
         for (int n = 0; n < pBar->GetItemCount(); ++n)
-            EXPECT_FALSE(pBar->GetItemAt(n)->bEnabled) << pBar->GetItemAt(n)->nID;
+            EXPECT_EQ(tool.bEnabled, pBar->GetItemAt(n)->bEnabled) << pBar->GetItemAt(n)->nID;
     }
     // The brushes' bars begin with the brush item.
-    const auto pBrush = ToolPage().GetFeatherTool().GetPanel().GetItem(MaskOptionBar::ITEM_BRUSH);
+    const auto pBrush = ToolPage().GetFeatherTool().m_Panel.GetItem(MaskOptionBar::ITEM_BRUSH);
     ASSERT_TRUE(pBrush);
     EXPECT_EQ(wxRect(0, 2, 120, 36), pBrush->rect);
     EXPECT_STREQ(Str("setbrush"), pBrush->szTip);

@@ -1,0 +1,102 @@
+// The band solve: the changed pixels' box grown by the band and the solver's reach, dilated, inverted and solved.
+#include "Src/Mask/MaskBandSolve.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Algorithm/Matting/Laplacian/LaplasianMattingOptimize.h"
+#include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
+#include "Src/Dialogs/ProgDlg.h"
+
+namespace
+{
+// The solver's mask value of a pixel it keeps.
+constexpr uint8_t FIXED = 255;
+// Each unknown pixel's weights from its own 3 x 3 window.
+constexpr uint8_t SINGLE_WINDOW = 1;
+
+// rc grown by n on every side, clipped to (0, 0, w, h).
+CRectI GrowClipped(const CRectI& rc, int n, int w, int h)
+{
+    const int l = std::max(rc.x - n, 0);
+    const int t = std::max(rc.y - n, 0);
+    const int r = std::min(rc.Right() + n, w);
+    const int b = std::min(rc.Bottom() + n, h);
+    return r > l && b > t ? CRectI(l, t, r - l, b - t) : CRectI();
+}
+} // namespace
+
+namespace MaskBandSolve
+{
+bool RunInProgressBox(CAlgorithm& solver, void* pParam)
+{
+    return ProgressBox(&solver, pParam, Str("inprog"), nullptr);
+}
+
+CRectI BandRect(const CRectI& rcChanged, int w, int h)
+{
+    if (rcChanged.width <= 0 || rcChanged.height <= 0)
+        return CRectI();
+    return GrowClipped(rcChanged, BAND_RADIUS, w, h);
+}
+
+bool SolveBand(const CHalvicImage16& imgSource, CHalvicImage16& imgWork, const CChannel8& chChanged,
+               const CRectI& rcChanged, const RUNNER& run)
+{
+    const int W = static_cast<int>(imgWork.m_nWidth);
+    const int H = static_cast<int>(imgWork.m_nHeight);
+    if (!imgWork.m_pBits || !imgSource.m_pBits || !chChanged.m_pBits || imgSource.m_nWidth != imgWork.m_nWidth ||
+        imgSource.m_nHeight != imgWork.m_nHeight || chChanged.m_nWidth != imgWork.m_nWidth ||
+        chChanged.m_nHeight != imgWork.m_nHeight || !run)
+        return false;
+    const CRectI rcChangedIn = GrowClipped(rcChanged, 0, W, H);
+    if (rcChangedIn.width == 0)
+        return false;
+    // Every changed pixel lies in rcChanged, so the dilation is 0 beyond BAND_RADIUS of it; the box adds the
+    // solver's reach, so the photo and the fixed alpha it reads around the band are those of the whole image.
+    const CRectI rcBox = GrowClipped(rcChangedIn, BAND_RADIUS + SOLVER_MARGIN, W, H);
+    const uint32_t bw = static_cast<uint32_t>(rcBox.width);
+    const uint32_t bh = static_cast<uint32_t>(rcBox.height);
+
+    CChannel8 chChangedBox, chUnknown;
+    CChannel16 chAlpha;
+    CHalvicImage16 imgRef;
+    if (!chChangedBox.Create(bw, bh) || !chAlpha.Create(bw, bh) || !imgRef.Create(bw, bh))
+        return false;
+    for (int y = 0; y < rcBox.height; ++y)
+    {
+        std::copy_n(chChanged.GetBuffer(rcBox.x, rcBox.y + y), bw, chChangedBox.GetBuffer(0, y));
+        std::copy_n(imgSource.GetBuffer(rcBox.x, rcBox.y + y), bw, imgRef.GetBuffer(0, y));
+        const CPixel16* pWork = imgWork.GetBuffer(rcBox.x, rcBox.y + y);
+        uint16_t* pAlpha = chAlpha.GetBuffer(0, y);
+        for (uint32_t x = 0; x < bw; ++x)
+            pAlpha[x] = pWork[x].a;
+    }
+    CChannelOP op;
+    if (!op.Expand(&chChangedBox, &chUnknown, BAND_RADIUS) || !chUnknown.m_pBits)
+        return false;
+    chChangedBox.Free();
+    // Near the change the dilation is above 0: those pixels are solved (below FIXED), the rest stay.
+    for (uint32_t i = 0; i < chUnknown.m_nbyteSize; ++i)
+        chUnknown.m_pBits[i] = static_cast<uint8_t>(FIXED - chUnknown.m_pBits[i]);
+
+    CLaplasianMattingOptimize solver;
+    CLaplasianMattingOptimize::_PARAM_ param;
+    param.pRefImg = &imgRef;
+    param.bSingleWindow = SINGLE_WINDOW;
+    param.pchAlpha = &chAlpha;
+    param.pchUnknown = &chUnknown;
+    param.nIterations = SWEEPS;
+    if (!run(solver, &param))
+        return false;
+    for (int y = 0; y < rcBox.height; ++y)
+    {
+        CPixel16* pWork = imgWork.GetBuffer(rcBox.x, rcBox.y + y);
+        const uint16_t* pAlpha = chAlpha.GetBuffer(0, y);
+        for (uint32_t x = 0; x < bw; ++x)
+            pWork[x].a = pAlpha[x];
+    }
+    return true;
+}
+} // namespace MaskBandSolve
