@@ -6,10 +6,13 @@
 
 // ==================================================================== registry
 
-CRegisteredTools::CRegisteredTools(std::initializer_list<ROW> rows, bool bCreate) : m_rgRows(rows)
+CRegisteredTools::CRegisteredTools(std::initializer_list<ROW> rows, bool bCreate, CRenderCore* pPanelWnd)
+    : m_rgRows(rows), m_bSetPanelWnd(pPanelWnd != nullptr)
 {
     g_Tools.Free();
     g_Tools.RestoreTools();
+    if (pPanelWnd)
+        g_Tools.SetPanelWindow(pPanelWnd);
     for (const ROW& row : m_rgRows)
         EXPECT_TRUE(g_Tools.ReplaceTool(row.first, row.second, /*bBuilt=*/true)) << "no row for id " << row.first;
     g_Tools.SetLogSink([this](const wchar_t* pszLine) { m_rgLog.emplace_back(pszLine); });
@@ -29,6 +32,8 @@ CRegisteredTools::~CRegisteredTools()
     g_Tools.Free();
     g_Tools.RestoreTools();
     g_Tools.SetLogSink(CToolManagement::LogSink());
+    if (m_bSetPanelWnd)
+        g_Tools.SetPanelWindow(nullptr);
 }
 
 // ==================================================================== the bench
@@ -46,7 +51,7 @@ ToolTestBench::~ToolTestBench()
 CSEditPage* ToolTestBench::OpenBench(uint32_t iw, uint32_t ih, std::initializer_list<CRegisteredTools::ROW> rows,
                                      int nStartMode)
 {
-    m_pTools = std::make_unique<CRegisteredTools>(rows);
+    m_pTools = std::make_unique<CRegisteredTools>(rows, /*bCreate=*/true, &m_h);
     m_host.m_nStartMode = nStartMode;
     CSEditPage* pPage = MakePage(PAGE_W, PAGE_H, iw, ih);
     if (pPage)

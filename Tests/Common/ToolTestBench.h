@@ -24,8 +24,10 @@ class CRegisteredTools
 {
 public:
     using ROW = std::pair<unsigned int, CTool*>;
-    // bCreate false: the rows are replaced but g_Tools is not created (the test creates it itself).
-    explicit CRegisteredTools(std::initializer_list<ROW> rows = {}, bool bCreate = true);
+    // bCreate false: the rows are replaced but g_Tools is not created (the test creates it itself). The tools make
+    // their panels on pPanelWnd until its end (null: on the window set before, else the main window).
+    explicit CRegisteredTools(std::initializer_list<ROW> rows = {}, bool bCreate = true,
+                              CRenderCore* pPanelWnd = nullptr);
     ~CRegisteredTools();
     CRegisteredTools(const CRegisteredTools&) = delete;
     CRegisteredTools& operator=(const CRegisteredTools&) = delete;
@@ -40,6 +42,7 @@ private:
     std::vector<ROW> m_rgRows;
     std::vector<std::wstring> m_rgLog;
     bool m_bCreated = false;
+    bool m_bSetPanelWnd = false;
 };
 
 class ToolTestBench : public EditPageFixture

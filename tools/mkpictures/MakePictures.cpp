@@ -3,9 +3,9 @@
 // mark, handles, tile panel, tip backgrounds, focus mark, the window icon, the dialog frame and icon) and the skin
 // pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab frame,
 // the About box, the help icon, the menu icons, the picture view's toolbar strip, the edit view's command and selection
-// strips, the editor's command strip, the message box icons, the mask tool page's strip, the OK mark, the save
-// dialog's tile icons and side picture, the after-extraction dialog's and the method chooser's tile icons, the
-// editor's tool strip and the palette's no-tool icon).
+// strips, the editor's command strip, the message box icons, the mask tool page's strip, the OK mark, the crop
+// tools' ratio lock and demonstration picture, the save dialog's tile icons and side picture, the after-extraction
+// dialog's and the method chooser's tile icons, the editor's tool strip and the palette's no-tool icon).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -18,11 +18,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <functional>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+
+#include "Lib/ImageCore/HalvicImage.h"
 
 namespace
 {
@@ -1763,6 +1766,100 @@ void OkIcon()
     });
 }
 
+// The crop tool's ratio lock "lock.png", two 16-pixel cells: 0 a closed padlock (ratio locked), 1 an open one
+// (ratio free).
+void LockIcons()
+{
+    constexpr int CELL = 16;
+    Picture(g_szSkin + "lock.png", 2 * CELL, CELL, false, [](cairo_t* cr) {
+        for (int i = 0; i < 2; ++i)
+        {
+            const double x0 = i * CELL;
+            // The shackle: closed into the body, or lifted and swung open to the right.
+            const double lift = i == 0 ? 0 : 2;
+            cairo_new_path(cr);
+            cairo_move_to(cr, x0 + 5, 8 - lift);
+            cairo_line_to(cr, x0 + 5, 5 - lift);
+            cairo_arc(cr, x0 + 8, 5 - lift, 3, M_PI, 2 * M_PI);
+            cairo_line_to(cr, x0 + 11, i == 0 ? 8 : 5 - lift + 1);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            HaloStroke(cr, 1.6);
+            RoundedRect(cr, x0 + 3, 8, 10, 7, 1.5);
+            SetColor(cr, EDGE_DARK, 0.7);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke_preserve(cr);
+            SetColor(cr, i == 0 ? ACCENT : GLYPH);
+            cairo_fill(cr);
+        }
+    });
+}
+
+// The free crop tool's demonstration "freecropdemo.jpg": a page photographed at an angle on a dark desk with the
+// four corner handles on its corners, an arrow, and the same page straightened into an upright rectangle.
+void FreeCropDemo()
+{
+    constexpr int W = 480, H = 260;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    cairo_t* cr = cairo_create(s);
+    SetColor(cr, Rgb(58, 48, 40));
+    cairo_paint(cr);
+    auto page = [&](const double* x, const double* y) {
+        // Corners in the order top-left, top-right, bottom-right, bottom-left; ruled lines between the side edges.
+        cairo_move_to(cr, x[0], y[0]);
+        for (int i = 1; i < 4; ++i)
+            cairo_line_to(cr, x[i], y[i]);
+        cairo_close_path(cr);
+        SetColor(cr, Rgb(236, 234, 226));
+        cairo_fill(cr);
+        for (int k = 1; k < 9; ++k)
+        {
+            const double t = k / 9.0;
+            cairo_move_to(cr, x[0] + (x[3] - x[0]) * t + 6, y[0] + (y[3] - y[0]) * t);
+            cairo_line_to(cr, x[1] + (x[2] - x[1]) * t - 6, y[1] + (y[2] - y[1]) * t);
+        }
+        SetColor(cr, Rgb(120, 130, 150));
+        cairo_set_line_width(cr, 1.2);
+        cairo_stroke(cr);
+    };
+    const double xs[4] = {40, 190, 215, 20}, ys[4] = {50, 30, 225, 200};
+    page(xs, ys);
+    for (int i = 0; i < 4; ++i)
+    {
+        cairo_rectangle(cr, xs[i] - 4, ys[i] - 4, 8, 8);
+        SetColor(cr, ACCENT);
+        cairo_fill_preserve(cr);
+        SetColor(cr, EDGE_DARK);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+    cairo_move_to(cr, 240, 130);
+    cairo_line_to(cr, 290, 130);
+    cairo_move_to(cr, 280, 120);
+    cairo_line_to(cr, 290, 130);
+    cairo_line_to(cr, 280, 140);
+    SetColor(cr, GLYPH);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    const double xu[4] = {315, 455, 455, 315}, yu[4] = {40, 40, 220, 220};
+    page(xu, yu);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    // The image core writes the JPEG; cairo's opaque ARGB32 rows are the 8-bit image's memory order already.
+    CHalvicImage8 image;
+    const unsigned char* pData = cairo_image_surface_get_data(s);
+    const int nStride = cairo_image_surface_get_stride(s);
+    bool bOk = image.Create(W, H);
+    for (int y = 0; bOk && y < H; ++y)
+        std::memcpy(image.GetBuffer(0, y), pData + size_t(y) * nStride, size_t(W) * 4);
+    const std::string szPath = g_szSkin + "freecropdemo.jpg";
+    if (!bOk || !image.SaveToFile(std::wstring(szPath.begin(), szPath.end()).c_str(), false))
+    {
+        std::fprintf(stderr, "mkpictures: cannot write %s\n", szPath.c_str());
+        ++g_nFailures;
+    }
+    cairo_surface_destroy(s);
+}
+
 // The save dialog's tile icons "save.png", five 48-pixel cells: a project (stacked layers), JPEG (a photo), PNG (a
 // layer over a checkerboard), save back (an arrow onto a photo) and other formats (several pages); and "include.png",
 // the brace in the narrow gap between its tile panel and the preset list.
@@ -2239,6 +2336,8 @@ int main(int argc, char** argv)
     PickerIcon();
     HistoryIcons();
     OkIcon();
+    LockIcons();
+    FreeCropDemo();
     SaveIcons();
     ExtractionIcons();
     ToolStrip();

@@ -7,6 +7,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/RenderWindow.h"
 
 CToolManagement g_Tools;
 
@@ -15,8 +16,8 @@ CToolManagement g_Tools;
 const CToolManagement::TOOL_ROW CToolManagement::TOOL_TABLE[TOOL_COUNT] = {
     {ID_POLYGON_SEL, 0, "toolPolygon", L"Create tools - Polygon OK", false},
     {ID_COLOR_RANGE, 3, "toolRange", L"Create tools - ColorRange OK", false},
-    {ID_CROP, 12, "toolCrop", L"Create tools - Crop OK", false},
-    {ID_FREE_CROP, 13, "toolFreeCrop", L"Create tools - Free Crop OK", false},
+    {ID_CROP, 12, "toolCrop", L"Create tools - Crop OK", true},
+    {ID_FREE_CROP, 13, "toolFreeCrop", L"Create tools - Free Crop OK", true},
     {ID_SHAPE_CHANGE, 8, "toolShape", L"Create tools - Shape Change OK", false},
     {ID_REPAIR, 9, "toolRepair", L"Create tools - Repair OK", false},
     {ID_REDEYE, 10, "toolRedeye", L"Create tools - Redeye OK", false},
@@ -67,18 +68,36 @@ bool CToolManagement::Create()
         const TOOL_ROW& row = TOOL_TABLE[i];
         // A strip too short for the row's cell gives no icon, which the tool's creation refuses.
         if (!m_rgpRowTools[i]->Create(row.nID, m_ImageList.At(row.nIconCell), Str(row.pszNameKey)))
+        {
+            for (int j = 0; j < i; ++j)
+                if (m_rgpRowTools[j]->m_pPanel)
+                    ReleasePanel(m_rgpRowTools[j]->m_pPanel);
             return false;
+        }
         Log(row.pszLogLine);
     }
     m_rgpTools.assign(m_rgpRowTools, m_rgpRowTools + TOOL_COUNT);
     return true;
 }
 
+void CToolManagement::ReleasePanel(CPanelSprite* pPanel)
+{
+    if (!pPanel)
+        return;
+    pPanel->Free(true);
+    pPanel->m_pTopWnd = nullptr;
+}
+
+CRenderCore* CToolManagement::GetPanelWindow() const
+{
+    return m_pPanelWnd ? m_pPanelWnd : g_pMainWindow;
+}
+
 void CToolManagement::Free()
 {
     for (CTool* pTool : m_rgpTools)
         if (pTool->m_pPanel)
-            pTool->m_pPanel->Free(true);
+            ReleasePanel(pTool->m_pPanel);
     m_rgpTools.clear();
 }
 

@@ -25,6 +25,8 @@
 #include "Src/Trevix/Tools/TextTool.h"
 #include "Src/Trevix/Tools/TransTool.h"
 
+class CRenderCore;
+
 class CToolManagement
 {
 public:
@@ -69,7 +71,7 @@ public:
 
     // Creates every tool in table order and registers them all. False when the icon strip does not load (nothing
     // further is logged) or at the first tool whose creation fails (a missing icon cell among the causes); the
-    // tools before it stay created and logged, and no tool is registered.
+    // tools before it stay created and logged, their panels released, and no tool is registered.
     bool Create();
     // Frees the panel of every registered tool and empties the registration; the tools and their icons stay.
     // Harmless when called again.
@@ -94,6 +96,12 @@ public:
     // Where the start-up lines go: the application's log unless replaced (an empty function restores it).
     using LogSink = std::function<void(const wchar_t* pszLine)>;
     void SetLogSink(LogSink sink) { m_fnLog = std::move(sink); }
+    // Frees a tool's panel and lets it forget its window: tools live for the whole run, their panels longer than the
+    // window they were made on, so a released panel's own end touches no window. Harmless on a panel never made.
+    static void ReleasePanel(CPanelSprite* pPanel);
+    // The window the tools make their property panels on: the main window unless replaced (null restores it).
+    void SetPanelWindow(CRenderCore* pWnd) { m_pPanelWnd = pWnd; }
+    CRenderCore* GetPanelWindow() const;
 
 private:
     int FindRow(unsigned int nID) const;
@@ -120,6 +128,7 @@ private:
     CTool* m_rgpRowTools[TOOL_COUNT]; // the tool of each row: its member, unless a test replaced it
     bool m_rgbBuilt[TOOL_COUNT];
     LogSink m_fnLog;
+    CRenderCore* m_pPanelWnd = nullptr; // not owned
 };
 
 extern CToolManagement g_Tools;

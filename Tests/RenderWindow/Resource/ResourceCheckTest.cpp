@@ -76,6 +76,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     // The mask tool page's strip (cells 0-11; the re-matte brush reads up to 13) and the OK mark.
     {"masktool.png", {24, 14, 1000}},
     {"ok.png", {24, 1, 1000}},
+    // The crop tool's ratio lock: locked and free.
+    {"lock.png", {16, 2, 2}},
     // The editor's tool strip (cells 0-16; 5 and 11 belong to no tool) and the palette's no-tool icon.
     {"toolbar.png", {24, 17, 1000}},
     {"no.png", {24, 1, 1}},

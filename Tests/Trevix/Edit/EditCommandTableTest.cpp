@@ -351,10 +351,10 @@ TEST_F(EditCommandTable, SingleLayerItemsFollowTheLayerCount)
         COVDoc* pDoc;
         std::vector<uint32_t> rgDisabled;
     } rgCases[] = {
-        // Crop, free crop and shape change make tools current that are shells so far.
-        {"no document", nullptr, {10001, 10008, 10012}},
-        {"one layer", pOne.get(), {10001, 10008, 10012}},
-        {"two layers", pTwo.get(), {10004, 10007, 10001, 10008, 10012, 10011}},
+        // Shape change makes a tool current that is a shell so far.
+        {"no document", nullptr, {10012}},
+        {"one layer", pOne.get(), {10012}},
+        {"two layers", pTwo.get(), {10004, 10007, 10008, 10012, 10011}},
     };
     for (const auto& c : rgCases)
     {
@@ -382,6 +382,7 @@ TEST_F(EditCommandTable, ToolCommandsWaitUntilTheirToolsAreBuilt)
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.nCommand);
+        ASSERT_TRUE(g_Tools.ReplaceTool(c.nTool, nullptr, /*bBuilt=*/false));
         PrepareMenu(&m_menu, c.nCategory, m_rgpSubs, nullptr);
         EXPECT_FALSE(IsEnabled(m_menu, c.nCommand)) << "a shell";
         ASSERT_TRUE(g_Tools.ReplaceTool(c.nTool, nullptr, /*bBuilt=*/true));

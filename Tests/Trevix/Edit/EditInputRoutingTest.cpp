@@ -143,7 +143,7 @@ TEST_F(EditInputRouting, EachMouseEventReachesTheToolTheViewOrTheChild)
         CSEditView& view = MakeView();
         CRecordingEditTool tool;
         // A registered tool, as every tool the palette offers is.
-        CRegisteredTools tools({{CToolManagement::ID_MOVE, &tool}});
+        CRegisteredTools tools({{CToolManagement::ID_MOVE, &tool}}, /*bCreate=*/true, &m_h);
         if (c.bTool)
             Palette().SelectTool(&tool);
         if (c.bCapture)
@@ -351,7 +351,7 @@ TEST_F(EditInputRouting, TheSpaceBarShowsTheHandAtOnceAndTakesItAwayAgain)
 TEST_F(EditInputRouting, TheToolsPanelSitsInTheCommandRowWhileTheToolIsCurrent)
 {
     // Only a registered tool's panel joins the view.
-    CRegisteredTools tools({{CToolManagement::ID_MOVE, &m_tool}});
+    CRegisteredTools tools({{CToolManagement::ID_MOVE, &m_tool}}, /*bCreate=*/true, &m_h);
     CSEditView& view = MakeView();
     CPanelSprite panel;
     ASSERT_TRUE(panel.Create(&view, nullptr, 30000, wxRect(0, 0, 10, 10), 4));
@@ -412,7 +412,7 @@ TEST_F(EditInputRouting, APlainPreviewObjectHasNoPanelAndNoMessages)
 TEST_F(EditInputRouting, TheToolGetsItsPanelsMessagesAndTheWorkersReports)
 {
     // Only a registered tool gets the view's messages.
-    CRegisteredTools tools({{CToolManagement::ID_MOVE, &m_tool}});
+    CRegisteredTools tools({{CToolManagement::ID_MOVE, &m_tool}}, /*bCreate=*/true, &m_h);
     CSEditView& view = MakeView();
     CPanelSprite panel;
     ASSERT_TRUE(panel.Create(&view, nullptr, 30000, wxRect(0, 0, 10, 10), 4));

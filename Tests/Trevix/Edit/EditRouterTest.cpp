@@ -50,10 +50,10 @@ struct EXPECTED_ROUTE
 std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
 {
     std::map<uint32_t, EXPECTED_ROUTE> m = {
-        {10001, {"SelectTool", false}},          {10002, {"OnRotate", false}},
+        {10001, {"SelectTool", true}},           {10002, {"OnRotate", false}},
         {10003, {"OnRotate", false}},            {10004, {"OnRotateCavas", false}},
         {10005, {"OnRotate", false}},            {10006, {"OnRotate", false}},
-        {10007, {"OnBarrelDistort", false}},     {10008, {"SelectTool", false}},
+        {10007, {"OnBarrelDistort", false}},     {10008, {"SelectTool", true}},
         {10009, {"OnImageSize", false}},         {10010, {"OnCavasSize", false}},
         {10011, {"OnContentAwareResize", false}}, {10012, {"SelectTool", false}},
         {11000, {"OnVisual(0)", false}},         {11001, {"OnAutoLevel", false}},

@@ -96,7 +96,7 @@ TEST_F(ToolPaletteXvfbTest, TheRowsShowWithTheShellsGreyedAndABuiltToolIsChosenB
     ASSERT_TRUE(pPage);
     CSToolPage& palette = pPage->GetToolPage();
     CSEditView& view = pPage->GetView();
-    // Start mode 0: three rows of five; only the test's tool is built.
+    // Start mode 0: three rows of five; the test's tool and the tools already built are enabled, the shells not.
     int nButtons = 0;
     for (int i = 0; i < palette.GetPanel().GetItemCount(); ++i)
     {
@@ -104,7 +104,7 @@ TEST_F(ToolPaletteXvfbTest, TheRowsShowWithTheShellsGreyedAndABuiltToolIsChosenB
         if (pItem->nKind != CSToolPage::KIND_TOOL)
             continue;
         ++nButtons;
-        EXPECT_EQ(pItem->nID == CToolManagement::ID_POLYGON_SEL, pItem->bEnabled.load()) << pItem->nID;
+        EXPECT_EQ(g_Tools.IsBuilt(pItem->nID), pItem->bEnabled.load()) << pItem->nID;
     }
     EXPECT_EQ(15, nButtons);
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }))

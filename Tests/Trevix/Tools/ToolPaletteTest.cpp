@@ -76,7 +76,7 @@ TEST_F(ToolPaletteTest, StartModesGiveTheirRowsWithTheShellsDisabled)
                 EXPECT_EQ(wxRect(30 * static_cast<int>(col), 30 * r, 30, 30), pItem->rect);
                 EXPECT_EQ(std::wstring(g_Tools.GetTool(nID)->m_szName), pItem->szTip);
                 EXPECT_TRUE(pItem->imgIcon.m_pBits) << "the tool's icon";
-                EXPECT_EQ(nID == CToolManagement::ID_POLYGON_SEL, IsEnabled(nID)) << "shells are disabled";
+                EXPECT_EQ(g_Tools.IsBuilt(nID), IsEnabled(nID)) << "shells are disabled, built tools not";
             }
         const auto pNoTool = PalettePanel().GetItem(CSToolPage::NO_TOOL_ID);
         ASSERT_TRUE(pNoTool);
@@ -139,6 +139,8 @@ TEST_F(ToolPaletteTest, AToolThatMustStayKeepsEverythingAsItIs)
     EXPECT_EQ(Ids{CToolManagement::ID_POLYGON_SEL}, Checked()) << "not even the check moves";
     EXPECT_TRUE(IsEnabled(CSToolPage::NO_TOOL_ID));
     m_tool.m_bDisable = false;
+    // The registry lets go of the test's own tool before it goes.
+    TearDown();
 }
 
 TEST_F(ToolPaletteTest, TheColourRangeButtonRunsItsToolAndLeavesNoToolCurrent)
@@ -160,7 +162,7 @@ TEST_F(ToolPaletteTest, IdsOfNoToolAndShellsDoNothing)
     ASSERT_TRUE(OpenBench(64, 48, {{CToolManagement::ID_POLYGON_SEL, &m_tool}}));
     ClickPaletteButton(CToolManagement::ID_POLYGON_SEL);
     m_tool.Clear();
-    for (unsigned int nID : {3u, 14u, 18u, CToolManagement::ID_CROP, CToolManagement::ID_COLOR_RANGE,
+    for (unsigned int nID : {3u, 14u, 18u, CToolManagement::ID_REPAIR, CToolManagement::ID_COLOR_RANGE,
                              CToolManagement::ID_TEXT})
     {
         SCOPED_TRACE(nID);
@@ -169,7 +171,7 @@ TEST_F(ToolPaletteTest, IdsOfNoToolAndShellsDoNothing)
         EXPECT_EQ("", m_tool.Calls());
     }
     // SelectTool refuses a shell too, and the current tool stays.
-    Palette().SelectTool(g_Tools.GetTool(CToolManagement::ID_CROP));
+    Palette().SelectTool(g_Tools.GetTool(CToolManagement::ID_REPAIR));
     EXPECT_EQ(&m_tool, View().GetObject());
     EXPECT_EQ("", m_tool.Calls());
     EXPECT_EQ(Ids{CToolManagement::ID_POLYGON_SEL}, Checked());
@@ -220,6 +222,7 @@ TEST_F(ToolPaletteTest, TheDocumentDecidesFreeCropMoveAndTransformWithinTheUpdat
     // Shells stay disabled whatever the document.
     g_Tools.RestoreTools();
     g_Tools.ReplaceTool(CToolManagement::ID_POLYGON_SEL, &m_tool, true);
+    g_Tools.ReplaceTool(CToolManagement::ID_FREE_CROP, nullptr, /*bBuilt=*/false);
     Doc().SetCurLayer(1);
     Doc().DeleteLayer(1);
     runPeriod();

@@ -1,6 +1,7 @@
 // The tool registry on the real icon strip beside the test: the fifteen tools created in table order with their ids,
 // icon cells, names and start-up lines; a tool that cannot be created stops the creation with nothing registered; a
 // missing or short strip fails cleanly (no read past the strip); IsTool, Free and the built table.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,7 +81,15 @@ class CPlainObject : public CPreviewObject
 class ToolRegistryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(TestResources::Init()); }
+    // The built tools make their panels on a window.
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestResources::Init());
+        g_Tools.SetPanelWindow(&m_wnd);
+    }
+    void TearDown() override { g_Tools.SetPanelWindow(nullptr); }
+
+    CSpriteHarness m_wnd;
 };
 } // namespace
 
@@ -104,9 +113,9 @@ TEST_F(ToolRegistryTest, CreatesTheFifteenToolsInTableOrderWithTheirIdsIconsAndN
         EXPECT_FALSE(std::wstring(pTool->m_szName).empty());
         EXPECT_TRUE(g_Tools.IsTool(pTool));
         EXPECT_GE(pTool->GetToolType(), CPreviewObject::TYPE_TOOL);
-        EXPECT_EQ(nullptr, pTool->m_pPanel) << "shells have no panel";
-        EXPECT_FALSE(g_Tools.IsBuilt(row.nID)) << "every tool is a shell so far";
-        EXPECT_TRUE(g_Tools.IsShell(pTool));
+        EXPECT_EQ(row.bBuilt, pTool->m_pPanel != nullptr) << "built tools have a panel, shells none";
+        EXPECT_EQ(row.bBuilt, g_Tools.IsBuilt(row.nID));
+        EXPECT_EQ(!row.bBuilt, g_Tools.IsShell(pTool));
     }
     // Ids 3 and 14 belong to no tool.
     for (unsigned int nID : {0u, 3u, 14u, 18u, 99999u})
@@ -177,6 +186,12 @@ TEST_F(ToolRegistryTest, AStripOfSixteenCellsFailsTheToolThatNeedsCellSixteen)
 {
     CTempDir dir;
     ASSERT_TRUE(WriteShortStrip(dir.Path(), 16));
+    // The pictures the built tools load besides their icons.
+    for (const char* pszName : {"lock.png", "ok.png"})
+    {
+        const std::wstring szFrom = g_App.m_BasicRes.GetSkinPath(std::wstring(pszName, pszName + std::strlen(pszName)));
+        ASSERT_TRUE(fs::copy_file(fs::path(szFrom), fs::path(dir.File(pszName)))) << pszName;
+    }
     CSkinFolderSwap swap(dir.Path());
     CRegisteredTools tools({}, /*bCreate=*/false);
     // The text tool (row 10) has cell 16: the rows before it are created, it is not, nothing is registered.
@@ -189,7 +204,7 @@ TEST_F(ToolRegistryTest, AStripOfSixteenCellsFailsTheToolThatNeedsCellSixteen)
 
 TEST_F(ToolRegistryTest, FreeEmptiesTheRegistrationAndFreesTheToolsPanelsAndTwiceIsHarmless)
 {
-    CSpriteHarness h;
+    CSpriteHarness& h = m_wnd;
     CRecordingEditTool tool;
     CPanelSprite panel;
     ASSERT_TRUE(panel.Create(nullptr, &h, 30000, wxRect(0, 0, 10, 10), 4));
@@ -211,15 +226,15 @@ TEST_F(ToolRegistryTest, FreeEmptiesTheRegistrationAndFreesTheToolsPanelsAndTwic
 TEST_F(ToolRegistryTest, ReplacedRowsAndTheBuiltTableGoBackToTheTable)
 {
     CRecordingEditTool tool;
-    CTool* pOwn = g_Tools.GetTool(CToolManagement::ID_CROP);
-    ASSERT_TRUE(g_Tools.ReplaceTool(CToolManagement::ID_CROP, &tool, /*bBuilt=*/true));
-    EXPECT_EQ(&tool, g_Tools.GetTool(CToolManagement::ID_CROP));
-    EXPECT_TRUE(g_Tools.IsBuilt(CToolManagement::ID_CROP));
+    CTool* pOwn = g_Tools.GetTool(CToolManagement::ID_TEXT);
+    ASSERT_TRUE(g_Tools.ReplaceTool(CToolManagement::ID_TEXT, &tool, /*bBuilt=*/true));
+    EXPECT_EQ(&tool, g_Tools.GetTool(CToolManagement::ID_TEXT));
+    EXPECT_TRUE(g_Tools.IsBuilt(CToolManagement::ID_TEXT));
     EXPECT_FALSE(g_Tools.IsShell(&tool));
     EXPECT_FALSE(g_Tools.ReplaceTool(3, &tool, true)) << "no row for id 3";
     g_Tools.RestoreTools();
-    EXPECT_EQ(pOwn, g_Tools.GetTool(CToolManagement::ID_CROP));
-    EXPECT_FALSE(g_Tools.IsBuilt(CToolManagement::ID_CROP));
+    EXPECT_EQ(pOwn, g_Tools.GetTool(CToolManagement::ID_TEXT));
+    EXPECT_FALSE(g_Tools.IsBuilt(CToolManagement::ID_TEXT));
     EXPECT_FALSE(g_Tools.IsShell(&tool)) << "a tool of no row is no shell";
     EXPECT_FALSE(g_Tools.IsShell(nullptr));
 }
