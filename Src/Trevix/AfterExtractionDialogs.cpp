@@ -3,6 +3,8 @@
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/AfterMattingDlg.h"
+#include "Src/Dialogs/ChangeBaseDlg.h"
+#include "Src/Dialogs/GraphicBackDlg.h"
 
 int CAfterExtractionDialogs::RunAfterMattingDialog(COVDoc& doc, const CHalvicImage16& extracted,
                                                    AFTER_MATTING_CHOICE* pChoice)
@@ -11,9 +13,6 @@ int CAfterExtractionDialogs::RunAfterMattingDialog(COVDoc& doc, const CHalvicIma
     dlg.m_pDoc = &doc;
     // The dialog only reads the result: its save button exports it.
     dlg.m_pImage = const_cast<CHalvicImage16*>(&extracted);
-    // Without their dialogs a new or a generated background cannot be chosen.
-    dlg.DisableTile(CAfterMattingDlg::TILE_CHANGE_BACK);
-    dlg.DisableTile(CAfterMattingDlg::TILE_PRESET_BACK);
     if (!dlg.Create(L"IDD_DLG_AFTERMAT", wxRect()))
         return AFTER_MAT_NO_DIALOG;
     const int nEnd = dlg.DoModal();
@@ -27,14 +26,26 @@ int CAfterExtractionDialogs::RunAfterMattingDialog(COVDoc& doc, const CHalvicIma
     return nEnd;
 }
 
-int CAfterExtractionDialogs::RunChangeBaseDialog(COVDoc& /*doc*/)
+int CAfterExtractionDialogs::RunChangeBaseDialog(COVDoc& doc)
 {
-    return AFTER_MAT_NO_DIALOG;
+    CChangeBaseDlg dlg;
+    dlg.m_pDoc = &doc;
+    if (!dlg.Create(L"IDD_DLG_CHANGEBASE", wxRect()))
+        return AFTER_MAT_NO_DIALOG;
+    // 0 (no photo chosen) is no OK: the caller takes the object layer back as after Cancel.
+    return dlg.DoModal();
 }
 
-int CAfterExtractionDialogs::RunGraphicBackDialog(COVDoc& /*doc*/, const CHalvicImage16& /*extracted*/)
+int CAfterExtractionDialogs::RunGraphicBackDialog(COVDoc& doc, const CHalvicImage16& extracted)
 {
-    return AFTER_MAT_NO_DIALOG;
+    CGraphicBackDlg dlg;
+    // The dialog only reads the object.
+    dlg.m_pLayer = const_cast<CHalvicImage16*>(&extracted);
+    // The caller records the whole-document step; the dialog records none of its own.
+    dlg.m_bRecordHistory = false;
+    if (!dlg.SetDoc(&doc) || !dlg.Create(L"IDD_DLG_GRAPHBK", wxRect()))
+        return AFTER_MAT_NO_DIALOG;
+    return dlg.DoModal();
 }
 
 void CAfterExtractionDialogs::ShowUnexpected()

@@ -1,7 +1,7 @@
 // CAfterExtractionDialogs: the main window's dialogs for the after-extraction actions. The after-extraction dialog
-// (CAfterMattingDlg) asks what becomes of the object; the background-change and generated-background dialogs are not
-// part of the program yet: each reports that it cannot be created, and the after-extraction dialog shows their tiles
-// disabled. Messages go through the window's message box. Main thread.
+// (CAfterMattingDlg) asks what becomes of the object; the change-background dialog (CChangeBaseDlg) puts a photo under
+// it and the generated-background dialog (CGraphicBackDlg) a drawn background with a shadow. Messages go through the
+// window's message box. Main thread.
 #pragma once
 
 #include <functional>

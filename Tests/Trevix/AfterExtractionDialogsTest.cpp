@@ -1,7 +1,8 @@
 // The main window's after-extraction dialogs with the real dialog over an editor page's document: the completion
 // callback shows it, and a tile chosen by a click (removing the background, cutting or copying the object) gives
 // the document its layers and its one undo step; the check box makes the object the selection; a confirmed cancel
-// leaves the document alone; the background tiles whose dialogs the program lacks are disabled.
+// leaves the document alone; the new-background tile puts a chosen photo under the object and the generated-background
+// tile replaces the document by the background and the object.
 #include "Src/Trevix/AfterExtractionDialogs.h"
 
 #include <string>
@@ -13,7 +14,11 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/AfterMattingDlg.h"
+#include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
+#include "Src/Dialogs/AlgorithmDialog.h"
 #include "Src/Mask/MaskPage.h"
+#include "Tests/Common/TestEnv.h"
+#include "Tests/Support/SteppedWorker.h"
 #include "Tests/Common/RecordedBoxes.h"
 #include "Tests/Trevix/Edit/EditPageFixture.h"
 
@@ -133,21 +138,53 @@ TEST_F(AfterExtractionDialogs, AConfirmedCancelLeavesTheDocumentAlone)
     EXPECT_TRUE(Steps().empty());
 }
 
-TEST_F(AfterExtractionDialogs, TheBackgroundTilesWithoutTheirDialogsAreDisabled)
+TEST_F(AfterExtractionDialogs, TheChangeBackgroundTilePutsAPhotoUnderTheObject)
 {
-    TestBoxes::CRecordedBoxes boxes(CDialogSprite::ID_YES);
-    CModalScript script = ClickTile(CAfterMattingDlg::TILE_CHANGE_BACK, /*bSelect=*/false);
-    script.Do("look", [](CSpriteHarness&, CPopupSprite& popup) {
-        CAfterMattingDlg& dlg = dynamic_cast<CAfterMattingDlg&>(popup);
-        EXPECT_FALSE(dlg.IsNeedClose()) << "a disabled tile chooses nothing";
-        EXPECT_FALSE(dlg.GetTilePanel().GetItem(CAfterMattingDlg::TILE_CHANGE_BACK)->bEnabled);
-        EXPECT_FALSE(dlg.GetTilePanel().GetItem(CAfterMattingDlg::TILE_PRESET_BACK)->bEnabled);
-        EXPECT_TRUE(dlg.GetTilePanel().GetItem(CAfterMattingDlg::TILE_DUPLICATE)->bEnabled);
+    CTempDir dir;
+    auto pPhoto = TestImages::Noise8(2 * W, 2 * H, /*nSeed=*/4);
+    const std::string szPath = dir.File("new-back.png");
+    ASSERT_TRUE(pPhoto->SaveToFile(std::wstring(szPath.begin(), szPath.end()).c_str(), false));
+    const DialogFileChooserFn fnOld = SetDialogFileChooser([&](const FILE_CHOOSER_REQUEST&, std::wstring& szChosen) {
+        szChosen.assign(szPath.begin(), szPath.end());
+        return true;
     });
-    script.Key(WXK_ESCAPE);
-    m_h.ExpectModal(std::move(script));
-    ASSERT_TRUE(OnMaskingOverFromDoc(&m_mask));
-    EXPECT_TRUE(Steps().empty());
-    EXPECT_TRUE(m_dialogs.HasAfterMattingDialog());
+    m_h.ExpectModal(ClickTile(CAfterMattingDlg::TILE_CHANGE_BACK, /*bSelect=*/false));
+    m_h.ExpectModal(CModalScript().Click(CDialogSprite::ID_OK));
+    const bool bDone = OnMaskingOverFromDoc(&m_mask);
+    SetDialogFileChooser(fnOld);
+    ASSERT_TRUE(bDone);
+    EXPECT_EQ(0u, m_h.GetWaitingScripts()) << "both dialogs were shown";
+    // The photo (twice the canvas, kept in smart mode) is the base; the object lies above the photo layer.
+    ASSERT_EQ(3, Doc().GetLayerCount());
+    EXPECT_EQ(CSizeI(int(2 * W), int(2 * H)), Doc().m_sizeCavas);
+    EXPECT_EQ(2 * W, Doc().GetLayer(0)->m_Bmp.m_nWidth);
+    EXPECT_EQ(W, Doc().GetLayer(2)->m_Bmp.m_nWidth);
+    EXPECT_EQ(CPointI(int(W / 2), int(H / 2)), Doc().GetLayer(2)->m_ptOffset) << "centred as before";
+    EXPECT_EQ(std::vector<std::wstring>{Str("matChangeBack")}, Steps());
+}
+
+TEST_F(AfterExtractionDialogs, TheGeneratedBackgroundTileReplacesTheDocument)
+{
+    CSteppedWorker worker(&m_h);
+    CAlgorithmDialog::SetWorker(&worker);
+    m_h.ExpectModal(ClickTile(CAfterMattingDlg::TILE_PRESET_BACK, /*bSelect=*/false));
+    CModalScript graphic;
+    graphic.Do("let the preview end", [&](CSpriteHarness& h, CPopupSprite&) {
+        for (int i = 0; i < 4 && worker.IsBusy(); i++)
+        {
+            worker.RunToEnd();
+            h.Pump();
+        }
+    });
+    graphic.Click(CDialogSprite::ID_OK);
+    m_h.ExpectModal(std::move(graphic));
+    const bool bDone = OnMaskingOverFromDoc(&m_mask);
+    CAlgorithmDialog::SetWorker(nullptr);
+    ASSERT_TRUE(bDone);
+    EXPECT_EQ(0u, m_h.GetWaitingScripts()) << "both dialogs were shown";
+    ASSERT_EQ(2, Doc().GetLayerCount());
+    EXPECT_STREQ(Str("NewGraphicLayer"), Doc().GetLayer(0)->m_szName);
+    EXPECT_STREQ(L"photo", Doc().GetLayer(1)->m_szName);
+    EXPECT_EQ(std::vector<std::wstring>{Str("matChangeBack")}, Steps());
 }
 } // namespace
