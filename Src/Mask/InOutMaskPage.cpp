@@ -3,7 +3,9 @@
 #include "Src/Mask/InOutMaskPage.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -21,11 +23,57 @@ constexpr uint8_t STROKE_KEEP = 3;
 // The stroke grower's verdict that the classifier does not separate the photo's object from its background.
 constexpr int GROWER_UNSUITED = 0;
 
+// The trimap levels of the logged trimap: what the matting reads from the two masks.
+constexpr uint8_t TRIMAP_OUTSIDE = 0;
+constexpr uint8_t TRIMAP_UNKNOWN = 128;
+constexpr uint8_t TRIMAP_INSIDE = 255;
+constexpr uint8_t MASK_LEVEL = 128; // the inside counts above it, the matte area from it on
+
 // The plane of a channel, or null when the channel is missing or has none.
 CChannel8* PlaneOf(const CMaskDoc& doc, int nChannel)
 {
     CChannel8* pChannel = doc.GetChannel(nChannel);
     return pChannel && pChannel->m_pBits ? pChannel : nullptr;
+}
+
+// Writes the run's two masks as one grey PNG trimap as the matting reads them (inside 255, matte area 128, the
+// rest 0); false when a mask is missing, the sizes differ or the file cannot be written.
+bool WriteTrimap(const CChannel8* pInside, const CChannel8* pArea, const wxString& szPath)
+{
+    if (!pInside || !pArea || !pInside->m_pBits || !pArea->m_pBits || pInside->m_nWidth != pArea->m_nWidth ||
+        pInside->m_nHeight != pArea->m_nHeight)
+        return false;
+    const uint32_t w = pInside->m_nWidth, h = pInside->m_nHeight;
+    CKitImage kit(KIT_FORMAT_PNG);
+    if (!kit.Create(w, h, 8, KIT_FORMAT_PNG))
+        return false;
+    for (uint32_t y = 0; y < h; ++y)
+    {
+        uint8_t* pRow = kit.GetBits(h - 1 - y); // the kit stores the bottom row first
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const size_t i = size_t(y) * w + x;
+            pRow[x] = pInside->m_pBits[i] > MASK_LEVEL    ? TRIMAP_INSIDE
+                      : pArea->m_pBits[i] >= MASK_LEVEL ? TRIMAP_UNKNOWN
+                                                        : TRIMAP_OUTSIDE;
+        }
+    }
+    return kit.Save(szPath.utf8_str().data(), KIT_FORMAT_PNG);
+}
+
+// With the log on, each run's trimap is kept beside the log file (numbered through the process) so that whoever
+// reads the log can run the same matting again; the log line names the file.
+void LogRunStart(int nMode, const CChannel8* pInside, const CChannel8* pArea)
+{
+    if (!g_App.m_bLog)
+        return;
+    static std::atomic<int> s_nRun{0};
+    const wxString szLog(Str("logpath"));
+    const wxString szTrimap = wxString::Format(wxS("%s.trimap-%d.png"), szLog, ++s_nRun);
+    if (WriteTrimap(pInside, pArea, szTrimap))
+        g_App.WriteLog(wxString::Format(wxS("In/out run started: mode %d, trimap %s"), nMode, szTrimap));
+    else
+        g_App.WriteLog(wxString::Format(wxS("In/out run started: mode %d, no trimap"), nMode));
 }
 } // namespace
 
@@ -84,6 +132,7 @@ void CInOutMaskPage::OnPreview()
     CheckInOutReverse();
     m_param.pchInside = doc.GetChannelCount() > MASK_CHANNEL_INSIDE ? doc.m_rgpChannels[MASK_CHANNEL_INSIDE] : nullptr;
     m_param.pchArea = doc.GetChannelCount() > MASK_CHANNEL_OUTER ? doc.m_rgpChannels[MASK_CHANNEL_OUTER] : nullptr;
+    LogRunStart(m_nRunMode, m_param.pchInside.get(), m_param.pchArea.get());
     if (StartRun(&m_Accelerator, &doc.m_imgSource, &doc.m_imgWork, &m_param, RUN_STEP))
         return;
     // No worker took the run: it ends here as a failed one, so the user hears of it and the button comes back.
@@ -92,6 +141,7 @@ void CInOutMaskPage::OnPreview()
 
 void CInOutMaskPage::OnStepEnd(int nStep, int nOk)
 {
+    g_App.WriteLog(wxString::Format(wxS("In/out run ended: step %d, ok %d"), nStep, nOk));
     // A run that ended while a newer one waits is replaced by that one at once: only the newer result is kept.
     if (nOk == 1 && nStep == RUN_STEP && !IsRePreviewPending())
     {
@@ -158,9 +208,13 @@ bool CInOutMaskPage::BuildSegment()
     // The segmentation runs on the worker behind the box and blocks the page until it ends, as stroke growing does.
     CImageSegment segment;
     if (ProgressBox(&segment, &m_chSegments, Str("maskBuildSegment"), &GetDoc().m_imgSource))
+    {
+        g_App.WriteLog("In/out segments built");
         return true;
+    }
     // A failed or cancelled run may have left part of a map: none is kept, so the next choice segments again.
     m_chSegments.Free();
+    g_App.WriteLog("In/out segments not built");
     return false;
 }
 
@@ -219,6 +273,7 @@ void CInOutMaskPage::GenerateTrimapByStroke(bool bySegments)
     if (m_pTopWnd)
         m_pTopWnd->EndWaitCursor();
     doc.SetContentChangedFlag();
+    g_App.WriteLog(wxString::Format(wxS("In/out marks grown: stroke status %u"), GetStrokeStatus()));
 }
 
 // ==================================================================== the view's layers

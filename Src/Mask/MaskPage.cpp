@@ -572,6 +572,7 @@ bool CMaskPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 
 bool CMaskPage::OnReturn()
 {
+    g_App.WriteLog("Matting page returns its result");
     return m_pfnCallback && m_pfnCallback(this) && ClosePage();
 }
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <thread>
 
+#include <wx/window.h>
+
+#include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -206,6 +209,23 @@ void CMaskView::CaculateRect(wxPoint topLeft)
     m_TopBar.SetRedrawFlag();
     UpdateView();
     UpdateScrollBar();
+    LogScreenMapping();
+}
+
+void CMaskView::LogScreenMapping()
+{
+    // Photo point p lies at origin + p * ratio on the screen: what a program-driving test needs to aim at the photo.
+    auto* pWindow = dynamic_cast<wxWindow*>(m_pTopWnd);
+    if (!g_App.m_bLog || !pWindow || m_rectPicture.IsEmpty() || m_dRatio <= 0)
+        return;
+    const wxPoint ptPicture = pWindow->ClientToScreen(ClientToTop(m_rectPicture.GetTopLeft()));
+    const wxString szMapping =
+        wxString::Format(wxS("Mask view: ratio %.6f, origin %.3f,%.3f"), m_dRatio,
+                         ptPicture.x - m_rectSrcShow.x * m_dRatio, ptPicture.y - m_rectSrcShow.y * m_dRatio);
+    if (szMapping == m_szLoggedMapping)
+        return;
+    m_szLoggedMapping = szMapping;
+    g_App.WriteLog(szMapping);
 }
 
 MASK_VIEW_INPUT CMaskView::CompositionInput() const

@@ -165,6 +165,8 @@ private:
     wxPoint ImageCentre() const;
     // What one composition reads, from the document, the page and the view's state.
     MASK_VIEW_INPUT CompositionInput() const;
+    // With the log on, writes where the photo lies on the screen once it changed (MaskView.cpp).
+    void LogScreenMapping();
 
     // Input helpers (MaskViewInput.cpp).
     // The tool gate: a current tool, the space bar up, no run busy, and the tool holding the capture or no child
@@ -182,6 +184,7 @@ private:
     int m_nShowMode = MV_SM_NORMAL;
     std::atomic<int> m_nOrgOpacity{0};
     bool m_bWheelZoomLock = false;
+    wxString m_szLoggedMapping;        // the last screen mapping the log got
     CMaskDoc* m_pDoc = nullptr;         // not owned
     CMaskHistory* m_pHistory = nullptr; // not owned
     IMaskViewPage* m_pPageSeam = nullptr; // not owned

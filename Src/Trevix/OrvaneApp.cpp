@@ -1,10 +1,14 @@
 // Start and exit of the program.
 #include "Src/Trevix/OrvaneApp.h"
 
+#include <cstdlib>
+
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Src/Trevix/Settings/NativeNotice.h"
 
 const wchar_t* const INIT_DATA_FAILED_TEXT = L"Init application data failed";
+const char* const LOG_FILE_SWITCH = "TREVIX_LOG";
 
 bool InitApplicationData(CGlobalData& data, const SHELL_PATHS& paths, bool bSweepTemp)
 {
@@ -12,6 +16,16 @@ bool InitApplicationData(CGlobalData& data, const SHELL_PATHS& paths, bool bSwee
         return true;
     ShowNativeNotice(INIT_DATA_FAILED_TEXT);
     return false;
+}
+
+bool SwitchLogOn(const wxString& szPath)
+{
+    if (szPath.empty() || !szPath.StartsWith(wxS("/")) || g_App.m_StringTab.HaveString(L"logpath"))
+        return false;
+    g_App.m_StringTab.AddString(L"logpath", szPath.ToStdWstring().c_str());
+    g_App.m_StringTab.Sort();
+    g_App.m_bLog = true;
+    return true;
 }
 
 void COrvaneApp::OnInitCmdLine(wxCmdLineParser& parser)
@@ -47,6 +61,9 @@ bool COrvaneApp::StartMainWindow()
         pWindow->Destroy();
         return false;
     }
+    // The string table the log path joins is loaded while the window is created.
+    if (const char* pszLog = std::getenv(LOG_FILE_SWITCH))
+        SwitchLogOn(wxString::FromUTF8(pszLog));
     pWindow->OnInitDialog();
     if (!pWindow->IsBeingDeleted())
         pWindow->Show(true);

@@ -18,6 +18,13 @@ extern const wchar_t* const INIT_DATA_FAILED_TEXT; // "Init application data fai
 // returns false. bSweepTemp as in CGlobalData::Init.
 bool InitApplicationData(CGlobalData& data, const SHELL_PATHS& paths, bool bSweepTemp);
 
+// The environment variable that names a file the started program appends its log lines to, for the tests that drive
+// the program and for support: the shipped string table names no log file, so the log is otherwise off.
+extern const char* const LOG_FILE_SWITCH; // "TREVIX_LOG"
+// Turns the log on into the file at szPath, appended to and never deleted. Refused (false, the log as it was) for an
+// empty or relative path, and when the string table names a log file itself (that one stays in use).
+bool SwitchLogOn(const wxString& szPath);
+
 class COrvaneApp : public wxApp
 {
 public:

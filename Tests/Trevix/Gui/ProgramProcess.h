@@ -29,6 +29,7 @@ public:
     // Waits for the end: the exit code, or -1 when the program was killed by a signal or still ran after nMs (it is
     // then killed).
     int Wait(int nMs = WAIT_MS);
+    pid_t Pid() const { return m_pid; }
     std::string Output() const;
     std::string Errors() const;
 

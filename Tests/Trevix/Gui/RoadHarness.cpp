@@ -1,0 +1,425 @@
+// The road harness: the program's log, the mask view's screen mapping, input through the X server, screenshots.
+#include "Tests/Trevix/Gui/RoadHarness.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/uiaction.h>
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Controls/PanelSprite.h"
+#include "Lib/RenderWindow/Core/PopupSprite.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Menu/Menu.h"
+#include "Src/Mask/MaskPage.h"
+#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/EditPageHost.h"
+#include "Src/Trevix/OrvaneApp.h"
+#include "Src/Trevix/OrvaneDlg.h"
+#include "Src/Trevix/PageFactory.h"
+#include "Src/Trevix/Settings/GlobalData.h"
+#include "Tests/Common/TestEnv.h"
+#include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Trevix/ShellFixture.h"
+
+// Last: the X headers' macros (None, Bool) would clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+const char* const ROAD_MAPPING_LINE = "Mask view: ";
+
+namespace
+{
+// Lets this process's own window library see the X server's replies while a simulated event travels.
+void LetEventsPass()
+{
+    if (wxTheApp)
+        wxTheApp->Yield(true);
+}
+} // namespace
+
+// ==================================================================== log
+
+std::pair<std::string, std::string> CRoadLog::Switch() const
+{
+    return {LOG_FILE_SWITCH, m_szPath};
+}
+
+std::vector<std::string> CRoadLog::Lines() const
+{
+    std::vector<std::string> rg;
+    std::ifstream file(m_szPath, std::ios::binary);
+    std::string szLine;
+    while (std::getline(file, szLine))
+    {
+        // A line still being written has no line end yet: it is read on a later look.
+        if (file.eof())
+            break;
+        if (!szLine.empty() && szLine.back() == '\r')
+            szLine.pop_back();
+        const size_t nBlank = szLine.find(' ');
+        rg.push_back(nBlank == std::string::npos ? std::string() : szLine.substr(nBlank + 1));
+    }
+    return rg;
+}
+
+bool CRoadLog::WaitFor(const std::string& szStart, std::string* pRest, size_t nFrom, int nMs) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    for (;;)
+    {
+        const std::vector<std::string> rg = Lines();
+        for (size_t i = nFrom; i < rg.size(); ++i)
+            if (rg[i].compare(0, szStart.size(), szStart) == 0)
+            {
+                if (pRest)
+                    *pRest = rg[i].substr(szStart.size());
+                return true;
+            }
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        LetEventsPass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string CRoadLog::Last(const std::string& szStart) const
+{
+    const std::vector<std::string> rg = Lines();
+    for (auto it = rg.rbegin(); it != rg.rend(); ++it)
+        if (it->compare(0, szStart.size(), szStart) == 0)
+            return it->substr(szStart.size());
+    return std::string();
+}
+
+// ==================================================================== mapping
+
+bool ROAD_MAPPING::Parse(const std::string& szText, ROAD_MAPPING* pMapping)
+{
+    ROAD_MAPPING m;
+    char chEnd = 0;
+    if (std::sscanf(szText.c_str(), "ratio %lf, origin %lf,%lf%c", &m.dRatio, &m.dX, &m.dY, &chEnd) != 3 ||
+        !(m.dRatio > 0))
+        return false;
+    if (pMapping)
+        *pMapping = m;
+    return true;
+}
+
+wxPoint ROAD_MAPPING::ToScreen(double x, double y) const
+{
+    // The view takes a pixel's point to the source pixel it rounds to; aiming at the pixel's middle stays there.
+    return wxPoint(static_cast<int>(std::floor(dX + (x + 0.5) * dRatio)),
+                   static_cast<int>(std::floor(dY + (y + 0.5) * dRatio)));
+}
+
+// ==================================================================== input
+
+namespace RoadInput
+{
+bool Move(wxPoint ptScreen)
+{
+    wxUIActionSimulator sim;
+    const bool bOk = sim.MouseMove(ptScreen);
+    LetEventsPass();
+    return bOk;
+}
+
+bool Click(wxPoint ptScreen)
+{
+    wxUIActionSimulator sim;
+    const bool bOk = sim.MouseMove(ptScreen) && sim.MouseClick();
+    LetEventsPass();
+    return bOk;
+}
+
+bool Drag(const std::vector<wxPoint>& rgScreen, int nStep)
+{
+    if (rgScreen.empty() || nStep < 1)
+        return false;
+    wxUIActionSimulator sim;
+    if (!sim.MouseMove(rgScreen[0]) || !sim.MouseDown())
+        return false;
+    for (size_t k = 1; k < rgScreen.size(); ++k)
+    {
+        const wxPoint a = rgScreen[k - 1], b = rgScreen[k];
+        const int nSteps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / nStep)));
+        for (int s = 1; s <= nSteps; ++s)
+            if (!sim.MouseMove(a.x + (b.x - a.x) * s / nSteps, a.y + (b.y - a.y) * s / nSteps))
+                return false;
+        LetEventsPass();
+    }
+    const bool bOk = sim.MouseUp();
+    LetEventsPass();
+    return bOk;
+}
+
+bool Key(int nKeyCode, int nModifiers)
+{
+    wxUIActionSimulator sim;
+    const bool bOk = sim.Char(nKeyCode, nModifiers);
+    LetEventsPass();
+    return bOk;
+}
+
+bool Type(const std::string& szText)
+{
+    wxUIActionSimulator sim;
+    const bool bOk = sim.Text(szText.c_str());
+    LetEventsPass();
+    return bOk;
+}
+} // namespace RoadInput
+
+// ==================================================================== windows
+
+namespace
+{
+// The process id GTK stores on a window, -1 when none.
+long WindowPid(Display* pDisplay, Window w)
+{
+    const Atom atomPid = XInternAtom(pDisplay, "_NET_WM_PID", False);
+    Atom type = None;
+    int nFormat = 0;
+    unsigned long nItems = 0, nAfter = 0;
+    unsigned char* pData = nullptr;
+    long nPid = -1;
+    if (XGetWindowProperty(pDisplay, w, atomPid, 0, 1, False, XA_CARDINAL, &type, &nFormat, &nItems, &nAfter,
+                           &pData) == Success &&
+        pData)
+    {
+        if (type == XA_CARDINAL && nFormat == 32 && nItems == 1)
+            nPid = long(*reinterpret_cast<unsigned long*>(pData));
+        XFree(pData);
+    }
+    return nPid;
+}
+} // namespace
+
+std::vector<unsigned long> RoadWindows(long nPid)
+{
+    std::vector<unsigned long> rg;
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (!pDisplay)
+        return rg;
+    Window root = 0, parent = 0;
+    Window* pChildren = nullptr;
+    unsigned int nChildren = 0;
+    if (XQueryTree(pDisplay, DefaultRootWindow(pDisplay), &root, &parent, &pChildren, &nChildren))
+    {
+        for (unsigned int i = 0; i < nChildren; ++i)
+        {
+            XWindowAttributes attr;
+            if (WindowPid(pDisplay, pChildren[i]) == nPid && XGetWindowAttributes(pDisplay, pChildren[i], &attr) &&
+                attr.map_state == IsViewable)
+                rg.push_back(pChildren[i]);
+        }
+        if (pChildren)
+            XFree(pChildren);
+    }
+    XCloseDisplay(pDisplay);
+    return rg;
+}
+
+wxRect RoadWindowRect(unsigned long nWindow)
+{
+    wxRect rc;
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (!pDisplay)
+        return rc;
+    XWindowAttributes attr;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(pDisplay, nWindow, &attr) &&
+        XTranslateCoordinates(pDisplay, nWindow, DefaultRootWindow(pDisplay), 0, 0, &x, &y, &child))
+        rc = wxRect(x, y, attr.width, attr.height);
+    XCloseDisplay(pDisplay);
+    return rc;
+}
+
+// ==================================================================== the screen
+
+bool RoadGrabScreen(CHalvicImage8* pImage)
+{
+    CTempDir dir;
+    const std::string szPath = dir.File("screen.png");
+    const std::string szCommand = "import -window root png24:'" + szPath + "' > /dev/null 2>&1";
+    return std::system(szCommand.c_str()) == 0 && pImage->LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str());
+}
+
+bool RoadSameArea(const CHalvicImage8& screen, const CHalvicImage8& reference, const wxRect& rc)
+{
+    constexpr int TOLERANCE = 6;
+    const wxRect rcIn = rc.Intersect(wxRect(0, 0, int(std::min(screen.m_nWidth, reference.m_nWidth)),
+                                            int(std::min(screen.m_nHeight, reference.m_nHeight))));
+    if (rcIn.IsEmpty())
+        return false;
+    int nSame = 0;
+    for (int y = rcIn.y; y < rcIn.GetBottom() + 1; ++y)
+        for (int x = rcIn.x; x < rcIn.GetRight() + 1; ++x)
+        {
+            const CPixel8 a = screen.GetPixel(x, y), b = reference.GetPixel(x, y);
+            nSame += std::abs(int(a.r) - int(b.r)) <= TOLERANCE && std::abs(int(a.g) - int(b.g)) <= TOLERANCE &&
+                     std::abs(int(a.b) - int(b.b)) <= TOLERANCE;
+        }
+    return nSame * 10 >= rcIn.width * rcIn.height * 9;
+}
+
+bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    for (;;)
+    {
+        CHalvicImage8 screen;
+        if (RoadGrabScreen(&screen) && RoadSameArea(screen, reference, rc))
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        LetEventsPass();
+    }
+}
+
+// ==================================================================== screenshots
+
+CRoadShots::CRoadShots(const std::string& szFolder) : m_szFolder(TestEnv::BuildDir() + "/Road/" + szFolder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_szFolder, ec);
+    std::filesystem::create_directories(m_szFolder, ec);
+}
+
+std::string CRoadShots::Take(const std::string& szStep)
+{
+    char szNumber[16];
+    std::snprintf(szNumber, sizeof(szNumber), "%02d", ++m_nShot);
+    const std::string szPath = m_szFolder + "/" + szNumber + "-" + szStep + ".png";
+    const std::string szCommand = "import -window root png24:'" + szPath + "' > /dev/null 2>&1";
+    return std::system(szCommand.c_str()) == 0 ? szPath : std::string();
+}
+
+// ==================================================================== twin
+
+CRoadTwin::CRoadTwin()
+{
+    // The settings at their defaults, on folders of this process, as a first start of the program has them.
+    static CShellFolders* s_pFolders = new CShellFolders;
+    static const bool s_bData = g_Data.Init(s_pFolders->Paths(), /*bSweepTemp=*/false);
+    (void)s_bData;
+    COrvaneDlg::SetFreeSpaceProvider([](const wxString&) { return int64_t(4) << 30; });
+    // The twin is only measured: a message is taken note of, a question is answered no (nothing is saved).
+    COrvaneDlg::SetQuestionHandler([](const wxString&, int, int nButtons) {
+        return nButtons == IEditPageHost::BUTTONS_OK ? int(IEditPageHost::ANSWER_OK) : int(IEditPageHost::ANSWER_NO);
+    });
+}
+
+CRoadTwin::~CRoadTwin()
+{
+    Close();
+    COrvaneDlg::SetQuestionHandler(COrvaneDlg::QuestionHandler());
+    COrvaneDlg::SetFreeSpaceProvider(COrvaneDlg::FreeSpaceProvider());
+}
+
+bool CRoadTwin::PumpUntil(const std::function<bool()>& cond, int nMs)
+{
+    return CTestRenderWindow::PumpUntil(cond, nMs);
+}
+
+bool CRoadTwin::Open(const std::string& szPhoto)
+{
+    const wxString szPath = wxString::FromUTF8(szPhoto);
+    auto* pWindow = new COrvaneDlg(int(START_MODE_FILE), szPath, szPath, nullptr, std::make_unique<CPageFactory>());
+    m_pWindow = pWindow;
+    if (!pWindow->Create())
+        return false;
+    pWindow->OnInitDialog();
+    pWindow->Show(true);
+    return PumpUntil([&] { return m_pWindow && EditPage() && m_pWindow->IsActivatedWindow(); });
+}
+
+void CRoadTwin::Close()
+{
+    if (!m_pWindow)
+        return;
+    m_pWindow->Close(true);
+    PumpUntil([this] { return !m_pWindow; });
+}
+
+CSEditPage* CRoadTwin::EditPage() const
+{
+    CSTabPage* pPage = m_pWindow ? m_pWindow->GetMainTabFrame().GetCurPage() : nullptr;
+    return CSMainTabFrame::IsEditPage(pPage) ? static_cast<CSEditPage*>(pPage) : nullptr;
+}
+
+CMaskPage* CRoadTwin::MaskPage() const
+{
+    CSTabPage* pPage = m_pWindow ? m_pWindow->GetMainTabFrame().GetCurPage() : nullptr;
+    return CSMainTabFrame::IsMaskPage(pPage) ? static_cast<CMaskPage*>(pPage) : nullptr;
+}
+
+bool CRoadTwin::Photograph(CHalvicImage8* pImage)
+{
+    // Two redraws of everything shown, so that what was asked before is on the screen.
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        const uint64_t nFrames = m_pWindow->GetFrameCount();
+        RedrawAll();
+        if (!PumpUntil([&] { return m_pWindow->GetFrameCount() > nFrames; }))
+            return false;
+    }
+    m_pWindow->Update();
+    return RoadGrabScreen(pImage);
+}
+
+void CRoadTwin::RedrawAll()
+{
+    for (CSprite* pSprite : m_pWindow->GetTopSprites())
+        pSprite->SetRedrawFlag();
+    for (CPopupSprite* pPopup : m_pWindow->GetPopups())
+        pPopup->SetRedrawFlag();
+}
+
+wxPoint CRoadTwin::ScreenOf(const CSprite& sprite, const wxRect& rcClient) const
+{
+    return m_pWindow->ClientToScreen(
+        sprite.ClientToTop(wxPoint(rcClient.x + rcClient.width / 2, rcClient.y + rcClient.height / 2)));
+}
+
+wxRect CRoadTwin::ScreenRect(const CSprite& sprite, const wxRect& rcClient) const
+{
+    const wxRect rc = rcClient.IsEmpty() ? wxRect(wxPoint(0, 0), sprite.m_rectInParent.GetSize()) : rcClient;
+    return wxRect(m_pWindow->ClientToScreen(sprite.ClientToTop(rc.GetTopLeft())), rc.GetSize());
+}
+
+wxPoint CRoadTwin::StripButton(uint32_t nItem) const
+{
+    CPanelSprite& panel = EditPage()->GetAdjustPage().GetPanel();
+    return ScreenOf(panel, panel.GetItem(nItem)->rect);
+}
+
+CSMenu* CRoadTwin::PopStripMenu(uint32_t nItem)
+{
+    CSAdjustPage& strip = EditPage()->GetAdjustPage();
+    strip.PostMessage(MSG_PANEL_CLICKED, nItem, 0, &strip.GetPanel());
+    CSMenu* pMenu = nullptr;
+    const bool bOpen = PumpUntil([&] {
+        pMenu = dynamic_cast<CSMenu*>(m_pWindow->GetTopPopup());
+        return pMenu && pMenu->GetAnimationState() == CSMenu::ANIM_NONE;
+    });
+    return bOpen ? pMenu : nullptr;
+}
+
+wxPoint CRoadTwin::MenuItem(const CSMenu& menu, uint32_t nCommand) const
+{
+    const int i = menu.FindItem(nullptr, nCommand);
+    if (i < 0)
+        return wxPoint(-1, -1);
+    const SPRITE_MENU_ITEM& item = menu.GetItem(static_cast<size_t>(i));
+    return ScreenOf(menu, wxRect(0, item.nTop, menu.GetMenuWidth(), item.nItemHeight));
+}

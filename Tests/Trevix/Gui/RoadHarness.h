@@ -1,0 +1,203 @@
+// What a test that drives the built program as a user does needs besides CProgramRun: the program's own log (the
+// switch TREVIX_LOG names the file) read with deadlines, photo points mapped to the screen through the mask view's
+// logged ratio and origin, clicks, drags and keys sent through the X server, and a screenshot of the whole screen
+// after each step kept in the test's artefact folder; and a twin of the program's window in this process, which
+// tells where the program's controls lie on the screen. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/gdicmn.h>
+#include <wx/weakref.h>
+
+#include "Src/Trevix/OrvaneDlg.h"
+
+class CHalvicImage8;
+class CSEditPage;
+class CMaskPage;
+class CSMenu;
+class CSprite;
+
+// The program's log file, read as lines of text without their time stamps.
+class CRoadLog
+{
+public:
+    static constexpr int WAIT_MS = 60000;
+
+    explicit CRoadLog(std::string szPath) : m_szPath(std::move(szPath)) {}
+    // The environment entry that turns the started program's log on into this file.
+    std::pair<std::string, std::string> Switch() const;
+    const std::string& Path() const { return m_szPath; }
+
+    // The texts of the lines written so far, in order.
+    std::vector<std::string> Lines() const;
+    // Lines seen so far: waits after Mark() consider only lines written later.
+    size_t Mark() const { return Lines().size(); }
+    // Waits until a line from the nFrom-th on starts with szStart; its text after szStart goes to pRest. False when
+    // nMs passed first.
+    bool WaitFor(const std::string& szStart, std::string* pRest = nullptr, size_t nFrom = 0, int nMs = WAIT_MS) const;
+    // The rest of the last line starting with szStart, empty when none.
+    std::string Last(const std::string& szStart) const;
+
+private:
+    std::string m_szPath;
+};
+
+// Where the mask view shows photo point p: origin + p * ratio, in screen pixels.
+struct ROAD_MAPPING
+{
+    double dRatio = 0;
+    double dX = 0;
+    double dY = 0;
+
+    // Reads the text the view logs after "Mask view: "; false when it is not such a text.
+    static bool Parse(const std::string& szText, ROAD_MAPPING* pMapping);
+    // The screen pixel that shows photo point (x, y).
+    wxPoint ToScreen(double x, double y) const;
+};
+// The log line prefix of the mask view's mapping.
+extern const char* const ROAD_MAPPING_LINE; // "Mask view: "
+
+// Input through the X server to whichever window is under the pointer or has the focus.
+namespace RoadInput
+{
+bool Move(wxPoint ptScreen);
+bool Click(wxPoint ptScreen);
+// Presses the left button at the first point, moves through the others in steps of at most nStep pixels and
+// releases it at the last.
+bool Drag(const std::vector<wxPoint>& rgScreen, int nStep = 8);
+// A key (wx key code) pressed and released, with modifiers (wxMOD_*).
+bool Key(int nKeyCode, int nModifiers = 0);
+// Types the text key by key.
+bool Type(const std::string& szText);
+} // namespace RoadInput
+
+// The shown top-level windows of a process on the display, in stacking order from the bottom, and where one lies on
+// the screen (empty when it is gone).
+std::vector<unsigned long> RoadWindows(long nPid);
+wxRect RoadWindowRect(unsigned long nWindow);
+
+// What the screen shows now; false when it cannot be read.
+bool RoadGrabScreen(CHalvicImage8* pImage);
+// Whether the screen shows in the rectangle what the reference shows there: nine in ten of its pixels within a few
+// levels (a pointer's highlight or a caret may differ).
+bool RoadSameArea(const CHalvicImage8& screen, const CHalvicImage8& reference, const wxRect& rc);
+// Waits until the screen shows the reference in the rectangle; false after nMs.
+bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs = 60000);
+
+// Screenshots of a road, written as <build>/Road/<folder>/<n>-<step>.png.
+class CRoadShots
+{
+public:
+    explicit CRoadShots(const std::string& szFolder);
+    // Photographs the whole screen after a step; the path written, empty when it failed.
+    std::string Take(const std::string& szStep);
+    const std::string& Folder() const { return m_szFolder; }
+
+private:
+    std::string m_szFolder;
+    int m_nShot = 0;
+};
+
+// The program's main window made in this process as the started program makes it (the program's own page factory,
+// the same photo opened at start, maximised on the same display, the settings at their defaults), so that a
+// control's place on its screen is the started program's as well: the window library lays out both alike and no
+// window manager moves them. The twin is opened, measured and closed before the program starts, since a window of
+// its own on top would take the program's input.
+class CRoadTwin
+{
+public:
+    CRoadTwin();
+    ~CRoadTwin();
+    CRoadTwin(const CRoadTwin&) = delete;
+    CRoadTwin& operator=(const CRoadTwin&) = delete;
+
+    // Opens the window with the photo as "-o" does; false when it did not open with one editor page current.
+    bool Open(const std::string& szPhoto);
+    void Close();
+    COrvaneDlg* Window() const { return m_pWindow.get(); }
+    CSEditPage* EditPage() const;
+    // The current page when it is a matting page.
+    CMaskPage* MaskPage() const;
+
+    // The screen point of the middle of a rectangle in the sprite's client coordinates, and the rectangle itself on
+    // the screen; the sprite's whole client area without one.
+    wxPoint ScreenOf(const CSprite& sprite, const wxRect& rcClient) const;
+    wxRect ScreenRect(const CSprite& sprite, const wxRect& rcClient = wxRect()) const;
+    // The screen point of a command strip button of the editor page.
+    wxPoint StripButton(uint32_t nItem) const;
+    // Pops the menu of a strip button as its click does and waits until it is open; null when none opened.
+    CSMenu* PopStripMenu(uint32_t nItem);
+    // The screen point of the middle of a menu's item for the command; (-1, -1) when the menu has none.
+    wxPoint MenuItem(const CSMenu& menu, uint32_t nCommand) const;
+    // What the screen shows once the twin composed a few frames more; false when it cannot be read.
+    bool Photograph(CHalvicImage8* pImage);
+    // Waits until the condition holds, the window's events running; false after nMs.
+    static bool PumpUntil(const std::function<bool()>& cond, int nMs = 60000);
+
+    // Calls fnOpen, which leads to a modal dialog of the type; once it shows and a few frames composed, fnRead gets
+    // it (inside its loop) to measure and photograph it and to end it. False when no such dialog was read in time.
+    template <class TDialog>
+    bool ReadModal(const std::function<void()>& fnOpen, const std::function<void(TDialog&)>& fnRead);
+
+private:
+    // Asks every shown sprite to be drawn again.
+    void RedrawAll();
+    // The shown top-level sprite or popup of the type, or null.
+    template <class TDialog>
+    TDialog* FindShown() const;
+    wxWeakRef<COrvaneDlg> m_pWindow;
+};
+
+template <class TDialog>
+TDialog* CRoadTwin::FindShown() const
+{
+    for (CSprite* pSprite : m_pWindow->GetTopSprites())
+        if (auto* p = dynamic_cast<TDialog*>(pSprite); p && p->IsVisible(false))
+            return p;
+    return nullptr;
+}
+
+template <class TDialog>
+bool CRoadTwin::ReadModal(const std::function<void()>& fnOpen, const std::function<void(TDialog&)>& fnRead)
+{
+    constexpr uint64_t SETTLE_FRAMES = 3;
+    // The look runs from the dialog's own loop; its state outlives a wait that gave up.
+    struct LOOK
+    {
+        bool bRead = false;
+        bool bStop = false;
+        uint64_t nShownAt = 0;
+        std::function<void(TDialog&)> fnRead;
+    };
+    auto pLook = std::make_shared<LOOK>();
+    pLook->fnRead = fnRead;
+    auto fnLook = std::make_shared<std::function<void()>>();
+    *fnLook = [this, pLook, pWeak = std::weak_ptr<std::function<void()>>(fnLook)] {
+        if (pLook->bStop || !m_pWindow)
+            return;
+        if (TDialog* pDialog = FindShown<TDialog>())
+        {
+            if (pLook->nShownAt == 0)
+                pLook->nShownAt = m_pWindow->GetFrameCount() + 1;
+            else if (m_pWindow->GetFrameCount() > pLook->nShownAt + SETTLE_FRAMES)
+            {
+                pLook->fnRead(*pDialog);
+                pLook->bRead = true;
+                return;
+            }
+            RedrawAll();
+        }
+        if (auto pNext = pWeak.lock())
+            wxTheApp->CallAfter([pNext] { (*pNext)(); });
+    };
+    wxTheApp->CallAfter([fnLook] { (*fnLook)(); });
+    fnOpen();
+    const bool bDone = PumpUntil([&] { return pLook->bRead; });
+    pLook->bStop = true;
+    return bDone;
+}
