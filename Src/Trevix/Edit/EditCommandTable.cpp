@@ -14,6 +14,7 @@
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
+#include "Src/Dialogs/SchemeFlowDialogs.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/Edit/EditCommandRoutes.h"
 #include "Src/Trevix/MenuImage.h"
@@ -421,8 +422,16 @@ bool CanRedo(const COVHistory* pHistory)
 
 bool HasSchemeSteps(const COVHistory* pHistory)
 {
-    return pHistory && std::any_of(pHistory->m_rgHeads.begin(), pHistory->m_rgHeads.end(),
-                                   [](const HIS_HEAD& head) { return head.bAutomation != 0; });
+    if (!pHistory)
+        return false;
+    const auto& rgHeads = pHistory->m_rgHeads;
+    const bool bReplayable =
+        std::any_of(rgHeads.begin(), rgHeads.end(), [](const HIS_HEAD& head) { return head.bAutomation != 0; });
+    // The flow asks how each image-size step applies to other photos; without that question it could not finish.
+    const bool bImageSize = std::any_of(rgHeads.begin(), rgHeads.end(), [](const HIS_HEAD& head) {
+        return head.bAutomation != 0 && head.nParamType == SCHEME_STEP_IMAGE_SIZE;
+    });
+    return bReplayable && (!bImageSize || HasImageSizeQuestion());
 }
 
 void SetClipboardFormatQuery(ClipboardFormatQuery query)

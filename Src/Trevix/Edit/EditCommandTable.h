@@ -45,7 +45,8 @@ bool IsToolCommandAvailable(uint32_t nCommand);
 // Single layer: no document, or a document of exactly one layer.
 bool IsSingleLayer(const COVDoc* pDoc);
 // Undo and redo: the current step is above the first, below the last; scheme steps: a recorded step can be replayed
-// by a scheme. A null store answers false.
+// by a scheme, and the scheme flow can finish (a replayable image-size step needs the image-size question). A null
+// store answers false.
 bool CanUndo(const COVHistory* pHistory);
 bool CanRedo(const COVHistory* pHistory);
 bool HasSchemeSteps(const COVHistory* pHistory);

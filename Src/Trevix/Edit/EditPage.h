@@ -120,6 +120,8 @@ public:
     void ChangeLanguageFromCommand(uint32_t nCommand);
     // The colour-key or the in/out extraction of the current layer.
     void ExtractFromCommand(uint32_t nCommand);
+    // Undo, redo and the scheme flow: the history panel's buttons 1, 2 and 3.
+    void HistoryFromCommand(uint32_t nCommand);
     // Free rotation and barrel distortion work on a document of one layer: two or more are refused with
     // "freecropnolayer"; a selection or saved masks, which the dialog would leave behind, are asked about first
     // ("freecropwarning"). True when the dialog may open.

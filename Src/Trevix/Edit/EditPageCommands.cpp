@@ -142,3 +142,8 @@ void CSEditPage::ExtractFromCommand(uint32_t nCommand)
     StartExtraction(nCommand == CMD_MASK_BLUE ? IEditPageHost::MASK_KIND_COLOR_KEY
                                               : m_nInOutMode + IEditPageHost::MASK_KIND_INOUT);
 }
+
+void CSEditPage::HistoryFromCommand(uint32_t nCommand)
+{
+    m_HistoryPage.OnButton(nCommand - CMD_UNDO + CSHistoryPage::BUTTON_UNDO);
+}

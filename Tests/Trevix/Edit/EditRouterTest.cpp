@@ -82,8 +82,8 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {21001, {"OnClosePage", true}},          {21003, {"About", true}},
         {21004, {"Help", true}},                 {21006, {"OnSettings", true}},
         {21007, {"OpenPluginFolder", true}},     {21010, {"ChangeSkin", true}},
-        {21011, {"ChangeSkin", true}},           {22001, {"HistoryButton(1)", false}},
-        {22002, {"HistoryButton(2)", false}},    {22003, {"HistoryButton(3)", false}},
+        {21011, {"ChangeSkin", true}},           {22001, {"HistoryButton(1)", true}},
+        {22002, {"HistoryButton(2)", true}},     {22003, {"HistoryButton(3)", true}},
         {22004, {"Copy", true}},                 {22005, {"Paste", true}},
         {23001, {"MaskImage", true}},            {23002, {"MaskImage", true}},
         {23012, {"OnLoadLayer", false}},         {23013, {"OnDuplicateLayer", false}},
@@ -188,7 +188,7 @@ TEST_F(EditRouter, UnbuiltAndUnknownIdsDoNothingOnTheRealPage)
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
     m_host.m_rgCalls.clear();
     for (uint32_t nCommand : {10000u, 10002u, 10004u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16005u, 16009u,
-                              16999u, 18001u, 20002u, 22001u, 23000u, 23003u, 23010u, 23012u, 23014u})
+                              16999u, 18001u, 20002u, 23000u, 23003u, 23010u, 23012u, 23013u, 23014u})
     {
         SCOPED_TRACE(nCommand);
         m_h.ClearMessages();

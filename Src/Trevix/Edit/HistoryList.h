@@ -1,0 +1,26 @@
+// CSHistoryList: the history panel's list of undo steps. A flat list whose rows are drawn by the step they stand
+// for: the current step and the steps before it in the skin's first grey with the replayable mark at full strength,
+// the undone steps after it (which a redo brings back) in the third grey with the mark at half strength. The row's
+// name starts at x + 20 whether or not the row has a mark, so the names line up.
+// Threads: as the flat list (DrawItem on the render thread under the list's sprite lock).
+#pragma once
+
+#include "Lib/RenderWindow/DataView/FlatList.h"
+
+class CSHistoryList : public CFlatSimpleList
+{
+public:
+    // The icon column and the gap after it: names start this far right of the row's indent.
+    static constexpr int TEXT_OFFSET = 20;
+    // Skin greys of done and undone steps, and the mark's opacity (of 256) on each.
+    static constexpr int DONE_GREY = 0;
+    static constexpr int UNDONE_GREY = 2;
+    static constexpr int DONE_ICON_OPACITY = 256;
+    static constexpr int UNDONE_ICON_OPACITY = 128;
+
+    CSHistoryList();
+    ~CSHistoryList() override;
+
+    // Draws one row; true when the row's top lies at or below the bottom of the canvas (the pass stops there).
+    bool DrawItem(int nItem) override;
+};
