@@ -111,6 +111,12 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_SAVE", {{1004, L"wxListBox"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_AFTERMAT", {{1121, L""}, {1208, L"wxCheckBox"}, {1230, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_MATWIZARD", {{1215, L""}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_CHANGEBASE", {{1215, L"wxStaticText"}, {1253, L"wxButton"}, {1256, L"wxButton"}, {5100, L"wxButton"},
+                             {5101, L"wxButton"}}},
+    {L"IDD_DLG_GRAPHBK", {{1249, L"wxStaticText"}, {1250, L"wxStaticText"}, {1251, L"wxStaticText"},
+                          {1093, L"wxSlider"}, {1062, L"wxSlider"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_MAKEBATCH", {{1004, L"wxListBox"}, {1172, L"wxButton"}, {1082, L"wxButton"}, {5100, L"wxButton"},
+                            {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client
