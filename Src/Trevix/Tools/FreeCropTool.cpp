@@ -53,17 +53,10 @@ bool CFreeCropTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t
 {
     if (!CTool::Create(nID, pIcon, pszName))
         return false;
-    // A panel made by an earlier creation goes first; a failure below releases the new one.
-    CToolManagement::ReleasePanel(&m_Panel);
     m_pPanel = nullptr;
-    CRenderCore* pWnd = g_Tools.GetPanelWindow();
-    if (!pWnd || !m_Panel.Create(nullptr, pWnd, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER))
+    if (!g_Tools.MakeToolPanel(m_Panel, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER,
+                               [this] { return CreatePanelItems(); }))
         return false;
-    if (!CreatePanelItems())
-    {
-        CToolManagement::ReleasePanel(&m_Panel);
-        return false;
-    }
     m_pPanel = &m_Panel;
     return true;
 }

@@ -88,6 +88,21 @@ void CToolManagement::ReleasePanel(CPanelSprite* pPanel)
     pPanel->m_pTopWnd = nullptr;
 }
 
+bool CToolManagement::MakeToolPanel(CPanelSprite& panel, unsigned int nID, const wxRect& rc, int nZOrder,
+                                    const std::function<bool()>& fillItems)
+{
+    ReleasePanel(&panel);
+    CRenderCore* pWnd = GetPanelWindow();
+    if (!pWnd || !panel.Create(nullptr, pWnd, nID, rc, nZOrder))
+        return false;
+    if (!fillItems())
+    {
+        ReleasePanel(&panel);
+        return false;
+    }
+    return true;
+}
+
 CRenderCore* CToolManagement::GetPanelWindow() const
 {
     return m_pPanelWnd ? m_pPanelWnd : g_pMainWindow;

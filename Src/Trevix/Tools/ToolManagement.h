@@ -99,6 +99,10 @@ public:
     // Frees a tool's panel and lets it forget its window: tools live for the whole run, their panels longer than the
     // window they were made on, so a released panel's own end touches no window. Harmless on a panel never made.
     static void ReleasePanel(CPanelSprite* pPanel);
+    // Makes a tool's property panel on the panel window: a panel of an earlier creation is released first, the new
+    // one is made with id nID at rc and filled by fillItems, and released again when either step fails.
+    bool MakeToolPanel(CPanelSprite& panel, unsigned int nID, const wxRect& rc, int nZOrder,
+                       const std::function<bool()>& fillItems);
     // The window the tools make their property panels on: the main window unless replaced (null restores it).
     void SetPanelWindow(CRenderCore* pWnd) { m_pPanelWnd = pWnd; }
     CRenderCore* GetPanelWindow() const;
