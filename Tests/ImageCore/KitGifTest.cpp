@@ -3,6 +3,7 @@
 #include "Lib/ImageCore/Kit/KitGif.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 
 namespace
 {

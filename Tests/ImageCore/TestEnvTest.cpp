@@ -1,6 +1,8 @@
 // The test environment itself: temp folders are private and go away, the corpus is found where CI lays it.
 #include "Tests/Common/TestEnv.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 

@@ -2,6 +2,7 @@
 #include "Lib/RenderWindow/Resource/HalvicSkin.h"
 
 #include <cwchar>
+#include <cwctype>
 
 #include "Lib/RenderWindow/Resource/TextFileDecode.h"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/gdicmn.h>
 
 #include "Lib/ImageCore/Exif/ExifInfo.h"
 #include "Lib/ImageCore/HalvicImage.h"

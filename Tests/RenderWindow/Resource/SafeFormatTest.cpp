@@ -6,6 +6,8 @@
 
 #include "Lib/RenderWindow/Resource/SafeFormat.h"
 
+#include <wx/string.h>
+
 TEST(SafeFormat, FormatsTheConversionsItKnows)
 {
     struct CASE

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/colour.h>
 #include <wx/image.h>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"

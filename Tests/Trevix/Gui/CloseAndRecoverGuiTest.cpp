@@ -10,6 +10,7 @@
 // settings command's Cancel writes nothing.
 #include <filesystem>
 
+#include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/fswatcher.h>

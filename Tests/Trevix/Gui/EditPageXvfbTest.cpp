@@ -4,6 +4,8 @@
 // A file that does not load opens no page and says so.
 #include <gtest/gtest.h>
 
+#include <wx/gdicmn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

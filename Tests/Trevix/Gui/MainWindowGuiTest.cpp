@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/weakref.h>
 
 #include "Lib/RenderWindow/Core/PopupSprite.h"

@@ -5,6 +5,8 @@
 // file, as the PSD for a layer without alpha, or not at all when nothing was removed; the program then closes.
 #include <filesystem>
 
+#include <wx/app.h>
+
 #include "Lib/ImageCore/HandOver/HandOverColor.h"
 #include "Lib/ImageCore/HandOver/HandOverFile.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"

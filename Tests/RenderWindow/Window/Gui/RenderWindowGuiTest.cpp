@@ -6,6 +6,8 @@
 // render thread would end the run.
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 
+#include <wx/app.h>
+
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/RegisteredThread.h"
 #include "Src/Trevix/Settings/NativeNotice.h"
