@@ -2,7 +2,8 @@
 // callback shows it, and a tile chosen by a click (removing the background, cutting or copying the object) gives
 // the document its layers and its one undo step; the check box makes the object the selection; a confirmed cancel
 // leaves the document alone; the new-background tile puts a chosen photo under the object and the generated-background
-// tile replaces the document by the background and the object.
+// tile replaces the document by the background and the object; after either, undo brings back the document stream
+// as it was before, byte for byte, and redo the result.
 #include "Src/Trevix/AfterExtractionDialogs.h"
 
 #include <string>
@@ -17,7 +18,9 @@
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Src/Dialogs/AlgorithmDialog.h"
 #include "Src/Mask/MaskPage.h"
+#include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Tests/Common/TestEnv.h"
+#include "Tests/Common/TestStreamFile.h"
 #include "Tests/Support/SteppedWorker.h"
 #include "Tests/Common/RecordedBoxes.h"
 #include "Tests/Trevix/Edit/EditPageFixture.h"
@@ -76,6 +79,46 @@ protected:
             h.Pump();
         });
         return script;
+    }
+
+    // The document as the undo store writes it: every layer, without the selection and the saved masks.
+    std::vector<uint8_t> DocStream()
+    {
+        CTestStreamFile file;
+        EXPECT_TRUE(Doc().Serialize(file.Get(), /*bLoad=*/false, /*bWithMasks=*/false));
+        return file.Bytes();
+    }
+    // Chooses the tile in the after-extraction dialog and ends the background dialog it opens with OK: the photo of
+    // the change-background dialog comes from the chooser, the generated background's preview runs to its end first.
+    bool RunBackgroundTile(uint32_t nTile)
+    {
+        CTempDir dir;
+        auto pPhoto = TestImages::Noise8(2 * W, 2 * H, /*nSeed=*/4);
+        const std::string szPath = dir.File("new-back.png");
+        EXPECT_TRUE(pPhoto->SaveToFile(std::wstring(szPath.begin(), szPath.end()).c_str(), false));
+        const DialogFileChooserFn fnOld =
+            SetDialogFileChooser([&](const FILE_CHOOSER_REQUEST&, std::wstring& szChosen) {
+                szChosen.assign(szPath.begin(), szPath.end());
+                return true;
+            });
+        CSteppedWorker worker(&m_h);
+        CAlgorithmDialog::SetWorker(&worker);
+        m_h.ExpectModal(ClickTile(nTile, /*bSelect=*/false));
+        CModalScript background;
+        background.Do("let the preview end", [&](CSpriteHarness& h, CPopupSprite&) {
+            for (int i = 0; i < 4 && worker.IsBusy(); i++)
+            {
+                worker.RunToEnd();
+                h.Pump();
+            }
+        });
+        background.Click(CDialogSprite::ID_OK);
+        m_h.ExpectModal(std::move(background));
+        const bool bDone = OnMaskingOverFromDoc(&m_mask);
+        CAlgorithmDialog::SetWorker(nullptr);
+        SetDialogFileChooser(fnOld);
+        EXPECT_EQ(0u, m_h.GetWaitingScripts()) << "both dialogs were shown";
+        return bDone;
     }
 
     CAfterExtractionDialogs m_dialogs{nullptr};
@@ -187,4 +230,32 @@ TEST_F(AfterExtractionDialogs, TheGeneratedBackgroundTileReplacesTheDocument)
     EXPECT_STREQ(L"photo", Doc().GetLayer(1)->m_szName);
     EXPECT_EQ(std::vector<std::wstring>{Str("matChangeBack")}, Steps());
 }
+class AfterExtractionDialogsUndo : public AfterExtractionDialogs, public ::testing::WithParamInterface<uint32_t>
+{
+};
+
+TEST_P(AfterExtractionDialogsUndo, UndoAfterOkGivesTheFormerDocumentAndRedoTheResult)
+{
+    // The state before the extraction is a step of its own, as opening the photo makes it.
+    ASSERT_TRUE(m_pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, -1, L"open", false, 0, nullptr, 0));
+    const std::vector<uint8_t> rgBefore = DocStream();
+    ASSERT_TRUE(RunBackgroundTile(GetParam()));
+    ASSERT_EQ((std::vector<std::wstring>{L"open", Str("matChangeBack")}), Steps());
+    const std::vector<uint8_t> rgAfter = DocStream();
+    ASSERT_NE(rgBefore, rgAfter) << "the dialog changed the document";
+
+    m_pPage->HistoryFromCommand(CMD_UNDO);
+    EXPECT_EQ(0, m_pPage->GetHistory().m_nCurStep);
+    EXPECT_TRUE(rgBefore == DocStream()) << "undo gives the document before the dialog, byte for byte";
+    m_pPage->HistoryFromCommand(CMD_REDO);
+    EXPECT_EQ(1, m_pPage->GetHistory().m_nCurStep);
+    EXPECT_TRUE(rgAfter == DocStream()) << "redo gives the dialog's result";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, AfterExtractionDialogsUndo,
+                         ::testing::Values(CAfterMattingDlg::TILE_CHANGE_BACK, CAfterMattingDlg::TILE_PRESET_BACK),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return info.param == CAfterMattingDlg::TILE_CHANGE_BACK ? std::string("ChangeBackground")
+                                                                                     : std::string("Generated");
+                         });
 } // namespace
