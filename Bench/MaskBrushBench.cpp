@@ -7,10 +7,9 @@
 // the feather segment: OpenCV's 3 x 3 box blur and blend of the stroke's rectangle (the same arithmetic on floats).
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/InterfaceBench.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/RenderWindow/Core/BlendTables.h"
-#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Mask/MaskBandSolve.h"
 #include "Src/Mask/MaskDesatTool.h"
 #include "Src/Mask/MaskDoc.h"
@@ -27,7 +26,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <wx/init.h>
 
 #ifdef TREVIX_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -232,13 +230,9 @@ void BenchFeather(CMaskDoc& doc)
 
 int main(int argc, char** argv)
 {
-    wxInitializer wx;
-    if (!wx.IsOk() || !g_App.Init(nullptr))
-    {
-        std::printf("resources beside the benchmark did not load\n");
+    CBenchInterface ui;
+    if (!ui.IsOk())
         return 1;
-    }
-    PrepareBlendingTable();
     return BenchMain::RunOnHelperPool(argc, argv, [] {
         CMaskDoc doc;
         if (!MakeDocument(&doc))

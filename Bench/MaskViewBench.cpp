@@ -9,11 +9,10 @@
 // under 50 ms. No peer draws such a frame.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/InterfaceBench.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
-#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskTool.h"
 #include "Src/Mask/MaskView.h"
@@ -28,7 +27,6 @@
 #include <memory>
 #include <vector>
 
-#include <wx/init.h>
 
 #ifdef TREVIX_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -321,13 +319,9 @@ void BenchViewFrame(const PHOTO& photo)
 int main(int argc, char** argv)
 {
     // The view reads its settings (the window library's base) and draws with the interface resources.
-    wxInitializer wx;
-    if (!wx.IsOk() || !g_App.Init(nullptr))
-    {
-        std::printf("resources beside the benchmark did not load\n");
+    CBenchInterface ui;
+    if (!ui.IsOk())
         return 1;
-    }
-    PrepareBlendingTable();
     return BenchMain::RunOnHelperPool(argc, argv, [] {
         auto photo = MakePhoto();
         if (!photo)

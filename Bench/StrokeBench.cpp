@@ -8,10 +8,9 @@
 // peer paints a stroke or grows a trimap this way.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/InterfaceBench.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/RenderWindow/Core/BlendTables.h"
-#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskViewCompositor.h"
@@ -25,7 +24,6 @@
 #include <memory>
 #include <vector>
 
-#include <wx/init.h>
 
 namespace
 {
@@ -211,13 +209,9 @@ void BenchRegrowth(CMaskDoc& doc, const CChannel16& segments)
 
 int main(int argc, char** argv)
 {
-    wxInitializer wx;
-    if (!wx.IsOk() || !g_App.Init(nullptr))
-    {
-        std::printf("resources beside the benchmark did not load\n");
+    CBenchInterface ui;
+    if (!ui.IsOk())
         return 1;
-    }
-    PrepareBlendingTable();
     return BenchMain::RunOnHelperPool(argc, argv, [] {
         CMaskDoc doc;
         CChannel16 segments;

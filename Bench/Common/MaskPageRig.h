@@ -10,12 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <wx/init.h>
-
+#include "Bench/Common/InterfaceBench.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
-#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/TabFrame/TabFrame.h"
 #include "Src/Algorithm/Framework/AlgorithmWorker.h"
 
@@ -24,13 +21,9 @@
 template <class TFn>
 int RunPageBench(int argc, char** argv, TFn fnBench)
 {
-    wxInitializer wx;
-    if (!wx.IsOk() || !g_App.Init(nullptr))
-    {
-        std::printf("resources beside the benchmark did not load\n");
+    CBenchInterface ui;
+    if (!ui.IsOk())
         return 1;
-    }
-    PrepareBlendingTable();
     InitImageCore();
     const int nResult = fnBench();
     benchmark::Initialize(&argc, argv);
