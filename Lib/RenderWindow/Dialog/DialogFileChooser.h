@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // What a dialog asks the chooser for.
 struct FILE_CHOOSER_REQUEST
@@ -14,6 +15,7 @@ struct FILE_CHOOSER_REQUEST
     std::wstring szWildcard; // "text|pattern|text|pattern..."
     bool bSave = true;       // a save chooser that asks before overwriting, else an open chooser of existing files
     bool bOverMainWindow = true; // over the program's main window; false: without a parent window
+    bool bFolder = false;        // a folder is chosen, not a file (set by ChooseFolder)
 };
 
 // Shows the chooser; true with the chosen path when the user confirmed, false when it was cancelled.
@@ -23,3 +25,12 @@ using DialogFileChooserFn = std::function<bool(const FILE_CHOOSER_REQUEST& reque
 DialogFileChooserFn SetDialogFileChooser(DialogFileChooserFn fn);
 // Runs the installed chooser, or the window library's file dialog when none is installed.
 bool ChooseFile(const FILE_CHOOSER_REQUEST& request, std::wstring& szPath);
+
+// Several existing files at once: the installed files chooser; else the installed file chooser, which gives one;
+// else the window library's file dialog with multiple selection. True with at least one path when confirmed.
+using DialogFilesChooserFn =
+    std::function<bool(const FILE_CHOOSER_REQUEST& request, std::vector<std::wstring>& rgPaths)>;
+DialogFilesChooserFn SetDialogFilesChooser(DialogFilesChooserFn fn);
+bool ChooseFiles(const FILE_CHOOSER_REQUEST& request, std::vector<std::wstring>& rgPaths);
+// A folder: the installed file chooser with bFolder set, else the window library's folder dialog.
+bool ChooseFolder(const FILE_CHOOSER_REQUEST& request, std::wstring& szFolder);

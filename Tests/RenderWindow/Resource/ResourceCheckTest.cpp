@@ -117,6 +117,11 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                           {1093, L"wxSlider"}, {1062, L"wxSlider"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_MAKEBATCH", {{1004, L"wxListBox"}, {1172, L"wxButton"}, {1082, L"wxButton"}, {5100, L"wxButton"},
                             {5101, L"wxButton"}}},
+    {L"IDD_DLG_BATCH", {{1001, L"wxTextCtrl"}, {1004, L"wxListBox"}, {1052, L"wxButton"}, {1121, L""},
+                        {1148, L"wxButton"}, {1173, L"wxCheckBox"}, {1174, L"wxButton"}, {1176, L"wxButton"},
+                        {1178, L"wxCheckBox"}, {1179, L"wxTextCtrl"}, {1180, L"wxButton"}, {1183, L"wxCheckBox"},
+                        {1185, L"wxButton"}, {1186, L""}, {1187, L"wxCheckBox"}, {1188, L"wxButton"},
+                        {1189, L"wxButton"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client
