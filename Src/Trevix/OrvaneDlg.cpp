@@ -25,6 +25,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Dialogs/BatchDlg.h"
 #include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Dialogs/SStringDialog.h"
 #include "Src/Mask/MaskPage.h"
@@ -157,6 +158,7 @@ void COrvaneDlg::ReleaseResources()
         CMaskPage::SetHost(nullptr);
     if (m_pWatchSwitch && GetFolderWatchSwitch() == m_pWatchSwitch.get())
         SetFolderWatchSwitch(nullptr);
+    RegisterSchemeBatchDialog(nullptr);
     // Every registered thread ends before the sprites they draw or post to go.
     SetClosing(true);
     StopRegisteredThreads();
@@ -212,6 +214,8 @@ void COrvaneDlg::OnInitDialog()
     // The batch turns the folder watcher off while it writes into watched folders.
     m_pWatchSwitch = std::make_unique<CMainWatchSwitch>(*this);
     SetFolderWatchSwitch(m_pWatchSwitch.get());
+    // The history's scheme flow runs its scheme through the batch dialog.
+    RegisterSchemeBatchDialog(&NewSchemeBatchDialog);
 
     if (!HasTempSpace())
     {

@@ -20,6 +20,7 @@
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Controls/Button.h"
+#include "Lib/RenderWindow/Controls/CheckBox.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/DataView/FlatList.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
@@ -229,6 +230,7 @@ TEST_F(BatchDlgTest, ControlsSetTheNamingRule)
             WritePhoto(dir.File(psz), PHOTO_WIDTH, PHOTO_HEIGHT, 3);
         CBatchDlg dlg;
         ASSERT_TRUE(dlg.Create(L"IDD_DLG_BATCH", wxRect()));
+        dlg.SetScheme(TurnScheme());
         for (const char* psz : {"a.jpg", "b.jpg", "beach.jpg"})
             ASSERT_TRUE(dlg.AddEntry(S2W(psz), S2W(dir.File(psz)), nullptr, false));
         CModalScript script;
@@ -343,6 +345,7 @@ TEST_F(BatchDlgTest, RowsShowEachFilesStatusAndFailuresDoNotStopTheBatch)
     for (const int nFormat : {int(CBatchDlg::CMD_PNG), int(CBatchDlg::CMD_BMP)})
     {
         SCOPED_TRACE(nFormat);
+        TestBoxes::ShownBoxes().clear();
         CTempDir dir;
         const std::string szExt = nFormat == int(CBatchDlg::CMD_PNG) ? ".png" : ".bmp";
         WritePhoto(dir.File("a.jpg"), PHOTO_WIDTH, PHOTO_HEIGHT, 40);
@@ -514,14 +517,17 @@ TEST_F(BatchDlgTest, StripShowsTheOverallPercentage)
         const int xDigits = rc.width - CBatchDlg::PERCENT_RIGHT;
         const int yDigits = (rc.height - CBatchDlg::PERCENT_HEIGHT) / 2;
         g_App.m_BasicRes.PutDigi(&expected, L"37", xDigits, yDigits, CPixel8(230, 230, 230, 255), true);
+        // The digits lie over the thumbnails: where a digit covers its pixel fully, the strip shows the digits' grey.
         int nDigitPixels = 0, nDiffer = 0;
         for (int y = 0; y < CBatchDlg::PERCENT_HEIGHT; ++y)
             for (int x = 0; x < 2 * CBasicImageResource::LARGE_DIGIT_WIDTH; ++x)
             {
                 const CPixel8 e = expected.GetPixel(xDigits + x, yDigits + y);
+                if (e.r != 230)
+                    continue;
                 const CPixel8 s = pShown->GetPixel(rc.x + xDigits + x, rc.y + yDigits + y);
-                nDigitPixels += e.r > 128;
-                nDiffer += (e.r > 128) != (s.r > 128);
+                ++nDigitPixels;
+                nDiffer += s.r != 230 || s.g != 230 || s.b != 230;
             }
         EXPECT_GT(nDigitPixels, 40);
         EXPECT_EQ(0, nDiffer) << "the strip shows 37";
@@ -535,4 +541,34 @@ TEST_F(BatchDlgTest, StripShowsTheOverallPercentage)
     script.Click(CDialogSprite::ID_CANCEL);
     m_stage.RunBatch(script, dlg);
     m_stage.Run(dlg, std::move(script));
+}
+
+// The history's scheme flow through its registered batch dialog: the current photo (an image of the caller's with its
+// source path) is listed and runs through the confirmed scheme like every other file, saved beside its source.
+TEST_F(BatchDlgTest, SchemeFlowRunsTheCurrentPhotoThroughTheScheme)
+{
+    std::unique_ptr<CHalvicImage16> pCurrent = TestImages::Noise16(PHOTO_WIDTH, PHOTO_HEIGHT, 80);
+    ASSERT_TRUE(pCurrent);
+    std::unique_ptr<ISchemeBatchDialog> pBatch = NewSchemeBatchDialog();
+    ASSERT_TRUE(pBatch);
+    pBatch->SetOutputFolder(S2W(m_dir.Path()));
+    pBatch->SetScheme(TurnScheme());
+    ASSERT_TRUE(pBatch->AddEntry(L"Current photo", S2W(m_dir.File("cur.png")), pCurrent.get()));
+    CModalScript script;
+    script.Click(CDialogSprite::ID_OK);
+    script.Do("run the batch", [&](CSpriteHarness& h, CPopupSprite& popup) {
+        auto* pDlg = dynamic_cast<CBatchDlg*>(&popup);
+        ASSERT_TRUE(pDlg);
+        EXPECT_EQ(std::wstring(L"Current photo"), pDlg->GetRunner().GetFile(0).szName);
+        m_stage.RunJobs(*pDlg);
+        h.Pump();
+    });
+    m_stage.m_env.m_h.ExpectModal(std::move(script));
+    EXPECT_EQ(int(CDialogSprite::ID_OK), pBatch->Run());
+
+    EXPECT_EQ((std::vector<int>{1000, 2000}), m_stage.JobIds());
+    CHalvicImage8 written;
+    ASSERT_TRUE(written.LoadFile(S2W(m_dir.File("cur.jpg")).c_str()));
+    EXPECT_EQ(PHOTO_HEIGHT, written.m_nWidth) << "turned by the scheme";
+    EXPECT_TRUE(ShownTexts().empty());
 }

@@ -16,6 +16,7 @@
 #include "Src/Dialogs/AlgorithmDialog.h"
 #include "Src/Dialogs/BatchDlg.h"
 #include "Tests/Common/BatchTestHost.h"
+#include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/WideText.h"
@@ -40,14 +41,14 @@ inline void WritePhoto(const std::string& szPath, uint32_t nWidth, uint32_t nHei
         ASSERT_TRUE(pImage->SaveToFile(szWide.c_str(), false));
 }
 
-// The stage: the dialog window, the stepped worker installed for the dialogs, message boxes recorded (questions
+// The stage: the user's configuration folder (the JPEG presets' place) in a temp folder, the dialog window, the stepped worker installed for the dialogs, message boxes recorded (questions
 // answered by the test's answer), the album's folder watcher recorded, and the files chooser answering the paths
 // the test queued (each queued list answers one chooser; an empty queue cancels).
 class CBatchDlgStage
 {
 public:
     CBatchDlgStage()
-        : m_worker(&m_env.m_h), m_install(&m_worker), m_watch(L"/album/"),
+        : m_config("XDG_CONFIG_HOME", m_configDir.File("config")), m_worker(&m_env.m_h), m_install(&m_worker), m_watch(L"/album/"),
           m_fnOldFiles(SetDialogFilesChooser([this](const FILE_CHOOSER_REQUEST& request, std::vector<std::wstring>& rg) {
               m_rgRequests.push_back(request);
               if (m_rgChosen.empty())
@@ -97,6 +98,8 @@ public:
         return rg;
     }
 
+    CTempDir m_configDir;
+    CScopedEnv m_config;
     CDialogTestEnv m_env;
     CSteppedWorker m_worker;
     CWorkerInstall m_install;
