@@ -251,8 +251,9 @@ void CSaveDlg::Tell(const char* pszKey)
     ShowDialogMessage(Str(pszKey), MB_ICON_NOTICE, MB_BUTTONS_OK, false);
 }
 
-void CSaveDlg::EndSaved()
+void CSaveDlg::EndSaved(const wchar_t* pszPath)
 {
+    g_App.WriteLog(wxString(wxS("File written: ")) + wxString(pszPath ? pszPath : L""));
     // A dialog used only for an export has no run: the end code it gets is never read.
     OnOK();
 }
@@ -293,7 +294,7 @@ void CSaveDlg::OnSaveBack()
         Tell("ErrorSave");
         return;
     }
-    EndSaved();
+    EndSaved(m_pSourcePath);
 }
 
 void CSaveDlg::OnSaveProject()
@@ -316,7 +317,7 @@ void CSaveDlg::OnSaveProject()
         Tell(wxFileName::IsDirWritable(name.GetPath()) ? "ErrorSave" : "Cannotopenfile");
         return;
     }
-    EndSaved();
+    EndSaved(szPath.c_str());
 }
 
 void CSaveDlg::OnSaveJpg()
@@ -350,7 +351,7 @@ void CSaveDlg::OnSavePNG()
         return;
     }
     SaveLastPath(szPath.c_str(), KIND_PNG);
-    EndSaved();
+    EndSaved(szPath.c_str());
 }
 
 void CSaveDlg::OnSaveOthers()
@@ -370,7 +371,7 @@ void CSaveDlg::OnSaveOthers()
         return;
     }
     SaveLastPath(szPath.c_str(), KIND_OTHERS);
-    EndSaved();
+    EndSaved(szPath.c_str());
 }
 
 void CSaveDlg::OnSavePNGLayer(CHalvicImage16* pImage)
@@ -408,7 +409,7 @@ void CSaveDlg::OnSavePNGLayer(CHalvicImage16* pImage)
         Tell("ErrorSave");
         return;
     }
-    EndSaved();
+    EndSaved(szPath.c_str());
 }
 
 // ==================================================================== remembered folders

@@ -84,8 +84,9 @@ private:
     static void Tell(const char* pszKey);
     // The composed picture of tiles 101, 103 and 104: icon, title and tip on a transparent picture.
     bool ComposeTile(CHalvicImage8* pPicture, int w, int h, int nCell, const char* pszTitle, const char* pszTip);
-    // Ends the run with ID_OK: a file was written.
-    void EndSaved();
+    // Ends the run with ID_OK: the file at pszPath was written. With the log on, the log names the file, so that
+    // whoever drives the program knows the write is complete.
+    void EndSaved(const wchar_t* pszPath);
 
     CMetroPanel m_MetroPanel;
     CHalvicImageList m_IconList;

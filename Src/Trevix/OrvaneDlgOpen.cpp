@@ -40,6 +40,11 @@ bool COrvaneDlg::DevelopFile(const wxString& szPath, int nOpenMode, const COVDoc
     CSEditPage* pPage = OpenEditPage(m_MainTabFrame, *this, szPath, nOpenMode, pDoc);
     if (!pPage)
         return false;
+    // The log shows what the user opened, for support and for the program's own tests.
+    const COVDoc& doc = pPage->GetDoc();
+    Log(wxString::Format(wxS("Editor page opened: %d layers, %dx%d, %s"), doc.GetLayerCount(), doc.m_sizeCavas.width,
+                         doc.m_sizeCavas.height, szPath)
+            .wc_str());
     // Every later step of the page's undo store rewrites the crash-recovery file.
     pPage->GetSavedStep().SetNextSeam(this);
     if (m_nStartMode != 0 || nOpenMode >= EDIT_OPEN_RECOVERED)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/uiaction.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -122,10 +123,38 @@ wxPoint ROAD_MAPPING::ToScreen(double x, double y) const
 
 // ==================================================================== input
 
+namespace
+{
+// The window library's input simulator asks the application's top window for the display's scale. While this
+// process shows no window of its own (the twin closes before the program starts), a hidden one stands in for the
+// call, and goes with it, so that it never becomes another test's top window.
+class CScaleWindow
+{
+public:
+    CScaleWindow()
+    {
+        if (wxTheApp && !wxTheApp->GetTopWindow())
+        {
+            m_pFrame = new wxFrame(nullptr, wxID_ANY, wxEmptyString, wxPoint(-10, -10), wxSize(1, 1),
+                                   wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+            m_pFrame->Show();
+            LetEventsPass();
+        }
+    }
+    ~CScaleWindow() { delete m_pFrame; }
+    CScaleWindow(const CScaleWindow&) = delete;
+    CScaleWindow& operator=(const CScaleWindow&) = delete;
+
+private:
+    wxFrame* m_pFrame = nullptr;
+};
+} // namespace
+
 namespace RoadInput
 {
 bool Move(wxPoint ptScreen)
 {
+    CScaleWindow scale;
     wxUIActionSimulator sim;
     const bool bOk = sim.MouseMove(ptScreen);
     LetEventsPass();
@@ -134,6 +163,7 @@ bool Move(wxPoint ptScreen)
 
 bool Click(wxPoint ptScreen)
 {
+    CScaleWindow scale;
     wxUIActionSimulator sim;
     const bool bOk = sim.MouseMove(ptScreen) && sim.MouseClick();
     LetEventsPass();
@@ -144,6 +174,7 @@ bool Drag(const std::vector<wxPoint>& rgScreen, int nStep)
 {
     if (rgScreen.empty() || nStep < 1)
         return false;
+    CScaleWindow scale;
     wxUIActionSimulator sim;
     if (!sim.MouseMove(rgScreen[0]) || !sim.MouseDown())
         return false;
@@ -163,6 +194,7 @@ bool Drag(const std::vector<wxPoint>& rgScreen, int nStep)
 
 bool Key(int nKeyCode, int nModifiers)
 {
+    CScaleWindow scale;
     wxUIActionSimulator sim;
     const bool bOk = sim.Char(nKeyCode, nModifiers);
     LetEventsPass();
@@ -171,6 +203,7 @@ bool Key(int nKeyCode, int nModifiers)
 
 bool Type(const std::string& szText)
 {
+    CScaleWindow scale;
     wxUIActionSimulator sim;
     const bool bOk = sim.Text(szText.c_str());
     LetEventsPass();
