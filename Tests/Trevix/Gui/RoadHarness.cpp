@@ -319,6 +319,38 @@ bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs
     }
 }
 
+bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& szPath, CRoadShots* pShots, int nMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
+    std::vector<unsigned long> rgWindows;
+    while ((rgWindows = RoadWindows(nPid)).size() <= nWindowsBefore)
+    {
+        if (late())
+            return false;
+        LetEventsPass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const wxRect rc = RoadWindowRect(rgWindows.back());
+    // Drawn once two looks at it agree.
+    auto pBefore = std::make_unique<CHalvicImage8>(), pNow = std::make_unique<CHalvicImage8>();
+    for (;;)
+    {
+        if (RoadGrabScreen(pNow.get()) && pBefore->m_pBits && RoadSameArea(*pNow, *pBefore, rc))
+            break;
+        if (late())
+            return false;
+        std::swap(pBefore, pNow);
+    }
+    // The pointer over the chooser, so that the keys reach it on a display without a window manager too.
+    if (!RoadInput::Move(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)) || !RoadInput::Key('A', wxMOD_CONTROL) ||
+        !RoadInput::Type(szPath))
+        return false;
+    if (pShots)
+        pShots->Take("path-typed");
+    return RoadInput::Key(WXK_RETURN);
+}
+
 // ==================================================================== screenshots
 
 CRoadShots::CRoadShots(const std::string& szFolder) : m_szFolder(TestEnv::BuildDir() + "/Road/" + szFolder)

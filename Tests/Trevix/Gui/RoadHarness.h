@@ -89,6 +89,13 @@ bool RoadSameArea(const CHalvicImage8& screen, const CHalvicImage8& reference, c
 // Waits until the screen shows the reference in the rectangle; false after nMs.
 bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs = 60000);
 
+class CRoadShots;
+// Answers the file chooser the program opens (a top-level window of the process beyond the nWindowsBefore it showed):
+// once it is drawn, the name field's text is replaced by the path and Return confirms it; a screenshot of the typed
+// path goes to pShots when given. False when no chooser appeared in time.
+bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& szPath, CRoadShots* pShots = nullptr,
+                           int nMs = 60000);
+
 // Screenshots of a road, written as <build>/Road/<folder>/<n>-<step>.png.
 class CRoadShots
 {

@@ -1,0 +1,408 @@
+// The main road of the program as a user walks it, the built program driven as a child process through the X
+// server: a synthetic photo given on the command line, the in/out page opened from the editor's masking menu, the
+// outside and inside smart strokes drawn along paths taken from the photo's true alpha, Space, the return button, the
+// object saved as a PNG from the after-extraction dialog through the file chooser, the copy onto a new layer, and the
+// page saved as a project that a second start of the program opens with both layers. The test waits on the lines the
+// program writes to its log and aims at the photo through the mask view's logged mapping; where the controls lie it
+// learns from the program's twin window in this process. Every step leaves a screenshot in <build>/Road/MainRoad/.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/Document/ProjectFile.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Src/Dialogs/AfterMattingDlg.h"
+#include "Src/Dialogs/SaveDlg.h"
+#include "Src/Mask/InOutMaskPage.h"
+#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/EditPage.h"
+#include "Tests/Common/SyntheticComposite.h"
+#include "Tests/Trevix/Gui/ProgramProcess.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
+
+namespace
+{
+constexpr uint32_t PHOTO_W = 1200;
+constexpr uint32_t PHOTO_H = 900;
+constexpr uint32_t SEED = 11;
+// The smart stroke's first brush is the photo's long side / 80 across; the paths keep its whole width plus this
+// margin off the object (outside) and inside the opaque core (inside).
+constexpr int BRUSH_SIZE = int(PHOTO_W) / CStrokeTool::FIRST_SMART_PARTS;
+constexpr int PATH_MARGIN = 4;
+// The band the alpha is measured on: within this many pixels of every partly covered pixel of the true alpha.
+constexpr int BAND_RADIUS = 4;
+// Pinned from the measured run with a quarter of headroom (see the printed figures). The strokes mark the two discs
+// only, so the strands and the half-transparent band, which the true alpha counts as object, come out as background
+// and make most of the error; a road that spoils the growing or the matting still shows.
+constexpr double MAX_SAD = 29.0;
+constexpr double MAX_MSE = 0.135;
+// The PNG's alpha is the working alpha dithered to 8 bits; the tool's 16-bit alpha is rounded: one level apart.
+constexpr int REFERENCE_TOLERANCE = 1;
+
+// Where the program's controls lie on the screen, read on the twin before the program starts.
+struct MAIN_ROAD_PLACES
+{
+    wxPoint ptMasking, ptInOut;
+    wxPoint ptOutStroke, ptInStroke, ptReturn;
+    wxPoint ptSaveObject, ptDuplicate;
+    wxPoint ptSave, ptProject;
+    wxRect rcSave;
+    CHalvicImage8 saveShown; // the screen with the save dialog open
+    wxRect rcMenu;
+    CHalvicImage8 menuShown; // the screen with the masking menu open
+    wxRect rcTools;
+    CHalvicImage8 pageShown; // the screen with the in/out page open
+    wxRect rcAfter;
+    CHalvicImage8 afterShown; // the screen with the after-extraction dialog open
+};
+
+// The photo's true alpha as 8-bit levels.
+std::vector<uint8_t> TrueLevels(const CChannel16& alpha)
+{
+    std::vector<uint8_t> rg(alpha.m_nTotalPixel);
+    for (uint32_t i = 0; i < alpha.m_nTotalPixel; ++i)
+        rg[i] = uint8_t((alpha.m_pBits[i] + 128) / 257);
+    return rg;
+}
+
+// Whether every pixel within nReach (square neighbourhood) of (x, y) is inside the photo and passes the test.
+template <class TTest>
+bool AllAround(const CChannel16& alpha, int x, int y, int nReach, TTest test)
+{
+    for (int yy = y - nReach; yy <= y + nReach; ++yy)
+        for (int xx = x - nReach; xx <= x + nReach; ++xx)
+            if (xx < 0 || yy < 0 || xx >= int(alpha.m_nWidth) || yy >= int(alpha.m_nHeight) || !test(alpha.Get(xx, yy)))
+                return false;
+    return true;
+}
+
+// The outside stroke: a closed rectangle round the object, as close to the photo's edge as keeps the brush and the
+// margin off every pixel with alpha above 0; empty when no inset does.
+std::vector<wxRealPoint> OutsidePath(const CChannel16& alpha)
+{
+    const int nReach = BRUSH_SIZE + PATH_MARGIN;
+    const int w = int(alpha.m_nWidth), h = int(alpha.m_nHeight);
+    for (int nInset = nReach; nInset < std::min(w, h) / 4; ++nInset)
+    {
+        bool bClear = true;
+        auto clear = [&](int x, int y) { return AllAround(alpha, x, y, nReach, [](uint16_t a) { return a == 0; }); };
+        for (int x = nInset; x <= w - 1 - nInset && bClear; ++x)
+            bClear = clear(x, nInset) && clear(x, h - 1 - nInset);
+        for (int y = nInset; y <= h - 1 - nInset && bClear; ++y)
+            bClear = clear(nInset, y) && clear(w - 1 - nInset, y);
+        if (bClear)
+        {
+            const double l = nInset, t = nInset, r = w - 1 - nInset, b = h - 1 - nInset;
+            return {{l, t}, {r, t}, {r, b}, {l, b}, {l, t + 2 * nReach}};
+        }
+    }
+    return {};
+}
+
+// The inside stroke: left to right through the middle of each column's opaque core, every point with the brush and
+// the margin on alpha 1 only.
+std::vector<wxRealPoint> InsidePath(const CChannel16& alpha)
+{
+    const int nReach = BRUSH_SIZE + PATH_MARGIN;
+    auto deep = [&](int x, int y) { return AllAround(alpha, x, y, nReach, [](uint16_t a) { return a == 65535; }); };
+    std::vector<wxRealPoint> rgPath;
+    for (int x = 0; x < int(alpha.m_nWidth); x += 24)
+    {
+        int y0 = -1, y1 = -1;
+        for (int y = 0; y < int(alpha.m_nHeight); y += 2)
+            if (deep(x, y))
+            {
+                if (y0 < 0)
+                    y0 = y;
+                y1 = y;
+            }
+        if (y0 >= 0 && deep(x, (y0 + y1) / 2))
+            rgPath.emplace_back(x, (y0 + y1) / 2);
+    }
+    return rgPath;
+}
+
+// The twin walks the same road without the program: the places of the strip button, the in/out entry, the two
+// smart strokes, the return button, the after-extraction dialog's save button and copy tile, the editor's save
+// button and the save dialog's project tile.
+bool ReadPlaces(const std::string& szPhoto, MAIN_ROAD_PLACES* pPlaces)
+{
+    CRoadTwin twin;
+    if (!twin.Open(szPhoto))
+        return false;
+    MAIN_ROAD_PLACES& p = *pPlaces;
+    p.ptMasking = twin.StripButton(MENU_CAT_LAYER);
+    CSMenu* pMenu = twin.PopStripMenu(MENU_CAT_LAYER);
+    if (!pMenu)
+        return false;
+    p.ptInOut = twin.MenuItem(*pMenu, CMD_MASK_INOUT);
+    p.rcMenu = twin.ScreenRect(*pMenu, wxRect(0, 0, pMenu->GetMenuWidth(), pMenu->GetMenuHeight()));
+    if (p.ptInOut.x < 0 || !twin.Photograph(&p.menuShown))
+        return false;
+
+    twin.EditPage()->PostMessage(MSG_MENU_COMMAND, CMD_MASK_INOUT, 0, twin.EditPage());
+    if (!CRoadTwin::PumpUntil([&] { return twin.MaskPage() != nullptr; }))
+        return false;
+    auto* pPage = dynamic_cast<CInOutMaskPage*>(twin.MaskPage());
+    if (!pPage)
+        return false;
+    CPanelSprite& tools = pPage->GetParamPage().GetPanel();
+    p.ptOutStroke = twin.ScreenOf(tools, tools.GetItem(CInOutParamPage::TOOL_OUT_STROKE)->rect);
+    p.ptInStroke = twin.ScreenOf(tools, tools.GetItem(CInOutParamPage::TOOL_IN_STROKE)->rect);
+    p.rcTools = twin.ScreenRect(tools);
+    if (!twin.Photograph(&p.pageShown))
+        return false;
+    p.ptReturn = twin.ScreenOf(pPage->GetReturnButton(), wxRect(wxPoint(0, 0), pPage->GetReturnButton().m_rectInParent.GetSize()));
+
+    // A result for the after-extraction dialog: the right half removed.
+    CHalvicImage16& work = pPage->GetDoc().m_imgWork;
+    for (uint32_t y = 0; y < work.m_nHeight; ++y)
+        for (uint32_t x = work.m_nWidth / 2; x < work.m_nWidth; ++x)
+            work.GetBuffer(int(x), int(y))->a = 0;
+    const bool bDialog = twin.ReadModal<CAfterMattingDlg>(
+        [&] { pPage->PostMessage(MSG_BUTTON_CLICKED, CMaskPage::RETURN_ID, 0, &pPage->GetReturnButton()); },
+        [&](CAfterMattingDlg& dialog) {
+            if (CDialogControl* pSave = dialog.GetDlgItem(CAfterMattingDlg::IDC_SAVE))
+                p.ptSaveObject = twin.ScreenOf(*pSave, wxRect(wxPoint(0, 0), pSave->m_rectInParent.GetSize()));
+            CMetroPanel& tiles = dialog.GetTilePanel();
+            if (auto pTile = tiles.GetItem(CAfterMattingDlg::TILE_DUPLICATE))
+                p.ptDuplicate = twin.ScreenOf(tiles, pTile->rect);
+            p.rcAfter = twin.ScreenRect(dialog);
+            twin.Photograph(&p.afterShown);
+            dialog.PostMessage(MSG_PANEL_CLICKED, CAfterMattingDlg::TILE_DUPLICATE, 0, &tiles);
+        });
+    if (!bDialog || !CRoadTwin::PumpUntil([&] { return twin.EditPage() != nullptr; }))
+        return false;
+
+    CSEditPage* pEdit = twin.EditPage();
+    CPanelSprite& commands = pEdit->GetView().GetCommandPanel();
+    p.ptSave = twin.ScreenOf(commands, commands.GetItem(CSEditView::ITEM_SAVE)->rect);
+    const bool bSave = twin.ReadModal<CSaveDlg>([&] { pEdit->OnSaveCommand(); },
+                                                [&](CSaveDlg& dialog) {
+                                                    CMetroPanel& tiles = dialog.GetTilePanel();
+                                                    if (auto pTile = tiles.GetItem(CSaveDlg::TILE_PROJECT))
+                                                        p.ptProject = twin.ScreenOf(tiles, pTile->rect);
+                                                    p.rcSave = twin.ScreenRect(dialog);
+                                                    twin.Photograph(&p.saveShown);
+                                                    dialog.OnCancel();
+                                                });
+    return bSave && p.ptSaveObject != wxPoint() && p.ptDuplicate != wxPoint() && p.ptProject != wxPoint();
+}
+
+// The PNG's alpha within the pinned error of the truth on the band round every partly covered pixel, and plain 0 or
+// 255 beyond it.
+void ExpectAlphaNearTruth(const CHalvicImage8& object, const CChannel16& truth)
+{
+    CChannel16 alpha;
+    ASSERT_TRUE(alpha.Create(object.m_nWidth, object.m_nHeight));
+    for (uint32_t i = 0; i < alpha.m_nTotalPixel; ++i)
+        alpha.m_pBits[i] = uint16_t(object.m_pBits[i].a * 257);
+    const auto pBand = SyntheticComposite::MakeTrimap(truth, BAND_RADIUS);
+    ASSERT_TRUE(pBand);
+    const SyntheticComposite::METRICS m = SyntheticComposite::Measure(alpha, truth, *pBand);
+    uint32_t nPartialOutside = 0;
+    for (uint32_t i = 0; i < alpha.m_nTotalPixel; ++i)
+        if (pBand->m_pBits[i] != SyntheticComposite::TRIMAP_UNKNOWN && object.m_pBits[i].a != 0 &&
+            object.m_pBits[i].a != 255)
+            ++nPartialOutside;
+    std::printf("main road 1200x900: SAD %.2f  MSE %.5f  on %u band pixels, %u partial outside\n", m.dSAD, m.dMSE,
+                m.nUnknown, nPartialOutside);
+    EXPECT_GT(m.nUnknown, 10000u);
+    EXPECT_LT(m.dSAD, MAX_SAD);
+    EXPECT_LT(m.dMSE, MAX_MSE);
+    EXPECT_EQ(0u, nPartialOutside);
+}
+
+// The PNG's alpha within REFERENCE_TOLERANCE of what the measuring tool's in/out matting gives for the photo and the
+// trimap the program logged at the run's start.
+void ExpectAlphaOfTheMeasuringTool(const CHalvicImage8& object, const std::string& szPhoto,
+                                   const std::string& szTrimap, const std::string& szOut)
+{
+#ifdef TREVIX_MATTE_PATH
+    const std::string szCommand = std::string("'") + TREVIX_MATTE_PATH + "' --method inout '" + szPhoto + "' '" +
+                                  szTrimap + "' '" + szOut + "' > /dev/null";
+    ASSERT_EQ(0, std::system(szCommand.c_str())) << szCommand;
+    CHalvicImage8 reference;
+    ASSERT_TRUE(reference.LoadFile(wxString(szOut).wc_str()));
+    ASSERT_EQ(object.m_nTotalPixel, reference.m_nTotalPixel);
+    int nWorst = 0;
+    uint32_t nWorstAt = 0;
+    for (uint32_t i = 0; i < object.m_nTotalPixel; ++i)
+    {
+        // The tool writes a grey picture: its level is the alpha.
+        const int d = std::abs(int(object.m_pBits[i].a) - int(reference.m_pBits[i].g));
+        if (d > nWorst)
+            nWorst = d, nWorstAt = i;
+    }
+    std::printf("against the measuring tool: worst alpha difference %d\n", nWorst);
+    EXPECT_LE(nWorst, REFERENCE_TOLERANCE) << "at " << nWorstAt % object.m_nWidth << "," << nWorstAt / object.m_nWidth;
+#else
+    std::printf("the measuring tool is not built (benchmarks off): the program's alpha is not compared with it\n");
+#endif
+}
+
+// The layer's alpha equals the PNG's where the layer lies on the canvas, and the PNG is clear elsewhere.
+void ExpectLayerAlpha(const COVLayer& layer, const CHalvicImage8& object)
+{
+    const CHalvicImage16& bmp = layer.m_Bmp;
+    int nWorst = 0;
+    uint32_t nOpaqueOff = 0;
+    for (uint32_t y = 0; y < object.m_nHeight; ++y)
+        for (uint32_t x = 0; x < object.m_nWidth; ++x)
+        {
+            const int lx = int(x) - layer.m_ptOffset.x, ly = int(y) - layer.m_ptOffset.y;
+            const int a8 = object.GetPixel(x, y).a;
+            if (lx < 0 || ly < 0 || lx >= int(bmp.m_nWidth) || ly >= int(bmp.m_nHeight))
+                nOpaqueOff += a8 != 0;
+            else
+                nWorst = std::max(nWorst, std::abs(int(bmp.GetPixel(lx, ly).a + 128) / 257 - a8));
+        }
+    std::printf("layer %ux%u at %d,%d: worst alpha difference %d\n", bmp.m_nWidth, bmp.m_nHeight,
+                layer.m_ptOffset.x, layer.m_ptOffset.y, nWorst);
+    EXPECT_LE(nWorst, REFERENCE_TOLERANCE);
+    EXPECT_EQ(0u, nOpaqueOff) << "the object lies within the layer";
+}
+
+TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    CShellFolders folders;
+    CRoadShots shots("MainRoad");
+    const CRoadLog log(folders.File("program.log"));
+
+    // 1. The photo, written as the PNG the program opens.
+    const SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(PHOTO_W, PHOTO_H, SEED);
+    ASSERT_TRUE(comp.pImage);
+    CHalvicImage8 photo8;
+    ASSERT_TRUE(comp.pImage->To8BitWithDither(&photo8, COLOR_SPACE_SRGB));
+    const std::string szPhoto = folders.File("composite.png");
+    ASSERT_TRUE(photo8.SaveToFile(wxString(szPhoto).wc_str(), false));
+    const std::vector<wxRealPoint> rgOutside = OutsidePath(*comp.pAlpha);
+    const std::vector<wxRealPoint> rgInside = InsidePath(*comp.pAlpha);
+    ASSERT_FALSE(rgOutside.empty()) << "a path round the object clear of it";
+    ASSERT_GE(rgInside.size(), 3u) << "a path through the object's core";
+
+    MAIN_ROAD_PLACES places;
+    ASSERT_TRUE(ReadPlaces(szPhoto, &places));
+
+    CProgramRun run;
+    auto rgEnv = ProgramEnv(folders, "print");
+    rgEnv.push_back(log.Switch());
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, rgEnv));
+    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
+    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    shots.Take("photo-opened");
+
+    // 2. The in/out page from the masking button's menu.
+    ASSERT_TRUE(RoadInput::Click(places.ptMasking));
+    ASSERT_TRUE(RoadWaitForScreen(places.menuShown, places.rcMenu)) << "the masking menu opened";
+    shots.Take("masking-menu");
+    size_t nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.ptInOut));
+    ASSERT_TRUE(log.WaitFor("Matting page opened: kind 1", nullptr, nMark));
+    std::string szMapping;
+    ASSERT_TRUE(log.WaitFor(ROAD_MAPPING_LINE, nullptr, nMark));
+    ROAD_MAPPING map;
+    ASSERT_TRUE(ROAD_MAPPING::Parse(log.Last(ROAD_MAPPING_LINE), &map)) << log.Last(ROAD_MAPPING_LINE);
+    ASSERT_TRUE(RoadWaitForScreen(places.pageShown, places.rcTools)) << "the in/out page's marking tools";
+    shots.Take("inout-page");
+
+    // 3. The outside smart stroke round the object, then the inside one through it.
+    auto toScreen = [&](const std::vector<wxRealPoint>& rg) {
+        std::vector<wxPoint> rgScreen;
+        for (const wxRealPoint& pt : rg)
+            rgScreen.push_back(map.ToScreen(pt.x, pt.y));
+        return rgScreen;
+    };
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.ptOutStroke));
+    ASSERT_TRUE(log.WaitFor("In/out segments built", nullptr, nMark));
+    ASSERT_TRUE(RoadInput::Drag(toScreen(rgOutside)));
+    ASSERT_TRUE(log.WaitFor("In/out marks grown: stroke status 2", nullptr, nMark));
+    shots.Take("outside-stroke");
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.ptInStroke));
+    ASSERT_TRUE(RoadInput::Drag(toScreen(rgInside)));
+    ASSERT_TRUE(log.WaitFor("In/out marks grown: stroke status 3", nullptr, nMark));
+    shots.Take("inside-stroke");
+
+    // 4. Space runs the extraction; the return button hands it back.
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Move(map.ToScreen(PHOTO_W / 2.0, PHOTO_H / 2.0)));
+    ASSERT_TRUE(RoadInput::Key(WXK_SPACE));
+    std::string szRun;
+    ASSERT_TRUE(log.WaitFor("In/out run started: ", &szRun, nMark));
+    ASSERT_TRUE(log.WaitFor("In/out run ended: ", nullptr, nMark));
+    shots.Take("extracted");
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.ptReturn));
+    ASSERT_TRUE(log.WaitFor("Matting page returns its result", nullptr, nMark));
+    ASSERT_TRUE(RoadWaitForScreen(places.afterShown, places.rcAfter)) << "the after-extraction dialog";
+    shots.Take("after-extraction");
+
+    // The object saved from the dialog's save button, through the file chooser.
+    const std::string szObject = folders.File("object.png");
+    nMark = log.Mark();
+    const size_t nWindows = RoadWindows(run.Pid()).size();
+    ASSERT_TRUE(RoadInput::Click(places.ptSaveObject));
+    ASSERT_TRUE(RoadAnswerFileChooser(run.Pid(), nWindows, szObject, &shots));
+    ASSERT_TRUE(log.WaitFor("File written: " + szObject, nullptr, nMark));
+    shots.Take("object-saved");
+
+    // 5. The PNG: its alpha against the true alpha on the band and against the measuring tool's matting of the
+    // trimap the program logged.
+    CHalvicImage8 object;
+    ASSERT_TRUE(object.LoadFile(wxString(szObject).wc_str()));
+    ASSERT_EQ(PHOTO_W, object.m_nWidth);
+    ASSERT_EQ(PHOTO_H, object.m_nHeight);
+    ExpectAlphaNearTruth(object, *comp.pAlpha);
+    const std::string szTrimapAt = "trimap ";
+    ASSERT_NE(std::string::npos, szRun.find(szTrimapAt)) << szRun;
+    ExpectAlphaOfTheMeasuringTool(object, szPhoto, szRun.substr(szRun.find(szTrimapAt) + szTrimapAt.size()),
+                                  folders.File("reference.png"));
+
+    // 6. The copy onto a new layer, then the page saved as a project from the editor's save button.
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.ptDuplicate));
+    ASSERT_TRUE(log.WaitFor("After extraction: action 12, 2 layers", nullptr, nMark));
+    shots.Take("copied-to-layer");
+    const std::string szProject = folders.File("road.ovoc");
+    ASSERT_TRUE(RoadInput::Click(places.ptSave));
+    ASSERT_TRUE(RoadWaitForScreen(places.saveShown, places.rcSave)) << "the save dialog";
+    shots.Take("save-dialog");
+    nMark = log.Mark();
+    const size_t nWindowsNow = RoadWindows(run.Pid()).size();
+    ASSERT_TRUE(RoadInput::Click(places.ptProject));
+    ASSERT_TRUE(RoadAnswerFileChooser(run.Pid(), nWindowsNow, szProject, &shots));
+    ASSERT_TRUE(log.WaitFor("File written: " + szProject, nullptr, nMark));
+    shots.Take("project-saved");
+    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
+    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    shots.Take("closed");
+    ExpectCleanErrors(run.Errors());
+
+    // The project in a second start: one page of two layers, the top one carrying the object's alpha.
+    CProgramRun second;
+    nMark = log.Mark();
+    ASSERT_TRUE(second.Start(folders, {"-o", szProject}, rgEnv));
+    ASSERT_TRUE(second.WaitForOutput(FIRST_FRAME_LINE)) << second.Errors();
+    ASSERT_TRUE(log.WaitFor("Editor page opened: ", nullptr, nMark));
+    shots.Take("project-reopened");
+    EXPECT_EQ(0u, log.Last("Editor page opened: ").rfind("2 layers, 1200x900", 0)) << log.Last("Editor page opened: ");
+    ASSERT_TRUE(second.RequestClose(second.FindWindow()));
+    EXPECT_EQ(0, second.Wait()) << second.Errors();
+    ExpectCleanErrors(second.Errors());
+    COVDoc doc;
+    ASSERT_TRUE(ReadProjectFile(szProject.c_str(), &doc, nullptr));
+    ASSERT_EQ(2, doc.GetLayerCount());
+    ExpectLayerAlpha(*doc.GetLayer(1), object);
+}
+} // namespace
