@@ -3,7 +3,7 @@
 //
 // Messages:
 //   1 from the apply button (1010): apply and batch disabled, the tool put down, the run started (Preview);
-//   1 from the batch button (1009): the tool put down;
+//   1 from the batch button (1009): the batch colour key (OnBatchChromakey), then the tool put down;
 //   1 from the picker button (1): the picker chosen (chosen again: put down), the view's show mode stored;
 //   14 (a slider or the band changed), 100 (a check box changed), 10005 (the curve edited): the owner's
 //   EnableMatting, which enables apply when a sample exists.
@@ -14,6 +14,8 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Mask/BatchChromakey.h"
+#include "Src/Mask/BatchChromakeyDlg.h"
 #include "Src/Mask/BlueMaskPage.h"
 #include "Src/Mask/MaskLevelCurve.h"
 
@@ -192,7 +194,10 @@ bool CBlueMaskParamPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
             if (pMes->pFrom == &m_BtnApply && pMes->wParam == APPLY_ID)
                 OnApply();
             else if (pMes->pFrom == &m_BtnBatch && pMes->wParam == BATCH_ID)
+            {
+                OnBatchChromakey();
                 DropTool();
+            }
             else if (pMes->pFrom == &m_BtnPicker && pMes->wParam == PICKER_ID)
                 OnPickerClicked();
             break;
@@ -220,6 +225,21 @@ void CBlueMaskParamPage::OnPickerClicked()
 {
     m_pMaskPage->SelectTool(&m_ColorPicker);
     m_nSavedShowMode = m_pMaskPage->GetView().GetShowMode();
+}
+
+void CBlueMaskParamPage::OnBatchChromakey()
+{
+    if (m_CurveBox.m_rgCurve.size() != size_t(BATCH_CHROMAKEY_CURVE_LUT_SIZE))
+        return;
+    CBatchChromakeyDlg dlg;
+    if (!dlg.Create(L"IDD_DLG_BATCH", wxRect()))
+        return;
+    // The current photo is saved from the keyed working image; the document's photo path names its output.
+    CMaskDoc& doc = m_pMaskPage->GetDoc();
+    if (!PrepareBatchChromakey(dlg.GetRunner(), m_pMaskPage->GetRecord(), m_CurveBox.m_rgCurve.data(), doc.m_szPath,
+                               &doc.m_imgWork))
+        return;
+    dlg.DoModal();
 }
 
 void CBlueMaskParamPage::DropTool()

@@ -4,8 +4,8 @@
 // alpha, the extraction button and the batch button. It computes nothing itself: the runs belong to the colour-key
 // page, which reads the sliders and the band when it fills its record.
 // The hue band is shown but kept disabled: its widths stay at the control's initial values, which every run uses.
-// The batch button is enabled by the colour-key page after each successful run; for now its click only puts the
-// current tool down.
+// The batch button is enabled by the colour-key page after each successful run; its click opens the batch colour key
+// with the page's settings and the current photo, then puts the current tool down.
 // Ownership: the colour-key page owns the page and gives it its back pointer before adding it to the side column; the
 // page owns its controls and the picker, which the mask page's tool list only points at.
 // Threads: main thread; the controls and the divider line draw on the render thread.
@@ -74,6 +74,10 @@ public:
     // After a successful run: the run's alpha becomes the curve's histogram and the result's alpha goes through the
     // curve.
     void UpdateCurve(CHalvicImage16* pResult);
+    // The batch colour key: a one-step scheme from the owner's record (batch flag on, the level table from the curve)
+    // and the current photo (its path, the keyed working image, saved without keying it again) in the batch
+    // colour-key dialog, run modally. Nothing when the dialog cannot be made.
+    void OnBatchChromakey();
 
     // The slider values as the record takes them (whole numbers).
     int GetFeather() const;

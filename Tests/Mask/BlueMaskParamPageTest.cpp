@@ -1,7 +1,8 @@
 // The colour-key parameter page on the headless window: where its controls stand and which ids they carry, the
 // sliders' ranges and values on a fresh record, the disabled band and the disabled apply and batch buttons, the
 // divider line read back from the canvas, the picker button (chosen, put down, the view's show mode stored each
-// time), the apply button, the batch button's click, and the mask-level curve applied to a result.
+// time), the apply button, the batch button's click (the batch dialog, then the tool put down), and the mask-level
+// curve applied to a result.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -171,13 +172,15 @@ TEST_F(BlueMaskParamPage, ApplyDisablesApplyAndBatchPutsTheToolDownAndRuns)
     EXPECT_EQ(2, static_cast<const CChromakey::_PARAM_*>(m_worker.Jobs()[1].pParam)->nFeather);
 }
 
-TEST_F(BlueMaskParamPage, TheBatchButtonForNowOnlyPutsTheToolDown)
+TEST_F(BlueMaskParamPage, TheBatchButtonOpensTheBatchAndPutsTheToolDown)
 {
     Pick(BackdropPoint());
     RunJob();
     ClickButton(Page().GetPickerButton());
     ASSERT_NE(nullptr, m_page.GetView().GetTool());
+    m_h.ExpectModal(CModalScript().Click(CDialogSprite::ID_CANCEL));
     ClickButton(Page().GetBatchButton());
+    EXPECT_EQ(0u, m_h.GetWaitingScripts()) << "the batch dialog ran";
     EXPECT_EQ(nullptr, m_page.GetView().GetTool());
     EXPECT_EQ(1u, m_worker.Jobs().size());
     EXPECT_TRUE(Page().GetBatchButton().IsEnable());
