@@ -107,12 +107,11 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Unbuilt(CMD_DEBLUR, "OnDeblurring"),
     Dialog(CMD_ADD_NOISE, "OnAddNoise"),
     Dialog(CMD_PAINT_STYLE, "OnStylePaint"),
-    // The view runs the selection commands (those it does not run yet stay with the page). Higher ids go to the
-    // view's current tool.
+    // The view runs the selection commands. Higher ids go to the view's current tool.
     View(CMD_SELECT_ALL, CMD_FEATHER),
-    Unbuilt(CMD_SELECTION_INPAINT, "PostToView"),
+    View(CMD_SELECTION_INPAINT, CMD_SELECTION_INPAINT),
     View(CMD_SELECTION_EXPAND, CMD_SELECTION_EDGE),
-    Unbuilt(CMD_DELETE_SELECTED, "PostToView"),
+    View(CMD_DELETE_SELECTED, CMD_DELETE_SELECTED),
     View(CMD_SELECTION_TO_MASK, CMD_SELECTION_TO_MASK),
     {CMD_SELECTION_TO_MASK + 1, CMD_SELECTION_LAST, "PostToView", &CSEditPage::PostToView, nullptr},
     Unbuilt(CMD_WIZARD, "ProcessPanelFeedback(13)"),

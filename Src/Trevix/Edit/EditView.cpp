@@ -14,8 +14,8 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/View/PicView.h"
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
-#include "Src/Dialogs/SaveDlg.h"
 #include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/EditViewDialogs.h"
 #include "Src/Trevix/Edit/ViewComposite.h"
 #include "Src/Trevix/Tools/Tool.h"
 
@@ -109,8 +109,6 @@ bool LoadCells(CHalvicImageList& list, const wchar_t* pszStrip, int nCellWidth, 
     return list.Create(szPath.c_str(), nCellWidth) && list.Size() >= nMinCells;
 }
 
-const wchar_t* const SAVE_DIALOG_LAYOUT = L"IDD_DLG_SAVE";
-
 // The composite goes onto the canvas at the sprite engine's full opacity; the outline steps once a second.
 constexpr int FULL_OPACITY = 256;
 constexpr uint32_t BLINK_MS = 1000;
@@ -189,8 +187,14 @@ bool CSEditView::CreatePanel()
         return false;
     const bool bItems = m_bPluginPage ? AddItems(m_CommandPanel, m_imgsPanel, &PLUGIN_ITEM, 1, /*bCaption=*/true)
                                       : AddItems(m_CommandPanel, m_imgsPanel, FILE_ITEMS, std::size(FILE_ITEMS), false);
-    return bItems && AddItems(m_CommandPanel, m_imgsPanel, STATUS_ITEMS, std::size(STATUS_ITEMS), false) &&
-           AddItems(m_SelectionPanel, m_imgsSelection, SELECTION_ITEMS, std::size(SELECTION_ITEMS), false);
+    if (!bItems || !AddItems(m_CommandPanel, m_imgsPanel, STATUS_ITEMS, std::size(STATUS_ITEMS), false) ||
+        !AddItems(m_SelectionPanel, m_imgsSelection, SELECTION_ITEMS, std::size(SELECTION_ITEMS), false))
+        return false;
+    // The items of dialogs that other parts of the program bring show disabled until those dialogs are there.
+    m_CommandPanel.EnableItem(ITEM_WIZARD, HasEditViewDialog(EditViewDialog::Wizard));
+    m_CommandPanel.EnableItem(ITEM_INFO, HasEditViewDialog(EditViewDialog::Exif));
+    m_CommandPanel.EnableItem(ITEM_PRINT, HasEditViewDialog(EditViewDialog::Print));
+    return true;
 }
 
 void CSEditView::Free(bool bAll)
@@ -288,8 +292,11 @@ void CSEditView::UpdateView()
     if (!HasBitmap())
     {
         m_bPictureExpected = false;
-        std::lock_guard<std::recursive_mutex> own(m_csLock);
-        m_imgComposite.Free();
+        {
+            std::lock_guard<std::recursive_mutex> own(m_csLock);
+            m_imgComposite.Free();
+        }
+        UpdateInterface();
         return;
     }
     m_bPictureExpected = true;
@@ -333,6 +340,7 @@ void CSEditView::UpdateView()
     }
     if (bSelection)
         UpdateSelMap();
+    UpdateInterface();
     UpdateViewThumb();
     UpdateHistogram();
     {
@@ -431,37 +439,6 @@ bool CSEditView::SetRatio(double r)
     return HasBitmap() && CZoomableView::SetRatio(r);
 }
 
-void CSEditView::OnPanelItem(uint32_t nItem)
-{
-    switch (nItem)
-    {
-    case ITEM_ZOOM_IN:
-    case ITEM_ZOOM_OUT:
-        // The step keeps the image point under the composite rectangle's centre in the middle of the view.
-        Zoom(nItem == ITEM_ZOOM_IN, CompositeCentre());
-        break;
-    case ITEM_REAL_SIZE:
-        if (HasBitmap())
-        {
-            m_dRatio = 1.0;
-            CaculateRect(wxPoint(0, 0));
-        }
-        break;
-    case ITEM_BEST_FIT:
-        FindBestFit();
-        break;
-    case ITEM_ZOOM_LABEL:
-        PopupRatioMenu();
-        break;
-    case ITEM_SAVE:
-        if (CSEditPage* pPage = GetEditPage())
-            pPage->OnSaveCommand();
-        break;
-    default:
-        break;
-    }
-}
-
 void CSEditView::PopupRatioMenu()
 {
     CZoomableView::PopupRatioMenu(m_ZoomMenu, wxPoint(m_rectShow.GetRight() + 1, m_rectShow.y));
@@ -483,42 +460,23 @@ void CSEditView::OnTrackZoom(wxPoint pt, double factor)
 
 // ==================================================================== scroll bars and messages
 
-void CSEditView::OnSave()
-{
-    CSEditPage* pPage = GetEditPage();
-    if (!pPage || !m_pDoc)
-        return;
-    CSaveDlg dialog;
-    dialog.SetPage(m_pDoc, &pPage->GetMetaData());
-    if (!dialog.Create(SAVE_DIALOG_LAYOUT, wxRect()) || dialog.DoModal() != static_cast<int>(CDialogSprite::ID_OK))
-        return;
-    pPage->MarkSaved();
-    if (IEditPageHost* pHost = pPage->GetHost())
-        pHost->RefreshCurDir();
-}
-
 bool CSEditView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
     const uint32_t nMessage = pMes->nMessage;
-    // The current tool's own messages are the tool's alone; so are the commands the view has no use for (a menu
-    // the tool popped up with the view as owner).
+    // The current tool's own messages are the tool's alone.
     if (IsToolMessage(*pMes))
-    {
         GetRegisteredTool()->ProcessMessage(pMes);
-        return CZoomableView::ProcessMessage(pMes);
-    }
-    if (IsToolCommand(*pMes))
-    {
-        GetRegisteredTool()->ProcessMessage(pMes);
-        return true;
-    }
-    if (nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_CommandPanel)
-        OnPanelItem(static_cast<uint32_t>(pMes->wParam));
     else if (nMessage == MSG_MENU_COMMAND)
     {
-        if (!RunPageCommand(static_cast<uint32_t>(pMes->wParam)))
-            OnRatioMenuCommand(static_cast<uint32_t>(pMes->wParam));
+        // The commands the view has no use for go to the tool (a menu the tool popped up with the view as owner).
+        const auto nCommand = static_cast<uint32_t>(pMes->wParam);
+        if (IsViewCommand(nCommand))
+            RunViewCommand(nCommand);
+        else if (CTool* pTool = GetRegisteredTool())
+            pTool->ProcessMessage(pMes);
     }
+    else if (nMessage == MSG_PANEL_CLICKED && (pMes->pFrom == &m_CommandPanel || pMes->pFrom == &m_SelectionPanel))
+        ProcessPanelFeedback(static_cast<unsigned int>(pMes->wParam), static_cast<unsigned int>(pMes->lParam));
     else if (nMessage == MSG_DOCUMENT_CHANGED && pMes->pFrom == this)
         OnDocumentChanged();
     else if ((nMessage == MSG_SCROLL_UP || nMessage == MSG_SCROLL_DOWN || nMessage == MSG_SCROLL_POSITION) &&

@@ -70,6 +70,11 @@ public:
     static constexpr uint32_t ITEM_SEL_FEATHER = 102;
     static constexpr uint32_t ITEM_SEL_INPAINT = 103;
     static constexpr uint32_t ITEM_SEL_MORE = 104;
+    // The selection panel: its size, its opacity (of 255) and how far above the selection's top-left corner it sits.
+    static constexpr int SELECTION_PANEL_WIDTH = 80;
+    static constexpr int SELECTION_PANEL_HEIGHT = 20;
+    static constexpr int SELECTION_PANEL_OPACITY = 192;
+    static constexpr int SELECTION_PANEL_LIFT = 20;
     // Zoom menu: best fit, then the preset ratios of CSPicView::RATIO_PRESETS.
     static constexpr uint32_t ZOOM_MENU_BEST_FIT = RATIO_MENU_BEST_FIT;
     static constexpr uint32_t ZOOM_MENU_FIRST_PRESET = RATIO_MENU_FIRST_PRESET;
@@ -90,13 +95,13 @@ public:
     static const wxRect TOOL_PANEL_RECT;
     // The command Delete posts (message 11) when the current object did not take the key: delete the selection.
     static constexpr uint32_t CMD_DELETE_SELECTION = 16009;
-    // The commands (message 11) the view keeps for itself: its zoom menu's, its selection menus' and the fit
-    // command. Every other command reaches the current registered tool.
+    // The commands (message 11) the view keeps for itself: its zoom menu's, its selection menus' and copy
+    // (22004). Every other command reaches the current registered tool.
     static constexpr uint32_t FIRST_RATIO_COMMAND = 1;
     static constexpr uint32_t LAST_RATIO_COMMAND = 10;
     static constexpr uint32_t FIRST_SELECTION_COMMAND = 16001;
     static constexpr uint32_t LAST_SELECTION_COMMAND = 16010;
-    static constexpr uint32_t CMD_VIEW_FIT = 22004;
+    static constexpr uint32_t CMD_VIEW_COPY = 22004;
     // Whether the view handles the command itself.
     static bool IsViewCommand(uint32_t nCommand);
     // Display pixels one scroll-bar arrow step moves (image pixels: this / ratio).
@@ -172,14 +177,57 @@ public:
     // Replaces the auto-scroll's pause (tests pass one that only counts).
     void SetPause(std::function<void(int nMs)> fnPause) { m_fnPause = std::move(fnPause); }
 
-    // ---------------------------------------------------------------- commands
+    // ---------------------------------------------------------------- commands (EditViewCommands.cpp and the
+    // EditViewSelection.cpp, EditViewFiles.cpp beside it)
     // The save command of the panel's save button, the save command and the closing question: runs the save
     // dialog over the page's document and metadata; when it wrote a file the page's current step becomes the saved
     // one and the album re-reads its folder.
     void OnSave();
-    // The commands (message 11) the view hands to its page: the selection commands and copy (EditViewCommands.cpp).
-    // False for any other command.
+    // A command (message 11) the view keeps (IsViewCommand): the zoom menu's (1 best fit, 2..10 the preset
+    // ratios), the selection commands and copy.
+    void RunViewCommand(uint32_t nCommand);
+    // The commands (message 11) the view hands to its page: the selection commands and copy. False for any other
+    // command.
     bool RunPageCommand(uint32_t nCommand);
+    // A released item of the command panel or of the selection panel (message 96); nValue, the release point in
+    // the item, is not read. The editor page also calls it with ITEM_SAVE, ITEM_INFO, ITEM_WIZARD and ITEM_PRINT
+    // for its own commands. An id neither panel has does nothing. Afterwards the command panel's pressed and hover
+    // state is reset.
+    void ProcessPanelFeedback(unsigned int nItem, unsigned int nValue);
+    // Fills the selected area of the current layer from its surroundings (inpainting through the progress box),
+    // records "hismarterase" and then drops the selection (kept as "Lastarea"). A null selection does nothing and
+    // answers true. False when the selection cannot be mapped onto a floating layer (silently) or the fill fails or
+    // is cancelled ("smarterasefaild"; the layer as it was, no step).
+    bool SmartErase(CChannel8* pSelection);
+    // Deletes the selected part of the current layer: a floating layer fades to transparency by the selection, the
+    // background is mixed toward a colour the user picks (kept in "Editor"/"FillR", "FillG", "FillB"). Records
+    // "hisdelsel". Nothing without a current layer or a selection with a pixel set, or when the picker is cancelled.
+    void OnDeleteSelected();
+    // Asks for a picture file and adds it as a new top layer centred on the canvas, recording "hisaddimage"; a file
+    // the readers refuse shows "Cannotopenfile" and adds nothing.
+    void OnAddImage();
+    // The photo-fix wizard; its chosen fix becomes an edit command posted to the page. Nothing while the wizard
+    // dialog is not registered (EditViewDialogs.h).
+    void RunWizard();
+    // The EXIF dialog on the photo's file; "cannotloadexif" when its metadata cannot be read. Afterwards the page's
+    // metadata is read again, since the dialog may have rewritten it. Nothing while the dialog is not registered.
+    void ShowExifDialog();
+    // The single print dialog with the document flattened over white and its 8-bit display copy. Nothing while the
+    // dialog is not registered or when either picture cannot be made.
+    void OnPrint();
+    // Keeps the selection as the saved mask "Lastarea", frees it and marks the document changed; nothing without a
+    // selection.
+    void ClearSelection();
+    // Pops the selection menu (with its modify submenu) at the top-right corner of the selection panel's last item;
+    // a choice comes back to the view as message 11.
+    void PopupSelMenu();
+    // The native menu bar again from the page's full edit menu, with the enable states of the moment. The selection
+    // tools call it when a selection ends.
+    void UpdateTaskbarMenu();
+    // Places the selection panel 20 pixels above the top-left corner of the selection (on the corner when that lies
+    // above the show area), or hides it: without a selection, when neither place lies in the show area, and while a
+    // current object is not a selection tool.
+    void UpdateInterface();
 
     // ---------------------------------------------------------------- sprite
     bool OnCreate() override;
@@ -223,12 +271,16 @@ public:
     CSScrollBar& GetVScrollBar() { return m_VScrollBar; }
     CSOverlay& GetOverlay() { return m_Overlay; }
     CSMenu& GetZoomMenu() { return m_ZoomMenu; }
+    CSMenu& GetSelectionMenu() { return m_SelectionMenu; }
+    CSMenu& GetModifyMenu() { return m_ModifyMenu; }
 
 private:
     // Loads the picture strips and fills both panels; false when a strip or an item fails.
     bool CreatePanel();
-    // Runs a command panel button.
-    void OnPanelItem(uint32_t nItem);
+    // The current page's palette selects no tool (through the main window): the current tool is put away.
+    void DropTool();
+    // The selection panel's place for a selection (step 2 on of UpdateInterface); false: hidden.
+    bool SelectionPanelPlace(const CChannel8& selection, wxPoint* pPlace) const;
     // The image point under the centre of the composite rectangle.
     wxPoint CompositeCentre() const;
     // Draws the selection's outline into the canvas at the composite rectangle (render thread, sprite lock held).
@@ -247,8 +299,6 @@ private:
     // A message the current registered tool takes: its panel's (or a control's in it) or the worker's report
     // without a sender.
     bool IsToolMessage(const SPRITE_MES& mes) const;
-    // A command the view does not handle, while a registered tool is current.
-    bool IsToolCommand(const SPRITE_MES& mes) const;
     // The view's centre, where the cursor is decided when the space bar goes down or up.
     wxPoint CursorCheckPoint() const;
 

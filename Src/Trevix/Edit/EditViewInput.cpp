@@ -62,6 +62,8 @@ void CSEditView::SetObject(CPreviewObject* pObject)
     }
     m_Overlay.SetRedrawFlag();
     UpdateScrollBar();
+    // The selection panel shows only with a selection tool or none.
+    UpdateInterface();
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     m_bRedraw = true;
 }
@@ -275,11 +277,5 @@ bool CSEditView::IsToolMessage(const SPRITE_MES& mes) const
 bool CSEditView::IsViewCommand(uint32_t nCommand)
 {
     return (nCommand >= FIRST_RATIO_COMMAND && nCommand <= LAST_RATIO_COMMAND) ||
-           (nCommand >= FIRST_SELECTION_COMMAND && nCommand <= LAST_SELECTION_COMMAND) || nCommand == CMD_VIEW_FIT;
-}
-
-bool CSEditView::IsToolCommand(const SPRITE_MES& mes) const
-{
-    return mes.nMessage == MSG_MENU_COMMAND && GetRegisteredTool() &&
-           !IsViewCommand(static_cast<uint32_t>(mes.wParam));
+           (nCommand >= FIRST_SELECTION_COMMAND && nCommand <= LAST_SELECTION_COMMAND) || nCommand == CMD_VIEW_COPY;
 }

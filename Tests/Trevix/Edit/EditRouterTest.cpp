@@ -89,11 +89,8 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {23012, {"OnLoadLayer", false}},         {23013, {"OnDuplicateLayer", false}},
         {23014, {"OnChangeBase", false}},
     };
-    // The view runs 16001-16010 (smart erase and deleting the selection not yet); everything above goes to its
-    // current tool.
-    for (uint32_t n = 16001; n <= 16010; n++)
-        m[n] = {"PostToView", n != 16005 && n != 16009};
-    for (uint32_t n = 16011; n <= 16998; n++)
+    // The view runs 16001-16010; everything above goes to its current tool.
+    for (uint32_t n = 16001; n <= 16998; n++)
         m[n] = {"PostToView", true};
     for (uint32_t n = 21500; n <= 21599; n++)
         m[n] = {"ChangeLanguage", true};
@@ -187,8 +184,8 @@ TEST_F(EditRouter, UnbuiltAndUnknownIdsDoNothingOnTheRealPage)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
     m_host.m_rgCalls.clear();
-    for (uint32_t nCommand : {10000u, 10002u, 10004u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16005u, 16009u,
-                              16999u, 18001u, 20002u, 23000u, 23003u, 23010u, 23012u, 23013u, 23014u})
+    for (uint32_t nCommand : {10000u, 10002u, 10004u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16999u,
+                              18001u, 20002u, 23000u, 23003u, 23010u, 23012u, 23013u, 23014u})
     {
         SCOPED_TRACE(nCommand);
         m_h.ClearMessages();
@@ -207,7 +204,7 @@ TEST_F(EditRouter, ViewCommandsArePostedOnFromThePage)
         uint32_t nCommand;
         bool bPosted;
     } rgCases[] = {{16500, true}, {16011, true}, {16998, true}, {16000, false}, {16999, false}, {16001, true},
-                  {16005, false}, {16009, false}, {16010, true}};
+                  {16005, true}, {16009, true}, {16010, true}};
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.nCommand);

@@ -50,10 +50,10 @@ protected:
         view.PostMessage(MSG_BUTTON_CLICKED, 30001, 0, &tool.m_inPanel);
         view.PostMessage(MSG_ALGORITHM_PROGRESS, 50, 0, nullptr);
         view.PostMessage(MSG_MENU_COMMAND, 30001005, 0, nullptr);
-        // The view's own commands: a zoom menu item, a selection command and the fit command.
+        // The view's own commands: a zoom menu item, a selection command and copy.
         view.PostMessage(MSG_MENU_COMMAND, CSEditView::LAST_RATIO_COMMAND, 0, nullptr);
         view.PostMessage(MSG_MENU_COMMAND, CSEditView::CMD_DELETE_SELECTION, 0, nullptr);
-        view.PostMessage(MSG_MENU_COMMAND, CSEditView::CMD_VIEW_FIT, 0, nullptr);
+        view.PostMessage(MSG_MENU_COMMAND, CSEditView::CMD_VIEW_COPY, 0, nullptr);
         m_h.Pump();
     }
 
