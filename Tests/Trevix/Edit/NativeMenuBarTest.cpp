@@ -239,4 +239,29 @@ TEST_F(NativeMenuBar, OnlyTheCurrentEditorPageAnswers)
     EXPECT_FALSE(Update(CMD_UNDO).bEnabled);
     EXPECT_TRUE(Update(CMD_BARREL).bEnabled);
 }
+
+TEST_F(NativeMenuBar, TheViewRebuildsTheBarWithTheSelectionOfTheMoment)
+{
+    CSEditPage& page = AddPage(1);
+    COVDoc& doc = page.GetDoc();
+    const std::vector<std::string> rgRebuilt = {"clear", "append:" + wxString(Str("menuPhoto")).ToStdString()};
+    // Without a selection the selection category stops after "select all".
+    m_h.m_rgCalls.clear();
+    page.GetView().UpdateTaskbarMenu();
+    EXPECT_EQ(rgRebuilt, m_h.m_rgCalls);
+    EXPECT_EQ(nullptr, Find(*m_h.m_pMenu, CMD_DELETE_SELECTED));
+    // A selection tool ends a selection and asks again: the bar now offers the selection's entries.
+    ASSERT_TRUE(doc.m_chSelection.Create(48, 32));
+    std::fill_n(doc.m_chSelection.m_pBits, doc.m_chSelection.m_nbyteSize, uint8_t(255));
+    m_h.m_rgCalls.clear();
+    page.GetView().UpdateTaskbarMenu();
+    EXPECT_EQ(rgRebuilt, m_h.m_rgCalls);
+    EXPECT_EQ(&page, m_h.m_pOwner);
+    for (uint32_t nID : {CMD_DELETE_SELECTED, CMD_SELECTION_INPAINT, CMD_INVERT_SELECTION})
+    {
+        const SPRITE_MENU_ITEM* pItem = Find(*m_h.m_pMenu, nID);
+        ASSERT_TRUE(pItem) << nID;
+        EXPECT_TRUE(pItem->bEnable) << nID;
+    }
+}
 } // namespace

@@ -1,0 +1,167 @@
+// Shared set-up of the edit view command tests: the tool bench's page (recording main window, stepped worker), the
+// dialog window for the view's modal boxes, a settings store of this run (the fill colour), selection helpers, and
+// stand-ins that write what happens into the main window's call log in order: the colour picker ("pick"), the file
+// chooser ("choose"), modal boxes ("box:<text>" for a message box, "modal:<what>" for any other) and test dialogs
+// for the wizard, EXIF and print items ("dialog:<name>").
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Lib/ImageCore/Exif/ExifInfo.h"
+#include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Dialogs/ColorPickerDlg.h"
+#include "Src/Dialogs/SMessageDlg.h"
+#include "Src/Trevix/Edit/EditViewDialogs.h"
+#include "Src/Trevix/Settings/GlobalData.h"
+#include "Tests/Common/ToolTestBench.h"
+#include "Tests/Support/ModalScript.h"
+#include "Tests/Trevix/ShellFixture.h"
+
+// A dialog registered for one of the view's dialog items: it logs its inputs and its run into the fixture's log and
+// answers the wizard's fix code it is given.
+class CViewTestDialog : public CDialogSprite, public IEditViewDialogInputs
+{
+public:
+    struct SHARED
+    {
+        std::vector<std::string>* pLog = nullptr;
+        int nFixCode = 0;
+        std::wstring szExifPath;            // what SetExif was given
+        CHalvicImage16 picture;             // copies of what SetPictures was given
+        CHalvicImage8 picture8;
+    };
+
+    CViewTestDialog(std::string szName, SHARED* pShared) : m_szName(std::move(szName)), m_pShared(pShared) {}
+
+    int GetFixCode() const override { return m_pShared->nFixCode; }
+    void SetExif(EXIF_INFO* pInfo, const wchar_t* pszPath) override
+    {
+        m_pShared->pLog->push_back(std::string("exif-input") + (pInfo ? "" : ":no summary"));
+        m_pShared->szExifPath = pszPath ? pszPath : L"";
+    }
+    void SetPictures(const CHalvicImage16* pPicture, const CHalvicImage8* pPicture8) override
+    {
+        m_pShared->pLog->push_back("print-input");
+        EXPECT_TRUE(pPicture && m_pShared->picture.DuplicateFrom(pPicture));
+        EXPECT_TRUE(pPicture8 && m_pShared->picture8.DuplicateFrom(pPicture8));
+    }
+    bool OnInitDialog() override
+    {
+        m_pShared->pLog->push_back("dialog:" + m_szName);
+        return CDialogSprite::OnInitDialog();
+    }
+
+private:
+    std::string m_szName;
+    SHARED* m_pShared;
+};
+
+class EditViewCommandFixture : public ToolTestBench
+{
+protected:
+    // The fill colour lives in the settings: a settings store of this run, made once (the store keeps its temp
+    // folder, where the pages' undo files go, for the whole run).
+    static void SetUpTestSuite()
+    {
+        static CShellFolders* s_pFolders = new CShellFolders;
+        ASSERT_TRUE(g_Data.Init(s_pFolders->Paths(), /*bSweepTemp=*/false));
+    }
+
+    void SetUp() override
+    {
+        CDialogSprite::SetDialogWindow(&m_h);
+        m_shared.pLog = &m_host.m_rgCalls;
+        s_pLog = &m_host.m_rgCalls;
+        m_pOldPicker = SetColorPicker(&PickColor);
+        m_fnOldChooser = SetDialogFileChooser([this](const FILE_CHOOSER_REQUEST& request, std::wstring& szPath) {
+            m_host.m_rgCalls.push_back("choose");
+            m_lastRequest = request;
+            szPath = m_szChosen;
+            return !m_szChosen.empty();
+        });
+    }
+    void TearDown() override
+    {
+        for (EditViewDialog d : {EditViewDialog::Wizard, EditViewDialog::Exif, EditViewDialog::Print})
+            RegisterEditViewDialog(d, std::wstring(), nullptr);
+        SetDialogFileChooser(m_fnOldChooser);
+        SetColorPicker(m_pOldPicker);
+        s_pLog = nullptr;
+        ToolTestBench::TearDown();
+        CDialogSprite::SetDialogWindow(nullptr);
+    }
+
+    // Registers the test dialog for the item (its layout is any small one the tests have).
+    void RegisterTestDialog(EditViewDialog dialog, const std::string& szName)
+    {
+        RegisterEditViewDialog(dialog, L"IDD_DLG_OKCANCEL",
+                               [this, szName] { return std::make_unique<CViewTestDialog>(szName, &m_shared); });
+    }
+
+    // The selection: a canvas-size plane with v(x, y).
+    void Select(const std::function<uint8_t(int x, int y)>& fnValue)
+    {
+        CChannel8& ch = Doc().m_chSelection;
+        ASSERT_TRUE(ch.Create(static_cast<uint32_t>(Doc().m_sizeCavas.width),
+                              static_cast<uint32_t>(Doc().m_sizeCavas.height)));
+        for (int y = 0; y < static_cast<int>(ch.m_nHeight); ++y)
+            for (int x = 0; x < static_cast<int>(ch.m_nWidth); ++x)
+                ch.Set(x, y, fnValue(x, y));
+    }
+    void SelectRect(int x0, int y0, int w, int h, uint8_t v = 255)
+    {
+        Select([=](int x, int y) { return x >= x0 && x < x0 + w && y >= y0 && y < y0 + h ? v : uint8_t(0); });
+    }
+    // The view rebuilt as after the document-change road (which its own tests cover): composite, outline, panel.
+    void Refresh() { View().UpdateView(); }
+
+    // The next modal loop is logged ("box:<text>" for a message box, else "modal:<szWhat>") and closed with the
+    // button (0: fnInside ends it); fnInside runs in between (null: nothing).
+    void ExpectBox(const std::string& szWhat, unsigned int nButton,
+                   std::function<void(CSpriteHarness&, CPopupSprite&)> fnInside = nullptr)
+    {
+        CModalScript script;
+        script.Do("log", [this, szWhat](CSpriteHarness&, CPopupSprite& popup) {
+            if (auto* pBox = dynamic_cast<CSMessageDlg*>(&popup))
+                m_host.m_rgCalls.push_back("box:" + wxString(pBox->GetText()).ToStdString());
+            else
+                m_host.m_rgCalls.push_back("modal:" + szWhat);
+        });
+        if (fnInside)
+            script.Do("inside", std::move(fnInside));
+        if (nButton != 0)
+            script.Click(nButton);
+        m_h.ExpectModal(std::move(script));
+    }
+    void ExpectNoScriptLeft() { EXPECT_EQ(0u, m_h.GetWaitingScripts()) << "a modal box did not open"; }
+
+    size_t Steps() { return m_pPage->GetHistory().m_rgHeads.size(); }
+    // The name of the last recorded step and its type.
+    std::wstring LastStepName() { return m_pPage->GetHistory().m_rgHeads.back().szName; }
+    int LastStepType() { return m_pPage->GetHistory().m_rgHeads.back().nType; }
+
+    // The colour picker: logs "pick", keeps the colour it was opened with and answers s_pxAnswer (alpha 0: Cancel).
+    static CPixel16 PickColor(const CPixel16& initial)
+    {
+        if (s_pLog)
+            s_pLog->push_back("pick");
+        s_pxAsked = initial;
+        return s_pxAnswer;
+    }
+
+    static inline std::vector<std::string>* s_pLog = nullptr;
+    static inline CPixel16 s_pxAsked;
+    static inline CPixel16 s_pxAnswer;
+
+    CViewTestDialog::SHARED m_shared;
+    std::wstring m_szChosen;            // the file chooser's answer; empty: Cancel
+    FILE_CHOOSER_REQUEST m_lastRequest;
+    PickColorFn m_pOldPicker = nullptr;
+    DialogFileChooserFn m_fnOldChooser;
+};
