@@ -1,6 +1,6 @@
 // The dialogs the edit view's file items open that belong to other parts of the program: the photo-fix wizard, the
-// EXIF dialog and the single print dialog. Each registers its factory and layout when it exists ("IDD_DLG_WIZARD",
-// "IDD_DLG_EXIF", "IDD_DLG_PRINT"); until then its panel item shows disabled and the view's function does nothing.
+// EXIF dialog and the single print dialog. Each registers its factory and its own layout when it exists; until then
+// its panel item shows disabled and the view's function does nothing.
 // A registered dialog takes its inputs through the interface below that it implements beside its dialog base, before
 // it is created. Also the wizard's table of fix codes and the edit commands they become. Main thread only.
 #pragma once
