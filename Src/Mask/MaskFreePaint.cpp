@@ -8,7 +8,6 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Mask/MaskBandSolve.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskOptionBar.h"
 #include "Src/Mask/MaskView.h"
@@ -19,7 +18,6 @@ const MASK_OPTION_ITEM ITEMS[] = {
     {CMaskFreePaint::ITEM_RECOVER_COLOR, wxRect(120, 2, 170, 36), 1, "recovorgcolor", nullptr},
     {CMaskFreePaint::ITEM_SMART_EDGE, wxRect(290, 2, 170, 36), 1, "smartedge", nullptr},
 };
-const wchar_t* const CHECK_STRIP = L"checkbox.png";
 constexpr uint32_t FULL_ALPHA = 65535;
 constexpr uint32_t FULL_PAINT = 255;
 // The recovery's blend weight is the new alpha's high byte.
@@ -35,9 +33,7 @@ bool CMaskFreePaint::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_
 {
     if (!CMaskPaintTool::Create(nID, pIcon, pszName))
         return false;
-    m_CheckIcons.Free();
-    if (!m_CheckIcons.Create(g_App.m_BasicRes.GetResourcePath(CHECK_STRIP).c_str(), CHECK_CELL_WIDTH) ||
-        m_CheckIcons.Size() <= static_cast<int>(CHECK_CELL_ON))
+    if (!MaskOptionBar::LoadCheckIcons(m_CheckIcons))
         return false;
     m_bRecoverColor = true;
     m_bSmartEdge = false;
@@ -50,7 +46,7 @@ bool CMaskFreePaint::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_
 
 void CMaskFreePaint::ShowCheck(uint32_t nItem, bool bChecked)
 {
-    m_Panel.SetItemIcon(nItem, m_CheckIcons[bChecked ? CHECK_CELL_ON : CHECK_CELL_OFF]);
+    MaskOptionBar::ShowCheck(m_Panel, nItem, m_CheckIcons, bChecked);
 }
 
 bool CMaskFreePaint::OnEnterTool()
@@ -168,13 +164,9 @@ void CMaskFreePaint::OnPaintEnd()
     UpdateStatus(IsShiftHeld());
     if (!m_pDoc)
         return;
-    if (m_bSmartEdge && m_rcChanged.width > 0 && m_rcChanged.height > 0 &&
-        MaskBandSolve::SolveBand(m_pDoc->m_imgSource, m_pDoc->m_imgWork, m_PaintMask, m_rcChanged))
-    {
-        // The solve changed alpha up to the band's radius around the stroke: the step covers that too, so a redo
-        // or a later replay brings the band back with the stroke.
-        m_rcChanged = MaskBandSolve::BandRect(m_rcChanged, static_cast<int>(m_pDoc->m_imgWork.m_nWidth),
-                                              static_cast<int>(m_pDoc->m_imgWork.m_nHeight));
-    }
+    // The solve changed alpha up to the band's radius around the stroke: the step covers that too, so a redo or a
+    // later replay brings the band back with the stroke.
+    if (m_bSmartEdge)
+        SolveStrokeBand();
     m_pDoc->SetContentChangedFlag();
 }

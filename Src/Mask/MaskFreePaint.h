@@ -16,10 +16,6 @@ class CMaskFreePaint : public CMaskPaintTool
 public:
     static constexpr uint32_t ITEM_RECOVER_COLOR = 30002;
     static constexpr uint32_t ITEM_SMART_EDGE = 30003;
-    // The check-box strip: cells this wide, the unchecked cell and the checked one.
-    static constexpr int CHECK_CELL_WIDTH = 20;
-    static constexpr unsigned CHECK_CELL_OFF = 0;
-    static constexpr unsigned CHECK_CELL_ON = 1;
 
     CMaskFreePaint();
 

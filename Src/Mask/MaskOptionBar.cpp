@@ -46,4 +46,17 @@ bool AddItems(CPanelSprite& bar, const MASK_OPTION_ITEM* rgItems, size_t nItems,
     }
     return true;
 }
+
+bool LoadCheckIcons(CHalvicImageList& icons)
+{
+    icons.Free();
+    return icons.Create(g_App.m_BasicRes.GetResourcePath(L"checkbox.png").c_str(), CHECK_CELL_WIDTH) &&
+           icons.Size() > static_cast<int>(CHECK_CELL_ON);
+}
+
+void ShowCheck(CPanelSprite& bar, uint32_t nItem, const CHalvicImageList& icons, bool bChecked)
+{
+    if (icons.Size() > static_cast<int>(CHECK_CELL_ON))
+        bar.SetItemIcon(nItem, icons[bChecked ? CHECK_CELL_ON : CHECK_CELL_OFF]);
+}
 } // namespace MaskOptionBar

@@ -9,6 +9,7 @@
 
 #include <wx/gdicmn.h>
 
+#include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 
 class CMaskTool;
@@ -34,6 +35,10 @@ constexpr int HEIGHT = 40;
 constexpr int BRUSH_BAR_WIDTH = 600;
 constexpr int BRUSH_PLATE_SKIN_GREY = 5;
 constexpr uint32_t ITEM_BRUSH = FIRST_ITEM;
+// The switches' check-box strip "checkbox.png": cells this wide, the unchecked cell and the checked one.
+constexpr int CHECK_CELL_WIDTH = 20;
+constexpr unsigned CHECK_CELL_OFF = 0;
+constexpr unsigned CHECK_CELL_ON = 1;
 
 // Creates the bar on the window of the tool's control (the program's main window when the tool has none yet) at
 // (0, 0, nWidth, HEIGHT) and makes it the tool's option bar. False when there is no window or the sprite fails.
@@ -42,4 +47,8 @@ bool Create(CPanelSprite& bar, CMaskTool& tool, unsigned int nSpriteID, int nWid
 bool CreateBrushBar(CPanelSprite& bar, CMaskTool& tool, bool bEnabled);
 // Appends the items, each enabled or not; false at the first item that cannot be added.
 bool AddItems(CPanelSprite& bar, const MASK_OPTION_ITEM* rgItems, size_t nItems, bool bEnabled);
+// Loads the check-box strip into icons (emptied first); false when it does not load or lacks the checked cell.
+bool LoadCheckIcons(CHalvicImageList& icons);
+// The switch's item shows the checked or the unchecked cell.
+void ShowCheck(CPanelSprite& bar, uint32_t nItem, const CHalvicImageList& icons, bool bChecked);
 } // namespace MaskOptionBar

@@ -9,6 +9,7 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Mask/MaskBandSolve.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskHistory.h"
 #include "Src/Mask/MaskOptionBar.h"
@@ -411,6 +412,16 @@ CRectI CMaskPaintTool::GetStrokeRect(const CRectI& rc) const
         m_StartImage.m_nHeight != work.m_nHeight)
         return CRectI();
     return ClampRect(rc, static_cast<int>(work.m_nWidth), static_cast<int>(work.m_nHeight));
+}
+
+bool CMaskPaintTool::SolveStrokeBand()
+{
+    if (!m_pDoc || m_rcChanged.width <= 0 || m_rcChanged.height <= 0 ||
+        !MaskBandSolve::SolveBand(m_pDoc->m_imgSource, m_pDoc->m_imgWork, m_PaintMask, m_rcChanged))
+        return false;
+    m_rcChanged = MaskBandSolve::BandRect(m_rcChanged, static_cast<int>(m_pDoc->m_imgWork.m_nWidth),
+                                          static_cast<int>(m_pDoc->m_imgWork.m_nHeight));
+    return true;
 }
 
 // ==================================================================== the preview

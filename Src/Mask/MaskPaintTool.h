@@ -97,6 +97,10 @@ public:
     // The part of rc (document pixels) that a brush's OnUpdateImage may walk: rc clipped to the working image, and
     // empty unless the paint mask and the stroke-start copy have the working image's size.
     CRectI GetStrokeRect(const CRectI& rc) const;
+    // Solves the band around the stroke's paint again against the photo (MaskBandSolve, behind the progress box)
+    // and, when the solve completed, grows m_rcChanged over the band, so the stroke's step holds every pixel the
+    // solve changed. False, nothing changed, when there is no paint or the solve failed or was cancelled.
+    bool SolveStrokeBand();
     // Rebuilds the preview for the view's zoom; bLocked: the caller holds the view's sprite lock.
     void UpdateBrushPreview(bool bLocked);
     // The brush's new icon onto the brush item.

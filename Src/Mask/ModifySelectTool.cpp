@@ -1,9 +1,20 @@
-// The modify-selection tool: its option bar.
+// The modify-selection tool: building, closing and applying outlines that raise or lower the working alpha.
 #include "Src/Mask/ModifySelectTool.h"
 
+#include <algorithm>
 #include <iterator>
+#include <mutex>
+#include <vector>
 
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
+#include "Src/Mask/MaskBandSolve.h"
+#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/MaskHistory.h"
 #include "Src/Mask/MaskOptionBar.h"
+#include "Src/Mask/MaskView.h"
 
 namespace
 {
@@ -11,10 +22,388 @@ const MASK_OPTION_ITEM ITEMS[] = {
     {CModifySelectTool::ITEM_RECOVER_COLOR, wxRect(0, 2, 170, 36), 1, "recovorgcolor", nullptr},
     {CModifySelectTool::ITEM_SMART_EDGE, wxRect(170, 2, 170, 36), 1, "smartedge", nullptr},
 };
+constexpr unsigned short KEY_ESCAPE = 27;
+constexpr uint32_t FULL_ALPHA = 65535;
+constexpr uint32_t FULL_COVER = 255;
+constexpr uint8_t CHANGED = 255;
+// The recovery's blend weight is the new alpha's high byte.
+constexpr int RECOVER_SHIFT = 8;
+
+// Holds the view's sprite lock for a change of what OnRender reads; nothing without a view.
+std::unique_lock<std::recursive_mutex> LockView(CMaskView* pView)
+{
+    return pView ? std::unique_lock<std::recursive_mutex>(pView->m_csLock) : std::unique_lock<std::recursive_mutex>();
+}
+
+CPointI ToImage(wxPoint pt)
+{
+    return CPointI(pt.x, pt.y);
+}
+
+uint16_t Blend(uint32_t nPhoto, uint32_t nWork, uint32_t h)
+{
+    return static_cast<uint16_t>((nPhoto * h + nWork * (FULL_COVER - h)) / FULL_COVER);
+}
 } // namespace
+
+// Moving over the photo shows the original, so the outline follows what the photo shows.
+CModifySelectTool::CModifySelectTool()
+{
+    m_bShowOrgOnMove = true;
+}
 
 bool CModifySelectTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
 {
-    return CMaskSelectTool::Create(nID, pIcon, pszName) && MaskOptionBar::Create(m_Panel, *this, BAR_ID, BAR_WIDTH) &&
-           MaskOptionBar::AddItems(m_Panel, ITEMS, std::size(ITEMS), /*bEnabled=*/false);
+    if (!CMaskSelectTool::Create(nID, pIcon, pszName) || !MaskOptionBar::LoadCheckIcons(m_CheckIcons) ||
+        !MaskOptionBar::Create(m_Panel, *this, BAR_ID, BAR_WIDTH) ||
+        !MaskOptionBar::AddItems(m_Panel, ITEMS, std::size(ITEMS), /*bEnabled=*/true))
+        return false;
+    m_bSmartEdge = true;
+    m_bRecoverColor = true;
+    ShowCheck(ITEM_RECOVER_COLOR, m_bRecoverColor);
+    ShowCheck(ITEM_SMART_EDGE, m_bSmartEdge);
+    return true;
+}
+
+void CModifySelectTool::ShowCheck(uint32_t nItem, bool bChecked)
+{
+    MaskOptionBar::ShowCheck(m_Panel, nItem, m_CheckIcons, bChecked);
+}
+
+void CModifySelectTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
+{
+    if (pMes && pMes->nMessage == MSG_PANEL_CLICKED)
+    {
+        if (pMes->wParam == ITEM_RECOVER_COLOR)
+        {
+            m_bRecoverColor = !m_bRecoverColor;
+            ShowCheck(ITEM_RECOVER_COLOR, m_bRecoverColor);
+        }
+        else if (pMes->wParam == ITEM_SMART_EDGE)
+        {
+            m_bSmartEdge = !m_bSmartEdge;
+            ShowCheck(ITEM_SMART_EDGE, m_bSmartEdge);
+        }
+    }
+    CMaskSelectTool::ProcessMessage(pMes);
+}
+
+// ==================================================================== entering and leaving
+
+bool CModifySelectTool::OnEnterTool()
+{
+    if (!CMaskSelectTool::OnEnterTool() || !m_pDoc)
+        return false;
+    {
+        const auto lock = LockView(m_pView);
+        m_Outline.Cancel();
+        m_Outline.SetFreeHand(false);
+    }
+    // Until the pointer first moves while idle the keys are unknown: the tool raises.
+    m_bAddMode = true;
+    m_rcLastStep = CRectI();
+    CMaskHistory* pHistory = m_pView ? m_pView->GetHistory() : nullptr;
+    if (pHistory && pHistory->GetTotalStep() == 0)
+        pHistory->Backup(MASK_HIS_FULL, Str("start"), 0, nullptr);
+    return m_ChangedMap.Create(m_pDoc->m_imgWork.m_nWidth, m_pDoc->m_imgWork.m_nHeight);
+}
+
+void CModifySelectTool::OnLeaveTool()
+{
+    // The base would end (and so apply) the outline: leaving the tool drops it instead.
+    if (m_bSelecting)
+        DropOutline();
+    m_ChangedMap.Free();
+    m_chSelection.Free();
+}
+
+void CModifySelectTool::DropOutline()
+{
+    m_bSelecting = false;
+    {
+        const auto lock = LockView(m_pView);
+        m_Outline.Cancel();
+    }
+    ReleaseMouseCapture();
+}
+
+// ==================================================================== mode and cursor
+
+void CModifySelectTool::SetFreeHand(bool bFreeHand)
+{
+    const auto lock = LockView(m_pView);
+    m_Outline.SetFreeHand(bFreeHand);
+}
+
+void CModifySelectTool::UpdateStatus(bool bShift, bool bCtrl)
+{
+    m_bAddMode = bShift;
+    SetFreeHand(bCtrl);
+    UpdateCursor();
+}
+
+int CModifySelectTool::GetCursorType() const
+{
+    if (m_Outline.IsNearStart())
+        return TOOL_CURSOR_LASSO_CLOSE;
+    if (m_bAddMode)
+        return m_Outline.IsFreeHand() ? TOOL_CURSOR_PENCIL_ADD : TOOL_CURSOR_LASSO_ADD;
+    return m_Outline.IsFreeHand() ? TOOL_CURSOR_PENCIL_SUBTRACT : TOOL_CURSOR_LASSO_SUBTRACT;
+}
+
+void CModifySelectTool::UpdateCursor()
+{
+    SetCursor(GetCursorType());
+}
+
+bool CModifySelectTool::OnKeyStateChanged(wxKeyEvent& evt)
+{
+    if (!m_bSelecting)
+    {
+        // The release of a key itself still reports it among the modifiers: the key's own event decides for it.
+        const int nCode = evt.GetKeyCode();
+        const bool bDown = evt.GetEventType() == wxEVT_KEY_DOWN;
+        UpdateStatus(nCode == WXK_SHIFT ? bDown : evt.ShiftDown(), nCode == WXK_CONTROL ? bDown : evt.ControlDown());
+    }
+    return true;
+}
+
+bool CModifySelectTool::OnChar(unsigned short nCode)
+{
+    if (nCode != KEY_ESCAPE)
+        return false;
+    if (m_bSelecting)
+    {
+        DropOutline();
+        SetRedrawFlag();
+    }
+    return true;
+}
+
+// ==================================================================== mouse
+
+bool CModifySelectTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
+{
+    if (bLeft)
+    {
+        // Ctrl while idle only shows the traced cursors: a left press always clicks an outline.
+        if (!m_bSelecting)
+        {
+            SetFreeHand(false);
+            BeginSelection();
+        }
+        if (m_bSelecting && !m_Outline.IsFreeHand())
+        {
+            if (m_Outline.IsNearStart())
+            {
+                EndSelection();
+            }
+            else
+            {
+                const auto lock = LockView(m_pView);
+                m_Outline.AddVertex(ToImage(ScreenToLogic(pt)));
+            }
+        }
+    }
+    else if (m_bSelecting && !m_Outline.GetVertices().empty())
+    {
+        bool bAbandoned = false;
+        {
+            const auto lock = LockView(m_pView);
+            bAbandoned = m_Outline.TakeBack();
+        }
+        if (bAbandoned)
+            DropOutline();
+    }
+    else
+    {
+        SetFreeHand(true);
+        BeginSelection();
+    }
+    SetRedrawFlag();
+    return true;
+}
+
+bool CModifySelectTool::OnButtonUp(bool bLeft, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    const bool bTrace = m_bSelecting && m_Outline.IsFreeHand();
+    if (bTrace)
+    {
+        EndSelection();
+        SetRedrawFlag();
+    }
+    // After a left release, or a trace's end, a press builds a clicked outline until Ctrl is read again.
+    if (bLeft || bTrace)
+        SetFreeHand(false);
+    if (!bLeft && bTrace)
+        UpdateCursor();
+    return true;
+}
+
+bool CModifySelectTool::OnDbClick(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    if (m_bSelecting && !m_Outline.GetVertices().empty())
+        EndSelection();
+    return true;
+}
+
+bool CModifySelectTool::OnMouseMove(wxMouseEvent& evt, bool /*bButtonDown*/, wxPoint /*ptLast*/, wxPoint pt)
+{
+    const CPointI p = ToImage(ScreenToLogic(pt));
+    if (!m_bSelecting)
+    {
+        {
+            const auto lock = LockView(m_pView);
+            m_Outline.MovePointer(p, 0);
+        }
+        UpdateStatus(evt.ShiftDown(), evt.ControlDown());
+        SetRedrawFlag();
+        return true;
+    }
+    int nTolerance = 0;
+    if (!m_Outline.IsFreeHand())
+    {
+        nTolerance = CMaskOutline::CloseTolerance(1.0);
+        if (m_pView)
+        {
+            // The view takes points of its own client area; the tool's are relative to the display area.
+            const wxRect rcShow = m_pView->GetRectShow();
+            m_pView->TryMoveViewByOutsidePoint(wxPoint(pt.x + rcShow.x, pt.y + rcShow.y));
+            nTolerance = CMaskOutline::CloseTolerance(m_pView->GetRatio());
+        }
+    }
+    {
+        const auto lock = LockView(m_pView);
+        m_Outline.MovePointer(p, nTolerance);
+    }
+    UpdateCursor();
+    SetRedrawFlag();
+    return true;
+}
+
+void CModifySelectTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
+{
+    // The canvas arrives cleared; the render thread holds the view's lock, so the outline stands still meanwhile.
+    const std::vector<CPointI> rgDraw = m_Outline.DrawPoints();
+    if (rgDraw.size() < 2)
+        return;
+    std::vector<wxPoint> rgScreen;
+    rgScreen.reserve(rgDraw.size());
+    for (const CPointI& p : rgDraw)
+        rgScreen.push_back(LogicToScreen(wxPoint(p.x, p.y)));
+    DrawContrastLine(pCanvas, rgScreen.data(), rgScreen.size(), /*bClosed=*/false);
+}
+
+// ==================================================================== the outline's begin and end
+
+void CModifySelectTool::BeginSelection()
+{
+    {
+        const auto lock = LockView(m_pView);
+        m_Outline.Begin(m_Outline.IsFreeHand());
+    }
+    CMaskSelectTool::BeginSelection();
+}
+
+void CModifySelectTool::EndSelection()
+{
+    CMaskSelectTool::EndSelection();
+    std::vector<CPointI> rgClosed;
+    {
+        const auto lock = LockView(m_pView);
+        rgClosed = m_Outline.Close();
+    }
+    if (!rgClosed.empty() && m_pDoc && m_pDoc->m_imgWork.m_pBits &&
+        m_chSelection.Create(m_pDoc->m_imgWork.m_nWidth, m_pDoc->m_imgWork.m_nHeight))
+    {
+        // The rasteriser refuses fewer than three distinct vertices (two clicks and a double click): nothing then.
+        if (PolygonSelection(rgClosed.data(), static_cast<int>(rgClosed.size()), &m_chSelection))
+            ApplyMask();
+    }
+    m_chSelection.Free();
+    SetRedrawFlag();
+}
+
+// ==================================================================== the outline into the alpha
+
+void CModifySelectTool::ApplyMask()
+{
+    m_rcLastStep = CRectI();
+    if (!m_pDoc)
+        return;
+    CHalvicImage16& work = m_pDoc->m_imgWork;
+    const CHalvicImage16& source = m_pDoc->m_imgSource;
+    const int W = static_cast<int>(work.m_nWidth);
+    const int H = static_cast<int>(work.m_nHeight);
+    if (!work.m_pBits || !m_chSelection.m_pBits || m_chSelection.m_nWidth != work.m_nWidth ||
+        m_chSelection.m_nHeight != work.m_nHeight || source.m_nWidth != work.m_nWidth ||
+        source.m_nHeight != work.m_nHeight)
+        return;
+    if ((m_ChangedMap.m_nWidth != work.m_nWidth || m_ChangedMap.m_nHeight != work.m_nHeight) &&
+        !m_ChangedMap.Create(work.m_nWidth, work.m_nHeight))
+        return;
+    std::fill_n(m_ChangedMap.m_pBits, m_ChangedMap.m_nbyteSize, uint8_t(0));
+
+    int nCoverLeft = W, nCoverTop = H;
+    // The changed pixels' box: the band solve needs no more of the image than this grown by the band.
+    int nLeft = W, nTop = H, nRight = 0, nBottom = 0;
+    for (int y = 0; y < H; ++y)
+    {
+        const uint8_t* pCover = m_chSelection.GetBuffer(0, y);
+        const CPixel16* pSource = source.GetBuffer(0, y);
+        CPixel16* pWork = work.GetBuffer(0, y);
+        uint8_t* pChanged = m_ChangedMap.GetBuffer(0, y);
+        for (int x = 0; x < W; ++x)
+        {
+            const uint32_t c = pCover[x];
+            if (c == 0)
+                continue;
+            CPixel16& D = pWork[x];
+            const uint32_t A = D.a;
+            uint32_t nNew;
+            if (m_bAddMode)
+            {
+                nNew = (c * FULL_ALPHA + A * (FULL_COVER - c)) / FULL_COVER;
+                if (m_bRecoverColor)
+                {
+                    const uint32_t h = nNew >> RECOVER_SHIFT;
+                    const CPixel16& S = pSource[x];
+                    D.r = Blend(S.r, D.r, h);
+                    D.g = Blend(S.g, D.g, h);
+                    D.b = Blend(S.b, D.b, h);
+                }
+            }
+            else
+            {
+                nNew = A * (FULL_COVER - c) / FULL_COVER;
+            }
+            D.a = static_cast<uint16_t>(nNew);
+            nCoverLeft = std::min(nCoverLeft, x);
+            nCoverTop = std::min(nCoverTop, y);
+            if (nNew != A)
+            {
+                pChanged[x] = CHANGED;
+                nLeft = std::min(nLeft, x);
+                nTop = std::min(nTop, y);
+                nRight = std::max(nRight, x + 1);
+                nBottom = std::max(nBottom, y + 1);
+            }
+        }
+    }
+    // The step reaches the image's last column and row from the first covered ones.
+    CRectI rcStep = nCoverLeft < W ? CRectI(nCoverLeft, nCoverTop, W - nCoverLeft, H - nCoverTop) : CRectI();
+    if (m_bSmartEdge && nRight > nLeft &&
+        MaskBandSolve::SolveBand(source, work, m_ChangedMap, CRectI(nLeft, nTop, nRight - nLeft, nBottom - nTop)))
+    {
+        // The solve changed alpha up to the band's radius left of and above the covered area too: the step takes
+        // that in, so a redo or a later replay brings the band back with the outline.
+        const CRectI rcBand = MaskBandSolve::BandRect(rcStep, W, H);
+        rcStep = CRectI(rcBand.x, rcBand.y, W - rcBand.x, H - rcBand.y);
+    }
+    m_pDoc->SetContentChangedFlag();
+    if (rcStep.width <= 0 || rcStep.height <= 0)
+        return;
+    m_rcLastStep = rcStep;
+    if (CMaskHistory* pHistory = m_pView ? m_pView->GetHistory() : nullptr)
+        pHistory->Backup(MASK_HIS_REGION, Str("hisMaskSel"), 0, &rcStep);
 }

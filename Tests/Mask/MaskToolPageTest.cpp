@@ -79,7 +79,7 @@ TEST_F(MaskToolPage, TwelveItemsInTheirPlaces)
     EXPECT_EQ(&ToolPage(), Panel().GetParent());
 }
 
-TEST_F(MaskToolPage, FiveToolsJoinThePageWithOptionBarsWhoseItemsWaitDisabledUntilTheToolBehaves)
+TEST_F(MaskToolPage, FiveToolsJoinThePageWithTheirOptionBars)
 {
     struct TOOL
     {
@@ -92,9 +92,9 @@ TEST_F(MaskToolPage, FiveToolsJoinThePageWithOptionBarsWhoseItemsWaitDisabledUnt
         bool bEnabled; // the tools that behave already offer their items
     };
     const TOOL rgTools[] = {
-        {&ToolPage().GetModifySelectTool(), 3020, "maskModify", 30000, 400, 2, false},
+        {&ToolPage().GetModifySelectTool(), 3020, "maskModify", 30000, 400, 2, true},
         {&ToolPage().GetFreePaint(), 3021, "maskPaintTool", 33021, 600, 3, true},
-        {&ToolPage().GetReMatte(), 3022, "maskMattingTool", 33022, 600, 17, false},
+        {&ToolPage().GetReMatte(), 3022, "maskMattingTool", 33022, 600, 17, true},
         {&ToolPage().GetDesatTool(), 3023, "maskDesatTool", 33023, 600, 4, true},
         {&ToolPage().GetFeatherTool(), 3024, "maskFeatherTool", 33024, 600, 1, true},
     };
