@@ -1,17 +1,25 @@
-// What the retouch brush tests share: a matting page on the headless window (its tool page holds the free-paint,
-// feather and spill brushes) opened on a photo the test makes, the brush's settings kept in this run's folders, and
-// strokes through document points, as the brush base paints them between a press and a release.
+// What the retouch tool tests share: a matting page on the headless window (its tool page holds the retouch brushes
+// and the modify-selection tool) opened on a photo the test makes, the brush's settings kept in this run's folders,
+// strokes through document points, as the brush base paints them between a press and a release, and a flat-coloured
+// composite with its true alpha for the band solve: the band of a change and its distance from the truth.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Src/Mask/MaskBandSolve.h"
 #include "Src/Mask/MaskHistory.h"
 #include "Src/Mask/MaskPaintTool.h"
+#include "Tests/Common/SyntheticComposite.h"
 #include "Tests/Mask/BrushTestSupport.h"
 #include "Tests/Mask/MaskPageFixture.h"
 
@@ -71,6 +79,75 @@ protected:
         return p;
     }
 
+    // A click on an item of the tool's option bar, as the bar reports it.
+    static void ClickBarItem(CMaskTool& tool, uint32_t nItem)
+    {
+        wxSharedPtr<SPRITE_MES> pMes(new SPRITE_MES);
+        pMes->nMessage = MSG_PANEL_CLICKED;
+        pMes->wParam = nItem;
+        tool.ProcessMessage(pMes);
+    }
+    // A flat-coloured composite: the true alpha of a synthetic matte, one object colour over one backdrop colour,
+    // so the colour-line model the solver rests on holds exactly.
+    void OpenFlatComposite(uint32_t w, uint32_t h)
+    {
+        SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(w, h, /*nSeed=*/77);
+        ASSERT_TRUE(comp.pAlpha);
+        m_pTruth = std::move(comp.pAlpha);
+        const CPixel16 F(52000, 20000, 9000), B(6000, 40000, 12000);
+        auto pPhoto = TestImages::Flat16(w, h, B);
+        for (uint32_t i = 0; i < pPhoto->m_nTotalPixel; ++i)
+        {
+            const double a = m_pTruth->m_pBits[i] / 65535.0;
+            CPixel16& p = pPhoto->m_pBits[i];
+            p.r = uint16_t(a * F.r + (1 - a) * B.r + 0.5);
+            p.g = uint16_t(a * F.g + (1 - a) * B.g + 0.5);
+            p.b = uint16_t(a * F.b + (1 - a) * B.b + 0.5);
+        }
+        OpenOn(std::move(pPhoto));
+    }
+    // Pixels within the band's radius of any painted pixel, by brute force.
+    std::vector<uint8_t> BandOf(const CChannel8& paint) const
+    {
+        const int w = int(paint.m_nWidth), h = int(paint.m_nHeight);
+        const int R = MaskBandSolve::BAND_RADIUS;
+        std::vector<uint8_t> band(size_t(w) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (!paint.Get(x, y))
+                    continue;
+                for (int dy = -R; dy <= R; ++dy)
+                    for (int dx = -R; dx <= R; ++dx)
+                        if (dx * dx + dy * dy <= R * R && x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h)
+                            band[size_t(y + dy) * w + size_t(x + dx)] = 1;
+            }
+        return band;
+    }
+    // Sum of |alpha - true alpha| over the band, on 0..1.
+    double BandSAD(const CHalvicImage16& img, const std::vector<uint8_t>& band) const
+    {
+        double d = 0;
+        for (uint32_t i = 0; i < img.m_nTotalPixel; ++i)
+            if (band[i])
+                d += std::abs(int(img.m_pBits[i].a) - int(m_pTruth->m_pBits[i])) / 65535.0;
+        return d;
+    }
+    static int MaxAlphaError(const CHalvicImage16& a, const CHalvicImage16& b)
+    {
+        int n = 0;
+        for (uint32_t i = 0; i < a.m_nTotalPixel && i < b.m_nTotalPixel; ++i)
+            n = std::max(n, std::abs(int(a.m_pBits[i].a) - int(b.m_pBits[i].a)));
+        return n;
+    }
+    // Sets every working pixel's alpha: 65535 where the truth is at least half, else 0 (a rough extraction).
+    void RoughAlpha()
+    {
+        for (uint32_t i = 0; i < Doc().m_imgWork.m_nTotalPixel; ++i)
+            Doc().m_imgWork.m_pBits[i].a = m_pTruth->m_pBits[i] >= 32768 ? 65535 : 0;
+    }
+
+    std::unique_ptr<CChannel16> m_pTruth;
     std::unique_ptr<CHalvicImage16> m_pPhoto;
 };
 } // namespace RetouchTest
