@@ -17,12 +17,6 @@ namespace
 {
 constexpr unsigned short KEY_ESCAPE = 27;
 
-// Holds the view's sprite lock for a change of what OnRender reads; nothing without a view.
-std::unique_lock<std::recursive_mutex> LockView(CMaskView* pView)
-{
-    return pView ? std::unique_lock<std::recursive_mutex>(pView->m_csLock) : std::unique_lock<std::recursive_mutex>();
-}
-
 CPointI ToImage(wxPoint pt)
 {
     return CPointI(pt.x, pt.y);
@@ -46,7 +40,7 @@ bool CMaskInOutPolygon::OnEnterTool()
 {
     m_AutoApply.Enter(m_pDoc);
     {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         m_Outline.Cancel();
         m_Outline.Reset();
     }
@@ -79,7 +73,7 @@ void CMaskInOutPolygon::UpdateButton()
 
 void CMaskInOutPolygon::SetFreeHand(bool bFreeHand)
 {
-    const auto lock = LockView(m_pView);
+    const auto lock = LockView();
     m_Outline.SetFreeHand(bFreeHand);
 }
 
@@ -108,7 +102,7 @@ bool CMaskInOutPolygon::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt
     }
     else
     {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         m_Outline.AddVertex(ToImage(ScreenToLogic(pt)));
     }
     SetRedrawFlag();
@@ -121,7 +115,7 @@ void CMaskInOutPolygon::PressRight()
     {
         bool bAbandoned = false;
         {
-            const auto lock = LockView(m_pView);
+            const auto lock = LockView();
             bAbandoned = m_Outline.TakeBack();
         }
         if (bAbandoned)
@@ -167,27 +161,16 @@ bool CMaskInOutPolygon::OnMouseMove(wxMouseEvent& evt, bool /*bButtonDown*/, wxP
     if (!m_bSelecting)
     {
         {
-            const auto lock = LockView(m_pView);
+            const auto lock = LockView();
             m_Outline.MovePointer(p, 0);
             m_Outline.LatchKeys(evt.ShiftDown(), evt.ControlDown());
         }
         UpdateCursor();
         return true;
     }
-    int nTolerance = 0;
-    if (!m_Outline.IsFreeHand() && m_pView)
+    const int nTolerance = m_Outline.IsFreeHand() ? 0 : ScrollAndCloseTolerance(pt);
     {
-        // The view takes points of its own client area; the tool's are relative to the display area.
-        const wxRect rcShow = m_pView->GetRectShow();
-        m_pView->TryMoveViewByOutsidePoint(wxPoint(pt.x + rcShow.x, pt.y + rcShow.y));
-        nTolerance = CMaskOutline::CloseTolerance(m_pView->GetRatio());
-    }
-    else if (!m_Outline.IsFreeHand())
-    {
-        nTolerance = CMaskOutline::CloseTolerance(1.0);
-    }
-    {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         m_Outline.MovePointer(p, nTolerance);
     }
     UpdateCursor();
@@ -205,7 +188,7 @@ bool CMaskInOutPolygon::OnKeyStateChanged(wxKeyEvent& evt)
         const bool bShift = nCode == WXK_SHIFT ? bDown : evt.ShiftDown();
         const bool bCtrl = nCode == WXK_CONTROL ? bDown : evt.ControlDown();
         {
-            const auto lock = LockView(m_pView);
+            const auto lock = LockView();
             m_Outline.LatchKeys(bShift, bCtrl);
         }
         UpdateCursor();
@@ -229,7 +212,7 @@ void CMaskInOutPolygon::DropOutline()
 {
     m_bSelecting = false;
     {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         m_Outline.Cancel();
     }
     ReleaseMouseCapture();
@@ -240,14 +223,7 @@ void CMaskInOutPolygon::DropOutline()
 void CMaskInOutPolygon::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
 {
     // The canvas arrives cleared; the render thread holds the view's lock, so the outline stands still meanwhile.
-    const std::vector<CPointI> rgDraw = m_Outline.DrawPoints();
-    if (rgDraw.size() < 2)
-        return;
-    std::vector<wxPoint> rgScreen;
-    rgScreen.reserve(rgDraw.size());
-    for (const CPointI& p : rgDraw)
-        rgScreen.push_back(LogicToScreen(wxPoint(p.x, p.y)));
-    DrawContrastLine(pCanvas, rgScreen.data(), rgScreen.size(), /*bClosed=*/false);
+    DrawOutline(pCanvas, m_Outline);
 }
 
 // ==================================================================== the outline's begin and end
@@ -255,7 +231,7 @@ void CMaskInOutPolygon::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
 void CMaskInOutPolygon::BeginSelection()
 {
     {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         m_Outline.Begin(m_Outline.IsFreeHand());
     }
     if (m_Outline.IsFreeHand() && m_pView)
@@ -268,7 +244,7 @@ void CMaskInOutPolygon::EndSelection()
     CMaskSelectTool::EndSelection();
     std::vector<CPointI> rgClosed;
     {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         rgClosed = m_Outline.Close();
     }
     if (!rgClosed.empty() && m_pDoc && m_pDoc->m_imgWork.m_pBits &&

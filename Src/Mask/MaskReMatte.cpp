@@ -353,12 +353,13 @@ CPixel16 CMaskReMatte::MattePixel(const CPixel16& px, const CPixel16* pBack, int
     for (int i = 0; i < nBack; ++i)
         for (int j = i + 1; j < nBack; ++j)
             dEstimate = std::min(dEstimate, matte.EstimateAlpha_2Clr(px, pBack[i], pBack[j]));
+    // Where px's own alpha is the least value, x 65535 gives it back exactly (a / 65535.0 x 65535.0 is a again for
+    // every level): brushing a pixel again leaves its alpha as it is.
+    const double x = std::min(px.a / FULL_ALPHA, dEstimate);
     CPixel16 result = px;
-    // Where px's own alpha is the least value, x 65535 gives it back: it is kept as it is rather than through a
-    // division and a product that may lose one level, so brushing a pixel again never wears its alpha down.
-    if (px.a / FULL_ALPHA <= dEstimate || dEstimate > KEEP_ALPHA)
+    if (x > KEEP_ALPHA)
         return result;
-    result.a = static_cast<uint16_t>(std::clamp(dEstimate * FULL_ALPHA, 0.0, FULL_ALPHA));
+    result.a = static_cast<uint16_t>(std::clamp(x * FULL_ALPHA, 0.0, FULL_ALPHA));
     return result;
 }
 

@@ -78,9 +78,9 @@ public:
     int GetCursorType() const;
 
     // ---------------------------------------------------------------- operations
-    // The alpha of px (its colour and alpha) against the background colours alone: the least of px's alpha (0..1),
-    // each colour's distance estimate and each pair's colour-line estimate; px's own alpha when that least value is
-    // above 0.95 or is px's alpha itself, else the value x 65535 truncated. The colour is px's.
+    // The alpha of px (its colour and alpha) against the background colours alone: x, the least of px's alpha
+    // (0..1), each colour's distance estimate and each pair's colour-line estimate; px's own alpha when x is above
+    // 0.95, else x x 65535 truncated. The colour is px's.
     static CPixel16 MattePixel(const CPixel16& px, const CPixel16* pBack, int nBack);
     // The colour of the photo under the document point joins the object or background list, unless a listed colour
     // lies within SIMILAR_DISTANCE (a message then) or the list is full; a point off the photo picks nothing.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 
 #include "Lib/ImageCore/CoreUtil.h"
@@ -145,6 +146,11 @@ wxPoint CMaskTool::LogicToScreen(wxPoint pt) const
     return wxPoint(ptView.x - rcShow.x, ptView.y - rcShow.y);
 }
 
+std::unique_lock<std::recursive_mutex> CMaskTool::LockView() const
+{
+    return m_pView ? std::unique_lock<std::recursive_mutex>(m_pView->m_csLock) : std::unique_lock<std::recursive_mutex>();
+}
+
 void CMaskTool::SetCursor(int nType)
 {
     ToolSetCursor(m_pView ? m_pView->GetTopWnd() : nullptr, nType);
@@ -209,6 +215,28 @@ void CMaskSelectTool::EndSelection()
 {
     m_bSelecting = false;
     ReleaseMouseCapture();
+}
+
+void CMaskSelectTool::DrawOutline(CHalvicImage8* pCanvas, const CMaskOutline& outline) const
+{
+    const std::vector<CPointI> rgDraw = outline.DrawPoints();
+    if (rgDraw.size() < 2)
+        return;
+    std::vector<wxPoint> rgScreen;
+    rgScreen.reserve(rgDraw.size());
+    for (const CPointI& p : rgDraw)
+        rgScreen.push_back(LogicToScreen(wxPoint(p.x, p.y)));
+    DrawContrastLine(pCanvas, rgScreen.data(), rgScreen.size(), /*bClosed=*/false);
+}
+
+int CMaskSelectTool::ScrollAndCloseTolerance(wxPoint pt)
+{
+    if (!m_pView)
+        return CMaskOutline::CloseTolerance(1.0);
+    // The view takes points of its own client area; the tool's are relative to the display area.
+    const wxRect rcShow = m_pView->GetRectShow();
+    m_pView->TryMoveViewByOutsidePoint(wxPoint(pt.x + rcShow.x, pt.y + rcShow.y));
+    return CMaskOutline::CloseTolerance(m_pView->GetRatio());
 }
 
 void CMaskSelectTool::BeginSelection()

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include <wx/event.h>
 #include <wx/gdicmn.h>
@@ -19,6 +20,7 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/View/Overlay.h"
+#include "Src/Mask/MaskOutline.h"
 
 class CMaskDoc;
 class CMaskView;
@@ -75,6 +77,8 @@ public:
     wxPoint ScreenToLogic(wxPoint pt) const;
     // A source point to its display-area point: image left + (source x - shown left) x ratio + 0.5, truncated.
     wxPoint LogicToScreen(wxPoint pt) const;
+    // Holds the view's sprite lock while the caller changes what OnRender reads; holds nothing without a view.
+    std::unique_lock<std::recursive_mutex> LockView() const;
     // The window's cursor by tool cursor type (ToolCursor.h).
     void SetCursor(int nType);
     // Shows the tool as current or not on its control; unchecking a button also drops its pressed look.
@@ -121,6 +125,13 @@ public:
     virtual void EndSelection();
     // A selection begins: the selection channel is emptied and the mouse captured.
     virtual void BeginSelection();
+
+    // ---------------------------------------------------------------- what the outline tools share
+    // The outline in progress and the rubber band to the pointer, with the contrast line; nothing while idle.
+    void DrawOutline(CHalvicImage8* pCanvas, const CMaskOutline& outline) const;
+    // Scrolls the view toward a pointer (display-area point) beyond its edges and gives the closing tolerance of a
+    // clicked outline at the view's zoom (at 1:1 without a view).
+    int ScrollAndCloseTolerance(wxPoint pt);
 
     bool m_bSelecting = false;
     CChannel8 m_chSelection; // the selection being drawn; empty after construction

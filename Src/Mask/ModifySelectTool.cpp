@@ -29,12 +29,6 @@ constexpr uint8_t CHANGED = 255;
 // The recovery's blend weight is the new alpha's high byte.
 constexpr int RECOVER_SHIFT = 8;
 
-// Holds the view's sprite lock for a change of what OnRender reads; nothing without a view.
-std::unique_lock<std::recursive_mutex> LockView(CMaskView* pView)
-{
-    return pView ? std::unique_lock<std::recursive_mutex>(pView->m_csLock) : std::unique_lock<std::recursive_mutex>();
-}
-
 CPointI ToImage(wxPoint pt)
 {
     return CPointI(pt.x, pt.y);
@@ -95,7 +89,7 @@ bool CModifySelectTool::OnEnterTool()
     if (!CMaskSelectTool::OnEnterTool() || !m_pDoc)
         return false;
     {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         m_Outline.Cancel();
         m_Outline.SetFreeHand(false);
     }
@@ -121,7 +115,7 @@ void CModifySelectTool::DropOutline()
 {
     m_bSelecting = false;
     {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         m_Outline.Cancel();
     }
     ReleaseMouseCapture();
@@ -131,7 +125,7 @@ void CModifySelectTool::DropOutline()
 
 void CModifySelectTool::SetFreeHand(bool bFreeHand)
 {
-    const auto lock = LockView(m_pView);
+    const auto lock = LockView();
     m_Outline.SetFreeHand(bFreeHand);
 }
 
@@ -200,7 +194,7 @@ bool CModifySelectTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt
             }
             else
             {
-                const auto lock = LockView(m_pView);
+                const auto lock = LockView();
                 m_Outline.AddVertex(ToImage(ScreenToLogic(pt)));
             }
         }
@@ -209,7 +203,7 @@ bool CModifySelectTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt
     {
         bool bAbandoned = false;
         {
-            const auto lock = LockView(m_pView);
+            const auto lock = LockView();
             bAbandoned = m_Outline.TakeBack();
         }
         if (bAbandoned)
@@ -253,27 +247,16 @@ bool CModifySelectTool::OnMouseMove(wxMouseEvent& evt, bool /*bButtonDown*/, wxP
     if (!m_bSelecting)
     {
         {
-            const auto lock = LockView(m_pView);
+            const auto lock = LockView();
             m_Outline.MovePointer(p, 0);
         }
         UpdateStatus(evt.ShiftDown(), evt.ControlDown());
         SetRedrawFlag();
         return true;
     }
-    int nTolerance = 0;
-    if (!m_Outline.IsFreeHand())
+    const int nTolerance = m_Outline.IsFreeHand() ? 0 : ScrollAndCloseTolerance(pt);
     {
-        nTolerance = CMaskOutline::CloseTolerance(1.0);
-        if (m_pView)
-        {
-            // The view takes points of its own client area; the tool's are relative to the display area.
-            const wxRect rcShow = m_pView->GetRectShow();
-            m_pView->TryMoveViewByOutsidePoint(wxPoint(pt.x + rcShow.x, pt.y + rcShow.y));
-            nTolerance = CMaskOutline::CloseTolerance(m_pView->GetRatio());
-        }
-    }
-    {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         m_Outline.MovePointer(p, nTolerance);
     }
     UpdateCursor();
@@ -284,14 +267,7 @@ bool CModifySelectTool::OnMouseMove(wxMouseEvent& evt, bool /*bButtonDown*/, wxP
 void CModifySelectTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
 {
     // The canvas arrives cleared; the render thread holds the view's lock, so the outline stands still meanwhile.
-    const std::vector<CPointI> rgDraw = m_Outline.DrawPoints();
-    if (rgDraw.size() < 2)
-        return;
-    std::vector<wxPoint> rgScreen;
-    rgScreen.reserve(rgDraw.size());
-    for (const CPointI& p : rgDraw)
-        rgScreen.push_back(LogicToScreen(wxPoint(p.x, p.y)));
-    DrawContrastLine(pCanvas, rgScreen.data(), rgScreen.size(), /*bClosed=*/false);
+    DrawOutline(pCanvas, m_Outline);
 }
 
 // ==================================================================== the outline's begin and end
@@ -299,7 +275,7 @@ void CModifySelectTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
 void CModifySelectTool::BeginSelection()
 {
     {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         m_Outline.Begin(m_Outline.IsFreeHand());
     }
     CMaskSelectTool::BeginSelection();
@@ -310,7 +286,7 @@ void CModifySelectTool::EndSelection()
     CMaskSelectTool::EndSelection();
     std::vector<CPointI> rgClosed;
     {
-        const auto lock = LockView(m_pView);
+        const auto lock = LockView();
         rgClosed = m_Outline.Close();
     }
     if (!rgClosed.empty() && m_pDoc && m_pDoc->m_imgWork.m_pBits &&
