@@ -20,6 +20,8 @@
 #include <cwchar>
 #include <mutex>
 
+#include <wx/string.h>
+
 #include "Lib/ImageCore/FastResample.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Controls/CheckBox.h"
@@ -565,11 +567,22 @@ void CBatchDlg::OnFileChanged(size_t nIndex)
     }
     if (file.nStatus == BATCH_STATUS_BUSY && file.pImage && !file.pThumb->m_pBits)
         PrepareItemThumb(nIndex);
+    // The program's log names every file the batch wrote (tests that drive the program wait for it).
+    if (file.nStatus == BATCH_STATUS_DONE)
+        g_App.WriteLog(wxString(wxS("File written: ")) + wxString(m_Runner.GetOutputPath()));
     RedrawStrip();
 }
 
 void CBatchDlg::OnBatchEnd(bool bCompleted)
 {
+    int nDone = 0, nFailed = 0;
+    for (size_t i = 0; i < m_Runner.GetFileCount(); ++i)
+    {
+        nDone += m_Runner.GetFile(i).nStatus == BATCH_STATUS_DONE;
+        nFailed += m_Runner.GetFile(i).nStatus == BATCH_STATUS_FAILED;
+    }
+    g_App.WriteLog(wxString::Format(wxS("Batch ended: %s, %d done, %d failed"),
+                                    bCompleted ? wxS("completed") : wxS("cancelled"), nDone, nFailed));
     RedrawStrip();
     if (bCompleted)
         CAlgorithmDialog::OnOK();
