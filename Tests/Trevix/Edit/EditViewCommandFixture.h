@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/Exif/ExifInfo.h"
+#include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Dialogs/ColorPickerDlg.h"
@@ -141,6 +142,12 @@ protected:
     }
     void ExpectNoScriptLeft() { EXPECT_EQ(0u, m_h.GetWaitingScripts()) << "a modal box did not open"; }
 
+    // The page's first step, as the main window records it when it opens a photo: later layer steps then stay layer
+    // records (the store makes the first record a whole document whatever was asked).
+    void RecordOpening()
+    {
+        ASSERT_TRUE(m_pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0));
+    }
     size_t Steps() { return m_pPage->GetHistory().m_rgHeads.size(); }
     // The name of the last recorded step and its type.
     std::wstring LastStepName() { return m_pPage->GetHistory().m_rgHeads.back().szName; }
