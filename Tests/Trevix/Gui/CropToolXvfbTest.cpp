@@ -1,16 +1,22 @@
-// The crop tool in the real window with input through the X server: a crop box is drawn, turned and cropped by a
-// click on its OK picture. The box with its guides and the result are photographed into the build tree.
+// The crop tools in the real window with input through the X server: a crop box is drawn, turned and cropped by a
+// click on its OK picture; and a page photographed at an angle is straightened with the free crop, its four corners
+// dragged onto the page's corners. The boxes and the results are photographed into the build tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
-#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Trevix/Tools/FreeCropTool.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/ToolTestBench.h"
+#include "Tests/Trevix/Gui/DocumentMouse.h"
 #include "Tests/Trevix/Gui/EditPageOnWindow.h"
 
 namespace
@@ -25,51 +31,49 @@ protected:
     }
 };
 
-// Input at document points through the X server, each step waited for until the view has seen it.
-class CDocumentMouse
+// A page photographed at an angle: a white quadrilateral with these corners (top-left, top-right, bottom-left,
+// bottom-right, as the free crop numbers them) on a dark table.
+constexpr int PHOTO_WIDTH = 800;
+constexpr int PHOTO_HEIGHT = 600;
+const wxPoint PAGE_CORNERS[CFreeCropTool::CORNERS] = {{180, 90}, {610, 140}, {140, 520}, {650, 480}};
+constexpr uint16_t TABLE_GREY = 0x3000;
+
+// Whether the point lies inside the page (on the inner side of its four edges, taken clockwise).
+bool OnPage(double x, double y)
 {
-public:
-    CDocumentMouse(CTestRenderWindow& window, CSEditView& view, CTool& tool)
-        : m_window(window), m_view(view), m_tool(tool)
+    const wxPoint* P = PAGE_CORNERS;
+    const wxPoint rgRound[] = {P[0], P[1], P[3], P[2]};
+    for (int i = 0; i < 4; ++i)
     {
-    }
-    // The show-area point of a document point (what the view records as the last pointer).
-    wxPoint ShowPoint(wxPoint ptDoc) const { return m_tool.LogicToScreen(ptDoc); }
-    bool MoveToShowPoint(wxPoint ptShow)
-    {
-        const wxPoint ptClient = ptShow + m_view.GetRectShow().GetTopLeft();
-        return m_sim.MouseMove(m_window.ClientToScreen(m_view.ClientToTop(ptClient))) &&
-               CTestRenderWindow::PumpUntil([&] { return m_view.GetLastPointer() == ptShow; });
-    }
-    bool MoveTo(wxPoint ptDoc) { return MoveToShowPoint(ShowPoint(ptDoc)); }
-    // Press at a, move there in steps, release at b.
-    bool Drag(wxPoint a, wxPoint b)
-    {
-        if (!MoveTo(a) || !m_sim.MouseDown() || !CTestRenderWindow::PumpUntil([&] { return m_view.IsLeftHeld(); }))
+        const wxPoint a = rgRound[i];
+        const wxPoint b = rgRound[(i + 1) % 4];
+        if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0)
             return false;
-        constexpr int STEPS = 4;
-        for (int i = 1; i <= STEPS; ++i)
-            if (!MoveTo(a + (b - a) * i / STEPS))
-                return false;
-        return m_sim.MouseUp() && CTestRenderWindow::PumpUntil([&] { return !m_view.IsLeftHeld(); });
     }
-    bool Click() { return m_sim.MouseClick(); }
-    bool DoubleClick() { return m_sim.MouseDblClick(); }
+    return true;
+}
 
-private:
-    CTestRenderWindow& m_window;
-    CSEditView& m_view;
-    CTool& m_tool;
-    wxUIActionSimulator m_sim;
-};
-
-// Lets the window compose and paint a frame with the overlay as it is now.
-bool ShowFrame(CTestRenderWindow& window, CSEditView& view)
+std::unique_ptr<CHalvicImage16> PhotographedPage()
 {
-    const uint64_t nPaints = window.GetPaintCount();
-    view.SetRedrawFlag();
-    view.GetOverlay().SetRedrawFlag();
-    return CTestRenderWindow::PumpUntil([&] { return window.GetPaintCount() > nPaints + 1; });
+    auto pImage = TestImages::Flat16(PHOTO_WIDTH, PHOTO_HEIGHT, CPixel16(TABLE_GREY, TABLE_GREY, TABLE_GREY));
+    for (int y = 0; y < PHOTO_HEIGHT; ++y)
+        for (int x = 0; x < PHOTO_WIDTH; ++x)
+            if (OnPage(x + 0.5, y + 0.5))
+                *pImage->GetBuffer(x, y) = CPixel16(0xFFFF, 0xFFFF, 0xFFFF);
+    return pImage;
+}
+
+// The share of the image's pixels that are white paper (every channel above 90 %).
+double PaperShare(const CHalvicImage16& image)
+{
+    size_t nPaper = 0;
+    for (uint32_t y = 0; y < image.m_nHeight; ++y)
+        for (uint32_t x = 0; x < image.m_nWidth; ++x)
+        {
+            const CPixel16 px = image.GetPixel(int(x), int(y));
+            nPaper += std::min({px.r, px.g, px.b}) > 0xE600;
+        }
+    return double(nPaper) / (double(image.m_nWidth) * image.m_nHeight);
 }
 } // namespace
 
@@ -97,7 +101,7 @@ TEST_F(CropToolXvfbTest, ABoxIsDrawnTurnedAndCroppedByItsOkPicture)
     ASSERT_EQ(CCropTool::PART_TURN, tool.m_nPart);
     ASSERT_TRUE(mouse.Drag(wxPoint(720, 275), wxPoint(720, 320)));
     EXPECT_GT(tool.m_dAngle, 0.05) << "clockwise";
-    ASSERT_TRUE(ShowFrame(*pWindow, view));
+    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("crop-box-guides").empty());
 
     // The OK picture: hover, then click.
@@ -110,7 +114,67 @@ TEST_F(CropToolXvfbTest, ABoxIsDrawnTurnedAndCroppedByItsOkPicture)
     const COVDoc& doc = pPage->GetDoc();
     EXPECT_NEAR(500, doc.m_sizeCavas.width, 3);
     EXPECT_NEAR(350, doc.m_sizeCavas.height, 3);
-    ASSERT_TRUE(ShowFrame(*pWindow, view));
+    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("crop-result").empty());
+    CloseEditPage(pWindow, pPage);
+}
+
+TEST_F(CropToolXvfbTest, APhotographedPageIsStraightenedByDraggingTheFourCornersOntoIt)
+{
+    wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
+    ASSERT_TRUE(pWindow);
+    CRegisteredTools tools;
+    ASSERT_TRUE(tools.IsCreated());
+    CQuietEditHost host;
+    std::unique_ptr<CSEditPage> pPage = OpenEditPage(*pWindow, host, *PhotographedPage());
+    ASSERT_TRUE(pPage);
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }));
+    CSEditView& view = pPage->GetView();
+    auto& tool = static_cast<CFreeCropTool&>(*g_Tools.GetTool(CToolManagement::ID_FREE_CROP));
+    pPage->GetToolPage().SelectTool(&tool);
+    ASSERT_EQ(&tool, view.GetObject());
+    ASSERT_TRUE(pPage->GetHistory().Backup(255, 0, L"open", false, 0, nullptr, 0));
+    CDocumentMouse mouse(*pWindow, view, tool);
+
+    // A rectangle around the page, then each of its corners onto the page's corner.
+    const wxPoint rgStart[CFreeCropTool::CORNERS] = {{100, 60}, {700, 60}, {100, 560}, {700, 560}};
+    ASSERT_TRUE(mouse.Drag(rgStart[0], rgStart[3]));
+    ASSERT_TRUE(tool.m_bHasBox);
+    for (int i = 0; i < CFreeCropTool::CORNERS; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rgStart[i], tool.m_rgCtrlPts[i]);
+        ASSERT_TRUE(mouse.MoveTo(rgStart[i]));
+        ASSERT_EQ(i, tool.m_nPart) << "the pointer is over the corner";
+        ASSERT_TRUE(mouse.Drag(rgStart[i], PAGE_CORNERS[i]));
+    }
+    // Show points and document points differ by the view's scale: a corner lands within a pixel of the page's.
+    const double dSlack = std::max(1.0, 1.0 / view.GetRatio());
+    for (int i = 0; i < CFreeCropTool::CORNERS; ++i)
+    {
+        EXPECT_NEAR(PAGE_CORNERS[i].x, tool.m_rgCtrlPts[i].x, dSlack) << i;
+        EXPECT_NEAR(PAGE_CORNERS[i].y, tool.m_rgCtrlPts[i].y, dSlack) << i;
+    }
+    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
+    EXPECT_FALSE(pWindow->WriteScreen("free-crop-corners").empty());
+
+    // The OK picture's top-left corner lies on the quadrilateral's centre.
+    ASSERT_FALSE(tool.m_rcOK.IsEmpty());
+    ASSERT_TRUE(mouse.MoveToShowPoint(wxPoint(tool.m_rcOK.x + tool.m_rcOK.width / 2, tool.m_rcOK.y + tool.m_rcOK.height / 2)));
+    ASSERT_EQ(CFreeCropTool::PART_OK, tool.m_nPart);
+    ASSERT_TRUE(mouse.Click());
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return view.GetObject() == nullptr; })) << "the crop ended the tool";
+    const COVDoc& doc = pPage->GetDoc();
+    // The upright page has the mean lengths of its opposite edges: (433 + 512) / 2 x (432 + 342) / 2.
+    EXPECT_NEAR(472, doc.m_sizeCavas.width, 3);
+    EXPECT_NEAR(387, doc.m_sizeCavas.height, 3);
+    ASSERT_EQ(1, pPage->GetDoc().GetLayerCount());
+    // The page fills the result: only the resampled edge rows and columns may catch some of the table.
+    EXPECT_GT(PaperShare(*pPage->GetDoc().GetCurImage()), 0.98);
+    const COVHistory& history = pPage->GetHistory();
+    ASSERT_EQ(2u, history.m_rgHeads.size());
+    EXPECT_EQ(std::wstring(Str("hisfreecrop")), std::wstring(history.m_rgHeads[1].szName));
+    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
+    EXPECT_FALSE(pWindow->WriteScreen("free-crop-result").empty());
     CloseEditPage(pWindow, pPage);
 }
