@@ -1,10 +1,12 @@
-// Pointer input at document points of an editor page's view, sent through the X server, each step waited for until
-// the view has seen it (a press that GTK would take for the second half of a double click waits that out); and a helper that lets the window paint a frame of the view as it is now. For the window tests
-// of the tools and the panels. Main thread only.
+// Pointer input through the X server for the window tests of the tools and the panels: a move that is sent again
+// until the window has seen it, input at document points of an editor page's view (each step waited for until the
+// view has seen it; a press that GTK would take for the second half of a double click waits that out), and a helper
+// that lets the window paint a frame of the view as it is now. Main thread only.
 #pragma once
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include <wx/settings.h>
 #include <wx/time.h>
@@ -13,6 +15,25 @@
 #include "Src/Trevix/Edit/EditView.h"
 #include "Src/Trevix/Tools/Tool.h"
 #include "Tests/Support/TestRenderWindow.h"
+
+// Moves the pointer to the screen point until fnSeen says the window has seen it there. A motion sent just after the
+// window came up is now and then lost before it reaches the sprite under it (the pointer is where it was sent, the
+// sprite never hears of it); it is sent again, by way of the pixel beside, while fnSeen is false.
+inline bool MovePointerUntil(wxUIActionSimulator& sim, wxPoint ptScreen, const std::function<bool()>& fnSeen)
+{
+    constexpr int TRIES = 3;
+    constexpr int WAIT_MS = 3000;
+    for (int nTry = 0; nTry < TRIES; ++nTry)
+    {
+        if (nTry > 0 && !sim.MouseMove(ptScreen + wxPoint(1, 0)))
+            return false;
+        if (!sim.MouseMove(ptScreen))
+            return false;
+        if (CTestRenderWindow::PumpUntil(fnSeen, WAIT_MS))
+            return true;
+    }
+    return false;
+}
 
 class CDocumentMouse
 {
@@ -52,6 +73,12 @@ public:
     }
 
 private:
+    bool Reach(wxPoint ptShow)
+    {
+        const wxPoint ptClient = ptShow + m_view.GetRectShow().GetTopLeft();
+        return MovePointerUntil(m_sim, m_window.ClientToScreen(m_view.ClientToTop(ptClient)),
+                                [&] { return m_view.GetLastPointer() == ptShow; });
+    }
     // GTK makes a press into a double click when it comes within the double-click time and distance of the press
     // before (a corner dragged from where the rubber band started, say): such a press waits that time out first.
     bool Press()
@@ -78,13 +105,6 @@ private:
     // What GTK uses when its settings give nothing.
     static constexpr int MIN_DCLICK_DISTANCE = 5;
     static constexpr int MIN_DCLICK_MSEC = 400;
-
-    bool Reach(wxPoint ptShow)
-    {
-        const wxPoint ptClient = ptShow + m_view.GetRectShow().GetTopLeft();
-        return m_sim.MouseMove(m_window.ClientToScreen(m_view.ClientToTop(ptClient))) &&
-               CTestRenderWindow::PumpUntil([&] { return m_view.GetLastPointer() == ptShow; });
-    }
 
     CTestRenderWindow& m_window;
     CSEditView& m_view;
