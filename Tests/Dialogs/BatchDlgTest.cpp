@@ -87,6 +87,26 @@ protected:
     {
         dlg.PostMessage(MSG_MENU_COMMAND, nCommand, 0, &dlg.GetMenu());
     }
+    // Photos written under the names (seeds from nSeed on) and listed in the created dialog with the turn scheme.
+    void OpenTurnBatch(CBatchDlg& dlg, const std::vector<std::string>& rgNames, uint32_t nSeed)
+    {
+        for (size_t i = 0; i < rgNames.size(); ++i)
+            Photo(rgNames[i], nSeed + uint32_t(i));
+        ASSERT_TRUE(dlg.Create(L"IDD_DLG_BATCH", wxRect()));
+        dlg.SetScheme(TurnScheme());
+        AddFiles(dlg, rgNames);
+    }
+    // A script whose first step sets PNG with the affix "out", as the user would.
+    static CModalScript PngWithAffix(CBatchDlg& dlg)
+    {
+        CModalScript script;
+        script.Do("png with an affix", [&dlg](CSpriteHarness& h, CPopupSprite&) {
+            Choose(dlg, CBatchDlg::CMD_PNG);
+            dlg.GetDlgItem(CBatchDlg::IDC_AFFIX)->SetValue(L"out");
+            h.Pump();
+        });
+        return script;
+    }
 
     CBatchDlgStage m_stage;
     CTempDir m_dir;
@@ -255,18 +275,9 @@ TEST_F(BatchDlgTest, ControlsSetTheNamingRule)
 TEST_F(BatchDlgTest, SchemeRunsAsStep1000PlusIndexAndOutputsEqualTheSchemeAlone)
 {
     const std::vector<std::string> rgNames{"p0.png", "p1.png", "p2.png"};
-    for (size_t i = 0; i < rgNames.size(); ++i)
-        Photo(rgNames[i], 20 + uint32_t(i));
     CBatchDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BATCH", wxRect()));
-    dlg.SetScheme(TurnScheme());
-    AddFiles(dlg, rgNames);
-    CModalScript script;
-    script.Do("png with an affix", [&](CSpriteHarness& h, CPopupSprite&) {
-        Choose(dlg, CBatchDlg::CMD_PNG);
-        dlg.GetDlgItem(CBatchDlg::IDC_AFFIX)->SetValue(L"out");
-        h.Pump();
-    });
+    OpenTurnBatch(dlg, rgNames, 20);
+    CModalScript script = PngWithAffix(dlg);
     script.Click(CDialogSprite::ID_OK);
     script.Do("first job runs", [&](CSpriteHarness& h, CPopupSprite&) {
         h.Pump();
@@ -402,19 +413,9 @@ TEST_F(BatchDlgTest, RowsShowEachFilesStatusAndFailuresDoNotStopTheBatch)
 // watcher is given back.
 TEST_F(BatchDlgTest, CancelEndsTheBatchBeforeTheNextFile)
 {
-    const std::vector<std::string> rgNames{"c0.png", "c1.png", "c2.png"};
-    for (size_t i = 0; i < rgNames.size(); ++i)
-        Photo(rgNames[i], 50 + uint32_t(i));
     CBatchDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BATCH", wxRect()));
-    dlg.SetScheme(TurnScheme());
-    AddFiles(dlg, rgNames);
-    CModalScript script;
-    script.Do("png", [&](CSpriteHarness& h, CPopupSprite&) {
-        Choose(dlg, CBatchDlg::CMD_PNG);
-        dlg.GetDlgItem(CBatchDlg::IDC_AFFIX)->SetValue(L"out");
-        h.Pump();
-    });
+    OpenTurnBatch(dlg, {"c0.png", "c1.png", "c2.png"}, 50);
+    CModalScript script = PngWithAffix(dlg);
     script.Click(CDialogSprite::ID_OK);
     script.Click(CDialogSprite::ID_CANCEL);
     script.Do("the running file finishes", [&](CSpriteHarness& h, CPopupSprite&) {
@@ -485,19 +486,9 @@ TEST_F(BatchDlgTest, OverwriteIsAskedOncePerBatch)
 // current photo's thumbnail sliding in at its right edge.
 TEST_F(BatchDlgTest, StripShowsTheOverallPercentage)
 {
-    const std::vector<std::string> rgNames{"s0.png", "s1.png", "s2.png", "s3.png"};
-    for (size_t i = 0; i < rgNames.size(); ++i)
-        Photo(rgNames[i], 70 + uint32_t(i));
     CBatchDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BATCH", wxRect()));
-    dlg.SetScheme(TurnScheme());
-    AddFiles(dlg, rgNames);
-    CModalScript script;
-    script.Do("png", [&](CSpriteHarness& h, CPopupSprite&) {
-        Choose(dlg, CBatchDlg::CMD_PNG);
-        dlg.GetDlgItem(CBatchDlg::IDC_AFFIX)->SetValue(L"out");
-        h.Pump();
-    });
+    OpenTurnBatch(dlg, {"s0.png", "s1.png", "s2.png", "s3.png"}, 70);
+    CModalScript script = PngWithAffix(dlg);
     script.Click(CDialogSprite::ID_OK);
     script.Do("half of the second file", [&](CSpriteHarness& h, CPopupSprite&) {
         h.Pump();
