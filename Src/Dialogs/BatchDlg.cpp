@@ -20,6 +20,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include <wx/filefn.h>
 #include <wx/string.h>
 
 #include "Lib/ImageCore/FastResample.h"
@@ -495,7 +496,10 @@ void CBatchDlg::OnBrowseSchemeFile()
     if (m_Runner.IsBusy())
         return;
     FILE_CHOOSER_REQUEST request;
+    // The user's own schemes first (where the make-scheme dialog saves them), else the ones shipped with the program.
     request.szFolder = GetUserSchemeFolder();
+    if (request.szFolder.empty() || !wxDirExists(request.szFolder))
+        request.szFolder = GetProgramSchemeFolder();
     request.szWildcard = SCHEME_FILTER;
     request.bSave = false;
     std::wstring szPath;

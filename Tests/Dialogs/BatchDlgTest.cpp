@@ -18,6 +18,7 @@
 #include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Controls/CheckBox.h"
@@ -268,6 +269,57 @@ TEST_F(BatchDlgTest, ControlsSetTheNamingRule)
         EXPECT_TRUE(fs::exists(dir.File(c.pszExpected)));
         EXPECT_TRUE(ShownTexts().empty());
     }
+}
+
+// The scheme button: a scheme file that cannot be read is told and the old scheme stays; a readable one replaces it
+// and names the button; clearing leaves none.
+TEST_F(BatchDlgTest, SchemeFilesAreChosenOrRefusedAndTheSchemeCleared)
+{
+    HIS_HEAD turn;
+    turn.bAutomation = 1;
+    turn.nParamType = SCHEME_STEP_ROTATE_RIGHT;
+    const HIS_HEAD* rgEntries[] = {&turn};
+    const std::string szScheme = m_dir.File("quarter.ovscm");
+    ASSERT_TRUE(WriteSchemeFile(S2W(szScheme).c_str(), rgEntries, 1));
+    std::vector<std::string> rgAnswers{m_dir.File("missing.ovscm"), szScheme};
+    std::vector<FILE_CHOOSER_REQUEST> rgAsked;
+    const DialogFileChooserFn fnOld =
+        SetDialogFileChooser([&](const FILE_CHOOSER_REQUEST& request, std::wstring& szPath) {
+            rgAsked.push_back(request);
+            if (rgAnswers.empty())
+                return false;
+            szPath = S2W(rgAnswers.front());
+            rgAnswers.erase(rgAnswers.begin());
+            return true;
+        });
+    CBatchDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BATCH", wxRect()));
+    dlg.SetScheme(TurnScheme());
+    CModalScript script;
+    script.Click(CBatchDlg::IDC_SCHEME);
+    script.Do("an unreadable file", [&](CSpriteHarness&, CPopupSprite&) {
+        ASSERT_EQ(1u, rgAsked.size());
+        EXPECT_FALSE(rgAsked[0].bSave) << "a file that exists";
+        EXPECT_EQ(std::wstring(L"ovscm files (*.ovscm)|*.ovscm"), rgAsked[0].szWildcard);
+        EXPECT_EQ(std::vector<std::wstring>{Str("FailedToLoadScheme")}, ShownTexts());
+        EXPECT_EQ(std::wstring(L"turn"), ButtonText(dlg, CBatchDlg::IDC_SCHEME)) << "the old scheme stays";
+    });
+    script.Click(CBatchDlg::IDC_SCHEME);
+    script.Do("a scheme file", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(std::wstring(L"quarter"), ButtonText(dlg, CBatchDlg::IDC_SCHEME));
+        ASSERT_TRUE(dlg.GetScheme());
+        ASSERT_EQ(1u, dlg.GetScheme()->m_rgSteps.size());
+        EXPECT_EQ(SCHEME_STEP_ROTATE_RIGHT, dlg.GetScheme()->m_rgSteps[0]->nStepID);
+    });
+    script.Click(CBatchDlg::IDC_CLEAR_SCHEME);
+    script.Do("cleared", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_FALSE(dlg.GetScheme());
+        EXPECT_EQ(std::wstring(Str("Noscheme")), ButtonText(dlg, CBatchDlg::IDC_SCHEME));
+        EXPECT_FALSE(IsEnabled(dlg, CBatchDlg::IDC_CLEAR_SCHEME));
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_stage.Run(dlg, std::move(script));
+    SetDialogFileChooser(fnOld);
 }
 
 // A scheme runs on the worker as step 1000 + i for each file, the watcher is off meanwhile, and each PNG written is
