@@ -45,6 +45,9 @@ public:
     // The page the dialog saves: its document and its metadata, neither owned. Set before DoModal; a dialog without
     // a document fails to initialise.
     void SetPage(COVDoc* pDoc, CMetaData* pMeta);
+    // The path whose name the file choosers propose (not owned; it must outlive the dialog's use). OnInitDialog sets
+    // it to the document's path; an export without a page sets it itself.
+    void SetSourcePath(const wchar_t* pszPath) { m_pSourcePath = pszPath; }
 
     bool OnInitDialog() override;
     // Builds the five tiles on the panel; false when a picture or a tile cannot be made.

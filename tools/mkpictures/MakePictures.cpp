@@ -983,6 +983,27 @@ void EyeGlyph(cairo_t* cr, double x0)
     HaloStroke(cr, 1.6);
 }
 
+// The layer rows' eye "eye.png" (skin, 20 x 16: an open eye with its pupil) and the blend-mode label's marker
+// "right.png" (basic, 16 x 16: a small triangle pointing right, towards where the menu opens).
+void LayerRowMarks()
+{
+    Picture(g_szSkin + "eye.png", 20, 16, false, [](cairo_t* cr) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, 2, 8);
+        cairo_curve_to(cr, 6, 2, 14, 2, 18, 8);
+        cairo_curve_to(cr, 14, 14, 6, 14, 2, 8);
+        HaloStroke(cr, 1.4);
+        cairo_new_path(cr);
+        cairo_arc(cr, 10, 8, 2.5, 0, 2 * M_PI);
+        SetColor(cr, GLYPH);
+        cairo_fill(cr);
+    });
+    Picture(g_szBasic + "right.png", 16, 16, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        Triangle(cr, 8, 8, 5, 0);
+    });
+}
+
 // The picture view's toolbar strip, five 28-pixel cells: zoom in, zoom out, a hand (the pan mode, kept for the
 // strip's order), real size (1:1) and best fit (a frame with its corners pulled out).
 void PicViewTools()
@@ -2325,6 +2346,7 @@ int main(int argc, char** argv)
     EditViewStrip();
     SelectionStrip();
     LayerToolStrip();
+    LayerRowMarks();
     ViewModeStrip();
     CommandStrip();
     DialogFrame();

@@ -22,12 +22,16 @@ int CFlatSimpleList::AddItem(const wchar_t* pszName, CHalvicImage8* pIcon)
         return 0;
     pNode->m_strName = pszName ? pszName : L"";
     pNode->m_pIcon = pIcon;
+    AppendNode(pNode);
+    UpdateTable();
+    return static_cast<int>(m_Root.m_rgChilds.size()) - 1;
+}
+
+void CFlatSimpleList::AppendNode(CTreeNode* pNode)
+{
     m_Root.m_rgChilds.push_back(pNode);
     if (!GetRoot())
         SetRoot(&m_Root);
-    else
-        UpdateTable();
-    return static_cast<int>(m_Root.m_rgChilds.size()) - 1;
 }
 
 void CFlatSimpleList::ResetContents()

@@ -28,6 +28,11 @@ public:
 
     bool RenderBaseLayer(unsigned int now) override;
 
+protected:
+    // Appends a ready row node (owned by the list from then on) as the last row, handing the list's root to the tree
+    // on the first call (clearing the selection); the caller rebuilds the rows with UpdateTable.
+    void AppendNode(CTreeNode* pNode);
+
 private:
     CTreeNode m_Root;
 };

@@ -133,9 +133,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Page(CMD_PASTE, "Paste", &CSEditPage::PasteFromCommand),
     Page(CMD_MASK_BLUE, "MaskImage", &CSEditPage::ExtractFromCommand),
     Page(CMD_MASK_INOUT, "MaskImage", &CSEditPage::ExtractFromCommand),
-    Unbuilt(CMD_LOAD_LAYER, "OnLoadLayer"),
-    Unbuilt(CMD_DUPLICATE_LAYER, "OnDuplicateLayer"),
-    Unbuilt(CMD_CHANGE_BASE, "OnChangeBase"),
+    Page(CMD_LOAD_LAYER, "OnLoadLayer", &CSEditPage::LayerFromCommand),
+    Page(CMD_DUPLICATE_LAYER, "OnDuplicateLayer", &CSEditPage::LayerFromCommand),
+    Page(CMD_CHANGE_BASE, "OnChangeBase", &CSEditPage::LayerFromCommand),
 };
 
 CEditCommandRoutes::Spy& TheSpy()

@@ -113,6 +113,8 @@ public:
     // Copy and paste (EditClipboard.cpp), as the router calls them.
     void CopyFromCommand(uint32_t nCommand);
     void PasteFromCommand(uint32_t nCommand);
+    // The layer commands 23012-23014 go to the layers panel (LayerCommands.cpp); without one they do nothing.
+    void LayerFromCommand(uint32_t nCommand);
     // The desktop's file viewer shows the program's own "Plugins" folder.
     void OpenPluginFolder(uint32_t nCommand);
     void ChangeSkinFromCommand(uint32_t nCommand);

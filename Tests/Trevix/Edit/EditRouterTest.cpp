@@ -86,8 +86,8 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {22002, {"HistoryButton(2)", true}},     {22003, {"HistoryButton(3)", true}},
         {22004, {"Copy", true}},                 {22005, {"Paste", true}},
         {23001, {"MaskImage", true}},            {23002, {"MaskImage", true}},
-        {23012, {"OnLoadLayer", false}},         {23013, {"OnDuplicateLayer", false}},
-        {23014, {"OnChangeBase", false}},
+        {23012, {"OnLoadLayer", true}},          {23013, {"OnDuplicateLayer", true}},
+        {23014, {"OnChangeBase", true}},
     };
     // The view runs 16001-16010; everything above goes to its current tool.
     for (uint32_t n = 16001; n <= 16998; n++)
@@ -185,7 +185,7 @@ TEST_F(EditRouter, UnbuiltAndUnknownIdsDoNothingOnTheRealPage)
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
     m_host.m_rgCalls.clear();
     for (uint32_t nCommand : {10000u, 10002u, 10004u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16999u,
-                              18001u, 20002u, 23000u, 23003u, 23010u, 23012u, 23013u, 23014u})
+                              18001u, 20002u, 23000u, 23003u, 23010u})
     {
         SCOPED_TRACE(nCommand);
         m_h.ClearMessages();
