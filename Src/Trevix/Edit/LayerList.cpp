@@ -105,8 +105,9 @@ CLayerNode* CSLayerList::GetLayerNode(int nRow) const
 
 std::shared_ptr<COVLayer> CSLayerList::LayerOfRow(int nRow) const
 {
+    // A row left from before a change that the rows have not followed yet changes nothing.
     const CLayerNode* pNode = GetLayerNode(nRow);
-    return pNode ? pNode->m_pLayer : nullptr;
+    return pNode && m_pDoc && m_pDoc->IsValidLayer(pNode->m_pLayer.get()) ? pNode->m_pLayer : nullptr;
 }
 
 const char* CSLayerList::BlendModeKey(int nMode)
@@ -160,11 +161,14 @@ bool CSLayerList::MakeThumb(const COVLayer& layer, CSizeI canvas, CHalvicImage8*
                     rgSum[3] += px.a;
                     ++nCount;
                 }
-            const CPixel16 avg = nCount ? CPixel16(static_cast<uint16_t>(rgSum[0] / nCount),
-                                                   static_cast<uint16_t>(rgSum[1] / nCount),
-                                                   static_cast<uint16_t>(rgSum[2] / nCount),
-                                                   static_cast<uint16_t>(rgSum[3] / nCount))
-                                        : CPixel16(0, 0, 0, 0);
+            CPixel16 avg(0, 0, 0, 0);
+            if (nCount)
+            {
+                avg.b = static_cast<uint16_t>(rgSum[0] / nCount);
+                avg.g = static_cast<uint16_t>(rgSum[1] / nCount);
+                avg.r = static_cast<uint16_t>(rgSum[2] / nCount);
+                avg.a = static_cast<uint16_t>(rgSum[3] / nCount);
+            }
             const uint32_t a = avg.a >> 8;
             const uint32_t c = ((i / CHECKER_SIDE + j / CHECKER_SIDE) & 1) ? CHECKER_LIGHT : CHECKER_DARK;
             auto over = [a, c](uint16_t v) {
@@ -174,7 +178,7 @@ bool CSLayerList::MakeThumb(const COVLayer& layer, CSizeI canvas, CHalvicImage8*
                     return v;
                 return static_cast<uint16_t>((a * v + (256 - a) * c) >> 8);
             };
-            pDst[j] = CPixel16(over(avg.b), over(avg.g), over(avg.r), 65535);
+            pDst[j] = CPixel16(over(avg.r), over(avg.g), over(avg.b), 65535);
         }
     }
     return thumb.To8Bit(pThumb, SRGB_CONVERSION);

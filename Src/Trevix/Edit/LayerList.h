@@ -142,7 +142,7 @@ private:
     bool RowMatchesDocument(int nRow, const CLayerNode& node, CSizeI* pCanvas);
     // Records one property step when an undo store is bound.
     void RecordStep(const char* pszKey);
-    // The row's layer, or null.
+    // The row's layer while the document still holds it, else null.
     std::shared_ptr<COVLayer> LayerOfRow(int nRow) const;
 
     CHalvicImage8 m_imgEye;
