@@ -197,9 +197,13 @@ bool CSLayerPage::UpdateList()
             break;
     m_List.UpdateTable();
     const int nCount = static_cast<int>(rgLayers.size());
-    // The list reports this selection with message 3; the row's layer is current already, so nothing follows.
+    // The list reports this selection with message 3, which changes nothing: the row's layer was current when the
+    // rows were built. It is not taken for the user's choice when it arrives after the current layer changed again.
     if (nCur >= 0 && nCur < nCount && m_List.GetItemCount() == nCount)
+    {
+        ++m_nOwnSelections;
         m_List.SelectItem(nCount - 1 - nCur, /*bEnsureVisible=*/true, /*bAnimate=*/true);
+    }
     SetRedrawFlag();
     return true;
 }
@@ -286,7 +290,10 @@ bool CSLayerPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
     }
     else if (pMes && pMes->nMessage == MSG_TREE_SELECT && pMes->pFrom == &m_List)
     {
-        OnCurrentRowChanged();
+        if (m_nOwnSelections > 0)
+            --m_nOwnSelections;
+        else
+            OnCurrentRowChanged();
     }
     return CSTabPage::ProcessMessage(pMes);
 }

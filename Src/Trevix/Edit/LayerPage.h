@@ -115,4 +115,5 @@ private:
     CSLayerList m_List;
     COVDoc* m_pDoc = nullptr;         // not owned
     COVHistory* m_pHistory = nullptr; // not owned
+    int m_nOwnSelections = 0;         // selections UpdateList made whose message 3 has not arrived yet
 };
