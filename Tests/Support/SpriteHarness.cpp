@@ -112,6 +112,11 @@ void CSpriteHarness::MouseMove(CSprite& sprite, wxPoint pt, int nMods)
     SendMouse(wxEVT_MOTION, CanvasPoint(sprite, pt), nMods, false, false);
 }
 
+void CSpriteHarness::LeftDrag(CSprite& sprite, wxPoint pt, int nMods)
+{
+    SendMouse(wxEVT_MOTION, CanvasPoint(sprite, pt), nMods, true, false);
+}
+
 void CSpriteHarness::LeftDown(CSprite& sprite, wxPoint pt, int nMods)
 {
     SendMouse(wxEVT_LEFT_DOWN, CanvasPoint(sprite, pt), nMods, true, false);

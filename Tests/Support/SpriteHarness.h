@@ -70,6 +70,8 @@ public:
     // position follows, capture and popups apply. Messages are not
     // delivered: call Pump (a modal loop does it itself). nMods: wxMOD_SHIFT, wxMOD_ALT, wxMOD_CONTROL.
     void MouseMove(CSprite& sprite, wxPoint pt, int nMods = wxMOD_NONE);
+    // A move with the left button held, as during a drag.
+    void LeftDrag(CSprite& sprite, wxPoint pt, int nMods = wxMOD_NONE);
     void LeftDown(CSprite& sprite, wxPoint pt, int nMods = wxMOD_NONE);
     void LeftUp(CSprite& sprite, wxPoint pt, int nMods = wxMOD_NONE);
     void RightDown(CSprite& sprite, wxPoint pt, int nMods = wxMOD_NONE);

@@ -21,7 +21,7 @@ const CToolManagement::TOOL_ROW CToolManagement::TOOL_TABLE[TOOL_COUNT] = {
     {ID_SHAPE_CHANGE, 8, "toolShape", L"Create tools - Shape Change OK", false},
     {ID_REPAIR, 9, "toolRepair", L"Create tools - Repair OK", false},
     {ID_REDEYE, 10, "toolRedeye", L"Create tools - Redeye OK", false},
-    {ID_MOVE, 14, "toolMove", L"Create tools - Move OK", false},
+    {ID_MOVE, 14, "toolMove", L"Create tools - Move OK", true},
     {ID_TRANS, 15, "toolTrans", L"Create tools - Transform OK", false},
     {ID_TEXT, 16, "toolText", L"Create tools - Text OK", false},
     {ID_FREE_SEL, 4, "toolFreeSel", L"Create tools - Free select OK", false},

@@ -113,7 +113,11 @@ TEST_F(ToolRegistryTest, CreatesTheFifteenToolsInTableOrderWithTheirIdsIconsAndN
         EXPECT_FALSE(std::wstring(pTool->m_szName).empty());
         EXPECT_TRUE(g_Tools.IsTool(pTool));
         EXPECT_GE(pTool->GetToolType(), CPreviewObject::TYPE_TOOL);
-        EXPECT_EQ(row.bBuilt, pTool->m_pPanel != nullptr) << "built tools have a panel, shells none";
+        // Shells have no panel; a built tool has one when it has settings (the move tool has none).
+        if (!row.bBuilt)
+            EXPECT_EQ(nullptr, pTool->m_pPanel) << "shells have no panel";
+        else if (row.nID != CToolManagement::ID_MOVE)
+            EXPECT_NE(nullptr, pTool->m_pPanel) << "built tools with settings have a panel";
         EXPECT_EQ(row.bBuilt, g_Tools.IsBuilt(row.nID));
         EXPECT_EQ(!row.bBuilt, g_Tools.IsShell(pTool));
     }

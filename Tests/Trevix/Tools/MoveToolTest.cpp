@@ -1,0 +1,371 @@
+// The move tool on the real editor page, view and palette: what it moves, decided on entry from the document (a
+// table), the cut of a soft selection onto "Temp" and its merge and step on leaving, each failing step of the cut
+// leaving the source layer as it was and the outline to move, drags of the outline, the layer and the piece, an
+// outline dragged off the canvas and back in one drag, and undo and redo of every step the tool records.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/History/HisHead.h"
+#include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/SMessageDlg.h"
+#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Tools/MoveTool.h"
+#include "Tests/Common/TestImages.h"
+#include "Tests/Common/TestStreamFile.h"
+#include "Tests/Common/ToolTestBench.h"
+
+namespace
+{
+constexpr int W = 60;
+constexpr int H = 40;
+// The floating layer: 20 x 10 at (10, 12); its left half transparent, its right half opaque.
+const CRectI LAYER_RECT(10, 12, 20, 10);
+constexpr int LAYER_OPAQUE_FROM = 10; // layer column
+const CPixel16 LAYER_PIXEL(20000, 30000, 40000, 65535);
+
+// The steps of the cut a test makes fail.
+enum class CUT_FAULT
+{
+    None,
+    Images,
+    AddLayer,
+    FindLayer,
+};
+
+class CTestMoveTool : public CMoveTool
+{
+public:
+    CUT_FAULT m_fault = CUT_FAULT::None;
+
+protected:
+    bool MakeCutImages(const CRectI& rc, const CHalvicImage16& source) override
+    {
+        return m_fault != CUT_FAULT::Images && CMoveTool::MakeCutImages(rc, source);
+    }
+    int AddPieceLayer(int nAfter) override
+    {
+        return m_fault == CUT_FAULT::AddLayer ? 0 : CMoveTool::AddPieceLayer(nAfter);
+    }
+    std::shared_ptr<COVLayer> FindPieceLayer(int nIndex) override
+    {
+        return m_fault == CUT_FAULT::FindLayer ? nullptr : CMoveTool::FindPieceLayer(nIndex);
+    }
+};
+
+std::vector<uint8_t> StreamOf(COVDoc& doc)
+{
+    CTestStreamFile file;
+    EXPECT_TRUE(doc.Serialize(file.Get(), /*bLoad=*/false, /*bWithMasks=*/false));
+    return file.Bytes();
+}
+
+std::vector<uint8_t> Bytes(const CChannel8& ch)
+{
+    return std::vector<uint8_t>(ch.m_pBits, ch.m_pBits + ch.m_nbyteSize);
+}
+
+std::vector<uint8_t> Bytes(const CHalvicImage16& img)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(img.m_pBits);
+    return std::vector<uint8_t>(p, p + img.m_nbyteSize);
+}
+
+class MoveToolTest : public ToolTestBench
+{
+protected:
+    void SetUp() override
+    {
+        CDialogSprite::SetDialogWindow(&m_h);
+        ASSERT_TRUE(OpenBench(W, H, {{CToolManagement::ID_MOVE, &m_tool}}));
+    }
+    void TearDown() override
+    {
+        ToolTestBench::TearDown();
+        CDialogSprite::SetDialogWindow(nullptr);
+    }
+
+    // The floating layer of LAYER_RECT over the background, current.
+    void AddFloating()
+    {
+        auto pImage = TestImages::Flat16(uint32_t(LAYER_RECT.width), uint32_t(LAYER_RECT.height), LAYER_PIXEL);
+        for (int y = 0; y < LAYER_RECT.height; ++y)
+            for (int x = 0; x < LAYER_OPAQUE_FROM; ++x)
+                pImage->GetBuffer(x, y)->a = 0;
+        ASSERT_EQ(2, Doc().AddImageLayer(pImage.get(), L"floating", -1));
+        Doc().GetLayer(1)->m_ptOffset = CPointI(LAYER_RECT.x, LAYER_RECT.y);
+    }
+    // The selection: value in rc, 0 elsewhere.
+    void Select(const CRectI& rc, uint8_t nValue)
+    {
+        ASSERT_TRUE(Doc().m_chSelection.Create(W, H));
+        std::memset(Doc().m_chSelection.m_pBits, 0, Doc().m_chSelection.m_nbyteSize);
+        for (int y = rc.y; y < rc.y + rc.height; ++y)
+            std::memset(Doc().m_chSelection.GetBuffer(rc.x, y), nValue, size_t(rc.width));
+    }
+    // The document as it is becomes the first step, as opening it does.
+    void RecordOpen() { ASSERT_TRUE(m_pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0)); }
+    bool Enter()
+    {
+        Palette().SelectTool(&m_tool);
+        if (View().GetObject() != &m_tool)
+            return false;
+        EXPECT_TRUE(SetView(1.0, wxPoint(0, 0)));
+        return true;
+    }
+    void Leave() { Palette().SelectTool(nullptr); }
+    wxPoint Client(wxPoint ptDoc) { return m_tool.LogicToScreen(ptDoc) + View().GetRectShow().GetTopLeft(); }
+    // Presses at a, moves through the points, releases at the last.
+    void Drag(wxPoint a, std::initializer_list<wxPoint> rgThrough)
+    {
+        m_h.MouseMove(View(), Client(a));
+        m_h.LeftDown(View(), Client(a));
+        wxPoint last = a;
+        for (wxPoint pt : rgThrough)
+        {
+            m_h.LeftDrag(View(), Client(pt));
+            last = pt;
+        }
+        m_h.LeftUp(View(), Client(last));
+    }
+    std::vector<std::wstring> Steps()
+    {
+        std::vector<std::wstring> rg;
+        for (const HIS_HEAD& head : m_pPage->GetHistory().m_rgHeads)
+            rg.emplace_back(head.szName);
+        return rg;
+    }
+    const HIS_HEAD& LastStep() { return m_pPage->GetHistory().m_rgHeads.back(); }
+
+    CTestMoveTool m_tool;
+};
+
+// ==================================================================== what moves
+
+struct MODE_CASE
+{
+    const char* pszName;
+    bool bFloating;
+    int nSelection; // 0 none, 1 over the layer's transparent half, 2 over its opaque half
+    int nMode;
+    bool bStep;     // leaving records "hisMove"
+    uint8_t nStepType;
+};
+
+class MoveToolMode : public MoveToolTest, public ::testing::WithParamInterface<MODE_CASE>
+{
+};
+
+TEST_P(MoveToolMode, TheDocumentDecidesWhatMovesAndWhatLeavingRecords)
+{
+    const MODE_CASE& c = GetParam();
+    if (c.bFloating)
+        ASSERT_NO_FATAL_FAILURE(AddFloating());
+    if (c.nSelection == 1)
+        Select(CRectI(LAYER_RECT.x + 2, LAYER_RECT.y + 2, 5, 5), 255);
+    else if (c.nSelection == 2)
+        Select(CRectI(LAYER_RECT.x + 12, LAYER_RECT.y + 2, 5, 5), 255);
+    const int nLayers = Doc().GetLayerCount();
+    RecordOpen();
+    ASSERT_TRUE(Enter());
+    EXPECT_EQ(c.nMode, m_tool.GetMode());
+    EXPECT_EQ(nLayers + (c.nMode == CMoveTool::MODE_CUT ? 1 : 0), Doc().GetLayerCount());
+    Leave();
+    EXPECT_EQ(nLayers, Doc().GetLayerCount()) << "a cut piece is merged back";
+    if (c.bStep)
+    {
+        EXPECT_EQ((std::vector<std::wstring>{L"open", Str("hisMove")}), Steps());
+        EXPECT_EQ(c.nStepType, LastStep().nType);
+    }
+    else
+        EXPECT_EQ(std::vector<std::wstring>{L"open"}, Steps()) << "an outline is no step";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MoveToolMode,
+    ::testing::Values(MODE_CASE{"LayerWithoutSelection", true, 0, CMoveTool::MODE_LAYER, true, HIS_TYPE_PROPERTIES},
+                      MODE_CASE{"SelectionOnBackground", false, 2, CMoveTool::MODE_OUTLINE, false, 0},
+                      MODE_CASE{"SelectionOverTransparent", true, 1, CMoveTool::MODE_OUTLINE, false, 0},
+                      MODE_CASE{"SelectionOverOpaque", true, 2, CMoveTool::MODE_CUT, true, HIS_TYPE_LAYER}),
+    [](const ::testing::TestParamInfo<MODE_CASE>& info) { return std::string(info.param.pszName); });
+
+TEST_F(MoveToolTest, NothingToMoveOnTheBackgroundIsRefusedWithAMessage)
+{
+    std::wstring szShown;
+    m_h.ExpectModal(CModalScript()
+                        .Do("read the message",
+                            [&](CSpriteHarness&, CPopupSprite& popup) {
+                                szShown = dynamic_cast<CSMessageDlg&>(popup).GetText();
+                            })
+                        .Click(CDialogSprite::ID_OK));
+    Palette().SelectTool(&m_tool);
+    EXPECT_EQ(std::wstring(Str("toolMoveNothing")), szShown);
+    EXPECT_NE(&m_tool, View().GetObject()) << "the tool was refused";
+    EXPECT_EQ(CMoveTool::MODE_NOTHING, m_tool.GetMode());
+}
+
+// ==================================================================== the cut
+
+TEST_F(MoveToolTest, ASoftSelectionSplitsEachPixelsAlphaBetweenPieceAndLayer)
+{
+    ASSERT_NO_FATAL_FAILURE(AddFloating());
+    // Four selected columns over the opaque half, 255, 128, 1 and 0 from left to right; one layer pixel half opaque.
+    Select(CRectI(LAYER_RECT.x + 12, LAYER_RECT.y, 3, LAYER_RECT.height), 255);
+    for (int y = LAYER_RECT.y; y < LAYER_RECT.y + LAYER_RECT.height; ++y)
+    {
+        Doc().m_chSelection.Set(LAYER_RECT.x + 13, y, 128);
+        Doc().m_chSelection.Set(LAYER_RECT.x + 14, y, 1);
+    }
+    Doc().GetLayer(1)->m_Bmp.GetBuffer(12, 3)->a = 40000;
+    ASSERT_TRUE(Enter());
+    ASSERT_EQ(CMoveTool::MODE_CUT, m_tool.GetMode());
+    ASSERT_EQ(3, Doc().GetLayerCount());
+    const std::shared_ptr<COVLayer> pPiece = Doc().GetLayer(2);
+    EXPECT_STREQ(L"Temp", pPiece->m_szName);
+    EXPECT_EQ(2, Doc().m_nCurLayer) << "the piece is the current layer";
+    EXPECT_EQ(pPiece, m_tool.GetMovingLayer());
+    // The piece is the box of the selected visible pixels, where it was cut.
+    EXPECT_EQ(CPointI(LAYER_RECT.x + 12, LAYER_RECT.y), pPiece->m_ptOffset);
+    ASSERT_EQ(3u, pPiece->m_Bmp.m_nWidth);
+    const CHalvicImage16& rest = Doc().GetLayer(1)->m_Bmp;
+    struct
+    {
+        int x, y;      // piece point
+        uint16_t nA;   // the layer pixel's alpha before
+        uint32_t nSel; // the selection byte
+    } const rgCases[] = {{0, 0, 65535, 255}, {1, 0, 65535, 128}, {2, 0, 65535, 1}, {0, 3, 40000, 255}};
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.nSel);
+        const uint16_t nCut = uint16_t(c.nA * c.nSel / 255);
+        const CPixel16 piece = pPiece->m_Bmp.GetPixel(c.x, c.y);
+        EXPECT_EQ(nCut, piece.a);
+        EXPECT_EQ(LAYER_PIXEL.r, piece.r) << "the colour travels with the piece";
+        EXPECT_EQ(c.nA - nCut, rest.GetPixel(12 + c.x, c.y).a) << "the layer keeps the remainder";
+    }
+    EXPECT_EQ(0, rest.GetPixel(12, 0).a) << "a fully selected pixel leaves the layer";
+    EXPECT_EQ(65535, rest.GetPixel(15, 0).a) << "an unselected pixel stays";
+}
+
+TEST_F(MoveToolTest, EnteringAndLeavingACutWithoutAMoveMergesThePieceAsOneLayerStep)
+{
+    ASSERT_NO_FATAL_FAILURE(AddFloating());
+    Select(CRectI(LAYER_RECT.x + 12, LAYER_RECT.y + 2, 5, 5), 255);
+    RecordOpen();
+    ASSERT_TRUE(Enter());
+    ASSERT_EQ(3, Doc().GetLayerCount());
+    Leave();
+    ASSERT_EQ(2, Doc().GetLayerCount());
+    EXPECT_STREQ(L"floating", Doc().GetLayer(1)->m_szName) << "merged into the source layer";
+    EXPECT_EQ(Doc().GetLayer(1), m_tool.GetMovingLayer());
+    EXPECT_EQ((std::vector<std::wstring>{L"open", Str("hisMove")}), Steps());
+    EXPECT_EQ(HIS_TYPE_LAYER, LastStep().nType);
+    EXPECT_EQ(65535, Doc().GetLayer(1)->m_Bmp.GetPixel(14, 4).a) << "the piece is back in its place";
+}
+
+TEST_F(MoveToolTest, AFailingStepOfTheCutLeavesTheLayerAsItWasAndMovesTheOutline)
+{
+    for (CUT_FAULT fault : {CUT_FAULT::Images, CUT_FAULT::AddLayer, CUT_FAULT::FindLayer})
+    {
+        SCOPED_TRACE(int(fault));
+        Doc().Free();
+        ASSERT_EQ(1, Doc().AddImageLayer(TestImages::Ramp16(W, H).get(), L"background", -1));
+        ASSERT_NO_FATAL_FAILURE(AddFloating());
+        Select(CRectI(LAYER_RECT.x + 12, LAYER_RECT.y + 2, 5, 5), 200);
+        const std::vector<uint8_t> rgLayer = Bytes(Doc().GetLayer(1)->m_Bmp);
+        m_tool.m_fault = fault;
+        ASSERT_TRUE(Enter());
+        EXPECT_EQ(CMoveTool::MODE_OUTLINE, m_tool.GetMode());
+        EXPECT_EQ(wxPoint(0, 0), m_tool.GetMaskOffset());
+        EXPECT_EQ(2, Doc().GetLayerCount()) << "no piece layer is left";
+        EXPECT_EQ(1, Doc().m_nCurLayer);
+        EXPECT_TRUE(rgLayer == Bytes(Doc().GetLayer(1)->m_Bmp)) << "the source layer is bit-identical";
+        Leave();
+        m_tool.m_fault = CUT_FAULT::None;
+    }
+}
+
+// ==================================================================== dragging
+
+TEST_F(MoveToolTest, AnOutlineFollowsTheDragAndComesBackWholeFromBeyondTheCanvas)
+{
+    Select(CRectI(5, 6, 12, 9), 255);
+    Doc().m_chSelection.Set(5, 6, 77);
+    const std::vector<uint8_t> rgOriginal = Bytes(Doc().m_chSelection);
+    ASSERT_TRUE(Enter());
+    ASSERT_EQ(CMoveTool::MODE_OUTLINE, m_tool.GetMode());
+    Drag(wxPoint(10, 10), {wxPoint(13, 12), wxPoint(15, 14)});
+    EXPECT_EQ(wxPoint(5, 4), m_tool.GetMaskOffset());
+    EXPECT_EQ(77, Doc().m_chSelection.Get(10, 10));
+    EXPECT_EQ(0, Doc().m_chSelection.Get(5, 6));
+    EXPECT_FALSE(m_tool.IsDragging());
+    // One drag: far beyond the lower right corner (the whole outline leaves the canvas), then back to undo both drags.
+    m_h.MouseMove(View(), Client(wxPoint(20, 20)));
+    m_h.LeftDown(View(), Client(wxPoint(20, 20)));
+    m_h.LeftDrag(View(), Client(wxPoint(200, 150)));
+    EXPECT_TRUE(std::vector<uint8_t>(rgOriginal.size(), 0) == Bytes(Doc().m_chSelection)) << "all of it off the canvas";
+    m_h.LeftDrag(View(), Client(wxPoint(15, 16)));
+    m_h.LeftUp(View(), Client(wxPoint(15, 16)));
+    EXPECT_EQ(wxPoint(0, 0), m_tool.GetMaskOffset());
+    EXPECT_TRUE(rgOriginal == Bytes(Doc().m_chSelection)) << "restored byte for byte";
+}
+
+TEST_F(MoveToolTest, ALayerAndAPieceMoveByTheDragWithTheirOutline)
+{
+    ASSERT_NO_FATAL_FAILURE(AddFloating());
+    ASSERT_TRUE(Enter());
+    ASSERT_EQ(CMoveTool::MODE_LAYER, m_tool.GetMode());
+    Drag(wxPoint(20, 15), {wxPoint(30, 5), wxPoint(-20, 11)});
+    EXPECT_EQ(CPointI(LAYER_RECT.x - 40, LAYER_RECT.y - 4), Doc().GetLayer(1)->m_ptOffset) << "beyond the canvas";
+    Leave();
+
+    Doc().GetLayer(1)->m_ptOffset = CPointI(LAYER_RECT.x, LAYER_RECT.y);
+    Select(CRectI(LAYER_RECT.x + 12, LAYER_RECT.y + 2, 5, 5), 255);
+    ASSERT_TRUE(Enter());
+    ASSERT_EQ(CMoveTool::MODE_CUT, m_tool.GetMode());
+    const CPointI ptPiece = Doc().GetLayer(2)->m_ptOffset;
+    Drag(wxPoint(24, 16), {wxPoint(30, 20)});
+    EXPECT_EQ(CPointI(ptPiece.x + 6, ptPiece.y + 4), Doc().GetLayer(2)->m_ptOffset);
+    EXPECT_EQ(wxPoint(6, 4), m_tool.GetMaskOffset());
+    EXPECT_EQ(255, Doc().m_chSelection.Get(LAYER_RECT.x + 18, LAYER_RECT.y + 6)) << "the outline went along";
+    EXPECT_EQ(0, Doc().m_chSelection.Get(LAYER_RECT.x + 12, LAYER_RECT.y + 2));
+}
+
+// ==================================================================== undo and redo
+
+// Whether the step moves a whole layer (no selection) or a piece cut under a soft selection.
+class MoveToolUndo : public MoveToolTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(MoveToolUndo, UndoAndRedoGiveTheDocumentBeforeAndAfterTheMove)
+{
+    ASSERT_NO_FATAL_FAILURE(AddFloating());
+    if (GetParam())
+        Select(CRectI(LAYER_RECT.x + 12, LAYER_RECT.y + 2, 5, 5), 180);
+    RecordOpen();
+    const std::vector<uint8_t> rgBefore = StreamOf(Doc());
+    ASSERT_TRUE(Enter());
+    ASSERT_EQ(GetParam() ? CMoveTool::MODE_CUT : CMoveTool::MODE_LAYER, m_tool.GetMode());
+    Drag(wxPoint(24, 16), {wxPoint(31, 19)});
+    Leave();
+    ASSERT_EQ(2u, m_pPage->GetHistory().m_rgHeads.size());
+    const std::vector<uint8_t> rgAfter = StreamOf(Doc());
+    ASSERT_NE(rgBefore, rgAfter);
+    m_pPage->HistoryFromCommand(CMD_UNDO);
+    EXPECT_TRUE(rgBefore == StreamOf(Doc())) << "undo";
+    m_pPage->HistoryFromCommand(CMD_REDO);
+    EXPECT_TRUE(rgAfter == StreamOf(Doc())) << "redo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MoveToolUndo, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Cut" : "Layer");
+                         });
+} // namespace
