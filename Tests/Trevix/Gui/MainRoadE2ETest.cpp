@@ -23,6 +23,7 @@
 #include "Src/Mask/InOutMaskPage.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/EditPageHost.h"
 #include "Tests/Common/SyntheticComposite.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
@@ -46,31 +47,16 @@ constexpr double MAX_MSE = 0.135;
 // The PNG's alpha is the working alpha dithered to 8 bits; the tool's 16-bit alpha is rounded: one level apart.
 constexpr int REFERENCE_TOLERANCE = 1;
 
-// Where the program's controls lie on the screen, read on the twin before the program starts.
+// Where the program's controls lie on the screen, read on the twin before the program starts: the road into the
+// in/out page and out of it, the two smart strokes, the editor's save button and the save dialog's project tile.
 struct MAIN_ROAD_PLACES
 {
-    wxPoint ptMasking, ptInOut;
-    wxPoint ptOutStroke, ptInStroke, ptReturn;
-    wxPoint ptSaveObject, ptDuplicate;
+    ROAD_MATTING_PLACES matting;
+    wxPoint ptOutStroke, ptInStroke;
     wxPoint ptSave, ptProject;
     wxRect rcSave;
     CHalvicImage8 saveShown; // the screen with the save dialog open
-    wxRect rcMenu;
-    CHalvicImage8 menuShown; // the screen with the masking menu open
-    wxRect rcTools;
-    CHalvicImage8 pageShown; // the screen with the in/out page open
-    wxRect rcAfter;
-    CHalvicImage8 afterShown; // the screen with the after-extraction dialog open
 };
-
-// The photo's true alpha as 8-bit levels.
-std::vector<uint8_t> TrueLevels(const CChannel16& alpha)
-{
-    std::vector<uint8_t> rg(alpha.m_nTotalPixel);
-    for (uint32_t i = 0; i < alpha.m_nTotalPixel; ++i)
-        rg[i] = uint8_t((alpha.m_pBits[i] + 128) / 257);
-    return rg;
-}
 
 // Whether every pixel within nReach (square neighbourhood) of (x, y) is inside the photo and passes the test.
 template <class TTest>
@@ -129,89 +115,50 @@ std::vector<wxRealPoint> InsidePath(const CChannel16& alpha)
     return rgPath;
 }
 
-// The twin walks the same road without the program: the places of the strip button, the in/out entry, the two
-// smart strokes, the return button, the after-extraction dialog's save button and copy tile, the editor's save
-// button and the save dialog's project tile.
+// The twin walks the same road without the program.
 bool ReadPlaces(const std::string& szPhoto, MAIN_ROAD_PLACES* pPlaces)
 {
     CRoadTwin twin;
-    if (!twin.Open(szPhoto))
-        return false;
     MAIN_ROAD_PLACES& p = *pPlaces;
-    p.ptMasking = twin.StripButton(MENU_CAT_LAYER);
-    CSMenu* pMenu = twin.PopStripMenu(MENU_CAT_LAYER);
-    if (!pMenu)
+    if (!twin.Open(szPhoto) || !twin.ReadMaskingMenu(CMD_MASK_INOUT, &p.matting))
         return false;
-    p.ptInOut = twin.MenuItem(*pMenu, CMD_MASK_INOUT);
-    p.rcMenu = twin.ScreenRect(*pMenu, wxRect(0, 0, pMenu->GetMenuWidth(), pMenu->GetMenuHeight()));
-    if (p.ptInOut.x < 0 || !twin.Photograph(&p.menuShown))
-        return false;
-
-    twin.EditPage()->PostMessage(MSG_MENU_COMMAND, CMD_MASK_INOUT, 0, twin.EditPage());
-    if (!CRoadTwin::PumpUntil([&] { return twin.MaskPage() != nullptr; }))
-        return false;
-    auto* pPage = dynamic_cast<CInOutMaskPage*>(twin.MaskPage());
+    auto side = [](CMaskPage& page) -> const CSprite* {
+        auto* pPage = dynamic_cast<CInOutMaskPage*>(&page);
+        return pPage ? &pPage->GetParamPage().GetPanel() : nullptr;
+    };
+    auto* pPage = dynamic_cast<CInOutMaskPage*>(twin.OpenMaskPage(CMD_MASK_INOUT, side, &p.matting));
     if (!pPage)
         return false;
     CPanelSprite& tools = pPage->GetParamPage().GetPanel();
     p.ptOutStroke = twin.ScreenOf(tools, tools.GetItem(CInOutParamPage::TOOL_OUT_STROKE)->rect);
     p.ptInStroke = twin.ScreenOf(tools, tools.GetItem(CInOutParamPage::TOOL_IN_STROKE)->rect);
-    p.rcTools = twin.ScreenRect(tools);
-    if (!twin.Photograph(&p.pageShown))
-        return false;
-    p.ptReturn = twin.ScreenOf(pPage->GetReturnButton(), wxRect(wxPoint(0, 0), pPage->GetReturnButton().m_rectInParent.GetSize()));
-
-    // A result for the after-extraction dialog: the right half removed.
-    CHalvicImage16& work = pPage->GetDoc().m_imgWork;
-    for (uint32_t y = 0; y < work.m_nHeight; ++y)
-        for (uint32_t x = work.m_nWidth / 2; x < work.m_nWidth; ++x)
-            work.GetBuffer(int(x), int(y))->a = 0;
-    const bool bDialog = twin.ReadModal<CAfterMattingDlg>(
-        [&] { pPage->PostMessage(MSG_BUTTON_CLICKED, CMaskPage::RETURN_ID, 0, &pPage->GetReturnButton()); },
-        [&](CAfterMattingDlg& dialog) {
-            if (CDialogControl* pSave = dialog.GetDlgItem(CAfterMattingDlg::IDC_SAVE))
-                p.ptSaveObject = twin.ScreenOf(*pSave, wxRect(wxPoint(0, 0), pSave->m_rectInParent.GetSize()));
-            CMetroPanel& tiles = dialog.GetTilePanel();
-            if (auto pTile = tiles.GetItem(CAfterMattingDlg::TILE_DUPLICATE))
-                p.ptDuplicate = twin.ScreenOf(tiles, pTile->rect);
-            p.rcAfter = twin.ScreenRect(dialog);
-            twin.Photograph(&p.afterShown);
-            dialog.PostMessage(MSG_PANEL_CLICKED, CAfterMattingDlg::TILE_DUPLICATE, 0, &tiles);
-        });
-    if (!bDialog || !CRoadTwin::PumpUntil([&] { return twin.EditPage() != nullptr; }))
+    if (!twin.ReadAfterExtraction(&p.matting))
         return false;
 
     CSEditPage* pEdit = twin.EditPage();
     CPanelSprite& commands = pEdit->GetView().GetCommandPanel();
     p.ptSave = twin.ScreenOf(commands, commands.GetItem(CSEditView::ITEM_SAVE)->rect);
+    bool bTile = false;
     const bool bSave = twin.ReadModal<CSaveDlg>([&] { pEdit->OnSaveCommand(); },
                                                 [&](CSaveDlg& dialog) {
                                                     CMetroPanel& tiles = dialog.GetTilePanel();
                                                     if (auto pTile = tiles.GetItem(CSaveDlg::TILE_PROJECT))
+                                                    {
                                                         p.ptProject = twin.ScreenOf(tiles, pTile->rect);
-                                                    p.rcSave = twin.ScreenRect(dialog);
-                                                    twin.Photograph(&p.saveShown);
+                                                        p.rcSave = twin.ScreenRect(dialog);
+                                                        bTile = twin.Photograph(&p.saveShown);
+                                                    }
                                                     dialog.OnCancel();
                                                 });
-    return bSave && p.ptSaveObject != wxPoint() && p.ptDuplicate != wxPoint() && p.ptProject != wxPoint();
+    return bSave && bTile;
 }
 
 // The PNG's alpha within the pinned error of the truth on the band round every partly covered pixel, and plain 0 or
 // 255 beyond it.
 void ExpectAlphaNearTruth(const CHalvicImage8& object, const CChannel16& truth)
 {
-    CChannel16 alpha;
-    ASSERT_TRUE(alpha.Create(object.m_nWidth, object.m_nHeight));
-    for (uint32_t i = 0; i < alpha.m_nTotalPixel; ++i)
-        alpha.m_pBits[i] = uint16_t(object.m_pBits[i].a * 257);
-    const auto pBand = SyntheticComposite::MakeTrimap(truth, BAND_RADIUS);
-    ASSERT_TRUE(pBand);
-    const SyntheticComposite::METRICS m = SyntheticComposite::Measure(alpha, truth, *pBand);
     uint32_t nPartialOutside = 0;
-    for (uint32_t i = 0; i < alpha.m_nTotalPixel; ++i)
-        if (pBand->m_pBits[i] != SyntheticComposite::TRIMAP_UNKNOWN && object.m_pBits[i].a != 0 &&
-            object.m_pBits[i].a != 255)
-            ++nPartialOutside;
+    const SyntheticComposite::METRICS m = RoadBandMetrics(object, truth, BAND_RADIUS, &nPartialOutside);
     std::printf("main road 1200x900: SAD %.2f  MSE %.5f  on %u band pixels, %u partial outside\n", m.dSAD, m.dMSE,
                 m.nUnknown, nPartialOutside);
     EXPECT_GT(m.nUnknown, 10000u);
@@ -226,23 +173,14 @@ void ExpectAlphaOfTheMeasuringTool(const CHalvicImage8& object, const std::strin
                                    const std::string& szTrimap, const std::string& szOut)
 {
 #ifdef TREVIX_MATTE_PATH
-    const std::string szCommand = std::string("'") + TREVIX_MATTE_PATH + "' --method inout '" + szPhoto + "' '" +
-                                  szTrimap + "' '" + szOut + "' > /dev/null";
-    ASSERT_EQ(0, std::system(szCommand.c_str())) << szCommand;
+    ASSERT_TRUE(RoadRunMatte("--method inout '" + szPhoto + "' '" + szTrimap + "' '" + szOut + "'"));
     CHalvicImage8 reference;
     ASSERT_TRUE(reference.LoadFile(wxString(szOut).wc_str()));
-    ASSERT_EQ(object.m_nTotalPixel, reference.m_nTotalPixel);
-    int nWorst = 0;
-    uint32_t nWorstAt = 0;
-    for (uint32_t i = 0; i < object.m_nTotalPixel; ++i)
-    {
-        // The tool writes a grey picture: its level is the alpha.
-        const int d = std::abs(int(object.m_pBits[i].a) - int(reference.m_pBits[i].g));
-        if (d > nWorst)
-            nWorst = d, nWorstAt = i;
-    }
+    wxPoint ptAt;
+    const int nWorst = RoadWorstAlphaDifference(object, reference, &ptAt);
     std::printf("against the measuring tool: worst alpha difference %d\n", nWorst);
-    EXPECT_LE(nWorst, REFERENCE_TOLERANCE) << "at " << nWorstAt % object.m_nWidth << "," << nWorstAt / object.m_nWidth;
+    EXPECT_GE(nWorst, 0) << "the same size";
+    EXPECT_LE(nWorst, REFERENCE_TOLERANCE) << "at " << ptAt.x << "," << ptAt.y;
 #else
     std::printf("the measuring tool is not built (benchmarks off): the program's alpha is not compared with it\n");
 #endif
@@ -281,10 +219,8 @@ TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject
     // 1. The photo, written as the PNG the program opens.
     const SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(PHOTO_W, PHOTO_H, SEED);
     ASSERT_TRUE(comp.pImage);
-    CHalvicImage8 photo8;
-    ASSERT_TRUE(comp.pImage->To8BitWithDither(&photo8, COLOR_SPACE_SRGB));
     const std::string szPhoto = folders.File("composite.png");
-    ASSERT_TRUE(photo8.SaveToFile(wxString(szPhoto).wc_str(), false));
+    ASSERT_TRUE(RoadWritePhoto(*comp.pImage, szPhoto));
     const std::vector<wxRealPoint> rgOutside = OutsidePath(*comp.pAlpha);
     const std::vector<wxRealPoint> rgInside = InsidePath(*comp.pAlpha);
     ASSERT_FALSE(rgOutside.empty()) << "a path round the object clear of it";
@@ -294,26 +230,17 @@ TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
     CProgramRun run;
-    auto rgEnv = ProgramEnv(folders, "print");
-    rgEnv.push_back(log.Switch());
+    const auto rgEnv = RoadEnv(folders, log);
     ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, rgEnv));
     ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
     ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
     shots.Take("photo-opened");
 
     // 2. The in/out page from the masking button's menu.
-    ASSERT_TRUE(RoadInput::Click(places.ptMasking));
-    ASSERT_TRUE(RoadWaitForScreen(places.menuShown, places.rcMenu)) << "the masking menu opened";
-    shots.Take("masking-menu");
-    size_t nMark = log.Mark();
-    ASSERT_TRUE(RoadInput::Click(places.ptInOut));
-    ASSERT_TRUE(log.WaitFor("Matting page opened: kind 1", nullptr, nMark));
-    std::string szMapping;
-    ASSERT_TRUE(log.WaitFor(ROAD_MAPPING_LINE, nullptr, nMark));
     ROAD_MAPPING map;
-    ASSERT_TRUE(ROAD_MAPPING::Parse(log.Last(ROAD_MAPPING_LINE), &map)) << log.Last(ROAD_MAPPING_LINE);
-    ASSERT_TRUE(RoadWaitForScreen(places.pageShown, places.rcTools)) << "the in/out page's marking tools";
-    shots.Take("inout-page");
+    std::string szFailed;
+    ASSERT_TRUE(RoadOpenMattingPage(log, places.matting, IEditPageHost::MASK_KIND_INOUT, &map, shots, &szFailed))
+        << szFailed;
 
     // 3. The outside smart stroke round the object, then the inside one through it.
     auto toScreen = [&](const std::vector<wxRealPoint>& rg) {
@@ -322,7 +249,7 @@ TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject
             rgScreen.push_back(map.ToScreen(pt.x, pt.y));
         return rgScreen;
     };
-    nMark = log.Mark();
+    size_t nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Click(places.ptOutStroke));
     ASSERT_TRUE(log.WaitFor("In/out segments built", nullptr, nMark));
     ASSERT_TRUE(RoadInput::Drag(toScreen(rgOutside)));
@@ -334,28 +261,16 @@ TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject
     ASSERT_TRUE(log.WaitFor("In/out marks grown: stroke status 3", nullptr, nMark));
     shots.Take("inside-stroke");
 
-    // 4. Space runs the extraction; the return button hands it back.
+    // 4. Space runs the extraction; the return button hands it back and the dialog's save button saves it.
     nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Move(map.ToScreen(PHOTO_W / 2.0, PHOTO_H / 2.0)));
     ASSERT_TRUE(RoadInput::Key(WXK_SPACE));
     std::string szRun;
     ASSERT_TRUE(log.WaitFor("In/out run started: ", &szRun, nMark));
-    ASSERT_TRUE(log.WaitFor("In/out run ended: ", nullptr, nMark));
+    ASSERT_TRUE(log.WaitFor("In/out run ended: step 0, ok 1", nullptr, nMark));
     shots.Take("extracted");
-    nMark = log.Mark();
-    ASSERT_TRUE(RoadInput::Click(places.ptReturn));
-    ASSERT_TRUE(log.WaitFor("Matting page returns its result", nullptr, nMark));
-    ASSERT_TRUE(RoadWaitForScreen(places.afterShown, places.rcAfter)) << "the after-extraction dialog";
-    shots.Take("after-extraction");
-
-    // The object saved from the dialog's save button, through the file chooser.
     const std::string szObject = folders.File("object.png");
-    nMark = log.Mark();
-    const size_t nWindows = RoadWindows(run.Pid()).size();
-    ASSERT_TRUE(RoadInput::Click(places.ptSaveObject));
-    ASSERT_TRUE(RoadAnswerFileChooser(run.Pid(), nWindows, szObject, &shots));
-    ASSERT_TRUE(log.WaitFor("File written: " + szObject, nullptr, nMark));
-    shots.Take("object-saved");
+    ASSERT_TRUE(RoadSaveObject(run.Pid(), log, places.matting, szObject, shots, &szFailed)) << szFailed;
 
     // 5. The PNG: its alpha against the true alpha on the band and against the measuring tool's matting of the
     // trimap the program logged.
@@ -371,7 +286,7 @@ TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject
 
     // 6. The copy onto a new layer, then the page saved as a project from the editor's save button.
     nMark = log.Mark();
-    ASSERT_TRUE(RoadInput::Click(places.ptDuplicate));
+    ASSERT_TRUE(RoadInput::Click(places.matting.ptDuplicate));
     ASSERT_TRUE(log.WaitFor("After extraction: action 12, 2 layers", nullptr, nMark));
     shots.Take("copied-to-layer");
     const std::string szProject = folders.File("road.ovoc");

@@ -19,6 +19,7 @@
 #include "Lib/RenderWindow/Core/PopupSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
+#include "Src/Dialogs/AfterMattingDlg.h"
 #include "Src/Mask/MaskPage.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Edit/EditPageHost.h"
@@ -28,6 +29,7 @@
 #include "Src/Trevix/Settings/GlobalData.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 // Last: the X headers' macros (None, Bool) would clash with names in the headers above.
@@ -319,6 +321,71 @@ bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs
     }
 }
 
+// ==================================================================== the program and its files
+
+std::vector<std::pair<std::string, std::string>> RoadEnv(const CShellFolders& folders, const CRoadLog& log)
+{
+    auto rgEnv = ProgramEnv(folders, "print");
+    rgEnv.push_back(log.Switch());
+    return rgEnv;
+}
+
+bool RoadWritePhoto(const CHalvicImage16& photo, const std::string& szPath)
+{
+    CHalvicImage8 photo8;
+    return photo.To8BitWithDither(&photo8, COLOR_SPACE_SRGB) &&
+           photo8.SaveToFile(wxString::FromUTF8(szPath).wc_str(), /*bWithAlpha=*/false);
+}
+
+bool RoadRunMatte(const std::string& szArguments)
+{
+#ifdef TREVIX_MATTE_PATH
+    const std::string szCommand = std::string("'") + TREVIX_MATTE_PATH + "' " + szArguments + " > /dev/null";
+    return std::system(szCommand.c_str()) == 0;
+#else
+    (void)szArguments;
+    return false;
+#endif
+}
+
+int RoadWorstAlphaDifference(const CHalvicImage8& picture, const CHalvicImage8& reference, wxPoint* pAt)
+{
+    if (picture.m_nWidth != reference.m_nWidth || picture.m_nHeight != reference.m_nHeight)
+        return -1;
+    int nWorst = 0;
+    for (uint32_t i = 0; i < picture.m_nTotalPixel; ++i)
+    {
+        const int d = std::abs(int(picture.m_pBits[i].a) - int(reference.m_pBits[i].g));
+        if (d > nWorst)
+        {
+            nWorst = d;
+            if (pAt)
+                *pAt = wxPoint(int(i % picture.m_nWidth), int(i / picture.m_nWidth));
+        }
+    }
+    return nWorst;
+}
+
+SyntheticComposite::METRICS RoadBandMetrics(const CHalvicImage8& picture, const CChannel16& truth, int nBand,
+                                            uint32_t* pPartialOutside)
+{
+    CChannel16 alpha;
+    const auto pBand = SyntheticComposite::MakeTrimap(truth, nBand);
+    if (!pBand || !alpha.Create(picture.m_nWidth, picture.m_nHeight) ||
+        picture.m_nTotalPixel != uint64_t(pBand->m_nWidth) * pBand->m_nHeight)
+        return SyntheticComposite::METRICS();
+    uint32_t nPartial = 0;
+    for (uint32_t i = 0; i < alpha.m_nTotalPixel; ++i)
+    {
+        const uint8_t a = picture.m_pBits[i].a;
+        alpha.m_pBits[i] = uint16_t(a * 257);
+        nPartial += pBand->m_pBits[i] != SyntheticComposite::TRIMAP_UNKNOWN && a != 0 && a != 255;
+    }
+    if (pPartialOutside)
+        *pPartialOutside = nPartial;
+    return SyntheticComposite::Measure(alpha, truth, *pBand);
+}
+
 bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& szPath, CRoadShots* pShots, int nMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
@@ -349,6 +416,55 @@ bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& 
     if (pShots)
         pShots->Take("path-typed");
     return RoadInput::Key(WXK_RETURN);
+}
+
+// ==================================================================== road steps
+
+bool RoadOpenMattingPage(const CRoadLog& log, const ROAD_MATTING_PLACES& places, int nKind, ROAD_MAPPING* pMapping,
+                         CRoadShots& shots, std::string* pszFailed)
+{
+    auto fail = [&](const char* pszStep) {
+        *pszFailed = pszStep;
+        return false;
+    };
+    if (!RoadInput::Click(places.ptMasking) || !RoadWaitForScreen(places.menuShown, places.rcMenu))
+        return fail("the masking menu did not open");
+    shots.Take("masking-menu");
+    const size_t nMark = log.Mark();
+    if (!RoadInput::Click(places.ptEntry))
+        return fail("the menu entry could not be clicked");
+    if (!log.WaitFor("Matting page opened: kind " + std::to_string(nKind), nullptr, nMark) ||
+        !log.WaitFor(ROAD_MAPPING_LINE, nullptr, nMark))
+        return fail("no matting page of the kind opened with a view mapping");
+    if (!ROAD_MAPPING::Parse(log.Last(ROAD_MAPPING_LINE), pMapping))
+        return fail("the view mapping could not be read");
+    if (!RoadWaitForScreen(places.pageShown, places.rcSide))
+        return fail("the matting page's side page was not drawn");
+    shots.Take("matting-page");
+    return true;
+}
+
+bool RoadSaveObject(long nPid, const CRoadLog& log, const ROAD_MATTING_PLACES& places, const std::string& szPath,
+                    CRoadShots& shots, std::string* pszFailed)
+{
+    auto fail = [&](const char* pszStep) {
+        *pszFailed = pszStep;
+        return false;
+    };
+    size_t nMark = log.Mark();
+    if (!RoadInput::Click(places.ptReturn) || !log.WaitFor("Matting page returns its result", nullptr, nMark))
+        return fail("the return button did not hand the result back");
+    if (!RoadWaitForScreen(places.afterShown, places.rcAfter))
+        return fail("the after-extraction dialog did not show");
+    shots.Take("after-extraction");
+    nMark = log.Mark();
+    const size_t nWindows = RoadWindows(nPid).size();
+    if (!RoadInput::Click(places.ptSaveObject) || !RoadAnswerFileChooser(nPid, nWindows, szPath, &shots))
+        return fail("the file chooser was not answered");
+    if (!log.WaitFor("File written: " + szPath, nullptr, nMark))
+        return fail("the program did not log the file written");
+    shots.Take("object-saved");
+    return true;
 }
 
 // ==================================================================== screenshots
@@ -478,6 +594,70 @@ CSMenu* CRoadTwin::PopStripMenu(uint32_t nItem)
         return pMenu && pMenu->GetAnimationState() == CSMenu::ANIM_NONE;
     });
     return bOpen ? pMenu : nullptr;
+}
+
+bool CRoadTwin::ReadMaskingMenu(uint32_t nCommand, ROAD_MATTING_PLACES* pPlaces)
+{
+    pPlaces->ptMasking = StripButton(MENU_CAT_LAYER);
+    CSMenu* pMenu = PopStripMenu(MENU_CAT_LAYER);
+    if (!pMenu)
+        return false;
+    pPlaces->ptEntry = MenuItem(*pMenu, nCommand);
+    pPlaces->rcMenu = ScreenRect(*pMenu, wxRect(0, 0, pMenu->GetMenuWidth(), pMenu->GetMenuHeight()));
+    const bool bRead = pPlaces->ptEntry.x >= 0 && Photograph(&pPlaces->menuShown);
+    pMenu->CancelMenu(false);
+    return bRead && PumpUntil([&] { return m_pWindow->GetTopPopup() == nullptr; });
+}
+
+CMaskPage* CRoadTwin::OpenMaskPage(uint32_t nCommand, const CSprite* (*pfnSide)(CMaskPage&),
+                                   ROAD_MATTING_PLACES* pPlaces)
+{
+    CSEditPage* pEdit = EditPage();
+    if (!pEdit)
+        return nullptr;
+    pEdit->PostMessage(MSG_MENU_COMMAND, nCommand, 0, pEdit);
+    if (!PumpUntil([&] { return MaskPage() != nullptr; }))
+        return nullptr;
+    CMaskPage* pPage = MaskPage();
+    CSButton& btnReturn = pPage->GetReturnButton();
+    pPlaces->ptReturn = ScreenOf(btnReturn, wxRect(wxPoint(0, 0), btnReturn.m_rectInParent.GetSize()));
+    CPanelSprite& tools = pPage->GetToolPage().GetPanel();
+    const auto pUndo = tools.GetItem(CMaskToolPage::ITEM_UNDO);
+    const CSprite* pSide = pfnSide(*pPage);
+    if (!pUndo || !pSide)
+        return nullptr;
+    pPlaces->rcUndo = ScreenRect(tools, pUndo->rect);
+    pPlaces->rcSide = ScreenRect(*pSide);
+    return Photograph(&pPlaces->pageShown) ? pPage : nullptr;
+}
+
+bool CRoadTwin::ReadAfterExtraction(ROAD_MATTING_PLACES* pPlaces)
+{
+    CMaskPage* pPage = MaskPage();
+    if (!pPage)
+        return false;
+    CHalvicImage16& work = pPage->GetDoc().m_imgWork;
+    for (uint32_t y = 0; y < work.m_nHeight; ++y)
+        for (uint32_t x = work.m_nWidth / 2; x < work.m_nWidth; ++x)
+            work.GetBuffer(int(x), int(y))->a = 0;
+    bool bTiles = false;
+    const bool bRead = ReadModal<CAfterMattingDlg>(
+        [&] { pPage->PostMessage(MSG_BUTTON_CLICKED, CMaskPage::RETURN_ID, 0, &pPage->GetReturnButton()); },
+        [&](CAfterMattingDlg& dialog) {
+            CDialogControl* pSave = dialog.GetDlgItem(CAfterMattingDlg::IDC_SAVE);
+            CMetroPanel& tiles = dialog.GetTilePanel();
+            const auto pTile = tiles.GetItem(CAfterMattingDlg::TILE_DUPLICATE);
+            bTiles = pSave && pTile;
+            if (bTiles)
+            {
+                pPlaces->ptSaveObject = ScreenOf(*pSave, wxRect(wxPoint(0, 0), pSave->m_rectInParent.GetSize()));
+                pPlaces->ptDuplicate = ScreenOf(tiles, pTile->rect);
+                pPlaces->rcAfter = ScreenRect(dialog);
+                bTiles = Photograph(&pPlaces->afterShown);
+            }
+            dialog.PostMessage(MSG_PANEL_CLICKED, CAfterMattingDlg::TILE_DUPLICATE, 0, &tiles);
+        });
+    return bRead && bTiles && PumpUntil([&] { return EditPage() != nullptr; });
 }
 
 wxPoint CRoadTwin::MenuItem(const CSMenu& menu, uint32_t nCommand) const

@@ -14,10 +14,12 @@
 #include <wx/gdicmn.h>
 #include <wx/weakref.h>
 
+#include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Trevix/OrvaneDlg.h"
+#include "Tests/Common/SyntheticComposite.h"
 
-class CHalvicImage8;
 class CSEditPage;
+class CShellFolders;
 class CMaskPage;
 class CSMenu;
 class CSprite;
@@ -62,6 +64,24 @@ struct ROAD_MAPPING
 // The log line prefix of the mask view's mapping.
 extern const char* const ROAD_MAPPING_LINE; // "Mask view: "
 
+// Where the controls of the road into a matting page and out of it lie on the screen, and how the screen looks with
+// each part of it shown, as the twin tells them.
+struct ROAD_MATTING_PLACES
+{
+    wxPoint ptMasking;        // the editor strip's masking button
+    wxPoint ptEntry;          // the masking menu's entry for the page
+    wxRect rcMenu;            // the masking menu
+    CHalvicImage8 menuShown;  // the screen with the menu open
+    wxPoint ptReturn;         // the matting page's return button
+    wxRect rcUndo;            // the matting page's undo button
+    wxRect rcSide;            // the matting page's parameter page
+    CHalvicImage8 pageShown;  // the screen with the fresh matting page open (undo disabled)
+    wxPoint ptSaveObject;     // the after-extraction dialog's save button
+    wxPoint ptDuplicate;      // its copy-to-a-new-layer tile
+    wxRect rcAfter;           // the dialog
+    CHalvicImage8 afterShown; // the screen with the dialog open
+};
+
 // Input through the X server to whichever window is under the pointer or has the focus.
 namespace RoadInput
 {
@@ -90,11 +110,37 @@ bool RoadSameArea(const CHalvicImage8& screen, const CHalvicImage8& reference, c
 bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs = 60000);
 
 class CRoadShots;
+// The program's environment for a road: the test switch reporting the first frame, and the log into this file.
+std::vector<std::pair<std::string, std::string>> RoadEnv(const CShellFolders& folders, const CRoadLog& log);
+// Writes a 16-bit photo as the 8-bit sRGB PNG a user would give the program; false when it cannot.
+bool RoadWritePhoto(const CHalvicImage16& photo, const std::string& szPath);
+
+// The measuring tool "matte" of the build run with the arguments (its output picture last); false when it is not
+// built or failed.
+bool RoadRunMatte(const std::string& szArguments);
+// The largest difference between the alpha of the picture and the grey level of the reference (a picture the
+// measuring tool wrote), with where it lies; -1 when the sizes differ.
+int RoadWorstAlphaDifference(const CHalvicImage8& picture, const CHalvicImage8& reference, wxPoint* pAt = nullptr);
+// The picture's alpha against the true alpha on the band within nBand pixels of every partly covered pixel;
+// pPartialOutside gets the number of pixels off the band whose alpha is neither 0 nor 255.
+SyntheticComposite::METRICS RoadBandMetrics(const CHalvicImage8& picture, const CChannel16& truth, int nBand,
+                                            uint32_t* pPartialOutside);
+
 // Answers the file chooser the program opens (a top-level window of the process beyond the nWindowsBefore it showed):
 // once it is drawn, the name field's text is replaced by the path and Return confirms it; a screenshot of the typed
 // path goes to pShots when given. False when no chooser appeared in time.
 bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& szPath, CRoadShots* pShots = nullptr,
                            int nMs = 60000);
+
+// The steps both matting roads take in the started program; each returns false with the step that failed in
+// *pszFailed, and photographs the screen after it.
+// The masking button, the menu's entry: the matting page of the kind open and drawn, its view's mapping read.
+bool RoadOpenMattingPage(const CRoadLog& log, const ROAD_MATTING_PLACES& places, int nKind, ROAD_MAPPING* pMapping,
+                         CRoadShots& shots, std::string* pszFailed);
+// The return button, the after-extraction dialog's save button, the chooser answered with the path: the program
+// logged the file written.
+bool RoadSaveObject(long nPid, const CRoadLog& log, const ROAD_MATTING_PLACES& places, const std::string& szPath,
+                    CRoadShots& shots, std::string* pszFailed);
 
 // Screenshots of a road, written as <build>/Road/<folder>/<n>-<step>.png.
 class CRoadShots
@@ -141,6 +187,17 @@ public:
     CSMenu* PopStripMenu(uint32_t nItem);
     // The screen point of the middle of a menu's item for the command; (-1, -1) when the menu has none.
     wxPoint MenuItem(const CSMenu& menu, uint32_t nCommand) const;
+    // The masking button, the menu it pops and the menu's entry for the command; the menu is closed again. False
+    // when the menu or the entry is missing.
+    bool ReadMaskingMenu(uint32_t nCommand, ROAD_MATTING_PLACES* pPlaces);
+    // Opens the matting page of the command from the editor page as the menu entry does and reads its return and undo
+    // buttons and its side page (pSide, the page's parameter page) with a photograph; the page, null when it did not
+    // open.
+    CMaskPage* OpenMaskPage(uint32_t nCommand, const CSprite* (*pfnSide)(CMaskPage&), ROAD_MATTING_PLACES* pPlaces);
+    // Hands a result back from the open matting page (its right half made clear) and reads the after-extraction
+    // dialog, which then copies the object onto a new layer. False when the dialog was not read or the editor page
+    // did not come back.
+    bool ReadAfterExtraction(ROAD_MATTING_PLACES* pPlaces);
     // What the screen shows once the twin composed a few frames more; false when it cannot be read.
     bool Photograph(CHalvicImage8* pImage);
     // Waits until the condition holds, the window's events running; false after nMs.
