@@ -24,8 +24,10 @@ void LogRunStart(const CChromakey::_PARAM_& record)
     const CPixel16 key = record.rgKeyColors[0];
     CPixel8 srgb;
     CColorSpace::PixelToSRGB8(&key, &srgb, 1);
-    g_App.WriteLog(wxString::Format(wxS("Colour-key run started: key %d,%d,%d (sRGB), linear %u,%u,%u, colours %d"),
-                                    srgb.r, srgb.g, srgb.b, key.r, key.g, key.b, int(record.nKeyColors)));
+    g_App.WriteLog(wxString::Format(wxS("Colour-key run started: key %d,%d,%d (sRGB), linear %u,%u,%u, colours %d, "
+                                        "edge %d, reflection %d, feather %d"),
+                                    srgb.r, srgb.g, srgb.b, key.r, key.g, key.b, int(record.nKeyColors),
+                                    int(record.nEdgeRefine), int(record.nRemoveReflection), int(record.nFeather)));
 }
 } // namespace
 
@@ -118,6 +120,8 @@ void CBlueMaskPage::OnStepEnd(int nStep, int nOk)
     const bool bNewRunWaits = IsRePreviewPending();
     const bool bKept = nOk == 1 && nStep == RUN_STEP && !bNewRunWaits;
     const bool bBadColor = bKept && m_Chromakey.m_bBadColor;
+    g_App.WriteLog(wxString::Format(wxS("Colour-key run ended: step %d, ok %d, kept %d, bad colour %d"), nStep, nOk,
+                                    int(bKept), int(bBadColor)));
     if (bKept)
     {
         m_ParamPage.UpdateCurve(&GetDoc().m_imgWork);

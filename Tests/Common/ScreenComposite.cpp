@@ -58,7 +58,7 @@ SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t n
     return comp;
 }
 
-int PickKeySamples(const SyntheticComposite::COMPOSITE& comp, CPixel16* pOut, int nMax)
+int PickKeyPoints(const SyntheticComposite::COMPOSITE& comp, KEY_POINT* pOut, int nMax)
 {
     const int w = static_cast<int>(comp.pImage->m_nWidth), h = static_cast<int>(comp.pImage->m_nHeight);
     // Corners, edge middles and two points on the middle row, a little inside the border.
@@ -68,7 +68,16 @@ int PickKeySamples(const SyntheticComposite::COMPOSITE& comp, CPixel16* pOut, in
     int n = 0;
     for (int i = 0; i < 10 && n < nMax; ++i)
         if (comp.pAlpha->Get(rgX[i], rgY[i]) == 0)
-            pOut[n++] = comp.pImage->GetPixel(rgX[i], rgY[i]);
+            pOut[n++] = KEY_POINT{rgX[i], rgY[i]};
+    return n;
+}
+
+int PickKeySamples(const SyntheticComposite::COMPOSITE& comp, CPixel16* pOut, int nMax)
+{
+    KEY_POINT rgPoints[10];
+    const int n = PickKeyPoints(comp, rgPoints, std::min(nMax, 10));
+    for (int i = 0; i < n; ++i)
+        pOut[i] = comp.pImage->GetPixel(rgPoints[i].x, rgPoints[i].y);
     return n;
 }
 

@@ -27,6 +27,15 @@ constexpr double CORNER_FALLOFF = 0.30;
 SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, SCREEN eScreen,
                                    double dFalloff = CORNER_FALLOFF);
 
+// A pixel of the composite.
+struct KEY_POINT
+{
+    int x = 0;
+    int y = 0;
+};
+// The backdrop points PickKeySamples samples, in its order: up to nMax pixels whose true alpha is 0; the number
+// written.
+int PickKeyPoints(const SyntheticComposite::COMPOSITE& comp, KEY_POINT* pOut, int nMax);
 // Up to nMax backdrop samples (pure backdrop pixels, alpha 0, spread along the border and the middle rows), as a user
 // would pick them on the screen; the number written.
 int PickKeySamples(const SyntheticComposite::COMPOSITE& comp, CPixel16* pOut, int nMax);

@@ -3,8 +3,10 @@
 //   matte [--threads N] --method inout IMAGE TRIMAP OUT.png
 //   matte [--threads N] --method strokes IMAGE STROKEMAP OUT.png   (stroke map: 0 none, 1 out, 3 in; grown, then
 //                                                                   in/out matting)
-//   matte [--threads N] --method chromakey [--key R,G,B] IMAGE OUT.png   (colour key; without --key the backdrop is
-//                                     sampled at ten points along the border, as a user picks it on the page)
+//   matte [--threads N] --method chromakey [--key R,G,B | --linear-key R,G,B] IMAGE OUT.png   (colour key: --key in
+//                                     8-bit sRGB, --linear-key in the working image's linear 16-bit values, as the
+//                                     program logs a picked key; without either the backdrop is sampled at ten points
+//                                     along the border, as a user picks it on the page)
 // The engines run as the program runs them: the matting as a job of an algorithm worker, the stroke growing on the
 // calling thread, the strips of both on the worker's helper pool of N threads (1..8; default one a core, at most 8),
 // whose count is printed. Methods are rows of one table; a new method adds a row.
@@ -156,9 +158,10 @@ bool RunStrokes(CHalvicImage16& photo, const CChannel8& strokes, CHalvicImage16&
     return RunInOutOnWorker(&photo, &param, &out);
 }
 
-// The colour key given with --key (8-bit sRGB), or none.
+// The colour key given with --key (8-bit sRGB) or --linear-key (16-bit working values), or none. A saturated
+// backdrop lies outside sRGB, so only the linear form gives the program's own key back exactly.
 bool g_bKeyGiven = false;
-CPixel8 g_pxKey;
+CPixel16 g_pxKey;
 
 // Ten backdrop samples along the border (corners, edge middles, the middle row's ends), each a 5 x 5 mean.
 int SampleBorder(const CHalvicImage16& photo, CPixel16* pOut)
@@ -181,13 +184,20 @@ int SampleBorder(const CHalvicImage16& photo, CPixel16* pOut)
     return CHROMAKEY_MAX_COLORS;
 }
 
-// Colour keying as the colour-key page runs it (default record, its key colours sampled).
+// The colour-key page keeps its hue band disabled at the band control's initial widths, and every run of the page
+// keys with them; the tool (which cannot link the page) keys with the same two values.
+constexpr uint16_t PAGE_HUE_LEFT = 5000;
+constexpr uint16_t PAGE_HUE_RIGHT = 3333;
+
+// Colour keying as the colour-key page runs it (default record with the page's hue widths, its key colours sampled).
 bool RunChromakey(CHalvicImage16& photo, const CChannel8& /*unused*/, CHalvicImage16& out)
 {
     CChromakey::_PARAM_ param;
+    param.nHueLeft = PAGE_HUE_LEFT;
+    param.nHueRight = PAGE_HUE_RIGHT;
     if (g_bKeyGiven)
     {
-        CColorSpace::PixelFromSRGB8(&param.rgKeyColors[0], &g_pxKey, 1);
+        param.rgKeyColors[0] = g_pxKey;
         param.nKeyColors = 1;
     }
     else
@@ -217,7 +227,8 @@ const METHOD g_rgMethods[] = {
 int Usage()
 {
     std::fprintf(stderr, "usage: matte [--threads N] --method METHOD IMAGE TRIMAP|STROKEMAP OUT.png\n"
-                         "       matte [--threads N] --method chromakey [--key R,G,B] IMAGE OUT.png\n"
+                         "       matte [--threads N] --method chromakey [--key R,G,B | --linear-key R,G,B] IMAGE "
+                         "OUT.png\n"
                          "N: helper threads 1..%d, default one a core\nmethods:",
                  MAX_HELPER_THREADS);
     for (const METHOD& m : g_rgMethods)
@@ -237,14 +248,32 @@ bool ParseThreads(const char* psz, int& nThreads)
     return true;
 }
 
-// "R,G,B" with three values 0..255.
-bool ParseKey(const char* psz, CPixel8& px)
+// "R,G,B" with three values 0..nMax.
+bool ParseTriple(const char* psz, unsigned nMax, unsigned rgOut[3])
 {
-    unsigned r = 0, g = 0, b = 0;
     char cExtra = 0;
-    if (std::sscanf(psz, "%u,%u,%u%c", &r, &g, &b, &cExtra) != 3 || r > 255 || g > 255 || b > 255)
+    return std::sscanf(psz, "%u,%u,%u%c", &rgOut[0], &rgOut[1], &rgOut[2], &cExtra) == 3 && rgOut[0] <= nMax &&
+           rgOut[1] <= nMax && rgOut[2] <= nMax;
+}
+
+// An 8-bit sRGB key, decoded into the working image's values.
+bool ParseKey(const char* psz, CPixel16& px)
+{
+    unsigned rg[3];
+    if (!ParseTriple(psz, 255, rg))
         return false;
-    px = CPixel8(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255);
+    const CPixel8 srgb(static_cast<uint8_t>(rg[0]), static_cast<uint8_t>(rg[1]), static_cast<uint8_t>(rg[2]), 255);
+    CColorSpace::PixelFromSRGB8(&px, &srgb, 1);
+    return true;
+}
+
+// A key in the working image's linear 16-bit values.
+bool ParseLinearKey(const char* psz, CPixel16& px)
+{
+    unsigned rg[3];
+    if (!ParseTriple(psz, 65535, rg))
+        return false;
+    px = CPixel16(static_cast<uint16_t>(rg[0]), static_cast<uint16_t>(rg[1]), static_cast<uint16_t>(rg[2]), 65535);
     return true;
 }
 } // namespace
@@ -269,9 +298,11 @@ int main(int argc, char** argv)
             if (pMethod == nullptr)
                 return Usage();
         }
-        else if (std::strcmp(argv[nArg], "--key") == 0 && pMethod != nullptr && !pMethod->bMask)
+        else if ((std::strcmp(argv[nArg], "--key") == 0 || std::strcmp(argv[nArg], "--linear-key") == 0) &&
+                 pMethod != nullptr && !pMethod->bMask && !g_bKeyGiven)
         {
-            if (!ParseKey(argv[nArg + 1], g_pxKey))
+            const bool bLinear = std::strcmp(argv[nArg], "--linear-key") == 0;
+            if (!(bLinear ? ParseLinearKey(argv[nArg + 1], g_pxKey) : ParseKey(argv[nArg + 1], g_pxKey)))
                 return Usage();
             g_bKeyGiven = true;
         }

@@ -307,6 +307,23 @@ bool RoadSameArea(const CHalvicImage8& screen, const CHalvicImage8& reference, c
     return nSame * 10 >= rcIn.width * rcIn.height * 9;
 }
 
+int RoadLargestDifference(const CHalvicImage8& screen, const CHalvicImage8& reference, const wxRect& rc)
+{
+    const wxRect rcAll(0, 0, int(std::min(screen.m_nWidth, reference.m_nWidth)),
+                       int(std::min(screen.m_nHeight, reference.m_nHeight)));
+    if (rc.IsEmpty() || !rcAll.Contains(rc))
+        return -1;
+    int nLargest = 0;
+    for (int y = rc.y; y < rc.y + rc.height; ++y)
+        for (int x = rc.x; x < rc.x + rc.width; ++x)
+        {
+            const CPixel8 a = screen.GetPixel(x, y), b = reference.GetPixel(x, y);
+            nLargest = std::max({nLargest, std::abs(int(a.r) - int(b.r)), std::abs(int(a.g) - int(b.g)),
+                                 std::abs(int(a.b) - int(b.b))});
+        }
+    return nLargest;
+}
+
 bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
@@ -317,6 +334,21 @@ bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
+        LetEventsPass();
+    }
+}
+
+bool RoadWaitForStillScreen(const wxRect& rc, int nMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    auto pBefore = std::make_unique<CHalvicImage8>(), pNow = std::make_unique<CHalvicImage8>();
+    for (;;)
+    {
+        if (RoadGrabScreen(pNow.get()) && pBefore->m_pBits && RoadSameArea(*pNow, *pBefore, rc))
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::swap(pBefore, pNow);
         LetEventsPass();
     }
 }
@@ -399,16 +431,9 @@ bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& 
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const wxRect rc = RoadWindowRect(rgWindows.back());
-    // Drawn once two looks at it agree.
-    auto pBefore = std::make_unique<CHalvicImage8>(), pNow = std::make_unique<CHalvicImage8>();
-    for (;;)
-    {
-        if (RoadGrabScreen(pNow.get()) && pBefore->m_pBits && RoadSameArea(*pNow, *pBefore, rc))
-            break;
-        if (late())
-            return false;
-        std::swap(pBefore, pNow);
-    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!RoadWaitForStillScreen(rc, std::max(int(left.count()), 0)))
+        return false;
     // The pointer over the chooser, so that the keys reach it on a display without a window manager too.
     if (!RoadInput::Move(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)) || !RoadInput::Key('A', wxMOD_CONTROL) ||
         !RoadInput::Type(szPath))

@@ -106,8 +106,13 @@ bool RoadGrabScreen(CHalvicImage8* pImage);
 // Whether the screen shows in the rectangle what the reference shows there: nine in ten of its pixels within a few
 // levels (a pointer's highlight or a caret may differ).
 bool RoadSameArea(const CHalvicImage8& screen, const CHalvicImage8& reference, const wxRect& rc);
+// The largest difference of a colour component between the two pictures inside the rectangle; -1 when it lies
+// outside either.
+int RoadLargestDifference(const CHalvicImage8& screen, const CHalvicImage8& reference, const wxRect& rc);
 // Waits until the screen shows the reference in the rectangle; false after nMs.
 bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs = 60000);
+// Waits until two looks at the screen agree in the rectangle (what shows there is drawn); false after nMs.
+bool RoadWaitForStillScreen(const wxRect& rc, int nMs = 60000);
 
 class CRoadShots;
 // The program's environment for a road: the test switch reporting the first frame, and the log into this file.

@@ -1,0 +1,270 @@
+// The colour-key road of the program as a user walks it, the built program driven as a child process through the X
+// server: a synthetic photo of an object in front of a flat screen given on the command line, the colour-key page
+// opened from the editor's masking menu, the picker chosen and a backdrop point clicked (aimed through the mask
+// view's logged mapping), and the keyed object saved as a PNG from the after-extraction dialog, whose alpha is
+// measured against the true alpha and against the measuring tool's key with the colour the program logged. On a
+// blue screen the feather slider and Space key again without giving undo back; on a grey screen the bad-colour
+// message comes once and Enter answers it. Every step leaves a screenshot in <build>/Road/Chromakey*/.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Lib/RenderWindow/Resource/StringTab.h"
+#include "Src/Mask/BlueMaskPage.h"
+#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/EditPageHost.h"
+#include "Tests/Common/ScreenComposite.h"
+#include "Tests/Trevix/Gui/ProgramProcess.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
+
+namespace
+{
+using ScreenComposite::SCREEN;
+
+constexpr uint32_t PHOTO_W = 1200;
+constexpr uint32_t PHOTO_H = 900;
+constexpr uint32_t SEED = 17;
+// The band the alpha is measured on: within this many pixels of every partly covered pixel of the true alpha.
+constexpr int BAND_RADIUS = 3;
+// Pinned from the measured green-screen run with about a quarter of headroom (see the printed figures): one picked
+// colour keys a screen that loses 30 % of its light towards the corners.
+constexpr double MAX_SAD = 19.0;
+constexpr double MAX_MSE = 0.073;
+// The PNG's alpha is the working alpha dithered to 8 bits; the tool's 16-bit alpha is rounded: one level apart.
+constexpr int REFERENCE_TOLERANCE = 1;
+// The run ends the program logs: kept, without and with the bad-colour verdict.
+const std::string KEPT = "step 0, ok 1, kept 1, bad colour 0";
+const std::string KEPT_BAD_COLOUR = "step 0, ok 1, kept 1, bad colour 1";
+// Clicks on the feather slider's plus button in the blue-screen road: the feather then is 2 pixels.
+constexpr int FEATHER_CLICKS = 2;
+// The undo button drawn by the same code as on the twin's fresh page; the margin covers blending steps of the display.
+constexpr int UNDO_TOLERANCE = 8;
+// Half the distance between those clicks, beyond the display's double-click distance.
+constexpr int CLICK_APART = 4;
+
+// Where the program's controls lie on the screen, read on the twin before the program starts.
+struct KEY_ROAD_PLACES
+{
+    ROAD_MATTING_PLACES matting;
+    wxPoint ptPicker;      // the side page's picker button
+    wxPoint ptFeatherPlus; // the feather slider's plus button
+};
+
+bool ReadPlaces(const std::string& szPhoto, KEY_ROAD_PLACES* pPlaces)
+{
+    CRoadTwin twin;
+    KEY_ROAD_PLACES& p = *pPlaces;
+    if (!twin.Open(szPhoto) || !twin.ReadMaskingMenu(CMD_MASK_BLUE, &p.matting))
+        return false;
+    auto side = [](CMaskPage& page) -> const CSprite* {
+        auto* pPage = dynamic_cast<CBlueMaskPage*>(&page);
+        return pPage ? &pPage->GetParamPage() : nullptr;
+    };
+    auto* pPage = dynamic_cast<CBlueMaskPage*>(twin.OpenMaskPage(CMD_MASK_BLUE, side, &p.matting));
+    if (!pPage)
+        return false;
+    CBlueMaskParamPage& param = pPage->GetParamPage();
+    CSButton& btnPicker = param.GetPickerButton();
+    p.ptPicker = twin.ScreenOf(btnPicker, wxRect(wxPoint(0, 0), btnPicker.m_rectInParent.GetSize()));
+    CSButton& btnPlus = param.GetFeatherSlider().GetPlusButton();
+    p.ptFeatherPlus = twin.ScreenOf(btnPlus, wxRect(wxPoint(0, 0), btnPlus.m_rectInParent.GetSize()));
+    return twin.ReadAfterExtraction(&p.matting);
+}
+
+// The text the program shows for a string key, as its shipped string table words it.
+std::string ShippedText(const wchar_t* pszKey)
+{
+    CStringTab table;
+    if (!table.LoadResFile(wxString(TestEnv::SourceDir() + "/Resources/Data/basic/resource.txt").ToStdWstring()))
+        return std::string();
+    table.Sort();
+    return table.HaveString(pszKey) ? std::string(wxString(table.Str(pszKey)).utf8_str().data()) : std::string();
+}
+
+// The program started on a composite in front of a screen, with the colour-key page open.
+class ChromakeyRoadE2E : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    }
+    void TearDown() override
+    {
+        if (m_pShots)
+            m_pShots->Take("end");
+    }
+
+    // Writes the composite, reads the twin's places, starts the program on the photo and opens the colour-key page.
+    void OpenKeyPage(SCREEN eScreen, const std::string& szShots)
+    {
+        m_pShots = std::make_unique<CRoadShots>(szShots);
+        m_comp = ScreenComposite::Make(PHOTO_W, PHOTO_H, SEED, eScreen);
+        ASSERT_TRUE(m_comp.pImage);
+        m_nPoints = ScreenComposite::PickKeyPoints(m_comp, m_rgPoints, 10);
+        ASSERT_GE(m_nPoints, 2) << "backdrop points to pick";
+        m_szPhoto = m_folders.File("screen.png");
+        ASSERT_TRUE(RoadWritePhoto(*m_comp.pImage, m_szPhoto));
+        ASSERT_TRUE(ReadPlaces(m_szPhoto, &m_places));
+        ASSERT_TRUE(m_run.Start(m_folders, {"-o", m_szPhoto}, RoadEnv(m_folders, m_log)));
+        ASSERT_TRUE(m_log.WaitFor("Editor page opened: 1 layers")) << m_run.Errors();
+        ASSERT_TRUE(m_run.WaitForOutput(FIRST_FRAME_LINE)) << m_run.Errors();
+        m_pShots->Take("photo-opened");
+        std::string szFailed;
+        ASSERT_TRUE(RoadOpenMattingPage(m_log, m_places.matting, IEditPageHost::MASK_KIND_COLOR_KEY, &m_map, *m_pShots,
+                                        &szFailed))
+            << szFailed;
+    }
+
+    // The picker, then a click on the i-th backdrop point: the run's start line (after "Colour-key run started: ").
+    std::string Pick(int i)
+    {
+        const size_t nMark = m_log.Mark();
+        std::string szRun;
+        EXPECT_TRUE(RoadInput::Click(m_places.ptPicker));
+        EXPECT_TRUE(RoadInput::Click(m_map.ToScreen(m_rgPoints[i].x, m_rgPoints[i].y)));
+        EXPECT_TRUE(m_log.WaitFor("Colour-key run started: ", &szRun, nMark));
+        return szRun;
+    }
+
+    // Waits for the end of the run started after the mark; its line (after "Colour-key run ended: ").
+    std::string WaitForRunEnd(size_t nMark)
+    {
+        std::string szEnd;
+        EXPECT_TRUE(m_log.WaitFor("Colour-key run ended: ", &szEnd, nMark));
+        return szEnd;
+    }
+
+    // A screenshot once the pointer is off the photo (the picker shows the original under it) and the screen is still.
+    void Shoot(const std::string& szStep)
+    {
+        const wxRect& rcSide = m_places.matting.rcSide;
+        EXPECT_TRUE(RoadInput::Move(wxPoint(rcSide.x + rcSide.width / 2, rcSide.y + rcSide.height + 1)));
+        EXPECT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, rcSide.x, rcSide.y + rcSide.height)));
+        m_pShots->Take(szStep);
+    }
+
+    // Closes the program as a window manager would; it ends cleanly.
+    void CloseProgram()
+    {
+        ASSERT_TRUE(m_run.RequestClose(m_run.FindWindow()));
+        EXPECT_EQ(0, m_run.Wait()) << m_run.Errors();
+        ExpectCleanErrors(m_run.Errors());
+    }
+
+    CShellFolders m_folders;
+    CRoadLog m_log{m_folders.File("program.log")};
+    std::unique_ptr<CRoadShots> m_pShots;
+    SyntheticComposite::COMPOSITE m_comp;
+    ScreenComposite::KEY_POINT m_rgPoints[10];
+    int m_nPoints = 0;
+    std::string m_szPhoto;
+    KEY_ROAD_PLACES m_places;
+    CProgramRun m_run;
+    ROAD_MAPPING m_map;
+};
+
+TEST_F(ChromakeyRoadE2E, AGreenScreenPickKeysTheObjectThatTheAfterExtractionDialogSavesAsPng)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenKeyPage(SCREEN::GREEN, "ChromakeyGreen"));
+    const size_t nMark = m_log.Mark();
+    const std::string szRun = Pick(0);
+    EXPECT_EQ(KEPT, WaitForRunEnd(nMark));
+    Shoot("keyed");
+    const std::string szObject = m_folders.File("object.png");
+    std::string szFailed;
+    ASSERT_TRUE(RoadSaveObject(m_run.Pid(), m_log, m_places.matting, szObject, *m_pShots, &szFailed)) << szFailed;
+
+    CHalvicImage8 object;
+    ASSERT_TRUE(object.LoadFile(wxString(szObject).wc_str()));
+    ASSERT_EQ(PHOTO_W, object.m_nWidth);
+    ASSERT_EQ(PHOTO_H, object.m_nHeight);
+    const SyntheticComposite::METRICS m = RoadBandMetrics(object, *m_comp.pAlpha, BAND_RADIUS, nullptr);
+    std::printf("colour-key road 1200x900 green: SAD %.2f  MSE %.5f  on %u band pixels\n", m.dSAD, m.dMSE,
+                m.nUnknown);
+    EXPECT_GT(m.nUnknown, 10000u);
+    EXPECT_LT(m.dSAD, MAX_SAD);
+    EXPECT_LT(m.dMSE, MAX_MSE);
+
+#ifdef TREVIX_MATTE_PATH
+    // The key as the program logged it: "key R,G,B (sRGB), linear R,G,B, ...". A green backdrop lies outside sRGB,
+    // so the tool gets the linear form, the program's own key.
+    const std::string szLinear = "linear ";
+    const size_t nLinear = szRun.find(szLinear);
+    ASSERT_NE(std::string::npos, nLinear) << szRun;
+    unsigned r = 0, g = 0, b = 0;
+    ASSERT_EQ(3, std::sscanf(szRun.c_str() + nLinear + szLinear.size(), "%u,%u,%u", &r, &g, &b)) << szRun;
+    const std::string szReference = m_folders.File("reference.png");
+    ASSERT_TRUE(RoadRunMatte("--method chromakey --linear-key " + std::to_string(r) + "," + std::to_string(g) + "," +
+                             std::to_string(b) + " '" + m_szPhoto + "' '" + szReference + "'"));
+    CHalvicImage8 reference;
+    ASSERT_TRUE(reference.LoadFile(wxString(szReference).wc_str()));
+    wxPoint ptAt;
+    const int nWorst = RoadWorstAlphaDifference(object, reference, &ptAt);
+    std::printf("against the measuring tool: worst alpha difference %d\n", nWorst);
+    EXPECT_GE(nWorst, 0) << "the same size";
+    EXPECT_LE(nWorst, REFERENCE_TOLERANCE) << "at " << ptAt.x << "," << ptAt.y;
+#endif
+}
+
+TEST_F(ChromakeyRoadE2E, ABlueScreenKeysAgainWithTheFeatherSliderAndUndoStaysDisabled)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenKeyPage(SCREEN::BLUE, "ChromakeyBlue"));
+    size_t nMark = m_log.Mark();
+    EXPECT_NE(std::string::npos, Pick(0).find("feather 0"));
+    EXPECT_EQ(KEPT, WaitForRunEnd(nMark));
+    Shoot("keyed");
+
+    // The clicks land a few pixels apart, so that the window library does not take the second for a double click.
+    for (int i = 0; i < FEATHER_CLICKS; ++i)
+        ASSERT_TRUE(RoadInput::Click(m_places.ptFeatherPlus + wxPoint(CLICK_APART * (2 * i - 1), 0)));
+    m_pShots->Take("feather-2");
+    nMark = m_log.Mark();
+    ASSERT_TRUE(RoadInput::Move(m_map.ToScreen(PHOTO_W / 2.0, PHOTO_H / 2.0)));
+    ASSERT_TRUE(RoadInput::Key(WXK_SPACE));
+    std::string szRun;
+    ASSERT_TRUE(m_log.WaitFor("Colour-key run started: ", &szRun, nMark));
+    EXPECT_NE(std::string::npos, szRun.find("feather 2")) << szRun;
+    EXPECT_EQ(KEPT, WaitForRunEnd(nMark));
+    Shoot("keyed-again");
+    // Each run restarts the page's history: the undo button looks as on the fresh page, disabled.
+    CHalvicImage8 screen;
+    ASSERT_TRUE(RoadGrabScreen(&screen));
+    const int nDifference = RoadLargestDifference(screen, m_places.matting.pageShown, m_places.matting.rcUndo);
+    EXPECT_GE(nDifference, 0);
+    EXPECT_LE(nDifference, UNDO_TOLERANCE) << "the undo button is disabled";
+    CloseProgram();
+}
+
+TEST_F(ChromakeyRoadE2E, AGreyScreenPickWarnsOnceAboutTheColourAndEnterAnswers)
+{
+    const std::string szWarning = ShippedText(L"badchromakeycolor");
+    ASSERT_FALSE(szWarning.empty());
+    ASSERT_NO_FATAL_FAILURE(OpenKeyPage(SCREEN::GREY, "ChromakeyGrey"));
+    size_t nMark = m_log.Mark();
+    Pick(0);
+    EXPECT_EQ(KEPT_BAD_COLOUR, WaitForRunEnd(nMark));
+    std::string szMessage;
+    ASSERT_TRUE(m_log.WaitFor("Message box: ", &szMessage, nMark));
+    EXPECT_EQ(szWarning, szMessage);
+    ASSERT_TRUE(RoadWaitForStillScreen(m_places.matting.rcAfter));
+    m_pShots->Take("bad-colour-message");
+    ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
+    ASSERT_TRUE(m_log.WaitFor("Message box ended: ", nullptr, nMark));
+    m_pShots->Take("answered");
+
+    // A second pick keys again without a word.
+    nMark = m_log.Mark();
+    Pick(1);
+    EXPECT_EQ(KEPT_BAD_COLOUR, WaitForRunEnd(nMark));
+    Shoot("keyed-again");
+    const std::vector<std::string> rgLines = m_log.Lines();
+    for (size_t i = nMark; i < rgLines.size(); ++i)
+        EXPECT_NE(0u, rgLines[i].rfind("Message box: ", 0)) << "a second message: " << rgLines[i];
+    CloseProgram();
+}
+} // namespace
