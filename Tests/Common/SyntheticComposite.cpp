@@ -299,6 +299,35 @@ std::unique_ptr<CChannel16> TrimapAlpha(const CChannel8& trimap, uint16_t nUnkno
     return pAlpha;
 }
 
+std::vector<std::pair<int, int>> CorePath(const CChannel16& alpha, int nReach, int nStep)
+{
+    const int w = int(alpha.m_nWidth), h = int(alpha.m_nHeight);
+    auto deep = [&](int x, int y) {
+        if (x < nReach || y < nReach || x + nReach >= w || y + nReach >= h)
+            return false;
+        for (int yy = y - nReach; yy <= y + nReach; ++yy)
+            for (int xx = x - nReach; xx <= x + nReach; ++xx)
+                if (alpha.Get(xx, yy) != 65535)
+                    return false;
+        return true;
+    };
+    std::vector<std::pair<int, int>> rgPath;
+    for (int x = 0; x < w && nStep > 0; x += nStep)
+    {
+        int y0 = -1, y1 = -1;
+        for (int y = 0; y < h; ++y)
+            if (deep(x, y))
+            {
+                if (y0 < 0)
+                    y0 = y;
+                y1 = y;
+            }
+        if (y0 >= 0 && deep(x, (y0 + y1) / 2))
+            rgPath.emplace_back(x, (y0 + y1) / 2);
+    }
+    return rgPath;
+}
+
 METRICS Measure(const CChannel16& alpha, const CChannel16& truth, const CChannel8& trimap,
                 const CHalvicImage16* pFore, const CHalvicImage16* pForeTruth)
 {

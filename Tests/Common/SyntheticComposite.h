@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -39,6 +41,11 @@ double UnknownFraction(const CChannel8& trimap);
 std::unique_ptr<CChannel8> SolverMask(const CChannel8& trimap);
 // A starting alpha from a trimap: 65535, 0, and nUnknownValue in the unknown band.
 std::unique_ptr<CChannel16> TrimapAlpha(const CChannel8& trimap, uint16_t nUnknownValue = 32768);
+
+// A stroke through the object's opaque core, as (x, y) points from left to right: in every nStep-th column the middle
+// of the rows whose whole square of nReach pixels around is opaque (alpha 65535), where that middle is such a row
+// too; a column without one adds no point.
+std::vector<std::pair<int, int>> CorePath(const CChannel16& alpha, int nReach, int nStep);
 
 struct METRICS
 {

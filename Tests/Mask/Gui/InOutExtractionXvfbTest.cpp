@@ -108,32 +108,9 @@ protected:
     // Points deep inside the opaque object, left to right along the rows through its centre of mass.
     std::vector<wxRealPoint> InsidePath() const
     {
-        const CChannel16& a = *m_comp.pAlpha;
-        auto deep = [&](int x, int y) {
-            for (int dy = -DEEP; dy <= DEEP; dy += DEEP)
-                for (int dx = -DEEP; dx <= DEEP; dx += DEEP)
-                {
-                    const int xx = x + dx, yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= int(a.m_nWidth) || yy >= int(a.m_nHeight) || a.Get(xx, yy) != 65535)
-                        return false;
-                }
-            return true;
-        };
         std::vector<wxRealPoint> rgPath;
-        for (int x = 0; x < int(a.m_nWidth); x += 24)
-        {
-            // The deep point of this column nearest the middle of its deep run.
-            int y0 = -1, y1 = -1;
-            for (int y = 0; y < int(a.m_nHeight); ++y)
-                if (deep(x, y))
-                {
-                    if (y0 < 0)
-                        y0 = y;
-                    y1 = y;
-                }
-            if (y0 >= 0 && deep(x, (y0 + y1) / 2))
-                rgPath.emplace_back(x, (y0 + y1) / 2);
-        }
+        for (const auto& pt : SyntheticComposite::CorePath(*m_comp.pAlpha, DEEP, /*nStep=*/24))
+            rgPath.emplace_back(pt.first, pt.second);
         return rgPath;
     }
 };

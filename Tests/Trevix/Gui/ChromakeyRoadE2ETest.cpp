@@ -59,11 +59,7 @@ bool ReadPlaces(const std::string& szPhoto, KEY_ROAD_PLACES* pPlaces)
     KEY_ROAD_PLACES& p = *pPlaces;
     if (!twin.Open(szPhoto) || !twin.ReadMaskingMenu(CMD_MASK_BLUE, &p.matting))
         return false;
-    auto side = [](CMaskPage& page) -> const CSprite* {
-        auto* pPage = dynamic_cast<CBlueMaskPage*>(&page);
-        return pPage ? &pPage->GetParamPage() : nullptr;
-    };
-    auto* pPage = dynamic_cast<CBlueMaskPage*>(twin.OpenMaskPage(CMD_MASK_BLUE, side, &p.matting));
+    auto* pPage = dynamic_cast<CBlueMaskPage*>(twin.OpenMaskPage(CMD_MASK_BLUE, &p.matting));
     if (!pPage)
         return false;
     CBlueMaskParamPage& param = pPage->GetParamPage();

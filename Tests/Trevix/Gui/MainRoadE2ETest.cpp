@@ -58,13 +58,12 @@ struct MAIN_ROAD_PLACES
     CHalvicImage8 saveShown; // the screen with the save dialog open
 };
 
-// Whether every pixel within nReach (square neighbourhood) of (x, y) is inside the photo and passes the test.
-template <class TTest>
-bool AllAround(const CChannel16& alpha, int x, int y, int nReach, TTest test)
+// Whether every pixel within nReach (square neighbourhood) of (x, y) is inside the photo and clear.
+bool ClearAround(const CChannel16& alpha, int x, int y, int nReach)
 {
     for (int yy = y - nReach; yy <= y + nReach; ++yy)
         for (int xx = x - nReach; xx <= x + nReach; ++xx)
-            if (xx < 0 || yy < 0 || xx >= int(alpha.m_nWidth) || yy >= int(alpha.m_nHeight) || !test(alpha.Get(xx, yy)))
+            if (xx < 0 || yy < 0 || xx >= int(alpha.m_nWidth) || yy >= int(alpha.m_nHeight) || alpha.Get(xx, yy) != 0)
                 return false;
     return true;
 }
@@ -78,7 +77,7 @@ std::vector<wxRealPoint> OutsidePath(const CChannel16& alpha)
     for (int nInset = nReach; nInset < std::min(w, h) / 4; ++nInset)
     {
         bool bClear = true;
-        auto clear = [&](int x, int y) { return AllAround(alpha, x, y, nReach, [](uint16_t a) { return a == 0; }); };
+        auto clear = [&](int x, int y) { return ClearAround(alpha, x, y, nReach); };
         for (int x = nInset; x <= w - 1 - nInset && bClear; ++x)
             bClear = clear(x, nInset) && clear(x, h - 1 - nInset);
         for (int y = nInset; y <= h - 1 - nInset && bClear; ++y)
@@ -92,26 +91,13 @@ std::vector<wxRealPoint> OutsidePath(const CChannel16& alpha)
     return {};
 }
 
-// The inside stroke: left to right through the middle of each column's opaque core, every point with the brush and
-// the margin on alpha 1 only.
+// The inside stroke: through the object's opaque core, the brush and the margin on alpha 1 only.
 std::vector<wxRealPoint> InsidePath(const CChannel16& alpha)
 {
-    const int nReach = BRUSH_SIZE + PATH_MARGIN;
-    auto deep = [&](int x, int y) { return AllAround(alpha, x, y, nReach, [](uint16_t a) { return a == 65535; }); };
+    constexpr int COLUMN_STEP = 24;
     std::vector<wxRealPoint> rgPath;
-    for (int x = 0; x < int(alpha.m_nWidth); x += 24)
-    {
-        int y0 = -1, y1 = -1;
-        for (int y = 0; y < int(alpha.m_nHeight); y += 2)
-            if (deep(x, y))
-            {
-                if (y0 < 0)
-                    y0 = y;
-                y1 = y;
-            }
-        if (y0 >= 0 && deep(x, (y0 + y1) / 2))
-            rgPath.emplace_back(x, (y0 + y1) / 2);
-    }
+    for (const auto& pt : SyntheticComposite::CorePath(alpha, BRUSH_SIZE + PATH_MARGIN, COLUMN_STEP))
+        rgPath.emplace_back(pt.first, pt.second);
     return rgPath;
 }
 
@@ -122,11 +108,7 @@ bool ReadPlaces(const std::string& szPhoto, MAIN_ROAD_PLACES* pPlaces)
     MAIN_ROAD_PLACES& p = *pPlaces;
     if (!twin.Open(szPhoto) || !twin.ReadMaskingMenu(CMD_MASK_INOUT, &p.matting))
         return false;
-    auto side = [](CMaskPage& page) -> const CSprite* {
-        auto* pPage = dynamic_cast<CInOutMaskPage*>(&page);
-        return pPage ? &pPage->GetParamPage().GetPanel() : nullptr;
-    };
-    auto* pPage = dynamic_cast<CInOutMaskPage*>(twin.OpenMaskPage(CMD_MASK_INOUT, side, &p.matting));
+    auto* pPage = dynamic_cast<CInOutMaskPage*>(twin.OpenMaskPage(CMD_MASK_INOUT, &p.matting));
     if (!pPage)
         return false;
     CPanelSprite& tools = pPage->GetParamPage().GetPanel();

@@ -634,8 +634,7 @@ bool CRoadTwin::ReadMaskingMenu(uint32_t nCommand, ROAD_MATTING_PLACES* pPlaces)
     return bRead && PumpUntil([&] { return m_pWindow->GetTopPopup() == nullptr; });
 }
 
-CMaskPage* CRoadTwin::OpenMaskPage(uint32_t nCommand, const CSprite* (*pfnSide)(CMaskPage&),
-                                   ROAD_MATTING_PLACES* pPlaces)
+CMaskPage* CRoadTwin::OpenMaskPage(uint32_t nCommand, ROAD_MATTING_PLACES* pPlaces)
 {
     CSEditPage* pEdit = EditPage();
     if (!pEdit)
@@ -648,11 +647,10 @@ CMaskPage* CRoadTwin::OpenMaskPage(uint32_t nCommand, const CSprite* (*pfnSide)(
     pPlaces->ptReturn = ScreenOf(btnReturn, wxRect(wxPoint(0, 0), btnReturn.m_rectInParent.GetSize()));
     CPanelSprite& tools = pPage->GetToolPage().GetPanel();
     const auto pUndo = tools.GetItem(CMaskToolPage::ITEM_UNDO);
-    const CSprite* pSide = pfnSide(*pPage);
-    if (!pUndo || !pSide)
+    if (!pUndo)
         return nullptr;
     pPlaces->rcUndo = ScreenRect(tools, pUndo->rect);
-    pPlaces->rcSide = ScreenRect(*pSide);
+    pPlaces->rcSide = ScreenRect(pPage->GetFrames());
     return Photograph(&pPlaces->pageShown) ? pPage : nullptr;
 }
 

@@ -74,7 +74,7 @@ struct ROAD_MATTING_PLACES
     CHalvicImage8 menuShown;  // the screen with the menu open
     wxPoint ptReturn;         // the matting page's return button
     wxRect rcUndo;            // the matting page's undo button
-    wxRect rcSide;            // the matting page's parameter page
+    wxRect rcSide;            // the matting page's side column
     CHalvicImage8 pageShown;  // the screen with the fresh matting page open (undo disabled)
     wxPoint ptSaveObject;     // the after-extraction dialog's save button
     wxPoint ptDuplicate;      // its copy-to-a-new-layer tile
@@ -196,9 +196,8 @@ public:
     // when the menu or the entry is missing.
     bool ReadMaskingMenu(uint32_t nCommand, ROAD_MATTING_PLACES* pPlaces);
     // Opens the matting page of the command from the editor page as the menu entry does and reads its return and undo
-    // buttons and its side page (pSide, the page's parameter page) with a photograph; the page, null when it did not
-    // open.
-    CMaskPage* OpenMaskPage(uint32_t nCommand, const CSprite* (*pfnSide)(CMaskPage&), ROAD_MATTING_PLACES* pPlaces);
+    // buttons and its side column with a photograph; the page, null when it did not open.
+    CMaskPage* OpenMaskPage(uint32_t nCommand, ROAD_MATTING_PLACES* pPlaces);
     // Hands a result back from the open matting page (its right half made clear) and reads the after-extraction
     // dialog, which then copies the object onto a new layer. False when the dialog was not read or the editor page
     // did not come back.
