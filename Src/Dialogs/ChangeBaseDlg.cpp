@@ -127,11 +127,8 @@ void CChangeBaseDlg::OnBtnClicked(unsigned int nID)
 
 void CChangeBaseDlg::OnBrowsePhoto()
 {
-    FILE_CHOOSER_REQUEST request;
-    request.szWildcard = Str("AllSupportFile");
-    request.bSave = false;
     std::wstring szPath;
-    if (!ChooseFile(request, szPath) || szPath.empty())
+    if (!ChoosePhotoFile(szPath))
         return;
     // The file is outside input: the document reader checks it and bounds its size. Nothing is replaced until both
     // images of the new photo exist.

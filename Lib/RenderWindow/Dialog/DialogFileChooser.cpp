@@ -1,6 +1,8 @@
 // The installed file chooser of the dialogs, and the window library's file dialog behind it.
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+
 #include <utility>
 
 #include <wx/app.h>
@@ -69,6 +71,14 @@ DialogFileChooserFn SetDialogFileChooser(DialogFileChooserFn fn)
 bool ChooseFile(const FILE_CHOOSER_REQUEST& request, std::wstring& szPath)
 {
     return s_fnChooser ? s_fnChooser(request, szPath) : RunLibraryFileDialog(request, szPath);
+}
+
+bool ChoosePhotoFile(std::wstring& szPath)
+{
+    FILE_CHOOSER_REQUEST request;
+    request.szWildcard = Str("AllSupportFile");
+    request.bSave = false;
+    return ChooseFile(request, szPath) && !szPath.empty();
 }
 
 DialogFilesChooserFn SetDialogFilesChooser(DialogFilesChooserFn fn)

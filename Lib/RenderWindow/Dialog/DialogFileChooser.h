@@ -25,6 +25,8 @@ using DialogFileChooserFn = std::function<bool(const FILE_CHOOSER_REQUEST& reque
 DialogFileChooserFn SetDialogFileChooser(DialogFileChooserFn fn);
 // Runs the installed chooser, or the window library's file dialog when none is installed.
 bool ChooseFile(const FILE_CHOOSER_REQUEST& request, std::wstring& szPath);
+// One existing photo to open, offered with the string table's "AllSupportFile" filter; true with a non-empty path.
+bool ChoosePhotoFile(std::wstring& szPath);
 
 // Several existing files at once: the installed files chooser; else the installed file chooser, which gives one;
 // else the window library's file dialog with multiple selection. True with at least one path when confirmed.

@@ -45,11 +45,8 @@ void CSEditView::OnAddImage()
     CSEditPage* pPage = GetEditPage();
     if (!pPage || !m_pDoc)
         return;
-    FILE_CHOOSER_REQUEST request;
-    request.szWildcard = Str("AllSupportFile");
-    request.bSave = false;
     std::wstring szPath;
-    if (!ChooseFile(request, szPath) || szPath.empty())
+    if (!ChoosePhotoFile(szPath))
         return;
     // The file is outside input: the document reader checks it and bounds the picture's size.
     COVDoc loaded;

@@ -2,7 +2,6 @@
 // the background (mixed toward the picked colour), the fill colour kept in the settings, a cancelled picker, an
 // all-zero selection, a layer partly off the canvas, the cases that do nothing, the step it records, and the strips
 // of a large layer equal to one task.
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,12 +22,6 @@
 namespace
 {
 using LOG = std::vector<std::string>;
-
-bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
 
 class DeleteSelected : public EditViewCommandFixture
 {
@@ -131,7 +124,7 @@ TEST_F(DeleteSelected, APickerCancelledChangesNothingAndAnEmptySelectionStillRec
     size_t nSteps = Steps();
     Doc().TakeContentChangedFlag();
     Delete();
-    EXPECT_TRUE(SameImages(before, Doc().GetCurLayer()->m_Bmp));
+    EXPECT_TRUE(TestImages::ImagesNear(before, Doc().GetCurLayer()->m_Bmp, 0));
     EXPECT_EQ(nSteps, Steps());
     EXPECT_EQ((std::vector<int>{7, 8, 9}), Fill()) << "the kept colour stays";
     EXPECT_FALSE(Doc().TakeContentChangedFlag());
@@ -142,7 +135,7 @@ TEST_F(DeleteSelected, APickerCancelledChangesNothingAndAnEmptySelectionStillRec
     m_host.m_rgCalls.clear();
     Delete();
     EXPECT_EQ(LOG{"pick"}, m_host.m_rgCalls);
-    EXPECT_TRUE(SameImages(before, Doc().GetCurLayer()->m_Bmp));
+    EXPECT_TRUE(TestImages::ImagesNear(before, Doc().GetCurLayer()->m_Bmp, 0));
     EXPECT_EQ(nSteps + 1, Steps());
     EXPECT_EQ(std::wstring(Str("hisdelsel")), LastStepName());
 }
@@ -171,7 +164,7 @@ TEST_F(DeleteSelected, WithoutALayerOrASelectionNothingHappens)
     m_host.m_rgCalls.clear();
     Doc().m_chSelection.Free();
     Delete();
-    EXPECT_TRUE(SameImages(before, Doc().GetCurLayer()->m_Bmp));
+    EXPECT_TRUE(TestImages::ImagesNear(before, Doc().GetCurLayer()->m_Bmp, 0));
     // A document without layers, with a selection.
     SelectRect(0, 0, 4, 4);
     Doc().FreeLayers();
@@ -202,9 +195,9 @@ TEST(DeleteSelectedPixels, StripsOfALargeLayerGiveTheOneTaskResult)
             if (!first.m_pBits)
                 ASSERT_TRUE(first.DuplicateFrom(&layer));
             else
-                EXPECT_TRUE(SameImages(first, layer)) << nHelpers << " helpers";
+                EXPECT_TRUE(TestImages::ImagesNear(first, layer, 0)) << nHelpers << " helpers";
         }
-        EXPECT_FALSE(SameImages(first, *pLayer)) << "the layer changed";
+        EXPECT_FALSE(TestImages::ImagesNear(first, *pLayer, 0)) << "the layer changed";
         EXPECT_EQ(pLayer->GetPixel(99, 500), first.GetPixel(99, 500)) << "left of the canvas";
     }
 }

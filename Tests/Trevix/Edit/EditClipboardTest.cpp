@@ -17,6 +17,7 @@
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Trevix/Edit/MaskPanelFixture.h"
 #include "Tests/Trevix/Edit/PictureClipboardStandIn.h"
+#include "Tests/Trevix/Edit/RefusedPictureFiles.h"
 
 namespace
 {
@@ -230,30 +231,12 @@ TEST_F(EditClipboard, UnusableClipboardContentsAddNothingAndRecordNothing)
 {
     Page(40, 30);
     // Outside input: each file below is refused by the image readers without harm.
-    const std::string szFolder = m_dir.File("folder.png");
-    ASSERT_EQ(0, mkdir(szFolder.c_str(), 0700));
-    const std::string szText = m_dir.File("notes.png");
-    {
-        FILE* p = std::fopen(szText.c_str(), "wb");
-        ASSERT_TRUE(p);
-        std::fputs("not a picture at all\n", p);
-        std::fclose(p);
-    }
-    const std::string szDamaged = m_dir.File("damaged.png");
-    {
-        ASSERT_TRUE(TestImages::Ramp8(64, 64)->SaveToFile(wxString(szDamaged).wc_str(), true));
-        FILE* p = std::fopen(szDamaged.c_str(), "r+b");
-        ASSERT_TRUE(p);
-        std::fseek(p, 0, SEEK_END);
-        const long nSize = std::ftell(p);
-        ASSERT_EQ(0, ftruncate(fileno(p), nSize / 2)); // the picture data cut off halfway
-        std::fseek(p, 40, SEEK_SET);
-        std::fputs("garbage", p); // and the first data chunk broken
-        std::fclose(p);
-    }
-    const std::string szHuge = m_dir.File("wide.png");
-    ASSERT_TRUE(TestImages::Flat8(IMAGE_MAX_LOAD_SIDE + 1, 1, CPixel8(1, 2, 3, 255))
-                    ->SaveToFile(wxString(szHuge).wc_str(), true));
+    REFUSED_PICTURE_FILES files;
+    MakeRefusedPictureFiles(m_dir, &files);
+    const std::string& szFolder = files.szFolder;
+    const std::string& szText = files.szText;
+    const std::string& szDamaged = files.szDamaged;
+    const std::string& szHuge = files.szOverLimit;
     const std::string szGood = m_dir.File("good.png");
     ASSERT_TRUE(TestImages::Ramp8(4, 4)->SaveToFile(wxString(szGood).wc_str(), true));
 

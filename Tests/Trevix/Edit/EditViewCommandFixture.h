@@ -19,10 +19,10 @@
 #include "Src/Dialogs/ColorPickerDlg.h"
 #include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Trevix/Edit/EditViewDialogs.h"
-#include "Src/Trevix/Settings/GlobalData.h"
 #include "Tests/Common/ToolTestBench.h"
 #include "Tests/Support/ModalScript.h"
-#include "Tests/Trevix/ShellFixture.h"
+#include "Tests/Trevix/Edit/TestSelections.h"
+#include "Tests/Trevix/TestSettingsStore.h"
 
 // A dialog registered for one of the view's dialog items: it logs its inputs and its run into the fixture's log and
 // answers the wizard's fix code it is given.
@@ -66,13 +66,8 @@ private:
 class EditViewCommandFixture : public ToolTestBench
 {
 protected:
-    // The fill colour lives in the settings: a settings store of this run, made once (the store keeps its temp
-    // folder, where the pages' undo files go, for the whole run).
-    static void SetUpTestSuite()
-    {
-        static CShellFolders* s_pFolders = new CShellFolders;
-        ASSERT_TRUE(g_Data.Init(s_pFolders->Paths(), /*bSweepTemp=*/false));
-    }
+    // The fill colour lives in the settings.
+    static void SetUpTestSuite() { UseTestSettingsStore(); }
 
     void SetUp() override
     {
@@ -105,20 +100,9 @@ protected:
                                [this, szName] { return std::make_unique<CViewTestDialog>(szName, &m_shared); });
     }
 
-    // The selection: a canvas-size plane with v(x, y).
-    void Select(const std::function<uint8_t(int x, int y)>& fnValue)
-    {
-        CChannel8& ch = Doc().m_chSelection;
-        ASSERT_TRUE(ch.Create(static_cast<uint32_t>(Doc().m_sizeCavas.width),
-                              static_cast<uint32_t>(Doc().m_sizeCavas.height)));
-        for (int y = 0; y < static_cast<int>(ch.m_nHeight); ++y)
-            for (int x = 0; x < static_cast<int>(ch.m_nWidth); ++x)
-                ch.Set(x, y, fnValue(x, y));
-    }
-    void SelectRect(int x0, int y0, int w, int h, uint8_t v = 255)
-    {
-        Select([=](int x, int y) { return x >= x0 && x < x0 + w && y >= y0 && y < y0 + h ? v : uint8_t(0); });
-    }
+    // The selection: a canvas-size plane with v(x, y), or a rectangle of one value.
+    void Select(const std::function<uint8_t(int x, int y)>& fnValue) { SetTestSelection(Doc(), fnValue); }
+    void SelectRect(int x0, int y0, int w, int h, uint8_t v = 255) { SetTestSelectionRect(Doc(), x0, y0, w, h, v); }
     // The view rebuilt as after the document-change road (which its own tests cover): composite, outline, panel.
     void Refresh() { View().UpdateView(); }
 

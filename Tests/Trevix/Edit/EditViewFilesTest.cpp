@@ -2,8 +2,6 @@
 // refuse (damaged, text, over the size limit, missing, a folder) and a cancelled chooser adding nothing; the photo-fix
 // wizard's fix codes becoming the page's commands; the EXIF dialog on the photo's file with the page's metadata read
 // again after it; printing the document flattened over white. The three dialogs are test dialogs registered here.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -20,6 +18,7 @@
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Edit/EditViewCommandFixture.h"
+#include "Tests/Trevix/Edit/RefusedPictureFiles.h"
 #include "Tests/Trevix/Edit/TestEditDialog.h"
 
 namespace
@@ -82,38 +81,19 @@ TEST_F(EditViewFiles, APictureFileBecomesACentredTopLayerNamedAfterIt)
 TEST_F(EditViewFiles, FilesTheReadersRefuseAndACancelledChooserAddNothing)
 {
     Open();
-    const std::string szText = m_dir.File("notes.png");
-    {
-        FILE* p = std::fopen(szText.c_str(), "wb");
-        ASSERT_TRUE(p);
-        std::fputs("not a picture at all\n", p);
-        std::fclose(p);
-    }
-    const std::string szDamaged = m_dir.File("damaged.png");
-    {
-        ASSERT_TRUE(TestImages::Ramp8(64, 64)->SaveToFile(Wide(szDamaged).c_str(), true));
-        FILE* p = std::fopen(szDamaged.c_str(), "r+b");
-        ASSERT_TRUE(p);
-        std::fseek(p, 40, SEEK_SET);
-        std::fputs("garbage in the first data chunk", p);
-        std::fclose(p);
-    }
-    const std::string szHuge = m_dir.File("wide.png");
-    ASSERT_TRUE(TestImages::Flat8(IMAGE_MAX_LOAD_SIDE + 1, 1, CPixel8(1, 2, 3, 255))->SaveToFile(Wide(szHuge).c_str(),
-                                                                                                  true));
-    const std::string szFolder = m_dir.File("folder.png");
-    ASSERT_EQ(0, mkdir(szFolder.c_str(), 0700));
+    REFUSED_PICTURE_FILES files;
+    MakeRefusedPictureFiles(m_dir, &files);
     const struct
     {
         const char* pszWhat;
         std::string szChosen; // empty: the chooser is cancelled
         bool bRefused;
     } rgCases[] = {
-        {"a text file", szText, true},
-        {"a damaged PNG", szDamaged, true},
-        {"a PNG over the size limit", szHuge, true},
+        {"a text file", files.szText, true},
+        {"a damaged PNG", files.szDamaged, true},
+        {"a PNG over the size limit", files.szOverLimit, true},
         {"a missing file", m_dir.File("gone.png"), true},
-        {"a folder", szFolder, true},
+        {"a folder", files.szFolder, true},
         {"the chooser cancelled", "", false},
     };
     const size_t nSteps = Steps();

@@ -16,6 +16,7 @@
 #include "Src/Dialogs/SMessageDlg.h"
 #include "Tests/Support/ModalScript.h"
 #include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Edit/TestSelections.h"
 
 class MaskPanelFixture : public EditPageFixture
 {
@@ -39,20 +40,9 @@ protected:
     CSMaskPage& Masks() { return m_pPage->GetMaskPage(); }
 
     // The selection: a canvas-size plane with v(x, y) (0 where the function gives 0).
-    void Select(const std::function<uint8_t(int x, int y)>& fnValue)
-    {
-        CChannel8& ch = Doc().m_chSelection;
-        ASSERT_TRUE(ch.Create(static_cast<uint32_t>(Doc().m_sizeCavas.width),
-                              static_cast<uint32_t>(Doc().m_sizeCavas.height)));
-        for (int y = 0; y < static_cast<int>(ch.m_nHeight); ++y)
-            for (int x = 0; x < static_cast<int>(ch.m_nWidth); ++x)
-                ch.Set(x, y, fnValue(x, y));
-    }
+    void Select(const std::function<uint8_t(int x, int y)>& fnValue) { SetTestSelection(Doc(), fnValue); }
     // A selection of the rectangle at value v.
-    void SelectRect(int x0, int y0, int w, int h, uint8_t v = 255)
-    {
-        Select([=](int x, int y) { return x >= x0 && x < x0 + w && y >= y0 && y < y0 + h ? v : uint8_t(0); });
-    }
+    void SelectRect(int x0, int y0, int w, int h, uint8_t v = 255) { SetTestSelectionRect(Doc(), x0, y0, w, h, v); }
     // The selection's bytes; empty without a selection.
     std::vector<uint8_t> SelectionBytes()
     {

@@ -38,12 +38,6 @@ constexpr int SEL_X = 9, SEL_Y = 16, SEL_SIDE = 8;
 // The fill blends along the selection's soft (feathered) edge: pixels this far from the selection never change.
 constexpr int BLEND_REACH = 8;
 
-bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
-
 class SmartErase : public EditViewCommandFixture
 {
 protected:
@@ -79,7 +73,7 @@ protected:
     }
     void ExpectNothingChanged(size_t nSteps)
     {
-        EXPECT_TRUE(SameImages(m_before, Layer())) << "the layer is bit-identical";
+        EXPECT_TRUE(TestImages::ImagesNear(m_before, Layer(), 0)) << "the layer is bit-identical";
         EXPECT_EQ(nSteps, Steps()) << "no step";
         ASSERT_NE(nullptr, Doc().GetCurSelection()) << "the selection stays";
         EXPECT_TRUE(Doc().m_rgpMasks.empty());

@@ -17,12 +17,11 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/ColorPickerDlg.h"
-#include "Src/Trevix/Settings/GlobalData.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Dialogs/AlgorithmDialogTestKit.h"
 #include "Tests/Trevix/Gui/EditPageOnWindow.h"
-#include "Tests/Trevix/ShellFixture.h"
+#include "Tests/Trevix/TestSettingsStore.h"
 
 namespace
 {
@@ -36,12 +35,8 @@ CPixel16 ScriptedPicker(const CPixel16& /*initial*/)
 class EditViewCommandXvfb : public ::testing::Test
 {
 protected:
-    // The fill colour is kept in the settings, and the undo files go to the store's temp folder: a store of this run.
-    static void SetUpTestSuite()
-    {
-        static CShellFolders* s_pFolders = new CShellFolders;
-        ASSERT_TRUE(g_Data.Init(s_pFolders->Paths(), /*bSweepTemp=*/false));
-    }
+    // The fill colour is kept in the settings, and the undo files go to the store's temp folder.
+    static void SetUpTestSuite() { UseTestSettingsStore(); }
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
