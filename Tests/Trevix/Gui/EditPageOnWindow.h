@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Tools/Tool.h"
 #include "Tests/Support/TestRenderWindow.h"
 
 class CQuietEditHost : public IEditPageHost
@@ -60,3 +62,37 @@ inline void CloseEditPage(wxWeakRef<CTestRenderWindow>& pWindow, std::unique_ptr
     pWindow->Close(true);
     EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow; }));
 }
+
+// Input at document points through the X server, each step waited for until the view has seen it.
+class CDocumentPointer
+{
+public:
+    CDocumentPointer(CTestRenderWindow& window, CSEditView& view, CTool& tool)
+        : m_window(window), m_view(view), m_tool(tool)
+    {
+    }
+    bool MoveTo(wxPoint ptDoc)
+    {
+        const wxPoint ptShow = m_tool.LogicToScreen(ptDoc);
+        const wxPoint ptClient = ptShow + m_view.GetRectShow().GetTopLeft();
+        return m_sim.MouseMove(m_window.ClientToScreen(m_view.ClientToTop(ptClient))) &&
+               CTestRenderWindow::PumpUntil([&] { return m_view.GetLastPointer() == ptShow; });
+    }
+    // Press at a, move there in steps, release at b.
+    bool Drag(wxPoint a, wxPoint b)
+    {
+        if (!MoveTo(a) || !m_sim.MouseDown() || !CTestRenderWindow::PumpUntil([&] { return m_view.IsLeftHeld(); }))
+            return false;
+        constexpr int STEPS = 4;
+        for (int i = 1; i <= STEPS; ++i)
+            if (!MoveTo(a + (b - a) * i / STEPS))
+                return false;
+        return m_sim.MouseUp() && CTestRenderWindow::PumpUntil([&] { return !m_view.IsLeftHeld(); });
+    }
+
+private:
+    CTestRenderWindow& m_window;
+    CSEditView& m_view;
+    CTool& m_tool;
+    wxUIActionSimulator m_sim;
+};

@@ -1,0 +1,105 @@
+// The move tool in the real window with input through the X server: a soft selection over a floating layer is cut
+// onto its piece layer, dragged, and merged back when the tool is put away, as one "hisMove" step. The piece in
+// flight and the merged result are photographed into the build tree.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include <wx/weakref.h>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/History/HisHead.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Trevix/Tools/MoveTool.h"
+#include "Tests/Common/TestImages.h"
+#include "Tests/Common/ToolTestBench.h"
+#include "Tests/Trevix/Gui/EditPageOnWindow.h"
+
+namespace
+{
+constexpr uint32_t W = 800;
+constexpr uint32_t H = 600;
+// The floating layer: an opaque disc picture of 300 x 300 at (150, 150); the selection a soft disc over its middle.
+constexpr int LAYER_X = 150, LAYER_Y = 150, LAYER_SIDE = 300;
+constexpr double SELECTION_RADIUS = 90, SELECTION_EDGE = 30;
+const wxPoint DRAG(230, 60);
+
+class MoveToolXvfbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "the window needs a display (the tests run under xvfb-run)";
+    }
+};
+
+// Lets the window compose and paint a frame of the document as it is now.
+bool ShowFrame(CTestRenderWindow& window, CSEditView& view)
+{
+    const uint64_t nPaints = window.GetPaintCount();
+    view.SetRedrawFlag();
+    return CTestRenderWindow::PumpUntil([&] { return window.GetPaintCount() > nPaints + 1; });
+}
+} // namespace
+
+TEST_F(MoveToolXvfbTest, ASoftSelectionIsCutDraggedAndMergedBack)
+{
+    wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
+    ASSERT_TRUE(pWindow);
+    CRegisteredTools tools;
+    ASSERT_TRUE(tools.IsCreated());
+    CQuietEditHost host;
+    std::unique_ptr<CSEditPage> pPage = OpenEditPage(*pWindow, host, *TestImages::Ramp16(W, H));
+    ASSERT_TRUE(pPage);
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }));
+    COVDoc& doc = pPage->GetDoc();
+    auto pObject = TestImages::Noise16(LAYER_SIDE, LAYER_SIDE, /*nSeed=*/5);
+    ASSERT_EQ(2, doc.AddImageLayer(pObject.get(), L"object", -1));
+    doc.GetLayer(1)->m_ptOffset = CPointI(LAYER_X, LAYER_Y);
+    ASSERT_TRUE(doc.m_chSelection.Create(W, H));
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x)
+            doc.m_chSelection.Set(int(x), int(y),
+                                  uint8_t(255 * TestImages::DiscCoverage(W, H, SELECTION_RADIUS, SELECTION_EDGE, x, y) +
+                                          0.5));
+    ASSERT_TRUE(pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0));
+    doc.SetContentChangedFlag();
+
+    CSEditView& view = pPage->GetView();
+    auto& tool = static_cast<CMoveTool&>(*g_Tools.GetTool(CToolManagement::ID_MOVE));
+    pPage->GetToolPage().SelectTool(&tool);
+    ASSERT_EQ(&tool, view.GetObject());
+    ASSERT_EQ(CMoveTool::MODE_CUT, tool.GetMode());
+    ASSERT_EQ(3, doc.GetLayerCount()) << "the piece travels on its own layer";
+    CDocumentPointer pointer(*pWindow, view, tool);
+    const wxPoint ptCentre(int(W / 2), int(H / 2));
+    ASSERT_TRUE(pointer.Drag(ptCentre, ptCentre + DRAG));
+    // The view shows the page fitted, so a screen pixel is not always one document pixel.
+    const wxPoint moved = tool.GetMaskOffset();
+    EXPECT_NEAR(DRAG.x, moved.x, 1);
+    EXPECT_NEAR(DRAG.y, moved.y, 1);
+    EXPECT_EQ(255, doc.m_chSelection.Get(ptCentre.x + moved.x, ptCentre.y + moved.y)) << "the outline went along";
+    ASSERT_TRUE(ShowFrame(*pWindow, view));
+    EXPECT_FALSE(pWindow->WriteScreen("move-tool-piece").empty());
+
+    const uint64_t nChanges = pPage->GetDocumentChangeCount();
+    pPage->GetToolPage().SelectTool(nullptr);
+    ASSERT_EQ(2, doc.GetLayerCount()) << "merged back on leaving";
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return pPage->GetDocumentChangeCount() > nChanges; }))
+        << "the view reported the merge, so the panels show it";
+    ASSERT_EQ(2u, pPage->GetHistory().m_rgHeads.size());
+    EXPECT_STREQ(Str("hisMove"), pPage->GetHistory().m_rgHeads.back().szName);
+    const COVLayer& layer = *doc.GetLayer(1);
+    auto alphaAt = [&](wxPoint ptDoc) {
+        return layer.m_Bmp.GetPixelWithNull(ptDoc.x - layer.m_ptOffset.x, ptDoc.y - layer.m_ptOffset.y).a;
+    };
+    EXPECT_EQ(0, alphaAt(ptCentre)) << "the fully selected middle left its place";
+    EXPECT_EQ(65535, alphaAt(ptCentre + moved)) << "and arrived where it was dragged";
+    EXPECT_EQ(65535, alphaAt(wxPoint(LAYER_X + 5, LAYER_Y + 5))) << "the unselected corner stayed";
+    ASSERT_TRUE(ShowFrame(*pWindow, view));
+    EXPECT_FALSE(pWindow->WriteScreen("move-tool-merged").empty());
+    CloseEditPage(pWindow, pPage);
+}
