@@ -40,11 +40,8 @@ uint16_t Blend(uint32_t nPhoto, uint32_t nWork, uint32_t h)
 }
 } // namespace
 
-// Moving over the photo shows the original, so the outline follows what the photo shows.
-CModifySelectTool::CModifySelectTool()
-{
-    m_bShowOrgOnMove = true;
-}
+// The outline is drawn over the result it corrects: moving over the photo does not show the original.
+CModifySelectTool::CModifySelectTool() = default;
 
 bool CModifySelectTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
 {

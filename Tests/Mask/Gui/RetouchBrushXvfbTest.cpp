@@ -19,7 +19,7 @@
 #include "Src/Mask/MaskHistory.h"
 #include "Src/Mask/MaskToolPage.h"
 #include "Tests/Common/ScreenComposite.h"
-#include "Tests/Mask/Gui/MaskPageXvfbStage.h"
+#include "Tests/Mask/Gui/RetouchXvfbStage.h"
 
 using namespace MaskPageXvfbKit;
 
@@ -27,15 +27,13 @@ namespace
 {
 // The hole: a disc of this radius in a solid part of the object.
 constexpr int HOLE_RADIUS = 10;
-// The undo file keeps 8 bits a component: alpha comes back within one 8-bit step.
-constexpr int QUANTUM = 257;
 
-class RetouchBrushXvfbTest : public CMaskPageWorkerStage<CInOutMaskPage>
+class RetouchBrushXvfbTest : public CRetouchXvfbStage
 {
 protected:
     void SetUp() override
     {
-        CMaskPageWorkerStage<CInOutMaskPage>::SetUp();
+        CRetouchXvfbStage::SetUp();
         if (HasFatalFailure())
             return;
         m_screen = ScreenComposite::Make(PHOTO_WIDTH, PHOTO_HEIGHT, SEED, ScreenComposite::SCREEN::GREEN);
@@ -47,63 +45,6 @@ protected:
             work.m_pBits[i].a = m_screen.pAlpha->m_pBits[i];
         m_pPage->GetDoc().SetContentChangedFlag();
         ASSERT_TRUE(m_pPage->GetHistory().Backup(MASK_HIS_WHOLE, L"key", 0, nullptr));
-    }
-    CMaskToolPage& Tools() { return m_pPage->GetToolPage(); }
-    CHalvicImage16& Work() { return m_pPage->GetDoc().m_imgWork; }
-    wxPoint ScreenOf(wxPoint src)
-    {
-        CMaskView& view = m_pPage->GetView();
-        return m_pWindow->ClientToScreen(view.ClientToTop(view.SrcToClient(src)));
-    }
-    // A click through the X server at a source point; waits until the tool saw it.
-    bool ClickAt(wxPoint src, const std::function<bool()>& fnSeen)
-    {
-        wxUIActionSimulator sim;
-        const wxPoint pt = ScreenOf(src);
-        return sim.MouseMove(pt) && CTestRenderWindow::PumpUntil([&] { return wxGetMousePosition() == pt; }) &&
-               sim.MouseClick() && CTestRenderWindow::PumpUntil(fnSeen);
-    }
-    // A drag along the path through the X server; waits until the stroke's undo step is written.
-    bool Drag(CMaskPaintTool& tool, const std::vector<wxPoint>& path)
-    {
-        wxUIActionSimulator sim;
-        const int nStepsBefore = m_pPage->GetHistory().GetTotalStep();
-        const wxPoint pt0 = ScreenOf(path[0]);
-        if (!sim.MouseMove(pt0) || !CTestRenderWindow::PumpUntil([&] { return wxGetMousePosition() == pt0; }))
-            return false;
-        if (!sim.MouseDown() || !CTestRenderWindow::PumpUntil([&] { return tool.m_bPainting; }))
-            return false;
-        for (size_t i = 1; i < path.size(); ++i)
-        {
-            const wxPoint pt = ScreenOf(path[i]);
-            if (!sim.MouseMove(pt) || !CTestRenderWindow::PumpUntil([&] { return wxGetMousePosition() == pt; }))
-                return false;
-            CTestRenderWindow::PumpUntil([] { return true; });
-        }
-        return sim.MouseUp() && CTestRenderWindow::PumpUntil([&] {
-                   return !tool.m_bPainting && m_pPage->GetHistory().GetTotalStep() > nStepsBefore;
-               });
-    }
-    // The brush at full opacity.
-    static void SetBrush(CMaskPaintTool& tool, int nSize, int nSoftness)
-    {
-        tool.m_Brush.m_nBrushSize = nSize;
-        tool.m_Brush.m_nSoftness = nSoftness;
-        tool.m_Brush.m_nOpacity = 100;
-        tool.m_Brush.UpdateBrush();
-    }
-    std::unique_ptr<CHalvicImage16> Snapshot()
-    {
-        auto p = std::make_unique<CHalvicImage16>();
-        EXPECT_TRUE(p->DuplicateFrom(&Work()));
-        return p;
-    }
-    static int MaxAlphaError(const CHalvicImage16& a, const CHalvicImage16& b)
-    {
-        int n = 0;
-        for (uint32_t i = 0; i < a.m_nTotalPixel; ++i)
-            n = std::max(n, std::abs(int(a.m_pBits[i].a) - int(b.m_pBits[i].a)));
-        return n;
     }
     // Undo gives back the state before (alpha and the spill measure), redo the state after, each within the undo
     // file's 8-bit steps.
@@ -156,15 +97,6 @@ protected:
         }
         return path;
     }
-    void Shoot(const char* pszName)
-    {
-        CHalvicImage8 screen;
-        ASSERT_TRUE(Settle(&screen));
-        EXPECT_FALSE(m_pWindow->WriteScreen(pszName).empty());
-        CMaskView& view = m_pPage->GetView();
-        EXPECT_GE(GreySpread(screen, view.ClientToTop(view.m_rectPicture)), 60);
-    }
-
     SyntheticComposite::COMPOSITE m_screen;
 };
 
