@@ -5,6 +5,9 @@
 // every segment, so its slowest segment is reported. Then the smart edge's end of stroke: the band solve of the same
 // stroke (goal under 1 s) beside the literal whole-image solve of the same band, their alpha compared first. Beside
 // the feather segment: OpenCV's 3 x 3 box blur and blend of the stroke's rectangle (the same arithmetic on floats).
+// The re-matte brush's segment against six background colours (fifteen pairs) on the same stroke (goal under 50 ms).
+// Closing a modify-selection outline over a quarter of the photo with the smart edge, from the close to the undo step
+// written (goal under 1.5 s), beside the whole-image solve of the same change, their alpha compared first.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/InterfaceBench.h"
@@ -14,16 +17,22 @@
 #include "Src/Mask/MaskDesatTool.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskFeatherTool.h"
+#include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
 #include "Src/Mask/MaskFreePaint.h"
+#include "Src/Mask/MaskHistory.h"
+#include "Src/Mask/MaskReMatte.h"
 #include "Src/Mask/MaskViewCompositor.h"
+#include "Src/Mask/ModifySelectTool.h"
 #include "Tests/Mask/BandSolveReference.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 
@@ -43,6 +52,9 @@ constexpr int BRUSH_SIZE = 100;
 constexpr int BRUSH_SOFTNESS = 40;
 constexpr double SEGMENT_GOAL_MS = 50.0;
 constexpr double SOLVE_GOAL_MS = 1000.0;
+constexpr double OUTLINE_GOAL_MS = 1500.0;
+// The re-matte brush's background colours: the backdrop's green and five shades of it.
+constexpr int REMATTE_COLOURS = 6;
 // The hue the spill brush removes: the backdrop's green.
 constexpr int SPILL_HUE = 21845;
 
@@ -226,6 +238,132 @@ void BenchFeather(CMaskDoc& doc)
 #endif
     Report("feather", t, dPeer, "opencv blur+blend", false, "");
 }
+void BenchReMatte(CMaskDoc& doc)
+{
+    CMaskReMatte tool;
+    SetUpBrush(tool, doc);
+    for (int i = 0; i < REMATTE_COLOURS; ++i)
+        tool.m_rgBackColors.emplace_back(uint16_t(6000 + 900 * i), uint16_t(52000 - 1500 * i), uint16_t(9000 + 700 * i),
+                                         uint16_t(65535));
+    tool.m_nMatteMode = CMaskReMatte::MODE_BRUSH;
+    const STROKE_TIMES t = PaintStroke(tool, doc, false);
+    // The stroke runs along the object's edge over the backdrop: some alpha there must have come down.
+    uint32_t nLowered = 0;
+    const CRectI rc = tool.m_rcChanged;
+    for (int y = rc.y; y < rc.Bottom(); ++y)
+        for (int x = rc.x; x < rc.Right(); ++x)
+            nLowered += doc.m_imgWork.GetPixel(x, y).a < tool.m_StartImage.GetPixel(x, y).a;
+    char szCheck[96];
+    std::snprintf(szCheck, sizeof(szCheck), "%u pixels lowered, %d colours, %d pairs", nLowered, REMATTE_COLOURS,
+                  REMATTE_COLOURS * (REMATTE_COLOURS - 1) / 2);
+    Report("re-matte", t, -1, "peer (none re-mattes this way)", true, szCheck);
+}
+
+// The outline: a 64-vertex wavy rectangle over the quarter of the photo around its centre, which crosses the
+// object's edge at its corners.
+std::vector<CPointI> QuarterOutline()
+{
+    std::vector<CPointI> rg;
+    const int l = WIDTH / 4, t = HEIGHT / 4, r = 3 * WIDTH / 4, b = 3 * HEIGHT / 4;
+    constexpr int SIDE_POINTS = 16;
+    for (int i = 0; i < SIDE_POINTS; ++i)
+        rg.emplace_back(l + (r - l) * i / SIDE_POINTS, t + (i % 2) * 7);
+    for (int i = 0; i < SIDE_POINTS; ++i)
+        rg.emplace_back(r - (i % 2) * 7, t + (b - t) * i / SIDE_POINTS);
+    for (int i = 0; i < SIDE_POINTS; ++i)
+        rg.emplace_back(r - (r - l) * i / SIDE_POINTS, b - (i % 2) * 7);
+    for (int i = 0; i < SIDE_POINTS; ++i)
+        rg.emplace_back(l + (i % 2) * 7, b - (b - t) * i / SIDE_POINTS);
+    return rg;
+}
+
+// Closing the outline as the tool closes it: the outline closed, its coverage, the alpha lowered, the band solved
+// (here, in place of the progress box) and the undo step written (the tool writes it through its view; here the undo
+// file is at hand).
+struct OUTLINE_TIMES
+{
+    double dCoverage = 0, dApply = 0, dBackup = 0;
+};
+bool CloseOutline(CModifySelectTool& tool, CMaskHistory& his, OUTLINE_TIMES* pTimes = nullptr)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    CMaskOutline outline;
+    outline.Begin(/*bFreeHand=*/false);
+    for (const CPointI& p : QuarterOutline())
+        outline.AddVertex(p);
+    const std::vector<CPointI> rgClosed = outline.Close();
+    if (!tool.m_chSelection.Create(WIDTH, HEIGHT) ||
+        !PolygonSelection(rgClosed.data(), int(rgClosed.size()), &tool.m_chSelection))
+        return false;
+    const auto t1 = std::chrono::steady_clock::now();
+    tool.ApplyMask();
+    tool.m_chSelection.Free();
+    const auto t2 = std::chrono::steady_clock::now();
+    const bool bOk =
+        tool.m_rcLastStep.width > 0 && his.Backup(MASK_HIS_REGION, L"hisMaskSel", 0, &tool.m_rcLastStep);
+    const auto t3 = std::chrono::steady_clock::now();
+    const auto Ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    if (pTimes)
+        *pTimes = {Ms(t0, t1), Ms(t1, t2), Ms(t2, t3)};
+    return bOk;
+}
+
+// Milliseconds of one run of fn: the run changes the document, so it is neither warmed up nor repeated.
+double OnceMs(const std::function<void()>& fn)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BenchModifySelect(CMaskDoc& doc)
+{
+    CHalvicImage16 start;
+    CMaskHistory his;
+    if (!his.Create(&doc) || !his.Backup(MASK_HIS_FULL, L"start", 0, nullptr) || !start.DuplicateFrom(&doc.m_imgWork))
+    {
+        std::printf("MaskBrush modify selection: no undo file or memory\n");
+        return;
+    }
+    CModifySelectTool tool;
+    tool.m_pDoc = &doc;
+    tool.m_bAddMode = false;
+    tool.m_fnRunSolve = BandSolveReference::RunHere;
+    // The first outline of the page, then the same outline again on the same photo (the memory it takes now warm).
+    OUTLINE_TIMES first, again;
+    bool bOk = false;
+    const double dFirst = OnceMs([&] { bOk = CloseOutline(tool, his, &first); });
+    std::copy_n(start.m_pBits, start.m_nTotalPixel, doc.m_imgWork.m_pBits);
+    const double dOurs = OnceMs([&] { bOk = bOk && CloseOutline(tool, his, &again); });
+    CHalvicImage16 solved;
+    if (!bOk || !solved.DuplicateFrom(&doc.m_imgWork))
+    {
+        std::printf("MaskBrush modify selection: the outline was not applied\n");
+        return;
+    }
+    std::printf("MaskBrush modify selection first outline %.0f ms (coverage %.0f, lower and solve %.0f, undo step %.0f); "
+                "again %.0f ms (coverage %.0f, lower and solve %.0f, undo step %.0f)\n",
+                dFirst, first.dCoverage, first.dApply, first.dBackup, dOurs, again.dCoverage, again.dApply,
+                again.dBackup);
+    // The peer: the same edit without the smart edge, then the whole-image solve of its changed pixels.
+    std::copy_n(start.m_pBits, start.m_nTotalPixel, doc.m_imgWork.m_pBits);
+    tool.m_bSmartEdge = false;
+    CloseOutline(tool, his);
+    const double dPeer =
+        OnceMs([&] { bOk = BandSolveReference::SolveWholeImage(doc.m_imgSource, doc.m_imgWork, tool.m_ChangedMap); });
+    uint32_t nDiff = 0, nChanged = 0;
+    for (uint32_t i = 0; i < solved.m_nTotalPixel; ++i)
+    {
+        nDiff += solved.m_pBits[i].a != doc.m_imgWork.m_pBits[i].a;
+        nChanged += tool.m_ChangedMap.m_pBits[i] != 0;
+    }
+    std::printf("MaskBrush modify selection check: %s, %u pixels changed, %u differ from the whole-image solve\n",
+                bOk ? "both solved" : "NOT SOLVED", nChanged, nDiff);
+    BenchReport::PrintPair("MaskBrush modify selection quarter of 24MP, close to step (band box vs whole image)", dOurs,
+                           dPeer, "whole-image solve");
+    std::printf("MaskBrush modify selection: %s the 1.5 s goal; step rectangle %d x %d\n",
+                dOurs < OUTLINE_GOAL_MS ? "within" : "ABOVE", tool.m_rcLastStep.width, tool.m_rcLastStep.height);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -243,6 +381,8 @@ int main(int argc, char** argv)
         BenchFreePaint(doc);
         BenchSpill(doc);
         BenchFeather(doc);
+        BenchReMatte(doc);
+        BenchModifySelect(doc);
         std::printf("peak memory %.0f MB\n", BenchReport::PeakMemoryBytes() / 1048576.0);
         return 0;
     });

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Matting/Laplacian/LaplasianMattingOptimize.h"
@@ -15,6 +17,94 @@ namespace
 constexpr uint8_t FIXED = 255;
 // Each unknown pixel's weights from its own 3 x 3 window.
 constexpr uint8_t SINGLE_WINDOW = 1;
+
+// Unknown pixels (below FIXED) that no sweep can move are fixed. A sweep takes each unknown pixel to a weighted mean
+// of its 3 x 3 window, so a pixel whose window is all at its own alpha keeps it exactly; a pixel moves in sweep k only
+// within k - 1 pixels (across or down) of a pixel whose window is not flat at the start. Fixing the others changes no
+// result and spares their weights and sweeps: the flat inside of a large change, as an outline leaves it, costs
+// nothing. The count of unknown pixels left.
+uint32_t FixUnmovable(const CChannel16& alpha, CChannel8& unknown, int nSweeps)
+{
+    const int w = static_cast<int>(alpha.m_nWidth), h = static_cast<int>(alpha.m_nHeight);
+    const int nReach = std::max(nSweeps - 1, 0);
+    // Rows: the distance in x to the nearest unknown pixel whose window is not flat, capped past the reach.
+    std::vector<uint8_t> rgNear(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+    {
+        const uint8_t* pMask = unknown.GetBuffer(0, y);
+        uint8_t* pNear = rgNear.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+        {
+            if (pMask[x] == FIXED)
+                continue;
+            const uint16_t a = alpha.Get(x, y);
+            bool bFlat = true;
+            for (int dy = -1; dy <= 1 && bFlat; ++dy)
+                for (int dx = -1; dx <= 1 && bFlat; ++dx)
+                {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h)
+                        bFlat = alpha.Get(nx, ny) == a;
+                }
+            pNear[x] = bFlat ? 0 : 1;
+        }
+    }
+    // Grow the marks by the reach in x, then in y (a square: the reach counts across and down).
+    std::vector<uint8_t> rgGrown(rgNear.size(), 0);
+    for (int y = 0; y < h; ++y)
+    {
+        const uint8_t* pIn = rgNear.data() + static_cast<size_t>(y) * w;
+        uint8_t* pOut = rgGrown.data() + static_cast<size_t>(y) * w;
+        int nLast = -nReach - 1; // the last marked column seen
+        for (int x = 0; x < w; ++x)
+        {
+            if (pIn[x])
+                nLast = x;
+            if (x - nLast <= nReach)
+                pOut[x] = 1;
+        }
+        nLast = w + nReach + 1;
+        for (int x = w - 1; x >= 0; --x)
+        {
+            if (pIn[x])
+                nLast = x;
+            if (nLast - x <= nReach)
+                pOut[x] = 1;
+        }
+    }
+    uint32_t nLeft = 0;
+    for (int x = 0; x < w; ++x)
+    {
+        int nLast = -nReach - 1;
+        std::vector<uint8_t> rgColumn(static_cast<size_t>(h), 0);
+        for (int y = 0; y < h; ++y)
+        {
+            if (rgGrown[static_cast<size_t>(y) * w + x])
+                nLast = y;
+            if (y - nLast <= nReach)
+                rgColumn[static_cast<size_t>(y)] = 1;
+        }
+        nLast = h + nReach + 1;
+        for (int y = h - 1; y >= 0; --y)
+        {
+            if (rgGrown[static_cast<size_t>(y) * w + x])
+                nLast = y;
+            if (nLast - y <= nReach)
+                rgColumn[static_cast<size_t>(y)] = 1;
+        }
+        for (int y = 0; y < h; ++y)
+        {
+            uint8_t* pMask = unknown.GetBuffer(x, y);
+            if (*pMask == FIXED)
+                continue;
+            if (rgColumn[static_cast<size_t>(y)])
+                ++nLeft;
+            else
+                *pMask = FIXED;
+        }
+    }
+    return nLeft;
+}
 
 // rc grown by n on every side, clipped to (0, 0, w, h).
 CRectI GrowClipped(const CRectI& rc, int n, int w, int h)
@@ -78,8 +168,27 @@ bool SolveBand(const CHalvicImage16& imgSource, CHalvicImage16& imgWork, const C
         return false;
     chChangedBox.Free();
     // Near the change the dilation is above 0: those pixels are solved (below FIXED), the rest stay.
+    bool bAnyUnknown = false;
     for (uint32_t i = 0; i < chUnknown.m_nbyteSize; ++i)
+    {
         chUnknown.m_pBits[i] = static_cast<uint8_t>(FIXED - chUnknown.m_pBits[i]);
+        bAnyUnknown = bAnyUnknown || chUnknown.m_pBits[i] != FIXED;
+    }
+    // A changed map without a changed pixel gives the solver nothing to solve: it fails, as the solver would.
+    if (!bAnyUnknown)
+        return false;
+    uint32_t nUnknown = 0;
+    try
+    {
+        nUnknown = FixUnmovable(chAlpha, chUnknown, SWEEPS);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    // Every pixel of the band is flat: the solve would give the alpha back as it is.
+    if (nUnknown == 0)
+        return true;
 
     CLaplasianMattingOptimize solver;
     CLaplasianMattingOptimize::_PARAM_ param;

@@ -2,7 +2,8 @@
 // re-mattes every pixel within BAND_RADIUS of them, with the photo as the reference and the rest of the alpha fixed.
 // The free-paint brush's smart edge, the modify-selection tool and the re-matte brush call it when their change ends.
 // Only the band's box, grown by the solver's reach, is solved: the pixels it reads beyond the band are the same
-// there as in the whole image, so the result is the whole-image solve's, bit for bit.
+// there as in the whole image; and band pixels that no sweep can move (far inside a flat area) are left out. The
+// result is the whole-image solve's, bit for bit.
 // Main thread (the solve itself runs on the algorithm worker behind the progress box).
 #pragma once
 
@@ -35,8 +36,9 @@ CRectI BandRect(const CRectI& rcChanged, int w, int h);
 
 // Solves the band around the changed pixels (chChanged non-zero; chChanged has the working image's size and is 0
 // outside rcChanged) and writes the solved alpha into imgWork only when the solve completed. imgSource is the photo
-// (the reference colours), of imgWork's size. False, with imgWork untouched, for mismatched sizes, an empty change,
-// a failed allocation or dilation, and a solve that failed or was cancelled.
+// (the reference colours), of imgWork's size. A band flat everywhere is solved without running the solver (true,
+// imgWork as it was). False, with imgWork untouched, for mismatched sizes, an empty change, a failed allocation or
+// dilation, a changed map without a changed pixel, and a solve that failed or was cancelled.
 bool SolveBand(const CHalvicImage16& imgSource, CHalvicImage16& imgWork, const CChannel8& chChanged,
                const CRectI& rcChanged, const RUNNER& run = RunInProgressBox);
 } // namespace MaskBandSolve

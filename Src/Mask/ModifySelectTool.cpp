@@ -10,7 +10,6 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
-#include "Src/Mask/MaskBandSolve.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskHistory.h"
 #include "Src/Mask/MaskOptionBar.h"
@@ -366,7 +365,8 @@ void CModifySelectTool::ApplyMask()
     // The step reaches the image's last column and row from the first covered ones.
     CRectI rcStep = nCoverLeft < W ? CRectI(nCoverLeft, nCoverTop, W - nCoverLeft, H - nCoverTop) : CRectI();
     if (m_bSmartEdge && nRight > nLeft &&
-        MaskBandSolve::SolveBand(source, work, m_ChangedMap, CRectI(nLeft, nTop, nRight - nLeft, nBottom - nTop)))
+        MaskBandSolve::SolveBand(source, work, m_ChangedMap, CRectI(nLeft, nTop, nRight - nLeft, nBottom - nTop),
+                                 m_fnRunSolve))
     {
         // The solve changed alpha up to the band's radius left of and above the covered area too: the step takes
         // that in, so a redo or a later replay brings the band back with the outline.

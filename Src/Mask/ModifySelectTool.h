@@ -13,6 +13,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
+#include "Src/Mask/MaskBandSolve.h"
 #include "Src/Mask/MaskOutline.h"
 #include "Src/Mask/MaskTool.h"
 
@@ -83,6 +84,8 @@ public:
     CHalvicImageList m_CheckIcons;
     CChannel8 m_ChangedMap;      // 255 where the last outline changed the alpha; document size while current
     CRectI m_rcLastStep;         // the rectangle of the last outline's step; empty when it recorded none
+    // Runs the band solve: the progress box; a benchmark runs it in place.
+    MaskBandSolve::RUNNER m_fnRunSolve = MaskBandSolve::RunInProgressBox;
 
 private:
     void UpdateCursor();

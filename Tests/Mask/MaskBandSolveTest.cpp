@@ -98,6 +98,50 @@ TEST(MaskBandSolve, TheBoxSolveEqualsTheWholeImageSolveBitForBit)
     }
 }
 
+TEST(MaskBandSolve, TheFlatInsideOfALargeChangeIsLeftToItselfAndTheResultStillEqualsTheWholeImageSolve)
+{
+    // A large change whose inside the edit left flat (an outline lowering or raising an area), around and across the
+    // object's edge; the solver then gets the pixels near the unflat parts only.
+    const struct
+    {
+        const char* pszWhat;
+        CRectI rc;
+        uint16_t nAlpha;
+    } rgCases[] = {
+        {"lowered to 0", CRectI(20, 15, 90, 70), 0},
+        {"raised to 65535 over the right edge", CRectI(70, 10, W - 70, 80), 65535},
+        {"a flat area with no edge in reach", CRectI(40, 30, 50, 40), 20000},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        PROBLEM box, whole;
+        for (PROBLEM* p : {&box, &whole})
+        {
+            p->Change(c.rc, 255);
+            for (int y = c.rc.y; y < c.rc.Bottom(); ++y)
+                for (int x = c.rc.x; x < c.rc.Right(); ++x)
+                    p->pWork->GetBuffer(x, y)->a = c.nAlpha;
+        }
+        uint32_t nUnknown = 0, nBand = 0;
+        const auto Count = [&](CAlgorithm& solver, void* pParam) {
+            const auto* pRecord = static_cast<CLaplasianMattingOptimize::_PARAM_*>(pParam);
+            for (uint32_t i = 0; i < pRecord->pchUnknown->m_nbyteSize; ++i)
+                nUnknown += pRecord->pchUnknown->m_pBits[i] != 255;
+            return RunHere(solver, pParam);
+        };
+        ASSERT_TRUE(MaskBandSolve::SolveBand(*box.pSource, *box.pWork, box.changed, box.rcChanged, Count));
+        ASSERT_TRUE(BandSolveReference::SolveWholeImage(*whole.pSource, *whole.pWork, whole.changed));
+        EXPECT_TRUE(TestImages::ImagesNear(*whole.pWork, *box.pWork, 0));
+        const CRectI rcBand = MaskBandSolve::BandRect(c.rc, W, H);
+        nBand = uint32_t(rcBand.width * rcBand.height);
+        // Inside the flat area, pixels more than 7 from its border (6 sweeps' reach and the window) stay out.
+        const uint32_t nDeepInside = uint32_t((c.rc.width - 16) * (c.rc.height - 16));
+        EXPECT_LE(nUnknown, nBand - nDeepInside) << "the flat inside is not solved";
+        EXPECT_GT(nUnknown, 0u);
+    }
+}
+
 TEST(MaskBandSolve, NothingBeyondTheBandAndNoColourChanges)
 {
     PROBLEM p;
