@@ -1,0 +1,182 @@
+// The move tool's costs on a 6000 x 4000 document shown at best fit in a 1920 x 1080 view: one drag move of the
+// outline (the selection rewritten from the copy taken on entry), one drag move of a cut piece (its layer's offset,
+// the outline, and the view's recomposition of what it shows), goal under 16 ms each (one frame); entering the cut
+// with a soft selection of the whole canvas over a floating layer of the canvas's size, and the merge back on
+// leaving, goal under 300 ms each. No peer does these steps.
+#include "Bench/Common/BenchMain.h"
+#include "Bench/Common/BenchReport.h"
+#include "Bench/Common/SyntheticPhoto.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/OVLayer.h"
+#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/ViewComposite.h"
+#include "Src/Trevix/Tools/MoveTool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+constexpr int DOC_WIDTH = 6000;
+constexpr int DOC_HEIGHT = 4000;
+constexpr int VIEW_WIDTH = 1920;
+constexpr int VIEW_HEIGHT = 1080;
+constexpr double GOAL_MOVE_MS = 16.0;
+constexpr double GOAL_CUT_MS = 300.0;
+constexpr int REPEATS = 5;
+// The soft selection: every canvas pixel half selected, so every pixel is split between piece and layer.
+constexpr uint8_t SELECTION_VALUE = 128;
+
+double LoadAverage()
+{
+    double rgLoad[1] = {0};
+    return getloadavg(rgLoad, 1) == 1 ? rgLoad[0] : -1;
+}
+
+double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// A photo background and a floating photo layer of the canvas's size over it, the view at best fit, the selection.
+struct BENCH
+{
+    COVDoc doc;
+    CSEditView view;
+    CMoveTool tool;
+    double dRatio = 1.0;
+    bool bReady = false;
+
+    BENCH()
+    {
+        const std::unique_ptr<CHalvicImage16> pBack = SyntheticPhoto::Make16(DOC_WIDTH, DOC_HEIGHT, /*nSeed=*/2);
+        const std::unique_ptr<CHalvicImage16> pLayer = SyntheticPhoto::Make16(DOC_WIDTH, DOC_HEIGHT, /*nSeed=*/8);
+        if (!pBack || !pLayer || doc.AddImageLayer(pBack.get(), L"background", -1) != 1 ||
+            doc.AddImageLayer(pLayer.get(), L"layer", -1) != 2 || !doc.m_chSelection.Create(DOC_WIDTH, DOC_HEIGHT))
+            return;
+        std::memset(doc.m_chSelection.m_pBits, SELECTION_VALUE, doc.m_chSelection.m_nbyteSize);
+        dRatio = std::min(double(VIEW_WIDTH) / DOC_WIDTH, double(VIEW_HEIGHT) / DOC_HEIGHT);
+        view.m_rectShow = wxRect(0, 0, VIEW_WIDTH, VIEW_HEIGHT);
+        view.SetDoc(&doc);
+        view.SetRatio(dRatio);
+        view.CaculateRect(wxPoint(0, 0));
+        tool.m_pEditView = &view;
+        bReady = true;
+    }
+};
+
+BENCH& Bench()
+{
+    static BENCH bench;
+    return bench;
+}
+
+// The view's recomposition of the whole canvas at best fit, as after every change of the document.
+bool Recompose(BENCH& b, CHalvicImage16* pWork, CHalvicImage8* pPicture)
+{
+    const int w = int(DOC_WIDTH * b.dRatio), h = int(DOC_HEIGHT * b.dRatio);
+    return ComposeView(b.doc, CRectI(0, 0, DOC_WIDTH, DOC_HEIGHT), b.dRatio, w, h, pWork, pPicture);
+}
+
+// One drag move of a running drag, to alternate view points so every move changes something.
+void MoveOnce(BENCH& b, int k)
+{
+    wxMouseEvent evt;
+    const wxPoint pt(300 + (k % 2) * 40, 200 + (k % 2) * 25);
+    b.tool.OnMouseMove(evt, /*bLeftDown=*/true, wxPoint(300, 200), pt);
+}
+
+void Summary()
+{
+    BENCH& b = Bench();
+    std::printf("load average %.1f; ours on %d helper threads\n", LoadAverage(), BenchReport::ThreadCount());
+    wxMouseEvent evt;
+
+    // Outline: a selection on the background alone.
+    b.doc.SetCurLayer(0);
+    if (!b.tool.OnEnterTool() || b.tool.GetMode() != CMoveTool::MODE_OUTLINE)
+    {
+        std::printf("the outline mode could not be entered\n");
+        return;
+    }
+    b.tool.OnButtonDown(true, wxPoint(300, 200), evt);
+    int k = 0;
+    const double dOutline = BenchReport::TimeMs([&] { MoveOnce(b, ++k); }, REPEATS);
+    b.tool.OnButtonUp(true, wxPoint(300, 200), evt);
+    b.tool.OnLeaveTool();
+    std::printf("drag move of the outline 6000x4000  ours %.1f ms%s\n", dOutline,
+                dOutline < GOAL_MOVE_MS ? " (under the goal)" : " (OVER GOAL)");
+
+    // Cut: entering and leaving, timed apart; each leave merges the piece back, so every entry does the same work.
+    b.doc.SetCurLayer(1);
+    std::memset(b.doc.m_chSelection.m_pBits, SELECTION_VALUE, b.doc.m_chSelection.m_nbyteSize);
+    double dEnter = 1e9, dLeave = 1e9;
+    for (int i = 0; i < REPEATS; ++i)
+    {
+        std::memset(b.doc.m_chSelection.m_pBits, SELECTION_VALUE, b.doc.m_chSelection.m_nbyteSize);
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool bEntered = b.tool.OnEnterTool();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!bEntered || b.tool.GetMode() != CMoveTool::MODE_CUT || b.doc.GetLayerCount() != 3)
+        {
+            std::printf("the cut mode could not be entered\n");
+            return;
+        }
+        b.tool.OnLeaveTool();
+        const auto t2 = std::chrono::steady_clock::now();
+        if (b.doc.GetLayerCount() != 2)
+        {
+            std::printf("the piece was not merged back\n");
+            return;
+        }
+        dEnter = std::min(dEnter, Ms(t0, t1));
+        dLeave = std::min(dLeave, Ms(t1, t2));
+    }
+    std::printf("entering the cut, soft selection of the whole canvas  ours %.1f ms%s\n", dEnter,
+                dEnter < GOAL_CUT_MS ? " (under the goal)" : " (OVER GOAL)");
+    std::printf("leaving the cut, the merge back  ours %.1f ms%s\n", dLeave,
+                dLeave < GOAL_CUT_MS ? " (under the goal)" : " (OVER GOAL)");
+
+    // A drag move of the piece: offset and outline, then the view's recomposition.
+    std::memset(b.doc.m_chSelection.m_pBits, SELECTION_VALUE, b.doc.m_chSelection.m_nbyteSize);
+    if (!b.tool.OnEnterTool() || b.tool.GetMode() != CMoveTool::MODE_CUT)
+        return;
+    b.tool.OnButtonDown(true, wxPoint(300, 200), evt);
+    CHalvicImage16 work;
+    CHalvicImage8 picture;
+    const double dPiece = BenchReport::TimeMs(
+        [&] {
+            MoveOnce(b, ++k);
+            benchmark::DoNotOptimize(Recompose(b, &work, &picture));
+        },
+        REPEATS);
+    const double dCompose = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(Recompose(b, &work, &picture)); },
+                                                REPEATS);
+    b.tool.OnButtonUp(true, wxPoint(300, 200), evt);
+    b.tool.OnLeaveTool();
+    std::printf("drag move of a cut piece with the view's recomposition (%ux%u)  ours %.1f ms%s, of which the "
+                "recomposition %.1f ms\n",
+                work.m_nWidth, work.m_nHeight, dPiece, dPiece < GOAL_MOVE_MS ? " (under the goal)" : " (OVER GOAL)",
+                dCompose);
+    std::printf("load average at the end %.1f\n", LoadAverage());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return BenchMain::RunOnHelperPool(argc, argv, [&] {
+        if (!Bench().bReady)
+        {
+            std::printf("the document could not be prepared\n");
+            return 1;
+        }
+        Summary();
+        return 0;
+    });
+}
