@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
@@ -14,6 +15,7 @@
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Edit/EditView.h"
@@ -45,22 +47,41 @@ bool IsSelectedOpaque(const CChannel8& sel, const COVLayer& layer, int x, int y)
 }
 
 // The bounding box (exclusive right and bottom) of the selected document pixels over visible layer pixels; empty
-// when there is none. Only rows and columns where selection and layer overlap are scanned.
+// when there is none. Only where selection and layer overlap is scanned, each row from both ends, rows in strips.
 CRectI PieceBox(const CChannel8& sel, const COVLayer& layer)
 {
     const int x0 = std::max(0, layer.m_ptOffset.x), y0 = std::max(0, layer.m_ptOffset.y);
     const int x1 = std::min(int(sel.m_nWidth), layer.m_ptOffset.x + int(layer.m_Bmp.m_nWidth));
     const int y1 = std::min(int(sel.m_nHeight), layer.m_ptOffset.y + int(layer.m_Bmp.m_nHeight));
+    if (x1 <= x0 || y1 <= y0)
+        return CRectI();
+    std::vector<int> rgLeft(size_t(y1 - y0), INT_MAX), rgRight(size_t(y1 - y0), INT_MIN);
+    RunPointRows(x1 - x0, y1 - y0, [&](int nFrom, int nTo) {
+        for (int r = nFrom; r < nTo; ++r)
+        {
+            const int y = y0 + r;
+            int x = x0;
+            while (x < x1 && !IsSelectedOpaque(sel, layer, x, y))
+                ++x;
+            if (x == x1)
+                continue;
+            rgLeft[size_t(r)] = x;
+            int xr = x1 - 1;
+            while (!IsSelectedOpaque(sel, layer, xr, y))
+                --xr;
+            rgRight[size_t(r)] = xr + 1;
+        }
+        return true;
+    });
     int nLeft = INT_MAX, nTop = INT_MAX, nRight = INT_MIN, nBottom = INT_MIN;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (IsSelectedOpaque(sel, layer, x, y))
-            {
-                nLeft = std::min(nLeft, x);
-                nRight = std::max(nRight, x + 1);
-                nTop = std::min(nTop, y);
-                nBottom = std::max(nBottom, y + 1);
-            }
+    for (int r = 0; r < y1 - y0; ++r)
+        if (rgRight[size_t(r)] > rgLeft[size_t(r)])
+        {
+            nLeft = std::min(nLeft, rgLeft[size_t(r)]);
+            nRight = std::max(nRight, rgRight[size_t(r)]);
+            nTop = std::min(nTop, y0 + r);
+            nBottom = y0 + r + 1;
+        }
     if (nRight <= nLeft)
         return CRectI();
     return CRectI(nLeft, nTop, nRight - nLeft, nBottom - nTop);
@@ -205,22 +226,26 @@ bool CMoveTool::PrepareCut()
     };
     if (rc.width <= 0 || rc.height <= 0 || !MakeCutImages(rc, pSource->m_Bmp))
         return fail();
-    // The piece takes alpha a x s / 255 of each selected pixel, the rest keeps the remainder; colours stay.
-    for (int y = rc.y; y < rc.y + rc.height; ++y)
-        for (int x = rc.x; x < rc.x + rc.width; ++x)
-        {
-            const uint32_t s = pSelection->Get(x, y);
-            const CPixel16* p = s ? LayerPixelAt(*pSource, x, y) : nullptr;
-            if (!p)
-                continue;
-            const uint32_t c = p->a * s / SELECTED_MAX;
-            if (c == 0)
-                continue;
-            CPixel16& piece = *m_CutImage.GetBuffer(x - rc.x, y - rc.y);
-            piece = *p;
-            piece.a = uint16_t(c);
-            m_RestImage.GetBuffer(x - pSource->m_ptOffset.x, y - pSource->m_ptOffset.y)->a = uint16_t(p->a - c);
-        }
+    // The piece takes alpha a x s / 255 of each selected pixel, the rest keeps the remainder; colours stay. Rows are
+    // independent, so they run in strips.
+    RunPointRows(rc.width, rc.height, [&](int nFrom, int nTo) {
+        for (int y = rc.y + nFrom; y < rc.y + nTo; ++y)
+            for (int x = rc.x; x < rc.x + rc.width; ++x)
+            {
+                const uint32_t s = pSelection->Get(x, y);
+                const CPixel16* p = s ? LayerPixelAt(*pSource, x, y) : nullptr;
+                if (!p)
+                    continue;
+                const uint32_t c = p->a * s / SELECTED_MAX;
+                if (c == 0)
+                    continue;
+                CPixel16& piece = *m_CutImage.GetBuffer(x - rc.x, y - rc.y);
+                piece = *p;
+                piece.a = uint16_t(c);
+                m_RestImage.GetBuffer(x - pSource->m_ptOffset.x, y - pSource->m_ptOffset.y)->a = uint16_t(p->a - c);
+            }
+        return true;
+    });
     if (AddPieceLayer(n) == 0)
     {
         m_pDoc->SetCurLayer(n);
