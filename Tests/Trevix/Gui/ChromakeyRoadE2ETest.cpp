@@ -4,19 +4,27 @@
 // view's logged mapping), and the keyed object saved as a PNG from the after-extraction dialog, whose alpha is
 // measured against the true alpha and against the measuring tool's key with the colour the program logged. On a
 // blue screen the feather slider and Space key again without giving undo back; on a grey screen the bad-colour
-// message comes once and Enter answers it. Every step leaves a screenshot in <build>/Road/Chromakey*/.
+// message comes once and Enter answers it. After a green-screen key the batch button applies the key to two more
+// camera photos added through the file chooser: each becomes photo.mat.png beside its source, the current photo with
+// the page's own alpha. Every step leaves a screenshot in <build>/Road/Chromakey*/.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Lib/RenderWindow/Resource/StringTab.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
+#include "Src/Mask/BatchChromakeyDlg.h"
 #include "Src/Mask/BlueMaskPage.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/Edit/EditPageHost.h"
+#include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/ScreenComposite.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
@@ -44,6 +52,23 @@ constexpr int FEATHER_CLICKS = 2;
 constexpr int UNDO_TOLERANCE = 8;
 // Half the distance between those clicks, beyond the display's double-click distance.
 constexpr int CLICK_APART = 4;
+// The batch dialog's add item: the first square of its file panel.
+const wxSize BATCH_PANEL_ITEM(30, 30);
+// The batch's two added camera photos: their seeds and the f-numbers of their EXIF blocks (in tenths).
+constexpr uint32_t BATCH_SEEDS[] = {SEED + 1, SEED + 2};
+constexpr uint32_t BATCH_FNUMBERS[] = {28, 56};
+constexpr int BATCH_JPEG_QUALITY = 95;
+// Pinned from the measured batch run with about a quarter of headroom (SAD 9.3 and 11.2, MSE 0.025 and 0.028; see the
+// printed figures): each photo keyed with the page's first key colour moved to its own nearest pixel, through its
+// JPEG noise.
+constexpr double BATCH_MAX_SAD = 14.0;
+constexpr double BATCH_MAX_MSE = 0.036;
+
+std::vector<char> FileBytes(const std::string& szPath)
+{
+    std::ifstream in(szPath, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Where the program's controls lie on the screen, read on the twin before the program starts.
 struct KEY_ROAD_PLACES
@@ -51,6 +76,10 @@ struct KEY_ROAD_PLACES
     ROAD_MATTING_PLACES matting;
     wxPoint ptPicker;      // the side page's picker button
     wxPoint ptFeatherPlus; // the feather slider's plus button
+    wxPoint ptBatch;       // the side page's batch button
+    wxPoint ptBatchAdd;    // the batch dialog's add item, its Start button, and where it lies
+    wxPoint ptBatchStart;
+    wxRect rcBatch;
 };
 
 bool ReadPlaces(const std::string& szPhoto, KEY_ROAD_PLACES* pPlaces)
@@ -67,6 +96,21 @@ bool ReadPlaces(const std::string& szPhoto, KEY_ROAD_PLACES* pPlaces)
     p.ptPicker = twin.ScreenOf(btnPicker, wxRect(wxPoint(0, 0), btnPicker.m_rectInParent.GetSize()));
     CSButton& btnPlus = param.GetFeatherSlider().GetPlusButton();
     p.ptFeatherPlus = twin.ScreenOf(btnPlus, wxRect(wxPoint(0, 0), btnPlus.m_rectInParent.GetSize()));
+    CSButton& btnBatch = param.GetBatchButton();
+    p.ptBatch = twin.ScreenOf(btnBatch, wxRect(wxPoint(0, 0), btnBatch.m_rectInParent.GetSize()));
+    {
+        // The batch dialog as the page makes it, built (not shown) on the twin for its places.
+        CBatchChromakeyDlg batch;
+        if (!batch.Create(L"IDD_DLG_BATCH", wxRect()))
+            return false;
+        const _CTRL_INFO_* pPanel = batch.GetCtrlInfo(CBatchDlg::IDC_PANEL_PLACE);
+        const _CTRL_INFO_* pStart = batch.GetCtrlInfo(CDialogSprite::ID_OK);
+        if (!pPanel || !pStart)
+            return false;
+        p.ptBatchAdd = twin.ScreenOf(batch, wxRect(pPanel->rect.GetTopLeft(), BATCH_PANEL_ITEM));
+        p.ptBatchStart = twin.ScreenOf(batch, pStart->rect);
+        p.rcBatch = twin.ScreenRect(batch);
+    }
     return twin.ReadAfterExtraction(&p.matting);
 }
 
@@ -264,3 +308,87 @@ TEST_F(ChromakeyRoadE2E, AGreyScreenPickWarnsOnceAboutTheColourAndEnterAnswers)
     CloseProgram();
 }
 } // namespace
+
+TEST_F(ChromakeyRoadE2E, TheBatchButtonKeysTwoMorePhotosIntoMatPngsBesideTheirSources)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenKeyPage(SCREEN::GREEN, "ChromakeyBatch"));
+    size_t nMark = m_log.Mark();
+    Pick(0);
+    EXPECT_EQ(KEPT, WaitForRunEnd(nMark));
+    Shoot("keyed");
+
+    // Two more green-screen shots as camera JPEGs with EXIF.
+    std::vector<SyntheticComposite::COMPOSITE> rgComps;
+    std::vector<std::string> rgShots;
+    for (size_t i = 0; i < std::size(BATCH_SEEDS); ++i)
+    {
+        rgComps.push_back(ScreenComposite::Make(PHOTO_W, PHOTO_H, BATCH_SEEDS[i], SCREEN::GREEN));
+        ASSERT_TRUE(rgComps.back().pImage);
+        CHalvicImage8 photo8;
+        ASSERT_TRUE(rgComps.back().pImage->To8Bit(&photo8, COLOR_SPACE_SRGB));
+        const std::unique_ptr<CHalvicImage8> pThumb = TestImages::Noise8(160, 120, BATCH_SEEDS[i]);
+        const std::vector<uint8_t> rgJpeg = ExifThumbJpeg::WithThumbnail(
+            ExifThumbJpeg::Encode(photo8, BATCH_JPEG_QUALITY), ExifThumbJpeg::Encode(*pThumb, 80), BATCH_FNUMBERS[i]);
+        ASSERT_FALSE(rgJpeg.empty());
+        rgShots.push_back(m_folders.File("shot" + std::to_string(i) + ".jpg"));
+        std::ofstream(rgShots.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(rgJpeg.data()), std::streamsize(rgJpeg.size()));
+    }
+    std::vector<std::vector<char>> rgBefore{FileBytes(m_szPhoto)};
+    for (const std::string& sz : rgShots)
+        rgBefore.push_back(FileBytes(sz));
+
+    // The batch button, then each shot added through the file chooser.
+    ASSERT_TRUE(RoadInput::Click(m_places.ptBatch));
+    ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcBatch));
+    m_pShots->Take("batch-dialog");
+    for (const std::string& sz : rgShots)
+    {
+        const size_t nWindows = RoadWindows(m_run.Pid()).size();
+        ASSERT_TRUE(RoadInput::Click(m_places.ptBatchAdd));
+        ASSERT_TRUE(RoadAnswerFileChooser(m_run.Pid(), nWindows, sz, m_pShots.get()));
+        ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcBatch));
+    }
+    m_pShots->Take("batch-before-run");
+    nMark = m_log.Mark();
+    ASSERT_TRUE(RoadInput::Click(m_places.ptBatchStart));
+    for (size_t i = 0; i < 1 + rgShots.size(); ++i)
+        EXPECT_TRUE(m_log.WaitFor("File written: ", nullptr, nMark));
+    std::string szEnd;
+    ASSERT_TRUE(m_log.WaitFor("Batch ended: ", &szEnd, nMark));
+    EXPECT_EQ("completed, 3 done, 0 failed", szEnd);
+    Shoot("batch-after-run");
+
+    // Return, and the object saved from the after-extraction dialog: the current photo's batch PNG holds its alpha.
+    const std::string szObject = m_folders.File("object.png");
+    std::string szFailed;
+    ASSERT_TRUE(RoadSaveObject(m_run.Pid(), m_log, m_places.matting, szObject, *m_pShots, &szFailed)) << szFailed;
+    CHalvicImage8 object, current;
+    ASSERT_TRUE(object.LoadFile(wxString(szObject).wc_str()));
+    ASSERT_TRUE(current.LoadFile(wxString(m_folders.File("screen.mat.png")).wc_str()));
+    ASSERT_EQ(object.m_nTotalPixel, current.m_nTotalPixel);
+    uint32_t nDiffer = 0;
+    for (uint32_t i = 0; i < object.m_nTotalPixel; ++i)
+        nDiffer += object.m_pBits[i].a != current.m_pBits[i].a;
+    EXPECT_EQ(0u, nDiffer) << "the page's alpha, not keyed again";
+
+    for (size_t i = 0; i < rgShots.size(); ++i)
+    {
+        SCOPED_TRACE(rgShots[i]);
+        const std::string szOut = m_folders.File("shot" + std::to_string(i) + ".mat.png");
+        CHalvicImage8 keyed;
+        ASSERT_TRUE(keyed.LoadFile(wxString(szOut).wc_str()));
+        const SyntheticComposite::METRICS m = RoadBandMetrics(keyed, *rgComps[i].pAlpha, BAND_RADIUS, nullptr);
+        std::printf("colour-key batch 1200x900 green shot %zu: SAD %.2f  MSE %.5f  on %u band pixels\n", i, m.dSAD,
+                    m.dMSE, m.nUnknown);
+        EXPECT_GT(m.nUnknown, 10000u);
+        EXPECT_LT(m.dSAD, BATCH_MAX_SAD);
+        EXPECT_LT(m.dMSE, BATCH_MAX_MSE);
+        CMetaData meta;
+        ASSERT_TRUE(meta.FromFile(wxString(szOut).wc_str()));
+        EXPECT_DOUBLE_EQ(BATCH_FNUMBERS[i] / 10.0, meta.m_Info.m_FNumber.GetDouble()) << "the shot's own EXIF";
+    }
+    EXPECT_EQ(rgBefore[0], FileBytes(m_szPhoto)) << "the sources are untouched";
+    for (size_t i = 0; i < rgShots.size(); ++i)
+        EXPECT_EQ(rgBefore[i + 1], FileBytes(rgShots[i])) << rgShots[i];
+}
