@@ -61,12 +61,6 @@ struct SIZE_CASE
 };
 const SIZE_CASE SIZES[] = {{"12MP", 4000, 3000}, {"24MP", 6000, 4000}};
 
-double LoadAverage()
-{
-    double rgLoad[1] = {0};
-    return getloadavg(rgLoad, 1) == 1 ? rgLoad[0] : -1;
-}
-
 // The inputs of one size, built once.
 struct INPUTS
 {
@@ -415,7 +409,7 @@ bool RunSize(const SIZE_CASE& c)
 
 int Run()
 {
-    std::printf("load average at the start %.1f; ours on %d helper threads", LoadAverage(), BenchReport::ThreadCount());
+    std::printf("load average at the start %.1f; ours on %d helper threads", BenchReport::LoadAverage(), BenchReport::ThreadCount());
 #ifdef TREVIX_HAVE_VIPS
     std::printf(", vips on %d", vips_concurrency_get());
 #endif
@@ -423,7 +417,7 @@ int Run()
     for (const SIZE_CASE& c : SIZES)
         if (!RunSize(c))
             return 1;
-    std::printf("load average at the end %.1f\n", LoadAverage());
+    std::printf("load average at the end %.1f\n", BenchReport::LoadAverage());
     return 0;
 }
 } // namespace

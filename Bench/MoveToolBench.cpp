@@ -33,12 +33,6 @@ constexpr int REPEATS = 5;
 // The soft selection: every canvas pixel half selected, so every pixel is split between piece and layer.
 constexpr uint8_t SELECTION_VALUE = 128;
 
-double LoadAverage()
-{
-    double rgLoad[1] = {0};
-    return getloadavg(rgLoad, 1) == 1 ? rgLoad[0] : -1;
-}
-
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -95,7 +89,7 @@ void MoveOnce(BENCH& b, int k)
 void Summary()
 {
     BENCH& b = Bench();
-    std::printf("load average %.1f; ours on %d helper threads\n", LoadAverage(), BenchReport::ThreadCount());
+    std::printf("load average %.1f; ours on %d helper threads\n", BenchReport::LoadAverage(), BenchReport::ThreadCount());
     wxMouseEvent evt;
 
     // Outline: a selection on the background alone.
@@ -164,7 +158,7 @@ void Summary()
                 "recomposition %.1f ms\n",
                 work.m_nWidth, work.m_nHeight, dPiece, dPiece < GOAL_MOVE_MS ? " (under the goal)" : " (OVER GOAL)",
                 dCompose);
-    std::printf("load average at the end %.1f\n", LoadAverage());
+    std::printf("load average at the end %.1f\n", BenchReport::LoadAverage());
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
@@ -40,6 +41,12 @@ double ThreadCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double LoadAverage()
+{
+    double rgLoad[1] = {0};
+    return getloadavg(rgLoad, 1) == 1 ? rgLoad[0] : -1;
 }
 
 size_t PeakMemoryBytes()

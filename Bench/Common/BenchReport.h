@@ -18,6 +18,9 @@ void PrintPair(const std::string& szLabel, double dOursMs, double dPeerMs, const
 double ThreadCpuMs();
 // Peak resident memory of this process so far, in bytes.
 size_t PeakMemoryBytes();
+// The machine's load average over the last minute (-1 when unknown): wall times above the core count are not the
+// code's own.
+double LoadAverage();
 // Threads the project's helper pool uses here.
 int ThreadCount();
 } // namespace BenchReport

@@ -183,20 +183,7 @@ TEST_F(AfterExtractionDialogs, AConfirmedCancelLeavesTheDocumentAlone)
 
 TEST_F(AfterExtractionDialogs, TheChangeBackgroundTilePutsAPhotoUnderTheObject)
 {
-    CTempDir dir;
-    auto pPhoto = TestImages::Noise8(2 * W, 2 * H, /*nSeed=*/4);
-    const std::string szPath = dir.File("new-back.png");
-    ASSERT_TRUE(pPhoto->SaveToFile(std::wstring(szPath.begin(), szPath.end()).c_str(), false));
-    const DialogFileChooserFn fnOld = SetDialogFileChooser([&](const FILE_CHOOSER_REQUEST&, std::wstring& szChosen) {
-        szChosen.assign(szPath.begin(), szPath.end());
-        return true;
-    });
-    m_h.ExpectModal(ClickTile(CAfterMattingDlg::TILE_CHANGE_BACK, /*bSelect=*/false));
-    m_h.ExpectModal(CModalScript().Click(CDialogSprite::ID_OK));
-    const bool bDone = OnMaskingOverFromDoc(&m_mask);
-    SetDialogFileChooser(fnOld);
-    ASSERT_TRUE(bDone);
-    EXPECT_EQ(0u, m_h.GetWaitingScripts()) << "both dialogs were shown";
+    ASSERT_TRUE(RunBackgroundTile(CAfterMattingDlg::TILE_CHANGE_BACK));
     // The photo (twice the canvas, kept in smart mode) is the base; the object lies above the photo layer.
     ASSERT_EQ(3, Doc().GetLayerCount());
     EXPECT_EQ(CSizeI(int(2 * W), int(2 * H)), Doc().m_sizeCavas);
@@ -208,28 +195,13 @@ TEST_F(AfterExtractionDialogs, TheChangeBackgroundTilePutsAPhotoUnderTheObject)
 
 TEST_F(AfterExtractionDialogs, TheGeneratedBackgroundTileReplacesTheDocument)
 {
-    CSteppedWorker worker(&m_h);
-    CAlgorithmDialog::SetWorker(&worker);
-    m_h.ExpectModal(ClickTile(CAfterMattingDlg::TILE_PRESET_BACK, /*bSelect=*/false));
-    CModalScript graphic;
-    graphic.Do("let the preview end", [&](CSpriteHarness& h, CPopupSprite&) {
-        for (int i = 0; i < 4 && worker.IsBusy(); i++)
-        {
-            worker.RunToEnd();
-            h.Pump();
-        }
-    });
-    graphic.Click(CDialogSprite::ID_OK);
-    m_h.ExpectModal(std::move(graphic));
-    const bool bDone = OnMaskingOverFromDoc(&m_mask);
-    CAlgorithmDialog::SetWorker(nullptr);
-    ASSERT_TRUE(bDone);
-    EXPECT_EQ(0u, m_h.GetWaitingScripts()) << "both dialogs were shown";
+    ASSERT_TRUE(RunBackgroundTile(CAfterMattingDlg::TILE_PRESET_BACK));
     ASSERT_EQ(2, Doc().GetLayerCount());
     EXPECT_STREQ(Str("NewGraphicLayer"), Doc().GetLayer(0)->m_szName);
     EXPECT_STREQ(L"photo", Doc().GetLayer(1)->m_szName);
     EXPECT_EQ(std::vector<std::wstring>{Str("matChangeBack")}, Steps());
 }
+
 class AfterExtractionDialogsUndo : public AfterExtractionDialogs, public ::testing::WithParamInterface<uint32_t>
 {
 };

@@ -96,3 +96,12 @@ private:
     CTool& m_tool;
     wxUIActionSimulator m_sim;
 };
+
+// Lets the window compose and paint a frame with the view and its overlay as they are now; false on the watchdog.
+inline bool ShowEditFrame(CTestRenderWindow& window, CSEditView& view)
+{
+    const uint64_t nPaints = window.GetPaintCount();
+    view.SetRedrawFlag();
+    view.GetOverlay().SetRedrawFlag();
+    return CTestRenderWindow::PumpUntil([&] { return window.GetPaintCount() > nPaints + 1; });
+}

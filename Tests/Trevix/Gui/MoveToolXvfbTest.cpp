@@ -35,14 +35,6 @@ protected:
             GTEST_SKIP() << "the window needs a display (the tests run under xvfb-run)";
     }
 };
-
-// Lets the window compose and paint a frame of the document as it is now.
-bool ShowFrame(CTestRenderWindow& window, CSEditView& view)
-{
-    const uint64_t nPaints = window.GetPaintCount();
-    view.SetRedrawFlag();
-    return CTestRenderWindow::PumpUntil([&] { return window.GetPaintCount() > nPaints + 1; });
-}
 } // namespace
 
 TEST_F(MoveToolXvfbTest, ASoftSelectionIsCutDraggedAndMergedBack)
@@ -82,7 +74,7 @@ TEST_F(MoveToolXvfbTest, ASoftSelectionIsCutDraggedAndMergedBack)
     EXPECT_NEAR(DRAG.x, moved.x, 1);
     EXPECT_NEAR(DRAG.y, moved.y, 1);
     EXPECT_EQ(255, doc.m_chSelection.Get(ptCentre.x + moved.x, ptCentre.y + moved.y)) << "the outline went along";
-    ASSERT_TRUE(ShowFrame(*pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("move-tool-piece").empty());
 
     const uint64_t nChanges = pPage->GetDocumentChangeCount();
@@ -99,7 +91,7 @@ TEST_F(MoveToolXvfbTest, ASoftSelectionIsCutDraggedAndMergedBack)
     EXPECT_EQ(0, alphaAt(ptCentre)) << "the fully selected middle left its place";
     EXPECT_EQ(65535, alphaAt(ptCentre + moved)) << "and arrived where it was dragged";
     EXPECT_EQ(65535, alphaAt(wxPoint(LAYER_X + 5, LAYER_Y + 5))) << "the unselected corner stayed";
-    ASSERT_TRUE(ShowFrame(*pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("move-tool-merged").empty());
     CloseEditPage(pWindow, pPage);
 }
