@@ -41,7 +41,7 @@ constexpr int REPEATS = 3;
 
 void Report(const char* pszWhat, double dMs, double dGoal)
 {
-    std::printf("%-44s ours %8.1f ms  goal %6.1f ms  %s\n", pszWhat, dMs, dGoal, dMs < dGoal ? "met" : "NOT met");
+    std::printf("%-48s ours %8.2f ms  goal %6.1f ms  %s\n", pszWhat, dMs, dGoal, dMs < dGoal ? "met" : "NOT met");
 }
 
 void PrintSummary()
@@ -111,18 +111,30 @@ void PrintSummary()
     }
     dJumpBack /= REPEATS;
 
-    // The list over 1000 entries: the index is grown in memory (the names are what the list shows).
+    // The list over 1000 entries: the index is grown in memory (the names are what the list shows). The store calls
+    // UpdateList after a jump (no row changes) and after a recorded step (the last row is new); a list filled from
+    // nothing (every row new, each name rendered) is timed beside them.
     history.m_rgHeads.resize(LIST_ENTRIES);
-    for (size_t i = 0; i < history.m_rgHeads.size(); i++)
-        std::swprintf(history.m_rgHeads[i].szName, HIS_NAME_LEN, L"Step %zu", i % 40);
+    int nTurn = 0;
+    auto nameRows = [&](size_t nFrom) {
+        for (size_t i = nFrom; i < history.m_rgHeads.size(); i++)
+            std::swprintf(history.m_rgHeads[i].szName, HIS_NAME_LEN, nTurn % 2 ? L"Edit %zu" : L"Step %zu", i % 40);
+    };
+    nameRows(0);
     page.UpdateList();
     const double dList = BenchReport::TimeMs([&] { page.UpdateList(); }, REPEATS);
+    const double dListStep = BenchReport::TimeMs([&] { ++nTurn; nameRows(LIST_ENTRIES - 1); page.UpdateList(); }, REPEATS);
+    const double dListNew = BenchReport::TimeMs([&] { ++nTurn; nameRows(0); page.UpdateList(); }, REPEATS);
+    if (page.GetList().GetItemCount() != LIST_ENTRIES)
+        std::printf("the list does not hold one row per entry\n");
     history.m_rgHeads.resize(size_t(nLast) + 1);
 
     Report("undo of one layer step + 1600x1000 view", dUndo / REPEATS, UNDO_GOAL_MS);
     Report("redo of one layer step + 1600x1000 view", dRedo / REPEATS, UNDO_GOAL_MS);
     Report("jump 20 steps back + 1600x1000 view", dJumpBack, JUMP_GOAL_MS);
-    Report("UpdateList with 1000 entries", dList, LIST_GOAL_MS);
+    Report("UpdateList with 1000 entries after a jump", dList, LIST_GOAL_MS);
+    Report("UpdateList with 1000 entries after a step", dListStep, LIST_GOAL_MS);
+    Report("UpdateList with 1000 entries, all rows new", dListNew, LIST_GOAL_MS);
     std::printf("threads %d\n", BenchReport::ThreadCount());
     page.Free(true);
 }

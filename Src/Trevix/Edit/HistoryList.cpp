@@ -2,6 +2,9 @@
 #include "Src/Trevix/Edit/HistoryList.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <mutex>
+#include <new>
 
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -9,6 +12,58 @@
 CSHistoryList::CSHistoryList() = default;
 
 CSHistoryList::~CSHistoryList() = default;
+
+// The undo store changes at its end (a step recorded, redo steps dropped) or not at all (a jump): most rows stay as
+// they are, and keeping their nodes keeps their rendered names, which are the costly part of a row.
+bool CSHistoryList::SetRows(const std::vector<HISTORY_ROW>& rgRows)
+{
+    // The flat list hands its root to the tree when it is first emptied.
+    if (!GetRoot())
+        ResetContents();
+    CTreeNode* pRoot = GetRoot();
+    if (!pRoot)
+        return false;
+    bool bMade = true;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_csLock);
+        // The table's rows point into the nodes: they go first, so the render pass never meets a changed one.
+        m_rgItems.clear();
+        std::vector<CTreeNode*>& rgNodes = pRoot->m_rgChilds;
+        while (rgNodes.size() > rgRows.size())
+        {
+            CTreeNode* pNode = rgNodes.back();
+            rgNodes.pop_back();
+            pNode->Free();
+            delete pNode;
+        }
+        for (size_t i = 0; i < rgRows.size(); i++)
+        {
+            if (i == rgNodes.size())
+            {
+                CTreeNode* pNode = new (std::nothrow) CTreeNode();
+                if (!pNode)
+                {
+                    bMade = false;
+                    break;
+                }
+                rgNodes.push_back(pNode);
+            }
+            CTreeNode& node = *rgNodes[i];
+            const wchar_t* pszName = rgRows[i].pszName ? rgRows[i].pszName : L"";
+            if (!node.m_strName.m_pStr || std::wcscmp(node.m_strName.m_pStr, pszName) != 0)
+            {
+                node.m_strName = pszName;
+                node.m_bmpName.Free();
+            }
+            node.m_pIcon = rgRows[i].pIcon;
+        }
+    }
+    ClearSelectionSilently();
+    // The empty table scrolls the list to the top, as emptying the list does; then the rows come back in one pass.
+    UpdateScrollBar();
+    UpdateTable();
+    return bMade;
+}
 
 bool CSHistoryList::DrawItem(int nItem)
 {

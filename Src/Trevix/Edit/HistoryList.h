@@ -5,7 +5,16 @@
 // Threads: as the flat list (DrawItem on the render thread under the list's sprite lock).
 #pragma once
 
+#include <vector>
+
 #include "Lib/RenderWindow/DataView/FlatList.h"
+
+// One row the history list shows: the step's name and its mark (null for none; not owned).
+struct HISTORY_ROW
+{
+    const wchar_t* pszName = nullptr;
+    CHalvicImage8* pIcon = nullptr;
+};
 
 class CSHistoryList : public CFlatSimpleList
 {
@@ -20,6 +29,12 @@ public:
 
     CSHistoryList();
     ~CSHistoryList() override;
+
+    // Makes the list show these rows, in order. A row whose name and mark are unchanged keeps its node with the
+    // rendered name; the others are renamed, dropped or added, and the row table is rebuilt once. Afterwards, as after
+    // emptying the list, no row is selected (no message 3) and the list is scrolled to the top: the owner selects the
+    // current row. False when a new row cannot be made (the rows before it are there).
+    bool SetRows(const std::vector<HISTORY_ROW>& rgRows);
 
     // Draws one row; true when the row's top lies at or below the bottom of the canvas (the pass stops there).
     bool DrawItem(int nItem) override;

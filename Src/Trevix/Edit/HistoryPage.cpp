@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <wx/filename.h>
 
@@ -113,9 +114,11 @@ void CSHistoryPage::UpdateList()
     // Before the panel is built there is nothing to show; it fills itself when the first step is recorded.
     if (!m_List.m_nMemID || !m_pHistory)
         return;
-    m_List.ResetContents();
+    std::vector<HISTORY_ROW> rgRows;
+    rgRows.reserve(m_pHistory->m_rgHeads.size());
     for (const HIS_HEAD& head : m_pHistory->m_rgHeads)
-        m_List.AddItem(head.szName, head.bAutomation ? &m_StepIcon : nullptr);
+        rgRows.push_back({head.szName, head.bAutomation ? &m_StepIcon : nullptr});
+    m_List.SetRows(rgRows);
     // The list reports this selection with message 3; the step is current already, so nothing follows.
     const int nCurrent = m_pHistory->m_nCurStep;
     if (nCurrent >= 0 && nCurrent < m_List.GetItemCount())

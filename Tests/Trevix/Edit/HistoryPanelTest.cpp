@@ -22,6 +22,7 @@
 #include "Src/Trevix/Edit/EditCommandTable.h"
 #include "Src/Trevix/Edit/HistoryList.h"
 #include "Tests/Common/RecordingEditTool.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/Common/ToolTestBench.h"
 
 namespace
@@ -232,6 +233,32 @@ TEST_F(HistoryPanelTest, TheStoreRefreshesTheListOncePerBackupAndOncePerRestore)
     m_h.Pump();
     EXPECT_EQ(nStart + 4, Panel().GetRefreshCount()) << "the list's own report of the selection restores nothing";
     EXPECT_EQ(0, List().GetCurSelIndex());
+}
+
+TEST_F(HistoryPanelTest, AStepRecordedOverAnUndoneStepReplacesItsRow)
+{
+    Record({OPEN, SHARPEN, CROP, BLUR});
+    ASSERT_TRUE(His().Restore(2, true));
+    m_h.Pump();
+    // The blur is dropped; the paint stroke takes its row, without the mark and drawn with its own name.
+    Record({PAINT_STROKE});
+    ASSERT_EQ(4, List().GetItemCount());
+    const char* rgNames[] = {"Open", "Sharpen", "Crop", "Paint"};
+    const bool rgMarked[] = {false, true, false, false};
+    for (int i = 0; i < 4; i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(wxString(rgNames[i]).ToStdWstring(), std::wstring(List().GetItemNode(i)->m_strName.m_pStr));
+        EXPECT_EQ(rgMarked[i] ? &Panel().GetStepIcon() : nullptr, List().GetItemNode(i)->m_pIcon);
+    }
+    EXPECT_EQ(3, List().GetCurSelIndex());
+    // The row's name picture is the one a list filled afresh renders for "Paint", not the blur's.
+    CHalvicImage8 shown;
+    ASSERT_TRUE(shown.DuplicateFrom(&List().GetItemNode(3)->m_bmpName));
+    List().ResetContents();
+    Panel().UpdateList();
+    ASSERT_EQ(4, List().GetItemCount());
+    EXPECT_TRUE(TestImages::ImagesNear(List().GetItemNode(3)->m_bmpName, shown, /*nTolerance=*/0));
 }
 
 // ==================================================================== jumps, undo and redo
