@@ -8,6 +8,7 @@
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
+#include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Src/Trevix/Settings/GlobalData.h"
 
 namespace
@@ -58,10 +59,33 @@ std::wstring GetProgramSchemeFolder()
     return WithoutTrailingSlash(g_App.m_BasicRes.GetSchemePath(L""));
 }
 
+std::vector<std::wstring> GetSchemeFolders()
+{
+    std::vector<std::wstring> rg;
+    for (const std::wstring& szFolder : {GetProgramSchemeFolder(), GetUserSchemeFolder()})
+        if (!szFolder.empty())
+            rg.push_back(szFolder);
+    return rg;
+}
+
+bool ShareSchemeFoldersWithRunner()
+{
+    std::vector<std::string> rgNarrow;
+    for (const std::wstring& szFolder : GetSchemeFolders())
+    {
+        std::string sz;
+        if (!WideToMultiByte(szFolder.c_str(), sz))
+            return false;
+        rgNarrow.push_back(sz);
+    }
+    SetNestedSchemeFolders(rgNarrow);
+    return true;
+}
+
 std::vector<SCHEME_FILE> ListSchemeFiles()
 {
     std::vector<SCHEME_FILE> rg;
-    ListFolder(GetProgramSchemeFolder(), rg);
-    ListFolder(GetUserSchemeFolder(), rg);
+    for (const std::wstring& szFolder : GetSchemeFolders())
+        ListFolder(szFolder, rg);
     return rg;
 }

@@ -16,6 +16,7 @@
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Src/Dialogs/MakeBatchDlg.h"
 #include "Src/Dialogs/SchemeFlowDialogs.h"
+#include "Src/Dialogs/SchemeFolders.h"
 #include "Src/Trevix/Edit/EditCommandTable.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Tools/Tool.h"
@@ -271,5 +272,7 @@ void CSHistoryPage::OnMakingBatch()
     if (!pBatch->AddEntry(szName, szSource, &flat) || !pScheme)
         return;
     pBatch->SetScheme(std::move(pScheme));
+    // A step of the history may run a saved scheme (an instant filter's step): one the user saved is found too.
+    ShareSchemeFoldersWithRunner();
     pBatch->Run();
 }

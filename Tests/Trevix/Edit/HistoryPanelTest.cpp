@@ -13,11 +13,14 @@
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
+#include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Src/Dialogs/MakeBatchDlg.h"
 #include "Src/Dialogs/SchemeFlowDialogs.h"
+#include "Src/Dialogs/SchemeFolders.h"
 #include "Src/Trevix/Edit/EditCommandRoutes.h"
 #include "Src/Trevix/Edit/EditCommandTable.h"
 #include "Src/Trevix/Edit/HistoryList.h"
@@ -58,6 +61,7 @@ struct BATCH_RECORD
     CPixel16 pxSecond;
     uint32_t nWidth = 0;
     int nRuns = 0;
+    std::vector<std::string> rgRunnerFolders; // the scheme runner's folders for nested steps when it ran
 };
 
 class CRecordingBatchDialog : public ISchemeBatchDialog
@@ -86,6 +90,7 @@ public:
     int Run() override
     {
         ++m_record.nRuns;
+        m_record.rgRunnerFolders = GetNestedSchemeFolders();
         return CDialogSprite::ID_CANCEL;
     }
 
@@ -495,6 +500,26 @@ TEST_F(HistorySchemeFlowTest, TheBatchGetsTheCurrentPhotoFlattenedOverWhite)
     EXPECT_EQ(STEP_SHARPEN, m_batch.pScheme->m_rgSteps[0]->nStepID);
     EXPECT_STREQ(Str("tempscheme"), m_batch.pScheme->m_szName);
     EXPECT_EQ(1, m_batch.nRuns);
+}
+
+TEST_F(HistorySchemeFlowTest, TheBatchRunsWithBothSchemeFoldersOpenToNestedSteps)
+{
+    // A step of the history may run a scheme the user saved: the runner must look in the user's folder too.
+    const std::vector<std::string> rgSaved = GetNestedSchemeFolders();
+    SetNestedSchemeFolders({});
+    Record({OPEN, SHARPEN});
+    RunFlow(CDialogSprite::ID_OK);
+    SetNestedSchemeFolders(rgSaved);
+    ASSERT_EQ(1, m_batch.nRuns);
+    std::vector<std::string> rgFolders;
+    for (const std::wstring& szFolder : GetSchemeFolders())
+    {
+        std::string sz;
+        ASSERT_TRUE(WideToMultiByte(szFolder.c_str(), sz));
+        rgFolders.push_back(sz);
+    }
+    ASSERT_FALSE(rgFolders.empty());
+    EXPECT_EQ(rgFolders, m_batch.rgRunnerFolders);
 }
 
 TEST_F(HistorySchemeFlowTest, APhotoWithoutASourceGivesNoFolderAndAnEmptyPath)
