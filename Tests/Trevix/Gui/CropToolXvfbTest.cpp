@@ -8,27 +8,18 @@
 #include <memory>
 #include <string>
 
-#include <wx/weakref.h>
-
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Tools/FreeCropTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/ToolTestBench.h"
 #include "Tests/Trevix/Gui/DocumentMouse.h"
-#include "Tests/Trevix/Gui/EditPageOnWindow.h"
+#include "Tests/Trevix/Gui/ToolWindowStage.h"
 
 namespace
 {
-class CropToolXvfbTest : public ::testing::Test
+class CropToolXvfbTest : public CToolWindowStage
 {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "the window needs a display (the tests run under xvfb-run)";
-    }
 };
 
 // A page photographed at an angle: a white quadrilateral with these corners (top-left, top-right, bottom-left,
@@ -79,20 +70,11 @@ double PaperShare(const CHalvicImage16& image)
 
 TEST_F(CropToolXvfbTest, ABoxIsDrawnTurnedAndCroppedByItsOkPicture)
 {
-    wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
-    ASSERT_TRUE(pWindow);
-    CRegisteredTools tools;
-    ASSERT_TRUE(tools.IsCreated());
-    CQuietEditHost host;
-    std::unique_ptr<CSEditPage> pPage = OpenEditPage(*pWindow, host, *TestImages::Ramp16(800, 600));
-    ASSERT_TRUE(pPage);
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }));
-    CSEditView& view = pPage->GetView();
-    auto& tool = static_cast<CCropTool&>(*g_Tools.GetTool(CToolManagement::ID_CROP));
-    pPage->GetToolPage().SelectTool(&tool);
+    ASSERT_TRUE(OpenPhoto(*TestImages::Ramp16(800, 600)));
+    CSEditView& view = m_pPage->GetView();
+    auto& tool = TakeTool<CCropTool>(CToolManagement::ID_CROP);
     ASSERT_EQ(&tool, view.GetObject());
-    ASSERT_TRUE(pPage->GetHistory().Backup(255, 0, L"open", false, 0, nullptr, 0));
-    CDocumentMouse mouse(*pWindow, view, tool);
+    CDocumentMouse mouse(*m_pWindow, view, tool);
 
     ASSERT_TRUE(mouse.Drag(wxPoint(150, 100), wxPoint(650, 450)));
     ASSERT_TRUE(tool.m_bHasBox);
@@ -101,8 +83,8 @@ TEST_F(CropToolXvfbTest, ABoxIsDrawnTurnedAndCroppedByItsOkPicture)
     ASSERT_EQ(CCropTool::PART_TURN, tool.m_nPart);
     ASSERT_TRUE(mouse.Drag(wxPoint(720, 275), wxPoint(720, 320)));
     EXPECT_GT(tool.m_dAngle, 0.05) << "clockwise";
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("crop-box-guides").empty());
+    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    EXPECT_FALSE(m_pWindow->WriteScreen("crop-box-guides").empty());
 
     // The OK picture: hover, then click.
     ASSERT_FALSE(tool.m_rcOK.IsEmpty());
@@ -111,30 +93,20 @@ TEST_F(CropToolXvfbTest, ABoxIsDrawnTurnedAndCroppedByItsOkPicture)
     ASSERT_EQ(CCropTool::PART_OK, tool.m_nPart);
     ASSERT_TRUE(mouse.Click());
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return view.GetObject() == nullptr; })) << "the crop ended the tool";
-    const COVDoc& doc = pPage->GetDoc();
+    const COVDoc& doc = m_pPage->GetDoc();
     EXPECT_NEAR(500, doc.m_sizeCavas.width, 3);
     EXPECT_NEAR(350, doc.m_sizeCavas.height, 3);
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("crop-result").empty());
-    CloseEditPage(pWindow, pPage);
+    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    EXPECT_FALSE(m_pWindow->WriteScreen("crop-result").empty());
 }
 
 TEST_F(CropToolXvfbTest, APhotographedPageIsStraightenedByDraggingTheFourCornersOntoIt)
 {
-    wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
-    ASSERT_TRUE(pWindow);
-    CRegisteredTools tools;
-    ASSERT_TRUE(tools.IsCreated());
-    CQuietEditHost host;
-    std::unique_ptr<CSEditPage> pPage = OpenEditPage(*pWindow, host, *PhotographedPage());
-    ASSERT_TRUE(pPage);
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }));
-    CSEditView& view = pPage->GetView();
-    auto& tool = static_cast<CFreeCropTool&>(*g_Tools.GetTool(CToolManagement::ID_FREE_CROP));
-    pPage->GetToolPage().SelectTool(&tool);
+    ASSERT_TRUE(OpenPhoto(*PhotographedPage()));
+    CSEditView& view = m_pPage->GetView();
+    auto& tool = TakeTool<CFreeCropTool>(CToolManagement::ID_FREE_CROP);
     ASSERT_EQ(&tool, view.GetObject());
-    ASSERT_TRUE(pPage->GetHistory().Backup(255, 0, L"open", false, 0, nullptr, 0));
-    CDocumentMouse mouse(*pWindow, view, tool);
+    CDocumentMouse mouse(*m_pWindow, view, tool);
 
     // A rectangle around the page, then each of its corners onto the page's corner.
     const wxPoint rgStart[CFreeCropTool::CORNERS] = {{100, 60}, {700, 60}, {100, 560}, {700, 560}};
@@ -155,8 +127,8 @@ TEST_F(CropToolXvfbTest, APhotographedPageIsStraightenedByDraggingTheFourCorners
         EXPECT_NEAR(PAGE_CORNERS[i].x, tool.m_rgCtrlPts[i].x, dSlack) << i;
         EXPECT_NEAR(PAGE_CORNERS[i].y, tool.m_rgCtrlPts[i].y, dSlack) << i;
     }
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("free-crop-corners").empty());
+    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    EXPECT_FALSE(m_pWindow->WriteScreen("free-crop-corners").empty());
 
     // The OK picture's top-left corner lies on the quadrilateral's centre.
     ASSERT_FALSE(tool.m_rcOK.IsEmpty());
@@ -164,17 +136,16 @@ TEST_F(CropToolXvfbTest, APhotographedPageIsStraightenedByDraggingTheFourCorners
     ASSERT_EQ(CFreeCropTool::PART_OK, tool.m_nPart);
     ASSERT_TRUE(mouse.Click());
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return view.GetObject() == nullptr; })) << "the crop ended the tool";
-    const COVDoc& doc = pPage->GetDoc();
+    const COVDoc& doc = m_pPage->GetDoc();
     // The upright page has the mean lengths of its opposite edges: (433 + 512) / 2 x (432 + 342) / 2.
     EXPECT_NEAR(472, doc.m_sizeCavas.width, 3);
     EXPECT_NEAR(387, doc.m_sizeCavas.height, 3);
-    ASSERT_EQ(1, pPage->GetDoc().GetLayerCount());
+    ASSERT_EQ(1, m_pPage->GetDoc().GetLayerCount());
     // The page fills the result: only the resampled edge rows and columns may catch some of the table.
-    EXPECT_GT(PaperShare(*pPage->GetDoc().GetCurImage()), 0.98);
-    const COVHistory& history = pPage->GetHistory();
+    EXPECT_GT(PaperShare(*m_pPage->GetDoc().GetCurImage()), 0.98);
+    const COVHistory& history = m_pPage->GetHistory();
     ASSERT_EQ(2u, history.m_rgHeads.size());
     EXPECT_EQ(std::wstring(Str("hisfreecrop")), std::wstring(history.m_rgHeads[1].szName));
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("free-crop-result").empty());
-    CloseEditPage(pWindow, pPage);
+    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    EXPECT_FALSE(m_pWindow->WriteScreen("free-crop-result").empty());
 }

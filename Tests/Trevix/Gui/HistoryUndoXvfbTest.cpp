@@ -8,27 +8,23 @@
 #include <memory>
 
 #include <wx/uiaction.h>
-#include <wx/weakref.h>
 
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Src/Trevix/Edit/ViewComposite.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/ToolTestBench.h"
 #include "Tests/Trevix/Gui/DocumentMouse.h"
-#include "Tests/Trevix/Gui/EditPageOnWindow.h"
+#include "Tests/Trevix/Gui/ToolWindowStage.h"
 
 namespace
 {
-class HistoryUndoXvfbTest : public ::testing::Test
+class HistoryUndoXvfbTest : public CToolWindowStage
 {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "the window needs a display (the tests run under xvfb-run)";
-    }
+    // The document's layer is the photo as the undo store keeps it (colours in compact words, exactly), the view
+    // shows it, and the window is photographed under the name.
+    void ExpectShown(const CHalvicImage16& photo, const char* pszShot);
 };
 
 constexpr int PHOTO_WIDTH = 800;
@@ -106,30 +102,35 @@ wxPoint RowPoint(CTestRenderWindow& window, CSHistoryList& list, int nRow)
 }
 } // namespace
 
+void HistoryUndoXvfbTest::ExpectShown(const CHalvicImage16& photo, const char* pszShot)
+{
+    CSEditView& view = m_pPage->GetView();
+    EXPECT_TRUE(TestImages::ImagesNear(*AsStored(photo), *m_pPage->GetDoc().GetCurImage(), /*nTolerance=*/0));
+    const std::unique_ptr<CHalvicImage8> pShown = AsDisplayed(photo);
+    ASSERT_TRUE(pShown);
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return ShowsPhoto(view, *pShown); })) << "the view shows another picture";
+    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    EXPECT_FALSE(m_pWindow->WriteScreen(pszShot).empty());
+}
+
 TEST_F(HistoryUndoXvfbTest, AClickOnTheFirstRowShowsTheOriginalAndCtrlYBringsTheNextStepBack)
 {
-    wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
-    ASSERT_TRUE(pWindow);
-    CRegisteredTools tools;
-    ASSERT_TRUE(tools.IsCreated());
-    CQuietEditHost host;
     const std::unique_ptr<CHalvicImage16> pOriginal = TestImages::Ramp16(PHOTO_WIDTH, PHOTO_HEIGHT);
-    std::unique_ptr<CSEditPage> pPage = OpenEditPage(*pWindow, host, *pOriginal);
-    ASSERT_TRUE(pPage);
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }));
-    CSEditView& view = pPage->GetView();
-    COVDoc& doc = pPage->GetDoc();
-    COVHistory& history = pPage->GetHistory();
-    CSHistoryList& list = pPage->GetHistoryPage().GetList();
-    ASSERT_TRUE(history.Backup(255, 0, L"open", false, 0, nullptr, 0));
+    ASSERT_TRUE(OpenPhoto(*pOriginal));
+    CSEditView& view = m_pPage->GetView();
+    COVDoc& doc = m_pPage->GetDoc();
+    COVHistory& history = m_pPage->GetHistory();
+    CSHistoryList& list = m_pPage->GetHistoryPage().GetList();
 
     // Three crops, each drawn with the crop tool and made by a double click inside its box.
-    auto& crop = static_cast<CCropTool&>(*g_Tools.GetTool(CToolManagement::ID_CROP));
-    CDocumentMouse mouse(*pWindow, view, crop);
+    auto& crop = TakeTool<CCropTool>(CToolManagement::ID_CROP);
+    CDocumentMouse mouse(*m_pWindow, view, crop);
     std::unique_ptr<CHalvicImage16> pFirstCrop;
     for (const wxRect& rc : CROPS)
     {
-        pPage->GetToolPage().SelectTool(&crop);
+        // A crop puts the tool away.
+        if (view.GetObject() != &crop)
+            m_pPage->GetToolPage().SelectTool(&crop);
         ASSERT_EQ(&crop, view.GetObject());
         ASSERT_TRUE(mouse.Drag(rc.GetTopLeft(), rc.GetTopLeft() + rc.GetSize()));
         ASSERT_TRUE(mouse.MoveTo(wxPoint(rc.x + rc.width / 3, rc.y + rc.height / 3)));
@@ -145,12 +146,12 @@ TEST_F(HistoryUndoXvfbTest, AClickOnTheFirstRowShowsTheOriginalAndCtrlYBringsThe
     ASSERT_EQ(4, list.GetItemCount()) << "the opening and three crops";
     ASSERT_EQ(3, history.m_nCurStep);
     EXPECT_EQ(3, list.GetCurSelIndex());
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("history-three-crops").empty());
+    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    EXPECT_FALSE(m_pWindow->WriteScreen("history-three-crops").empty());
 
     // A click on the first row: the document is the original again, and so is the picture the view shows.
     wxUIActionSimulator sim;
-    ASSERT_TRUE(MovePointerUntil(sim, RowPoint(*pWindow, list, 0), [&] { return list.GetHoverItem() == 0; }))
+    ASSERT_TRUE(MovePointerUntil(sim, RowPoint(*m_pWindow, list, 0), [&] { return list.GetHoverItem() == 0; }))
         << "the pointer over the first row did not reach the history list";
     ASSERT_TRUE(sim.MouseClick());
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return history.m_nCurStep == 0; }))
@@ -158,25 +159,11 @@ TEST_F(HistoryUndoXvfbTest, AClickOnTheFirstRowShowsTheOriginalAndCtrlYBringsThe
     EXPECT_EQ(0, list.GetCurSelIndex());
     ASSERT_EQ(PHOTO_WIDTH, doc.m_sizeCavas.width);
     ASSERT_EQ(PHOTO_HEIGHT, doc.m_sizeCavas.height);
-    // The store keeps colours in compact words: the restored layer is the original as stored, exactly.
-    EXPECT_TRUE(TestImages::ImagesNear(*AsStored(*pOriginal), *doc.GetCurImage(), /*nTolerance=*/0));
-    const std::unique_ptr<CHalvicImage8> pOriginalShown = AsDisplayed(*pOriginal);
-    ASSERT_TRUE(pOriginalShown);
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return ShowsPhoto(view, *pOriginalShown); }))
-        << "the view does not show the original";
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("history-first-row").empty());
+    ExpectShown(*pOriginal, "history-first-row");
 
     // Ctrl+Y redoes the first crop.
     ASSERT_TRUE(sim.Char('Y', wxMOD_CONTROL));
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return history.m_nCurStep == 1; })) << "Ctrl+Y did not redo";
     EXPECT_EQ(1, list.GetCurSelIndex());
-    EXPECT_TRUE(TestImages::ImagesNear(*AsStored(*pFirstCrop), *doc.GetCurImage(), /*nTolerance=*/0));
-    const std::unique_ptr<CHalvicImage8> pFirstCropShown = AsDisplayed(*pFirstCrop);
-    ASSERT_TRUE(pFirstCropShown);
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return ShowsPhoto(view, *pFirstCropShown); }))
-        << "the view does not show the first crop";
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("history-redo").empty());
-    CloseEditPage(pWindow, pPage);
+    ExpectShown(*pFirstCrop, "history-redo");
 }

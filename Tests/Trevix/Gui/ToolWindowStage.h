@@ -1,0 +1,73 @@
+// The stage of the window tests that work on the picture with the tools and the panels: a 1200 x 800 render window on
+// the X display with the program's tools registered, an editor page over it holding the photo with its first step
+// "open" recorded, and the window active (input through the X server reaches an active window only). At the end the
+// page leaves the window and the window closes, also after a failed assertion. Main thread only.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <wx/weakref.h>
+
+#include "Lib/ImageCore/History/OVHistory.h"
+#include "Tests/Common/ToolTestBench.h"
+#include "Tests/Trevix/Gui/EditPageOnWindow.h"
+
+class CToolWindowStage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "the window needs a display (the tests run under xvfb-run)";
+    }
+    void TearDown() override
+    {
+        if (m_pWindow && m_pPage)
+            CloseEditPage(m_pWindow, m_pPage);
+        m_pTools.reset();
+    }
+
+    // Opens the window and the page on the photo; false (with the failure reported) at the first step that fails.
+    bool OpenPhoto(const CHalvicImage16& photo)
+    {
+        m_pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
+        if (!m_pWindow)
+            return false;
+        m_pTools = std::make_unique<CRegisteredTools>();
+        if (!m_pTools->IsCreated())
+        {
+            ADD_FAILURE() << "the tools were not created";
+            return false;
+        }
+        m_pPage = OpenEditPage(*m_pWindow, m_host, photo);
+        if (!m_pPage)
+            return false;
+        if (!CTestRenderWindow::PumpUntil([&] { return m_pWindow->IsActivatedWindow(); }))
+        {
+            ADD_FAILURE() << "the window never became active";
+            return false;
+        }
+        if (!m_pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0))
+        {
+            ADD_FAILURE() << "the opening was not recorded";
+            return false;
+        }
+        return true;
+    }
+    // The registered tool of the id as its class, made current on the page.
+    template <class TTool>
+    TTool& TakeTool(unsigned int nID)
+    {
+        auto& tool = static_cast<TTool&>(*g_Tools.GetTool(nID));
+        m_pPage->GetToolPage().SelectTool(&tool);
+        return tool;
+    }
+
+    wxWeakRef<CTestRenderWindow> m_pWindow;
+    std::unique_ptr<CRegisteredTools> m_pTools;
+    CQuietEditHost m_host;
+    std::unique_ptr<CSEditPage> m_pPage;
+};
