@@ -13,7 +13,6 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Tools/FreeCropTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Gui/DocumentMouse.h"
 #include "Tests/Trevix/Gui/ToolWindowStage.h"
 
 namespace
@@ -74,7 +73,7 @@ TEST_F(CropToolXvfbTest, ABoxIsDrawnTurnedAndCroppedByItsOkPicture)
     CSEditView& view = m_pPage->GetView();
     auto& tool = TakeTool<CCropTool>(CToolManagement::ID_CROP);
     ASSERT_EQ(&tool, view.GetObject());
-    CDocumentMouse mouse(*m_pWindow, view, tool);
+    CDocumentPointer mouse(*m_pWindow, view, tool);
 
     ASSERT_TRUE(mouse.Drag(wxPoint(150, 100), wxPoint(650, 450)));
     ASSERT_TRUE(tool.m_bHasBox);
@@ -83,7 +82,7 @@ TEST_F(CropToolXvfbTest, ABoxIsDrawnTurnedAndCroppedByItsOkPicture)
     ASSERT_EQ(CCropTool::PART_TURN, tool.m_nPart);
     ASSERT_TRUE(mouse.Drag(wxPoint(720, 275), wxPoint(720, 320)));
     EXPECT_GT(tool.m_dAngle, 0.05) << "clockwise";
-    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
     EXPECT_FALSE(m_pWindow->WriteScreen("crop-box-guides").empty());
 
     // The OK picture: hover, then click.
@@ -96,7 +95,7 @@ TEST_F(CropToolXvfbTest, ABoxIsDrawnTurnedAndCroppedByItsOkPicture)
     const COVDoc& doc = m_pPage->GetDoc();
     EXPECT_NEAR(500, doc.m_sizeCavas.width, 3);
     EXPECT_NEAR(350, doc.m_sizeCavas.height, 3);
-    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
     EXPECT_FALSE(m_pWindow->WriteScreen("crop-result").empty());
 }
 
@@ -106,7 +105,7 @@ TEST_F(CropToolXvfbTest, APhotographedPageIsStraightenedByDraggingTheFourCorners
     CSEditView& view = m_pPage->GetView();
     auto& tool = TakeTool<CFreeCropTool>(CToolManagement::ID_FREE_CROP);
     ASSERT_EQ(&tool, view.GetObject());
-    CDocumentMouse mouse(*m_pWindow, view, tool);
+    CDocumentPointer mouse(*m_pWindow, view, tool);
 
     // A rectangle around the page, then each of its corners onto the page's corner.
     const wxPoint rgStart[CFreeCropTool::CORNERS] = {{100, 60}, {700, 60}, {100, 560}, {700, 560}};
@@ -127,7 +126,7 @@ TEST_F(CropToolXvfbTest, APhotographedPageIsStraightenedByDraggingTheFourCorners
         EXPECT_NEAR(PAGE_CORNERS[i].x, tool.m_rgCtrlPts[i].x, dSlack) << i;
         EXPECT_NEAR(PAGE_CORNERS[i].y, tool.m_rgCtrlPts[i].y, dSlack) << i;
     }
-    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
     EXPECT_FALSE(m_pWindow->WriteScreen("free-crop-corners").empty());
 
     // The OK picture's top-left corner lies on the quadrilateral's centre.
@@ -146,6 +145,6 @@ TEST_F(CropToolXvfbTest, APhotographedPageIsStraightenedByDraggingTheFourCorners
     const COVHistory& history = m_pPage->GetHistory();
     ASSERT_EQ(2u, history.m_rgHeads.size());
     EXPECT_EQ(std::wstring(Str("hisfreecrop")), std::wstring(history.m_rgHeads[1].szName));
-    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
     EXPECT_FALSE(m_pWindow->WriteScreen("free-crop-result").empty());
 }

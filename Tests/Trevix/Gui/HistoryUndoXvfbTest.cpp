@@ -14,7 +14,6 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Src/Trevix/Edit/ViewComposite.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Gui/DocumentMouse.h"
 #include "Tests/Trevix/Gui/ToolWindowStage.h"
 
 namespace
@@ -109,7 +108,7 @@ void HistoryUndoXvfbTest::ExpectShown(const CHalvicImage16& photo, const char* p
     const std::unique_ptr<CHalvicImage8> pShown = AsDisplayed(photo);
     ASSERT_TRUE(pShown);
     EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return ShowsPhoto(view, *pShown); })) << "the view shows another picture";
-    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
     EXPECT_FALSE(m_pWindow->WriteScreen(pszShot).empty());
 }
 
@@ -124,7 +123,7 @@ TEST_F(HistoryUndoXvfbTest, AClickOnTheFirstRowShowsTheOriginalAndCtrlYBringsThe
 
     // Three crops, each drawn with the crop tool and made by a double click inside its box.
     auto& crop = TakeTool<CCropTool>(CToolManagement::ID_CROP);
-    CDocumentMouse mouse(*m_pWindow, view, crop);
+    CDocumentPointer mouse(*m_pWindow, view, crop);
     std::unique_ptr<CHalvicImage16> pFirstCrop;
     for (const wxRect& rc : CROPS)
     {
@@ -146,7 +145,7 @@ TEST_F(HistoryUndoXvfbTest, AClickOnTheFirstRowShowsTheOriginalAndCtrlYBringsThe
     ASSERT_EQ(4, list.GetItemCount()) << "the opening and three crops";
     ASSERT_EQ(3, history.m_nCurStep);
     EXPECT_EQ(3, list.GetCurSelIndex());
-    ASSERT_TRUE(ShowViewFrame(*m_pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
     EXPECT_FALSE(m_pWindow->WriteScreen("history-three-crops").empty());
 
     // A click on the first row: the document is the original again, and so is the picture the view shows.
