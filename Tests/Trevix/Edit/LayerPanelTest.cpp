@@ -13,6 +13,7 @@
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/WideText.h"
 #include "Tests/Trevix/Edit/LayerPanelFixture.h"
+#include "Tests/Trevix/Edit/RefusedPictureFiles.h"
 
 namespace
 {
@@ -58,7 +59,16 @@ protected:
         return szPath;
     }
 
+    // Files the readers refuse, made once in the test's folder.
+    const REFUSED_PICTURE_FILES& Refused()
+    {
+        if (m_refused.szText.empty())
+            MakeRefusedPictureFiles(m_dir, &m_refused);
+        return m_refused;
+    }
+
     CTempDir m_dir;
+    REFUSED_PICTURE_FILES m_refused;
 };
 
 // ==================================================================== enable rules
@@ -123,6 +133,7 @@ public:
     using LayerPanel::Doc;
     using LayerPanel::MenuChoice;
     using LayerPanel::Photo;
+    using LayerPanel::Refused;
     using LayerPanel::PressAt;
     using LayerPanel::PressButton;
     using LayerPanel::RowPoint;
@@ -159,16 +170,6 @@ std::function<void(LayerOperation&)> LoadFile(std::function<std::wstring(LayerOp
     return [fnPath](LayerOperation& t) {
         t.ChooseFileWith(fnPath(t));
         t.Command(CMD_LOAD_LAYER);
-    };
-}
-
-// Loading a layer from a file of the corpus; skipped without the corpus.
-std::function<void(LayerOperation&)> LoadCorpusFile(const char* pszPath)
-{
-    return [pszPath](LayerOperation& t) {
-        if (!TestEnv::HasCorpus())
-            GTEST_SKIP() << "no corpus";
-        LoadFile([pszPath](LayerOperation&) { return S2W(TestEnv::CorpusDir() + "/" + pszPath); })(t);
     };
 }
 
@@ -233,12 +234,14 @@ const OPERATION OPERATIONS[] = {
      }},
     {"LoadLayerCancelled", 1, LoadFile([](LayerOperation&) { return std::wstring(L""); }), UNCHANGED, 1, false, 0,
      nullptr, {}},
-    {"LoadDamagedFile", 1, LoadCorpusFile("broken/libpng/huge_IDAT.png"),
+    {"LoadDamagedFile", 1, LoadFile([](LayerOperation& t) { return S2W(t.Refused().szDamaged); }), UNCHANGED, 1,
+     false, 0, nullptr, {}},
+    {"LoadTextFileNamedLikeAPicture", 1, LoadFile([](LayerOperation& t) { return S2W(t.Refused().szText); }),
      UNCHANGED, 1, false, 0, nullptr, {}},
-    {"LoadUnsupportedFile", 1, LoadCorpusFile("bmp/bmpsuite/q/rgb24jpeg.bmp"),
-     UNCHANGED, 1, false, 0, nullptr, {}},
-    {"LoadOverLimitFile", 1, LoadCorpusFile("broken/bmpsuite/reallybig.bmp"),
-     UNCHANGED, 1, false, 0, nullptr, {}},
+    {"LoadOverLimitFile", 1, LoadFile([](LayerOperation& t) { return S2W(t.Refused().szOverLimit); }), UNCHANGED, 1,
+     false, 0, nullptr, {}},
+    {"LoadFolder", 1, LoadFile([](LayerOperation& t) { return S2W(t.Refused().szFolder); }), UNCHANGED, 1, false, 0,
+     nullptr, {}},
     {"DuplicateOffsetLayer", 1,
      [](LayerOperation& t) {
          COVLayer& layer = *t.Doc().GetLayer(1);
@@ -303,8 +306,6 @@ TEST_P(LayerOperation, ChangesTheStackRecordsOneStepAndUndoes)
     const size_t nSteps = Steps();
 
     op.fnDo(*this);
-    if (IsSkipped())
-        return;
     ExpectNoScriptLeft();
 
     if (!op.rgNames.empty())
