@@ -135,7 +135,7 @@ void PrintSummary()
     Report("UpdateList with 1000 entries after a jump", dList, LIST_GOAL_MS);
     Report("UpdateList with 1000 entries after a step", dListStep, LIST_GOAL_MS);
     Report("UpdateList with 1000 entries, all rows new", dListNew, LIST_GOAL_MS);
-    std::printf("threads %d\n", BenchReport::ThreadCount());
+    std::printf("load average %.1f; threads %d\n", BenchReport::LoadAverage(), BenchReport::ThreadCount());
     page.Free(true);
 }
 } // namespace
