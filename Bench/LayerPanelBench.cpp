@@ -132,7 +132,7 @@ void PrintSummary()
     std::printf("%-52s ours %8.2f ms over %d frames\n", "scroll top to bottom, mean frame", nFrames ? dSum / nFrames : 0.0,
                 nFrames);
     Report("one thumbnail of a 6000x4000 layer", dThumb, THUMB_GOAL_MS);
-    std::printf("threads %d\n", BenchReport::ThreadCount());
+    std::printf("threads %d  load average %.1f\n", BenchReport::ThreadCount(), BenchReport::LoadAverage());
     page.Free(true);
 }
 } // namespace
