@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
 #include "Src/Mask/InOutMaskPage.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskHistory.h"
@@ -242,18 +241,8 @@ void CMaskInOutPolygon::BeginSelection()
 void CMaskInOutPolygon::EndSelection()
 {
     CMaskSelectTool::EndSelection();
-    std::vector<CPointI> rgClosed;
-    {
-        const auto lock = LockView();
-        rgClosed = m_Outline.Close();
-    }
-    if (!rgClosed.empty() && m_pDoc && m_pDoc->m_imgWork.m_pBits &&
-        m_chSelection.Create(m_pDoc->m_imgWork.m_nWidth, m_pDoc->m_imgWork.m_nHeight))
-    {
-        // The rasteriser refuses fewer than three distinct vertices (two clicks and a double click): nothing then.
-        if (PolygonSelection(rgClosed.data(), static_cast<int>(rgClosed.size()), &m_chSelection))
-            ApplyMask(&m_chSelection);
-    }
+    if (CloseIntoSelection(m_Outline))
+        ApplyMask(&m_chSelection);
     m_chSelection.Free();
     if (m_pView)
         m_pView->SetWheelZoomLock(false);

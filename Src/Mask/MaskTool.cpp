@@ -11,6 +11,8 @@
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
+#include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskView.h"
 
 namespace
@@ -227,6 +229,18 @@ void CMaskSelectTool::DrawOutline(CHalvicImage8* pCanvas, const CMaskOutline& ou
     for (const CPointI& p : rgDraw)
         rgScreen.push_back(LogicToScreen(wxPoint(p.x, p.y)));
     DrawContrastLine(pCanvas, rgScreen.data(), rgScreen.size(), /*bClosed=*/false);
+}
+
+bool CMaskSelectTool::CloseIntoSelection(CMaskOutline& outline)
+{
+    std::vector<CPointI> rgClosed;
+    {
+        const auto lock = LockView();
+        rgClosed = outline.Close();
+    }
+    return !rgClosed.empty() && m_pDoc && m_pDoc->m_imgWork.m_pBits &&
+           m_chSelection.Create(m_pDoc->m_imgWork.m_nWidth, m_pDoc->m_imgWork.m_nHeight) &&
+           PolygonSelection(rgClosed.data(), static_cast<int>(rgClosed.size()), &m_chSelection);
 }
 
 int CMaskSelectTool::ScrollAndCloseTolerance(wxPoint pt)

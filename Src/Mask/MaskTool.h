@@ -129,6 +129,10 @@ public:
     // ---------------------------------------------------------------- what the outline tools share
     // The outline in progress and the rubber band to the pointer, with the contrast line; nothing while idle.
     void DrawOutline(CHalvicImage8* pCanvas, const CMaskOutline& outline) const;
+    // Closes the outline (under the view's lock) and rasterises it into m_chSelection at the working image's size;
+    // true when the coverage is there to apply. False, with nothing to apply, for an outline the rasteriser refuses
+    // (fewer than three distinct vertices: two clicks and a double click), without a document or without memory.
+    bool CloseIntoSelection(CMaskOutline& outline);
     // Scrolls the view toward a pointer (display-area point) beyond its edges and gives the closing tolerance of a
     // clicked outline at the view's zoom (at 1:1 without a view).
     int ScrollAndCloseTolerance(wxPoint pt);

@@ -9,7 +9,6 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskHistory.h"
 #include "Src/Mask/MaskOptionBar.h"
@@ -280,18 +279,8 @@ void CModifySelectTool::BeginSelection()
 void CModifySelectTool::EndSelection()
 {
     CMaskSelectTool::EndSelection();
-    std::vector<CPointI> rgClosed;
-    {
-        const auto lock = LockView();
-        rgClosed = m_Outline.Close();
-    }
-    if (!rgClosed.empty() && m_pDoc && m_pDoc->m_imgWork.m_pBits &&
-        m_chSelection.Create(m_pDoc->m_imgWork.m_nWidth, m_pDoc->m_imgWork.m_nHeight))
-    {
-        // The rasteriser refuses fewer than three distinct vertices (two clicks and a double click): nothing then.
-        if (PolygonSelection(rgClosed.data(), static_cast<int>(rgClosed.size()), &m_chSelection))
-            ApplyMask();
-    }
+    if (CloseIntoSelection(m_Outline))
+        ApplyMask();
     m_chSelection.Free();
     SetRedrawFlag();
 }

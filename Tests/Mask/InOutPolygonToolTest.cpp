@@ -24,8 +24,10 @@
 #include "Src/Trevix/Settings/ProfileKeys.h"
 #include "Tests/Mask/BrushTestSupport.h"
 #include "Tests/Mask/InOutMaskPageFixture.h"
+#include "Tests/Mask/OutlineTestPaths.h"
 
 using namespace InOutPageTest;
+using OutlineTest::SquarePath;
 using Param = CInOutParamPage;
 
 namespace
@@ -115,20 +117,6 @@ protected:
             m_h.LeftUp(View(), At(rg.back()), nMods);
         else
             m_h.RightUp(View(), At(rg.back()), nMods);
-    }
-    // The points of a square's outline every two pixels, for traces.
-    static std::vector<CPointI> SquarePath(int l, int t, int nSide)
-    {
-        std::vector<CPointI> rg;
-        for (int i = 0; i < nSide; i += 2)
-            rg.emplace_back(l + i, t);
-        for (int i = 0; i < nSide; i += 2)
-            rg.emplace_back(l + nSide, t + i);
-        for (int i = 0; i < nSide; i += 2)
-            rg.emplace_back(l + nSide - i, t + nSide);
-        for (int i = 0; i < nSide; i += 2)
-            rg.emplace_back(l, t + nSide - i);
-        return rg;
     }
     // The coverage of the closed outline through the points, as the tool rasterises it.
     std::vector<uint8_t> Coverage(std::vector<CPointI> rg)

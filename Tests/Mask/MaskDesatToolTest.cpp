@@ -214,27 +214,11 @@ TEST_F(MaskDesatToolTest, SwatchesClicksDoubleClicksAndCancelledDialogs)
     Choose(tool);
     CPanelSprite& bar = tool.m_Panel;
     ASSERT_EQ(4, bar.GetItemCount());
-    const struct
-    {
-        uint32_t nID;
-        wxRect rc;
-        uint8_t nKind;
-        const char* pszText;
-        const char* pszTip;
-    } rgItems[] = {{30002, wxRect(120, 2, 36, 36), 2, nullptr, "maskDesatHue"},
-                   {30003, wxRect(156, 2, 36, 36), 3, "maskto", nullptr},
-                   {30004, wxRect(192, 2, 36, 36), 2, nullptr, "maskDesatTo"}};
-    for (const auto& item : rgItems)
-    {
-        SCOPED_TRACE(item.nID);
-        const auto p = bar.GetItem(item.nID);
-        ASSERT_TRUE(p);
-        EXPECT_EQ(item.rc, p->rect);
-        EXPECT_EQ(item.nKind, p->nKind);
-        EXPECT_STREQ(item.pszText ? Str(item.pszText) : L"", p->szText);
-        EXPECT_STREQ(item.pszTip ? Str(item.pszTip) : L"", p->szTip);
-        EXPECT_TRUE(p->bEnabled);
-    }
+    ExpectBarItems(bar, {{30002, wxRect(120, 2, 36, 36), 2, nullptr, "maskDesatHue"},
+                         {30003, wxRect(156, 2, 36, 36), 3, "maskto", nullptr},
+                         {30004, wxRect(192, 2, 36, 36), 2, nullptr, "maskDesatTo"}});
+    for (const uint32_t nID : {30002u, 30003u, 30004u})
+        EXPECT_TRUE(bar.GetItem(nID)->bEnabled) << nID;
     // On entry: picking the hue, both swatches black and opaque inside a transparent frame.
     EXPECT_TRUE(bar.GetItem(30002)->bChecked);
     EXPECT_FALSE(bar.GetItem(30004)->bChecked);

@@ -233,23 +233,11 @@ TEST_F(MaskFreePaintTest, TheSmartEdgeChangesAlphaOnlyWithin10PixelsOfTheStrokeA
     Stroke(tool, {{15, 15}, {70, 50}, {125, 85}});
     ASSERT_TRUE(pStroked);
     const std::vector<uint8_t> band = BandOf(tool.m_PaintMask);
-    int nOutside = 0, nChanged = 0;
-    for (uint32_t i = 0; i < Doc().m_imgWork.m_nTotalPixel; ++i)
-    {
-        const CPixel16 before = pStroked->m_pBits[i], after = Doc().m_imgWork.m_pBits[i];
-        ASSERT_EQ(before.r, after.r) << i;
-        ASSERT_EQ(before.g, after.g) << i;
-        ASSERT_EQ(before.b, after.b) << i;
-        if (!band[i])
-        {
-            ++nOutside;
-            ASSERT_EQ(before.a, after.a) << "pixel " << i % 140 << "," << i / 140 << " lies beyond the band";
-        }
-        else
-            nChanged += before.a != after.a;
-    }
-    EXPECT_GT(nOutside, 5000);
-    EXPECT_GT(nChanged, 100);
+    BAND_COUNTS counts;
+    CountBandChanges(*pStroked, Doc().m_imgWork, band, &counts);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(counts.nOutside, 5000);
+    EXPECT_GT(counts.nChanged, 100);
     const double dBefore = BandSAD(*pStroked, band), dAfter = BandSAD(Doc().m_imgWork, band);
     EXPECT_LT(dAfter, dBefore * 0.8) << "band SAD before " << dBefore << " after " << dAfter;
 }

@@ -17,8 +17,10 @@
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
 #include "Tests/Mask/RetouchTestSupport.h"
+#include "Tests/Mask/OutlineTestPaths.h"
 
 using namespace RetouchTest;
+using OutlineTest::SquarePath;
 
 namespace
 {
@@ -76,19 +78,6 @@ protected:
         for (const CPointI& p : rg)
             Move(p);
         m_h.RightUp(m_page.GetView(), At(rg.back()));
-    }
-    static std::vector<CPointI> SquarePath(int l, int t, int nSide)
-    {
-        std::vector<CPointI> rg;
-        for (int i = 0; i < nSide; i += 2)
-            rg.emplace_back(l + i, t);
-        for (int i = 0; i < nSide; i += 2)
-            rg.emplace_back(l + nSide, t + i);
-        for (int i = 0; i < nSide; i += 2)
-            rg.emplace_back(l + nSide - i, t + nSide);
-        for (int i = 0; i < nSide; i += 2)
-            rg.emplace_back(l, t + nSide - i);
-        return rg;
     }
     // The selection channel as a coverage of nCover over the rectangle, 0 elsewhere.
     void Cover(CModifySelectTool& tool, const CRectI& rc, uint8_t nCover)
@@ -470,21 +459,11 @@ TEST_F(ModifySelectBandTest, TheSmartEdgeChangesAlphaOnlyWithin10PixelsOfAChange
     FaintOutline(tool);
     ASSERT_TRUE(pEdited);
     const std::vector<uint8_t> band = BandOf(tool.m_ChangedMap);
-    int nOutside = 0, nChanged = 0;
-    for (uint32_t i = 0; i < W * H; ++i)
-    {
-        const CPixel16 before = pEdited->m_pBits[i], after = Doc().m_imgWork.m_pBits[i];
-        ASSERT_EQ(before.r, after.r) << i;
-        if (!band[i])
-        {
-            ++nOutside;
-            ASSERT_EQ(before.a, after.a) << "pixel " << i % W << "," << i / W << " lies beyond the band";
-        }
-        else
-            nChanged += before.a != after.a;
-    }
-    EXPECT_GT(nOutside, 5000);
-    EXPECT_GT(nChanged, 1000);
+    BAND_COUNTS counts;
+    CountBandChanges(*pEdited, Doc().m_imgWork, band, &counts);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(counts.nOutside, 5000);
+    EXPECT_GT(counts.nChanged, 1000);
     const double dBefore = BandSAD(*pEdited, band), dAfter = BandSAD(Doc().m_imgWork, band);
     EXPECT_LT(dAfter, dBefore) << "band SAD before " << dBefore << " after " << dAfter;
     // The step takes in the band left of and above the covered area.

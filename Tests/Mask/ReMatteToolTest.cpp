@@ -276,31 +276,14 @@ TEST_F(ReMatteToolTest, TheFirstEntryPicksBackgroundColoursWithThePhotoShownAndB
     // The bar: the brush item, the three mode items, twelve swatches (empty: a checkerboard) and the reset item.
     CPanelSprite& bar = tool.m_Panel;
     ASSERT_EQ(17, bar.GetItemCount());
-    const struct
-    {
-        uint32_t nID;
-        wxRect rc;
-        uint8_t nKind;
-        const char* pszText;
-        const char* pszTip;
-    } rgItems[] = {
-        {30011, wxRect(120, 2, 100, 36), 2, "rematte", "rematpaint"},
-        {30012, wxRect(220, 2, 37, 18), 2, "maskmattefore", "rematsetfore"},
-        {30013, wxRect(220, 20, 37, 18), 2, "maskmattebk", "rematsetbk"},
-        {30030, wxRect(277, 2, 18, 18), 1, nullptr, "maskmattecolortip"},
-        {30055, wxRect(367, 20, 18, 18), 1, nullptr, "maskmattecolortip"},
-        {30002, wxRect(385, 2, 100, 36), 1, "rematreset", nullptr},
-    };
-    for (const auto& item : rgItems)
-    {
-        SCOPED_TRACE(item.nID);
-        const auto p = bar.GetItem(item.nID);
-        ASSERT_TRUE(p);
-        EXPECT_EQ(item.rc, p->rect);
-        EXPECT_EQ(item.nKind, p->nKind);
-        EXPECT_STREQ(item.pszText ? Str(item.pszText) : L"", p->szText);
-        EXPECT_STREQ(item.pszTip ? Str(item.pszTip) : L"", p->szTip);
-    }
+    ExpectBarItems(bar, {
+                            {30011, wxRect(120, 2, 100, 36), 2, "rematte", "rematpaint"},
+                            {30012, wxRect(220, 2, 37, 18), 2, "maskmattefore", "rematsetfore"},
+                            {30013, wxRect(220, 20, 37, 18), 2, "maskmattebk", "rematsetbk"},
+                            {30030, wxRect(277, 2, 18, 18), 1, nullptr, "maskmattecolortip"},
+                            {30055, wxRect(367, 20, 18, 18), 1, nullptr, "maskmattecolortip"},
+                            {30002, wxRect(385, 2, 100, 36), 1, "rematreset", nullptr},
+                        });
     EXPECT_EQ(11u, bar.GetItem(30012)->imgIcon.m_nWidth) << "the picker, scaled";
     const CHalvicImage8& empty = bar.GetItem(30050)->imgIcon;
     ASSERT_EQ(16u, empty.m_nWidth);
@@ -476,21 +459,11 @@ TEST_F(ReMatteBandTest, TheSolveAtTheStrokesEndChangesAlphaOnlyWithin10PixelsOfT
     Stroke(tool, {{15, 15}, {70, 50}, {125, 85}});
     ASSERT_TRUE(pBrushed);
     const std::vector<uint8_t> band = BandOf(tool.m_PaintMask);
-    int nOutside = 0, nChanged = 0;
-    for (uint32_t i = 0; i < W * H; ++i)
-    {
-        const CPixel16 before = pBrushed->m_pBits[i], after = Doc().m_imgWork.m_pBits[i];
-        ASSERT_EQ(before.g, after.g) << i;
-        if (!band[i])
-        {
-            ++nOutside;
-            ASSERT_EQ(before.a, after.a) << "pixel " << i % W << "," << i / W << " lies beyond the band";
-        }
-        else
-            nChanged += before.a != after.a;
-    }
-    EXPECT_GT(nOutside, 5000);
-    EXPECT_GT(nChanged, 100);
+    BAND_COUNTS counts;
+    CountBandChanges(*pBrushed, Doc().m_imgWork, band, &counts);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(counts.nOutside, 5000);
+    EXPECT_GT(counts.nChanged, 100);
 }
 
 TEST_F(ReMatteBandTest, WithObjectColoursOnlyPaintingChangesNothingYetTheSolveRuns)

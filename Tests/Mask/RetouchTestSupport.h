@@ -17,7 +17,9 @@
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Src/Mask/MaskBandSolve.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Mask/MaskHistory.h"
+#include "Src/Mask/MaskOptionBar.h"
 #include "Src/Mask/MaskPaintTool.h"
 #include "Tests/Common/SyntheticComposite.h"
 #include "Tests/Mask/BrushTestSupport.h"
@@ -79,6 +81,20 @@ protected:
         return p;
     }
 
+    // Every item of the table on the bar with its rectangle, kind, caption and tip (string-table keys; null: none).
+    static void ExpectBarItems(CPanelSprite& bar, std::initializer_list<MASK_OPTION_ITEM> rgItems)
+    {
+        for (const MASK_OPTION_ITEM& item : rgItems)
+        {
+            SCOPED_TRACE(item.nID);
+            const auto p = bar.GetItem(item.nID);
+            ASSERT_TRUE(p);
+            EXPECT_EQ(item.rect, p->rect);
+            EXPECT_EQ(item.nKind, p->nKind);
+            EXPECT_STREQ(item.pszTextKey ? Str(item.pszTextKey) : L"", p->szText);
+            EXPECT_STREQ(item.pszTipKey ? Str(item.pszTipKey) : L"", p->szTip);
+        }
+    }
     // A click on an item of the tool's option bar, as the bar reports it.
     static void ClickBarItem(CMaskTool& tool, uint32_t nItem)
     {
@@ -123,6 +139,30 @@ protected:
                             band[size_t(y + dy) * w + size_t(x + dx)] = 1;
             }
         return band;
+    }
+    // What a band solve moved: colours nowhere, alpha nowhere beyond the band (both asserted); the pixels beyond the
+    // band and those of the band whose alpha moved, counted.
+    struct BAND_COUNTS
+    {
+        int nOutside = 0;
+        int nChanged = 0;
+    };
+    static void CountBandChanges(const CHalvicImage16& before, const CHalvicImage16& after,
+                                 const std::vector<uint8_t>& band, BAND_COUNTS* pCounts)
+    {
+        const uint32_t w = after.m_nWidth;
+        for (uint32_t i = 0; i < after.m_nTotalPixel; ++i)
+        {
+            const CPixel16 a = before.m_pBits[i], b = after.m_pBits[i];
+            ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << "colour of pixel " << i % w << "," << i / w;
+            if (band[i])
+            {
+                pCounts->nChanged += a.a != b.a;
+                continue;
+            }
+            ++pCounts->nOutside;
+            ASSERT_EQ(a.a, b.a) << "pixel " << i % w << "," << i / w << " lies beyond the band";
+        }
     }
     // Sum of |alpha - true alpha| over the band, on 0..1.
     double BandSAD(const CHalvicImage16& img, const std::vector<uint8_t>& band) const
