@@ -167,11 +167,7 @@ bool CMaskInOutPolygon::OnMouseMove(wxMouseEvent& evt, bool /*bButtonDown*/, wxP
         UpdateCursor();
         return true;
     }
-    const int nTolerance = m_Outline.IsFreeHand() ? 0 : ScrollAndCloseTolerance(pt);
-    {
-        const auto lock = LockView();
-        m_Outline.MovePointer(p, nTolerance);
-    }
+    TrackOutline(m_Outline, pt);
     UpdateCursor();
     SetRedrawFlag();
     return true;

@@ -243,14 +243,23 @@ bool CMaskSelectTool::CloseIntoSelection(CMaskOutline& outline)
            PolygonSelection(rgClosed.data(), static_cast<int>(rgClosed.size()), &m_chSelection);
 }
 
-int CMaskSelectTool::ScrollAndCloseTolerance(wxPoint pt)
+void CMaskSelectTool::TrackOutline(CMaskOutline& outline, wxPoint pt)
 {
-    if (!m_pView)
-        return CMaskOutline::CloseTolerance(1.0);
-    // The view takes points of its own client area; the tool's are relative to the display area.
-    const wxRect rcShow = m_pView->GetRectShow();
-    m_pView->TryMoveViewByOutsidePoint(wxPoint(pt.x + rcShow.x, pt.y + rcShow.y));
-    return CMaskOutline::CloseTolerance(m_pView->GetRatio());
+    int nTolerance = 0;
+    if (!outline.IsFreeHand())
+    {
+        nTolerance = CMaskOutline::CloseTolerance(1.0);
+        if (m_pView)
+        {
+            // The view takes points of its own client area; the tool's are relative to the display area.
+            const wxRect rcShow = m_pView->GetRectShow();
+            m_pView->TryMoveViewByOutsidePoint(wxPoint(pt.x + rcShow.x, pt.y + rcShow.y));
+            nTolerance = CMaskOutline::CloseTolerance(m_pView->GetRatio());
+        }
+    }
+    const wxPoint p = ScreenToLogic(pt);
+    const auto lock = LockView();
+    outline.MovePointer(CPointI(p.x, p.y), nTolerance);
 }
 
 void CMaskSelectTool::BeginSelection()

@@ -133,9 +133,10 @@ public:
     // true when the coverage is there to apply. False, with nothing to apply, for an outline the rasteriser refuses
     // (fewer than three distinct vertices: two clicks and a double click), without a document or without memory.
     bool CloseIntoSelection(CMaskOutline& outline);
-    // Scrolls the view toward a pointer (display-area point) beyond its edges and gives the closing tolerance of a
-    // clicked outline at the view's zoom (at 1:1 without a view).
-    int ScrollAndCloseTolerance(wxPoint pt);
+    // The pointer (display-area point) moved during an outline: a traced outline takes it as a vertex when far enough
+    // from the last; for a clicked one the view scrolls toward a pointer beyond its edges and the near-start mark
+    // follows the closing tolerance at the view's zoom (at 1:1 without a view). Changed under the view's lock.
+    void TrackOutline(CMaskOutline& outline, wxPoint pt);
 
     bool m_bSelecting = false;
     CChannel8 m_chSelection; // the selection being drawn; empty after construction
