@@ -431,11 +431,8 @@ void CSLayerPage::OnLoadLayer()
 {
     if (!m_pDoc)
         return;
-    FILE_CHOOSER_REQUEST request;
-    request.szWildcard = Str("AllSupportFile");
-    request.bSave = false;
     std::wstring szPath;
-    if (!ChooseFile(request, szPath) || szPath.empty())
+    if (!ChoosePhotoFile(szPath))
         return;
     // The file is outside input: the readers check it and refuse a side above their limit.
     CHalvicImage16 image;
