@@ -34,6 +34,13 @@ bool OnMaskingOverFromDoc(void* pMattingPage)
     IAfterExtractionUi* pUi = pHost ? pHost->GetAfterExtractionUi() : nullptr;
     if (pHost)
         pHost->ReturnToPage(pEditPage);
+    // The editor page was swapped out while the matting page was current. The result goes into its document only
+    // once it is back; when its file cannot be read, the matting page stays open with the result.
+    if (!pEditPage->IsResident() && !pEditPage->RecoverMemory())
+    {
+        g_App.WriteLog(wxS("After extraction: the editor page could not be brought back, result kept"));
+        return false;
+    }
     // Only the result is used from here on; once the reference copy is gone the page counts as changed, so the
     // dialog shown again after a cancelled background change still has a result to offer.
     CMaskDoc& maskDoc = pPage->GetDoc();

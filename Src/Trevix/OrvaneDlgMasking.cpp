@@ -28,6 +28,10 @@ bool COrvaneDlg::MaskImage(const CHalvicImage16& image, int nKind, MaskingCallba
     CMaskPage* pPage = m_pFactory->CreateMaskPage(nKind, Str(MaskPageTitleKey(nKind)));
     if (!pPage)
         return false;
+    // Opening makes the matting page current, which swaps the editor page out and frees the image: what the log
+    // line needs of it is taken first.
+    const unsigned int nWidth = image.m_nWidth;
+    const unsigned int nHeight = image.m_nHeight;
     // The page copies the image into its document; the caller keeps its own.
     if (!pPage->OpenIn(m_MainTabFrame, &image, pCallback, pszSourcePath, m_MainTabFrame.GetCurPage()))
     {
@@ -41,7 +45,7 @@ bool COrvaneDlg::MaskImage(const CHalvicImage16& image, int nKind, MaskingCallba
     pPage->m_bAutoDelete = true;
     ResetUpdate();
     // The log shows which extraction the user started and on what, for support and for the program's own tests.
-    Log(wxString::Format(wxS("Matting page opened: kind %d, %ux%u"), nKind, image.m_nWidth, image.m_nHeight).wc_str());
+    Log(wxString::Format(wxS("Matting page opened: kind %d, %ux%u"), nKind, nWidth, nHeight).wc_str());
     return true;
 }
 

@@ -133,6 +133,8 @@ bool CSEditPage::RenderBaseLayer(unsigned int now)
 
 void CSEditPage::Free(bool bAll)
 {
+    if (bAll)
+        RemoveMemoryFile();
     m_Doc.Free();
     m_View.Free(bAll);
     CSTabPage::Free(bAll);
@@ -202,6 +204,9 @@ bool CSEditPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
     if (!pMes || pMes->nMessage != MSG_MENU_COMMAND)
         return CSTabPage::ProcessMessage(pMes);
     const uint32_t nCommand = static_cast<uint32_t>(pMes->wParam);
+    // A swapped-out page has no document to work on: only closing, which brings it back first, gets through.
+    if (m_bSwapped && nCommand != CMD_CLOSE_PAGE)
+        return CSTabPage::ProcessMessage(pMes);
     // Closing frees and deletes this page: the base handling comes first and nothing touches the page afterwards.
     if (nCommand == CMD_CLOSE_PAGE)
     {
@@ -247,6 +252,10 @@ bool CSEditPage::OnClose()
         m_pTopWnd->UnRegisterHotkey(this);
     if (IsUnchanged() || !m_pHost)
         return true;
+    // The changes are asked about, and maybe saved or handed back, from the document itself: a swapped-out page
+    // whose file cannot be read back stays open rather than lose them.
+    if (!RecoverMemory())
+        return StayOpen();
     if (!m_bPluginPage && !IsVisible(false))
         m_pHost->ShowPage(this);
     const int nAnswer = m_pHost->AskUser(Str(m_bPluginPage ? "pluginapplyask" : "onclosesave"),
@@ -275,7 +284,7 @@ bool CSEditPage::StayOpen()
 
 void CSEditPage::OnPluginApply()
 {
-    if (!m_pHost)
+    if (!m_pHost || !RecoverMemory())
         return;
     std::lock_guard<std::recursive_mutex> docLock(m_Doc.m_csLock);
     const std::shared_ptr<COVLayer> pLayer = m_Doc.GetLayer(0);

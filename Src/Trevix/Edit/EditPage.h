@@ -22,6 +22,7 @@
 #include "Src/Trevix/Edit/HistoryPage.h"
 #include "Src/Trevix/Edit/LayerPage.h"
 #include "Src/Trevix/Edit/MaskPage.h"
+#include "Src/Trevix/Edit/PageMemoryFile.h"
 #include "Src/Trevix/Edit/SavedStep.h"
 #include "Src/Trevix/Edit/ToolPage.h"
 
@@ -79,6 +80,19 @@ public:
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
     // The page became current: its command strip installs the native menu bar.
     void AfterChangeToCurPage() override;
+
+    // Page memory (PageMemory.cpp). The tab frame swaps the page it leaves out: the tool is put down, the whole
+    // document goes into the page's memory file (a new file renamed over the earlier one) and only then are the
+    // document and the pictures made from it freed, under the render lock. A write that fails keeps the document in
+    // memory and the switch goes on. The page it switches to is read back first into a scratch document, which
+    // replaces the empty one only when it read cleanly; false keeps the page swapped, with its file, and the tab
+    // frame stays where it was. A resident page reads nothing.
+    void SaveMemory() override;
+    bool RecoverMemory() override;
+    // The document is in memory (not swapped out).
+    bool IsResident() const { return !m_bSwapped; }
+    // The file layer the memory file goes through; null for the system's. Not owned.
+    void SetMemoryFileLayer(IPageMemoryFileLayer* pLayer) { m_pMemoryFileLayer = pLayer; }
 
     // Asked before the page closes: true lets it close. Unchanged pages close at once; a changed plug-in page asks
     // whether to hand the result back; a changed page asks whether to save and stays open when the save it asked
@@ -169,7 +183,8 @@ public:
 
     int m_nInOutMode = 0;        // the in/out extraction the page was opened for: 0 or 1
     bool m_bPluginPage = false;  // opened for a host plug-in, whose result it hands back; set before creation
-    wchar_t m_szMemFile[1024] = {}; // the page-memory temp file; empty while the page is in memory
+    // The page's memory file, named at its first swap and kept for the page's life; removed when it closes.
+    wchar_t m_szMemFile[1024] = {};
 
 private:
     // The editor's shortcuts, with the window.
@@ -180,6 +195,8 @@ private:
     void LayOut(int w, int h);
     // Posts a command to the page itself, as a menu does.
     void PostCommand(uint32_t nCommand);
+    // Removes the memory file when the page closes.
+    void RemoveMemoryFile();
     // Opens a matting page of the kind on the current layer's image, with the photo's path; nothing without a layer.
     void StartExtraction(int nKind);
 
@@ -196,4 +213,6 @@ private:
     CSavedStep m_SavedStep;
     IEditPageHost* m_pHost;
     uint64_t m_nDocumentChanges = 0;
+    bool m_bSwapped = false;                              // the document lives in m_szMemFile
+    IPageMemoryFileLayer* m_pMemoryFileLayer = nullptr;   // not owned; null: the system's
 };

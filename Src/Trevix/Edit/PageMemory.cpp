@@ -1,0 +1,74 @@
+// The editor page's page memory: swapping the document out to the page's memory file when the tab frame leaves the
+// page, and reading it back when the tab frame returns (CPageMemoryFile does the file work).
+#include "Src/Trevix/Edit/EditPage.h"
+
+#include "Lib/ImageCore/Document/TempName.h"
+#include "Lib/RenderWindow/Core/RenderLock.h"
+
+namespace
+{
+// The prefix of the memory files' names in the private temp folder.
+constexpr const wchar_t* MEMORY_FILE_PREFIX = L"pagemem";
+constexpr int MEMORY_FILE_PATH_LEN = 1024;
+} // namespace
+
+void CSEditPage::SaveMemory()
+{
+    if (m_bSwapped)
+        return;
+    // No tool may keep pointers into the document it frees. The palette acts on the current editing page, which
+    // this page is while the tab frame leaves it.
+    if (m_View.GetObject() && m_pHost && m_pHost->GetCurEditingPage() == this)
+        m_ToolPage.SelectTool(nullptr);
+    if (m_View.GetObject())
+        return; // a tool that cannot be put down right now holds the document: it stays in memory
+    if (!m_szMemFile[0] && !GetTempFileName(m_szMemFile, MEMORY_FILE_PATH_LEN, MEMORY_FILE_PREFIX))
+    {
+        m_szMemFile[0] = 0;
+        return;
+    }
+    // The document is freed only once its copy is safely in the file.
+    if (!CPageMemoryFile(m_pMemoryFileLayer).Write(m_Doc, m_szMemFile))
+        return;
+    {
+        // The render thread draws from the view's composite and the canvases: they go under the render lock.
+        CRenderLock lock(m_pTopWnd);
+        m_Doc.Free();
+        m_bSwapped = true;
+        m_View.UpdateView(); // without a picture the composite is freed
+        {
+            std::lock_guard<std::recursive_mutex> own(m_csLock);
+            m_bmpCavas.Free();
+        }
+        m_View.FreeBaseCache();
+    }
+    // The panels drop their rows of the freed layers and masks.
+    OnDocumentChanged();
+}
+
+bool CSEditPage::RecoverMemory()
+{
+    if (!m_bSwapped)
+        return true;
+    // The file is read into a document of its own, so a read that fails halfway leaves nothing half-read here.
+    COVDoc docRead;
+    if (!CPageMemoryFile(m_pMemoryFileLayer).Read(m_szMemFile, docRead))
+        return false;
+    {
+        CRenderLock lock(m_pTopWnd);
+        CPageMemoryFile::SwapContent(docRead, m_Doc);
+        m_bSwapped = false;
+    }
+    m_View.UpdateView();
+    OnDocumentChanged();
+    return true;
+}
+
+void CSEditPage::RemoveMemoryFile()
+{
+    if (!m_szMemFile[0])
+        return;
+    CPageMemoryFile(m_pMemoryFileLayer).Remove(m_szMemFile);
+    m_szMemFile[0] = 0;
+    m_bSwapped = false;
+}

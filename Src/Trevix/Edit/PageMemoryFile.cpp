@@ -1,0 +1,371 @@
+// The page-memory file: the document stream through a C stream whose bytes go to the file layer, a new file renamed
+// over the old one, and a check block that a read must match before the document is taken.
+#include "Src/Trevix/Edit/PageMemoryFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/StreamIo.h"
+#include "Lib/ImageCore/Meta/MbText.h"
+
+namespace
+{
+// The tag closing the check block.
+constexpr uint8_t CHECK_TAG[4] = {'O', 'V', 'P', 'M'};
+// Buffer of the C stream: large writes and reads keep the calls into the file layer few for big layers.
+constexpr size_t STREAM_BUFFER_BYTES = size_t(1) << 20;
+// The extension of the memory file's own name, replaced by the pending suffix.
+constexpr const wchar_t* TEMP_EXTENSION = L".ovtmp";
+
+// Where the document stream's bytes go: the file layer, counted and checked as they pass.
+struct WRITE_SINK
+{
+    IPageMemoryFileLayer* pLayer = nullptr;
+    int fd = -1;
+    uint64_t nBytes = 0;
+    uLong nCrc = 0;
+    bool bFailed = false;
+};
+
+// Where the document stream's bytes come from: the file up to the check block, never beyond it.
+struct READ_SOURCE
+{
+    IPageMemoryFileLayer* pLayer = nullptr;
+    int fd = -1;
+    uint64_t nLimit = 0;
+    uint64_t nDelivered = 0;
+    uLong nCrc = 0;
+    bool bFailed = false;
+};
+
+uLong UpdateCrc(uLong nCrc, const char* p, size_t n)
+{
+    return crc32_z(nCrc, reinterpret_cast<const Bytef*>(p), n);
+}
+
+ssize_t SinkWrite(void* pCookie, const char* pData, size_t nSize)
+{
+    auto* pSink = static_cast<WRITE_SINK*>(pCookie);
+    if (pSink->bFailed)
+        return 0;
+    size_t nDone = 0;
+    while (nDone < nSize)
+    {
+        const ssize_t n = pSink->pLayer->Write(pSink->fd, pData + nDone, nSize - nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            // The C library takes 0 as an error and marks the stream; the page sees the flag as well.
+            pSink->bFailed = true;
+            return 0;
+        }
+        nDone += size_t(n);
+    }
+    pSink->nCrc = UpdateCrc(pSink->nCrc, pData, nSize);
+    pSink->nBytes += nSize;
+    return ssize_t(nSize);
+}
+
+ssize_t SourceRead(void* pCookie, char* pData, size_t nSize)
+{
+    auto* pSource = static_cast<READ_SOURCE*>(pCookie);
+    if (pSource->bFailed)
+        return -1;
+    const size_t nWant = size_t(std::min<uint64_t>(nSize, pSource->nLimit - pSource->nDelivered));
+    if (nWant == 0)
+        return 0;
+    ssize_t n;
+    do
+        n = pSource->pLayer->Read(pSource->fd, pData, nWant);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+    {
+        pSource->bFailed = true;
+        return -1;
+    }
+    pSource->nCrc = UpdateCrc(pSource->nCrc, pData, size_t(n));
+    pSource->nDelivered += uint64_t(n);
+    return n;
+}
+
+// The descriptor belongs to the caller, who syncs and closes it through the layer.
+int KeepDescriptor(void* /*pCookie*/)
+{
+    return 0;
+}
+
+std::string Narrow(const std::wstring& sz)
+{
+    std::string szOut;
+    if (!WideToMultiByte(sz.c_str(), szOut))
+        szOut.clear();
+    return szOut;
+}
+
+void PutCheck(uint8_t* p, uint64_t nLength, uint32_t nCrc)
+{
+    StreamIo::PutU32(p, uint32_t(nLength));
+    StreamIo::PutU32(p + 4, uint32_t(nLength >> 32));
+    StreamIo::PutU32(p + 8, nCrc);
+    std::memcpy(p + 12, CHECK_TAG, sizeof(CHECK_TAG));
+}
+
+// Reads exactly nSize bytes through the layer.
+bool ReadExactly(IPageMemoryFileLayer& layer, int fd, uint8_t* p, size_t nSize)
+{
+    while (nSize > 0)
+    {
+        const ssize_t n = layer.Read(fd, p, nSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        nSize -= size_t(n);
+    }
+    return true;
+}
+
+// The stream and its check block into the open new file; false at the first failed write or flush.
+bool WriteStream(COVDoc& doc, IPageMemoryFileLayer& layer, int fd)
+{
+    WRITE_SINK sink;
+    sink.pLayer = &layer;
+    sink.fd = fd;
+    sink.nCrc = crc32_z(0, nullptr, 0);
+    cookie_io_functions_t fns = {};
+    fns.write = &SinkWrite;
+    fns.close = &KeepDescriptor;
+    FILE* pFile = fopencookie(&sink, "wb", fns);
+    if (!pFile)
+        return false;
+    setvbuf(pFile, nullptr, _IOFBF, STREAM_BUFFER_BYTES);
+    bool bOk = doc.Serialize(pFile, /*bLoad=*/false, /*bWithMasks=*/true) && std::fflush(pFile) == 0 &&
+               !sink.bFailed;
+    if (bOk)
+    {
+        uint8_t rgCheck[CPageMemoryFile::CHECK_SIZE];
+        PutCheck(rgCheck, sink.nBytes, uint32_t(sink.nCrc));
+        bOk = std::fwrite(rgCheck, 1, sizeof(rgCheck), pFile) == sizeof(rgCheck) && std::fflush(pFile) == 0 &&
+              !sink.bFailed;
+    }
+    bOk = std::fclose(pFile) == 0 && bOk;
+    return bOk && !sink.bFailed;
+}
+
+// The stream from the open file into doc (emptied first), then the check block against what was read.
+bool ReadStream(IPageMemoryFileLayer& layer, int fd, COVDoc& doc)
+{
+    uint64_t nSize = 0;
+    if (!layer.Size(fd, &nSize) || nSize < CPageMemoryFile::CHECK_SIZE)
+        return false;
+    READ_SOURCE source;
+    source.pLayer = &layer;
+    source.fd = fd;
+    source.nLimit = nSize - CPageMemoryFile::CHECK_SIZE;
+    source.nCrc = crc32_z(0, nullptr, 0);
+    cookie_io_functions_t fns = {};
+    fns.read = &SourceRead;
+    fns.close = &KeepDescriptor;
+    FILE* pFile = fopencookie(&source, "rb", fns);
+    if (!pFile)
+        return false;
+    setvbuf(pFile, nullptr, _IOFBF, STREAM_BUFFER_BYTES);
+    // The stream must end exactly where the check block starts: a byte left over is a stream that does not
+    // belong to this check.
+    bool bOk = doc.Serialize(pFile, /*bLoad=*/true, /*bWithMasks=*/true) && std::fgetc(pFile) == EOF &&
+               !std::ferror(pFile);
+    std::fclose(pFile);
+    if (!bOk || source.bFailed || source.nDelivered != source.nLimit)
+        return false;
+    uint8_t rgCheck[CPageMemoryFile::CHECK_SIZE];
+    uint8_t rgExpected[CPageMemoryFile::CHECK_SIZE];
+    uint8_t nExtra = 0;
+    if (!ReadExactly(layer, fd, rgCheck, sizeof(rgCheck)) || layer.Read(fd, &nExtra, 1) != 0)
+        return false;
+    PutCheck(rgExpected, source.nLimit, uint32_t(source.nCrc));
+    return std::memcmp(rgCheck, rgExpected, sizeof(rgCheck)) == 0;
+}
+} // namespace
+
+// ==================================================================== the system's file layer
+
+int CSystemFileLayer::CreateNew(const std::string& szPath)
+{
+    return open(szPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int CSystemFileLayer::OpenRead(const std::string& szPath)
+{
+    const int fd = open(szPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+ssize_t CSystemFileLayer::Write(int fd, const void* pData, size_t nSize)
+{
+    return write(fd, pData, nSize);
+}
+
+ssize_t CSystemFileLayer::Read(int fd, void* pData, size_t nSize)
+{
+    return read(fd, pData, nSize);
+}
+
+bool CSystemFileLayer::Size(int fd, uint64_t* pSize)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size < 0)
+        return false;
+    *pSize = uint64_t(st.st_size);
+    return true;
+}
+
+bool CSystemFileLayer::Sync(int fd)
+{
+    return fsync(fd) == 0;
+}
+
+bool CSystemFileLayer::Close(int fd)
+{
+    return close(fd) == 0;
+}
+
+bool CSystemFileLayer::Rename(const std::string& szFrom, const std::string& szTo)
+{
+    return rename(szFrom.c_str(), szTo.c_str()) == 0;
+}
+
+bool CSystemFileLayer::Remove(const std::string& szPath)
+{
+    return unlink(szPath.c_str()) == 0 || errno == ENOENT;
+}
+
+CSystemFileLayer& CSystemFileLayer::Instance()
+{
+    static CSystemFileLayer s_layer;
+    return s_layer;
+}
+
+// ==================================================================== the memory file
+
+CPageMemoryFile::CPageMemoryFile(IPageMemoryFileLayer* pLayer)
+    : m_pLayer(pLayer ? pLayer : &CSystemFileLayer::Instance())
+{
+}
+
+std::wstring CPageMemoryFile::PendingPath(const wchar_t* pszPath)
+{
+    std::wstring szPath(pszPath ? pszPath : L"");
+    const size_t nExt = std::wcslen(TEMP_EXTENSION);
+    if (szPath.size() > nExt && szPath.compare(szPath.size() - nExt, nExt, TEMP_EXTENSION) == 0)
+        szPath.resize(szPath.size() - nExt);
+    return szPath + PENDING_SUFFIX;
+}
+
+bool CPageMemoryFile::Write(COVDoc& doc, const wchar_t* pszPath)
+{
+    if (!pszPath || !*pszPath)
+        return false;
+    const std::string szTarget = Narrow(pszPath);
+    const std::string szPending = Narrow(PendingPath(pszPath));
+    if (szTarget.empty() || szPending.empty())
+        return false;
+    // A new file that an earlier failure could not remove would block the exclusive create.
+    m_pLayer->Remove(szPending);
+    const int fd = m_pLayer->CreateNew(szPending);
+    if (fd < 0)
+        return false;
+    bool bOk;
+    try
+    {
+        bOk = WriteStream(doc, *m_pLayer, fd);
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOk = false;
+    }
+    bOk = bOk && m_pLayer->Sync(fd);
+    bOk = m_pLayer->Close(fd) && bOk;
+    // Only a complete, synced file replaces the earlier copy.
+    bOk = bOk && m_pLayer->Rename(szPending, szTarget);
+    if (!bOk)
+        m_pLayer->Remove(szPending);
+    return bOk;
+}
+
+bool CPageMemoryFile::Read(const wchar_t* pszPath, COVDoc& doc)
+{
+    if (!pszPath || !*pszPath)
+        return false;
+    const std::string szPath = Narrow(pszPath);
+    if (szPath.empty())
+        return false;
+    const int fd = m_pLayer->OpenRead(szPath);
+    if (fd < 0)
+        return false;
+    COVDoc scratch;
+    bool bOk;
+    try
+    {
+        bOk = ReadStream(*m_pLayer, fd, scratch);
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOk = false;
+    }
+    m_pLayer->Close(fd);
+    if (bOk)
+        SwapContent(scratch, doc);
+    return bOk;
+}
+
+bool CPageMemoryFile::Remove(const wchar_t* pszPath)
+{
+    if (!pszPath || !*pszPath)
+        return true;
+    const bool bPending = m_pLayer->Remove(Narrow(PendingPath(pszPath)));
+    return m_pLayer->Remove(Narrow(pszPath)) && bPending;
+}
+
+void CPageMemoryFile::SwapContent(COVDoc& a, COVDoc& b)
+{
+    if (&a == &b)
+        return;
+    std::lock(a.m_csLock, b.m_csLock);
+    std::lock_guard<std::recursive_mutex> lockA(a.m_csLock, std::adopt_lock);
+    std::lock_guard<std::recursive_mutex> lockB(b.m_csLock, std::adopt_lock);
+    std::swap(a.m_rgpLayers, b.m_rgpLayers);
+    std::swap(a.m_rgpMasks, b.m_rgpMasks);
+    std::swap(a.m_sizeCavas, b.m_sizeCavas);
+    std::swap(a.m_nCurLayer, b.m_nCurLayer);
+    for (size_t i = 0; i < size_t(DOC_PATH_LEN); ++i)
+        std::swap(a.m_szPath[i], b.m_szPath[i]);
+    // A channel is never copied by value; its plane changes hands with its fields.
+    CChannel8& selA = a.m_chSelection;
+    CChannel8& selB = b.m_chSelection;
+    std::swap(selA.m_pBlock, selB.m_pBlock);
+    std::swap(selA.m_pBits, selB.m_pBits);
+    std::swap(selA.m_nWidth, selB.m_nWidth);
+    std::swap(selA.m_nHeight, selB.m_nHeight);
+    std::swap(selA.m_nbyteSize, selB.m_nbyteSize);
+}
