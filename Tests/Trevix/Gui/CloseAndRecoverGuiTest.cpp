@@ -42,7 +42,12 @@ protected:
         return ParseStatusBytes(rg.data(), rg.size());
     }
     // The first pixel of a page's first layer.
-    static CPixel16 FirstPixel(CSEditPage& page) { return *page.GetDoc().GetLayer(0)->m_Bmp.GetBuffer(0, 0); }
+    // Shown first, as a page hidden behind another keeps its document in its memory file.
+    static CPixel16 FirstPixel(CSEditPage& page)
+    {
+        page.GetHost()->ShowPage(&page);
+        return *page.GetDoc().GetLayer(0)->m_Bmp.GetBuffer(0, 0);
+    }
 };
 
 TEST_F(CloseAndRecoverGui, StatusFileFollowsTheEditorPages)

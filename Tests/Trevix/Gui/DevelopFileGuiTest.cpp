@@ -50,10 +50,13 @@ TEST_F(DevelopFileGui, SamePathSwitchesOtherPathsOpenNewPages)
     fs::copy_file(szPhoto, m_dir.File("BEACH.png"));
     ASSERT_TRUE(pWindow->DevelopFile(m_dir.File("BEACH.png"), EDIT_OPEN_PHOTO, nullptr, 0));
     EXPECT_EQ(3u, EditPages().size());
-    // A ready document always opens a new page, also for a path that is open.
+    // A ready document always opens a new page, also for a path that is open. The document is the one on screen:
+    // a hidden page keeps its own in its memory file.
+    ASSERT_TRUE(pWindow->GetMainTabFrame().SetCurPage(pFirst, false));
+    const uint32_t nWidth = pFirst->GetDoc().GetLayer(0)->m_Bmp.m_nWidth;
     ASSERT_TRUE(pWindow->DevelopFile(szPhoto, EDIT_OPEN_DOCUMENT, &pFirst->GetDoc(), 0));
     EXPECT_EQ(4u, EditPages().size());
-    EXPECT_EQ(pFirst->GetDoc().GetLayer(0)->m_Bmp.m_nWidth, EditPages()[3]->GetDoc().GetLayer(0)->m_Bmp.m_nWidth);
+    EXPECT_EQ(nWidth, EditPages()[3]->GetDoc().GetLayer(0)->m_Bmp.m_nWidth);
     EXPECT_TRUE(m_rgQuestions.empty());
 }
 

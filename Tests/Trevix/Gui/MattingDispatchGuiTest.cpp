@@ -63,18 +63,21 @@ TEST_F(MattingDispatchGui, MaskImageOpensAPageOfTheKindOnACopy)
     ASSERT_TRUE(pWindow->DevelopFile(Photo("beach.png"), EDIT_OPEN_PHOTO, nullptr, 0));
     CSEditPage* pEdit = EditPages()[0];
     const CHalvicImage16& image = pEdit->GetDoc().GetLayer(0)->m_Bmp;
+    // The editor page is swapped out once the matting page is current, which frees the layer.
+    CHalvicImage16 imgBefore;
+    ASSERT_TRUE(imgBefore.DuplicateFrom(&image));
 
     ASSERT_TRUE(pWindow->MaskImage(image, IEditPageHost::MASK_KIND_INOUT_STROKE, &OnMaskingOverFromDoc,
                                    L"/photos/beach.png"));
+    EXPECT_FALSE(pEdit->IsResident()) << "the editor page is swapped out behind the matting page";
     ASSERT_EQ(1u, MaskPages().size());
     CMaskPage* pMask = MaskPages()[0];
     EXPECT_EQ(pMask, pWindow->GetMainTabFrame().GetCurPage());
     EXPECT_EQ(std::wstring(Str("pageInout")), pMask->GetName());
     EXPECT_EQ(pEdit, pMask->m_pOpenerPage) << "the page it returns to";
     EXPECT_EQ(std::wstring(L"/photos/beach.png"), pMask->GetDoc().m_szPath);
-    ASSERT_EQ(image.m_nTotalPixel, pMask->GetDoc().m_imgWork.m_nTotalPixel);
-    EXPECT_NE(image.m_pBits, pMask->GetDoc().m_imgWork.m_pBits) << "a copy";
-    EXPECT_EQ(0, std::memcmp(image.m_pBits, pMask->GetDoc().m_imgWork.m_pBits, image.m_nTotalPixel * 8));
+    ASSERT_EQ(imgBefore.m_nTotalPixel, pMask->GetDoc().m_imgWork.m_nTotalPixel) << "a copy";
+    EXPECT_EQ(0, std::memcmp(imgBefore.m_pBits, pMask->GetDoc().m_imgWork.m_pBits, imgBefore.m_nTotalPixel * 8));
     EXPECT_FALSE(pWindow->GetMainTabFrame().IsSwitchEnabled()) << "no switching away from a matting page";
     EXPECT_FALSE(pWindow->GetMainTabFrame().SetCurPage(pEdit, false));
     EXPECT_EQ((std::vector<int>{2}), m_pFactory->m_rgMaskKinds);

@@ -165,6 +165,10 @@ protected:
     // Records a step that changes every pixel of the page's first layer to the value.
     static void Edit(CSEditPage& page, uint16_t nValue, const wchar_t* pszName)
     {
+        // Steps are made on the page the user sees: a page swapped out while hidden is shown first.
+        if (!page.IsResident() && page.GetHost())
+            page.GetHost()->ShowPage(&page);
+        ASSERT_TRUE(page.IsResident());
         CHalvicImage16& image = page.GetDoc().GetLayer(0)->m_Bmp;
         for (uint32_t y = 0; y < image.m_nHeight; ++y)
             for (uint32_t x = 0; x < image.m_nWidth; ++x)
