@@ -89,6 +89,8 @@ TEST_F(ProjectFileRoad, APageComesBackEqualWithItsMetadata)
     CSEditPage* pPage = RichPage(*pWindow);
     const std::string szProject = m_dir.File("rich.ovoc");
     ASSERT_TRUE(WritePageProject(wxString(szProject).wc_str(), &pPage->GetDoc(), &pPage->GetMetaData()));
+    // Taken while the page is on screen: behind the reopened page it keeps its document in its memory file.
+    const DOC_SNAPSHOT original = Content(pPage->GetDoc());
     EXPECT_TRUE(pWindow->LoadProject(szProject));
     ASSERT_EQ(2u, EditPages().size());
     CSEditPage& back = *EditPages().back();
@@ -100,7 +102,7 @@ TEST_F(ProjectFileRoad, APageComesBackEqualWithItsMetadata)
     ASSERT_EQ(1u, back.GetDoc().m_rgpMasks.size());
     EXPECT_EQ(std::wstring(L"sky"), back.GetDoc().m_rgpMasks[0]->m_szName);
     // The selection and the saved mask are stored as they are.
-    DOC_SNAPSHOT original = Content(pPage->GetDoc()), reopened = Content(back.GetDoc());
+    const DOC_SNAPSHOT reopened = Content(back.GetDoc());
     EXPECT_EQ(original.selection.rgBytes, reopened.selection.rgBytes);
     EXPECT_EQ(original.rgMasks[0].channel.rgBytes, reopened.rgMasks[0].channel.rgBytes);
     for (size_t i = 0; i < original.rgLayers.size(); ++i)
@@ -130,6 +132,10 @@ TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
     CMetaData none;
     ASSERT_TRUE(WritePageProject(wxString(szGood).wc_str(), &pPage->GetDoc(), &none));
     const Bytes rgGood = ReadBytes(szGood);
+    // A variant that opens puts the page behind another for a while, and back: its layers then hold what its memory
+    // file holds (the compact 16-bit layer record, which a second pass keeps exactly). It has been behind one once.
+    pPage->SaveMemory();
+    ASSERT_TRUE(pPage->RecoverMemory());
     const DOC_SNAPSHOT before = Content(pPage->GetDoc());
     const std::string szBad = m_dir.File("bad.ovoc");
     auto fnRefused = [&](const Bytes& rg, const std::string& szWhat) {
