@@ -148,6 +148,15 @@ TEST(GlobalData, MachineWriteFailsWhenItsFolderCannotBeMade)
     EXPECT_FALSE(data.WriteProfileString(wxS("Program"), wxS("Language"), wxS("x"), /*bUser=*/false));
 }
 
+// A store that was never started has no folder: it must not fall back to a file at the root of the file system.
+TEST(GlobalData, StoreNeverStartedReadsDefaultsAndWritesNothing)
+{
+    CGlobalData data;
+    EXPECT_FALSE(data.WriteProfileInt(wxS("Program"), wxS("Animation"), 1));
+    EXPECT_FALSE(data.WriteProfileString(wxS("Program"), wxS("Language"), wxS("x"), /*bUser=*/false));
+    EXPECT_EQ(data.GetProfileInt(wxS("Program"), wxS("Animation"), 7), 7);
+}
+
 // ---- start sequence ----
 
 TEST(GlobalData, InitMakesTheUserFolderAndWritesTheProgramLocation)

@@ -80,6 +80,8 @@ wxString KeyName(const PROFILE_KEY& key, const wxString& szArg)
 template <class Value>
 bool ReadSetting(const wxString& szFile, const wxString& szSection, const wxString& szKey, Value* pValue)
 {
+    if (szFile.empty())
+        return false;
     wxLogNull noLog;
     wxFileConfig cfg(wxEmptyString, wxEmptyString, szFile, wxEmptyString, wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
     if (!cfg.HasGroup(szSection))
@@ -93,6 +95,8 @@ bool ReadSetting(const wxString& szFile, const wxString& szSection, const wxStri
 template <class Value>
 bool WriteSetting(const wxString& szFile, const wxString& szSection, const wxString& szKey, const Value& value)
 {
+    if (szFile.empty())
+        return false;
     wxLogNull noLog;
     wxFileConfig cfg(wxEmptyString, wxEmptyString, szFile, wxEmptyString, wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
     cfg.SetPath(wxS("/") + szSection);
@@ -144,9 +148,12 @@ bool CGlobalData::Init(const SHELL_PATHS& paths, bool bSweepTemp)
     return true;
 }
 
+// Empty before Init has named the folders: a store that was never started reads defaults and writes nothing,
+// rather than using a file at the root of the file system.
 wxString CGlobalData::SettingsFile(bool bUser) const
 {
-    return (bUser ? m_paths.szUserData : m_paths.szMachineData) + wxS("/") + SETTINGS_FILE_NAME;
+    const wxString& szFolder = bUser ? m_paths.szUserData : m_paths.szMachineData;
+    return szFolder.empty() ? wxString() : szFolder + wxS("/") + SETTINGS_FILE_NAME;
 }
 
 int CGlobalData::GetProfileInt(const wxString& szSection, const wxString& szKey, int nDefault, bool bUser)

@@ -21,6 +21,7 @@
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Trevix/Edit/EditPageFixture.h"
 #include "Tests/Trevix/Edit/TestEditDialog.h"
+#include "Tests/Trevix/TestSettingsStore.h"
 
 namespace
 {
@@ -273,6 +274,7 @@ TEST_F(EditDialogLaunch, SingleLayerCheckTable)
 
 TEST_F(EditDialogLaunch, FilmAfterRawNeedsTheDialogAndTheSetting)
 {
+    UseTestSettingsStore();
     EXPECT_FALSE(CSEditPage::IsFilmAfterRawWanted()) << "no film dialog registered";
     CTestEditDialog::CRegistration reg(CMD_FILM, L"IDD_FILTER_FILM");
     ASSERT_TRUE(reg.IsRegistered());

@@ -18,7 +18,6 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Gui/DocumentMouse.h"
 #include "Tests/Trevix/Gui/EditPageOnWindow.h"
 
 namespace
@@ -82,7 +81,7 @@ TEST_F(LayerPanelXvfbTest, EyeBlendMenuAndOpacityBarChangeTheComposite)
         << "the rows and the blue middle";
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return list.GetLayerNode(1)->m_rcOpacity.width > 0; }))
         << "the rows were drawn";
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("layers-start").empty());
 
     wxUIActionSimulator sim;
@@ -112,7 +111,7 @@ TEST_F(LayerPanelXvfbTest, EyeBlendMenuAndOpacityBarChangeTheComposite)
     ASSERT_TRUE(pressOn(0, CSLayerList::EYE_X + 10, CSLayerList::EYE_Y + 8, CSLayerList::HIT_EYE));
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return MiddleIs(view, 255, 0, 0); })) << "the blue layer hid";
     EXPECT_EQ(0, doc.GetLayer(2)->m_bVisible);
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("layers-eye").empty());
 
     // The red layer's blend-mode label (row 1) opens the menu; "difference" over white gives cyan.
@@ -130,7 +129,7 @@ TEST_F(LayerPanelXvfbTest, EyeBlendMenuAndOpacityBarChangeTheComposite)
     ASSERT_TRUE(click());
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return MiddleIs(view, 0, 255, 255); })) << "red differs to cyan";
     EXPECT_EQ(10, doc.GetLayer(1)->m_nBlendMode);
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("layers-difference").empty());
 
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !menu.IsVisible(false); })) << "the menu closed";
@@ -139,7 +138,7 @@ TEST_F(LayerPanelXvfbTest, EyeBlendMenuAndOpacityBarChangeTheComposite)
     ASSERT_TRUE(pressOn(1, CSLayerList::OPACITY_X, CSLayerList::OPACITY_Y + 3, CSLayerList::HIT_OPACITY));
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return MiddleIs(view, 255, 255, 255); })) << "the red layer faded";
     EXPECT_EQ(0, doc.GetLayer(1)->m_nOpacity);
-    ASSERT_TRUE(ShowViewFrame(*pWindow, view));
+    ASSERT_TRUE(ShowEditFrame(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("layers-opacity").empty());
     EXPECT_EQ(4, pPage->GetHistory().m_nCurStep + 1) << "the opening and one step a control";
     CloseEditPage(pWindow, pPage);
