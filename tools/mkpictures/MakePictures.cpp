@@ -1815,6 +1815,41 @@ void LockIcons()
     });
 }
 
+// The shape change tool's panel pictures "undoreset.png", two 24-pixel cells: 0 undo and redo (an arrow bending
+// back to the left over one bending forward to the right), 1 reset (a nearly closed ring turning back to its start).
+void UndoResetIcons()
+{
+    constexpr int CELL = 24;
+    Picture(g_szSkin + "undoreset.png", 2 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // An arc with an arrow head at its end, drawn as one halo stroke.
+        auto arrow = [cr](double cx, double cy, double r, double a0, double a1, bool bForward) {
+            cairo_new_path(cr);
+            if (bForward)
+                cairo_arc(cr, cx, cy, r, a0, a1);
+            else
+                cairo_arc_negative(cr, cx, cy, r, a0, a1);
+            const double ex = cx + r * std::cos(a1), ey = cy + r * std::sin(a1);
+            // The head points along the arc's direction at its end.
+            const double tx = bForward ? -std::sin(a1) : std::sin(a1), ty = bForward ? std::cos(a1) : -std::cos(a1);
+            const double nx = -ty, ny = tx;
+            cairo_move_to(cr, ex - 3.5 * tx + 3 * nx, ey - 3.5 * ty + 3 * ny);
+            cairo_line_to(cr, ex, ey);
+            cairo_line_to(cr, ex - 3.5 * tx - 3 * nx, ey - 3.5 * ty - 3 * ny);
+            HaloStroke(cr, 2);
+        };
+        // Cell 0: undo above (turning left), redo below (turning right).
+        arrow(12, 10, 6, -0.2, -M_PI + 0.3, false);
+        arrow(12, 14, 6, M_PI - 0.2, 0.3, false);
+        // Cell 1: the ring, its head back at the top where it started.
+        arrow(CELL + 12, 12, 7, -M_PI / 2 + 0.5, -M_PI / 2 - 0.2 + 2 * M_PI, true);
+        cairo_arc(cr, CELL + 12, 12, 1.8, 0, 2 * M_PI);
+        SetColor(cr, ACCENT);
+        cairo_fill(cr);
+    });
+}
+
 // The free crop tool's demonstration "freecropdemo.jpg": a page photographed at an angle on a dark desk with the
 // four corner handles on its corners, an arrow, and the same page straightened into an upright rectangle.
 void FreeCropDemo()
@@ -2359,6 +2394,7 @@ int main(int argc, char** argv)
     HistoryIcons();
     OkIcon();
     LockIcons();
+    UndoResetIcons();
     FreeCropDemo();
     SaveIcons();
     ExtractionIcons();

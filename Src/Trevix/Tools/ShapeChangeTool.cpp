@@ -1,9 +1,532 @@
-// The shape change tool's shell.
+// The shape change tool: brush, mesh, stroke, warp on the worker, panel commands and the step on leaving.
 #include "Src/Trevix/Tools/ShapeChangeTool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/History/HisHead.h"
+#include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/ImageCore/PlaneSwap.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Algorithm/Framework/AlgorithmWorker.h"
+#include "Src/Algorithm/Framework/SpriteServices.h"
+#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/ToolPage.h"
+#include "Src/Trevix/Tools/ToolManagement.h"
+
+namespace
+{
+const wxRect PANEL_RECT(0, 0, 250, 40);
+const wxRect BRUSH_ITEM_RECT(0, 5, 120, 30);
+const wxRect UNDO_ITEM_RECT(120, 5, 35, 30);
+const wxRect RESET_ITEM_RECT(155, 5, 30, 30);
+// The brush dialog opens below this part of the panel.
+const wxRect DIALOG_ANCHOR_RECT(0, 5, 35, 30);
+constexpr int CURSOR_ARROW = TOOL_CURSOR_TYPES;
+// The brush on entry: the size follows the canvas, softness and opacity are fixed.
+constexpr int ENTRY_SOFTNESS = 50;
+constexpr int ENTRY_OPACITY = 100;
+// The mesh's cell is a quarter of the brush size, never below this.
+constexpr int MIN_MESH_STEP = 4;
+// A mesh point moves by (mask / 2) / 256 of the movement: a little under half at the brush centre.
+constexpr double WEIGHT_SCALE = 256.0;
+// The keys' growth and shrink: by a third.
+constexpr int GROW_NUM = 4;
+constexpr int SHRINK_NUM = 2;
+constexpr int KEY_DEN = 3;
+// The overlay: the preview's alpha share (of 256) while idle and during a stroke.
+constexpr int PREVIEW_IDLE = 64;
+constexpr int PREVIEW_PAINTING = 32;
+constexpr int PREVIEW_SAMPLES = 2;
+constexpr double RATIO_EPSILON = 1e-5;
+} // namespace
+
+double GetDistance(wxPoint a, wxPoint b)
+{
+    const double dx = double(b.x - a.x), dy = double(b.y - a.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 CShapeChangeTool::CShapeChangeTool() = default;
 
+COVDoc* CShapeChangeTool::GetDoc() const
+{
+    return m_pEditView ? m_pEditView->GetDoc() : nullptr;
+}
+
+IAlgorithmWorker* CShapeChangeTool::Worker() const
+{
+    return CAlgorithmDialog::GetWorker();
+}
+
+void CShapeChangeTool::SettleWarp()
+{
+    // A warp that ends inside the wait posts its end message after it: the result is taken here, and the message,
+    // when it arrives, finds no warp running and is ignored. A request folded meanwhile runs too, so the latest mesh
+    // is rendered before the caller goes on.
+    while (m_bWarpRunning)
+    {
+        if (IAlgorithmWorker* pWorker = Worker())
+            pWorker->WaitWhileBusy();
+        m_bWarpRunning = false;
+        OnWarpEnd();
+    }
+    m_bPreviewPending = false;
+}
+
+int CShapeChangeTool::GetMaxBrushSize() const
+{
+    const COVDoc* pDoc = GetDoc();
+    if (!pDoc)
+        return CPaintBrush::MIN_SIZE;
+    const int W = pDoc->m_sizeCavas.width, H = pDoc->m_sizeCavas.height;
+    return std::max(std::min(W, H) / 2, std::max(W, H) / 5);
+}
+
+// ==================================================================== creation, entering and leaving
+
 bool CShapeChangeTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
 {
-    return CTool::Create(nID, pIcon, pszName);
+    if (!CTool::Create(nID, pIcon, pszName))
+        return false;
+    m_pPanel = nullptr;
+    auto fillItems = [this] {
+        m_Panel.SetBackground(false);
+        m_Panel.SetMinBackgroundLight(g_App.m_Skin.m_rgSkinColor[PANEL_SKIN_GREY].GetGray2());
+        m_Icons.Free();
+        if (!m_Icons.Create(g_App.m_BasicRes.GetSkinPath(L"undoreset.png").c_str(), ICON_CELL) ||
+            m_Icons.Size() <= ICON_RESET)
+            return false;
+        m_Brush.BuildIcon(BRUSH_ICON_SIZE);
+        return m_Panel.AddItem(ITEM_BRUSH, BRUSH_ITEM_RECT, ITEM_KIND, Str("setbrushshort"), Str("setbrush"),
+                               &m_Brush.m_Icon) &&
+               m_Panel.AddItem(ITEM_UNDO_REDO, UNDO_ITEM_RECT, ITEM_KIND, nullptr, Str("undoredo"),
+                               m_Icons.At(ICON_UNDO_REDO)) &&
+               m_Panel.AddItem(ITEM_RESET, RESET_ITEM_RECT, ITEM_KIND, nullptr, Str("resetorg"),
+                               m_Icons.At(ICON_RESET));
+    };
+    if (!g_Tools.MakeToolPanel(m_Panel, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER, fillItems))
+        return false;
+    m_pPanel = &m_Panel;
+    return true;
+}
+
+bool CShapeChangeTool::OnEnterTool()
+{
+    if (!CTool::OnEnterTool())
+        return false;
+    const COVDoc* pDoc = GetDoc();
+    if (!pDoc)
+        return false;
+    const int W = pDoc->m_sizeCavas.width, H = pDoc->m_sizeCavas.height;
+    m_Brush.m_nBrushSize = std::max(CPaintBrush::MIN_SIZE, std::max(std::min(W, H) / 3, std::max(W, H) / 10));
+    m_Brush.m_nSoftness = ENTRY_SOFTNESS;
+    m_Brush.m_nOpacity = ENTRY_OPACITY;
+    RebuildBrush();
+    m_bPainting = false;
+    m_bPreviewPending = false;
+    m_ptCursor = wxPoint(-1, -1);
+    m_pSrcImage = nullptr;
+    // Without its working copy the layer cannot be warped: the tool is refused rather than warping another image.
+    if (!UpdateSrcImage())
+        return false;
+    UpdateBrushPreview(false);
+    if (!OnBrushChanged())
+        return false;
+    m_bChanged = false;
+    return true;
+}
+
+void CShapeChangeTool::OnLeaveTool()
+{
+    SettleWarp();
+    if (IsMouseCapture())
+        ReleaseMouseCapture();
+    m_bPainting = false;
+    m_bPreviewPending = false;
+    std::vector<GRID_POINT>().swap(m_rgGrid);
+    m_nCols = m_nRows = 0;
+    if (m_pEditView)
+        m_pEditView->Lock(true);
+    m_BrushPreview.Free();
+    if (m_pEditView)
+        m_pEditView->Lock(false);
+    m_LastImage.Free();
+    m_LayerImage.Free();
+    m_pSrcImage = nullptr;
+    COVDoc* pDoc = GetDoc();
+    CSEditPage* pPage = m_pEditView ? m_pEditView->GetEditPage() : nullptr;
+    if (m_bChanged && pDoc && pPage)
+        pPage->GetHistory().Backup(HIS_TYPE_LAYER, pDoc->m_nCurLayer, Str("hisShape"), false, 0, nullptr, 0);
+    m_bChanged = false;
+}
+
+// ==================================================================== the working image, the brush and the mesh
+
+bool CShapeChangeTool::UpdateSrcImage()
+{
+    COVDoc* pDoc = GetDoc();
+    if (!pDoc)
+        return false;
+    const std::shared_ptr<COVLayer> pLayer = pDoc->GetCurLayer();
+    if (pLayer && pLayer->m_bFloating)
+    {
+        if (!CreateMappedLayerImage(pLayer, &m_LayerImage))
+            return false;
+        m_pSrcImage = &m_LayerImage;
+        return true;
+    }
+    const std::shared_ptr<COVLayer> pBackground = pDoc->GetLayer(0);
+    if (!pBackground)
+        return false;
+    m_LayerImage.Free();
+    m_pSrcImage = &pBackground->m_Bmp;
+    return true;
+}
+
+void CShapeChangeTool::RebuildBrush()
+{
+    m_Brush.UpdateBrush();
+    m_Brush.BuildIcon(BRUSH_ICON_SIZE);
+    if (m_Panel.GetItem(ITEM_BRUSH))
+        m_Panel.SetItemIcon(ITEM_BRUSH, &m_Brush.m_Icon);
+}
+
+bool CShapeChangeTool::OnBrushChanged()
+{
+    m_nStep = std::max(MIN_MESH_STEP, (m_Brush.m_nBrushSize / 2) / 2);
+    const int w = m_pSrcImage ? int(m_pSrcImage->m_nWidth) : 0;
+    const int h = m_pSrcImage ? int(m_pSrcImage->m_nHeight) : 0;
+    m_nCols = (w + m_nStep - 1) / m_nStep + 1;
+    m_nRows = (h + m_nStep - 1) / m_nStep + 1;
+    try
+    {
+        std::vector<GRID_POINT>(size_t(m_nCols) * size_t(m_nRows), GRID_POINT{0, 0}).swap(m_rgGrid);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::vector<GRID_POINT>().swap(m_rgGrid);
+        m_nCols = m_nRows = 0;
+        return false;
+    }
+    return true;
+}
+
+void CShapeChangeTool::UpdateBrushPreview(bool bLocked)
+{
+    if (!bLocked && m_pEditView)
+        m_pEditView->Lock(true);
+    m_BrushPreview.Free();
+    const CChannel8& mask = m_Brush.m_Mask;
+    CHalvicImage8 footprint;
+    if (mask.m_pBits && footprint.Create(mask.m_nWidth, mask.m_nHeight))
+    {
+        for (uint32_t i = 0; i < footprint.m_nTotalPixel; ++i)
+            footprint.m_pBits[i] = CPixel8(255, 255, 255, mask.m_pBits[i]);
+        const double r = m_pEditView ? m_pEditView->GetRatio() : 1.0;
+        m_dPreviewRatio = r;
+        if (r == 1.0)
+            m_BrushPreview.DuplicateFrom(&footprint);
+        else
+        {
+            const int n = std::max(int(mask.m_nWidth * r), 1);
+            if (!FastSubSampleResize(&footprint, &m_BrushPreview, n, n, PREVIEW_SAMPLES, CRectI()))
+                m_BrushPreview.Free();
+        }
+    }
+    if (!bLocked && m_pEditView)
+        m_pEditView->Lock(false);
+}
+
+void CShapeChangeTool::OnSetBrush()
+{
+    const wxRect rc = m_Panel.ClientToTop(DIALOG_ANCHOR_RECT);
+    if (!m_Brush.SetBrush(GetMaxBrushSize(), wxPoint(rc.x, rc.y + rc.height), false))
+        return;
+    m_Brush.BuildIcon(BRUSH_ICON_SIZE);
+    m_Panel.SetItemIcon(ITEM_BRUSH, &m_Brush.m_Icon);
+    UpdateBrushPreview(false);
+    if (!OnBrushChanged() && m_pEditView && m_pEditView->GetEditPage())
+        m_pEditView->GetEditPage()->GetToolPage().SelectTool(nullptr);
+}
+
+void CShapeChangeTool::ShortCutChangeBrush(int nDir, int, int)
+{
+    if (nDir == 0)
+        return;
+    const int nLimit = std::min(CPaintBrush::MAX_DIALOG_SIZE, GetMaxBrushSize());
+    int& nSize = m_Brush.m_nBrushSize;
+    if (nDir > 0)
+        nSize = std::min(nLimit, (nSize * GROW_NUM + 2) / KEY_DEN);
+    else
+        nSize = std::max(1, nSize * SHRINK_NUM / KEY_DEN);
+    RebuildBrush();
+    UpdateBrushPreview(false);
+    SetRedrawFlag();
+}
+
+bool CShapeChangeTool::OnChar(unsigned short nCode, bool /*bKeyDown*/, wxKeyEvent& evt)
+{
+    switch (nCode)
+    {
+    case '+':
+    case '=':
+    case 'A':
+    case 'a':
+        ShortCutChangeBrush(1);
+        break;
+    case '-':
+    case 'Z':
+    case 'z':
+        ShortCutChangeBrush(-1);
+        break;
+    default:
+        break;
+    }
+    return CTool::OnChar(nCode, false, evt);
+}
+
+// ==================================================================== the stroke
+
+bool CShapeChangeTool::OnButtonDown(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    if (!m_pSrcImage)
+        return true;
+    // The snapshot must not be taken while a warp still writes the working image.
+    SettleWarp();
+    m_bPainting = true;
+    if (!m_LastImage.DuplicateFrom(m_pSrcImage))
+        m_LastImage.Free();
+    std::fill(m_rgGrid.begin(), m_rgGrid.end(), GRID_POINT{0, 0});
+    return true;
+}
+
+bool CShapeChangeTool::OnButtonUp(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    m_bPainting = false;
+    return true;
+}
+
+void CShapeChangeTool::OnLossCapture()
+{
+    m_bPainting = false;
+    m_ptCursor = wxPoint(-1, -1);
+}
+
+bool CShapeChangeTool::OnMouseMove(wxMouseEvent& /*evt*/, bool /*bLeftDown*/, wxPoint ptLast, wxPoint pt)
+{
+    const COVDoc* pDoc = GetDoc();
+    if (!pDoc || !m_pEditView)
+        return true;
+    const wxPoint q = ScreenToLogic(pt);
+    const bool bOff = q.x < 0 || q.y < 0 || q.x >= pDoc->m_sizeCavas.width || q.y >= pDoc->m_sizeCavas.height ||
+                      pt.y < 0 || pt.y >= m_pEditView->GetRectShow().height ||
+                      m_pEditView->PtInScrollBar(pt + m_pEditView->GetRectShow().GetTopLeft());
+    if (bOff)
+    {
+        SetCursor(CURSOR_ARROW, pt);
+        if (m_ptCursor.x >= 0 || m_ptCursor.y >= 0)
+            m_ptCursor = wxPoint(-1, -1);
+        if (IsMouseCapture())
+            ReleaseMouseCapture();
+    }
+    else
+    {
+        SetCursor(TOOL_CURSOR_CROSS, pt);
+        if (m_ptCursor.x == -1 && !IsMouseCapture())
+            SetMouseCapture();
+        m_ptCursor = pt;
+    }
+    SetRedrawFlag();
+    if (m_bPainting)
+        MoveSegment(ptLast, pt);
+    return true;
+}
+
+void CShapeChangeTool::MoveSegment(wxPoint p0, wxPoint p1)
+{
+    if (p0 == p1 || m_rgGrid.empty())
+        return;
+    const double d = GetDistance(p0, p1);
+    const double ratio = m_dPreviewRatio > 0 ? m_dPreviewRatio : 1.0;
+    const double mx = double(p1.x - p0.x), my = double(p1.y - p0.y);
+    for (int t = 0; t < d; ++t)
+    {
+        const double e = std::min(double(t + 1), d);
+        const wxPoint s(int(p0.x + mx * t / d + 0.5), int(p0.y + my * t / d + 0.5));
+        const wxPoint q = ScreenToLogic(s);
+        AddOffsetToPoint(q.x, q.y, mx * (e - t) / d / ratio, my * (e - t) / d / ratio);
+    }
+    Preview();
+}
+
+void CShapeChangeTool::AddOffsetToPoint(int x, int y, double dx, double dy)
+{
+    const CChannel8& mask = m_Brush.m_Mask;
+    if (!mask.m_pBits || m_rgGrid.empty())
+        return;
+    const int mw = int(mask.m_nWidth), mh = int(mask.m_nHeight);
+    // Only the mesh points inside the mask's square: px - x + mw / 2 in [0, mw).
+    const int left = x - mw / 2, top = y - mh / 2;
+    const int c0 = left > 0 ? (left + m_nStep - 1) / m_nStep : 0;
+    const int r0 = top > 0 ? (top + m_nStep - 1) / m_nStep : 0;
+    for (int r = r0; r < m_nRows; ++r)
+    {
+        const int by = r * m_nStep - top;
+        if (by < 0)
+            continue;
+        if (by >= mh)
+            break;
+        for (int c = c0; c < m_nCols; ++c)
+        {
+            const int bx = c * m_nStep - left;
+            if (bx < 0)
+                continue;
+            if (bx >= mw)
+                break;
+            const int w = mask.Get(bx, by) / 2;
+            if (w == 0)
+                continue;
+            GRID_POINT& p = m_rgGrid[size_t(r) * size_t(m_nCols) + size_t(c)];
+            p.dx -= dx * w / WEIGHT_SCALE;
+            p.dy -= dy * w / WEIGHT_SCALE;
+        }
+    }
+}
+
+// ==================================================================== the warp
+
+void CShapeChangeTool::Preview()
+{
+    IAlgorithmWorker* pWorker = Worker();
+    if (!pWorker || !m_pSrcImage || !m_LastImage.m_pBits || m_rgGrid.empty())
+        return;
+    if (pWorker->IsBusy())
+    {
+        m_bPreviewPending = true;
+        return;
+    }
+    pWorker->SetCallSprite(m_pEditView);
+    if (!m_Transform.SetMesh(m_rgGrid.data(), m_nStep, m_nCols, m_nRows))
+        return;
+    m_bWarpRunning = pWorker->DoAlgorithm(&m_Transform, &m_LastImage, m_pSrcImage, nullptr, WARP_STEP_ID) == 0;
+}
+
+void CShapeChangeTool::PutBackWorkImage()
+{
+    COVDoc* pDoc = GetDoc();
+    if (!pDoc)
+        return;
+    if (m_pSrcImage == &m_LayerImage)
+        CopyMappedImageToLayer(pDoc->GetCurLayer(), &m_LayerImage);
+    pDoc->SetContentChangedFlag();
+}
+
+void CShapeChangeTool::OnWarpEnd()
+{
+    m_bChanged = true;
+    PutBackWorkImage();
+    if (m_bPreviewPending)
+    {
+        m_bPreviewPending = false;
+        Preview();
+    }
+}
+
+void CShapeChangeTool::RestoreLast()
+{
+    if (!m_LastImage.m_pBits || !m_pSrcImage || !m_pSrcImage->m_pBits ||
+        m_LastImage.m_nWidth != m_pSrcImage->m_nWidth || m_LastImage.m_nHeight != m_pSrcImage->m_nHeight)
+        return;
+    if (m_pSrcImage == &m_LayerImage)
+        SwapPlanes(m_LayerImage, m_LastImage);
+    else
+    {
+        // The background is composited by the render thread: swap under its lock.
+        const std::shared_ptr<COVLayer> pBackground = GetDoc() ? GetDoc()->GetLayer(0) : nullptr;
+        if (!pBackground)
+            return;
+        std::lock_guard<std::recursive_mutex> layerLock(pBackground->m_csLock);
+        SwapPlanes(*m_pSrcImage, m_LastImage);
+    }
+    PutBackWorkImage();
+}
+
+void CShapeChangeTool::OnPanelItem(uint32_t nItem)
+{
+    switch (nItem)
+    {
+    case ITEM_BRUSH:
+        OnSetBrush();
+        break;
+    case ITEM_UNDO_REDO:
+        RestoreLast();
+        break;
+    case ITEM_RESET:
+        if (CSEditPage* pPage = m_pEditView ? m_pEditView->GetEditPage() : nullptr)
+        {
+            pPage->GetHistory().RestoreTop();
+            // The restore replaced the layers' images: the working image is taken again at once, so nothing points
+            // at a replaced one, and once more when the view hands back the re-take.
+            UpdateSrcImage();
+            m_pEditView->PostMessage(MSG_PANEL_CLICKED, ITEM_RETAKE, 0, &m_Panel);
+        }
+        break;
+    case ITEM_RETAKE:
+        UpdateSrcImage();
+        break;
+    default:
+        break;
+    }
+}
+
+void CShapeChangeTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
+{
+    if (!pMes)
+        return;
+    // Only the end of a job counts: a progress report leaves the working image half-written.
+    if (pMes->nMessage == MSG_ALGORITHM_PROGRESS && pMes->wParam >= ALGORITHM_END_BASE && m_bWarpRunning)
+    {
+        m_bWarpRunning = false;
+        OnWarpEnd();
+    }
+    else if (pMes->nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_Panel)
+    {
+        SettleWarp();
+        OnPanelItem(uint32_t(pMes->wParam));
+    }
+}
+
+// ==================================================================== the overlay
+
+void CShapeChangeTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
+{
+    if (!pCanvas || !pCanvas->m_pBits)
+        return;
+    std::fill_n(pCanvas->m_pBits, pCanvas->m_nTotalPixel, CPixel8(0, 0, 0, 0));
+    if (m_pEditView && std::fabs(m_pEditView->GetRatio() - m_dPreviewRatio) > RATIO_EPSILON)
+        UpdateBrushPreview(true);
+    if (!m_BrushPreview.m_pBits || m_ptCursor.x <= 0)
+        return;
+    const int pw = int(m_BrushPreview.m_nWidth), ph = int(m_BrushPreview.m_nHeight);
+    const int cw = int(pCanvas->m_nWidth), ch = int(pCanvas->m_nHeight);
+    const int x0 = m_ptCursor.x - pw / 2, y0 = m_ptCursor.y - ph / 2;
+    const int f = m_bPainting ? PREVIEW_PAINTING : PREVIEW_IDLE;
+    for (int j = std::max(0, -y0); j < ph && y0 + j < ch; ++j)
+    {
+        const CPixel8* pSrc = m_BrushPreview.GetBuffer(0, j);
+        CPixel8* pDst = pCanvas->GetBuffer(0, y0 + j);
+        for (int i = std::max(0, -x0); i < pw && x0 + i < cw; ++i)
+            pDst[x0 + i] = CPixel8(255, 255, 255, uint8_t((pSrc[i].a * f) >> 8));
+    }
 }

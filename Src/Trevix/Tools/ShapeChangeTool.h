@@ -1,14 +1,133 @@
-// CShapeChangeTool: the shape change tool, registry id 7.
-// So far a shell: created with its id, icon and name, without a panel or any behaviour of its own. The registry
-// marks it not built, so its palette button stays disabled and the palette never makes it current. Main thread.
+// CShapeChangeTool: the shape change tool, registry id 7. A soft round brush pushes the picture's content along with
+// the drag, more at its centre than at its rim. The tool keeps a regular mesh of displacements over the canvas; every
+// mouse move of a stroke adds displacement under the brush and the mesh transform re-renders the working image from
+// the snapshot taken when the stroke began, on the algorithm worker; requests made while a warp runs fold into one
+// run of the latest mesh. The working image is the background itself or a canvas-sized copy of a floating layer
+// (parts of the layer beyond the canvas are lost once a warp is applied). The panel offers the brush dialog, undo and
+// redo of the last stroke and a reset to the state on entry; leaving records every stroke of the use as one
+// whole-layer step "hisShape".
+// Threads: main thread; the warp runs on the worker, which reads the snapshot and writes the working image, so the
+// snapshot, the working image and leaving wait for a running warp. OnRender runs on the render thread and reads the
+// brush preview, which is rebuilt under the view's sprite lock.
 #pragma once
 
+#include <vector>
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/ImageList.h"
+#include "Lib/RenderWindow/Controls/PanelSprite.h"
+#include "Src/Algorithm/Geometry/MeshTransform.h"
+#include "Src/Dialogs/PaintBrush.h"
 #include "Src/Trevix/Tools/Tool.h"
+
+class COVDoc;
+class IAlgorithmWorker;
+
+// The Euclidean distance of two integer points.
+double GetDistance(wxPoint a, wxPoint b);
 
 class CShapeChangeTool : public CTool
 {
 public:
+    // Panel items and the message that re-takes the working image after a reset.
+    static constexpr uint32_t ITEM_BRUSH = 30001;
+    static constexpr uint32_t ITEM_UNDO_REDO = 30002;
+    static constexpr uint32_t ITEM_RESET = 30003;
+    static constexpr uint32_t ITEM_RETAKE = 30004;
+    static constexpr unsigned int PANEL_ID_OFFSET = 30000;
+    static constexpr int PANEL_Z_ORDER = 5;
+    static constexpr int PANEL_SKIN_GREY = 5;
+    static constexpr uint8_t ITEM_KIND = 1;
+    static constexpr int BRUSH_ICON_SIZE = 30;
+    static constexpr int ICON_CELL = 24;
+    static constexpr int ICON_UNDO_REDO = 0;
+    static constexpr int ICON_RESET = 1;
+    // The step id the warp runs under.
+    static constexpr int WARP_STEP_ID = 1;
+
     CShapeChangeTool();
 
+    void OnRender(CHalvicImage8* pCanvas, unsigned int now) override;
+    bool OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
+    bool OnButtonUp(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
+    bool OnMouseMove(wxMouseEvent& evt, bool bLeftDown, wxPoint ptLast, wxPoint pt) override;
+    bool OnChar(unsigned short nCode, bool bKeyDown, wxKeyEvent& evt) override;
+    void OnLossCapture() override;
+    // Resets the brush for the canvas, takes the working image and builds a zero mesh; false (the tool is refused)
+    // when the copy of a floating layer or the mesh cannot be made.
+    bool OnEnterTool() override;
+    // Waits for a running warp, frees the stroke's pictures and records "hisShape" when a warp was applied.
+    void OnLeaveTool() override;
     bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName) override;
+    // The panel's items and the worker's end of a warp.
+    void ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
+
+    // The working image: a canvas-sized copy of a floating current layer, or the background's own image. False when
+    // the copy cannot be made (the working image then stays as it was).
+    bool UpdateSrcImage();
+    // The brush footprint at the view's zoom, for the overlay; under the view's sprite lock unless bLocked.
+    void UpdateBrushPreview(bool bLocked);
+    // A new zero mesh for the brush size and the working image; false without memory.
+    bool OnBrushChanged();
+    // The brush dialog; a changed brush gets its icon, preview and a new mesh.
+    void OnSetBrush();
+    // Swaps the working image and the snapshot of the last stroke: undo, and pressed again, redo.
+    void RestoreLast();
+    // Starts a warp of the snapshot by the mesh into the working image, or marks one pending while the worker runs.
+    void Preview();
+    // Hands out the movement from p0 to p1 (view points) in steps of one screen pixel, then asks for a warp.
+    void MoveSegment(wxPoint from, wxPoint to);
+    // Adds the brush-weighted displacement (dx, dy) (image pixels) to the mesh points under the brush at (x, y).
+    void AddOffsetToPoint(int x, int y, double dx, double dy);
+    // nDir > 0 grows the brush by a third, up to the size limit; nDir < 0 shrinks it by a third. The mesh keeps its
+    // step.
+    void ShortCutChangeBrush(int nDir, int = 0, int = 0);
+
+    const CPaintBrush& GetBrush() const { return m_Brush; }
+    const std::vector<GRID_POINT>& GetGrid() const { return m_rgGrid; }
+    int GetStep() const { return m_nStep; }
+    int GetCols() const { return m_nCols; }
+    int GetRows() const { return m_nRows; }
+    const CHalvicImage16* GetWorkImage() const { return m_pSrcImage; }
+    bool IsWorkingOnLayerCopy() const { return m_pSrcImage == &m_LayerImage; }
+    const CHalvicImage16& GetLastImage() const { return m_LastImage; }
+    const CHalvicImage8& GetBrushPreview() const { return m_BrushPreview; }
+    bool IsPainting() const { return m_bPainting; }
+    bool IsPreviewPending() const { return m_bPreviewPending; }
+    bool IsWarpRunning() const { return m_bWarpRunning; }
+    bool IsChanged() const { return m_bChanged; }
+    wxPoint GetCursorPoint() const { return m_ptCursor; }
+
+private:
+    COVDoc* GetDoc() const;
+    IAlgorithmWorker* Worker() const;
+    // Waits for a running warp and takes its result (and that of a request folded meanwhile).
+    void SettleWarp();
+    // The largest size the keys and the dialog give the brush for this canvas (before the dialog's own cap).
+    int GetMaxBrushSize() const;
+    // Rebuilds the brush's mask and its icon on the panel.
+    void RebuildBrush();
+    // After the working image changed: a layer copy goes back into the layer; the document is marked changed.
+    void PutBackWorkImage();
+    void OnWarpEnd();
+    void OnPanelItem(uint32_t nItem);
+
+    CPanelSprite m_Panel;
+    CPaintBrush m_Brush;
+    CHalvicImageList m_Icons;
+    std::vector<GRID_POINT> m_rgGrid; // the mesh of the running stroke, row-major
+    int m_nStep = 0;                  // the mesh's cell size in pixels
+    int m_nCols = 0;
+    int m_nRows = 0;
+    CHalvicImage16 m_LayerImage;          // canvas-sized copy of a floating current layer
+    CHalvicImage16* m_pSrcImage = nullptr; // the working image: m_LayerImage or the background's image
+    CHalvicImage16 m_LastImage;           // the working image when the current (or last) stroke began
+    bool m_bPainting = false;
+    wxPoint m_ptCursor{-1, -1};           // view point of the pointer, (-1, -1) off the picture
+    CHalvicImage8 m_BrushPreview;         // the brush footprint at m_dPreviewRatio
+    double m_dPreviewRatio = 1.0;
+    CMeshTransform m_Transform;
+    bool m_bPreviewPending = false;       // a warp was asked for while the worker was busy
+    bool m_bChanged = false;              // a warp was applied since entry
+    bool m_bWarpRunning = false;          // a warp was started and its end not yet taken
 };

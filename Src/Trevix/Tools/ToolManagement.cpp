@@ -18,7 +18,7 @@ const CToolManagement::TOOL_ROW CToolManagement::TOOL_TABLE[TOOL_COUNT] = {
     {ID_COLOR_RANGE, 3, "toolRange", L"Create tools - ColorRange OK", false},
     {ID_CROP, 12, "toolCrop", L"Create tools - Crop OK", true},
     {ID_FREE_CROP, 13, "toolFreeCrop", L"Create tools - Free Crop OK", true},
-    {ID_SHAPE_CHANGE, 8, "toolShape", L"Create tools - Shape Change OK", false},
+    {ID_SHAPE_CHANGE, 8, "toolShape", L"Create tools - Shape Change OK", true},
     {ID_REPAIR, 9, "toolRepair", L"Create tools - Repair OK", false},
     {ID_REDEYE, 10, "toolRedeye", L"Create tools - Redeye OK", false},
     {ID_MOVE, 14, "toolMove", L"Create tools - Move OK", true},

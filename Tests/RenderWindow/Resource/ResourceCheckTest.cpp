@@ -78,6 +78,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"ok.png", {24, 1, 1000}},
     // The crop tool's ratio lock: locked and free.
     {"lock.png", {16, 2, 2}},
+    // The shape change tool's undo/redo and reset.
+    {"undoreset.png", {24, 2, 2}},
     // The editor's tool strip (cells 0-16; 5 and 11 belong to no tool) and the palette's no-tool icon.
     {"toolbar.png", {24, 17, 1000}},
     {"no.png", {24, 1, 1}},

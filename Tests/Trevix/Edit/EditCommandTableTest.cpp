@@ -351,10 +351,9 @@ TEST_F(EditCommandTable, SingleLayerItemsFollowTheLayerCount)
         COVDoc* pDoc;
         std::vector<uint32_t> rgDisabled;
     } rgCases[] = {
-        // Shape change makes a tool current that is a shell so far.
-        {"no document", nullptr, {10012}},
-        {"one layer", pOne.get(), {10012}},
-        {"two layers", pTwo.get(), {10004, 10007, 10008, 10012, 10011}},
+        {"no document", nullptr, {}},
+        {"one layer", pOne.get(), {}},
+        {"two layers", pTwo.get(), {10004, 10007, 10008, 10011}},
     };
     for (const auto& c : rgCases)
     {

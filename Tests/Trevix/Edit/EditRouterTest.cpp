@@ -55,7 +55,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {10005, {"OnRotate", false}},            {10006, {"OnRotate", false}},
         {10007, {"OnBarrelDistort", false}},     {10008, {"SelectTool", true}},
         {10009, {"OnImageSize", false}},         {10010, {"OnCavasSize", false}},
-        {10011, {"OnContentAwareResize", false}}, {10012, {"SelectTool", false}},
+        {10011, {"OnContentAwareResize", false}}, {10012, {"SelectTool", true}},
         {11000, {"OnVisual(0)", false}},         {11001, {"OnAutoLevel", false}},
         {11002, {"OnAutoLevel", false}},         {11003, {"OnSpotMetering", false}},
         {11004, {"OnBrightandContrast", false}}, {11005, {"OnCurve", false}},
