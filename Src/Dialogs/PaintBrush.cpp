@@ -164,3 +164,44 @@ void CPaintBrush::CopySettings(const CPaintBrush& other)
     m_nSoftness = other.m_nSoftness;
     m_nOpacity = other.m_nOpacity;
 }
+
+// ==================================================================== the pointer's overlay
+
+void CPaintBrush::MakePreview(double dRatio, CHalvicImage8* pOut) const
+{
+    constexpr int PREVIEW_SAMPLES = 2;
+    constexpr double RATIO_EPSILON = 0.00001;
+    pOut->Free();
+    CHalvicImage8 footprint;
+    if (!m_Mask.m_pBits || !footprint.Create(m_Mask.m_nWidth, m_Mask.m_nHeight))
+        return;
+    for (uint32_t i = 0; i < footprint.m_nTotalPixel; ++i)
+        footprint.m_pBits[i] = CPixel8(255, 255, 255, m_Mask.m_pBits[i]);
+    if (std::fabs(dRatio - 1) <= RATIO_EPSILON)
+    {
+        pOut->DuplicateFrom(&footprint);
+        return;
+    }
+    const int nSide = std::max(static_cast<int>(m_Mask.m_nWidth * dRatio), 1);
+    if (!FastSubSampleResize(&footprint, pOut, nSide, nSide, PREVIEW_SAMPLES, CRectI()))
+        pOut->Free();
+}
+
+void CPaintBrush::DrawPreview(CHalvicImage8* pCanvas, const CHalvicImage8& preview, wxPoint ptCentre, int nShare)
+{
+    if (!pCanvas || !pCanvas->m_pBits || !preview.m_pBits)
+        return;
+    const int pw = static_cast<int>(preview.m_nWidth);
+    const int ph = static_cast<int>(preview.m_nHeight);
+    const int cw = static_cast<int>(pCanvas->m_nWidth);
+    const int ch = static_cast<int>(pCanvas->m_nHeight);
+    const int x0 = ptCentre.x - pw / 2;
+    const int y0 = ptCentre.y - ph / 2;
+    for (int j = std::max(0, -y0); j < ph && y0 + j < ch; ++j)
+    {
+        const CPixel8* pSrc = preview.GetBuffer(0, j);
+        CPixel8* pDst = pCanvas->GetBuffer(0, y0 + j);
+        for (int i = std::max(0, -x0); i < pw && x0 + i < cw; ++i)
+            pDst[x0 + i] = CPixel8(255, 255, 255, static_cast<uint8_t>((nShare * pSrc[i].a) >> 8));
+    }
+}

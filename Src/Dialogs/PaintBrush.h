@@ -46,6 +46,14 @@ public:
     // any other end or when the dialog cannot be made, the brush untouched.
     bool SetBrush(int nMaxSize, wxPoint ptPopup, bool bSizeOnly);
 
+    // The brush's footprint for a view at dRatio, for the pointer's overlay: white with the mask as alpha, scaled to
+    // n x n with n = max(1, trunc(mask side x dRatio)) by 2 x 2 sub-sampling, a plain copy at ratio 1. pOut is left
+    // without pixels when there is no mask or no memory.
+    void MakePreview(double dRatio, CHalvicImage8* pOut) const;
+    // Draws a footprint centred on ptCentre (integer halves) into an overlay canvas, clipped to it: white with alpha
+    // (footprint alpha x nShare) >> 8.
+    static void DrawPreview(CHalvicImage8* pCanvas, const CHalvicImage8& preview, wxPoint ptCentre, int nShare);
+
     // Brings the settings into the dialog's ranges, the size into MIN_SIZE..max(nMaxSize, MIN_SIZE): for values read
     // from a settings file, which may hold anything.
     void ClampSettings(int nMaxSize);

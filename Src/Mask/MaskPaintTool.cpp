@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Lib/ImageCore/FastResample.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
@@ -27,7 +26,6 @@ constexpr int SHORTCUT_GROW_NUM = 4;
 constexpr int SHORTCUT_SHRINK_NUM = 2;
 constexpr int SHORTCUT_DEN = 3;
 // The preview is resampled with this many samples a side of each preview pixel.
-constexpr int PREVIEW_SAMPLES = 2;
 constexpr double RATIO_EPSILON = 0.00001;
 
 // The union of two half-open rectangles; an empty one (width 0) gives the other.
@@ -430,26 +428,9 @@ void CMaskPaintTool::UpdateBrushPreview(bool bLocked)
 {
     if (!bLocked && m_pView)
         m_pView->Lock(true);
-    m_Preview.Free();
-    const CChannel8& profile = m_Brush.m_Mask;
-    CHalvicImage8 work;
-    if (profile.m_pBits && work.Create(profile.m_nWidth, profile.m_nHeight))
-    {
-        for (uint32_t i = 0; i < work.m_nTotalPixel; ++i)
-            work.m_pBits[i] = CPixel8(255, 255, 255, profile.m_pBits[i]);
-        const double r = m_pView ? m_pView->GetRatio() : 1.0;
-        m_dPreviewRatio = r;
-        if (std::fabs(r - 1) <= RATIO_EPSILON)
-        {
-            m_Preview.DuplicateFrom(&work);
-        }
-        else
-        {
-            const int nSide = std::max(static_cast<int>(profile.m_nWidth * r), 1);
-            if (!FastSubSampleResize(&work, &m_Preview, nSide, nSide, PREVIEW_SAMPLES, CRectI()))
-                m_Preview.Free();
-        }
-    }
+    const double r = m_pView ? m_pView->GetRatio() : 1.0;
+    m_dPreviewRatio = r;
+    m_Brush.MakePreview(r, &m_Preview);
     if (!bLocked && m_pView)
         m_pView->Lock(false);
 }
@@ -463,18 +444,5 @@ void CMaskPaintTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
         UpdateBrushPreview(true);
     if (!m_Preview.m_pBits || m_ptCursor.x <= 0 || !m_bShowPreview)
         return;
-    const int pw = static_cast<int>(m_Preview.m_nWidth);
-    const int ph = static_cast<int>(m_Preview.m_nHeight);
-    const int cw = static_cast<int>(pCanvas->m_nWidth);
-    const int ch = static_cast<int>(pCanvas->m_nHeight);
-    const int x0 = m_ptCursor.x - pw / 2;
-    const int y0 = m_ptCursor.y - ph / 2;
-    const int f = m_bPainting ? PREVIEW_PAINTING : PREVIEW_IDLE;
-    for (int j = std::max(0, -y0); j < ph && y0 + j < ch; ++j)
-    {
-        const CPixel8* pSrc = m_Preview.GetBuffer(0, j);
-        CPixel8* pDst = pCanvas->GetBuffer(0, y0 + j);
-        for (int i = std::max(0, -x0); i < pw && x0 + i < cw; ++i)
-            pDst[x0 + i] = CPixel8(255, 255, 255, static_cast<uint8_t>((f * pSrc[i].a) >> 8));
-    }
+    CPaintBrush::DrawPreview(pCanvas, m_Preview, m_ptCursor, m_bPainting ? PREVIEW_PAINTING : PREVIEW_IDLE);
 }

@@ -9,7 +9,6 @@
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
-#include "Lib/ImageCore/FastResample.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/ImageCore/PlaneSwap.h"
@@ -47,7 +46,6 @@ constexpr int KEY_DEN = 3;
 // The overlay: the preview's alpha share (of 256) while idle and during a stroke.
 constexpr int PREVIEW_IDLE = 64;
 constexpr int PREVIEW_PAINTING = 32;
-constexpr int PREVIEW_SAMPLES = 2;
 constexpr double RATIO_EPSILON = 1e-5;
 } // namespace
 
@@ -226,24 +224,8 @@ void CShapeChangeTool::UpdateBrushPreview(bool bLocked)
 {
     if (!bLocked && m_pEditView)
         m_pEditView->Lock(true);
-    m_BrushPreview.Free();
-    const CChannel8& mask = m_Brush.m_Mask;
-    CHalvicImage8 footprint;
-    if (mask.m_pBits && footprint.Create(mask.m_nWidth, mask.m_nHeight))
-    {
-        for (uint32_t i = 0; i < footprint.m_nTotalPixel; ++i)
-            footprint.m_pBits[i] = CPixel8(255, 255, 255, mask.m_pBits[i]);
-        const double r = m_pEditView ? m_pEditView->GetRatio() : 1.0;
-        m_dPreviewRatio = r;
-        if (r == 1.0)
-            m_BrushPreview.DuplicateFrom(&footprint);
-        else
-        {
-            const int n = std::max(int(mask.m_nWidth * r), 1);
-            if (!FastSubSampleResize(&footprint, &m_BrushPreview, n, n, PREVIEW_SAMPLES, CRectI()))
-                m_BrushPreview.Free();
-        }
-    }
+    m_dPreviewRatio = m_pEditView ? m_pEditView->GetRatio() : 1.0;
+    m_Brush.MakePreview(m_dPreviewRatio, &m_BrushPreview);
     if (!bLocked && m_pEditView)
         m_pEditView->Lock(false);
 }
@@ -516,17 +498,6 @@ void CShapeChangeTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
     std::fill_n(pCanvas->m_pBits, pCanvas->m_nTotalPixel, CPixel8(0, 0, 0, 0));
     if (m_pEditView && std::fabs(m_pEditView->GetRatio() - m_dPreviewRatio) > RATIO_EPSILON)
         UpdateBrushPreview(true);
-    if (!m_BrushPreview.m_pBits || m_ptCursor.x <= 0)
-        return;
-    const int pw = int(m_BrushPreview.m_nWidth), ph = int(m_BrushPreview.m_nHeight);
-    const int cw = int(pCanvas->m_nWidth), ch = int(pCanvas->m_nHeight);
-    const int x0 = m_ptCursor.x - pw / 2, y0 = m_ptCursor.y - ph / 2;
-    const int f = m_bPainting ? PREVIEW_PAINTING : PREVIEW_IDLE;
-    for (int j = std::max(0, -y0); j < ph && y0 + j < ch; ++j)
-    {
-        const CPixel8* pSrc = m_BrushPreview.GetBuffer(0, j);
-        CPixel8* pDst = pCanvas->GetBuffer(0, y0 + j);
-        for (int i = std::max(0, -x0); i < pw && x0 + i < cw; ++i)
-            pDst[x0 + i] = CPixel8(255, 255, 255, uint8_t((pSrc[i].a * f) >> 8));
-    }
+    if (m_BrushPreview.m_pBits && m_ptCursor.x > 0)
+        CPaintBrush::DrawPreview(pCanvas, m_BrushPreview, m_ptCursor, m_bPainting ? PREVIEW_PAINTING : PREVIEW_IDLE);
 }
