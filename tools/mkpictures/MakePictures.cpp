@@ -1850,6 +1850,54 @@ void UndoResetIcons()
     });
 }
 
+// The free transform tool's "freetrans.png", four 24-pixel cells: 0 keep ratio (a frame with a diagonal arrow),
+// 1 keep shape (a wide frame with a side arrow), 2 the OK tick drawn in the frame, 3 free (a distorted frame with
+// its four corner dots).
+void FreeTransIcons()
+{
+    constexpr int CELL = 24;
+    Picture(g_szSkin + "freetrans.png", 4 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // Keep ratio: a square and the diagonal it grows along.
+        cairo_rectangle(cr, 5, 5, 12, 12);
+        HaloStroke(cr, 1.6);
+        cairo_move_to(cr, 11, 11);
+        cairo_line_to(cr, 20, 20);
+        cairo_move_to(cr, 20, 15);
+        cairo_line_to(cr, 20, 20);
+        cairo_line_to(cr, 15, 20);
+        HaloStroke(cr, 1.6);
+        // Keep shape: a wide rectangle and an arrow out of its right side.
+        cairo_rectangle(cr, CELL + 3, 7, 13, 10);
+        HaloStroke(cr, 1.6);
+        cairo_move_to(cr, CELL + 16, 12);
+        cairo_line_to(cr, CELL + 22, 12);
+        cairo_move_to(cr, CELL + 19, 9);
+        cairo_line_to(cr, CELL + 22, 12);
+        cairo_line_to(cr, CELL + 19, 15);
+        HaloStroke(cr, 1.6);
+        // OK: a tick.
+        cairo_move_to(cr, 2 * CELL + 5, 12);
+        cairo_line_to(cr, 2 * CELL + 10, 17);
+        cairo_line_to(cr, 2 * CELL + 19, 6);
+        HaloStroke(cr, 2.6);
+        // Free: a quadrilateral with a dot on every corner.
+        const double rgCorners[4][2] = {{3 * CELL + 4, 6}, {3 * CELL + 19, 3}, {3 * CELL + 21, 20}, {3 * CELL + 7, 17}};
+        cairo_move_to(cr, rgCorners[0][0], rgCorners[0][1]);
+        for (int i = 1; i < 4; ++i)
+            cairo_line_to(cr, rgCorners[i][0], rgCorners[i][1]);
+        cairo_close_path(cr);
+        HaloStroke(cr, 1.6);
+        for (const auto& c : rgCorners)
+        {
+            cairo_arc(cr, c[0], c[1], 2, 0, 2 * M_PI);
+            SetColor(cr, ACCENT);
+            cairo_fill(cr);
+        }
+    });
+}
+
 // The free crop tool's demonstration "freecropdemo.jpg": a page photographed at an angle on a dark desk with the
 // four corner handles on its corners, an arrow, and the same page straightened into an upright rectangle.
 void FreeCropDemo()
@@ -2395,6 +2443,7 @@ int main(int argc, char** argv)
     OkIcon();
     LockIcons();
     UndoResetIcons();
+    FreeTransIcons();
     FreeCropDemo();
     SaveIcons();
     ExtractionIcons();

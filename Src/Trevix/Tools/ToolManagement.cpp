@@ -22,7 +22,7 @@ const CToolManagement::TOOL_ROW CToolManagement::TOOL_TABLE[TOOL_COUNT] = {
     {ID_REPAIR, 9, "toolRepair", L"Create tools - Repair OK", false},
     {ID_REDEYE, 10, "toolRedeye", L"Create tools - Redeye OK", false},
     {ID_MOVE, 14, "toolMove", L"Create tools - Move OK", true},
-    {ID_TRANS, 15, "toolTrans", L"Create tools - Transform OK", false},
+    {ID_TRANS, 15, "toolTrans", L"Create tools - Transform OK", true},
     {ID_TEXT, 16, "toolText", L"Create tools - Text OK", false},
     {ID_FREE_SEL, 4, "toolFreeSel", L"Create tools - Free select OK", false},
     {ID_RECT_SEL, 1, "toolRectSel", L"Create tools - Rect sel OK", false},

@@ -191,7 +191,7 @@ TEST_F(ToolRegistryTest, AStripOfSixteenCellsFailsTheToolThatNeedsCellSixteen)
     CTempDir dir;
     ASSERT_TRUE(WriteShortStrip(dir.Path(), 16));
     // The pictures the built tools load besides their icons.
-    for (const char* pszName : {"lock.png", "ok.png", "undoreset.png"})
+    for (const char* pszName : {"lock.png", "ok.png", "undoreset.png", "freetrans.png"})
     {
         const std::wstring szFrom = g_App.m_BasicRes.GetSkinPath(std::wstring(pszName, pszName + std::strlen(pszName)));
         ASSERT_TRUE(fs::copy_file(fs::path(szFrom), fs::path(dir.File(pszName)))) << pszName;
