@@ -93,6 +93,13 @@ protected:
         else
             m_h.RightUp(View(), Client(pt));
     }
+    // A whole stroke with the left button: press at a, the moves, the release at the last point.
+    void Stroke(wxPoint a, std::initializer_list<wxPoint> rgPoints)
+    {
+        Press(a);
+        MoveThrough(rgPoints);
+        Release(*(rgPoints.end() - 1));
+    }
     // Runs the held job and every follow-up it starts, delivering the end messages; the number of runs.
     int RunWarps()
     {
@@ -206,9 +213,7 @@ TEST_F(ShapeChangeToolTest, AtTheBrushCentreAMeshPointTakesAlmostHalfTheMovement
 TEST_F(ShapeChangeToolTest, AClickWithoutAMoveRunsNoWarpAndZeroesTheMesh)
 {
     ASSERT_TRUE(Enter());
-    Press(wxPoint(60, 60));
-    MoveThrough({wxPoint(70, 64)});
-    Release(wxPoint(70, 64));
+    Stroke(wxPoint(60, 60), {wxPoint(70, 64)});
     EXPECT_EQ(1, RunWarps());
     ASSERT_FALSE(IsMeshZero());
     const std::vector<uint8_t> rgAfter = Bytes(Background());
@@ -286,9 +291,7 @@ TEST_F(ShapeChangeToolTest, AFailedWarpLeavesTheWorkingImageAsItWas)
 TEST_F(ShapeChangeToolTest, AStrokeStartedDuringAWarpTakesItsSnapshotAfterIt)
 {
     ASSERT_TRUE(Enter());
-    Press(wxPoint(50, 50));
-    MoveThrough({wxPoint(62, 55)});
-    Release(wxPoint(62, 55));
+    Stroke(wxPoint(50, 50), {wxPoint(62, 55)});
     ASSERT_TRUE(m_pWorker->IsBusy());
     const int nWaits = m_pWorker->Waits();
     Press(wxPoint(120, 90));
@@ -306,9 +309,7 @@ TEST_F(ShapeChangeToolTest, UndoAndRedoSwapTheLastStrokeAndTwiceReturnTheSamePic
 {
     ASSERT_TRUE(Enter());
     const std::vector<uint8_t> rgOriginal = Bytes(Background());
-    Press(wxPoint(50, 50));
-    MoveThrough({wxPoint(64, 58)});
-    Release(wxPoint(64, 58));
+    Stroke(wxPoint(50, 50), {wxPoint(64, 58)});
     RunWarps();
     const std::vector<uint8_t> rgWarped = Bytes(Background());
     ASSERT_FALSE(rgOriginal == rgWarped);
@@ -323,9 +324,7 @@ TEST_F(ShapeChangeToolTest, AResetRestoresTheEntryPictureAndLeavingStillRecordsT
     RecordOpen();
     ASSERT_TRUE(Enter());
     const std::vector<uint8_t> rgOriginal = Bytes(Background());
-    Press(wxPoint(50, 50));
-    MoveThrough({wxPoint(64, 58)});
-    Release(wxPoint(64, 58));
+    Stroke(wxPoint(50, 50), {wxPoint(64, 58)});
     RunWarps();
     ClickItem(CShapeChangeTool::ITEM_RESET);
     EXPECT_TRUE(rgOriginal == Bytes(Background()));
@@ -339,9 +338,7 @@ TEST_F(ShapeChangeToolTest, LeavingWaitsForTheWarpAndRecordsIt)
 {
     RecordOpen();
     ASSERT_TRUE(Enter());
-    Press(wxPoint(50, 50));
-    MoveThrough({wxPoint(64, 58)});
-    Release(wxPoint(64, 58));
+    Stroke(wxPoint(50, 50), {wxPoint(64, 58)});
     ASSERT_TRUE(m_pWorker->IsBusy());
     Leave();
     EXPECT_FALSE(m_pWorker->IsBusy());
@@ -365,9 +362,7 @@ TEST_F(ShapeChangeToolTest, UndoAndRedoOfTheStepGiveTheDocumentBeforeAndAfter)
     RecordOpen();
     const std::vector<uint8_t> rgBefore = StreamOf(Doc());
     ASSERT_TRUE(Enter());
-    Press(wxPoint(50, 50));
-    MoveThrough({wxPoint(64, 58), wxPoint(70, 61)});
-    Release(wxPoint(70, 61));
+    Stroke(wxPoint(50, 50), {wxPoint(64, 58), wxPoint(70, 61)});
     RunWarps();
     Leave();
     ASSERT_EQ(2u, m_pPage->GetHistory().m_rgHeads.size());
@@ -392,9 +387,7 @@ TEST_F(ShapeChangeToolTest, AFloatingLayerBeyondTheCanvasLosesItsOutsidePartsOnc
     ASSERT_TRUE(m_tool.IsWorkingOnLayerCopy());
     EXPECT_EQ(uint32_t(W), m_tool.GetWorkImage()->m_nWidth) << "a canvas-sized copy";
     const std::vector<uint8_t> rgBackground = Bytes(Background());
-    Press(wxPoint(20, 50));
-    MoveThrough({wxPoint(28, 52)});
-    Release(wxPoint(28, 52));
+    Stroke(wxPoint(20, 50), {wxPoint(28, 52)});
     ASSERT_EQ(1, RunWarps());
     const std::shared_ptr<COVLayer> pAfter = Doc().GetLayer(1);
     ASSERT_EQ(CPointI(-20, 30), pAfter->m_ptOffset) << "the layer keeps its place";
