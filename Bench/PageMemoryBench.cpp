@@ -1,0 +1,222 @@
+// Page memory on a document of three 24-megapixel 16-bit layers with a full selection and two saved masks: the
+// swap-out (the memory file written through a new file, synced and renamed) and the swap-in (read into a scratch
+// document behind the check), beside the undo store's whole-document backup and restore of the same document and
+// a plain fwrite/fread of the same pixels in the same temp folder. Also the extra memory a swap-out takes and what
+// freeing the document gives back.
+#include "Bench/Common/BenchReport.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/TempName.h"
+#include "Lib/ImageCore/History/OVHistory.h"
+#include "Src/Trevix/Edit/PageMemoryFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace
+{
+constexpr uint32_t WIDTH = 6000; // 6000 x 4000 = 24 MP
+constexpr uint32_t HEIGHT = 4000;
+constexpr int LAYERS = 3;
+constexpr int MASKS = 2;
+
+// The same photo-like content as the undo store's benchmark: smooth ramps with noise, a soft alpha strip.
+void Fill(CHalvicImage16& img, uint32_t nSeed)
+{
+    std::mt19937 gen(nSeed);
+    std::uniform_int_distribution<int> noise(-300, 300);
+    for (uint32_t y = 0; y < HEIGHT; ++y)
+    {
+        CPixel16* row = img.GetBuffer(0, int(y));
+        for (uint32_t x = 0; x < WIDTH; ++x)
+        {
+            const int n = noise(gen);
+            row[x] = CPixel16(uint16_t(20000 + 5 * x + n), uint16_t(15000 + 8 * y + n), uint16_t(40000 - 3 * (x + y)),
+                              uint16_t(x < 100 ? 30000 : 65535));
+        }
+    }
+}
+
+// A soft elliptic selection-like plane.
+void FillPlane(CChannel8& ch, uint32_t nSeed)
+{
+    ch.Create(WIDTH, HEIGHT);
+    for (uint32_t y = 0; y < HEIGHT; ++y)
+        for (uint32_t x = 0; x < WIDTH; ++x)
+        {
+            const double dx = (double(x) - WIDTH / 2.0) / (WIDTH / 3.0);
+            const double dy = (double(y) - HEIGHT / 2.0) / (HEIGHT / (2.5 + nSeed));
+            const double d = dx * dx + dy * dy;
+            ch.Set(int(x), int(y), uint8_t(d < 0.9 ? 255 : d > 1.1 ? 0 : int((1.1 - d) * 1275)));
+        }
+}
+
+// Resident and peak resident memory of the process, in bytes (the peak can be reset, see ResetPeak).
+size_t StatusBytes(const char* pszKey)
+{
+    std::ifstream status("/proc/self/status");
+    std::string szLine;
+    while (std::getline(status, szLine))
+        if (szLine.rfind(pszKey, 0) == 0)
+            return size_t(std::strtoull(szLine.c_str() + std::strlen(pszKey), nullptr, 10)) * 1024;
+    return 0;
+}
+// The peak resident figure starts again from the current one.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::string Narrow(const std::wstring& w)
+{
+    return std::string(w.begin(), w.end());
+}
+
+// Raw pixels out to a file and back: the plain figure.
+double RawRoundTripMs(const COVDoc& doc, double* pReadMs)
+{
+    wchar_t szName[512];
+    if (!GetTempFileName(szName, 512, L"raw"))
+        return -1;
+    const std::string szPath = Narrow(szName);
+    const double dWrite = BenchReport::TimeMs([&] {
+        FILE* f = std::fopen(szPath.c_str(), "wb");
+        for (int i = 0; i < LAYERS; ++i)
+            std::fwrite(doc.GetLayer(i)->m_Bmp.m_pBits, 8, size_t(WIDTH) * HEIGHT, f);
+        std::fflush(f);
+        fsync(fileno(f));
+        std::fclose(f);
+    });
+    CHalvicImage16 img;
+    img.Create(WIDTH, HEIGHT);
+    *pReadMs = BenchReport::TimeMs([&] {
+        FILE* f = std::fopen(szPath.c_str(), "rb");
+        for (int i = 0; i < LAYERS; ++i)
+            benchmark::DoNotOptimize(std::fread(img.m_pBits, 8, size_t(WIDTH) * HEIGHT, f));
+        std::fclose(f);
+    });
+    std::remove(szPath.c_str());
+    return dWrite;
+}
+
+void Run()
+{
+    InitImageCore();
+    COVDoc doc;
+    {
+        CHalvicImage16 img;
+        if (!img.Create(WIDTH, HEIGHT))
+            std::exit(1);
+        for (int i = 0; i < LAYERS; ++i)
+        {
+            Fill(img, uint32_t(i + 1));
+            doc.AddImageLayer(&img, L"layer", -1);
+        }
+    }
+    FillPlane(doc.m_chSelection, 0);
+    for (int m = 0; m < MASKS; ++m)
+    {
+        auto pMask = std::make_shared<SEL_MASK>();
+        FillPlane(pMask->m_chMask, uint32_t(m + 1));
+        pMask->m_sizeCavas = CSizeI(WIDTH, HEIGHT);
+        doc.m_rgpMasks.push_back(pMask);
+    }
+    // As a page's document is after its first swap: the layers' pixels are the stream's own.
+    wchar_t szMem[1024];
+    if (!GetTempFileName(szMem, 1024, L"pagemem"))
+        std::exit(1);
+    {
+        COVDoc read;
+        if (!CPageMemoryFile().Write(doc, szMem) || !CPageMemoryFile().Read(szMem, read))
+            std::exit(1);
+        CPageMemoryFile::SwapContent(doc, read);
+    }
+
+    const double dOut = BenchReport::TimeMs([&] {
+        if (!CPageMemoryFile().Write(doc, szMem))
+            std::exit(1);
+    });
+    COVDoc back;
+    const double dIn = BenchReport::TimeMs([&] {
+        back.Free();
+        if (!CPageMemoryFile().Read(szMem, back) || back.GetLayerCount() != LAYERS || back.m_rgpMasks.size() != MASKS)
+            std::exit(1);
+    });
+    back.Free();
+    // The same stream read from a plain C file, without the file layer and the check: what they cost.
+    const double dStreamOnly = BenchReport::TimeMs([&] {
+        FILE* f = std::fopen(Narrow(szMem).c_str(), "rb");
+        if (!f || !back.Serialize(f, /*bLoad=*/true, /*bWithMasks=*/true))
+            std::exit(1);
+        std::fclose(f);
+    });
+    back.Free();
+
+    // The undo store's whole-document record of the same document.
+    double dBackup = 0;
+    double dRestore = 0;
+    {
+        COVHistory his;
+        if (!his.Create(&doc))
+            std::exit(1);
+        dBackup = BenchReport::TimeMs([&] {
+            his.Free();
+            if (!his.Backup(HIS_TYPE_DOCUMENT, -1, L"open", false, 0, nullptr, 0))
+                std::exit(1);
+        });
+        dRestore = BenchReport::TimeMs([&] {
+            if (!his.RestoreTop())
+                std::exit(1);
+        });
+    }
+    double dRawRead = 0;
+    const double dRawWrite = RawRoundTripMs(doc, &dRawRead);
+
+    // Extra memory while the file is written, and what freeing the document gives back.
+    malloc_trim(0);
+    const size_t nBefore = StatusBytes("VmRSS:");
+    ResetPeak();
+    if (!CPageMemoryFile().Write(doc, szMem))
+        std::exit(1);
+    const size_t nPeak = StatusBytes("VmHWM:");
+    const size_t nLayerBytes = size_t(WIDTH) * HEIGHT * sizeof(CPixel16);
+    doc.Free();
+    malloc_trim(0);
+    const size_t nAfterFree = StatusBytes("VmRSS:");
+
+    FILE* f = std::fopen(Narrow(szMem).c_str(), "rb");
+    std::fseek(f, 0, SEEK_END);
+    std::printf("memory file %.1f MB\n", double(std::ftell(f)) / 1e6);
+    std::fclose(f);
+    BenchReport::PrintPair("Page swap-out 3x24MP + selection + 2 masks", dOut, dBackup, "undo backup");
+    BenchReport::PrintPair("Page swap-in 3x24MP + selection + 2 masks", dIn, dRestore, "undo restore");
+    BenchReport::PrintPair("Page swap-in vs the stream read alone", dIn, dStreamOnly, "fopen+stream");
+    BenchReport::PrintPair("Page swap-out vs plain write", dOut, dRawWrite, "fwrite+fsync");
+    BenchReport::PrintPair("Page swap-in vs plain read", dIn, dRawRead, "fread");
+    std::printf("swap-out extra memory %.0f MB (one layer %.0f MB)\n", double(nPeak - nBefore) / 1e6,
+                double(nLayerBytes) / 1e6);
+    std::printf("freed with the document %.0f MB (layers' pixels %.0f MB)\n", double(nBefore - nAfterFree) / 1e6,
+                double(nLayerBytes * LAYERS) / 1e6);
+    std::printf("threads %d\n", BenchReport::ThreadCount());
+    CPageMemoryFile().Remove(szMem);
+    DeleteRegisteredTempFiles();
+}
+
+void BM_PageMemory(benchmark::State& state)
+{
+    for (auto _ : state)
+        Run();
+}
+BENCHMARK(BM_PageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
