@@ -2,6 +2,7 @@
 // and undoing to it, beside the same pixels written and read back raw (8 bytes a pixel) with fwrite/fread in
 // the same temp folder, the floor any file-backed undo store pays.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/RawPixelFile.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/OVHistory.h"
@@ -33,32 +34,6 @@ void Fill(CHalvicImage16& img, uint32_t nSeed)
                               uint16_t(x < 100 ? 30000 : 65535));
         }
     }
-}
-
-// Raw pixels out to a file and back: the peer figure.
-double RawRoundTripMs(const std::vector<const CHalvicImage16*>& rgImages, double* pReadMs)
-{
-    wchar_t szName[512];
-    if (!GetTempFileName(szName, 512, L"raw"))
-        return -1;
-    std::wstring w(szName);
-    const std::string szPath(w.begin(), w.end());
-    const double dWrite = BenchReport::TimeMs([&] {
-        FILE* f = std::fopen(szPath.c_str(), "wb");
-        for (const CHalvicImage16* p : rgImages)
-            std::fwrite(p->m_pBits, 8, size_t(p->m_nWidth) * p->m_nHeight, f);
-        std::fclose(f);
-    });
-    CHalvicImage16 img;
-    img.Create(WIDTH, HEIGHT);
-    *pReadMs = BenchReport::TimeMs([&] {
-        FILE* f = std::fopen(szPath.c_str(), "rb");
-        for (size_t i = 0; i < rgImages.size(); ++i)
-            benchmark::DoNotOptimize(std::fread(img.m_pBits, 8, size_t(WIDTH) * HEIGHT, f));
-        std::fclose(f);
-    });
-    std::remove(szPath.c_str());
-    return dWrite;
 }
 
 void Run()
@@ -98,7 +73,7 @@ void Run()
                 std::exit(1);
         });
         double dRawRead = 0;
-        const double dRawWrite = RawRoundTripMs(rgOne, &dRawRead);
+        const double dRawWrite = RawPixelFile::RoundTripMs(rgOne, /*bSync=*/false, &dRawRead);
         std::printf("layer record %.1f MB\n", his.m_rgHeads.back().uSize / 1e6);
         BenchReport::PrintPair("History backup layer step 24MP", dBackup, dRawWrite, "raw fwrite");
         BenchReport::PrintPair("History redo layer step 24MP", dRestore, dRawRead, "raw fread");
@@ -118,7 +93,7 @@ void Run()
                 std::exit(1);
         });
         double dRawRead = 0;
-        const double dRawWrite = RawRoundTripMs(rgAll, &dRawRead);
+        const double dRawWrite = RawPixelFile::RoundTripMs(rgAll, /*bSync=*/false, &dRawRead);
         std::printf("document record %.1f MB\n", his.m_rgHeads.back().uSize / 1e6);
         BenchReport::PrintPair("History backup document 3x24MP", dBackup, dRawWrite, "raw fwrite");
         BenchReport::PrintPair("History restore document 3x24MP", dRestore, dRawRead, "raw fread");

@@ -1,9 +1,11 @@
-// Page memory on a document of three 24-megapixel 16-bit layers with a full selection and two saved masks: the
+// Page memory on a document of three 24-megapixel 16-bit photo-like layers with a full selection and two saved masks: the
 // swap-out (the memory file written through a new file, synced and renamed) and the swap-in (read into a scratch
 // document behind the check), beside the undo store's whole-document backup and restore of the same document and
 // a plain fwrite/fread of the same pixels in the same temp folder. Also the extra memory a swap-out takes and what
 // freeing the document gives back.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/RawPixelFile.h"
+#include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/OVHistory.h"
@@ -12,14 +14,12 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 
 namespace
@@ -28,23 +28,6 @@ constexpr uint32_t WIDTH = 6000; // 6000 x 4000 = 24 MP
 constexpr uint32_t HEIGHT = 4000;
 constexpr int LAYERS = 3;
 constexpr int MASKS = 2;
-
-// The same photo-like content as the undo store's benchmark: smooth ramps with noise, a soft alpha strip.
-void Fill(CHalvicImage16& img, uint32_t nSeed)
-{
-    std::mt19937 gen(nSeed);
-    std::uniform_int_distribution<int> noise(-300, 300);
-    for (uint32_t y = 0; y < HEIGHT; ++y)
-    {
-        CPixel16* row = img.GetBuffer(0, int(y));
-        for (uint32_t x = 0; x < WIDTH; ++x)
-        {
-            const int n = noise(gen);
-            row[x] = CPixel16(uint16_t(20000 + 5 * x + n), uint16_t(15000 + 8 * y + n), uint16_t(40000 - 3 * (x + y)),
-                              uint16_t(x < 100 ? 30000 : 65535));
-        }
-    }
-}
 
 // A soft elliptic selection-like plane.
 void FillPlane(CChannel8& ch, uint32_t nSeed)
@@ -81,46 +64,15 @@ std::string Narrow(const std::wstring& w)
     return std::string(w.begin(), w.end());
 }
 
-// Raw pixels out to a file and back: the plain figure.
-double RawRoundTripMs(const COVDoc& doc, double* pReadMs)
-{
-    wchar_t szName[512];
-    if (!GetTempFileName(szName, 512, L"raw"))
-        return -1;
-    const std::string szPath = Narrow(szName);
-    const double dWrite = BenchReport::TimeMs([&] {
-        FILE* f = std::fopen(szPath.c_str(), "wb");
-        for (int i = 0; i < LAYERS; ++i)
-            std::fwrite(doc.GetLayer(i)->m_Bmp.m_pBits, 8, size_t(WIDTH) * HEIGHT, f);
-        std::fflush(f);
-        fsync(fileno(f));
-        std::fclose(f);
-    });
-    CHalvicImage16 img;
-    img.Create(WIDTH, HEIGHT);
-    *pReadMs = BenchReport::TimeMs([&] {
-        FILE* f = std::fopen(szPath.c_str(), "rb");
-        for (int i = 0; i < LAYERS; ++i)
-            benchmark::DoNotOptimize(std::fread(img.m_pBits, 8, size_t(WIDTH) * HEIGHT, f));
-        std::fclose(f);
-    });
-    std::remove(szPath.c_str());
-    return dWrite;
-}
-
 void Run()
 {
     InitImageCore();
     COVDoc doc;
+    for (int i = 0; i < LAYERS; ++i)
     {
-        CHalvicImage16 img;
-        if (!img.Create(WIDTH, HEIGHT))
+        const std::unique_ptr<CHalvicImage16> pImage = SyntheticPhoto::Make16(WIDTH, HEIGHT, uint32_t(i + 1));
+        if (!pImage || doc.AddImageLayer(pImage.get(), L"layer", -1) == 0)
             std::exit(1);
-        for (int i = 0; i < LAYERS; ++i)
-        {
-            Fill(img, uint32_t(i + 1));
-            doc.AddImageLayer(&img, L"layer", -1);
-        }
     }
     FillPlane(doc.m_chSelection, 0);
     for (int m = 0; m < MASKS; ++m)
@@ -178,8 +130,11 @@ void Run()
                 std::exit(1);
         });
     }
+    std::vector<const CHalvicImage16*> rgImages;
+    for (int i = 0; i < LAYERS; ++i)
+        rgImages.push_back(&doc.GetLayer(i)->m_Bmp);
     double dRawRead = 0;
-    const double dRawWrite = RawRoundTripMs(doc, &dRawRead);
+    const double dRawWrite = RawPixelFile::RoundTripMs(rgImages, /*bSync=*/true, &dRawRead);
 
     // Extra memory while the file is written, and what freeing the document gives back.
     malloc_trim(0);
