@@ -92,9 +92,11 @@ private:
 
     CHalvicImage8 m_imgBack;
     CHalvicImageList m_iconList;
+    // Cascades first, their sub-menus after: members go in reverse order, so a sub-menu, which tells its parent
+    // menu it is gone, goes while the parent still exists.
     CSMenu m_menuPopup;
+    CSMenu m_menuEdit;
     CSMenu m_menuCategory[CATEGORY_MENUS];
     CSMenu m_menuEditSub[EDIT_SUB_MENUS];
     CSMenu m_menuPopupSub[POPUP_SUB_MENUS];
-    CSMenu m_menuEdit;
 };

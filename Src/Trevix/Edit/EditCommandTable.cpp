@@ -443,7 +443,10 @@ bool ClipboardHasPicture()
 {
     // Without the window library's interface running (a program part used without a display) there is no
     // clipboard to ask.
-    const bool bSystem = wxTheApp && wxTheApp->IsGUI();
+    // Asked through the console base: without the interface the instance is no wxApp, and casting it to one is
+    // undefined.
+    const wxAppConsole* pApp = wxAppConsole::GetInstance();
+    const bool bSystem = pApp && pApp->IsGUI();
     auto has = [bSystem](wxDataFormatId nFormat) {
         if (FormatQuery())
             return FormatQuery()(nFormat);

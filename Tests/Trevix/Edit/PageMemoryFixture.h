@@ -246,6 +246,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_h.IsReady());
+        // The menus the pages build ask the clipboard, which without a display offers nothing.
+        SetClipboardFormatQuery([](wxDataFormatId) { return false; });
         // The memory files are named by a settings store of this test, so they lie in a folder it can list.
         ASSERT_TRUE(m_data.Init(m_folders.Paths(), /*bSweepTemp=*/false));
         ASSERT_TRUE(m_frame.Create(nullptr, &m_h, 100, wxRect(0, 0, 100, 100), 2));
@@ -259,6 +261,7 @@ protected:
         m_frame.Free(true);
         for (auto& pPage : m_rgPages)
             pPage->Free(true);
+        SetClipboardFormatQuery(nullptr);
     }
 
     // An editor page with a filled document (none when nSeed is 0), added to the frame; the first one added
