@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <mutex>
 
-CMemIDList g_MemID;
+// Made once and never destroyed: sprites owned by other globals (the tools' panels) are destroyed at exit after this
+// file's globals, and they still mark themselves dead in it.
+CMemIDList& g_MemID = *new CMemIDList;
 
 uint32_t CMemIDList::RegisterMemory(void* p)
 {

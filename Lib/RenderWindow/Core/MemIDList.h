@@ -54,5 +54,5 @@ private:
     std::vector<uint32_t> m_rgDead; // ids invalidated since the last compaction
 };
 
-// The one registry of the program; it outlives every sprite.
-extern CMemIDList g_MemID;
+// The one registry of the program; it outlives every sprite, those of globals destroyed at exit included.
+extern CMemIDList& g_MemID;
