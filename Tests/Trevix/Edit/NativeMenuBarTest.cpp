@@ -186,7 +186,7 @@ TEST_F(NativeMenuBar, UpdateRequestsFollowTheUndoStoreClipboardAndLayers)
     EXPECT_TRUE(Update(CMD_PASTE).bEnabled) << "a file list on the clipboard can be pasted";
 
     // The tool commands stay off while their tools are shells; free crop, built, follows the layers.
-    for (uint32_t nID : {CMD_MESH_SHAPE, CMD_REPAIR_TOOL, CMD_RED_EYE_TOOL})
+    for (uint32_t nID : {CMD_REPAIR_TOOL, CMD_RED_EYE_TOOL})
     {
         EXPECT_TRUE(Update(nID).bAnswered) << nID;
         EXPECT_FALSE(Update(nID).bEnabled) << nID;

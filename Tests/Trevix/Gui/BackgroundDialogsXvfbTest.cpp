@@ -406,8 +406,9 @@ TEST_F(BackgroundDialogsXvfbTest, AGeneratedBackgroundWithAShadowReplacesTheDocu
         rcShadow = dlg.GetShadowRect();
         EXPECT_EQ(ptPadPress, dlg.GetShadowOffset()) << "the press point minus the pad's centre";
         const wxPoint pt = dlg.GetPoint(GRAPHIC_RADIAL, 1).pt;
-        EXPECT_NEAR(ptTarget.x, pt.x, 1);
-        EXPECT_NEAR(ptTarget.y, pt.y, 1);
+        // The point is kept in hundredths of the area, so the drag lands within two pixels of the pointer.
+        EXPECT_NEAR(ptTarget.x, pt.x, 2);
+        EXPECT_NEAR(ptTarget.y, pt.y, 2);
     });
     Photograph(steps, "generated-dialog");
     steps.Then("OK", [&] { return Shown<CGraphicBackDlg>() != nullptr; },
