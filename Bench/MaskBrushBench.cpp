@@ -35,7 +35,6 @@
 #include <functional>
 #include <vector>
 
-
 #ifdef TREVIX_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

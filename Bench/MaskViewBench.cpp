@@ -27,7 +27,6 @@
 #include <memory>
 #include <vector>
 
-
 #ifdef TREVIX_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

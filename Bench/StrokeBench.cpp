@@ -24,7 +24,6 @@
 #include <memory>
 #include <vector>
 
-
 namespace
 {
 constexpr int WIDTH = 6000;
