@@ -58,13 +58,17 @@ inline std::unique_ptr<CSEditPage> OpenEditPage(CTestRenderWindow& window, IEdit
     return pPage;
 }
 
-// Takes the page off the window and frees it, then closes the window.
-inline void CloseEditPage(wxWeakRef<CTestRenderWindow>& pWindow, std::unique_ptr<CSEditPage>& pPage)
+// Takes the page off the window and frees it, then closes the window. fnBeforeClose frees what still draws on the
+// window (the tools' panels) while it stands.
+inline void CloseEditPage(wxWeakRef<CTestRenderWindow>& pWindow, std::unique_ptr<CSEditPage>& pPage,
+                          const std::function<void()>& fnBeforeClose = {})
 {
     pWindow->RemoveMe(pPage.get());
     EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow->IsTopSprite(pPage.get()); }));
     pPage->Free(true);
     pPage.reset();
+    if (fnBeforeClose)
+        fnBeforeClose();
     pWindow->Close(true);
     EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow; }));
 }

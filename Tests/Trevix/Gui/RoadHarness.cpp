@@ -1,6 +1,7 @@
 // The road harness: the program's log, the mask view's screen mapping, input through the X server, screenshots.
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -440,7 +441,21 @@ bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& 
         return false;
     if (pShots)
         pShots->Take("path-typed");
-    return RoadInput::Key(WXK_RETURN);
+    if (!RoadInput::Key(WXK_RETURN))
+        return false;
+    // Answered only once the chooser is gone: a caller that counts windows next (a second chooser) or grabs the
+    // screen must not see this one still standing.
+    const unsigned long nChooser = rgWindows.back();
+    for (;;)
+    {
+        const std::vector<unsigned long> rgNow = RoadWindows(nPid);
+        if (std::find(rgNow.begin(), rgNow.end(), nChooser) == rgNow.end())
+            return true;
+        if (late())
+            return false;
+        LetEventsPass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // ==================================================================== road steps

@@ -25,8 +25,9 @@ protected:
     }
     void TearDown() override
     {
+        // The tools' panels are freed while the window they draw on still stands.
         if (m_pWindow && m_pPage)
-            CloseEditPage(m_pWindow, m_pPage);
+            CloseEditPage(m_pWindow, m_pPage, [&] { m_pTools.reset(); });
         m_pTools.reset();
     }
 
