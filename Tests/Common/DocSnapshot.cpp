@@ -2,6 +2,7 @@
 #include "Tests/Common/DocSnapshot.h"
 
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Tests/Common/TestStreamFile.h"
 
 namespace
 {
@@ -134,4 +135,11 @@ DOC_SNAPSHOT::DOC_SNAPSHOT(const COVDoc& doc)
             return fail(szMask + "channel " + sz);
     }
     return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> DocumentStream(COVDoc& doc, bool bWithMasks)
+{
+    CTestStreamFile file;
+    EXPECT_TRUE(doc.Serialize(file.Get(), /*bLoad=*/false, bWithMasks)) << "the document stream could not be written";
+    return file.Bytes();
 }

@@ -1,6 +1,7 @@
 // A copy of everything a document edit may change, for "the document came back exactly" and "nothing changed"
 // checks: canvas, changed flag, current layer, and each layer (the object itself, id, name, flags, offset, every
-// pixel byte), the selection and each saved mask (the record itself, name, offset, every byte).
+// pixel byte), the selection and each saved mask (the record itself, name, offset, every byte); and the document's
+// own stream, for "undo and redo give the document before and after byte for byte".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,3 +53,7 @@ struct DOC_SNAPSHOT
 
 // For EXPECT_TRUE: success when the two snapshots agree in every field; the failure names the first difference.
 ::testing::AssertionResult SameDocument(const DOC_SNAPSHOT& actual, const DOC_SNAPSHOT& expected);
+
+// The document as its stream writes it (with the saved masks when bWithMasks); a failed write is reported as a test
+// failure and gives what was written up to it.
+std::vector<uint8_t> DocumentStream(COVDoc& doc, bool bWithMasks);

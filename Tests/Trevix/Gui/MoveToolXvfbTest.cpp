@@ -3,19 +3,13 @@
 // flight and the merged result are photographed into the build tree.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
-
-#include <wx/weakref.h>
-
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Tools/MoveTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/ToolTestBench.h"
-#include "Tests/Trevix/Gui/EditPageOnWindow.h"
+#include "Tests/Trevix/Gui/ToolWindowStage.h"
 
 namespace
 {
@@ -26,28 +20,15 @@ constexpr int LAYER_X = 150, LAYER_Y = 150, LAYER_SIDE = 300;
 constexpr double SELECTION_RADIUS = 90, SELECTION_EDGE = 30;
 const wxPoint DRAG(230, 60);
 
-class MoveToolXvfbTest : public ::testing::Test
+class MoveToolXvfbTest : public CToolWindowStage
 {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "the window needs a display (the tests run under xvfb-run)";
-    }
 };
 } // namespace
 
 TEST_F(MoveToolXvfbTest, ASoftSelectionIsCutDraggedAndMergedBack)
 {
-    wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
-    ASSERT_TRUE(pWindow);
-    CRegisteredTools tools;
-    ASSERT_TRUE(tools.IsCreated());
-    CQuietEditHost host;
-    std::unique_ptr<CSEditPage> pPage = OpenEditPage(*pWindow, host, *TestImages::Ramp16(W, H));
-    ASSERT_TRUE(pPage);
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }));
-    COVDoc& doc = pPage->GetDoc();
+    ASSERT_TRUE(OpenPhoto(*TestImages::Ramp16(W, H)));
+    COVDoc& doc = m_pPage->GetDoc();
     auto pObject = TestImages::Noise16(LAYER_SIDE, LAYER_SIDE, /*nSeed=*/5);
     ASSERT_EQ(2, doc.AddImageLayer(pObject.get(), L"object", -1));
     doc.GetLayer(1)->m_ptOffset = CPointI(LAYER_X, LAYER_Y);
@@ -57,16 +38,14 @@ TEST_F(MoveToolXvfbTest, ASoftSelectionIsCutDraggedAndMergedBack)
             doc.m_chSelection.Set(int(x), int(y),
                                   uint8_t(255 * TestImages::DiscCoverage(W, H, SELECTION_RADIUS, SELECTION_EDGE, x, y) +
                                           0.5));
-    ASSERT_TRUE(pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0));
     doc.SetContentChangedFlag();
 
-    CSEditView& view = pPage->GetView();
-    auto& tool = static_cast<CMoveTool&>(*g_Tools.GetTool(CToolManagement::ID_MOVE));
-    pPage->GetToolPage().SelectTool(&tool);
+    CSEditView& view = m_pPage->GetView();
+    auto& tool = TakeTool<CMoveTool>(CToolManagement::ID_MOVE);
     ASSERT_EQ(&tool, view.GetObject());
     ASSERT_EQ(CMoveTool::MODE_CUT, tool.GetMode());
     ASSERT_EQ(3, doc.GetLayerCount()) << "the piece travels on its own layer";
-    CDocumentPointer pointer(*pWindow, view, tool);
+    CDocumentPointer pointer(*m_pWindow, view, tool);
     const wxPoint ptCentre(int(W / 2), int(H / 2));
     ASSERT_TRUE(pointer.Drag(ptCentre, ptCentre + DRAG));
     // The view shows the page fitted, so a screen pixel is not always one document pixel.
@@ -74,16 +53,16 @@ TEST_F(MoveToolXvfbTest, ASoftSelectionIsCutDraggedAndMergedBack)
     EXPECT_NEAR(DRAG.x, moved.x, 1);
     EXPECT_NEAR(DRAG.y, moved.y, 1);
     EXPECT_EQ(255, doc.m_chSelection.Get(ptCentre.x + moved.x, ptCentre.y + moved.y)) << "the outline went along";
-    ASSERT_TRUE(ShowEditFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("move-tool-piece").empty());
+    ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
+    EXPECT_FALSE(m_pWindow->WriteScreen("move-tool-piece").empty());
 
-    const uint64_t nChanges = pPage->GetDocumentChangeCount();
-    pPage->GetToolPage().SelectTool(nullptr);
+    const uint64_t nChanges = m_pPage->GetDocumentChangeCount();
+    m_pPage->GetToolPage().SelectTool(nullptr);
     ASSERT_EQ(2, doc.GetLayerCount()) << "merged back on leaving";
-    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return pPage->GetDocumentChangeCount() > nChanges; }))
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pPage->GetDocumentChangeCount() > nChanges; }))
         << "the view reported the merge, so the panels show it";
-    ASSERT_EQ(2u, pPage->GetHistory().m_rgHeads.size());
-    EXPECT_STREQ(Str("hisMove"), pPage->GetHistory().m_rgHeads.back().szName);
+    ASSERT_EQ(2u, m_pPage->GetHistory().m_rgHeads.size());
+    EXPECT_STREQ(Str("hisMove"), m_pPage->GetHistory().m_rgHeads.back().szName);
     const COVLayer& layer = *doc.GetLayer(1);
     auto alphaAt = [&](wxPoint ptDoc) {
         return layer.m_Bmp.GetPixelWithNull(ptDoc.x - layer.m_ptOffset.x, ptDoc.y - layer.m_ptOffset.y).a;
@@ -91,7 +70,6 @@ TEST_F(MoveToolXvfbTest, ASoftSelectionIsCutDraggedAndMergedBack)
     EXPECT_EQ(0, alphaAt(ptCentre)) << "the fully selected middle left its place";
     EXPECT_EQ(65535, alphaAt(ptCentre + moved)) << "and arrived where it was dragged";
     EXPECT_EQ(65535, alphaAt(wxPoint(LAYER_X + 5, LAYER_Y + 5))) << "the unselected corner stayed";
-    ASSERT_TRUE(ShowEditFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("move-tool-merged").empty());
-    CloseEditPage(pWindow, pPage);
+    ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
+    EXPECT_FALSE(m_pWindow->WriteScreen("move-tool-merged").empty());
 }

@@ -1,7 +1,8 @@
 // The stage of the window tests that work on the picture with the tools and the panels: a 1200 x 800 render window on
 // the X display with the program's tools registered, an editor page over it holding the photo with its first step
-// "open" recorded, and the window active (input through the X server reaches an active window only). At the end the
-// page leaves the window and the window closes, also after a failed assertion. Main thread only.
+// "open" recorded, and the window active (input through the X server reaches an active window only); on request a
+// running algorithm worker as g_AThread. At the end the page leaves the window, the worker stops and the window
+// closes, also after a failed assertion. Main thread only.
 #pragma once
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <wx/weakref.h>
 
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Tests/Common/ToolTestBench.h"
 #include "Tests/Trevix/Gui/EditPageOnWindow.h"
 
@@ -25,9 +27,19 @@ protected:
     }
     void TearDown() override
     {
-        // The tools' panels are freed while the window they draw on still stands.
+        // A tool put away with the page may wait for the worker; the worker stops before the window it posts to
+        // closes, and the tools' panels are freed while the window they draw on still stands.
+        auto stopWorker = [&] {
+            if (m_pWorker)
+                m_pWorker->Stop();
+            m_pWorker.reset();
+        };
         if (m_pWindow && m_pPage)
-            CloseEditPage(m_pWindow, m_pPage, [&] { m_pTools.reset(); });
+            CloseEditPage(m_pWindow, m_pPage, [&] {
+                stopWorker();
+                m_pTools.reset();
+            });
+        stopWorker();
         m_pTools.reset();
     }
 
@@ -58,6 +70,20 @@ protected:
         }
         return true;
     }
+    // A running algorithm worker posting to the window, as g_AThread; false (with the failure reported) when it
+    // cannot start. Call after OpenPhoto.
+    bool StartWorker()
+    {
+        m_pWorker = std::make_unique<CAlgorithmThread>(m_pWindow.get());
+        if (!m_pWorker->Start())
+        {
+            ADD_FAILURE() << "the algorithm worker did not start";
+            m_pWorker.reset();
+            return false;
+        }
+        g_AThread = m_pWorker.get();
+        return true;
+    }
     // The registered tool of the id as its class, made current on the page.
     template <class TTool>
     TTool& TakeTool(unsigned int nID)
@@ -71,4 +97,5 @@ protected:
     std::unique_ptr<CRegisteredTools> m_pTools;
     CQuietEditHost m_host;
     std::unique_ptr<CSEditPage> m_pPage;
+    std::unique_ptr<CAlgorithmThread> m_pWorker;
 };

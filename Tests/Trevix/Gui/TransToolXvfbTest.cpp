@@ -4,21 +4,14 @@
 // the result are photographed into the build tree.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-
-#include <wx/weakref.h>
-
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Trevix/Tools/TransTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/ToolTestBench.h"
-#include "Tests/Trevix/Gui/EditPageOnWindow.h"
+#include "Tests/Trevix/Gui/ToolWindowStage.h"
 
 namespace
 {
@@ -26,44 +19,27 @@ constexpr uint32_t W = 800;
 constexpr uint32_t H = 600;
 constexpr int LAYER_X = 200, LAYER_Y = 150, LAYER_W = 300, LAYER_H = 200;
 
-class TransToolXvfbTest : public ::testing::Test
+class TransToolXvfbTest : public CToolWindowStage
 {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "the window needs a display (the tests run under xvfb-run)";
-    }
 };
 } // namespace
 
 TEST_F(TransToolXvfbTest, AFloatingLayerIsScaledTurnedDistortedAndConfirmed)
 {
-    wxWeakRef<CTestRenderWindow> pWindow = CTestRenderWindow::Open(wxSize(1200, 800));
-    ASSERT_TRUE(pWindow);
-    CAlgorithmThread worker(pWindow.get());
-    ASSERT_TRUE(worker.Start());
-    g_AThread = &worker;
-    CRegisteredTools tools;
-    ASSERT_TRUE(tools.IsCreated());
-    CQuietEditHost host;
-    std::unique_ptr<CSEditPage> pPage = OpenEditPage(*pWindow, host, *TestImages::Ramp16(W, H));
-    ASSERT_TRUE(pPage);
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }));
-    COVDoc& doc = pPage->GetDoc();
+    ASSERT_TRUE(OpenPhoto(*TestImages::Ramp16(W, H)));
+    ASSERT_TRUE(StartWorker());
+    COVDoc& doc = m_pPage->GetDoc();
     auto pObject = TestImages::Checker16(LAYER_W, LAYER_H, 25, CPixel16(60000, 20000, 5000, 65535),
                                          CPixel16(5000, 30000, 60000, 65535));
     ASSERT_EQ(2, doc.AddImageLayer(pObject.get(), L"object", -1));
     doc.GetLayer(1)->m_ptOffset = CPointI(LAYER_X, LAYER_Y);
     doc.SetCurLayer(1);
-    ASSERT_TRUE(pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0));
     doc.SetContentChangedFlag();
 
-    CSEditView& view = pPage->GetView();
-    auto& tool = static_cast<CTransTool&>(*g_Tools.GetTool(CToolManagement::ID_TRANS));
-    pPage->GetToolPage().SelectTool(&tool);
+    CSEditView& view = m_pPage->GetView();
+    auto& tool = TakeTool<CTransTool>(CToolManagement::ID_TRANS);
     ASSERT_EQ(&tool, view.GetObject());
-    CDocumentPointer pointer(*pWindow, view, tool);
+    CDocumentPointer pointer(*m_pWindow, view, tool);
     const COVLayer& layer = *doc.GetLayer(1);
 
     // Scaled by the bottom-right corner.
@@ -80,22 +56,20 @@ TEST_F(TransToolXvfbTest, AFloatingLayerIsScaledTurnedDistortedAndConfirmed)
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return tool.m_bFreeCorners; }));
     const wxPoint c0 = tool.m_rgCtrlPts[0];
     ASSERT_TRUE(pointer.Drag(c0, c0 + wxPoint(40, 30)));
-    ASSERT_TRUE(ShowEditFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("trans-tool-preview").empty());
+    ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
+    EXPECT_FALSE(m_pWindow->WriteScreen("trans-tool-preview").empty());
 
     const CPointI ptPreview = layer.m_ptOffset;
-    const size_t nTopSprites = pWindow->GetTopSprites().size();
+    const size_t nTopSprites = m_pWindow->GetTopSprites().size();
     EXPECT_TRUE(tool.Crop()) << "the final run behind the progress box";
     EXPECT_EQ(ptPreview.x, layer.m_ptOffset.x) << "the result lies where the preview did";
     EXPECT_EQ(ptPreview.y, layer.m_ptOffset.y);
-    ASSERT_EQ(2u, pPage->GetHistory().m_rgHeads.size());
-    EXPECT_STREQ(Str("histrans"), pPage->GetHistory().m_rgHeads.back().szName);
-    pPage->GetToolPage().SelectTool(nullptr);
+    ASSERT_EQ(2u, m_pPage->GetHistory().m_rgHeads.size());
+    EXPECT_STREQ(Str("histrans"), m_pPage->GetHistory().m_rgHeads.back().szName);
+    m_pPage->GetToolPage().SelectTool(nullptr);
     // The closed progress box's fade ends first, so the screen shows the result alone.
-    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetTopSprites().size() == nTopSprites; }));
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetTopSprites().size() == nTopSprites; }));
     doc.SetContentChangedFlag();
-    ASSERT_TRUE(ShowEditFrame(*pWindow, view));
-    EXPECT_FALSE(pWindow->WriteScreen("trans-tool-result").empty());
-    CloseEditPage(pWindow, pPage);
-    worker.Stop();
+    ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
+    EXPECT_FALSE(m_pWindow->WriteScreen("trans-tool-result").empty());
 }

@@ -20,7 +20,7 @@
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
 #include "Src/Trevix/Tools/CropCommit.h"
 #include "Src/Trevix/Tools/CropGeometry.h"
-#include "Tests/Common/TestStreamFile.h"
+#include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/ToolTestBench.h"
 
 namespace
@@ -35,13 +35,6 @@ constexpr int ANSWER_NO = 5104;
 using Corners = std::array<wxPoint, 4>;
 
 // The document's stream with masks, every byte.
-std::vector<uint8_t> StreamOf(COVDoc& doc)
-{
-    CTestStreamFile file;
-    EXPECT_TRUE(doc.Serialize(file.Get(), false, true));
-    return file.Bytes();
-}
-
 // Canvas, layer offsets and pixels: what a crop makes of a document, whatever ids its layers carry.
 struct DOC_PIXELS
 {
@@ -580,10 +573,10 @@ TEST_F(CropToolTest, FailuresLeaveTheDocumentStreamAsItWasAndRecordNothing)
         {
             ASSERT_TRUE(Turn(0.1));
         }
-        const std::vector<uint8_t> before = StreamOf(Doc());
+        const std::vector<uint8_t> before = DocumentStream(Doc(), /*bWithMasks=*/true);
         const int nSteps = StepCount();
         m_h.DoubleClick(View(), Client(Tool().m_ptCenter));
-        EXPECT_EQ(before, StreamOf(Doc()));
+        EXPECT_EQ(before, DocumentStream(Doc(), /*bWithMasks=*/true));
         EXPECT_EQ(nSteps, StepCount());
         EXPECT_EQ(nullptr, View().GetObject()) << "put away all the same";
     }
@@ -592,9 +585,9 @@ TEST_F(CropToolTest, FailuresLeaveTheDocumentStreamAsItWasAndRecordNothing)
     Select();
     Drag(wxPoint(30, 20), wxPoint(160, 120));
     Tool().m_rgCtrlPts[3] = wxPoint(W + 10, H + 10);
-    const std::vector<uint8_t> before = StreamOf(Doc());
+    const std::vector<uint8_t> before = DocumentStream(Doc(), /*bWithMasks=*/true);
     EXPECT_FALSE(Tool().Crop());
-    EXPECT_EQ(before, StreamOf(Doc()));
+    EXPECT_EQ(before, DocumentStream(Doc(), /*bWithMasks=*/true));
 }
 
 TEST_F(CropToolTest, LeavingWithABoxAsksYesCropsNoDiscards)
@@ -629,16 +622,16 @@ TEST_F(CropToolTest, UndoAndRedoGiveTheStreamsBeforeAndAfterByteForByte)
 {
     // The document as the undo store gives it back (its raster codec's fixed point), before the crop.
     ASSERT_TRUE(m_pPage->GetHistory().Restore(m_pPage->GetHistory().m_nCurStep, false));
-    const std::vector<uint8_t> before = StreamOf(Doc());
+    const std::vector<uint8_t> before = DocumentStream(Doc(), /*bWithMasks=*/true);
     Drag(wxPoint(30, 20), wxPoint(160, 120));
     ASSERT_TRUE(Turn(0.15));
     ASSERT_TRUE(Tool().Crop());
-    const std::vector<uint8_t> after = StreamOf(Doc());
+    const std::vector<uint8_t> after = DocumentStream(Doc(), /*bWithMasks=*/true);
     ASSERT_NE(before, after);
     COVHistory& history = m_pPage->GetHistory();
     const int nCur = history.m_nCurStep;
     ASSERT_TRUE(history.Restore(nCur - 1, false));
-    EXPECT_EQ(before, StreamOf(Doc()));
+    EXPECT_EQ(before, DocumentStream(Doc(), /*bWithMasks=*/true));
     ASSERT_TRUE(history.Restore(nCur, false));
-    EXPECT_EQ(after, StreamOf(Doc()));
+    EXPECT_EQ(after, DocumentStream(Doc(), /*bWithMasks=*/true));
 }

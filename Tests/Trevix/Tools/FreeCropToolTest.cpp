@@ -12,7 +12,7 @@
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
-#include "Tests/Common/TestStreamFile.h"
+#include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/ToolTestBench.h"
 
 namespace
@@ -24,13 +24,6 @@ constexpr int ANSWER_YES = 5103;
 constexpr int ANSWER_NO = 5104;
 
 using Quad = std::array<wxPoint, 4>;
-
-std::vector<uint8_t> StreamOf(COVDoc& doc)
-{
-    CTestStreamFile file;
-    EXPECT_TRUE(doc.Serialize(file.Get(), false, true));
-    return file.Bytes();
-}
 
 class FreeCropToolTest : public ToolTestBench
 {
@@ -222,10 +215,10 @@ TEST_F(FreeCropToolTest, TooSmallAStraightenedSizeFailsAndLeavesTheDocument)
 {
     Drag(wxPoint(10, 10), wxPoint(14, 14));
     ASSERT_TRUE(Tool().m_bHasBox);
-    const std::vector<uint8_t> before = StreamOf(Doc());
+    const std::vector<uint8_t> before = DocumentStream(Doc(), /*bWithMasks=*/true);
     const int nSteps = StepCount();
     EXPECT_FALSE(Tool().Crop());
-    EXPECT_EQ(before, StreamOf(Doc()));
+    EXPECT_EQ(before, DocumentStream(Doc(), /*bWithMasks=*/true));
     EXPECT_EQ(nSteps, StepCount());
 }
 
@@ -233,7 +226,7 @@ TEST_F(FreeCropToolTest, ACropRecordsOneStepAndUndoAndRedoGiveTheStreamsBack)
 {
     // The document as the undo store gives it back (its raster codec's fixed point), before the crop.
     ASSERT_TRUE(m_pPage->GetHistory().Restore(m_pPage->GetHistory().m_nCurStep, false));
-    const std::vector<uint8_t> before = StreamOf(Doc());
+    const std::vector<uint8_t> before = DocumentStream(Doc(), /*bWithMasks=*/true);
     Drag(wxPoint(40, 30), wxPoint(200, 150));
     Drag(wxPoint(200, 150), wxPoint(230, 190));
     const Quad q = Corners();
@@ -253,13 +246,13 @@ TEST_F(FreeCropToolTest, ACropRecordsOneStepAndUndoAndRedoGiveTheStreamsBack)
     EXPECT_EQ(std::wstring(Str("hisfreecrop")), head.szName);
     EXPECT_EQ(HIS_TYPE_DOCUMENT, head.nType);
 
-    const std::vector<uint8_t> after = StreamOf(Doc());
+    const std::vector<uint8_t> after = DocumentStream(Doc(), /*bWithMasks=*/true);
     COVHistory& history = m_pPage->GetHistory();
     const int nCur = history.m_nCurStep;
     ASSERT_TRUE(history.Restore(nCur - 1, false));
-    EXPECT_EQ(before, StreamOf(Doc()));
+    EXPECT_EQ(before, DocumentStream(Doc(), /*bWithMasks=*/true));
     ASSERT_TRUE(history.Restore(nCur, false));
-    EXPECT_EQ(after, StreamOf(Doc()));
+    EXPECT_EQ(after, DocumentStream(Doc(), /*bWithMasks=*/true));
 }
 
 TEST_F(FreeCropToolTest, TheDemonstrationItemShowsThePicture)

@@ -18,7 +18,7 @@
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/Tools/MoveTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/TestStreamFile.h"
+#include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/ToolTestBench.h"
 
 namespace
@@ -58,13 +58,6 @@ protected:
         return m_fault == CUT_FAULT::FindLayer ? nullptr : CMoveTool::FindPieceLayer(nIndex);
     }
 };
-
-std::vector<uint8_t> StreamOf(COVDoc& doc)
-{
-    CTestStreamFile file;
-    EXPECT_TRUE(doc.Serialize(file.Get(), /*bLoad=*/false, /*bWithMasks=*/false));
-    return file.Bytes();
-}
 
 std::vector<uint8_t> Bytes(const CChannel8& ch)
 {
@@ -166,7 +159,9 @@ TEST_P(MoveToolMode, TheDocumentDecidesWhatMovesAndWhatLeavingRecords)
 {
     const MODE_CASE& c = GetParam();
     if (c.bFloating)
+    {
         ASSERT_NO_FATAL_FAILURE(AddFloating());
+    }
     if (c.nSelection == 1)
         Select(CRectI(LAYER_RECT.x + 2, LAYER_RECT.y + 2, 5, 5), 255);
     else if (c.nSelection == 2)
@@ -350,18 +345,18 @@ TEST_P(MoveToolUndo, UndoAndRedoGiveTheDocumentBeforeAndAfterTheMove)
     if (GetParam())
         Select(CRectI(LAYER_RECT.x + 12, LAYER_RECT.y + 2, 5, 5), 180);
     RecordOpen();
-    const std::vector<uint8_t> rgBefore = StreamOf(Doc());
+    const std::vector<uint8_t> rgBefore = DocumentStream(Doc(), /*bWithMasks=*/false);
     ASSERT_TRUE(Enter());
     ASSERT_EQ(GetParam() ? CMoveTool::MODE_CUT : CMoveTool::MODE_LAYER, m_tool.GetMode());
     Drag(wxPoint(24, 16), {wxPoint(31, 19)});
     Leave();
     ASSERT_EQ(2u, m_pPage->GetHistory().m_rgHeads.size());
-    const std::vector<uint8_t> rgAfter = StreamOf(Doc());
+    const std::vector<uint8_t> rgAfter = DocumentStream(Doc(), /*bWithMasks=*/false);
     ASSERT_NE(rgBefore, rgAfter);
     m_pPage->HistoryFromCommand(CMD_UNDO);
-    EXPECT_TRUE(rgBefore == StreamOf(Doc())) << "undo";
+    EXPECT_TRUE(rgBefore == DocumentStream(Doc(), /*bWithMasks=*/false)) << "undo";
     m_pPage->HistoryFromCommand(CMD_REDO);
-    EXPECT_TRUE(rgAfter == StreamOf(Doc())) << "redo";
+    EXPECT_TRUE(rgAfter == DocumentStream(Doc(), /*bWithMasks=*/false)) << "redo";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MoveToolUndo, ::testing::Bool(),

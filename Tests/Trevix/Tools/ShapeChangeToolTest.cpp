@@ -18,7 +18,7 @@
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/Tools/ShapeChangeTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/TestStreamFile.h"
+#include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/ToolTestBench.h"
 
 namespace
@@ -30,13 +30,6 @@ std::vector<uint8_t> Bytes(const CHalvicImage16& img)
 {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(img.m_pBits);
     return std::vector<uint8_t>(p, p + img.m_nbyteSize);
-}
-
-std::vector<uint8_t> StreamOf(COVDoc& doc)
-{
-    CTestStreamFile file;
-    EXPECT_TRUE(doc.Serialize(file.Get(), /*bLoad=*/false, /*bWithMasks=*/false));
-    return file.Bytes();
 }
 
 class ShapeChangeToolTest : public ToolTestBench
@@ -360,18 +353,18 @@ TEST_F(ShapeChangeToolTest, EnteringAndLeavingWithoutAWarpRecordsNothing)
 TEST_F(ShapeChangeToolTest, UndoAndRedoOfTheStepGiveTheDocumentBeforeAndAfter)
 {
     RecordOpen();
-    const std::vector<uint8_t> rgBefore = StreamOf(Doc());
+    const std::vector<uint8_t> rgBefore = DocumentStream(Doc(), /*bWithMasks=*/false);
     ASSERT_TRUE(Enter());
     Stroke(wxPoint(50, 50), {wxPoint(64, 58), wxPoint(70, 61)});
     RunWarps();
     Leave();
     ASSERT_EQ(2u, m_pPage->GetHistory().m_rgHeads.size());
-    const std::vector<uint8_t> rgAfter = StreamOf(Doc());
+    const std::vector<uint8_t> rgAfter = DocumentStream(Doc(), /*bWithMasks=*/false);
     ASSERT_NE(rgBefore, rgAfter);
     m_pPage->HistoryFromCommand(CMD_UNDO);
-    EXPECT_TRUE(rgBefore == StreamOf(Doc())) << "undo";
+    EXPECT_TRUE(rgBefore == DocumentStream(Doc(), /*bWithMasks=*/false)) << "undo";
     m_pPage->HistoryFromCommand(CMD_REDO);
-    EXPECT_TRUE(rgAfter == StreamOf(Doc())) << "redo";
+    EXPECT_TRUE(rgAfter == DocumentStream(Doc(), /*bWithMasks=*/false)) << "redo";
 }
 
 // ==================================================================== a floating layer

@@ -23,7 +23,7 @@
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/Tools/TransTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/TestStreamFile.h"
+#include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/ToolTestBench.h"
 
 namespace
@@ -35,13 +35,6 @@ constexpr int ANSWER_YES = 5103;
 constexpr int ANSWER_NO = 5104;
 
 using Corners = std::array<wxPoint, 4>;
-
-std::vector<uint8_t> StreamOf(COVDoc& doc)
-{
-    CTestStreamFile file;
-    EXPECT_TRUE(doc.Serialize(file.Get(), /*bLoad=*/false, /*bWithMasks=*/true));
-    return file.Bytes();
-}
 
 std::vector<uint8_t> Bytes(const CHalvicImage16& img)
 {
@@ -513,17 +506,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransToolTest, UndoAndRedoGiveTheDocumentBeforeAndAfterTheTransform)
 {
     ASSERT_NO_FATAL_FAILURE(AddFloating(30, 20, 40, 30));
-    const std::vector<uint8_t> rgBefore = StreamOf(Doc());
+    const std::vector<uint8_t> rgBefore = DocumentStream(Doc(), /*bWithMasks=*/true);
     ASSERT_TRUE(Enter());
     Drag(wxPoint(70, 50), wxPoint(90, 65));
     Drag(wxPoint(110, 10), wxPoint(120, 30));
     AnswerNextMessageBox(ANSWER_YES);
     ExpectFinalRun();
     Palette().SelectTool(nullptr);
-    const std::vector<uint8_t> rgAfter = StreamOf(Doc());
+    const std::vector<uint8_t> rgAfter = DocumentStream(Doc(), /*bWithMasks=*/true);
     ASSERT_NE(rgBefore, rgAfter);
     m_pPage->HistoryFromCommand(CMD_UNDO);
-    EXPECT_TRUE(rgBefore == StreamOf(Doc())) << "undo";
+    EXPECT_TRUE(rgBefore == DocumentStream(Doc(), /*bWithMasks=*/true)) << "undo";
     m_pPage->HistoryFromCommand(CMD_REDO);
-    EXPECT_TRUE(rgAfter == StreamOf(Doc())) << "redo";
+    EXPECT_TRUE(rgAfter == DocumentStream(Doc(), /*bWithMasks=*/true)) << "redo";
 }
