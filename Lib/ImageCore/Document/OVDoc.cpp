@@ -2,11 +2,13 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/Document/LayerFactory.h"
+#include "Lib/ImageCore/StripRunner.h"
 
 namespace
 {
@@ -165,25 +167,27 @@ void COVDoc::DeleteLayer(int i)
     m_bChanged = 1;
 }
 
-void COVDoc::MergeLayerToBitmap(CHalvicImage16* pDest, const COVLayer* pLayer) const
+namespace
 {
-    if (!pDest || !pDest->m_pBits || !pLayer || !pLayer->m_Bmp.m_pBits)
-        return;
-    // Positions outside the canvas or outside the destination are skipped.
-    const int nRight = std::min(m_sizeCavas.width, int(pDest->m_nWidth));
-    const int nBottom = std::min(m_sizeCavas.height, int(pDest->m_nHeight));
+// Canvas rows a strip of flattening or compositing takes: enough work to outweigh handing it to a helper.
+constexpr int ROWS_PER_STRIP = 64;
+
+// Composites the layer's rows that land on destination rows nTop .. nBottom - 1 (see MergeLayerToBitmap).
+void MergeLayerRows(CHalvicImage16* pDest, const COVLayer* pLayer, CSizeI sizeCanvas, int nTop, int nBottom)
+{
+    const int nRight = std::min(sizeCanvas.width, int(pDest->m_nWidth));
+    nBottom = std::min({nBottom, sizeCanvas.height, int(pDest->m_nHeight)});
     const CHalvicImage16& img = pLayer->m_Bmp;
     const int x0 = std::max(0, -pLayer->m_ptOffset.x);
     const int x1 = std::min(int(img.m_nWidth), nRight - pLayer->m_ptOffset.x);
+    const int r0 = std::max(0, nTop - pLayer->m_ptOffset.y);
+    const int r1 = std::min(int(img.m_nHeight), nBottom - pLayer->m_ptOffset.y);
     const int nOpacity = pLayer->m_nOpacity;
     const int nMode = pLayer->m_nBlendMode;
-    for (int r = 0; r < int(img.m_nHeight); ++r)
+    for (int r = r0; r < r1 && x0 < x1; ++r)
     {
-        const int Y = r + pLayer->m_ptOffset.y;
-        if (Y < 0 || Y >= nBottom || x0 >= x1)
-            continue;
         const CPixel16* pS = img.GetBuffer(x0, r);
-        CPixel16* pD = pDest->GetBuffer(x0 + pLayer->m_ptOffset.x, Y);
+        CPixel16* pD = pDest->GetBuffer(x0 + pLayer->m_ptOffset.x, r + pLayer->m_ptOffset.y);
         for (int c = x0; c < x1; ++c, ++pS, ++pD)
         {
             CPixel16 pxB;
@@ -196,19 +200,43 @@ void COVDoc::MergeLayerToBitmap(CHalvicImage16* pDest, const COVLayer* pLayer) c
     }
 }
 
+// Runs fnRows(nTop, nBottom) over the rows 0 .. nRows - 1 in strips on the helper pool; each strip owns its rows.
+// False when the running job was stopped before every strip ran.
+bool RunRowStrips(int nRows, const std::function<void(int, int)>& fnRows)
+{
+    const int nStrips = std::max(1, (nRows + ROWS_PER_STRIP - 1) / ROWS_PER_STRIP);
+    return RunStrips(nStrips, [&](int i) {
+        fnRows(i * ROWS_PER_STRIP, std::min(nRows, (i + 1) * ROWS_PER_STRIP));
+        return true;
+    }) && !IsStripWorkAborted();
+}
+} // namespace
+
+void COVDoc::MergeLayerToBitmap(CHalvicImage16* pDest, const COVLayer* pLayer) const
+{
+    if (!pDest || !pDest->m_pBits || !pLayer || !pLayer->m_Bmp.m_pBits)
+        return;
+    // Positions outside the canvas or outside the destination are skipped.
+    RunRowStrips(int(pDest->m_nHeight),
+                 [&](int nTop, int nBottom) { MergeLayerRows(pDest, pLayer, m_sizeCavas, nTop, nBottom); });
+}
+
 bool COVDoc::GetFlatImage(CHalvicImage16* pDest, bool bVisibleOnly, CPixel16 pxBackground) const
 {
     if (!pDest || m_sizeCavas.width <= 0 || m_sizeCavas.height <= 0 ||
         !pDest->Create(uint32_t(m_sizeCavas.width), uint32_t(m_sizeCavas.height)))
         return false;
-    std::fill_n(pDest->m_pBits, pDest->m_nTotalPixel, pxBackground);
-    for (const auto& pLayer : m_rgpLayers)
-    {
-        CORE_ASSERT(pLayer);
-        if (pLayer && (pLayer->m_bVisible || !bVisibleOnly))
-            MergeLayerToBitmap(pDest, pLayer.get());
-    }
-    return true;
+    // Each strip of rows is filled and takes every layer in turn while it is in the cache.
+    return RunRowStrips(int(pDest->m_nHeight), [&](int nTop, int nBottom) {
+        std::fill(pDest->GetBuffer(0, nTop), pDest->GetBuffer(0, nTop) + size_t(nBottom - nTop) * pDest->m_nWidth,
+                  pxBackground);
+        for (const auto& pLayer : m_rgpLayers)
+        {
+            CORE_ASSERT(pLayer);
+            if (pLayer && pLayer->m_Bmp.m_pBits && (pLayer->m_bVisible || !bVisibleOnly))
+                MergeLayerRows(pDest, pLayer.get(), m_sizeCavas, nTop, nBottom);
+        }
+    });
 }
 
 bool COVDoc::MergeDownLayer(int i)

@@ -77,7 +77,8 @@ public:
     // Composites one layer onto a canvas-sized image with its blend mode and opacity; the destination's alpha
     // is not changed.
     void MergeLayerToBitmap(CHalvicImage16* pDest, const COVLayer* pLayer) const;
-    // The flattened document on a background of pxBackground (its alpha stays everywhere).
+    // The flattened document on a background of pxBackground (its alpha stays everywhere). False also when the
+    // job it runs in was stopped midway.
     bool GetFlatImage(CHalvicImage16* pDest, bool bVisibleOnly, CPixel16 pxBackground) const;
     // Deep copy of another document; the copy's layers get new ids. False leaves a partial copy to discard.
     bool DuplicateFrom(const COVDoc* pOther);

@@ -3,8 +3,6 @@
 
 #include <zlib.h>
 
-#include <atomic>
-#include <thread>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/LosslessCodec.h"
@@ -12,6 +10,7 @@
 #include "Lib/ImageCore/StripRunner.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/TestStreamFile.h"
+#include "Tests/Common/ThreadStripRunner.h"
 
 using TestImages::ImagesNear;
 
@@ -349,34 +348,6 @@ TEST(LosslessCodec, As8DecodesIntoARectangleAndLeavesTheRestAlone)
         EXPECT_TRUE(ImagesNear(untouched, reference, 0));
     }
 }
-
-// Runs strips on nThreads threads at once, each taking the next strip, as the helper pool does.
-class CThreadStripRunner : public IStripRunner
-{
-public:
-    explicit CThreadStripRunner(int nThreads) : m_nThreads(nThreads) { SetStripRunner(this); }
-    ~CThreadStripRunner() override { SetStripRunner(nullptr); }
-    int StripThreads() override { return m_nThreads; }
-    bool RunStrips(int nStrips, const std::function<bool(int)>& fnStrip) override
-    {
-        std::atomic<int> nNext{0};
-        std::atomic<bool> bOk{true};
-        std::vector<std::thread> rgThreads;
-        for (int t = 0; t < m_nThreads; ++t)
-            rgThreads.emplace_back([&] {
-                for (int i = nNext++; i < nStrips; i = nNext++)
-                    if (!fnStrip(i))
-                        bOk = false;
-            });
-        for (std::thread& thread : rgThreads)
-            thread.join();
-        return bOk;
-    }
-    bool IsAborted() override { return false; }
-
-private:
-    int m_nThreads;
-};
 
 std::vector<uint8_t> EncodeChannelBytes(const CChannel8& ch)
 {

@@ -1,10 +1,13 @@
 // Layered document: adding, current layer, deleting, compositing, merging, cropping and copying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Lib/ImageCore/Document/LayerFactory.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/TextLayer.h"
 #include "Tests/Common/TestImages.h"
+#include "Tests/Common/ThreadStripRunner.h"
 
 namespace
 {
@@ -174,6 +177,75 @@ TEST(OVDoc, FlatImageSkipsHiddenLayersOnlyWhenAsked)
     ASSERT_TRUE(doc.GetFlatImage(&flat, false, CPixel16(5, 5, 5, 7)));
     EXPECT_NE(flat.GetPixel(0, 0).r, 5);
     EXPECT_EQ(flat.GetPixel(0, 0).a, 7);
+}
+
+// A document whose layers cross the strips of the flattening at odd places: a background, a layer hanging over
+// the top-left corner, one over the bottom-right, a hidden one and one with a blend mode, all with noisy alpha.
+void FillStripDoc(COVDoc& doc)
+{
+    auto bg = TestImages::Noise16(301, 263, 1);
+    doc.AddImageLayer(bg.get(), L"bg", -1);
+    const struct
+    {
+        uint32_t w, h;
+        int x, y;
+        int nMode;
+        int nOpacity;
+        bool bVisible;
+    } layers[] = {{120, 97, -40, -31, 0, 255, true},
+                  {150, 140, 220, 190, 0, 128, true},
+                  {90, 200, 60, 10, 0, 255, false},
+                  {200, 70, 30, 100, 3, 200, true}};
+    uint32_t nSeed = 2;
+    for (const auto& l : layers)
+    {
+        auto img = TestImages::Noise16(l.w, l.h, nSeed++, /*bNoisyAlpha=*/true);
+        const int n = doc.AddImageLayer(img.get(), L"layer", -1);
+        ASSERT_GT(n, 0);
+        COVLayer* pLayer = doc.GetLayer(n - 1).get();
+        pLayer->m_ptOffset = CPointI(l.x, l.y);
+        pLayer->m_nBlendMode = l.nMode;
+        pLayer->m_nOpacity = l.nOpacity;
+        pLayer->m_bVisible = l.bVisible;
+    }
+}
+
+TEST(OVDoc, FlatteningOnHelperThreadsEqualsFlatteningInline)
+{
+    COVDoc doc;
+    FillStripDoc(doc);
+    const CPixel16 pxBack(100, 200, 300, 400);
+    for (const bool bVisibleOnly : {true, false})
+    {
+        SCOPED_TRACE(bVisibleOnly ? "visible only" : "every layer");
+        CHalvicImage16 inlineFlat, threadedFlat;
+        ASSERT_TRUE(doc.GetFlatImage(&inlineFlat, bVisibleOnly, pxBack));
+        {
+            CThreadStripRunner runner(4);
+            ASSERT_TRUE(doc.GetFlatImage(&threadedFlat, bVisibleOnly, pxBack));
+        }
+        ASSERT_EQ(inlineFlat.m_nTotalPixel, threadedFlat.m_nTotalPixel);
+        EXPECT_TRUE(std::equal(inlineFlat.m_pBits, inlineFlat.m_pBits + inlineFlat.m_nTotalPixel, threadedFlat.m_pBits));
+    }
+
+    // One layer composited onto a picture taller than the canvas: rows past the canvas stay as they were.
+    auto inlineDest = TestImages::Noise16(301, 300, 9);
+    auto threadedDest = TestImages::Noise16(301, 300, 9);
+    doc.MergeLayerToBitmap(inlineDest.get(), doc.GetLayer(2).get());
+    {
+        CThreadStripRunner runner(3);
+        doc.MergeLayerToBitmap(threadedDest.get(), doc.GetLayer(2).get());
+    }
+    EXPECT_TRUE(std::equal(inlineDest->m_pBits, inlineDest->m_pBits + inlineDest->m_nTotalPixel, threadedDest->m_pBits));
+}
+
+TEST(OVDoc, FlatteningInAStoppedJobFails)
+{
+    COVDoc doc;
+    FillStripDoc(doc);
+    CThreadStripRunner stopped(2, /*bAborted=*/true);
+    CHalvicImage16 flat;
+    EXPECT_FALSE(doc.GetFlatImage(&flat, true, CPixel16(0, 0, 0, 65535)));
 }
 
 TEST(OVDoc, MergeDownOutOfRangeChangesNothing)
