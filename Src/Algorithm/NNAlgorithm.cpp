@@ -49,8 +49,8 @@ bool CNNAlgorithm::DoAlgorithm()
     m_network.DisableMultiCore();
     if (!SplitToTasks(m_nMargin, m_nPatchSize) || !RunTasks())
         return false;
-    AfterProcess();
-    return true;
+    // A destination that could not be written is a failed run, not a success with whatever it held before.
+    return AfterProcess();
 }
 
 bool CNNAlgorithm::ProcessRows(int nFrom, int nTo)

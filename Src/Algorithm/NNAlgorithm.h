@@ -27,8 +27,8 @@ public:
     bool LoadNetwork(const wchar_t* pszPath);
 
     // The whole run on the worker: PrepareInput, the patch size and margin, the strips, AfterProcess. False without
-    // a network, when PrepareInput fails, when the network's margin leaves a strip no row of its own, or when any
-    // patch fails; AfterProcess runs only after every patch succeeded, and its result does not change the run's.
+    // a network, when PrepareInput fails, when the network's margin leaves a strip no row of its own, when any
+    // patch fails, or when AfterProcess (run only after every patch succeeded) fails.
     bool DoAlgorithm() override;
     // Runs the patches of output rows [nFrom, nTo), left to right, on a copy of the network. False when the copy
     // cannot be made, a patch cannot be prepared or run, or the network's output is smaller than its patch.

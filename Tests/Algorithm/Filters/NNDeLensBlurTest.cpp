@@ -1,0 +1,313 @@
+// Network lens deblur: an identity network written by the test gives the luma back up to sRGB quantisation, outputs
+// outside 0..1 are clamped, narrow photos are one patch, only luma changes, patch sizes 120 and 130 agree, the
+// shipped network sharpens an edge and keeps flat areas, missing or damaged network files fail, and strips give the
+// same result on any helper count.
+#include "Src/Algorithm/Filters/NNDeLensBlur.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Lib/ImageCore/ColorSpace.h"
+#include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/NN/ConvLayer.h"
+#include "Lib/NN/NNImage.h"
+#include "Tests/Algorithm/Adjust/AdjustTestKit.h"
+#include "Tests/Algorithm/Filters/LumaOnlyCheck.h"
+#include "Tests/Common/StripEquivalence.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
+#include "Tests/Common/TestEnv.h"
+#include "Tests/Common/TestImages.h"
+
+using namespace AdjustTestKit;
+
+namespace
+{
+std::wstring Wide(const std::string& sz)
+{
+    return std::wstring(sz.begin(), sz.end());
+}
+
+// Writes a network file as the engine reads it: the layer count, one type byte a layer, then each layer's record.
+bool WriteNetwork(const CNeuralNetwork& network, const std::string& szPath)
+{
+    FILE* pFile = std::fopen(szPath.c_str(), "wb");
+    if (!pFile)
+        return false;
+    bool bOk = std::fputc(static_cast<int>(network.m_rgpLayers.size()), pFile) != EOF;
+    for (const CLayer* pLayer : network.m_rgpLayers)
+        bOk = bOk && std::fputc(pLayer->m_type, pFile) != EOF;
+    for (CLayer* pLayer : network.m_rgpLayers)
+        bOk = bOk && pLayer->Serialize(pFile, false);
+    return std::fclose(pFile) == 0 && bOk;
+}
+
+// A one-layer network of one 1 x 1 filter: output = fWeight * input + fBias.
+bool WriteOnePixelNetwork(const std::string& szPath, float fWeight, float fBias)
+{
+    CNeuralNetwork network;
+    auto* pConv = static_cast<CConvLayer*>(network.NewLayer(NN_LAYER_CONV));
+    if (!pConv || !pConv->CreateLayer(1, 1, 1, 1, DIRECT))
+        return false;
+    pConv->m_rgpNode[0]->m_rgWeight[0] = fWeight;
+    pConv->m_rgpNode[0]->m_fBias = fBias;
+    return pConv->OnWeightsChanged() && WriteNetwork(network, szPath);
+}
+
+std::string ShippedNetworkPath()
+{
+    // The tests run beside the copied resources; a build that has not copied them yet reads the source tree's file.
+    const std::wstring szBeside = CNNDeLensBlur::NetworkPath(L"");
+    const std::string szNarrow(szBeside.begin(), szBeside.end());
+    if (FILE* pFile = std::fopen(szNarrow.c_str(), "rb"))
+    {
+        std::fclose(pFile);
+        return szNarrow;
+    }
+    return TestEnv::SourceDir() + "/Resources/Data/NN/focus.nnm";
+}
+
+// Runs a deblur with the network file at szPath on the worker; false when the file does not load or the run fails.
+bool Deblur(const std::string& szPath, CHalvicImage16& src, CHalvicImage16& dst, int nHelpers = 4)
+{
+    CNNDeLensBlur alg;
+    if (!alg.LoadNetwork(Wide(szPath).c_str()))
+        return false;
+    CTestAlgorithmWorker worker(nHelpers);
+    return worker.Started() && worker.Run(alg, &src, &dst);
+}
+
+// Neutral pixels of every grey level in a noisy order, with noisy alpha: Y and the grey are the same there.
+std::unique_ptr<CHalvicImage16> NeutralNoise(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed)
+{
+    auto pImage = TestImages::Noise16(nWidth, nHeight, nSeed, /*bNoisyAlpha=*/true);
+    for (uint32_t n = 0; n < pImage->m_nTotalPixel; ++n)
+    {
+        CPixel16& p = pImage->m_pBits[n];
+        p.g = p.b = p.r;
+    }
+    return pImage;
+}
+
+TEST(NNDeLensBlur, NetworkPathIsBesideTheResources)
+{
+    EXPECT_EQ(CNNDeLensBlur::NetworkPath(L"/opt/trevix/"), L"/opt/trevix/NN/focus.nnm");
+}
+
+TEST(NNDeLensBlur, IdentityNetworkGivesTheLumaBackUpToQuantisation)
+{
+    CTempDir dir;
+    const std::string szNet = dir.File("identity.nnm");
+    ASSERT_TRUE(WriteOnePixelNetwork(szNet, 1.0f, 0.0f));
+    // 300 x 250: three patch columns, several strips, a narrower last column.
+    auto pSrc = NeutralNoise(300, 250, 4);
+    CHalvicImage16 dst;
+    ASSERT_TRUE(Deblur(szNet, *pSrc, dst));
+    // Neutral pixels stay neutral, each level quantised to 8-bit sRGB; alpha is the source's.
+    auto pExpected = std::make_unique<CHalvicImage16>();
+    pExpected->DuplicateFrom(pSrc.get());
+    for (uint32_t n = 0; n < pExpected->m_nTotalPixel; ++n)
+    {
+        CPixel16& p = pExpected->m_pBits[n];
+        p.r = p.g = p.b = g_sRGB[g_sRGBTab[p.r]];
+    }
+    EXPECT_TRUE(TestImages::ImagesNear(dst, *pExpected, 0));
+}
+
+TEST(NNDeLensBlur, OutputsOutsideZeroToOneAreClamped)
+{
+    struct
+    {
+        const char* pszWhat;
+        float fWeight, fBias;
+        int nGrey;  // the 8-bit grey every pixel gets
+    } rgCases[] = {
+        {"far above 1", 1.0f, 2.0f, 255},
+        {"just above 1", 0.0f, 1.001f, 255},
+        {"below 0", 1.0f, -2.0f, 0},
+    };
+    CTempDir dir;
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string szNet = dir.File("clamp.nnm");
+        ASSERT_TRUE(WriteOnePixelNetwork(szNet, c.fWeight, c.fBias));
+        auto pSrc = NeutralNoise(150, 130, 8);
+        CHalvicImage16 dst;
+        ASSERT_TRUE(Deblur(szNet, *pSrc, dst));
+        for (uint32_t n = 0; n < dst.m_nTotalPixel; ++n)
+            ASSERT_EQ(dst.m_pBits[n].g, g_sRGB[c.nGrey]) << n;
+    }
+}
+
+// Counts the patches and keeps their input rectangles.
+class CCountingDeLensBlur : public CNNDeLensBlur
+{
+public:
+    bool PreparePatch(CNNImage& image, const CRectI& rect) override
+    {
+        m_rgRects.push_back(rect);
+        return CNNDeLensBlur::PreparePatch(image, rect);
+    }
+    std::vector<CRectI> m_rgRects;
+};
+
+TEST(NNDeLensBlur, PhotoNarrowerThan120IsOnePatchWide)
+{
+    auto pSrc = TestImages::Noise16(100, 400, 2);
+    CCountingDeLensBlur alg;
+    ASSERT_TRUE(alg.LoadNetwork(Wide(ShippedNetworkPath()).c_str()));
+    CHalvicImage16 dst;
+    ASSERT_TRUE(RunDirect(alg, pSrc.get(), &dst, nullptr));
+    EXPECT_EQ(alg.m_nPatchSize, 100);
+    ASSERT_FALSE(alg.m_rgRects.empty());
+    int nRows = 0;
+    for (const CRectI& rc : alg.m_rgRects)
+    {
+        EXPECT_EQ(rc.x, -alg.m_nMargin);
+        EXPECT_EQ(rc.width, 100 + 2 * alg.m_nMargin);
+        nRows += rc.height - 2 * alg.m_nMargin;
+    }
+    // One patch a strip: the strips' own rows add up to the photo.
+    EXPECT_EQ(nRows, 400);
+}
+
+TEST(NNDeLensBlur, OnlyLumaChanges)
+{
+    // Colours well inside the gamut, so that no component clips when the luma moves.
+    auto pSrc = TestImages::Disc16(240, 180, 50.0, 4.0, CPixel16(30000, 22000, 15000, 50000),
+                                   CPixel16(9000, 11000, 14000, 20000));
+    CHalvicImage16 dst;
+    ASSERT_TRUE(Deblur(ShippedNetworkPath(), *pSrc, dst));
+    EXPECT_FALSE(TestImages::ImagesNear(dst, *pSrc, 0));
+    // The conversions to YUV and back floor each component: a few levels.
+    EXPECT_TRUE(LumaOnlyCheck::ChromaAndAlphaKept(*pSrc, dst, /*nTolerance=*/4));
+}
+
+TEST(NNDeLensBlur, PatchSizes120And130GiveTheSameOutput)
+{
+    // 239 x 239 is cut into patches of 120, 259 x 259 into patches of 130; the smaller photo is the larger one's
+    // top-left corner. Away from the smaller photo's right and bottom edges, where the two read different pixels,
+    // both runs give the same grey.
+    auto pLarge = TestImages::Noise16(259, 259, 6);
+    auto pSmall = std::make_unique<CHalvicImage16>();
+    ASSERT_TRUE(pSmall->Create(239, 239));
+    for (int y = 0; y < 239; ++y)
+        std::copy_n(pLarge->GetBuffer(0, y), 239, pSmall->GetBuffer(0, y));
+    ASSERT_EQ(CNNAlgorithm::DecideBestPatchSize(120, 130, 239, 239), 120);
+    ASSERT_EQ(CNNAlgorithm::DecideBestPatchSize(120, 130, 259, 259), 130);
+
+    CNNDeLensBlur small, large;
+    ASSERT_TRUE(small.LoadNetwork(Wide(ShippedNetworkPath()).c_str()));
+    ASSERT_TRUE(large.LoadNetwork(Wide(ShippedNetworkPath()).c_str()));
+    CHalvicImage16 dstSmall, dstLarge;
+    ASSERT_TRUE(RunDirect(small, pSmall.get(), &dstSmall, nullptr));
+    ASSERT_TRUE(RunDirect(large, pLarge.get(), &dstLarge, nullptr));
+    const int nInside = 239 - small.m_nMargin;
+    int nDiffer = 0;
+    for (int y = 0; y < nInside; ++y)
+        for (int x = 0; x < nInside; ++x)
+            nDiffer += small.m_OutputGray.Get(x, y) != large.m_OutputGray.Get(x, y);
+    EXPECT_EQ(nDiffer, 0);
+}
+
+TEST(NNDeLensBlur, ShippedNetworkSharpensAnEdgeAndKeepsFlatAreas)
+{
+    // A light disc with a soft rim 4 pixels wide (a blurred edge) on a dark ground.
+    auto pSrc = TestImages::Disc16(200, 150, /*dRadius=*/50.0, /*dEdge=*/4.0, CPixel16(30000, 30000, 30000),
+                                   CPixel16(8000, 8000, 8000));
+    CHalvicImage16 dst;
+    ASSERT_TRUE(Deblur(ShippedNetworkPath(), *pSrc, dst));
+    CChannel8 in, out;
+    ASSERT_TRUE(CNNAlgorithm::BuildGrayscaleChannel(*pSrc, in));
+    ASSERT_TRUE(CNNAlgorithm::BuildGrayscaleChannel(dst, out));
+    // Far from the rim the level stays within two 8-bit steps.
+    EXPECT_NEAR(out.Get(100, 75), in.Get(100, 75), 2);
+    EXPECT_NEAR(out.Get(10, 10), in.Get(10, 10), 2);
+    EXPECT_NEAR(out.Get(190, 140), in.Get(190, 140), 2);
+    // Across the rim (x = 50 on the middle row) the edge is steeper and not turned over.
+    const int nInSlope = in.Get(51, 75) - in.Get(49, 75);
+    const int nOutSlope = out.Get(51, 75) - out.Get(49, 75);
+    EXPECT_GT(nInSlope, 0);
+    EXPECT_GT(nOutSlope, nInSlope + nInSlope / 10);
+}
+
+TEST(NNDeLensBlur, MissingOrDamagedNetworkFilesFail)
+{
+    CTempDir dir;
+    std::vector<uint8_t> rgShipped;
+    {
+        FILE* pFile = std::fopen(ShippedNetworkPath().c_str(), "rb");
+        ASSERT_NE(pFile, nullptr);
+        int ch;
+        while ((ch = std::fgetc(pFile)) != EOF)
+            rgShipped.push_back(static_cast<uint8_t>(ch));
+        std::fclose(pFile);
+    }
+    ASSERT_GT(rgShipped.size(), 100u);
+    auto Write = [&](const char* pszName, const std::vector<uint8_t>& rg) {
+        const std::string sz = dir.File(pszName);
+        FILE* pFile = std::fopen(sz.c_str(), "wb");
+        std::fwrite(rg.data(), 1, rg.size(), pFile);
+        std::fclose(pFile);
+        return sz;
+    };
+    std::vector<uint8_t> rgTruncated(rgShipped.begin(), rgShipped.begin() + 100);
+    std::vector<uint8_t> rgNoLayer = {0};
+    std::vector<uint8_t> rgUnknownKind = rgShipped;
+    rgUnknownKind[1] = 200;
+    struct
+    {
+        const char* pszWhat;
+        std::string szPath;
+    } rgCases[] = {
+        {"missing", dir.File("absent.nnm")},
+        {"a folder", dir.Path()},
+        {"empty", Write("empty.nnm", {})},
+        {"cut short", Write("short.nnm", rgTruncated)},
+        {"no layer", Write("none.nnm", rgNoLayer)},
+        {"an unknown layer kind", Write("kind.nnm", rgUnknownKind)},
+    };
+    auto pSrc = TestImages::Noise16(160, 140, 1);
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CNNDeLensBlur alg;
+        EXPECT_FALSE(alg.LoadNetwork(Wide(c.szPath).c_str()));
+        // A caller that runs it all the same gets a failure and its destination back untouched.
+        auto pDst = Marker(160, 140);
+        auto pBefore = Marker(160, 140);
+        CTestAlgorithmWorker worker(2);
+        ASSERT_TRUE(worker.Started());
+        EXPECT_FALSE(worker.Run(alg, pSrc.get(), pDst.get()));
+        EXPECT_TRUE(TestImages::ImagesNear(*pDst, *pBefore, 0));
+    }
+}
+
+TEST(NNDeLensBlur, RunWithoutADestinationFails)
+{
+    auto pSrc = TestImages::Noise16(130, 130, 1);
+    CNNDeLensBlur alg;
+    ASSERT_TRUE(alg.LoadNetwork(Wide(ShippedNetworkPath()).c_str()));
+    EXPECT_FALSE(RunDirect(alg, pSrc.get(), nullptr, nullptr));
+}
+
+TEST(NNDeLensBlur, SameWithOneAndEightHelpers)
+{
+    auto pSrc = TestImages::Noise16(1200, 800, 12, /*bNoisyAlpha=*/true);
+    const std::string szNet = ShippedNetworkPath();
+    CHalvicImage16 first;
+    EXPECT_TRUE(StripEquivalence::SameWithEveryHelperCount(
+        [&szNet] {
+            auto pAlg = std::make_unique<CNNDeLensBlur>();
+            pAlg->LoadNetwork(Wide(szNet).c_str());
+            return pAlg;
+        },
+        *pSrc, nullptr, &first));
+    EXPECT_FALSE(TestImages::ImagesNear(first, *pSrc, 0));
+}
+} // namespace
