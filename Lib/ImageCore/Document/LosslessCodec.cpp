@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <cstddef>
 #include <vector>
 
 #include <zlib.h>
@@ -771,15 +772,19 @@ bool DeflatePiece(const uint8_t* pData, size_t nSize, bool bLast, std::vector<ui
     bool bOk = false;
     try
     {
-        // Room for the piece as stored blocks plus the flush marker.
-        rgOut.resize(deflateBound(&zs, uLong(nSize)) + 16);
+        // Room for the piece as stored blocks plus the flush marker, kept by the thread from piece to piece: fresh
+        // room of the bound's size for every piece costs more in page faults than the deflating itself.
+        thread_local std::vector<uint8_t> rgRoom;
+        const size_t nBound = deflateBound(&zs, uLong(nSize)) + 16;
+        if (rgRoom.size() < nBound)
+            rgRoom.resize(nBound);
         zs.next_in = const_cast<Bytef*>(pData);
         zs.avail_in = uInt(nSize);
-        zs.next_out = rgOut.data();
-        zs.avail_out = uInt(rgOut.size());
+        zs.next_out = rgRoom.data();
+        zs.avail_out = uInt(nBound);
         const int nResult = deflate(&zs, bLast ? Z_FINISH : Z_SYNC_FLUSH);
         bOk = (bLast ? nResult == Z_STREAM_END : nResult == Z_OK) && zs.avail_in == 0 && zs.avail_out > 0;
-        rgOut.resize(zs.total_out);
+        rgOut.assign(rgRoom.begin(), rgRoom.begin() + std::ptrdiff_t(zs.total_out));
     }
     catch (const std::bad_alloc&)
     {
@@ -824,6 +829,10 @@ bool CompressBlocks(const std::vector<DEFLATE_JOB>& rgJobs)
         for (size_t j = 0; j < rgJobs.size(); ++j)
         {
             std::vector<uint8_t>& rgOut = *rgJobs[j].pOut;
+            size_t nTotal = sizeof(ZLIB_HEADER) + 4;
+            for (size_t k = nPiece; k < rgPieces.size() && rgPieces[k].nJob == j; ++k)
+                nTotal += rgPieces[k].rgOut.size();
+            rgOut.reserve(nTotal);
             rgOut.assign(ZLIB_HEADER, ZLIB_HEADER + sizeof(ZLIB_HEADER));
             uLong nAdler = adler32(0L, Z_NULL, 0);
             for (; nPiece < rgPieces.size() && rgPieces[nPiece].nJob == j; ++nPiece)
