@@ -714,8 +714,9 @@ public:
     void SetScheme(std::shared_ptr<CAutoSchemeSteps> pScheme) override { m_Dlg.SetScheme(std::move(pScheme)); }
     bool AddEntry(const std::wstring& szName, const std::wstring& szPath, CHalvicImage16* pImage) override
     {
-        // The current photo goes through the scheme like every other file.
-        return m_Dlg.AddEntry(szName, szPath, pImage, /*bSkipScheme=*/false);
+        // The current photo already holds the steps the scheme was made of: it is saved as it is, while every
+        // other file goes through the scheme.
+        return m_Dlg.AddEntry(szName, szPath, pImage, /*bSkipScheme=*/true);
     }
     int Run() override
     {

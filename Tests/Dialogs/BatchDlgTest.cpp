@@ -587,8 +587,9 @@ TEST_F(BatchDlgTest, StripShowsTheOverallPercentage)
 }
 
 // The history's scheme flow through its registered batch dialog: the current photo (an image of the caller's with its
-// source path) is listed and runs through the confirmed scheme like every other file, saved beside its source.
-TEST_F(BatchDlgTest, SchemeFlowRunsTheCurrentPhotoThroughTheScheme)
+// source path, already edited by the steps the scheme was made of) is listed and saved beside its source as it is,
+// not turned a second time.
+TEST_F(BatchDlgTest, SchemeFlowSavesTheEditedCurrentPhotoWithoutRunningTheSchemeAgain)
 {
     std::unique_ptr<CHalvicImage16> pCurrent = TestImages::Noise16(PHOTO_WIDTH, PHOTO_HEIGHT, 80);
     ASSERT_TRUE(pCurrent);
@@ -609,9 +610,10 @@ TEST_F(BatchDlgTest, SchemeFlowRunsTheCurrentPhotoThroughTheScheme)
     m_stage.m_env.m_h.ExpectModal(std::move(script));
     EXPECT_EQ(int(CDialogSprite::ID_OK), pBatch->Run());
 
-    EXPECT_EQ((std::vector<int>{1000, 2000}), m_stage.JobIds());
+    EXPECT_EQ((std::vector<int>{2000}), m_stage.JobIds()) << "only the JPEG save runs";
     CHalvicImage8 written;
     ASSERT_TRUE(written.LoadFile(S2W(m_dir.File("cur.jpg")).c_str()));
-    EXPECT_EQ(PHOTO_HEIGHT, written.m_nWidth) << "turned by the scheme";
+    EXPECT_EQ(PHOTO_WIDTH, written.m_nWidth) << "not turned again";
+    EXPECT_EQ(PHOTO_HEIGHT, written.m_nHeight);
     EXPECT_TRUE(ShownTexts().empty());
 }
