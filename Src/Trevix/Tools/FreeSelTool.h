@@ -1,14 +1,21 @@
-// CFreeSelTool: the free-hand selection tool, registry id 13.
-// So far a shell: created with its id, icon and name, without a panel or any behaviour of its own. The registry
-// marks it not built, so its palette button stays disabled and the palette never makes it current. Main thread.
+// CFreeSelTool: the free-hand selection tool (lasso), registry id 13. Either button pressed starts an outline that
+// follows the pointer while the button is held; the release (or a lost capture) closes it and combines it with the
+// selection like every polygon selection. The view's wheel does not zoom while the outline is drawn. A second press
+// during a drag is ignored.
+// Threads: as CPolygonSelTool.
 #pragma once
 
-#include "Src/Trevix/Tools/Tool.h"
+#include "Src/Trevix/Tools/PolygonSelTool.h"
 
-class CFreeSelTool : public CTool
+class CFreeSelTool : public CPolygonSelTool
 {
 public:
-    CFreeSelTool();
+    CFreeSelTool() = default;
 
-    bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName) override;
+    bool OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
+    bool OnButtonUp(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
+    bool OnMouseMove(wxMouseEvent& evt, bool bLeftDown, wxPoint ptLast, wxPoint pt) override;
+    bool OnDbClick(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
+    // Pencil, pencil add, pencil subtract by the mode.
+    void SetCursorByType() override;
 };

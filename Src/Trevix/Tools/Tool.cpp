@@ -30,6 +30,11 @@ void CTool::OnLeaveTool()
 {
 }
 
+bool CTool::CanRun() const
+{
+    return true;
+}
+
 bool CTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
 {
     if (!pIcon || !pIcon->m_pBits)

@@ -37,6 +37,9 @@ public:
     virtual bool OnEnterTool();
     // Another object, or none, replaces the tool. Base: nothing.
     virtual void OnLeaveTool();
+    // Whether the tool can work at all (a tool may need a part of the program that registers itself); the registry
+    // counts a tool that cannot as not built. Base: true.
+    virtual bool CanRun() const;
     // Stores the id, the icon (not owned) and the name (cut to fit, always terminated); false without an icon or its
     // pixels. Derived tools call it first, then build their panels.
     virtual bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName);

@@ -14,8 +14,8 @@ CToolManagement g_Tools;
 // Ids 3 and 14 and icon cells 5 and 11 belong to no tool. A tool's issue sets its row's last column when the tool
 // is built.
 const CToolManagement::TOOL_ROW CToolManagement::TOOL_TABLE[TOOL_COUNT] = {
-    {ID_POLYGON_SEL, 0, "toolPolygon", L"Create tools - Polygon OK", false},
-    {ID_COLOR_RANGE, 3, "toolRange", L"Create tools - ColorRange OK", false},
+    {ID_POLYGON_SEL, 0, "toolPolygon", L"Create tools - Polygon OK", true},
+    {ID_COLOR_RANGE, 3, "toolRange", L"Create tools - ColorRange OK", true},
     {ID_CROP, 12, "toolCrop", L"Create tools - Crop OK", true},
     {ID_FREE_CROP, 13, "toolFreeCrop", L"Create tools - Free Crop OK", true},
     {ID_SHAPE_CHANGE, 8, "toolShape", L"Create tools - Shape Change OK", true},
@@ -24,9 +24,9 @@ const CToolManagement::TOOL_ROW CToolManagement::TOOL_TABLE[TOOL_COUNT] = {
     {ID_MOVE, 14, "toolMove", L"Create tools - Move OK", true},
     {ID_TRANS, 15, "toolTrans", L"Create tools - Transform OK", true},
     {ID_TEXT, 16, "toolText", L"Create tools - Text OK", false},
-    {ID_FREE_SEL, 4, "toolFreeSel", L"Create tools - Free select OK", false},
-    {ID_RECT_SEL, 1, "toolRectSel", L"Create tools - Rect sel OK", false},
-    {ID_ROUND_SEL, 2, "toolRoundSel", L"Create tools - Round OK", false},
+    {ID_FREE_SEL, 4, "toolFreeSel", L"Create tools - Free select OK", true},
+    {ID_RECT_SEL, 1, "toolRectSel", L"Create tools - Rect sel OK", true},
+    {ID_ROUND_SEL, 2, "toolRoundSel", L"Create tools - Round OK", true},
     {ID_FREE_PAINT, 7, "toolFreePaint", L"Create tools - Free Paint OK", false},
     {ID_CAMERA, 6, "toolCamera", L"Create tools - Camera OK", false},
 };
@@ -138,14 +138,19 @@ CTool* CToolManagement::GetTool(unsigned int nID) const
 bool CToolManagement::IsBuilt(unsigned int nID) const
 {
     const int i = FindRow(nID);
-    return i >= 0 && m_rgbBuilt[i];
+    return i >= 0 && IsRowBuilt(i);
+}
+
+bool CToolManagement::IsRowBuilt(int i) const
+{
+    return m_rgbBuilt[i] && m_rgpRowTools[i]->CanRun();
 }
 
 bool CToolManagement::IsShell(const CTool* pTool) const
 {
     for (int i = 0; i < TOOL_COUNT; ++i)
         if (pTool && m_rgpRowTools[i] == pTool)
-            return !m_rgbBuilt[i];
+            return !IsRowBuilt(i);
     return false;
 }
 

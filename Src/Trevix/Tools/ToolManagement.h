@@ -80,9 +80,11 @@ public:
     bool IsTool(const CPreviewObject* pObject) const;
     // The tool of the row with this id (or what a test put in its place); null for an id of no row.
     CTool* GetTool(unsigned int nID) const;
-    // Whether the row with this id holds a built tool; false for a shell and for an id of no row.
+    // Whether the row with this id holds a built tool that can run (CTool::CanRun); false for a shell and for an id
+    // of no row.
     bool IsBuilt(unsigned int nID) const;
-    // Whether the tool is the tool of a row that is not built (a shell); false for null and for any other tool.
+    // Whether the tool is the tool of a row that is not built or cannot run (a shell); false for null and for any
+    // other tool.
     bool IsShell(const CTool* pTool) const;
     const std::vector<CTool*>& GetRegistered() const { return m_rgpTools; }
     const CHalvicImageList& GetImageList() const { return m_ImageList; }
@@ -109,6 +111,8 @@ public:
 
 private:
     int FindRow(unsigned int nID) const;
+    // The row's built flag, and its tool can run.
+    bool IsRowBuilt(int i) const;
     void Log(const wchar_t* pszLine) const;
 
     CPolygonSelTool m_PolygonSelTool;
