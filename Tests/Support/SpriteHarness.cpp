@@ -273,6 +273,12 @@ void CSpriteHarness::DropScript(uint64_t nTicket)
         }
 }
 
+bool CSpriteHarness::AppendToMenuBar(CSMenu* /*pMenu*/, const wxString& /*szTitle*/, CMessageSprite* /*pOwner*/)
+{
+    ++m_nMenuBarAppends;
+    return false;
+}
+
 void CSpriteHarness::ExpectModal(CModalScript script)
 {
     QueueScript(std::move(script), /*bFirst=*/false);

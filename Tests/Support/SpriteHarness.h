@@ -100,6 +100,11 @@ public:
     // The first descendant of root (depth first, in list order) with control id nID; null when none.
     static CSprite* FindControl(const CSprite& root, unsigned int nID);
 
+    // ---------------------------------------------------------------- native menu bar
+    // The harness has no bar: it counts the menus put on it (a page puts its full menu there at every rebuild).
+    bool AppendToMenuBar(CSMenu* pMenu, const wxString& szTitle, CMessageSprite* pOwner) override;
+    int GetMenuBarAppends() const { return m_nMenuBarAppends; }
+
     // ---------------------------------------------------------------- modal loops
     // Runs the dialog's modal run (DoModal) with the script driving its loop; returns what DoModal returned. A
     // script left unused (OnInitDialog failed, so no loop ran) is dropped.
@@ -148,4 +153,5 @@ private:
     uint64_t m_nNextTicket = 1;
     std::vector<CPopupSprite*> m_rgModalStack;
     bool m_bModalAbandoned = false;
+    int m_nMenuBarAppends = 0;
 };

@@ -69,8 +69,11 @@ void CSelectTool::SetSelectType(int nType)
 
 bool CSelectTool::OnKeyStateChanged(wxKeyEvent& evt)
 {
-    const bool bShift = evt.ShiftDown();
-    const bool bControl = evt.ControlDown();
+    // The key that went down or up counts as held or not, whatever the event's modifiers say: some window systems
+    // report the modifiers as they were before the key.
+    const bool bDown = evt.GetEventType() == wxEVT_KEY_DOWN;
+    const bool bShift = evt.GetKeyCode() == WXK_SHIFT ? bDown : evt.ShiftDown();
+    const bool bControl = evt.GetKeyCode() == WXK_CONTROL ? bDown : evt.ControlDown();
     if (bShift && !bControl)
         SetSelectType(MODE_ADD);
     else if (bControl && !bShift)

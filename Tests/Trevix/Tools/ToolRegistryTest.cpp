@@ -3,6 +3,7 @@
 // missing or short strip fails cleanly (no read past the strip); IsTool, Free and the built table.
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,13 +114,19 @@ TEST_F(ToolRegistryTest, CreatesTheFifteenToolsInTableOrderWithTheirIdsIconsAndN
         EXPECT_FALSE(std::wstring(pTool->m_szName).empty());
         EXPECT_TRUE(g_Tools.IsTool(pTool));
         EXPECT_GE(pTool->GetToolType(), CPreviewObject::TYPE_TOOL);
-        // Shells have no panel; a built tool has one when it has settings (the move tool has none).
+        // Shells have no panel; a built tool has one when it has settings (the move tool, the selection tools and
+        // the colour-range tool have none).
+        const std::set<unsigned int> setNoSettings = {
+            CToolManagement::ID_MOVE,     CToolManagement::ID_POLYGON_SEL, CToolManagement::ID_RECT_SEL,
+            CToolManagement::ID_ROUND_SEL, CToolManagement::ID_FREE_SEL,   CToolManagement::ID_COLOR_RANGE};
         if (!row.bBuilt)
             EXPECT_EQ(nullptr, pTool->m_pPanel) << "shells have no panel";
-        else if (row.nID != CToolManagement::ID_MOVE)
+        else if (setNoSettings.count(row.nID) == 0)
             EXPECT_NE(nullptr, pTool->m_pPanel) << "built tools with settings have a panel";
-        EXPECT_EQ(row.bBuilt, g_Tools.IsBuilt(row.nID));
-        EXPECT_EQ(!row.bBuilt, g_Tools.IsShell(pTool));
+        // A built tool that cannot run (the colour-range tool without its dialog) counts as a shell.
+        const bool bBuilt = row.bBuilt && pTool->CanRun();
+        EXPECT_EQ(bBuilt, g_Tools.IsBuilt(row.nID));
+        EXPECT_EQ(!bBuilt, g_Tools.IsShell(pTool));
     }
     // Ids 3 and 14 belong to no tool.
     for (unsigned int nID : {0u, 3u, 14u, 18u, 99999u})
