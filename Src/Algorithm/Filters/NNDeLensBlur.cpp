@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/NN/NNImage.h"
+#include "Src/Algorithm/Framework/PlaneSize.h"
 
 namespace
 {
@@ -38,9 +40,21 @@ bool CNNDeLensBlur::PrepareInput()
 
 bool CNNDeLensBlur::AfterProcess()
 {
-    if (m_pDstImage == nullptr || !m_pDstImage->DuplicateFrom(m_pSrcImage))
+    if (m_pDstImage == nullptr || !m_pDstImage->DuplicateFrom(m_pSrcImage) || !SameSize(m_OutputGray, *m_pDstImage) ||
+        !SameSize(m_InputGray, *m_pDstImage))
         return false;
-    return PutbackGrayscaleChannel(*m_pDstImage, m_OutputGray);
+    // The network's change of each pixel's grey goes onto its luma. Writing the grey itself as the luma would move
+    // every coloured pixel: the grey weighs the components (3 R + 6 G + B) / 10, the luma otherwise (a saturated blue
+    // would lose an eighth of its luminance under a network that changes nothing).
+    m_pDstImage->ToYUV();
+    CPixel16* pPixel = m_pDstImage->m_pBits;
+    for (uint32_t n = 0; n < m_pDstImage->m_nTotalPixel; ++n)
+    {
+        const int nChange = g_sRGB[m_OutputGray.m_pBits[n]] - g_sRGB[m_InputGray.m_pBits[n]];
+        pPixel[n].r = static_cast<uint16_t>(std::clamp(pPixel[n].r + nChange, 0, 65535));
+    }
+    m_pDstImage->ToRGB();
+    return true;
 }
 
 bool CNNDeLensBlur::PreparePatch(CNNImage& image, const CRectI& rect)

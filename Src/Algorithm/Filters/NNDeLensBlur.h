@@ -1,6 +1,6 @@
 // Network lens deblur: sharpens a slightly out-of-focus photo with the shipped convolutional network "focus.nnm". It
 // takes no record (the parameter pointer is not read). The photo's grey goes through the network patch by patch and
-// the network's output replaces the luma; chroma and alpha stay. Loading the network, the strips and the patches are
+// the network's change of the grey goes onto the luma; chroma and alpha stay. Loading the network, the strips and the patches are
 // the runner's (CNNAlgorithm); this class only reads the patches and stores their results.
 #pragma once
 
@@ -25,8 +25,9 @@ public:
     // m_InputGray becomes the source's sRGB grey and m_OutputGray starts as a copy of it (so rows an abort leaves
     // unprocessed keep their grey). False when a plane cannot be made.
     bool PrepareInput() override;
-    // The destination becomes a copy of the source whose luma is m_OutputGray. False without a destination or when
-    // the copy cannot be made.
+    // The destination becomes a copy of the source whose luma changed as the grey did from m_InputGray to
+    // m_OutputGray (in linear light); chroma and alpha stay. False without a destination or when the copy cannot
+    // be made.
     bool AfterProcess() override;
     // The network's input: the rectangle of m_InputGray as values / 255, edges repeated outside the photo.
     bool PreparePatch(CNNImage& image, const CRectI& rect) override;

@@ -1,4 +1,4 @@
-// Network lens deblur: an identity network written by the test gives the luma back up to sRGB quantisation, outputs
+// Network lens deblur: an identity network written by the test gives the photo back (coloured pixels too), outputs
 // outside 0..1 are clamped, narrow photos are one patch, only luma changes, patch sizes 120 and 130 agree, the
 // shipped network sharpens an edge and keeps flat areas, missing or damaged network files fail, and strips give the
 // same result on any helper count.
@@ -98,24 +98,31 @@ TEST(NNDeLensBlur, NetworkPathIsBesideTheResources)
     EXPECT_EQ(CNNDeLensBlur::NetworkPath(L"/opt/trevix/"), L"/opt/trevix/NN/focus.nnm");
 }
 
-TEST(NNDeLensBlur, IdentityNetworkGivesTheLumaBackUpToQuantisation)
+TEST(NNDeLensBlur, IdentityNetworkGivesThePhotoBack)
 {
     CTempDir dir;
     const std::string szNet = dir.File("identity.nnm");
     ASSERT_TRUE(WriteOnePixelNetwork(szNet, 1.0f, 0.0f));
-    // 300 x 250: three patch columns, several strips, a narrower last column.
-    auto pSrc = NeutralNoise(300, 250, 4);
-    CHalvicImage16 dst;
-    ASSERT_TRUE(Deblur(szNet, *pSrc, dst));
-    // Neutral pixels stay neutral, each level quantised to 8-bit sRGB; alpha is the source's.
-    auto pExpected = std::make_unique<CHalvicImage16>();
-    pExpected->DuplicateFrom(pSrc.get());
-    for (uint32_t n = 0; n < pExpected->m_nTotalPixel; ++n)
+    struct
     {
-        CPixel16& p = pExpected->m_pBits[n];
-        p.r = p.g = p.b = g_sRGB[g_sRGBTab[p.r]];
+        const char* pszWhat;
+        std::unique_ptr<CHalvicImage16> pSrc;
+        int nTolerance;  // what the trip to YUV and back (fixed-point, floored) may move a component
+    } rgCases[] = {
+        // Neutral pixels of every level: Y is the grey, U and V are neutral, the trip is exact.
+        {"neutral", NeutralNoise(300, 250, 4), 0},
+        // Saturated colours too: the grey weighs the components otherwise than the luma does.
+        {"coloured", TestImages::Noise16(300, 250, 5, /*bNoisyAlpha=*/true), 80},
+        {"saturated blue", TestImages::Flat16(130, 130, CPixel16(0, 0, 65535, 40000)), 80},
+    };
+    // 300 x 250: three patch columns, several strips, a narrower last column.
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CHalvicImage16 dst;
+        ASSERT_TRUE(Deblur(szNet, *c.pSrc, dst));
+        EXPECT_TRUE(TestImages::ImagesNear(dst, *c.pSrc, c.nTolerance));
     }
-    EXPECT_TRUE(TestImages::ImagesNear(dst, *pExpected, 0));
 }
 
 TEST(NNDeLensBlur, OutputsOutsideZeroToOneAreClamped)
@@ -137,10 +144,16 @@ TEST(NNDeLensBlur, OutputsOutsideZeroToOneAreClamped)
         const std::string szNet = dir.File("clamp.nnm");
         ASSERT_TRUE(WriteOnePixelNetwork(szNet, c.fWeight, c.fBias));
         auto pSrc = NeutralNoise(150, 130, 8);
+        CNNDeLensBlur alg;
+        ASSERT_TRUE(alg.LoadNetwork(Wide(szNet).c_str()));
         CHalvicImage16 dst;
-        ASSERT_TRUE(Deblur(szNet, *pSrc, dst));
+        ASSERT_TRUE(RunDirect(alg, pSrc.get(), &dst, nullptr));
+        EXPECT_TRUE(std::all_of(alg.m_OutputGray.m_pBits, alg.m_OutputGray.m_pBits + 150 * 130,
+                                [&c](uint8_t v) { return v == c.nGrey; }));
+        // Neutral pixels take that grey's level, give or take the rounding of the grey they had: at most one 8-bit
+        // step, 575 levels at the top.
         for (uint32_t n = 0; n < dst.m_nTotalPixel; ++n)
-            ASSERT_EQ(dst.m_pBits[n].g, g_sRGB[c.nGrey]) << n;
+            ASSERT_NEAR(dst.m_pBits[n].g, g_sRGB[c.nGrey], 600) << n;
     }
 }
 
