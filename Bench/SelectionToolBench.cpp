@@ -7,6 +7,7 @@
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
 #include "Src/Trevix/Edit/EditView.h"
 #include "Src/Trevix/Tools/FreeSelTool.h"
 #include "Src/Trevix/Tools/RoundSelTool.h"
@@ -162,6 +163,9 @@ void Summary()
     }
     const double dPeerEllipse = BenchReport::TimeMs([&] { peer.Fill(ellipsePath); }, REPEATS);
     Report("release of a 4000x3000 ellipse on 6000x4000, fill and union with a soft selection", dOurs, dPeerEllipse);
+    const double dEllipseFill = BenchReport::TimeMs([&] { CRoundSelTool::FillEllipse(CRectI(1000, 500, 4000, 3000), &ours); },
+                                                    REPEATS);
+    std::printf("  of which the ellipse fill %.1f ms\n", dEllipseFill);
 
     // The lasso.
     const std::vector<wxPoint> rgPoints = LassoPoints();
@@ -193,6 +197,15 @@ void Summary()
         dOurs = std::min(dOurs, TimeOnce([&] { b.lasso.OnButtonUp(true, wxPoint(), evt); }));
     }
     const double dPeerLasso = BenchReport::TimeMs([&] { peer.Fill(lassoPath); }, REPEATS);
+    // Where the time goes: the polygon fill alone, and the union alone.
+    std::vector<CPointI> rgClosed;
+    for (const wxPoint& p : rgPoints)
+        rgClosed.emplace_back(p.x, p.y);
+    rgClosed.push_back(rgClosed.front());
+    const double dFill = BenchReport::TimeMs(
+        [&] { benchmark::DoNotOptimize(PolygonSelection(rgClosed.data(), int(rgClosed.size()), &ours)); }, REPEATS);
+    const double dUnion = BenchReport::TimeMs([&] { b.doc.m_chSelection += &ours; }, REPEATS);
+    std::printf("  of which the polygon fill %.1f ms, the union %.1f ms\n", dFill, dUnion);
     Report("release of a 2000-point lasso on 6000x4000, fill and union with a soft selection", dOurs, dPeerLasso);
     std::printf("load average at the end %.1f\n", BenchReport::LoadAverage());
 }
