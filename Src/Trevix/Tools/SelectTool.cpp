@@ -142,8 +142,12 @@ void CSelectTool::EndSelection()
                 CRenderLock render(m_pEditView->GetTopWnd());
                 std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
                 CChannel8& selection = pDoc->m_chSelection;
+                // Taking a shape from no selection leaves none (the channel operation alone would select the shape).
                 if (m_nSelectType == MODE_SUBTRACT)
-                    selection -= &shape;
+                {
+                    if (selection.m_pBits)
+                        selection -= &shape;
+                }
                 else if (m_nSelectType == MODE_ADD)
                     selection += &shape;
                 else

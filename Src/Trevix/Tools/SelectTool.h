@@ -2,7 +2,8 @@
 // while no gesture runs; a gesture starts with BeginSelection (a new selection puts the old one away as the saved
 // mask "Lastarea" first) and ends with EndSelection, which asks the concrete tool for its shape (BuildSelection, a
 // canvas-sized plane), combines it with the document's selection by the mode, marks the document changed, lets go of
-// the mouse and has the view rebuild the native menu bar. A selection change records no history step.
+// the mouse and has the view rebuild the native menu bar. A selection change records no history step. Subtracting
+// from no selection leaves none.
 // Threads: main thread. The render thread reads the selection while it draws the outline, so the selection is
 // rewritten under the window's render lock and the document's lock.
 #pragma once

@@ -1,15 +1,19 @@
 // The selection tools in the real window with input through the X server: a polygon clicked corner by corner and
 // closed on its first corner, a rectangle added with Shift held, and an ellipse subtracted with Control held give
-// the selection the shapes make together. The polygon's outline in progress and the selection's outline at the end
+// the selection the shapes make together (between the tools the selection is taken back from "Lastarea", where
+// changing the tool puts it). The polygon's outline in progress and the selection's outline at the end
 // are photographed into the build tree.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <wx/uiaction.h>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/SelMask.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
 #include "Src/Trevix/Tools/PolygonSelTool.h"
 #include "Src/Trevix/Tools/RectSelTool.h"
@@ -22,13 +26,35 @@ namespace
 class SelectionToolXvfbTest : public CToolWindowStage
 {
 protected:
-    // Holds the key through the X server until the tool's mode follows it.
-    bool HoldKey(int nKey, bool bDown, CSelectTool& tool, int nMode)
+    // Presses or lifts the key through the X server until the tool's mode follows it.
+    bool SetKey(int nKey, bool bDown, CSelectTool& tool, int nMode)
     {
         wxUIActionSimulator sim;
         if (!(bDown ? sim.KeyDown(nKey) : sim.KeyUp(nKey)))
             return false;
         return CTestRenderWindow::PumpUntil([&] { return tool.GetSelectType() == nMode; });
+    }
+    // The selection was put away as "Lastarea" when the last tool was left: the saved-masks panel makes it the
+    // selection again.
+    void RecoverLastarea()
+    {
+        COVDoc& doc = m_pPage->GetDoc();
+        ASSERT_EQ(nullptr, doc.GetCurSelection()) << "leaving a selection tool puts the selection away";
+        int nLastarea = -1;
+        for (size_t i = 0; i < doc.m_rgpMasks.size(); ++i)
+            if (std::wstring(doc.m_rgpMasks[i]->m_szName) == Str("Lastarea"))
+                nLastarea = int(i);
+        ASSERT_GE(nLastarea, 0);
+        m_pPage->GetMaskPage().RecoverMask(nLastarea);
+        ASSERT_NE(nullptr, doc.GetCurSelection());
+    }
+    // A drag from a to b with the key held, which chooses the mode of the drag; true once the gesture has ended.
+    bool DragHolding(CRectSelTool& tool, int nKey, int nMode, wxPoint a, wxPoint b)
+    {
+        CDocumentPointer mouse(*m_pWindow, m_pPage->GetView(), tool);
+        const bool bDragged = mouse.MoveTo(a) && SetKey(nKey, true, tool, nMode) && mouse.Drag(a, b);
+        const bool bLifted = SetKey(nKey, false, tool, CSelectTool::MODE_NEW);
+        return bDragged && bLifted && CTestRenderWindow::PumpUntil([&] { return !tool.IsSelecting(); });
     }
 };
 
@@ -56,7 +82,8 @@ TEST_F(SelectionToolXvfbTest, APolygonAnAddedRectangleAndASubtractedEllipseMakeT
             ASSERT_TRUE(mouse.Click());
         }
         ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return polygon.GetPoints().size() == 3; }));
-        ASSERT_TRUE(mouse.MoveTo(wxPoint(300, 300)));
+        // The rubber band from the last corner to the pointer.
+        ASSERT_TRUE(mouse.MoveTo(wxPoint(90, 330)));
         ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
         EXPECT_FALSE(m_pWindow->WriteScreen("selection-polygon-outline").empty());
         // The corners as the view placed them (the view is scaled to fit): the reference of the fill.
@@ -77,27 +104,14 @@ TEST_F(SelectionToolXvfbTest, APolygonAnAddedRectangleAndASubtractedEllipseMakeT
             << "the triangle's fill";
     }
 
-    // The rectangle, added with Shift held before the drag.
+    // The rectangle, added with Shift held before the drag; the ellipse, subtracted with Control held. Changing
+    // the tool puts the selection away as "Lastarea", from where the saved-masks panel takes it back each time.
     auto& rect = TakeTool<CRectSelTool>(CToolManagement::ID_RECT_SEL);
-    {
-        CDocumentPointer mouse(*m_pWindow, view, rect);
-        ASSERT_TRUE(mouse.MoveTo(RECT_FROM));
-        ASSERT_TRUE(HoldKey(WXK_SHIFT, true, rect, CSelectTool::MODE_ADD));
-        ASSERT_TRUE(mouse.Drag(RECT_FROM, RECT_TO));
-        ASSERT_TRUE(HoldKey(WXK_SHIFT, false, rect, CSelectTool::MODE_NEW));
-        ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !rect.IsSelecting(); }));
-    }
-
-    // The ellipse, subtracted with Control held.
+    RecoverLastarea();
+    ASSERT_TRUE(DragHolding(rect, WXK_SHIFT, CSelectTool::MODE_ADD, RECT_FROM, RECT_TO));
     auto& round = TakeTool<CRoundSelTool>(CToolManagement::ID_ROUND_SEL);
-    {
-        CDocumentPointer mouse(*m_pWindow, view, round);
-        ASSERT_TRUE(mouse.MoveTo(ELLIPSE_FROM));
-        ASSERT_TRUE(HoldKey(WXK_CONTROL, true, round, CSelectTool::MODE_SUBTRACT));
-        ASSERT_TRUE(mouse.Drag(ELLIPSE_FROM, ELLIPSE_TO));
-        ASSERT_TRUE(HoldKey(WXK_CONTROL, false, round, CSelectTool::MODE_NEW));
-        ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !round.IsSelecting(); }));
-    }
+    RecoverLastarea();
+    ASSERT_TRUE(DragHolding(round, WXK_CONTROL, CSelectTool::MODE_SUBTRACT, ELLIPSE_FROM, ELLIPSE_TO));
     const CChannel8* pSelection = doc.GetCurSelection();
     ASSERT_NE(nullptr, pSelection);
     auto at = [&](wxPoint p) { return int(pSelection->Get(p.x, p.y)); };

@@ -415,7 +415,9 @@ TEST_F(SelectionToolTest, ALostCaptureEndsTheLassoAndFreesTheWheel)
 
 TEST_F(SelectionToolTest, TheShapeCombinesWithTheSelectionAsTheChannelOperationsDo)
 {
-    // Rectangles dragged with the rectangle tool: inside the soft selection, missing it, and of no width.
+    // Rectangles dragged with the rectangle tool: inside the soft selection, missing it, and of no width. The
+    // expected selection is the channel operation on the same inputs, except that subtracting from no selection
+    // leaves none.
     struct SHAPE
     {
         const char* pszName;
@@ -445,8 +447,12 @@ TEST_F(SelectionToolTest, TheShapeCombinesWithTheSelectionAsTheChannelOperations
                     Rasterise({{shape.a.x, shape.a.y}, {shape.b.x, shape.a.y}, {shape.b.x, shape.b.y},
                                {shape.a.x, shape.b.y}},
                               &plane);
+                    // Subtracting from no selection leaves none, where the channel operation would copy the shape.
                     if (nMode == CSelectTool::MODE_SUBTRACT)
-                        expected -= &plane;
+                    {
+                        if (bSelection)
+                            expected -= &plane;
+                    }
                     else if (nMode == CSelectTool::MODE_ADD)
                         expected += &plane;
                     else
