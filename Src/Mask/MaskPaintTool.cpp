@@ -8,6 +8,7 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Dialogs/BrushCapsule.h"
 #include "Src/Mask/MaskBandSolve.h"
 #include "Src/Mask/MaskDoc.h"
 #include "Src/Mask/MaskHistory.h"
@@ -339,65 +340,13 @@ void CMaskPaintTool::PaintCapsule(wxPoint a, wxPoint b)
 {
     const int W = static_cast<int>(m_PaintMask.m_nWidth);
     const int H = static_cast<int>(m_PaintMask.m_nHeight);
-    const int S = static_cast<int>(m_Brush.m_Mask.m_nWidth);
-    const int T = static_cast<int>(m_Brush.m_Mask.m_nHeight);
-    const int nOpacity = m_Brush.m_nOpacity;
-    const int half = S / 2;
-    const int rest = S - half;
-
     // The capsule's box. The stroke's rectangle is the union of the boxes; pixels of the rectangle outside this
-    // segment's box lie at least `rest` from the segment, where the radial profile is 0, so walking the box alone
-    // paints exactly what a walk over the whole rectangle would.
-    const CRectI rcBox(std::min(a.x, b.x) - half, std::min(a.y, b.y) - half,
-                       std::abs(b.x - a.x) + half + rest + 1, std::abs(b.y - a.y) + half + rest + 1);
+    // segment's box lie at least half the mask's side from the segment, where the radial profile is 0, so walking
+    // the box alone paints exactly what a walk over the whole rectangle would.
+    const CRectI rcBox = BrushCapsuleBox(m_Brush.m_Mask, a, b);
     m_rcChanged = ClampRect(UnionRect(m_rcChanged, rcBox), W, H);
     m_rcSegment = ClampRect(rcBox, W, H);
-
-    // The radial fall-off: the profile's middle row from its centre outward, zero beyond.
-    int R[STAMP_SIDE + 2] = {};
-    const uint8_t* pRow = m_Brush.m_Mask.GetBuffer(0, T / 2);
-    for (int i = 0; i < rest; ++i)
-        R[i] = pRow[half + i];
-
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double D2 = dx * dx + dy * dy;
-    const double D = std::sqrt(D2);
-    for (int y = m_rcSegment.y; y < m_rcSegment.Bottom(); ++y)
-    {
-        uint8_t* pMask = m_PaintMask.GetBuffer(0, y);
-        const double ya = y - a.y;
-        const double yb = y - b.y;
-        for (int x = m_rcSegment.x; x < m_rcSegment.Right(); ++x)
-        {
-            if (pMask[x] == 255)
-                continue;
-            const double xa = x - a.x;
-            const double xb = x - b.x;
-            const double da = xa * xa + ya * ya;
-            const double db = xb * xb + yb * yb;
-            const double m = da + D2 - db;
-            const double k = db + D2 - da;
-            double d;
-            if (m > 0 && k > 0)
-            {
-                const double q = m / (2 * D);
-                d = std::sqrt(std::max(da - q * q, 0.0));
-            }
-            else
-            {
-                d = m < 0 ? std::sqrt(da) : std::sqrt(db);
-            }
-            const int t = std::max(static_cast<int>(d), 0);
-            if (t > rest + 1)
-                continue;
-            const double u = d - t;
-            int v = static_cast<int>(R[t] * (1 - u) + R[t + 1] * u + 0.5);
-            v = v * nOpacity / 100;
-            if (v > pMask[x])
-                pMask[x] = static_cast<uint8_t>(v);
-        }
-    }
+    SweepBrushCapsule(&m_PaintMask, m_Brush.m_Mask, m_Brush.m_nOpacity, a, b, m_rcSegment);
 }
 
 CRectI CMaskPaintTool::GetStrokeRect(const CRectI& rc) const

@@ -1,14 +1,21 @@
-// CRedeyeTool: the red-eye tool, registry id 9.
-// So far a shell: created with its id, icon and name, without a panel or any behaviour of its own. The registry
-// marks it not built, so its palette button stays disabled and the palette never makes it current. Main thread.
+// CRedeyeTool: the red-eye tool, registry id 9. The user paints roughly over one eye; the painted area shows with a
+// light green tint while the button is held, and on release the red-eye removal pulls down the red of the red,
+// saturated pixels inside it. A loss of the mouse capture ends the stroke normally, so what was painted is corrected.
+// Brush settings under "Redeye". Main thread.
 #pragma once
 
-#include "Src/Trevix/Tools/Tool.h"
+#include "Src/Trevix/Tools/PaintTool.h"
 
-class CRedeyeTool : public CTool
+class CRedeyeTool : public CPaintTool
 {
 public:
     CRedeyeTool();
 
-    bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName) override;
+    // The tint at half the repair tool's strength, over the stroke's rectangle (every painted pixel lies in it).
+    void OnUpdateImage() override;
+    // The tint removed, then the red-eye removal behind the progress box; on success the stroke records
+    // "hisTempPainting". A refused or cancelled correction leaves the layer as before the stroke, silently.
+    void OnPaintEnd() override;
+    // "hisRedeye", the whole layer.
+    void OnSaveHistory() override;
 };

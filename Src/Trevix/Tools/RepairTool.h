@@ -1,14 +1,25 @@
-// CRepairTool: the repair tool, registry id 8.
-// So far a shell: created with its id, icon and name, without a panel or any behaviour of its own. The registry
-// marks it not built, so its palette button stays disabled and the palette never makes it current. Main thread.
+// CRepairTool: the repair tool, registry id 8. The user paints over a blemish; the painted area shows with a green
+// tint while the button is held, and on release it is filled from its surroundings by the inpainting, run behind the
+// progress box on the stroke-start copy. A loss of the mouse capture drops the stroke and puts the layer back.
+// Brush settings under "Repair". Main thread.
 #pragma once
 
-#include "Src/Trevix/Tools/Tool.h"
+#include "Src/Trevix/Tools/PaintTool.h"
 
-class CRepairTool : public CTool
+class CRepairTool : public CPaintTool
 {
 public:
     CRepairTool();
 
-    bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName) override;
+    // Drops the stroke under way (the layer as before it, no step), then as the base.
+    void OnLossCapture() override;
+    // The green tint: R and B lowered, G raised toward full by the stroke strength.
+    void OnUpdateImage() override;
+    // The inpainting of the stroke mask behind the progress box; on success the layer takes the fill and the stroke
+    // records "hisTempPainting"; on failure or cancel "smarterasefaild" shows and the layer is as before the stroke.
+    void OnPaintEnd() override;
+    // "hismarterase", the whole layer.
+    void OnSaveHistory() override;
+
+    bool m_bCancelStroke = false; // the stroke under way is to be dropped instead of repaired
 };

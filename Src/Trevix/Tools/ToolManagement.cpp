@@ -19,16 +19,16 @@ const CToolManagement::TOOL_ROW CToolManagement::TOOL_TABLE[TOOL_COUNT] = {
     {ID_CROP, 12, "toolCrop", L"Create tools - Crop OK", true},
     {ID_FREE_CROP, 13, "toolFreeCrop", L"Create tools - Free Crop OK", true},
     {ID_SHAPE_CHANGE, 8, "toolShape", L"Create tools - Shape Change OK", true},
-    {ID_REPAIR, 9, "toolRepair", L"Create tools - Repair OK", false},
-    {ID_REDEYE, 10, "toolRedeye", L"Create tools - Redeye OK", false},
+    {ID_REPAIR, 9, "toolRepair", L"Create tools - Repair OK", true},
+    {ID_REDEYE, 10, "toolRedeye", L"Create tools - Redeye OK", true},
     {ID_MOVE, 14, "toolMove", L"Create tools - Move OK", true},
     {ID_TRANS, 15, "toolTrans", L"Create tools - Transform OK", true},
     {ID_TEXT, 16, "toolText", L"Create tools - Text OK", false},
     {ID_FREE_SEL, 4, "toolFreeSel", L"Create tools - Free select OK", true},
     {ID_RECT_SEL, 1, "toolRectSel", L"Create tools - Rect sel OK", true},
     {ID_ROUND_SEL, 2, "toolRoundSel", L"Create tools - Round OK", true},
-    {ID_FREE_PAINT, 7, "toolFreePaint", L"Create tools - Free Paint OK", false},
-    {ID_CAMERA, 6, "toolCamera", L"Create tools - Camera OK", false},
+    {ID_FREE_PAINT, 7, "toolFreePaint", L"Create tools - Free Paint OK", true},
+    {ID_CAMERA, 6, "toolCamera", L"Create tools - Camera OK", true},
 };
 
 CToolManagement::CToolManagement()

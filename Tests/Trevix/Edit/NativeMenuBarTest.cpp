@@ -186,11 +186,16 @@ TEST_F(NativeMenuBar, UpdateRequestsFollowTheUndoStoreClipboardAndLayers)
     EXPECT_TRUE(Update(CMD_PASTE).bEnabled) << "a file list on the clipboard can be pasted";
 
     // The tool commands stay off while their tools are shells; free crop, built, follows the layers.
+    for (unsigned int nTool : {CToolManagement::ID_REPAIR, CToolManagement::ID_REDEYE})
+        ASSERT_TRUE(g_Tools.ReplaceTool(nTool, nullptr, /*bBuilt=*/false));
     for (uint32_t nID : {CMD_REPAIR_TOOL, CMD_RED_EYE_TOOL})
     {
         EXPECT_TRUE(Update(nID).bAnswered) << nID;
         EXPECT_FALSE(Update(nID).bEnabled) << nID;
     }
+    g_Tools.RestoreTools();
+    for (uint32_t nID : {CMD_REPAIR_TOOL, CMD_RED_EYE_TOOL})
+        EXPECT_TRUE(Update(nID).bEnabled) << nID << " built";
     ASSERT_TRUE(g_Tools.ReplaceTool(CToolManagement::ID_FREE_CROP, nullptr, /*bBuilt=*/true));
     for (uint32_t nID : {CMD_BARREL, CMD_FREE_CROP, CMD_CONTENT_RESIZE})
         EXPECT_TRUE(Update(nID).bEnabled) << nID;

@@ -162,6 +162,8 @@ TEST_F(ToolPaletteTest, IdsOfNoToolAndShellsDoNothing)
     ASSERT_TRUE(OpenBench(64, 48, {{CToolManagement::ID_POLYGON_SEL, &m_tool}}));
     ClickPaletteButton(CToolManagement::ID_POLYGON_SEL);
     m_tool.Clear();
+    // The repair row stands for any row whose tool is a shell.
+    ASSERT_TRUE(g_Tools.ReplaceTool(CToolManagement::ID_REPAIR, nullptr, /*bBuilt=*/false));
     for (unsigned int nID : {3u, 14u, 18u, CToolManagement::ID_REPAIR, CToolManagement::ID_COLOR_RANGE,
                              CToolManagement::ID_TEXT})
     {

@@ -1,0 +1,501 @@
+// The paint tool base: panel and brush, entering and leaving, the stroke mask, the outline and the steps.
+#include "Src/Trevix/Tools/PaintTool.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/History/HisHead.h"
+#include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Dialogs/BrushCapsule.h"
+#include "Src/Dialogs/SMessageDlg.h"
+#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Trevix/Tools/ToolManagement.h"
+
+namespace
+{
+const wxRect PANEL_RECT(0, 0, 250, 40);
+const wxRect BRUSH_ITEM_RECT(0, 2, 120, 36);
+// The brush dialog opens with its top-left corner at this point of the panel.
+const wxPoint DIALOG_ANCHOR(38, 38);
+// The largest brush is an eighth of the short side or a twentieth of the long side, whichever is larger.
+constexpr int MAX_BRUSH_SHORT_PARTS = 8;
+constexpr int MAX_BRUSH_LONG_PARTS = 20;
+// '+' grows the size by a third (rounded), '-' shrinks it to two thirds.
+constexpr int GROW_NUM = 4;
+constexpr int SHRINK_NUM = 2;
+constexpr int KEY_DEN = 3;
+constexpr double RATIO_EPSILON = 0.00001;
+
+// The union of two rectangles; an empty one (width 0) gives the other.
+CRectI UnionRect(const CRectI& a, const CRectI& b)
+{
+    if (a.width == 0)
+        return b;
+    if (b.width == 0)
+        return a;
+    CRectI rc(std::min(a.x, b.x), std::min(a.y, b.y), 0, 0);
+    rc.SetRight(std::max(a.Right(), b.Right()));
+    rc.SetBottom(std::max(a.Bottom(), b.Bottom()));
+    return rc;
+}
+
+// The rectangle clipped to (0, 0, w, h); one that misses comes out with width and height 0.
+CRectI ClipToCanvas(CRectI rc, int w, int h)
+{
+    CorrectRect(&rc, 0, 0, w, h);
+    if (rc.width <= 0 || rc.height <= 0)
+        return CRectI();
+    return rc;
+}
+} // namespace
+
+CPaintTool::CPaintTool() : m_nCursorType(TOOL_CURSOR_CROSS)
+{
+}
+
+// ==================================================================== services
+
+COVDoc* CPaintTool::GetDoc() const
+{
+    return m_pEditView ? m_pEditView->GetDoc() : nullptr;
+}
+
+COVHistory* CPaintTool::GetHistory() const
+{
+    CSEditPage* pPage = m_pEditView ? m_pEditView->GetEditPage() : nullptr;
+    return pPage ? &pPage->GetHistory() : nullptr;
+}
+
+int CPaintTool::GetPaintLayerIndex() const
+{
+    const COVDoc* pDoc = GetDoc();
+    return pDoc && m_pSrcImage ? pDoc->GetLayerIndexByImage(m_pSrcImage) : -1;
+}
+
+std::shared_ptr<COVLayer> CPaintTool::GetPaintLayer() const
+{
+    const int i = GetPaintLayerIndex();
+    return i >= 0 ? GetDoc()->GetLayer(i) : nullptr;
+}
+
+bool CPaintTool::IsOnCanvas(wxPoint q) const
+{
+    const COVDoc* pDoc = GetDoc();
+    return pDoc && q.x >= 0 && q.y >= 0 && q.x < pDoc->m_sizeCavas.width && q.y < pDoc->m_sizeCavas.height;
+}
+
+CRectI CPaintTool::GetUpdateRect() const
+{
+    const int nHalf = static_cast<int>(m_Brush.m_Mask.m_nWidth) / 2;
+    CRectI rc(m_rcDirty.x - nHalf, m_rcDirty.y - nHalf, m_rcDirty.width + 2 * nHalf, m_rcDirty.height + 2 * nHalf);
+    NormalizeRect(rc);
+    return ClipToCanvas(rc, static_cast<int>(m_StrokeMask.m_nWidth), static_cast<int>(m_StrokeMask.m_nHeight));
+}
+
+bool CPaintTool::CopyOrgToLayer()
+{
+    const std::shared_ptr<COVLayer> pLayer = GetPaintLayer();
+    if (!pLayer || !m_OrgImage.m_pBits || !m_pSrcImage || !m_pSrcImage->m_pBits ||
+        m_OrgImage.m_nWidth != m_pSrcImage->m_nWidth || m_OrgImage.m_nHeight != m_pSrcImage->m_nHeight)
+        return false;
+    std::lock_guard<std::recursive_mutex> layerLock(pLayer->m_csLock);
+    std::memcpy(m_pSrcImage->m_pBits, m_OrgImage.m_pBits, m_OrgImage.m_nbyteSize);
+    return true;
+}
+
+void CPaintTool::RecordStroke(const wchar_t* pszName)
+{
+    const int i = GetPaintLayerIndex();
+    COVHistory* pHistory = GetHistory();
+    if (i < 0 || !pHistory)
+        return;
+    const wxRect rc = MapRectToLayer(GetDoc()->GetLayer(i), wxRect(m_rcStroke.x, m_rcStroke.y, m_rcStroke.width,
+                                                                   m_rcStroke.height));
+    if (rc.width <= 0 || rc.height <= 0)
+        return;
+    const CRectI rcLayer(rc.x, rc.y, rc.width, rc.height);
+    pHistory->Backup(HIS_TYPE_RECT, i, pszName, /*bAutomation=*/false, static_cast<uint16_t>(m_nID), &rcLayer,
+                     static_cast<int>(sizeof(rcLayer)));
+}
+
+void CPaintTool::RecordCollapsed(const wchar_t* pszName)
+{
+    if (COVHistory* pHistory = GetHistory())
+        pHistory->Backup(HIS_TYPE_LAYER, m_nLayerIndex, pszName, /*bAutomation=*/false, 0, nullptr, 0);
+}
+
+void CPaintTool::OnSaveHistory()
+{
+}
+
+// ==================================================================== creation, entering and leaving
+
+bool CPaintTool::AddPanelItems()
+{
+    m_Brush.BuildIcon(BRUSH_ICON_SIZE);
+    return m_Panel.AddItem(ITEM_BRUSH, BRUSH_ITEM_RECT, ITEM_KIND, Str("setbrushshort"), Str("setbrush"),
+                           &m_Brush.m_Icon);
+}
+
+bool CPaintTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
+{
+    if (!CTool::Create(nID, pIcon, pszName))
+        return false;
+    m_pPanel = nullptr;
+    auto fillItems = [this] {
+        m_Panel.SetBackground(false);
+        m_Panel.SetMinBackgroundLight(g_App.m_Skin.m_rgSkinColor[PANEL_SKIN_GREY].GetGray2());
+        return AddPanelItems();
+    };
+    if (!g_Tools.MakeToolPanel(m_Panel, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER, fillItems))
+        return false;
+    m_pPanel = &m_Panel;
+    return true;
+}
+
+bool CPaintTool::OnEnterTool()
+{
+    // Until the entry completes, leaving (which the palette runs after a refusal) touches nothing of the last use.
+    m_bEntered = false;
+    m_bPainting = false;
+    m_bPainted = false;
+    m_pSrcImage = nullptr;
+    COVDoc* pDoc = GetDoc();
+    const std::shared_ptr<COVLayer> pLayer = pDoc ? pDoc->GetCurLayer() : nullptr;
+    if (!pLayer)
+        return false;
+    if (!pLayer->m_bVisible)
+    {
+        HalvicMessageBox(Str("paintinvisible"), MB_ICON_ERROR, MB_BUTTONS_OK, false);
+        return false;
+    }
+    m_Brush.m_nBrushSize = ENTRY_SIZE;
+    m_Brush.m_nOpacity = ENTRY_OPACITY;
+    m_Brush.m_nSoftness = ENTRY_SOFTNESS;
+    if (m_szSettingName[0])
+    {
+        // The settings file may hold anything: the values are brought into the ranges the brush dialog offers, the
+        // size also under the canvas's largest brush.
+        m_Brush.m_nBrushSize = g_Data.GetProfileInt(Profile::PaintSize, m_szSettingName);
+        m_Brush.m_nOpacity = g_Data.GetProfileInt(Profile::PaintOpacity, m_szSettingName);
+        m_Brush.m_nSoftness = g_Data.GetProfileInt(Profile::PaintSoft, m_szSettingName);
+        m_Brush.ClampSettings(GetBrushSizeLimit());
+    }
+    m_Brush.UpdateBrush();
+    m_Brush.BuildIcon(BRUSH_ICON_SIZE);
+    ShowBrushIcon();
+    m_pSrcImage = pDoc->GetCurImage();
+    wxASSERT_MSG(m_pSrcImage, "m_pSrcImage");
+    if (!m_pSrcImage || !m_pSrcImage->m_pBits)
+        return false;
+    if (!m_StrokeMask.Create(static_cast<uint32_t>(pDoc->m_sizeCavas.width),
+                             static_cast<uint32_t>(pDoc->m_sizeCavas.height)))
+        return false;
+    const COVHistory* pHistory = GetHistory();
+    m_nHistoryPos = pHistory ? pHistory->m_nCurStep : -1;
+    m_nLayerIndex = pDoc->m_nCurLayer;
+    m_bEntered = true;
+    return true;
+}
+
+void CPaintTool::OnLeaveTool()
+{
+    // A stroke left half-way would keep its paint without a step.
+    if (m_bPainting)
+        EndPaint();
+    if (IsMouseCapture())
+        ReleaseMouseCapture();
+    if (m_pEditView)
+        m_pEditView->Lock(true);
+    m_BrushPreview.Free();
+    m_dPreviewRatio = -1.0;
+    if (m_pEditView)
+        m_pEditView->Lock(false);
+    if (!m_bEntered)
+        return;
+    m_bEntered = false;
+    if (m_szSettingName[0])
+    {
+        g_Data.WriteProfileInt(Profile::PaintSize, m_Brush.m_nBrushSize, m_szSettingName);
+        g_Data.WriteProfileInt(Profile::PaintOpacity, m_Brush.m_nOpacity, m_szSettingName);
+        g_Data.WriteProfileInt(Profile::PaintSoft, m_Brush.m_nSoftness, m_szSettingName);
+    }
+    COVDoc* pDoc = GetDoc();
+    COVHistory* pHistory = GetHistory();
+    // Only steps recorded since entry are collapsed: a use whose strokes all came to nothing (a dropped repair, a
+    // refused red-eye correction) left the layer as it was and adds no step.
+    const bool bStepsSinceEntry = pHistory && pHistory->m_nCurStep > m_nHistoryPos;
+    if (m_bPainted && bStepsSinceEntry && GetPaintLayer() && m_OrgImage.DuplicateFrom(m_pSrcImage))
+    {
+        // Back to the state at entry, then the painted layer as one step after it; the steps since entry go.
+        pHistory->Restore(m_nHistoryPos, true);
+        if (const std::shared_ptr<COVLayer> pLayer = pDoc->GetLayer(m_nLayerIndex))
+        {
+            bool bCopied;
+            {
+                std::lock_guard<std::recursive_mutex> layerLock(pLayer->m_csLock);
+                bCopied = pLayer->m_Bmp.DuplicateFrom(&m_OrgImage);
+            }
+            if (bCopied)
+                OnSaveHistory();
+        }
+        pDoc->SetContentChangedFlag();
+    }
+    m_bPainted = false;
+    m_OrgImage.Free();
+    m_pSrcImage = nullptr;
+}
+
+// ==================================================================== the brush
+
+int CPaintTool::GetMaxBrushSize() const
+{
+    const COVDoc* pDoc = GetDoc();
+    if (!pDoc)
+        return 0;
+    const int W = pDoc->m_sizeCavas.width, H = pDoc->m_sizeCavas.height;
+    return std::max(std::min(W, H) / MAX_BRUSH_SHORT_PARTS, std::max(W, H) / MAX_BRUSH_LONG_PARTS);
+}
+
+int CPaintTool::GetBrushSizeLimit() const
+{
+    return std::max(CPaintBrush::MIN_SIZE, std::min(CPaintBrush::MAX_DIALOG_SIZE, GetMaxBrushSize()));
+}
+
+void CPaintTool::ShowBrushIcon()
+{
+    if (m_Panel.GetItem(ITEM_BRUSH))
+        m_Panel.SetItemIcon(ITEM_BRUSH, &m_Brush.m_Icon);
+}
+
+void CPaintTool::UpdateBrushPreview(bool bLocked)
+{
+    if (!bLocked && m_pEditView)
+        m_pEditView->Lock(true);
+    m_dPreviewRatio = m_pEditView ? m_pEditView->GetRatio() : 1.0;
+    m_Brush.MakePreview(m_dPreviewRatio, &m_BrushPreview);
+    if (!bLocked && m_pEditView)
+        m_pEditView->Lock(false);
+}
+
+void CPaintTool::OnSetBrush()
+{
+    const wxPoint ptPopup = m_Panel.ClientToTop(DIALOG_ANCHOR);
+    if (!m_Brush.SetBrush(GetMaxBrushSize(), ptPopup, /*bSizeOnly=*/false))
+        return;
+    m_Brush.BuildIcon(BRUSH_ICON_SIZE);
+    ShowBrushIcon();
+    UpdateBrushPreview(false);
+}
+
+void CPaintTool::ShortCutChangeBrush(int nSizeStep, int /*nSoftStep*/, int /*nOpacityStep*/)
+{
+    if (nSizeStep == 0)
+        return;
+    int& nSize = m_Brush.m_nBrushSize;
+    if (nSizeStep > 0)
+        nSize = std::min(GetBrushSizeLimit(), (nSize * GROW_NUM + 2) / KEY_DEN);
+    else
+        nSize = std::max(CPaintBrush::MIN_SIZE, nSize * SHRINK_NUM / KEY_DEN);
+    m_Brush.UpdateBrush();
+    m_Brush.BuildIcon(BRUSH_ICON_SIZE);
+    ShowBrushIcon();
+    UpdateBrushPreview(false);
+    SetRedrawFlag();
+}
+
+void CPaintTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
+{
+    if (pMes && pMes->nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_Panel && pMes->wParam == ITEM_BRUSH)
+        OnSetBrush();
+}
+
+bool CPaintTool::OnChar(unsigned short nCode, bool bKeyDown, wxKeyEvent& evt)
+{
+    if (nCode == '+' || nCode == '=')
+        ShortCutChangeBrush(1, 0, 0);
+    else if (nCode == '-')
+        ShortCutChangeBrush(-1, 0, 0);
+    return CPreviewObject::OnChar(nCode, bKeyDown, evt);
+}
+
+// ==================================================================== input
+
+bool CPaintTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
+{
+    if (bLeft && !m_bPainting && StartPaint())
+    {
+        const wxPoint p = ScreenToLogic(pt);
+        UpdateMask(p, p, true, true);
+    }
+    return true;
+}
+
+bool CPaintTool::OnButtonUp(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    if (m_bPainting)
+        EndPaint();
+    return true;
+}
+
+bool CPaintTool::OnMouseMove(wxMouseEvent& /*evt*/, bool bLeftDown, wxPoint ptLast, wxPoint pt)
+{
+    if (!bLeftDown && ptLast == pt)
+        return false;
+    const wxPoint q = ScreenToLogic(pt);
+    bool bOver = IsOnCanvas(q) && pt.y >= 0;
+    if (bOver && m_pEditView)
+    {
+        const wxRect rcShow = m_pEditView->GetRectShow();
+        bOver = pt.y < rcShow.height && !m_pEditView->PtInScrollBar(pt + rcShow.GetTopLeft());
+    }
+    bool bInside = false;
+    if (bOver)
+    {
+        SetCursor(m_nCursorType, pt);
+        if (m_ptCursor.x == -1)
+            SetMouseCapture();
+        bInside = IsOnCanvas(ScreenToLogic(ptLast));
+        m_ptCursor = pt;
+        SetRedrawFlag();
+    }
+    else
+        m_ptCursor = pt;
+    if (m_bPainting && bInside)
+    {
+        if (bLeftDown)
+            UpdateMask(ScreenToLogic(ptLast), q, true, true);
+        else
+            EndPaint();
+    }
+    return true;
+}
+
+void CPaintTool::OnLossCapture()
+{
+    if (m_bPainting)
+        EndPaint();
+    m_ptCursor = wxPoint(-1, -1);
+    SetRedrawFlag();
+}
+
+// ==================================================================== the stroke
+
+bool CPaintTool::StartPaint()
+{
+    const std::shared_ptr<COVLayer> pLayer = GetPaintLayer();
+    if (!pLayer)
+    {
+        // The layer went (deleted, or replaced by a restore): the tool has nothing to paint on.
+        if (m_pEditView)
+            m_pEditView->SetObject(nullptr);
+        return false;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> layerLock(pLayer->m_csLock);
+        if (!m_OrgImage.DuplicateFrom(m_pSrcImage))
+            return false;
+    }
+    m_bPainting = true;
+    if (m_StrokeMask.m_pBits)
+        std::memset(m_StrokeMask.m_pBits, 0, m_StrokeMask.m_nbyteSize);
+    m_rcDirty = CRectI();
+    m_rcStroke = CRectI();
+    return true;
+}
+
+void CPaintTool::EndPaint()
+{
+    m_bPainting = false;
+    OnPaintEnd();
+}
+
+void CPaintTool::UpdateMask(wxPoint ptFrom, wxPoint ptTo, bool bInterpolate, bool bUpdate)
+{
+    // Without a brush mask (a failed rebuild) or a stroke mask a stroke raises nothing.
+    if (!m_StrokeMask.m_pBits || !m_Brush.m_Mask.m_pBits)
+        return;
+    const bool bRaised = bInterpolate && static_cast<int>(m_Brush.m_Mask.m_nWidth) < BRUSH_CAPSULE_MAX_SIDE
+                             ? RaiseCapsule(ptFrom, ptTo)
+                             : RaiseDabs(ptFrom, ptTo);
+    m_rcStroke = UnionRect(m_rcStroke, m_rcDirty);
+    // Every raise that changed the stroke mask painted the layer: leaving then collapses the use into one step.
+    if (bRaised)
+        m_bPainted = true;
+    if (bUpdate && GetPaintLayer())
+        OnUpdateImage();
+}
+
+bool CPaintTool::RaiseCapsule(wxPoint ptFrom, wxPoint ptTo)
+{
+    m_rcDirty = ClipToCanvas(BrushCapsuleBox(m_Brush.m_Mask, ptFrom, ptTo), static_cast<int>(m_StrokeMask.m_nWidth),
+                             static_cast<int>(m_StrokeMask.m_nHeight));
+    return SweepBrushCapsule(&m_StrokeMask, m_Brush.m_Mask, m_Brush.m_nOpacity, ptFrom, ptTo, m_rcDirty);
+}
+
+bool CPaintTool::RaiseDabs(wxPoint ptFrom, wxPoint ptTo)
+{
+    const int W = static_cast<int>(m_StrokeMask.m_nWidth);
+    const int H = static_cast<int>(m_StrokeMask.m_nHeight);
+    const int S = static_cast<int>(m_Brush.m_Mask.m_nWidth);
+    const int T = static_cast<int>(m_Brush.m_Mask.m_nHeight);
+    const int nOpacity = m_Brush.m_nOpacity;
+    const int n = std::max(std::abs(ptTo.x - ptFrom.x), std::abs(ptTo.y - ptFrom.y));
+    // The stroke's first call starts the rectangle on the segment; later calls only grow it.
+    if (m_rcDirty.width == 0)
+        m_rcDirty = CRectI(std::min(ptFrom.x, ptTo.x), std::min(ptFrom.y, ptTo.y), std::abs(ptTo.x - ptFrom.x) + 1,
+                           std::abs(ptTo.y - ptFrom.y) + 1);
+    bool bRaised = false;
+    for (int i = 0; i <= n; ++i)
+    {
+        const wxPoint c = n == 0 ? ptFrom
+                                 : wxPoint(ptFrom.x + (ptTo.x - ptFrom.x) * i / n,
+                                           ptFrom.y + (ptTo.y - ptFrom.y) * i / n);
+        if (c.x < 0 || c.y < 0 || c.x >= W || c.y >= H)
+            continue;
+        const int x0 = c.x - S / 2;
+        const int y0 = c.y - T / 2;
+        for (int j = std::max(0, -y0); j < T && y0 + j < H; ++j)
+        {
+            const uint8_t* pBrush = m_Brush.m_Mask.GetBuffer(0, j);
+            uint8_t* pMask = m_StrokeMask.GetBuffer(0, y0 + j);
+            for (int k = std::max(0, -x0); k < S && x0 + k < W; ++k)
+            {
+                uint8_t& v = pMask[x0 + k];
+                if (v == 255)
+                    continue;
+                const int s = pBrush[k] * nOpacity / 100;
+                if (s > v)
+                {
+                    v = static_cast<uint8_t>(s);
+                    EnlargeRect(&m_rcDirty, x0 + k, y0 + j, x0 + k + 1, y0 + j + 1);
+                    bRaised = true;
+                }
+            }
+        }
+    }
+    return bRaised;
+}
+
+// ==================================================================== the outline
+
+void CPaintTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
+{
+    if (!pCanvas || !pCanvas->m_pBits)
+        return;
+    std::fill_n(pCanvas->m_pBits, pCanvas->m_nTotalPixel, CPixel8(0, 0, 0, 0));
+    if (m_pEditView && std::fabs(m_pEditView->GetRatio() - m_dPreviewRatio) > RATIO_EPSILON)
+        UpdateBrushPreview(true);
+    if (m_BrushPreview.m_pBits && m_ptCursor.x > 0)
+        CPaintBrush::DrawPreview(pCanvas, m_BrushPreview, m_ptCursor,
+                                 m_bPainting ? OUTLINE_PAINTING : OUTLINE_IDLE);
+}
