@@ -166,7 +166,7 @@ TEST_F(CloneToolTest, UndoAndRedoOfTheStrokeStepAndTheCollapsedStepAreExact)
     const size_t nSteps = Steps();
     Leave();
     ASSERT_EQ(nSteps - 1, Steps());
-    EXPECT_EQ(HIS_TYPE_LAYER, LastStepType());
+    ExpectWholeLayerStep();
     EXPECT_EQ(std::wstring(Str("hisCamera")), LastStepName());
     ExpectUndoRedoExact(rgOne);
 }

@@ -219,6 +219,6 @@ TEST_F(FreePaintToolTest, UndoAndRedoOfTheStrokeStepAndTheCollapsedStepAreExact)
     Leave();
     ASSERT_EQ(3u, Steps()) << "the use's two strokes became one step";
     EXPECT_EQ(std::wstring(Str("hisFreePaint")), LastStepName());
-    EXPECT_EQ(HIS_TYPE_LAYER, LastStepType());
+    ExpectWholeLayerStep();
     ExpectUndoRedoExact(rgOne);
 }

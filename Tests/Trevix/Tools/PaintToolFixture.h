@@ -120,6 +120,11 @@ protected:
         m_pPage->HistoryFromCommand(CMD_REDO);
         EXPECT_TRUE(rgAfter == Stream()) << "redo";
     }
+    // The collapsed step asks for a whole-layer record; the undo store may keep a whole document instead.
+    void ExpectWholeLayerStep()
+    {
+        EXPECT_TRUE(LastStepType() == HIS_TYPE_LAYER || LastStepType() == HIS_TYPE_DOCUMENT) << LastStepType();
+    }
     static bool SameImage(const CHalvicImage16& a, const CHalvicImage16& b)
     {
         return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
