@@ -55,8 +55,9 @@ void CToolManagement::Log(const wchar_t* pszLine) const
 
 bool CToolManagement::Create()
 {
-    // A second run starts from nothing registered, so a failure leaves none either.
-    m_rgpTools.clear();
+    // A second run starts from nothing registered, so a failure leaves none either; the panels of the last run go
+    // too, also those of tools no longer in a row, so none outlives the window it was made on.
+    Free();
     Log(L"Create tools");
     m_ImageList.Free();
     const std::wstring szStrip = g_App.m_BasicRes.GetSkinPath(L"toolbar.png");
