@@ -16,7 +16,7 @@
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
-#include "Tests/Common/TestStreamFile.h"
+#include "Tests/Common/DocSnapshot.h"
 #include "Tests/Trevix/Edit/EditViewCommandFixture.h"
 
 template <class TOOL>
@@ -88,12 +88,7 @@ protected:
         std::memcpy(&rc, head.rgParam, sizeof(rc));
         return rc;
     }
-    std::vector<uint8_t> Stream()
-    {
-        CTestStreamFile file;
-        EXPECT_TRUE(Doc().Serialize(file.Get(), /*bLoad=*/false, /*bWithMasks=*/false));
-        return file.Bytes();
-    }
+    std::vector<uint8_t> Stream() { return DocumentStream(Doc(), /*bWithMasks=*/false); }
     // The first step, and the document brought back from it, so it holds what the undo store gives back.
     void RecordOpen()
     {
