@@ -11,9 +11,11 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/GmicPeer.h"
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/ImageScore.h"
 #include "Bench/Common/PeerTuning.h"
+#include "Bench/Common/SharpenPeers.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Filters/Descreen.h"
@@ -42,9 +44,6 @@
 #endif
 #ifdef TREVIX_HAVE_FFTW
 #include <fftw3.h>
-#endif
-#ifdef TREVIX_HAVE_GMIC
-#include <gmic.h>
 #endif
 
 namespace
@@ -106,31 +105,10 @@ void PrintGoal(const char* pszWhat, bool bMet)
 }
 
 #ifdef TREVIX_HAVE_VIPS
-// libvips sharpen on sRGB bytes (B and R swapped for its RGB order); the setting is its m2 (the gain of bright
-// moves), sigma 1.
+// libvips sharpen, sigma 1; the setting is its gain.
 bool RunVipsSharpen(const CHalvicImage8& in, double dGain, CHalvicImage8& out)
 {
-    CHalvicImage8 rgba;
-    rgba.DuplicateFrom(&in);
-    for (uint32_t i = 0; i < rgba.m_nTotalPixel; i++)
-        std::swap(rgba.m_pBits[i].r, rgba.m_pBits[i].b);
-    std::vector<uint8_t> rg;
-    const bool bOk = ImagePeers::VipsRun(
-        rgba.m_pBits, in.m_nWidth, in.m_nHeight, VIPS_FORMAT_UCHAR,
-        [&](VipsImage* pIn) -> VipsImage* {
-            VipsImage *pSrgb = nullptr, *pOut = nullptr;
-            if (vips_copy(pIn, &pSrgb, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr))
-                return nullptr;
-            const int nErr = vips_sharpen(pSrgb, &pOut, "sigma", 1.0, "m1", dGain, "m2", dGain, "x1", 0.0, nullptr);
-            g_object_unref(pSrgb);
-            return nErr ? nullptr : pOut;
-        },
-        size_t(in.m_nTotalPixel) * 4, &rg);
-    if (!bOk)
-        return false;
-    for (uint32_t i = 0; i < in.m_nTotalPixel; i++)
-        out.m_pBits[i] = CPixel8(rg[4 * i], rg[4 * i + 1], rg[4 * i + 2], 255);
-    return true;
+    return SharpenPeers::VipsSharpen(in, 1.0, dGain, out);
 }
 #endif
 
@@ -138,20 +116,7 @@ bool RunVipsSharpen(const CHalvicImage8& in, double dGain, CHalvicImage8& out)
 // ImageMagick -unsharp 0x1+gain+0.
 bool RunMagickUnsharp(const CHalvicImage8& in, double dGain, CHalvicImage8& out)
 {
-    Image* pImage = ImagePeers::MagickImageOf(in);
-    if (!pImage)
-        return false;
-    ExceptionInfo* pException = AcquireExceptionInfo();
-    Image* pSharp = UnsharpMaskImage(pImage, 0, 1.0, dGain, 0, pException);
-    DestroyExceptionInfo(pException);
-    DestroyImage(pImage);
-    CHalvicImage8 result;
-    const bool bOk = pSharp && ImagePeers::MagickPixels(pSharp, &result);
-    if (pSharp)
-        DestroyImage(pSharp);
-    if (bOk)
-        out.DuplicateFrom(&result);
-    return bOk;
+    return SharpenPeers::MagickUnsharp(in, 1.0, dGain, out);
 }
 #endif
 
@@ -183,43 +148,14 @@ bool RunGeglUnsharp(const CHalvicImage8& in, double dScale, CHalvicImage8& out)
 #endif
 
 #ifdef TREVIX_HAVE_GMIC
-// Runs a G'MIC command on the picture's three channels (as floats 0..255); pKernel, when given, is appended as a
-// second image (the deconvolution's kernel).
+// Runs a G'MIC command on the picture; with bKernel the anti-blur's 5 x 5 kernel is image [1].
 bool RunGmic(const CHalvicImage8& in, const char* pszCommand, CHalvicImage8& out, bool bKernel)
 {
-    const unsigned W = in.m_nWidth, H = in.m_nHeight;
-    const size_t nPlane = size_t(W) * H;
-    gmic_list<float> images;
-    gmic_list<char> names;
-    images.assign(bKernel ? 2 : 1);
-    images[0].assign(W, H, 1, 3);
-    for (size_t i = 0; i < nPlane; i++)
-    {
-        const CPixel8 p = in.m_pBits[i];
-        images[0]._data[i] = p.r;
-        images[0]._data[nPlane + i] = p.g;
-        images[0]._data[2 * nPlane + i] = p.b;
-    }
+    std::vector<float> rgKernel;
     if (bKernel)
-    {
-        images[1].assign(5, 5, 1, 1);
         for (int k = 0; k < 25; k++)
-            images[1]._data[k] = static_cast<float>(KERNEL[k]) / KERNEL_SUM;
-    }
-    try
-    {
-        gmic(pszCommand, images, names, nullptr, true);
-    }
-    catch (const gmic_exception& e)
-    {
-        std::printf("  gmic failed: %s\n", e.what());
-        return false;
-    }
-    auto clamp = [](float v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v + 0.5f)); };
-    for (size_t i = 0; i < nPlane; i++)
-        out.m_pBits[i] = CPixel8(clamp(images[0]._data[i]), clamp(images[0]._data[nPlane + i]),
-                                 clamp(images[0]._data[2 * nPlane + i]), 255);
-    return true;
+            rgKernel.push_back(static_cast<float>(KERNEL[k]) / KERNEL_SUM);
+    return GmicPeer::Run(in, pszCommand, out, rgKernel, 5);
 }
 
 bool RunGmicDeconvolve(const CHalvicImage8& in, double dRegularisation, CHalvicImage8& out)

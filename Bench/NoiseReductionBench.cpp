@@ -7,6 +7,7 @@
 // the helper pool for ours.
 #include "Bench/Common/BenchCorpus.h"
 #include "Bench/Common/BenchMain.h"
+#include "Bench/Common/GmicPeer.h"
 #include "Bench/Common/PeerTuning.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImageScore.h"
@@ -32,9 +33,6 @@
 #endif
 #ifdef TREVIX_HAVE_GEGL
 #include <gegl.h>
-#endif
-#ifdef TREVIX_HAVE_GMIC
-#include <gmic.h>
 #endif
 
 namespace
@@ -134,36 +132,10 @@ bool RunGegl(const CHalvicImage8& in, double dSigma, CHalvicImage8& out)
 #ifdef TREVIX_HAVE_GMIC
 bool RunGmic(const CHalvicImage8& in, double dSigmaP, CHalvicImage8& out)
 {
-    const unsigned W = in.m_nWidth, H = in.m_nHeight;
-    const size_t nPlane = size_t(W) * H;
-    gmic_list<float> images;
-    gmic_list<char> names;
-    images.assign(1);
-    images[0].assign(W, H, 1, 3);
-    for (size_t i = 0; i < nPlane; i++)
-    {
-        const CPixel8 p = in.m_pBits[i];
-        images[0]._data[i] = p.r;
-        images[0]._data[nPlane + i] = p.g;
-        images[0]._data[2 * nPlane + i] = p.b;
-    }
     char szCommand[96];
     // Spatial deviation 10, patch deviation as the setting, patch 5, lookup 6, smoothness 1, fast approximation.
     std::snprintf(szCommand, sizeof(szCommand), "denoise 10,%.2f,5,6,1,1", dSigmaP);
-    try
-    {
-        gmic(szCommand, images, names, nullptr, true);
-    }
-    catch (const gmic_exception& e)
-    {
-        std::printf("  gmic failed: %s\n", e.what());
-        return false;
-    }
-    auto clamp = [](float v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v + 0.5f)); };
-    for (size_t i = 0; i < nPlane; i++)
-        out.m_pBits[i] = CPixel8(clamp(images[0]._data[i]), clamp(images[0]._data[nPlane + i]),
-                                 clamp(images[0]._data[2 * nPlane + i]), 255);
-    return true;
+    return GmicPeer::Run(in, szCommand, out);
 }
 #endif
 
