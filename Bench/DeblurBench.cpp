@@ -428,7 +428,7 @@ void BenchDefocus(const CHalvicImage8& photo)
                                                "imagemagick unsharp sigma 2"};
     for (int i = 0; i < 3; i++)
     {
-        const double dSigma = SIGMAS[i];
+        [[maybe_unused]] const double dSigma = SIGMAS[i];
 #ifdef TREVIX_HAVE_VIPS
         rgUnsharp.push_back({VIPS_NAMES[i], {1, 2, 3, 5, 8},
                              [dSigma](const CHalvicImage8& in, double dGain, CHalvicImage8& out) {
