@@ -89,6 +89,10 @@ function(trevix_tests name dir)
   else()
     set(properties LABELS threads)
   endif()
+  # The ThreadSanitizer build's suppressions of library hand-overs it cannot see (see tools/tsan.supp).
+  if(TREVIX_TSAN_OPTIONS)
+    list(APPEND properties ENVIRONMENT_MODIFICATION TSAN_OPTIONS=set:${TREVIX_TSAN_OPTIONS})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     DISCOVERY_MODE PRE_TEST
