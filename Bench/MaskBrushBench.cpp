@@ -232,7 +232,7 @@ void BenchFeather(CMaskDoc& doc)
     double dErr = 0;
     for (int y = 1; y + 1 < rc.height; ++y)
         for (int x = 1; x + 1 < rc.width; ++x)
-            dErr = std::max(dErr, std::abs(out.at<float>(y, x) - doc.m_imgWork.GetPixel(rc.x + x, rc.y + y).a));
+            dErr = std::max(dErr, std::abs(double(out.at<float>(y, x)) - doc.m_imgWork.GetPixel(rc.x + x, rc.y + y).a));
     std::printf("MaskBrush feather check: largest difference from OpenCV %.1f of 65535\n", dErr);
 #endif
     Report("feather", t, dPeer, "opencv blur+blend", false, "");

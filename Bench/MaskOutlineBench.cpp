@@ -2,7 +2,8 @@
 // starts: a 200-vertex outline closed, rasterised into soft coverage, written into the inside mask (ApplyMask) and
 // recorded as an undo step of that channel. Goal: under 200 ms. Beside it, in the same run, OpenCV's fillPoly on a
 // mask three times as large followed by an area reduction to the photo's size (the usual way to get the same soft
-// 3 x 3 coverage from OpenCV); the mean difference between the two coverages is printed before timing.
+// 3 x 3 coverage from OpenCV); the mean difference between the two coverages is printed before timing, and the
+// coverage alone is set against the peer as well.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
@@ -140,6 +141,17 @@ int Run()
     dPeer = BenchReport::TimeMs([&] { PeerCoverage(rgVertices, big, out); }, REPEATS);
 #endif
     BenchReport::PrintPair("MaskOutline close 200 vertices 24MP", dOurs, dPeer, "opencv fillPoly 3x + area");
+    // The like-for-like part: our coverage alone (the closed outline's rasterisation) against the peer's.
+    std::vector<CPointI> rgClosed = rgVertices;
+    rgClosed.push_back(rgVertices.front());
+    const double dCoverage = BenchReport::TimeMs(
+        [&] {
+            if (!PolygonSelection(rgClosed.data(), int(rgClosed.size()), &coverage))
+                std::exit(1);
+            benchmark::DoNotOptimize(coverage.m_pBits);
+        },
+        REPEATS);
+    BenchReport::PrintPair("MaskOutline coverage only 24MP", dCoverage, dPeer, "opencv fillPoly 3x + area");
     std::printf("MaskOutline goal %.0f ms: %s\n", GOAL_MS, dOurs < GOAL_MS ? "met" : "missed");
     return 0;
 }
