@@ -260,3 +260,27 @@ bool CNeuralNetwork::LoadFromFile(FILE* pFile)
     }
     return true;
 }
+
+bool CNeuralNetwork::Save(const wchar_t* pszPath)
+{
+    std::string szPath;
+    if (!WideToMultiByte(pszPath, szPath))
+        return false;
+    FILE* pFile = std::fopen(szPath.c_str(), "wb");
+    if (!pFile)
+        return false;
+    const bool bOk = SaveToFile(pFile);
+    return std::fclose(pFile) == 0 && bOk;
+}
+
+bool CNeuralNetwork::SaveToFile(FILE* pFile)
+{
+    if (m_rgpLayers.empty() || m_rgpLayers.size() > UINT8_MAX)
+        return false;
+    bool bOk = NNWriteU8(pFile, static_cast<uint8_t>(m_rgpLayers.size()));
+    for (const CLayer* pLayer : m_rgpLayers)
+        bOk = bOk && NNWriteU8(pFile, static_cast<uint8_t>(pLayer->m_type));
+    for (CLayer* pLayer : m_rgpLayers)
+        bOk = bOk && pLayer->Serialize(pFile, false);
+    return bOk;
+}

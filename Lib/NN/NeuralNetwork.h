@@ -47,6 +47,11 @@ public:
     bool Load(const wchar_t* pszPath);
     // The same from the current position of an open stream, which stays open.
     bool LoadFromFile(FILE* pFile);
+    // Writes the network as a file that Load reads (its layer count, one type byte a layer, each layer's record).
+    // False for an empty network, more than 255 layers, or when the file cannot be written.
+    bool Save(const wchar_t* pszPath);
+    // The same at the current position of an open stream, which stays open.
+    bool SaveToFile(FILE* pFile);
     // Destroys the last layer and unlinks it from the layers before it.
     void RemoveLastLayer();
     // Clears m_bMultiCore.

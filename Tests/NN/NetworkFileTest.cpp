@@ -238,6 +238,33 @@ TEST(NetworkFile, EveryTruncationIsRefused)
     }
 }
 
+TEST(NetworkFile, SavedNetworkIsTheFileItWasLoadedFrom)
+{
+    // Convolution, pooling, local maximum and deconvolution records in their written form: writing gives back the
+    // bytes read.
+    Bytes rg = {0x04, 0x02, 0x03, 0x06, 0x04};
+    PutConv(rg, 3, 1, 2, 1);
+    rg.push_back(0x21);  // pooling: type 1, ratio 2 (the form a record is written in)
+    rg.push_back(0x03);  // local maximum: window 3
+    PutDeconv(rg, 1, 3, 2, 1, 1);
+    CNeuralNetwork network;
+    ASSERT_TRUE(LoadBytes(network, rg));
+    CTempDir dir;
+    const std::string szPath = dir.File("saved.nnm");
+    ASSERT_TRUE(network.Save(std::wstring(szPath.begin(), szPath.end()).c_str()));
+    Bytes rgSaved;
+    FILE* pFile = std::fopen(szPath.c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    for (int ch; (ch = std::fgetc(pFile)) != EOF;)
+        rgSaved.push_back(static_cast<uint8_t>(ch));
+    std::fclose(pFile);
+    EXPECT_EQ(rgSaved, rg);
+
+    CNeuralNetwork empty;
+    EXPECT_FALSE(empty.Save(std::wstring(szPath.begin(), szPath.end()).c_str()));
+    EXPECT_FALSE(network.Save(L"/nonexistent/folder/saved.nnm"));
+}
+
 TEST(NetworkFile, MissingFileIsRefused)
 {
     CNeuralNetwork network;

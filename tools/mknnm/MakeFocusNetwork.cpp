@@ -199,19 +199,6 @@ bool SolveCholesky(std::vector<double>& A, std::vector<double>& b, int n)
     return true;
 }
 
-bool WriteNetwork(CNeuralNetwork& network, const char* pszPath)
-{
-    FILE* pFile = std::fopen(pszPath, "wb");
-    if (!pFile)
-        return false;
-    bool bOk = std::fputc(static_cast<int>(network.m_rgpLayers.size()), pFile) != EOF;
-    for (const CLayer* pLayer : network.m_rgpLayers)
-        bOk = bOk && std::fputc(pLayer->m_type, pFile) != EOF;
-    for (CLayer* pLayer : network.m_rgpLayers)
-        bOk = bOk && pLayer->Serialize(pFile, false);
-    return std::fclose(pFile) == 0 && bOk;
-}
-
 struct PAIR
 {
     std::string szName;
@@ -301,14 +288,15 @@ int main(int argc, char** argv)
     for (int t = 0; t < FILTER_SIZE * FILTER_SIZE; ++t)
         pConv->m_rgpNode[0]->m_rgWeight[t] = static_cast<float>(b[t]);
     pConv->m_rgpNode[0]->m_fBias = static_cast<float>(b[N - 1]);
-    if (!pConv->OnWeightsChanged() || !WriteNetwork(network, argv[2]))
+    const std::string szOut = argv[2];
+    const std::wstring szWideOut(szOut.begin(), szOut.end());
+    if (!pConv->OnWeightsChanged() || !network.Save(szWideOut.c_str()))
     {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
     CNeuralNetwork loaded;
-    const std::string szOut = argv[2];
-    if (!loaded.Load(std::wstring(szOut.begin(), szOut.end()).c_str()))
+    if (!loaded.Load(szWideOut.c_str()))
     {
         std::fprintf(stderr, "the written file does not load\n");
         return 1;

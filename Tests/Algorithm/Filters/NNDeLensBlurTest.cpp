@@ -32,20 +32,6 @@ std::wstring Wide(const std::string& sz)
     return std::wstring(sz.begin(), sz.end());
 }
 
-// Writes a network file as the engine reads it: the layer count, one type byte a layer, then each layer's record.
-bool WriteNetwork(const CNeuralNetwork& network, const std::string& szPath)
-{
-    FILE* pFile = std::fopen(szPath.c_str(), "wb");
-    if (!pFile)
-        return false;
-    bool bOk = std::fputc(static_cast<int>(network.m_rgpLayers.size()), pFile) != EOF;
-    for (const CLayer* pLayer : network.m_rgpLayers)
-        bOk = bOk && std::fputc(pLayer->m_type, pFile) != EOF;
-    for (CLayer* pLayer : network.m_rgpLayers)
-        bOk = bOk && pLayer->Serialize(pFile, false);
-    return std::fclose(pFile) == 0 && bOk;
-}
-
 // A one-layer network of one 1 x 1 filter: output = fWeight * input + fBias.
 bool WriteOnePixelNetwork(const std::string& szPath, float fWeight, float fBias)
 {
@@ -55,7 +41,7 @@ bool WriteOnePixelNetwork(const std::string& szPath, float fWeight, float fBias)
         return false;
     pConv->m_rgpNode[0]->m_rgWeight[0] = fWeight;
     pConv->m_rgpNode[0]->m_fBias = fBias;
-    return pConv->OnWeightsChanged() && WriteNetwork(network, szPath);
+    return pConv->OnWeightsChanged() && network.Save(Wide(szPath).c_str());
 }
 
 std::string ShippedNetworkPath()
