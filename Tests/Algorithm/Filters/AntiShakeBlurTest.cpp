@@ -1,6 +1,7 @@
-// Anti-shake deblur: photos without usable points fail and leave the destination alone, narrow photos are copied, a
-// single-point kernel keeps the luma up to 8-bit quantisation (bottom rows included), the kernel estimated from a
-// star field follows the shake's path, only luma changes, and strips give the same result on any helper count.
+// Anti-shake deblur: photos without usable points fail and leave the destination alone, panels are divided by the
+// kernel's magnitude only above 0.3, narrow photos are copied, a single-point kernel keeps the luma up to 8-bit
+// quantisation (bottom rows included), the kernel estimated from a star field follows the shake's path, only luma
+// changes, and strips give the same result on any helper count.
 #include "Src/Algorithm/Filters/AntiShakeBlur.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,38 @@ TEST(AntiShakeBlur, EmptyAccumulatedKernelFails)
     EXPECT_FALSE(alg.BuildMask(&grey));
     alg.m_rgSamples.clear();
     EXPECT_FALSE(alg.BuildMask(&grey));
+}
+
+TEST(AntiShakeBlur, PanelIsDividedByTheKernelMagnitudeAboveThreshold)
+{
+    // A kernel spectrum of one magnitude everywhere: at 0.3 or less nothing is amplified, at 0.5 (whatever its
+    // phase) every frequency doubles, and so does the panel.
+    struct
+    {
+        TRANSFORM_COMPLEX k;
+        double dGain;
+    } rgCases[] = {{{0.3, 0.0}, 1.0}, {{0.0, -0.2}, 1.0}, {{0.0, 0.5}, 2.0}, {{0.3, 0.4}, 2.0}};
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(std::to_string(c.k.real()) + " + " + std::to_string(c.k.imag()) + "i");
+        CAntiShakeBlur alg;
+        alg.m_rgKernelSpectrum.assign(CAntiShakeBlur::PANEL * CAntiShakeBlur::PANEL, c.k);
+        CTransform plane;
+        ASSERT_TRUE(plane.Create(CAntiShakeBlur::PANEL_LOG2));
+        std::mt19937 gen(3);
+        std::vector<double> rgBefore;
+        for (int y = 0; y < CAntiShakeBlur::PANEL; ++y)
+            for (int x = 0; x < CAntiShakeBlur::PANEL; ++x)
+                rgBefore.push_back(*plane.GetResultBuf(x, y) = static_cast<double>(gen() % 256));
+        std::vector<TRANSFORM_COMPLEX> rgWork(CAntiShakeBlur::PANEL * CAntiShakeBlur::PANEL);
+        ASSERT_TRUE(alg.ProcessPanel(&plane, rgWork.data()));
+        double dError = 0;
+        for (int y = 0; y < CAntiShakeBlur::PANEL; ++y)
+            for (int x = 0; x < CAntiShakeBlur::PANEL; ++x)
+                dError = std::max(dError, std::abs(*plane.GetResultBuf(x, y) -
+                                                   c.dGain * rgBefore[y * CAntiShakeBlur::PANEL + x]));
+        EXPECT_LT(dError, 1e-6);
+    }
 }
 
 TEST(AntiShakeBlur, NarrowPhotoIsCopiedUnchanged)
