@@ -195,11 +195,6 @@ SCORED Unchanged(const CHalvicImage8& in, const CHalvicImage8& truth)
     return s;
 }
 
-void PrintGoal(const char* pszWhat, bool bMet)
-{
-    std::printf("  goal %s: %s\n", pszWhat, bMet ? "met" : "NOT met");
-}
-
 // The best-scoring peer of a list (tuned on the crops, run on the whole picture); dMs -1 when none ran.
 SCORED BestOf(const std::vector<PEER>& rgPeers, const CHalvicImage8& inCrop, const CHalvicImage8& truthCrop,
               const CHalvicImage8& in, const CHalvicImage8& truth, std::string& szBest)
@@ -371,8 +366,8 @@ void BenchShake(const CHalvicImage8& photo)
         const double dOursGain = ours.dPsnr - input.dPsnr, dInverseGain = inverse.dPsnr - input.dPsnr;
         std::printf("  PSNR gain: ours %+.2f dB, non-blind inverse filter %+.2f dB (ratio %.2f)\n", dOursGain,
                     dInverseGain, dInverseGain != 0 ? dOursGain / dInverseGain : 0.0);
-        PrintGoal("at least half the inverse filter's PSNR gain", dOursGain >= 0.5 * dInverseGain);
-        PrintGoal("in under twice its time", ours.dMs < 2 * inverse.dMs);
+        BenchReport::PrintGoal("at least half the inverse filter's PSNR gain", dOursGain >= 0.5 * dInverseGain);
+        BenchReport::PrintGoal("in under twice its time", ours.dMs < 2 * inverse.dMs);
     }
 }
 
@@ -419,6 +414,28 @@ void BenchDefocus(const CHalvicImage8& photo)
         blurred, photo, "focus.nnm");
     Print("ours (network)", ours);
 
+    // G'MIC first: it runs in forked children, which would inherit the OpenMP threads ImageMagick starts here
+    // without having them.
+    std::vector<PEER> rgGmic;
+    static const double RL_SIGMAS[] = {1.0, 1.5};
+    static const char* const RL_NAMES[] = {"gmic richardson-lucy sigma 1", "gmic richardson-lucy sigma 1.5"};
+    for (int i = 0; i < 2; i++)
+    {
+#ifdef TREVIX_HAVE_GMIC
+        const double dSigma = RL_SIGMAS[i];
+        rgGmic.push_back({RL_NAMES[i], {5, 10, 20, 40},
+                          [dSigma](const CHalvicImage8& in, double dIterations, CHalvicImage8& out) {
+                              return RunGmicRichardsonLucy(in, dSigma, dIterations, out);
+                          },
+                          true});
+#else
+        (void)RL_SIGMAS;
+        rgGmic.push_back({RL_NAMES[i], {}, nullptr, true});
+#endif
+    }
+    std::string szGmic;
+    const SCORED gmic = BestOf(rgGmic, blurredCrop, truthCrop, blurred, photo, szGmic);
+
     // The unsharp masks at three radii, each with its gain swept.
     std::vector<PEER> rgUnsharp;
     static const double SIGMAS[] = {1.0, 1.5, 2.0};
@@ -451,26 +468,6 @@ void BenchDefocus(const CHalvicImage8& photo)
     std::string szUnsharp;
     const SCORED unsharp = BestOf(rgUnsharp, blurredCrop, truthCrop, blurred, photo, szUnsharp);
 
-    std::vector<PEER> rgGmic;
-    static const double RL_SIGMAS[] = {1.0, 1.5};
-    static const char* const RL_NAMES[] = {"gmic richardson-lucy sigma 1", "gmic richardson-lucy sigma 1.5"};
-    for (int i = 0; i < 2; i++)
-    {
-#ifdef TREVIX_HAVE_GMIC
-        const double dSigma = RL_SIGMAS[i];
-        rgGmic.push_back({RL_NAMES[i], {5, 10, 20, 40},
-                          [dSigma](const CHalvicImage8& in, double dIterations, CHalvicImage8& out) {
-                              return RunGmicRichardsonLucy(in, dSigma, dIterations, out);
-                          },
-                          true});
-#else
-        (void)RL_SIGMAS;
-        rgGmic.push_back({RL_NAMES[i], {}, nullptr, true});
-#endif
-    }
-    std::string szGmic;
-    const SCORED gmic = BestOf(rgGmic, blurredCrop, truthCrop, blurred, photo, szGmic);
-
     BenchReport::PrintPair("Network deblur 12MP", ours.dMs, unsharp.dMs, szUnsharp + " (best PSNR)");
     BenchReport::PrintPair("Network deblur 12MP", ours.dMs, gmic.dMs, szGmic + " (best PSNR)");
     if (ours.dMs >= 0)
@@ -482,8 +479,8 @@ void BenchDefocus(const CHalvicImage8& photo)
             std::printf("  PSNR: ours %.2f dB, best G'MIC %.2f dB (%+.2f dB)\n", ours.dPsnr, gmic.dPsnr,
                         ours.dPsnr - gmic.dPsnr);
         const double dBestPeer = std::max(unsharp.dMs >= 0 ? unsharp.dPsnr : 0.0, gmic.dMs >= 0 ? gmic.dPsnr : 0.0);
-        PrintGoal("at least 2 dB above the best unsharp mask and G'MIC", ours.dPsnr >= dBestPeer + 2);
-        PrintGoal("under 500 ms", ours.dMs < 500);
+        BenchReport::PrintGoal("at least 2 dB above the best unsharp mask and G'MIC", ours.dPsnr >= dBestPeer + 2);
+        BenchReport::PrintGoal("under 500 ms", ours.dMs < 500);
     }
 }
 

@@ -99,11 +99,6 @@ SCORED TuneAndRun(const PEER& peer, const CHalvicImage8& inCrop, const CHalvicIm
     return PeerTuning::TuneAndRun(peer, inCrop, truthCrop, in, truth, PEER_LIMIT_MS);
 }
 
-void PrintGoal(const char* pszWhat, bool bMet)
-{
-    std::printf("  goal %s: %s\n", pszWhat, bMet ? "met" : "NOT met");
-}
-
 #ifdef TREVIX_HAVE_VIPS
 // libvips sharpen, sigma 1; the setting is its gain.
 bool RunVipsSharpen(const CHalvicImage8& in, double dGain, CHalvicImage8& out)
@@ -282,7 +277,7 @@ void BenchSharpen(const CHalvicImage8& photo)
     }
     BenchReport::PrintPair("Sharpen 24MP", ours.dMs, dFastest, szFastest);
     if (dFastest >= 0)
-        PrintGoal("faster than the fastest peer", ours.dMs < dFastest);
+        BenchReport::PrintGoal("faster than the fastest peer", ours.dMs < dFastest);
 }
 
 // ---- Anti-blur ----
@@ -358,8 +353,8 @@ void BenchAntiBlur(const CHalvicImage8& photo)
     {
         std::printf("  PSNR: ours %.2f dB, best G'MIC %.2f dB (ours - peer %+.2f dB)\n", ours.dPsnr, bestPeer.dPsnr,
                     ours.dPsnr - bestPeer.dPsnr);
-        PrintGoal("within 0.5 dB of the best G'MIC result", ours.dPsnr >= bestPeer.dPsnr - 0.5);
-        PrintGoal("faster than it", ours.dMs < bestPeer.dMs);
+        BenchReport::PrintGoal("within 0.5 dB of the best G'MIC result", ours.dPsnr >= bestPeer.dPsnr - 0.5);
+        BenchReport::PrintGoal("faster than it", ours.dMs < bestPeer.dMs);
     }
 }
 
@@ -429,8 +424,8 @@ void BenchDescreen(const CHalvicImage8& photo)
     const SCORED peer = TuneAndRun(blurPeer, printedCrop, truthCrop, printed, photo);
     BenchReport::PrintPair("Descreen 12MP", ours.dMs, peer.dMs, "opencv GaussianBlur (best sigma)");
     if (peer.dMs >= 0)
-        PrintGoal("at least 1 dB above the best blur", ours.dPsnr >= peer.dPsnr + 1);
-    PrintGoal("under 400 ms", ours.dMs < 400);
+        BenchReport::PrintGoal("at least 1 dB above the best blur", ours.dPsnr >= peer.dPsnr + 1);
+    BenchReport::PrintGoal("under 400 ms", ours.dMs < 400);
 }
 
 // ---- Integer DCT ----
@@ -510,7 +505,7 @@ void BenchDct(const CHalvicImage8& photo)
         if (d >= 0 && (dFastest < 0 || d < dFastest))
             dFastest = d;
     if (dFastest >= 0)
-        PrintGoal("faster than the fastest peer", dOurs < dFastest);
+        BenchReport::PrintGoal("faster than the fastest peer", dOurs < dFastest);
 }
 
 int Run()

@@ -36,6 +36,11 @@ void PrintPair(const std::string& szLabel, double dOursMs, double dPeerMs, const
     std::fflush(stdout);
 }
 
+void PrintGoal(const char* pszWhat, bool bMet)
+{
+    std::printf("  goal %s: %s\n", pszWhat, bMet ? "met" : "NOT met");
+}
+
 double ThreadCpuMs()
 {
     timespec ts{};

@@ -13,6 +13,8 @@ namespace BenchReport
 double TimeMs(const std::function<void()>& fn, int nRepeat = 3);
 // Prints ours against the peer; dPeerMs < 0 means the peer is missing.
 void PrintPair(const std::string& szLabel, double dOursMs, double dPeerMs, const std::string& szPeer = "peer");
+// "  goal <what>: met" or "NOT met".
+void PrintGoal(const char* pszWhat, bool bMet);
 // Processor time the calling thread has used so far, in milliseconds: what a frame or a step costs, whatever else
 // the machine runs meanwhile.
 double ThreadCpuMs();
