@@ -143,6 +143,36 @@ public:
     // ("freecropwarning"). True when the dialog may open.
     bool CheckSingleLayerDocument();
 
+    // The direct edit commands (EditDirectCommands.cpp): each changes the photo at once and records one history step
+    // under the current layer; a step a scheme can replay stores its step id and parameter record. None shows a
+    // message of its own, and a failure changes and records nothing.
+    // Quarter turns and flips (CMD_ROTATE_RIGHT, CMD_ROTATE_LEFT, CMD_FLIP_H, CMD_FLIP_V; any other id does nothing).
+    // A layer above the base turns alone (a layer step); the base layer turns the whole document, every layer, the
+    // selection and the saved masks with the canvas (a whole-document step).
+    void OnRotate(uint32_t nCommand);
+    // Automatic levels or contrast of the whole current layer, whatever is selected (CMD_AUTO_LEVEL,
+    // CMD_AUTO_CONTRAST and their 16-bit forms CMD_AUTO_LEVEL_16, CMD_AUTO_CONTRAST_16; any other id does nothing).
+    void OnAutoLevel(uint32_t nCommand);
+    // Automatic white balance of the whole current layer.
+    void OnAutoWB();
+    // Through the progress box on the current layer, the change limited to the selection; replayable only without a
+    // selection. Cancel leaves the layer as it was and records nothing.
+    void OnSharpen();
+    void OnSharpenTexture();
+    void OnEdgeShrink();
+    void OnBlur();
+    // Deblurring by the network "focus.nnm" in the resource folder's "NN" folder; not replayable. Without a network
+    // that loads it does nothing but write a log line.
+    void OnDeblurring();
+    // Hands the selection to the view's smart erase; without a selection shows "smartEraseNeedSelection".
+    void OnSmartErase();
+    // The route of a handler that takes no command id.
+    template <void (CSEditPage::*Handler)()>
+    void CommandWithoutId(uint32_t /*nCommand*/)
+    {
+        (this->*Handler)();
+    }
+
     // The selection commands (SelectionCommands.cpp). Each keeps the selection it replaces as the saved mask
     // "Lastarea" and records no undo step. OnSelOP: CMD_SELECT_ALL, CMD_INVERT_SELECTION (nothing without a
     // selection) or CMD_DROP_SELECTION. The radius commands ask for a radius in pixels and do nothing without a

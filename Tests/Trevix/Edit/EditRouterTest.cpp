@@ -50,31 +50,31 @@ struct EXPECTED_ROUTE
 std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
 {
     std::map<uint32_t, EXPECTED_ROUTE> m = {
-        {10001, {"SelectTool", true}},           {10002, {"OnRotate", false}},
-        {10003, {"OnRotate", false}},            {10004, {"OnRotateCavas", false}},
-        {10005, {"OnRotate", false}},            {10006, {"OnRotate", false}},
+        {10001, {"SelectTool", true}},           {10002, {"OnRotate", true}},
+        {10003, {"OnRotate", true}},            {10004, {"OnRotateCavas", false}},
+        {10005, {"OnRotate", true}},            {10006, {"OnRotate", true}},
         {10007, {"OnBarrelDistort", false}},     {10008, {"SelectTool", true}},
         {10009, {"OnImageSize", false}},         {10010, {"OnCavasSize", false}},
         {10011, {"OnContentAwareResize", false}}, {10012, {"SelectTool", true}},
-        {11000, {"OnVisual(0)", false}},         {11001, {"OnAutoLevel", false}},
-        {11002, {"OnAutoLevel", false}},         {11003, {"OnSpotMetering", false}},
+        {11000, {"OnVisual(0)", false}},         {11001, {"OnAutoLevel", true}},
+        {11002, {"OnAutoLevel", true}},         {11003, {"OnSpotMetering", false}},
         {11004, {"OnBrightandContrast", false}}, {11005, {"OnCurve", false}},
         {11006, {"OnThreshold", false}},         {11007, {"OnFilmEdit", false}},
-        {11008, {"OnEnhanceDynamic", false}},    {11011, {"OnAutoLevel", false}},
-        {11012, {"OnAutoLevel", false}},         {12001, {"OnAutoWB", false}},
+        {11008, {"OnEnhanceDynamic", false}},    {11011, {"OnAutoLevel", true}},
+        {11012, {"OnAutoLevel", true}},         {12001, {"OnAutoWB", true}},
         {12002, {"OnVisual(1)", false}},         {12003, {"OnWB", false}},
         {12004, {"OnHSBCurve", false}},          {12005, {"OnColorEnhance", false}},
         {12006, {"OnColorMixer", false}},        {12007, {"OnToneMaker", false}},
         {12008, {"OnAdjColor", false}},          {13001, {"OnNoiseNR", false}},
         {13002, {"OnCleanSkin", false}},         {13003, {"SelectTool", true}},
-        {13004, {"OnSharpen", false}},           {13005, {"OnAdvSharpen", false}},
-        {13006, {"OnEdgeShrink", false}},        {13007, {"OnBlur", false}},
+        {13004, {"OnSharpen", true}},           {13005, {"OnAdvSharpen", false}},
+        {13006, {"OnEdgeShrink", true}},        {13007, {"OnBlur", true}},
         {13008, {"OnAdvBlur", false}},           {13009, {"OnLensBlur", false}},
         {13010, {"OnDiffuseFilter", false}},     {13011, {"OnStarlightFilter", false}},
         {13012, {"OnGradientFilter", false}},    {13013, {"OnInstantFilters", false}},
-        {13014, {"SelectTool", true}},          {13015, {"OnSmartErase", false}},
+        {13014, {"SelectTool", true}},          {13015, {"OnSmartErase", true}},
         {13016, {"OnDefog", false}},             {13017, {"OnPurpleFringing", false}},
-        {13018, {"OnDescreen", false}},          {13019, {"OnSharpenTexture", false}},
+        {13018, {"OnDescreen", false}},          {13019, {"OnSharpenTexture", true}},
         {13020, {"OnAntiShakeBlur", false}},     {13021, {"OnDeblurring", false}},
         {13031, {"OnAddNoise", false}},          {13032, {"OnStylePaint", false}},
         {18001, {"ProcessPanelFeedback(13)", false}}, {18002, {"ProcessPanelFeedback(12)", false}},
@@ -184,7 +184,7 @@ TEST_F(EditRouter, UnbuiltAndUnknownIdsDoNothingOnTheRealPage)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
     m_host.m_rgCalls.clear();
-    for (uint32_t nCommand : {10000u, 10002u, 10004u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16999u,
+    for (uint32_t nCommand : {10000u, 10004u, 10009u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16999u,
                               18001u, 20002u, 23000u, 23003u, 23010u})
     {
         SCOPED_TRACE(nCommand);
