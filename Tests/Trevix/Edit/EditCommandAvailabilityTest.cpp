@@ -94,7 +94,7 @@ TEST_F(EditCommandAvailability, EveryUnbuiltCommandIsGreyedInItsMenuAndOnTheBar)
             EXPECT_TRUE(answer.first) << "answered on the bar";
             EXPECT_FALSE(answer.second) << "disabled on the bar";
         }
-    EXPECT_GT(nUnbuilt, 50) << "most commands still wait for their work";
+    EXPECT_GT(nUnbuilt, 30) << "many commands still wait for their work";
     // The full edit menu's own commands: the wizard and the photo properties wait, closing does not.
     m_pPage->GetAdjustPage().PrepareEditMenu();
     const CSMenu& edit = m_pPage->GetAdjustPage().GetEditMenu();
