@@ -104,7 +104,7 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_DESCREEN, "OnDescreen"),
     Page(CMD_SHARPEN_TEXTURE, "OnSharpenTexture", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpenTexture>),
     Dialog(CMD_ANTI_SHAKE, "OnAntiShakeBlur"),
-    Unbuilt(CMD_DEBLUR, "OnDeblurring"),
+    Page(CMD_DEBLUR, "OnDeblurring", &CSEditPage::CommandWithoutId<&CSEditPage::OnDeblurring>),
     Dialog(CMD_ADD_NOISE, "OnAddNoise"),
     Dialog(CMD_PAINT_STYLE, "OnStylePaint"),
     // The view runs the selection commands. Higher ids go to the view's current tool.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "Lib/ImageCore/Document/OVLayer.h"
@@ -20,17 +21,14 @@
 #include "Src/Algorithm/Adjust/AutoLevel.h"
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/NNDeLensBlur.h"
 #include "Src/Algorithm/Filters/ResEnhance.h"
 #include "Src/Algorithm/Filters/Sharpen.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
-#include "Src/Algorithm/NNAlgorithm.h"
 #include "Src/Dialogs/ProgDlg.h"
 #include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Trevix/Edit/DocumentRestore.h"
 #include "Src/Trevix/Edit/EditPage.h"
-
-const wchar_t* const DEBLUR_NETWORK_FOLDER = L"NN";
-const wchar_t* const DEBLUR_NETWORK_FILE = L"focus.nnm";
 
 namespace
 {
@@ -166,11 +164,6 @@ void RunSharpenCommand(CSEditPage& page, SHARPEN_PRESET preset, const char* pszK
 }
 } // namespace
 
-std::wstring DeblurNetworkPath(const std::wstring& szResFolder)
-{
-    return szResFolder + DEBLUR_NETWORK_FOLDER + L"/" + DEBLUR_NETWORK_FILE;
-}
-
 bool RunDocumentTransform(uint32_t nCommand, COVDoc* pDoc)
 {
     if (TheTransformRunner())
@@ -294,8 +287,8 @@ void CSEditPage::OnBlur()
 
 void CSEditPage::OnDeblurring()
 {
-    const std::wstring szPath = DeblurNetworkPath(g_App.m_szResFolder);
-    CNNAlgorithm deblur;
+    const std::wstring szPath = CNNDeLensBlur::NetworkPath(g_App.m_szResFolder);
+    CNNDeLensBlur deblur;
     if (!deblur.LoadNetwork(szPath.c_str()))
     {
         // Without its network the command does nothing; the log says why.

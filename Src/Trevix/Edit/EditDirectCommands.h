@@ -1,19 +1,11 @@
-// What the editor's direct commands (EditDirectCommands.cpp) keep apart from the page: the folder and file of the
-// deblurring network, and the whole-document quarter turns and flips, which tests may replace to see a transform
-// that fails half way. Main thread.
+// The whole-document quarter turns and flips of the editor's direct commands (EditDirectCommands.cpp), which tests
+// may replace to see a transform that fails half way. Main thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 class COVDoc;
-
-// The deblurring network: "NN/focus.nnm" in the resource folder.
-extern const wchar_t* const DEBLUR_NETWORK_FOLDER;
-extern const wchar_t* const DEBLUR_NETWORK_FILE;
-// The network's path under a resource folder that ends in "/".
-std::wstring DeblurNetworkPath(const std::wstring& szResFolder);
 
 // Turns or mirrors the whole document for a quarter-turn command (CMD_ROTATE_RIGHT, CMD_ROTATE_LEFT, CMD_FLIP_H,
 // CMD_FLIP_V) through the runner installed, else CSimpleTransform. False for any other command or when the

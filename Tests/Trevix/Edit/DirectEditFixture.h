@@ -16,8 +16,8 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Src/Dialogs/ProgDlg.h"
+#include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/TestStreamFile.h"
 #include "Tests/Dialogs/AlgorithmDialogTestKit.h"
 #include "Tests/Trevix/Edit/EditViewCommandFixture.h"
 
@@ -57,12 +57,7 @@ protected:
     }
 
     // The document stream as written now (with the selection and saved masks when asked).
-    std::vector<uint8_t> Stream(bool bWithMasks)
-    {
-        CTestStreamFile file;
-        EXPECT_TRUE(Doc().Serialize(file.Get(), /*bLoad=*/false, bWithMasks));
-        return file.Bytes();
-    }
+    std::vector<uint8_t> Stream(bool bWithMasks) { return DocumentStream(Doc(), bWithMasks); }
     COVHistory& His() { return m_pPage->GetHistory(); }
     const HIS_HEAD& LastHead() { return His().m_rgHeads.back(); }
     // The stored parameter record of the last step.

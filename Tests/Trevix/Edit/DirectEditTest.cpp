@@ -1,16 +1,19 @@
 // The editor page's direct commands as the router runs them: quarter turns and flips of the whole document (base layer
 // current) and of one layer, four right turns giving the document back, a document transform failing half way put
 // back from the copy; automatic levels, contrast and white balance on the whole layer with their steps and records,
-// and a failure changing nothing; deblurring without its network; smart erase with and without a selection; and undo
+// and a failure changing nothing; deblurring without its network and with it, from the menu and from F2; smart erase with and without a selection; and undo
 // of every command giving the document stream back byte for byte.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -348,12 +351,17 @@ TEST_F(DirectEdit, AutomaticWhiteBalanceChangesTheWholeLayerAsStepFifteenWithout
 namespace
 {
 // The resource folder of g_App points at a folder of the test's while it lives, with the log on into a file there.
+// The folder reaches everything of the real resource folder (the dialog layouts among them) but its "NN" folder.
 class CResourceFolderStandIn
 {
 public:
     explicit CResourceFolderStandIn(const CTempDir& dir)
         : m_szOldFolder(g_App.m_szResFolder), m_bOldLog(g_App.m_bLog), m_szLog(dir.File("trevix.log"))
     {
+        const std::filesystem::path real(m_szOldFolder);
+        for (const auto& entry : std::filesystem::directory_iterator(real))
+            if (entry.path().filename() != "NN")
+                std::filesystem::create_symlink(entry.path(), dir.File(entry.path().filename().string()));
         g_App.m_szResFolder = wxString(dir.Path() + "/").ToStdWstring();
         g_App.m_StringTab.AddString(L"logpath", wxString(m_szLog).wc_str());
         g_App.m_StringTab.Sort();
@@ -400,6 +408,50 @@ TEST_F(DirectEdit, DeblurringWithoutItsNetworkChangesAndRecordsNothingAndWritesO
     const std::vector<std::string> rgLines = resources.LogLines();
     ASSERT_EQ(1u, rgLines.size());
     EXPECT_NE(std::string::npos, rgLines[0].find("focus.nnm")) << rgLines[0];
+}
+
+TEST_F(DirectEdit, DeblurringWithItsNetworkRecordsAStepThatIsNotReplayableAndF2DoesTheSame)
+{
+    OpenPhoto(CANVAS_W, CANVAS_H);
+    AddLayer(/*w=*/4, /*h=*/4, CPointI(0, 0), /*nSeed=*/2);
+    Doc().SetCurLayer(0);
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir(dir.File("NN").c_str(), 0700));
+    {
+        std::ifstream in(TestEnv::SourceDir() + "/Resources/Data/NN/focus.nnm", std::ios::binary);
+        std::ofstream out(dir.File("NN/focus.nnm"), std::ios::binary);
+        out << in.rdbuf();
+        ASSERT_TRUE(in.good() && out.good()) << "the network file was not copied";
+    }
+    CResourceFolderStandIn resources(dir);
+    // The menu command, then the test shortcut (F2 with shift and control).
+    const std::vector<std::function<void()>> rgStarts = {
+        [this] { Command(CMD_DEBLUR); },
+        [this] {
+            m_h.Key(WXK_F2, /*bShift=*/true, /*bAlt=*/false, /*bCtrl=*/true);
+            m_h.Pump();
+        },
+    };
+    for (size_t i = 0; i < rgStarts.size(); ++i)
+    {
+        SCOPED_TRACE(i == 0 ? "menu" : "F2");
+        CHalvicImage16 before;
+        ASSERT_TRUE(before.DuplicateFrom(&Layer(0)));
+        const size_t nSteps = His().m_rgHeads.size();
+        ExpectProgressRun([](CProgDlg& box) { EXPECT_EQ(std::wstring(Str("menuDeblur")), box.GetTitle()); });
+        rgStarts[i]();
+        ExpectNoScriptLeft();
+        EXPECT_FALSE(TestImages::ImagesNear(before, Layer(0), 0)) << "the network changed the photo";
+        ASSERT_EQ(nSteps + 1, His().m_rgHeads.size());
+        const HIS_HEAD& head = LastHead();
+        EXPECT_EQ(std::wstring(Str("hisDeblur")), head.szName);
+        EXPECT_EQ(HIS_TYPE_LAYER, head.nType);
+        EXPECT_EQ(0, head.nLayerIndex);
+        EXPECT_EQ(0, head.bAutomation);
+        EXPECT_EQ(0, head.nParamType);
+        EXPECT_EQ(0, head.nParamLen);
+    }
+    EXPECT_TRUE(resources.LogLines().empty());
 }
 
 TEST_F(DirectEdit, SmartEraseWithoutASelectionSaysSoAndChangesNothing)

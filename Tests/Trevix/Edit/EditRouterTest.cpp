@@ -75,7 +75,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {13014, {"SelectTool", true}},          {13015, {"OnSmartErase", true}},
         {13016, {"OnDefog", false}},             {13017, {"OnPurpleFringing", false}},
         {13018, {"OnDescreen", false}},          {13019, {"OnSharpenTexture", true}},
-        {13020, {"OnAntiShakeBlur", false}},     {13021, {"OnDeblurring", false}},
+        {13020, {"OnAntiShakeBlur", false}},     {13021, {"OnDeblurring", true}},
         {13031, {"OnAddNoise", false}},          {13032, {"OnStylePaint", false}},
         {18001, {"ProcessPanelFeedback(13)", false}}, {18002, {"ProcessPanelFeedback(12)", false}},
         {20001, {"OnSave", true}},               {20002, {"ProcessPanelFeedback(22)", false}},
