@@ -40,20 +40,41 @@ bool CNNDeLensBlur::PrepareInput()
 
 bool CNNDeLensBlur::AfterProcess()
 {
+    // The copy first, whole: an abort that stops the row strips below leaves rows that are the source's.
     if (m_pDstImage == nullptr || !m_pDstImage->DuplicateFrom(m_pSrcImage) || !SameSize(m_OutputGray, *m_pDstImage) ||
         !SameSize(m_InputGray, *m_pDstImage))
         return false;
+    // The patches have reported the whole run's progress: the rows report nothing more.
+    TempModifyProgressRange(100, 100);
+    // The row strips stand the algorithm's own images aside while they run.
+    m_pLumaImage = m_pDstImage;
+    const bool bOk = RunRowStrips(static_cast<int>(m_pLumaImage->m_nHeight), m_pLumaImage->m_nTotalPixel);
+    m_pLumaImage = nullptr;
+    RecoverPreviousProg();
+    return bOk;
+}
+
+bool CNNDeLensBlur::ProcessRows(int nFrom, int nTo)
+{
+    if (m_pLumaImage == nullptr)
+        return CNNAlgorithm::ProcessRows(nFrom, nTo);
     // The network's change of each pixel's grey goes onto its luma. Writing the grey itself as the luma would move
     // every coloured pixel: the grey weighs the components (3 R + 6 G + B) / 10, the luma otherwise (a saturated blue
     // would lose an eighth of its luminance under a network that changes nothing).
-    m_pDstImage->ToYUV();
-    CPixel16* pPixel = m_pDstImage->m_pBits;
-    for (uint32_t n = 0; n < m_pDstImage->m_nTotalPixel; ++n)
+    const uint32_t nWidth = m_pLumaImage->m_nWidth;
+    for (int y = nFrom; y < nTo; ++y)
     {
-        const int nChange = g_sRGB[m_OutputGray.m_pBits[n]] - g_sRGB[m_InputGray.m_pBits[n]];
-        pPixel[n].r = static_cast<uint16_t>(std::clamp(pPixel[n].r + nChange, 0, 65535));
+        CPixel16* pRow = m_pLumaImage->GetBuffer(0, y);
+        const uint8_t* pIn = m_InputGray.GetBuffer(0, y);
+        const uint8_t* pOut = m_OutputGray.GetBuffer(0, y);
+        CHalvicImage16::PixelsToYUV(pRow, nWidth);
+        for (uint32_t x = 0; x < nWidth; ++x)
+        {
+            const int nChange = g_sRGB[pOut[x]] - g_sRGB[pIn[x]];
+            pRow[x].r = static_cast<uint16_t>(std::clamp(pRow[x].r + nChange, 0, 65535));
+        }
+        CHalvicImage16::PixelsToRGB(pRow, nWidth);
     }
-    m_pDstImage->ToRGB();
     return true;
 }
 

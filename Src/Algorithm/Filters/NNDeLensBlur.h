@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/NNAlgorithm.h"
 
 class CNNDeLensBlur : public CNNAlgorithm
@@ -26,9 +27,11 @@ public:
     // unprocessed keep their grey). False when a plane cannot be made.
     bool PrepareInput() override;
     // The destination becomes a copy of the source whose luma changed as the grey did from m_InputGray to
-    // m_OutputGray (in linear light); chroma and alpha stay. False without a destination or when the copy cannot
-    // be made.
+    // m_OutputGray (in linear light), in row strips on the helpers; chroma and alpha stay. False without a
+    // destination or when the copy cannot be made.
     bool AfterProcess() override;
+    // The runner's patch rows, or, while AfterProcess runs, rows [nFrom, nTo) of the destination's luma.
+    bool ProcessRows(int nFrom, int nTo) override;
     // The network's input: the rectangle of m_InputGray as values / 255, edges repeated outside the photo.
     bool PreparePatch(CNNImage& image, const CRectI& rect) override;
     // The network's first output channel over the patch, scaled to 0..255 and clamped, into m_OutputGray.
@@ -36,4 +39,7 @@ public:
 
     CChannel8 m_InputGray;   // the source's grey, sRGB-encoded
     CChannel8 m_OutputGray;  // the network's grey, filled patch by patch
+
+private:
+    CHalvicImage16* m_pLumaImage = nullptr;  // the destination while AfterProcess's row strips run
 };
