@@ -370,8 +370,10 @@ TEST_F(SelectionToolTest, TheLassoSkipsStepsOfOnePixelAndLocksTheWheelWhileItIsD
         for (wxPoint d : {wxPoint(1, 1), wxPoint(0, 1), wxPoint(-1, 0), wxPoint(-1, -1)})
             DragTo(A + d, t.bLeft);
         EXPECT_EQ(std::vector<wxPoint>{A}, t.pTool->GetPoints());
+        ForgetCursor();
         DragTo(A + wxPoint(2, 0), t.bLeft);
         EXPECT_EQ((std::vector<wxPoint>{A, A + wxPoint(2, 0)}), t.pTool->GetPoints());
+        EXPECT_EQ(TOOL_CURSOR_PENCIL, CursorType()) << "the lasso's cursor";
         DragTo(B, t.bLeft);
         DragTo(C, t.bLeft);
         m_h.Wheel(View(), Client(C), 120);
