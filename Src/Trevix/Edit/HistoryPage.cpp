@@ -2,6 +2,7 @@
 #include "Src/Trevix/Edit/HistoryPage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -23,27 +24,19 @@
 
 namespace
 {
-struct HISTORY_BUTTON
-{
-    uint32_t nID;
-    int nTop;
-    const char* pszTip;
-    int nCell;
+// The buttons are squares stacked in the column.
+constexpr int SIDE = CSHistoryPage::BUTTON_COLUMN;
+const CSListColumnPage::COLUMN_BUTTON BUTTONS[] = {
+    {CSHistoryPage::BUTTON_UNDO, wxRect(0, 0, SIDE, SIDE), "hisundo", 0},
+    {CSHistoryPage::BUTTON_REDO, wxRect(0, SIDE, SIDE, SIDE), "hisredo", 1},
+    {CSHistoryPage::BUTTON_SCHEME, wxRect(0, 2 * SIDE, SIDE, SIDE), "hisrobot", 2},
 };
 
-const HISTORY_BUTTON BUTTONS[] = {
-    {CSHistoryPage::BUTTON_UNDO, 0, "hisundo", 0},
-    {CSHistoryPage::BUTTON_REDO, CSHistoryPage::BUTTON_COLUMN, "hisredo", 1},
-    {CSHistoryPage::BUTTON_SCHEME, 2 * CSHistoryPage::BUTTON_COLUMN, "hisrobot", 2},
-};
-
-// Panel items of this kind are push buttons.
-constexpr uint8_t PUSH_BUTTON = 1;
 // The batch list's row names hold this many characters with the terminator.
 constexpr size_t BATCH_ROW_NAME_CHARS = 64;
 } // namespace
 
-CSHistoryPage::CSHistoryPage(const wchar_t* pszName) : CSTabPage(pszName)
+CSHistoryPage::CSHistoryPage(const wchar_t* pszName) : CSListColumnPage(pszName, m_List)
 {
 }
 
@@ -75,36 +68,9 @@ bool CSHistoryPage::OnCreate()
     for (int y = 0; y < MARK_SIZE; y++)
         std::copy_n(pMarkCell->GetBuffer(0, y), MARK_SIZE, m_StepIcon.GetBuffer(0, y));
 
-    // The side-panel stack creates the page at a placeholder size and then places it: MoveSprite sets the final
-    // places of both children.
-    const int w = m_rectInParent.width;
-    const int h = m_rectInParent.height;
-    if (!m_List.Create(this, nullptr, LIST_ID, wxRect(BUTTON_COLUMN, 0, std::max(w - BUTTON_COLUMN, 0), h),
-                       CHILD_Z_ORDER))
-        return false;
-    AppendChild(&m_List);
-    if (!m_Panel.Create(this, nullptr, PANEL_ID, wxRect(0, 0, BUTTON_COLUMN, h), CHILD_Z_ORDER))
-        return false;
-    m_Panel.SetBackground(false);
-    const CHalvicImage8& frame = g_App.m_BasicRes.m_imgFrame;
-    if (frame.m_pBits && frame.m_nWidth > uint32_t(FRAME_GREY_X) && frame.m_nHeight > uint32_t(FRAME_GREY_Y))
-        m_Panel.SetMinBackgroundLight(frame.GetPixel(FRAME_GREY_X, FRAME_GREY_Y).GetGray2());
-    for (const HISTORY_BUTTON& button : BUTTONS)
-        if (!m_Panel.AddItem(button.nID, wxRect(0, button.nTop, BUTTON_COLUMN, BUTTON_COLUMN), PUSH_BUTTON, nullptr,
-                             Str(button.pszTip), m_Icons.At(button.nCell)))
-            return false;
-    AppendChild(&m_Panel);
-    return true;
-}
-
-void CSHistoryPage::MoveSprite(const wxRect& rect)
-{
-    CSTabPage::MoveSprite(rect);
-    if (m_List.m_nMemID)
-        m_List.MoveSprite(BUTTON_COLUMN, 0, std::max(rect.width - BUTTON_COLUMN, 0), rect.height);
-    if (m_Panel.m_nMemID)
-        m_Panel.MoveSprite(0, 0, BUTTON_COLUMN, rect.height);
-    SetRedrawFlag();
+    const COLUMN_LAYOUT layout{LIST_ID, PANEL_ID, CHILD_Z_ORDER, BUTTON_COLUMN, &g_App.m_BasicRes.m_imgFrame,
+                               wxPoint(FRAME_GREY_X, FRAME_GREY_Y)};
+    return CreateListAndColumn(layout, BUTTONS, std::size(BUTTONS), m_Icons);
 }
 
 // ==================================================================== the list
@@ -124,7 +90,7 @@ void CSHistoryPage::UpdateList()
     const int nCurrent = m_pHistory->m_nCurStep;
     if (nCurrent >= 0 && nCurrent < m_List.GetItemCount())
         m_List.SelectItem(nCurrent, /*bEnsureVisible=*/true, /*bAnimate=*/false);
-    m_Panel.EnableItem(BUTTON_SCHEME, HasSchemeSteps(m_pHistory));
+    m_Column.EnableItem(BUTTON_SCHEME, HasSchemeSteps(m_pHistory));
     SetRedrawFlag();
 }
 

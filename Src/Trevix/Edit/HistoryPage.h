@@ -12,16 +12,15 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/History/HistoryPanelSeam.h"
 #include "Lib/ImageCore/ImageList.h"
-#include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Lib/RenderWindow/TabFrame/TabPage.h"
 #include "Src/Trevix/Edit/HistoryList.h"
+#include "Src/Trevix/Edit/ListColumnPage.h"
 
 class COVDoc;
 class COVHistory;
 class CSEditPage;
 class IEditPageHost;
 
-class CSHistoryPage : public CSTabPage, public IHistoryPanelSeam
+class CSHistoryPage : public CSListColumnPage, public IHistoryPanelSeam
 {
 public:
     static constexpr unsigned int LIST_ID = 1;
@@ -48,9 +47,6 @@ public:
 
     // The icon strip, the list and the button column; false when "history.png" or a child cannot be made.
     bool OnCreate() override;
-    using CSTabPage::MoveSprite;
-    // The list right of the button column, both the page's height.
-    void MoveSprite(const wxRect& rect) override;
     // Refills the list from the undo store, selects the current step and enables the scheme button.
     void UpdateList() override;
     // Refreshes received so far.
@@ -70,7 +66,7 @@ public:
     bool OnSetAmbientImageSize(uint8_t* pParam, int nLength);
 
     CSHistoryList& GetList() { return m_List; }
-    CPanelSprite& GetPanel() { return m_Panel; }
+    CPanelSprite& GetPanel() { return m_Column; }
     const CHalvicImage8& GetStepIcon() const { return m_StepIcon; }
 
 private:
@@ -82,7 +78,6 @@ private:
     COVHistory* m_pHistory = nullptr; // not owned
     COVDoc* m_pDoc = nullptr;         // not owned
     CSHistoryList m_List;
-    CPanelSprite m_Panel;
     CHalvicImageList m_Icons;
     CHalvicImage8 m_StepIcon;
     int m_nRefreshes = 0;

@@ -3,6 +3,7 @@
 #include "Src/Trevix/Edit/LayerPage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -29,25 +30,14 @@
 
 namespace
 {
-// Panel item kind of a button with an icon and no text.
-constexpr uint8_t KIND_ICON_BUTTON = 1;
-
-struct TOOL_BUTTON
-{
-    uint32_t nID;
-    const char* pszTip;
-    int nIconCell;
-    wxRect rect;
-};
-
-const TOOL_BUTTON TOOL_BUTTONS[] = {
-    {CSLayerPage::BUTTON_NEW, "new layer", 0, wxRect(0, 0, 30, 28)},
-    {CSLayerPage::BUTTON_DELETE, "del layer", 1, wxRect(0, 28, 30, 28)},
-    {CSLayerPage::BUTTON_MERGE, "merge layer", 2, wxRect(0, 56, 30, 28)},
-    {CSLayerPage::BUTTON_RENAME, "edit layer", 3, wxRect(0, 84, 30, 28)},
-    {CSLayerPage::BUTTON_EXPORT, "save layer", 4, wxRect(0, 112, 30, 28)},
-    {CSLayerPage::BUTTON_UP, "moveup", 8, wxRect(0, 175, 15, 20)},
-    {CSLayerPage::BUTTON_DOWN, "movedown", 9, wxRect(15, 175, 15, 20)},
+const CSListColumnPage::COLUMN_BUTTON TOOL_BUTTONS[] = {
+    {CSLayerPage::BUTTON_NEW, wxRect(0, 0, 30, 28), "new layer", 0},
+    {CSLayerPage::BUTTON_DELETE, wxRect(0, 28, 30, 28), "del layer", 1},
+    {CSLayerPage::BUTTON_MERGE, wxRect(0, 56, 30, 28), "merge layer", 2},
+    {CSLayerPage::BUTTON_RENAME, wxRect(0, 84, 30, 28), "edit layer", 3},
+    {CSLayerPage::BUTTON_EXPORT, wxRect(0, 112, 30, 28), "save layer", 4},
+    {CSLayerPage::BUTTON_UP, wxRect(0, 175, 15, 20), "moveup", 8},
+    {CSLayerPage::BUTTON_DOWN, wxRect(15, 175, 15, 20), "movedown", 9},
 };
 // The move arrows' cells, scaled down to ARROW_ICON_WIDTH.
 constexpr int FIRST_ARROW_CELL = 8;
@@ -72,7 +62,7 @@ const wchar_t* const LAYER_COUNT_FALLBACK = L"Layer %d";
 constexpr int SRGB_CONVERSION = 1;
 } // namespace
 
-CSLayerPage::CSLayerPage(const wchar_t* pszName) : CSTabPage(pszName)
+CSLayerPage::CSLayerPage(const wchar_t* pszName) : CSListColumnPage(pszName, m_List)
 {
 }
 
@@ -87,7 +77,7 @@ void CSLayerPage::Free(bool bAll)
     m_List.Free(bAll);
     m_NewLayerMenu.Free(bAll);
     m_listIcons.Free();
-    m_Tools.Free(bAll);
+    m_Column.Free(bAll);
     CSTabPage::Free(bAll);
 }
 
@@ -105,73 +95,33 @@ bool CSLayerPage::OnCreate()
 {
     if (!CSTabPage::OnCreate())
         return false;
-    const int w = m_rectInParent.width, h = m_rectInParent.height;
-    if (!m_List.Create(this, nullptr, LIST_ID, wxRect(TOOLS_WIDTH, 0, std::max(w - TOOLS_WIDTH, 0), h),
-                       CHILD_Z_ORDER))
-        return false;
-    m_List.SetItemHeight(CSLayerList::ROW_HEIGHT);
-    m_List.SetDoc(m_pDoc);
-    AppendChild(&m_List);
     if (!m_listIcons.Create(g_App.m_BasicRes.GetSkinPath(L"layertool.png").c_str(), ICON_CELL_WIDTH) ||
         !m_listIcons.Resize(ARROW_ICON_WIDTH, FIRST_ARROW_CELL, ARROW_CELLS_END))
         return false;
-    if (!m_Tools.Create(this, nullptr, TOOLS_ID, wxRect(0, 0, TOOLS_WIDTH, h), CHILD_Z_ORDER))
+    const COLUMN_LAYOUT layout{LIST_ID, TOOLS_ID, CHILD_Z_ORDER, TOOLS_WIDTH, &g_App.m_BasicRes.m_imgRoundFrame,
+                               FRAME_LIGHT_PIXEL};
+    if (!CreateListAndColumn(layout, TOOL_BUTTONS, std::size(TOOL_BUTTONS), m_listIcons))
         return false;
-    m_Tools.SetBackground(false);
-    const CHalvicImage8& frame = g_App.m_BasicRes.m_imgRoundFrame;
-    if (frame.m_pBits && static_cast<int>(frame.m_nWidth) > FRAME_LIGHT_PIXEL.x &&
-        static_cast<int>(frame.m_nHeight) > FRAME_LIGHT_PIXEL.y)
-        m_Tools.SetMinBackgroundLight(frame.GetPixel(FRAME_LIGHT_PIXEL.x, FRAME_LIGHT_PIXEL.y).GetGray2());
-    if (!PrepareTools())
-        return false;
-    AppendChild(&m_Tools);
+    m_List.SetItemHeight(CSLayerList::ROW_HEIGHT);
+    m_List.SetDoc(m_pDoc);
     if (!m_NewLayerMenu.Create(nullptr, m_pTopWnd, MENU_ID, wxRect(0, 0, 100, 100), MENU_Z_ORDER))
         return false;
     UpdateInterface();
     return true;
 }
 
-bool CSLayerPage::PrepareTools()
-{
-    for (const TOOL_BUTTON& button : TOOL_BUTTONS)
-        if (!m_Tools.AddItem(button.nID, button.rect, KIND_ICON_BUTTON, nullptr, Str(button.pszTip),
-                             m_listIcons.At(button.nIconCell)))
-            return false;
-    return true;
-}
-
-void CSLayerPage::MoveSprite(const wxRect& rect)
-{
-    CSTabPage::MoveSprite(rect);
-    LayOut(rect.width, rect.height);
-    SetRedrawFlag();
-}
-
-void CSLayerPage::MoveSprite(int x, int y, int w, int h)
-{
-    MoveSprite(wxRect(x, y, w, h));
-}
-
-void CSLayerPage::LayOut(int w, int h)
-{
-    if (m_List.m_nMemID)
-        m_List.MoveSprite(TOOLS_WIDTH, 0, std::max(w - TOOLS_WIDTH, 0), h);
-    if (m_Tools.m_nMemID)
-        m_Tools.MoveSprite(wxRect(0, 0, TOOLS_WIDTH, h));
-}
-
 void CSLayerPage::UpdateInterface()
 {
-    if (!m_pDoc || !m_Tools.m_nMemID)
+    if (!m_pDoc || !m_Column.m_nMemID)
         return;
     const int n = m_pDoc->GetLayerCount();
     const int c = m_pDoc->m_nCurLayer;
     const std::shared_ptr<COVLayer> pCur = m_pDoc->GetLayer(c);
-    m_Tools.EnableItem(BUTTON_DELETE, n > 1 && pCur && pCur->m_bFloating);
-    m_Tools.EnableItem(BUTTON_MERGE, c > 0);
-    m_Tools.EnableItem(BUTTON_UP, c > 0 && c < n - 1);
-    m_Tools.EnableItem(BUTTON_DOWN, c > 1);
-    m_Tools.SetRedrawFlag();
+    m_Column.EnableItem(BUTTON_DELETE, n > 1 && pCur && pCur->m_bFloating);
+    m_Column.EnableItem(BUTTON_MERGE, c > 0);
+    m_Column.EnableItem(BUTTON_UP, c > 0 && c < n - 1);
+    m_Column.EnableItem(BUTTON_DOWN, c > 1);
+    m_Column.SetRedrawFlag();
 }
 
 // ==================================================================== rows
@@ -232,7 +182,7 @@ void CSLayerPage::OnCurrentRowChanged()
 
 bool CSLayerPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
-    if (pMes && pMes->nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_Tools)
+    if (pMes && pMes->nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_Column)
     {
         switch (static_cast<uint32_t>(pMes->wParam))
         {

@@ -16,13 +16,13 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
-#include "Lib/RenderWindow/TabFrame/TabPage.h"
 #include "Src/Trevix/Edit/LayerList.h"
+#include "Src/Trevix/Edit/ListColumnPage.h"
 
 class COVDoc;
 class COVHistory;
 
-class CSLayerPage : public CSTabPage
+class CSLayerPage : public CSListColumnPage
 {
 public:
     static constexpr unsigned int LIST_ID = 1;
@@ -60,17 +60,13 @@ public:
     void SetDoc(COVDoc* pDoc, COVHistory* pHistory);
     COVDoc* GetDoc() const { return m_pDoc; }
 
+    // The list right of the seven buttons, and the new-layer menu.
     bool OnCreate() override;
-    // Adds the seven buttons; false at the first that cannot be added.
-    bool PrepareTools();
     // The buttons' enable rules; nothing without a document. New layer, rename and export are always enabled.
     void UpdateInterface();
     // Rebuilds the rows from the document, top layer first, and selects the current layer's row; false without a
     // document.
     bool UpdateList();
-    using CSTabPage::MoveSprite;
-    void MoveSprite(const wxRect& rect) override;
-    void MoveSprite(int x, int y, int w, int h) override;
     // Message 96 from the buttons runs the button's action and drops the current tool; message 11 runs a command of
     // the new-layer menu; message 3 from the list makes the selected row's layer current.
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
@@ -97,19 +93,16 @@ public:
     static std::wstring ExportFileName(const wchar_t* pszLayerName);
 
     CSLayerList& GetList() { return m_List; }
-    CPanelSprite& GetTools() { return m_Tools; }
+    CPanelSprite& GetTools() { return m_Column; }
     CSMenu& GetNewLayerMenu() { return m_NewLayerMenu; }
 
 private:
-    // Places the children for a page of w x h.
-    void LayOut(int w, int h);
     // Records one step when an undo store is bound.
     void RecordStep(int nType, const char* pszKey);
     void ResetTool();
     // The point the name prompts open at, window coordinates.
     wxPoint PromptPoint() const;
 
-    CPanelSprite m_Tools;
     CHalvicImageList m_listIcons;
     CSMenu m_NewLayerMenu;
     CSLayerList m_List;

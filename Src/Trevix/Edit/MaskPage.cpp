@@ -6,6 +6,7 @@
 #include <climits>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <new>
 
 #include "Lib/ImageCore/Channel.h"
@@ -21,22 +22,11 @@
 
 namespace
 {
-// Panel item kind of a button with an icon and no text.
-constexpr uint8_t KIND_ICON_BUTTON = 1;
-
-struct TOOL_BUTTON
-{
-    uint32_t nID;
-    const char* pszTip;
-    int nIconCell;
-    wxRect rect;
-};
-
-const TOOL_BUTTON TOOL_BUTTONS[] = {
-    {CSMaskPage::BUTTON_RECOVER, "mask2sel", 6, wxRect(0, 0, 30, 30)},
-    {CSMaskPage::BUTTON_STORE, "sel2mask", 7, wxRect(0, 30, 30, 30)},
-    {CSMaskPage::BUTTON_DELETE, "del sel", 1, wxRect(0, 60, 30, 30)},
-    {CSMaskPage::BUTTON_MORE, "more...", 5, wxRect(0, 128, 30, 40)},
+const CSListColumnPage::COLUMN_BUTTON TOOL_BUTTONS[] = {
+    {CSMaskPage::BUTTON_RECOVER, wxRect(0, 0, 30, 30), "mask2sel", 6},
+    {CSMaskPage::BUTTON_STORE, wxRect(0, 30, 30, 30), "sel2mask", 7},
+    {CSMaskPage::BUTTON_DELETE, wxRect(0, 60, 30, 30), "del sel", 1},
+    {CSMaskPage::BUTTON_MORE, wxRect(0, 128, 30, 40), "more...", 5},
 };
 
 // The pixel of "roundframe.png" whose grey is the button column's least background light.
@@ -75,7 +65,7 @@ bool RecoverFromMaskList(CChannel8* pChannel, int nWidth, int nHeight, const SEL
     return true;
 }
 
-CSMaskPage::CSMaskPage(const wchar_t* pszName) : CSTabPage(pszName)
+CSMaskPage::CSMaskPage(const wchar_t* pszName) : CSListColumnPage(pszName, m_List)
 {
 }
 
@@ -97,69 +87,29 @@ bool CSMaskPage::OnCreate()
 {
     if (!CSTabPage::OnCreate())
         return false;
-    const int w = m_rectInParent.width, h = m_rectInParent.height;
-    if (!m_List.Create(this, nullptr, LIST_ID, wxRect(TOOLS_WIDTH, 0, std::max(w - TOOLS_WIDTH, 0), h),
-                       CHILD_Z_ORDER))
+    if (!m_listIcons.Create(g_App.m_BasicRes.GetSkinPath(L"layertool.png").c_str(), ICON_CELL_WIDTH))
+        return false;
+    const COLUMN_LAYOUT layout{LIST_ID, TOOLS_ID, CHILD_Z_ORDER, TOOLS_WIDTH, &g_App.m_BasicRes.m_imgRoundFrame,
+                               FRAME_LIGHT_PIXEL};
+    if (!CreateListAndColumn(layout, TOOL_BUTTONS, std::size(TOOL_BUTTONS), m_listIcons))
         return false;
     m_List.SetItemHeight(CSMaskList::ROW_HEIGHT);
     // The rows draw their own band for the selected row.
     m_List.SetShowSelection(false);
-    AppendChild(&m_List);
-    if (!m_listIcons.Create(g_App.m_BasicRes.GetSkinPath(L"layertool.png").c_str(), ICON_CELL_WIDTH))
-        return false;
-    if (!m_Tools.Create(this, nullptr, TOOLS_ID, wxRect(0, 0, TOOLS_WIDTH, h), CHILD_Z_ORDER))
-        return false;
-    m_Tools.SetBackground(false);
-    const CHalvicImage8& frame = g_App.m_BasicRes.m_imgRoundFrame;
-    if (frame.m_pBits && static_cast<int>(frame.m_nWidth) > FRAME_LIGHT_PIXEL.x &&
-        static_cast<int>(frame.m_nHeight) > FRAME_LIGHT_PIXEL.y)
-        m_Tools.SetMinBackgroundLight(frame.GetPixel(FRAME_LIGHT_PIXEL.x, FRAME_LIGHT_PIXEL.y).GetGray2());
-    if (!PrepareTools())
-        return false;
-    AppendChild(&m_Tools);
     UpdateInterface();
     return true;
 }
 
-bool CSMaskPage::PrepareTools()
-{
-    for (const TOOL_BUTTON& button : TOOL_BUTTONS)
-        if (!m_Tools.AddItem(button.nID, button.rect, KIND_ICON_BUTTON, nullptr, Str(button.pszTip),
-                             m_listIcons.At(button.nIconCell)))
-            return false;
-    return true;
-}
-
-void CSMaskPage::MoveSprite(const wxRect& rect)
-{
-    CSTabPage::MoveSprite(rect);
-    LayOut(rect.width, rect.height);
-    SetRedrawFlag();
-}
-
-void CSMaskPage::MoveSprite(int x, int y, int w, int h)
-{
-    MoveSprite(wxRect(x, y, w, h));
-}
-
-void CSMaskPage::LayOut(int w, int h)
-{
-    if (m_List.m_nMemID)
-        m_List.MoveSprite(TOOLS_WIDTH, 0, std::max(w - TOOLS_WIDTH, 0), h);
-    if (m_Tools.m_nMemID)
-        m_Tools.MoveSprite(wxRect(0, 0, TOOLS_WIDTH, h));
-}
-
 void CSMaskPage::UpdateInterface()
 {
-    if (!m_pDoc || !m_Tools.m_nMemID)
+    if (!m_pDoc || !m_Column.m_nMemID)
         return;
     const bool bRow = GetMaskOfRow(m_List.GetCurSelIndex()) >= 0;
-    m_Tools.EnableItem(BUTTON_RECOVER, bRow);
-    m_Tools.EnableItem(BUTTON_STORE, m_pDoc->GetCurSelection() != nullptr);
-    m_Tools.EnableItem(BUTTON_DELETE, bRow);
-    m_Tools.EnableItem(BUTTON_MORE, true);
-    m_Tools.SetRedrawFlag();
+    m_Column.EnableItem(BUTTON_RECOVER, bRow);
+    m_Column.EnableItem(BUTTON_STORE, m_pDoc->GetCurSelection() != nullptr);
+    m_Column.EnableItem(BUTTON_DELETE, bRow);
+    m_Column.EnableItem(BUTTON_MORE, true);
+    m_Column.SetRedrawFlag();
 }
 
 // ==================================================================== rows
@@ -198,7 +148,7 @@ bool CSMaskPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         UpdateInterface();
     else if (pMes && pMes->pFrom == &m_List && pMes->nMessage == MSG_TREE_DOUBLE_CLICK)
         RecoverMask(GetMaskOfRow(static_cast<int>(pMes->wParam)));
-    else if (pMes && pMes->pFrom == &m_Tools && pMes->nMessage == MSG_PANEL_CLICKED)
+    else if (pMes && pMes->pFrom == &m_Column && pMes->nMessage == MSG_PANEL_CLICKED)
     {
         switch (static_cast<uint32_t>(pMes->wParam))
         {

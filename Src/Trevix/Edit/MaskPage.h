@@ -12,14 +12,14 @@
 
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Lib/RenderWindow/TabFrame/TabPage.h"
+#include "Src/Trevix/Edit/ListColumnPage.h"
 #include "Src/Trevix/Edit/MaskList.h"
 
 class CChannel8;
 class COVDoc;
 struct SEL_MASK;
 
-class CSMaskPage : public CSTabPage
+class CSMaskPage : public CSListColumnPage
 {
 public:
     static constexpr unsigned int LIST_ID = 1;
@@ -46,16 +46,12 @@ public:
     void SetDoc(COVDoc* pDoc) { m_pDoc = pDoc; }
     COVDoc* GetDoc() const { return m_pDoc; }
 
+    // The list right of the four buttons.
     bool OnCreate() override;
-    // Adds the four buttons; false at the first that cannot be added.
-    bool PrepareTools();
     // The buttons' enable rules; nothing without a document.
     void UpdateInterface();
     // Rebuilds the rows from the document's saved masks; false without a document or without saved masks.
     bool UpdateList();
-    using CSTabPage::MoveSprite;
-    void MoveSprite(const wxRect& rect) override;
-    void MoveSprite(int x, int y, int w, int h) override;
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
     void Free(bool bAll) override;
 
@@ -83,16 +79,13 @@ public:
     // The saved mask the list row shows (rows and masks match unless a thumbnail failed); -1 for none.
     int GetMaskOfRow(int nRow) const;
     CSMaskList& GetList() { return m_List; }
-    CPanelSprite& GetTools() { return m_Tools; }
+    CPanelSprite& GetTools() { return m_Column; }
 
 private:
-    // Places the children for a page of w x h.
-    void LayOut(int w, int h);
     // Removes the mask (found by identity) from the document; false when it is no longer there.
     bool RemoveMask(const SEL_MASK* pMask);
 
     CSMaskList m_List;
-    CPanelSprite m_Tools;
     CHalvicImageList m_listIcons;
     COVDoc* m_pDoc = nullptr; // not owned
 };
