@@ -4,8 +4,9 @@
 // pictures (title, caption-button icons, the photo list's cell pictures, type marks and EXIF badge, the main tab frame,
 // the About box, the help icon, the menu icons, the picture view's toolbar strip, the edit view's command and selection
 // strips, the editor's command strip, the message box icons, the mask tool page's strip, the OK mark, the crop
-// tools' ratio lock and demonstration picture, the save dialog's tile icons and side picture, the after-extraction
-// dialog's and the method chooser's tile icons, the editor's tool strip and the palette's no-tool icon).
+// tools' ratio lock and demonstration picture, the text tool's panel pictures, the save dialog's tile icons and side
+// picture, the after-extraction dialog's and the method chooser's tile icons, the editor's tool strip and the
+// palette's no-tool icon).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -1898,6 +1899,107 @@ void FreeTransIcons()
     });
 }
 
+// The text tool's panel pictures "texttool.png", ten 24-pixel cells: 0 underline, 1 italic, 2 bold (letters drawn in
+// the cell), 3 to 5 alignment left, centre and right (four lines of text ragged on the other side), 6 line spacing
+// (two lines with a two-headed arrow between them), 7 smoothing on (a round letter with soft grey steps along its
+// edge), 8 smoothing off (the same as hard stairs), 9 confirm (a tick, drawn on the black confirm box).
+void TextToolIcons()
+{
+    constexpr int CELL = 24;
+    Picture(g_szSkin + "texttool.png", 10 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // A letter with the dark halo the stroked glyphs have.
+        auto letter = [cr](const char* pszText, double cx, bool bBold, bool bItalic) {
+            PangoLayout* layout = pango_cairo_create_layout(cr);
+            PangoFontDescription* desc = pango_font_description_new();
+            pango_font_description_set_family(desc, "DejaVu Serif");
+            pango_font_description_set_absolute_size(desc, 17 * PANGO_SCALE);
+            pango_font_description_set_weight(desc, bBold ? PANGO_WEIGHT_ULTRABOLD : PANGO_WEIGHT_NORMAL);
+            pango_font_description_set_style(desc, bItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+            pango_layout_set_font_description(layout, desc);
+            pango_layout_set_text(layout, pszText, -1);
+            PangoRectangle ink;
+            pango_layout_get_pixel_extents(layout, &ink, nullptr);
+            cairo_move_to(cr, cx - ink.x - ink.width / 2.0, 11 - ink.y - ink.height / 2.0);
+            pango_cairo_layout_path(cr, layout);
+            SetColor(cr, EDGE_DARK, 0.7);
+            cairo_set_line_width(cr, 2);
+            cairo_stroke_preserve(cr);
+            SetColor(cr, GLYPH);
+            cairo_fill(cr);
+            pango_font_description_free(desc);
+            g_object_unref(layout);
+        };
+        // Underline: a U over the accent line.
+        letter("U", 12, false, false);
+        cairo_move_to(cr, 6, 20);
+        cairo_line_to(cr, 18, 20);
+        cairo_set_line_width(cr, 2);
+        SetColor(cr, ACCENT);
+        cairo_stroke(cr);
+        letter("I", CELL + 12, false, true);
+        letter("B", 2 * CELL + 12, true, false);
+        // Alignment: four lines, long and short in turn, flush left, centred or flush right.
+        const double rgLong[4] = {16, 10, 14, 8};
+        for (int a = 0; a < 3; ++a)
+        {
+            const double x0 = (3 + a) * CELL + 4, w = 16;
+            for (int i = 0; i < 4; ++i)
+            {
+                const double len = rgLong[i];
+                const double left = a == 0 ? x0 : a == 1 ? x0 + (w - len) / 2 : x0 + w - len;
+                cairo_move_to(cr, left, 6 + 4 * i);
+                cairo_line_to(cr, left + len, 6 + 4 * i);
+            }
+            HaloStroke(cr, 1.6);
+        }
+        // Line spacing: two lines and the arrow between them.
+        const double x6 = 6 * CELL;
+        cairo_move_to(cr, x6 + 10, 4);
+        cairo_line_to(cr, x6 + 21, 4);
+        cairo_move_to(cr, x6 + 10, 20);
+        cairo_line_to(cr, x6 + 21, 20);
+        HaloStroke(cr, 1.6);
+        cairo_move_to(cr, x6 + 5, 5);
+        cairo_line_to(cr, x6 + 5, 19);
+        cairo_move_to(cr, x6 + 2, 8);
+        cairo_line_to(cr, x6 + 5, 5);
+        cairo_line_to(cr, x6 + 8, 8);
+        cairo_move_to(cr, x6 + 2, 16);
+        cairo_line_to(cr, x6 + 5, 19);
+        cairo_line_to(cr, x6 + 8, 16);
+        SetColor(cr, ACCENT);
+        cairo_set_line_width(cr, 1.6);
+        cairo_stroke(cr);
+        // Smoothing: a quarter circle edge, soft (grey steps fading out) or hard (whole-pixel stairs).
+        for (int k = 0; k < 2; ++k)
+        {
+            const double x0 = (7 + k) * CELL;
+            for (int y = 3; y < 21; ++y)
+                for (int x = 3; x < 21; ++x)
+                {
+                    const double d = std::hypot(x + 0.5 - 3, y + 0.5 - 21) - 16;
+                    double cover = k == 0 ? std::clamp(0.5 - d, 0.0, 1.0) : (d < 0 ? 1.0 : 0.0);
+                    if (cover <= 0)
+                        continue;
+                    cairo_rectangle(cr, x0 + x, y, 1, 1);
+                    SetColor(cr, GLYPH, cover);
+                    cairo_fill(cr);
+                }
+            cairo_rectangle(cr, x0 + 2.5, 2.5, 19, 19);
+            SetColor(cr, EDGE_DARK, 0.7);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+        }
+        // Confirm: the tick.
+        cairo_move_to(cr, 9 * CELL + 5, 12);
+        cairo_line_to(cr, 9 * CELL + 10, 17);
+        cairo_line_to(cr, 9 * CELL + 19, 6);
+        HaloStroke(cr, 2.6);
+    });
+}
+
 // The free crop tool's demonstration "freecropdemo.jpg": a page photographed at an angle on a dark desk with the
 // four corner handles on its corners, an arrow, and the same page straightened into an upright rectangle.
 void FreeCropDemo()
@@ -2444,6 +2546,7 @@ int main(int argc, char** argv)
     LockIcons();
     UndoResetIcons();
     FreeTransIcons();
+    TextToolIcons();
     FreeCropDemo();
     SaveIcons();
     ExtractionIcons();

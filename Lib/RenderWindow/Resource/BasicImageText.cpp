@@ -94,6 +94,7 @@ std::wstring CacheKey(const TEXT_FONT& font, const std::wstring& szText, int nMa
     sz += L'\x1';
     sz += std::to_wstring(font.nPointSize);
     sz += font.bBold ? L'B' : L'N';
+    sz += font.bItalic ? L'I' : L'R';
     sz += bShrink ? L'S' : L'F';
     sz += std::to_wstring(nMaxWidth);
     sz += L'\x1';

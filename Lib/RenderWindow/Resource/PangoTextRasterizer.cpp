@@ -61,6 +61,7 @@ PangoLayout* CPangoTextRasterizer::LayoutFor(const TEXT_FONT& font, const std::w
     pango_font_description_set_absolute_size(pDesc, static_cast<double>(font.nPointSize > 0 ? font.nPointSize : 1) *
                                                         PANGO_SCALE);
     pango_font_description_set_weight(pDesc, font.bBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(pDesc, font.bItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(pLayout, pDesc);
     pango_font_description_free(pDesc);
     // One line: a line break in the text is drawn as a glyph-less character, never as a second line.

@@ -7,17 +7,18 @@
 
 class CHalvicImage8;
 
-// A font as the text operations ask for it: face name, size in points and weight. The size is drawn as that many
-// pixels (one point a pixel, as the interface layouts are measured).
+// A font as the text operations ask for it: face name, size in points, weight and slant. The size is drawn as that
+// many pixels (one point a pixel, as the interface layouts are measured).
 struct TEXT_FONT
 {
     std::wstring szFace;
     int nPointSize = 0;
     bool bBold = false;
+    bool bItalic = false;
 
     bool operator==(const TEXT_FONT& o) const
     {
-        return nPointSize == o.nPointSize && bBold == o.bBold && szFace == o.szFace;
+        return nPointSize == o.nPointSize && bBold == o.bBold && bItalic == o.bItalic && szFace == o.szFace;
     }
 };
 

@@ -49,6 +49,10 @@ void CTool::ProcessMessage(wxSharedPtr<SPRITE_MES> /*pMes*/)
 {
 }
 
+void CTool::Free()
+{
+}
+
 // ==================================================================== document and layer space
 
 bool CTool::MapMaskToLayer(const std::shared_ptr<COVLayer>& pLayer, CChannel8* pOut, const CChannel8* pDocMask)

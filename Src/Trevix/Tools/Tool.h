@@ -45,6 +45,9 @@ public:
     virtual bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName);
     // Messages the view passes on: from the tool's panel or a control in it, and the worker's reports. Base: ignored.
     virtual void ProcessMessage(wxSharedPtr<SPRITE_MES> pMes);
+    // The registry lets the tools go (the window closes): a tool ends what it started (threads, menus on the window)
+    // before its panel is released. Base: nothing.
+    virtual void Free();
 
     // ---------------------------------------------------------------- moving pictures between document and layer
     // The brush tools, the shape change tool and the view's smart erase work on canvas-sized copies and put the

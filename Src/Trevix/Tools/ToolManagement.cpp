@@ -23,7 +23,7 @@ const CToolManagement::TOOL_ROW CToolManagement::TOOL_TABLE[TOOL_COUNT] = {
     {ID_REDEYE, 10, "toolRedeye", L"Create tools - Redeye OK", true},
     {ID_MOVE, 14, "toolMove", L"Create tools - Move OK", true},
     {ID_TRANS, 15, "toolTrans", L"Create tools - Transform OK", true},
-    {ID_TEXT, 16, "toolText", L"Create tools - Text OK", false},
+    {ID_TEXT, 16, "toolText", L"Create tools - Text OK", true},
     {ID_FREE_SEL, 4, "toolFreeSel", L"Create tools - Free select OK", true},
     {ID_RECT_SEL, 1, "toolRectSel", L"Create tools - Rect sel OK", true},
     {ID_ROUND_SEL, 2, "toolRoundSel", L"Create tools - Round OK", true},
@@ -71,8 +71,11 @@ bool CToolManagement::Create()
         if (!m_rgpRowTools[i]->Create(row.nID, m_ImageList.At(row.nIconCell), Str(row.pszNameKey)))
         {
             for (int j = 0; j < i; ++j)
+            {
+                m_rgpRowTools[j]->Free();
                 if (m_rgpRowTools[j]->m_pPanel)
                     ReleasePanel(m_rgpRowTools[j]->m_pPanel);
+            }
             return false;
         }
         Log(row.pszLogLine);
@@ -112,8 +115,11 @@ CRenderCore* CToolManagement::GetPanelWindow() const
 void CToolManagement::Free()
 {
     for (CTool* pTool : m_rgpTools)
+    {
+        pTool->Free();
         if (pTool->m_pPanel)
             ReleasePanel(pTool->m_pPanel);
+    }
     m_rgpTools.clear();
 }
 

@@ -82,6 +82,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"undoreset.png", {24, 2, 2}},
     // The free transform tool's modes and OK mark: keep ratio, keep shape, OK, free.
     {"freetrans.png", {24, 4, 4}},
+    // The text tool's panel: underline, italic, bold, three alignments, line spacing, smoothing on and off, confirm.
+    {"texttool.png", {24, 10, 10}},
     // The editor's tool strip (cells 0-16; 5 and 11 belong to no tool) and the palette's no-tool icon.
     {"toolbar.png", {24, 17, 1000}},
     {"no.png", {24, 1, 1}},
