@@ -12,7 +12,6 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Clipboard/Clipboard.h"
-#include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
@@ -184,6 +183,8 @@ bool CTextTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* ps
     if (!g_Tools.MakeToolPanel(m_Panel, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER,
                                [this] { return CreatePanelItems(); }))
         return false;
+    m_menuSpace = std::make_unique<CSMenu>();
+    m_menuFont = std::make_unique<CSMenu>();
     if (StartMode() == FULL_START_MODE && !StartFontThread())
     {
         CToolManagement::ReleasePanel(&m_Panel);
@@ -237,15 +238,12 @@ void CTextTool::Free()
         m_pThread = nullptr;
     }
     m_rgpFonts.clear();
-    // The menus were made on a window that may be going: they forget it, as the panels do.
-    for (CSMenu* pMenu : {&m_menuSpace, &m_menuFont})
-    {
-        pMenu->Free(true);
-        if (pMenu->m_nMemID)
-            g_MemID.InvalidMemory(pMenu->m_nMemID);
-        pMenu->m_nMemID = 0;
-        pMenu->m_pTopWnd = nullptr;
-    }
+    for (std::unique_ptr<CSMenu>* ppMenu : {&m_menuSpace, &m_menuFont})
+        if (*ppMenu)
+        {
+            (*ppMenu)->Free(true);
+            ppMenu->reset();
+        }
     m_rgpChars.clear();
     m_rgLines.clear();
     m_pTextLayer.reset();
@@ -654,13 +652,15 @@ wxPoint CTextTool::PanelItemCorner(uint32_t nItem) const
 
 void CTextTool::PopupSpaceMenu()
 {
-    m_menuSpace.Free(false);
+    if (!m_menuSpace || !m_pTextSet)
+        return;
+    m_menuSpace->Free(false);
     static const wchar_t* const LABELS[] = {L"-10%", L"0%", L"10%", L"20%", L"30%", L"40%", L"50%", L"60%", L"70%"};
     for (uint32_t k = 0; k < std::size(LABELS); ++k)
-        m_menuSpace.AddMenuItemI(nullptr, CMD_SPACE_FIRST + k, LABELS[k], nullptr, nullptr, nullptr,
+        m_menuSpace->AddMenuItemI(nullptr, CMD_SPACE_FIRST + k, LABELS[k], nullptr, nullptr, nullptr,
                                  MENU_ITEM_NORMAL);
-    m_menuSpace.CheckItem(uint32_t(int(CMD_SPACE_FIRST) + 1 + m_pTextSet->nLinespace / LINESPACE_STEP), true);
-    PopupMenu(m_pEditView ? m_pEditView->GetTopWnd() : nullptr, &m_menuSpace, PanelItemCorner(ITEM_LINESPACE),
+    m_menuSpace->CheckItem(uint32_t(int(CMD_SPACE_FIRST) + 1 + m_pTextSet->nLinespace / LINESPACE_STEP), true);
+    PopupMenu(m_pEditView ? m_pEditView->GetTopWnd() : nullptr, m_menuSpace.get(), PanelItemCorner(ITEM_LINESPACE),
               /*bDown=*/true, /*bRight=*/true, m_pEditView);
 }
 

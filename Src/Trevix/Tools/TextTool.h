@@ -147,8 +147,10 @@ public:
     std::shared_ptr<CTextLayer> m_pTextLayer;  // the open layer; owned by the document
     TEXT_SET* m_pTextSet = nullptr;            // the open layer's settings
     bool m_bNewLayer = false;
-    CSMenu m_menuSpace;
-    CSMenu m_menuFont;
+    // The menus are made with the tool and deleted by Free while their window still stands (a menu opened once
+    // belongs to that window's sprite lists).
+    std::unique_ptr<CSMenu> m_menuSpace;
+    std::unique_ptr<CSMenu> m_menuFont;
     COVDoc* m_pDoc = nullptr;                  // the view's document; not owned
     std::vector<std::shared_ptr<_FONT_>> m_rgpFonts;
     TextChars m_rgpChars;

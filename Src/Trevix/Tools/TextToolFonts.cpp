@@ -80,16 +80,16 @@ int CompareFontsName(const void* a, const void* b)
 
 void CTextTool::PrepareFontMenu()
 {
-    if (m_menuFont.IsPrepared())
+    if (!m_menuFont || m_menuFont->IsPrepared())
         return;
     for (size_t i = 0; i < m_rgpFonts.size(); ++i)
     {
         const _FONT_& font = *m_rgpFonts[i];
         if (font.bmpPreview.m_pBits)
-            m_menuFont.AddMenuItemI(nullptr, CMD_FONT_FIRST + uint32_t(i), font.szName, &font.bmpPreview, nullptr,
+            m_menuFont->AddMenuItemI(nullptr, CMD_FONT_FIRST + uint32_t(i), font.szName, &font.bmpPreview, nullptr,
                                     nullptr, MENU_ITEM_NORMAL);
     }
-    m_menuFont.PrepareItems();
+    m_menuFont->PrepareItems();
 }
 
 void CTextTool::WaitEnumFonts()
@@ -107,12 +107,14 @@ void CTextTool::WaitEnumFonts()
 void CTextTool::PopupFontMenu()
 {
     WaitEnumFonts();
-    m_menuFont.ClearCheck();
+    if (!m_menuFont)
+        return;
+    m_menuFont->ClearCheck();
     if (m_pTextSet)
         for (size_t i = 0; i < m_rgpFonts.size(); ++i)
             if (m_rgpFonts[i]->bmpPreview.m_pBits && wcscasecmp(m_rgpFonts[i]->szName, m_pTextSet->szFont) == 0)
-                m_menuFont.CheckItem(CMD_FONT_FIRST + uint32_t(i), true);
-    PopupMenu(m_pEditView ? m_pEditView->GetTopWnd() : nullptr, &m_menuFont, PanelItemCorner(ITEM_FONT),
+                m_menuFont->CheckItem(CMD_FONT_FIRST + uint32_t(i), true);
+    PopupMenu(m_pEditView ? m_pEditView->GetTopWnd() : nullptr, m_menuFont.get(), PanelItemCorner(ITEM_FONT),
               /*bDown=*/false, /*bRight=*/true, m_pEditView);
 }
 

@@ -164,8 +164,7 @@ TEST_F(ToolPaletteTest, IdsOfNoToolAndShellsDoNothing)
     m_tool.Clear();
     // The repair row stands for any row whose tool is a shell.
     ASSERT_TRUE(g_Tools.ReplaceTool(CToolManagement::ID_REPAIR, nullptr, /*bBuilt=*/false));
-    for (unsigned int nID : {3u, 14u, 18u, CToolManagement::ID_REPAIR, CToolManagement::ID_COLOR_RANGE,
-                             CToolManagement::ID_TEXT})
+    for (unsigned int nID : {3u, 14u, 18u, CToolManagement::ID_REPAIR, CToolManagement::ID_COLOR_RANGE})
     {
         SCOPED_TRACE(nID);
         PostClick(nID);

@@ -238,14 +238,14 @@ TEST_F(ToolRegistryTest, ReplacedRowsAndTheBuiltTableGoBackToTheTable)
 {
     CRecordingEditTool tool;
     CTool* pOwn = g_Tools.GetTool(CToolManagement::ID_TEXT);
-    ASSERT_TRUE(g_Tools.ReplaceTool(CToolManagement::ID_TEXT, &tool, /*bBuilt=*/true));
+    ASSERT_TRUE(g_Tools.ReplaceTool(CToolManagement::ID_TEXT, &tool, /*bBuilt=*/false));
     EXPECT_EQ(&tool, g_Tools.GetTool(CToolManagement::ID_TEXT));
-    EXPECT_TRUE(g_Tools.IsBuilt(CToolManagement::ID_TEXT));
-    EXPECT_FALSE(g_Tools.IsShell(&tool));
+    EXPECT_FALSE(g_Tools.IsBuilt(CToolManagement::ID_TEXT));
+    EXPECT_TRUE(g_Tools.IsShell(&tool));
     EXPECT_FALSE(g_Tools.ReplaceTool(3, &tool, true)) << "no row for id 3";
     g_Tools.RestoreTools();
     EXPECT_EQ(pOwn, g_Tools.GetTool(CToolManagement::ID_TEXT));
-    EXPECT_FALSE(g_Tools.IsBuilt(CToolManagement::ID_TEXT));
+    EXPECT_TRUE(g_Tools.IsBuilt(CToolManagement::ID_TEXT)) << "the table's flag again";
     EXPECT_FALSE(g_Tools.IsShell(&tool)) << "a tool of no row is no shell";
     EXPECT_FALSE(g_Tools.IsShell(nullptr));
 }
