@@ -144,6 +144,7 @@ TEST_F(TextToolXvfbTest, ClickTypeResizeAndConfirmMakeATextLayer)
         keys.Text("72");
         keys.Char(WXK_RETURN);
     });
+    const size_t nTopSprites = m_pWindow->GetTopSprites().size();
     const std::shared_ptr<_PANEL_ITEM_> pSize = tool.m_Panel.GetItem(CTextTool::ITEM_SIZE);
     ASSERT_TRUE(pSize);
     const wxPoint ptItem = tool.m_Panel.ClientToTop(pSize->rect.GetTopLeft() + wxPoint(pSize->rect.width / 2,
@@ -155,6 +156,8 @@ TEST_F(TextToolXvfbTest, ClickTypeResizeAndConfirmMakeATextLayer)
     EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return tool.m_pTextSet && tool.m_pTextSet->nSize == 72; }))
         << "asked: " << bAsked << ", size " << (tool.m_pTextSet ? tool.m_pTextSet->nSize : 0);
     EXPECT_GT(tool.m_pTextLayer->m_Bmp.m_nWidth, nSmallWidth) << "rendered again at the new size";
+    // The closed dialog's fade ends first, so the screen shows the text alone.
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetTopSprites().size() == nTopSprites; }));
 
     // The confirm box at the frame's bottom-right corner.
     ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
