@@ -1,53 +1,20 @@
 // The crop tools' commit: copy, edit, restore or record.
 #include "Src/Trevix/Tools/CropCommit.h"
 
-#include <mutex>
-#include <utility>
-
 #include "Lib/ImageCore/Document/OVDoc.h"
-#include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/ImageCore/RectEdges.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
+#include "Src/Trevix/Edit/DocumentRestore.h"
 #include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Edit/EditView.h"
 
 namespace
 {
 CCropCommit* g_pInstalled = nullptr;
-
-// Puts the copy's state back into the document. The document's own layer objects take the copy's content, so
-// their ids (and whoever holds them) stay; only a changed layer count swaps the lists.
-bool RestoreDocument(COVDoc& doc, COVDoc& copy)
-{
-    std::lock_guard<std::recursive_mutex> lock(doc.m_csLock);
-    bool bOk = true;
-    if (doc.GetLayerCount() == copy.GetLayerCount())
-    {
-        for (int i = 0; i < doc.GetLayerCount(); ++i)
-        {
-            COVLayer& layer = *doc.m_rgpLayers[size_t(i)];
-            const COVLayer& saved = *copy.m_rgpLayers[size_t(i)];
-            std::lock_guard<std::recursive_mutex> layerLock(layer.m_csLock);
-            bOk = layer.DuplicateFrom(&saved) && bOk;
-            if (!saved.m_chMask.m_pBits)
-                layer.m_chMask.Free();
-        }
-    }
-    else
-        std::swap(doc.m_rgpLayers, copy.m_rgpLayers);
-    if (copy.m_chSelection.m_pBits)
-        bOk = doc.m_chSelection.DuplicateFrom(&copy.m_chSelection) && bOk;
-    else
-        doc.m_chSelection.Free();
-    std::swap(doc.m_rgpMasks, copy.m_rgpMasks);
-    doc.m_sizeCavas = copy.m_sizeCavas;
-    doc.m_nCurLayer = copy.m_nCurLayer;
-    return bOk;
-}
 
 // Ends the window's wait cursor however the commit leaves.
 class CWaitCursor
@@ -119,7 +86,7 @@ bool CCropCommit::Run(CSEditView* pView, Kind kind, const wxPoint* rgPoints, con
             : CropCorners(pDoc, rgCorners);
     if (!bCropped)
     {
-        RestoreDocument(*pDoc, copy);
+        RestoreDocumentFromCopy(*pDoc, copy);
         return false;
     }
     pDoc->SetContentChangedFlag();

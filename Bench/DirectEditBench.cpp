@@ -1,0 +1,211 @@
+// The editor's direct commands on 6000 x 4000 16-bit photos, each timed from its command reaching the page's router
+// to the recorded step: rotate right with the base layer current in a three-layer document and in a one-layer photo,
+// automatic levels and automatic white balance. Their bound is the work they cannot avoid: the algorithm alone plus
+// the undo store's record of its result, both timed on the same document in the same run (the algorithms are measured
+// against OpenCV, libvips and ImageMagick in the geometry and adjustment benchmarks). Goal: each command within 1.3x
+// of that sum, and the one-layer rotation under 500 ms. Sharpening runs through the progress box, whose modal loop
+// needs the dialog window; its bound parts (the sharpening and the record) are printed alone.
+#include "Bench/Common/BenchMain.h"
+#include "Bench/Common/BenchReport.h"
+#include "Bench/Common/SyntheticPhoto.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/History/HisHead.h"
+#include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Algorithm/Adjust/AutoLevel.h"
+#include "Src/Algorithm/Adjust/WhiteBalance.h"
+#include "Src/Algorithm/Filters/Sharpen.h"
+#include "Src/Algorithm/Geometry/SimpleTransform.h"
+#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/EditPage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int PHOTO_WIDTH = 6000;
+constexpr int PHOTO_HEIGHT = 4000;
+constexpr int LAYERED_LAYERS = 3;
+constexpr double RATIO_GOAL = 1.3;
+constexpr double ONE_LAYER_ROTATION_GOAL_MS = 500;
+constexpr int REPEATS = 3;
+constexpr int PAGE_WIDTH = 1600;
+constexpr int PAGE_HEIGHT = 1000;
+
+// The main window the page answers to: nothing is asked and nothing shown.
+class CBenchEditHost : public IEditPageHost
+{
+public:
+    int GetStartMode() const override { return 0; }
+    int AskUser(const wxString&, int, int) override { return ANSWER_CANCEL; }
+    void ResetTool() override {}
+    CSEditPage* GetCurEditingPage() override { return m_pPage; }
+    void ShowPage(CSTabPage*) override {}
+    void SaveResultToPlugin(const CHalvicImage16&) override {}
+    CSEditPage* m_pPage = nullptr;
+};
+
+// An editor page on a headless window core with a document of nLayers photos, the base layer current and the
+// opening recorded.
+struct BENCH_PAGE
+{
+    CRenderCore core;
+    CBenchEditHost host;
+    std::unique_ptr<CSEditPage> pPage;
+
+    bool Open(int nLayers)
+    {
+        core.OnActivate(true);
+        core.SetClientSize(PAGE_WIDTH, PAGE_HEIGHT);
+        pPage = std::make_unique<CSEditPage>(L"bench.jpg", &host);
+        host.m_pPage = pPage.get();
+        COVDoc& doc = pPage->GetDoc();
+        for (int i = 0; i < nLayers; i++)
+        {
+            const std::unique_ptr<CHalvicImage16> pLayer = SyntheticPhoto::Make16(PHOTO_WIDTH, PHOTO_HEIGHT, 60u + i);
+            if (!pLayer || doc.AddImageLayer(pLayer.get(), L"layer", -1) == 0)
+                return false;
+        }
+        doc.SetCurLayer(0);
+        if (!pPage->Create(nullptr, &core, 1000, wxRect(0, 0, PAGE_WIDTH, PAGE_HEIGHT), 2))
+            return false;
+        core.AddTopSprite(pPage.get());
+        return pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0);
+    }
+    ~BENCH_PAGE()
+    {
+        if (pPage)
+            pPage->Free(true);
+    }
+    // The command through the router, as message 11 reaches it; false when no step was recorded.
+    bool Run(uint32_t nCommand)
+    {
+        const size_t nSteps = pPage->GetHistory().m_rgHeads.size();
+        return CEditCommandRoutes::Run(*pPage, nCommand) && pPage->GetHistory().m_rgHeads.size() == nSteps + 1;
+    }
+    // The undo store's record of the document as it is, of the type the command asks.
+    void Record(int nType) { pPage->GetHistory().Backup(nType, 0, L"bound", true, 2, nullptr, 0); }
+};
+
+void Report(const char* pszWhat, double dCommand, double dAlgorithm, double dRecord)
+{
+    const double dBound = dAlgorithm + dRecord;
+    std::printf("%-44s command %8.1f ms  algorithm %8.1f ms + record %8.1f ms  ratio %.2f\n", pszWhat, dCommand,
+                dAlgorithm, dRecord, dBound > 0 ? dCommand / dBound : 0.0);
+    BenchReport::PrintGoal((std::string(pszWhat) + " within 1.3x of algorithm + record").c_str(),
+                           dCommand <= RATIO_GOAL * dBound);
+}
+
+void Fail(const char* pszWhat)
+{
+    std::printf("%s\n", pszWhat);
+    std::exit(1);
+}
+
+// Rotate right of the base layer: the whole document turns.
+void RotateRight(int nLayers, const char* pszWhat, bool bOneLayerGoal)
+{
+    BENCH_PAGE bench;
+    if (!bench.Open(nLayers))
+        Fail("the page could not be made");
+    COVDoc& doc = bench.pPage->GetDoc();
+    bool bRecorded = true;
+    const double dCommand = BenchReport::TimeMs([&] { bRecorded = bench.Run(CMD_ROTATE_RIGHT) && bRecorded; }, REPEATS);
+    if (!bRecorded)
+        Fail("rotate right recorded no step");
+    CSimpleTransform transform;
+    const double dAlgorithm = BenchReport::TimeMs([&] { transform.RotateRight(&doc); }, REPEATS);
+    const double dRecord = BenchReport::TimeMs([&] { bench.Record(HIS_TYPE_DOCUMENT); }, REPEATS);
+    Report(pszWhat, dCommand, dAlgorithm, dRecord);
+    if (bOneLayerGoal)
+        BenchReport::PrintGoal("one-layer rotation under 500 ms", dCommand < ONE_LAYER_ROTATION_GOAL_MS);
+}
+
+// A command on the whole current layer with its algorithm alone from the same layer into a new image.
+void LayerCommand(uint32_t nCommand, const char* pszWhat,
+                  const std::function<bool(const CHalvicImage16*, CHalvicImage16*)>& fnAlgorithm)
+{
+    BENCH_PAGE bench;
+    // Two layers, so the layer step stays a layer record as in a layered photo; the base is current.
+    if (!bench.Open(2))
+        Fail("the page could not be made");
+    bool bRecorded = true;
+    const double dCommand = BenchReport::TimeMs([&] { bRecorded = bench.Run(nCommand) && bRecorded; }, REPEATS);
+    if (!bRecorded)
+        Fail("the command recorded no step");
+    const CHalvicImage16* pLayer = bench.pPage->GetDoc().GetCurImage();
+    const double dAlgorithm = BenchReport::TimeMs(
+        [&] {
+            CHalvicImage16 result;
+            if (!fnAlgorithm(pLayer, &result))
+                Fail("the algorithm failed");
+        },
+        REPEATS);
+    const double dRecord = BenchReport::TimeMs([&] { bench.Record(HIS_TYPE_LAYER); }, REPEATS);
+    Report(pszWhat, dCommand, dAlgorithm, dRecord);
+}
+
+void SharpenParts()
+{
+    BENCH_PAGE bench;
+    if (!bench.Open(2))
+        Fail("the page could not be made");
+    std::vector<uint16_t> curve(CURVE_ENTRIES);
+    MakeSharpenPresetCurve(SHARPEN_PRESET::SHARPEN, curve.data());
+    CSharpen::_PARAM_ param;
+    param.m_dRadius = SHARPEN_EDITOR_RADIUS;
+    param.m_nAmount = SHARPEN_EDITOR_AMOUNT;
+    param.m_pCurve = curve.data();
+    CHalvicImage16* pLayer = bench.pPage->GetDoc().GetCurImage();
+    const double dAlgorithm = BenchReport::TimeMs(
+        [&] {
+            CHalvicImage16 result;
+            CSharpen sharpen;
+            sharpen.m_pSrcImage = pLayer;
+            sharpen.m_pDstImage = &result;
+            sharpen.m_pParam = &param;
+            if (!sharpen.DoAlgorithm())
+                Fail("the sharpening failed");
+        },
+        REPEATS);
+    const double dRecord = BenchReport::TimeMs([&] { bench.Record(HIS_TYPE_LAYER); }, REPEATS);
+    std::printf("%-44s command not timed (progress box)  algorithm %8.1f ms + record %8.1f ms\n",
+                "sharpen 6000x4000", dAlgorithm, dRecord);
+}
+
+void PrintSummary()
+{
+    if (!g_App.Init(nullptr))
+        Fail("resources beside the benchmark did not load");
+    std::printf("Direct edit commands: each command against its own algorithm plus the undo store's record.\n");
+    RotateRight(LAYERED_LAYERS, "rotate right, base of 3 layers 6000x4000", false);
+    RotateRight(1, "rotate right, one-layer 6000x4000", true);
+    LayerCommand(CMD_AUTO_LEVEL, "automatic levels 6000x4000", [](const CHalvicImage16* s, CHalvicImage16* d) {
+        return CAutoLevel().AutoLevel(s, d, AUTO_LEVEL_STEP_CUT);
+    });
+    LayerCommand(CMD_AUTO_WB, "automatic white balance 6000x4000", [](const CHalvicImage16* s, CHalvicImage16* d) {
+        CPixel16 pxAutomatic(0, 0, 0, WHITE_BALANCE_AUTOMATIC);
+        CWhiteBalance balance;
+        balance.m_pSrcImage = const_cast<CHalvicImage16*>(s);
+        balance.m_pDstImage = d;
+        balance.m_pParam = &pxAutomatic;
+        return balance.DoAlgorithm();
+    });
+    SharpenParts();
+    std::printf("load average %.1f; threads %d\n", BenchReport::LoadAverage(), BenchReport::ThreadCount());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return BenchMain::RunOnHelperPool(argc, argv, [&] { return BenchMain::RunCasesThenSummary(argc, argv, PrintSummary); });
+}
