@@ -13,7 +13,9 @@
 #include <wx/weakref.h>
 
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Trevix/Edit/ToolPage.h"
 #include "Tests/Common/ToolTestBench.h"
 #include "Tests/Trevix/Gui/EditPageOnWindow.h"
 
@@ -91,6 +93,31 @@ protected:
         auto& tool = static_cast<TTool&>(*g_Tools.GetTool(nID));
         m_pPage->GetToolPage().SelectTool(&tool);
         return tool;
+    }
+
+    // The registered tool of the id, chosen as a user does: a click through the X server on its palette button. Null
+    // (with the failure reported) when the click did not make it current.
+    template <class TTool>
+    TTool* ChooseOnPalette(unsigned int nID)
+    {
+        CPanelSprite& palette = m_pPage->GetToolPage().GetPanel();
+        const std::shared_ptr<_PANEL_ITEM_> pItem = palette.GetItem(nID);
+        if (!pItem)
+        {
+            ADD_FAILURE() << "no palette button " << nID;
+            return nullptr;
+        }
+        const wxRect& rc = pItem->rect;
+        const wxPoint ptWindow = palette.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2));
+        auto* pTool = static_cast<TTool*>(g_Tools.GetTool(nID));
+        wxUIActionSimulator sim;
+        if (!sim.MouseMove(m_pWindow->ClientToScreen(ptWindow)) || !sim.MouseClick() ||
+            !CTestRenderWindow::PumpUntil([&] { return m_pPage->GetView().GetObject() == pTool; }))
+        {
+            ADD_FAILURE() << "the click on palette button " << nID << " did not make its tool current";
+            return nullptr;
+        }
+        return pTool;
     }
 
     wxWeakRef<CTestRenderWindow> m_pWindow;
