@@ -20,9 +20,10 @@ CRedeyeTool::CRedeyeTool()
 
 void CRedeyeTool::OnUpdateImage()
 {
-    // Only pixels with a stroke-mask value are written, and all of them lie in the stroke's rectangle: walking it
-    // gives what a walk over the whole layer gives.
-    ForEachStrokePixel(m_rcStroke, [](const CPixel16& o, CPixel16& p, int nStrength, int, int) {
+    // Only pixels with a stroke-mask value are written, and a raise changes the mask only inside the dirty
+    // rectangle; every other painted pixel already holds the tint of its unchanged value. So walking the dirty
+    // rectangle (grown by half the brush) gives what a walk over the whole layer at every move gives.
+    ForEachStrokePixel(GetUpdateRect(), [](const CPixel16& o, CPixel16& p, int nStrength, int, int) {
         const int m = nStrength / TINT_DIVISOR;
         if (m == 0)
             return;

@@ -11,7 +11,7 @@ class CRedeyeTool : public CPaintTool
 public:
     CRedeyeTool();
 
-    // The tint at half the repair tool's strength, over the stroke's rectangle (every painted pixel lies in it).
+    // The tint at half the repair tool's strength, wherever the stroke mask is set.
     void OnUpdateImage() override;
     // The tint removed, then the red-eye removal behind the progress box; on success the stroke records
     // "hisTempPainting". A refused or cancelled correction leaves the layer as before the stroke, silently.

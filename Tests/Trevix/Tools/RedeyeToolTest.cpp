@@ -105,6 +105,32 @@ TEST_F(RedeyeToolTest, TheTintWhilePaintingIsHalfTheRepairTint)
     ExpectNoScriptLeft();
 }
 
+TEST_F(RedeyeToolTest, TheTintAfterEachMoveEqualsTheWholeLayerWalk)
+{
+    SetBrush(9, 60, 100);
+    Press(wxPoint(20, 20));
+    for (wxPoint pt : {wxPoint(60, 25), wxPoint(30, 60), wxPoint(100, 50), wxPoint(25, 22)})
+    {
+        DragThrough({pt});
+        // The whole layer from the stroke-start copy and the stroke mask as it stands.
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+            {
+                const CPixel16 o = m_tool.m_OrgImage.GetPixel(x, y);
+                const int m = m_tool.m_StrokeMask.Get(x, y) / 2;
+                const CPixel16 want = m == 0 ? o
+                                             : CPixel16(uint16_t(o.r * (255 - m) / 255),
+                                                        uint16_t(((255 - m) * o.g + m * 65535) / 255),
+                                                        uint16_t((255 - m) * o.b / 255), o.a);
+                ASSERT_EQ(want, Layer().GetPixel(x, y)) << x << "," << y;
+            }
+    }
+    ExpectProgress();
+    Release(wxPoint(25, 22));
+    m_h.Pump();
+    ExpectNoScriptLeft();
+}
+
 TEST_F(RedeyeToolTest, AClickOverMostOfThePhotoChangesShowsAndRecordsNothing)
 {
     SetBrush(150, 0, 100);
