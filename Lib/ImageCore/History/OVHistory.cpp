@@ -461,7 +461,16 @@ bool COVHistory::RestoreStep(int nIndex)
 
 bool COVHistory::RestoreAll(FILE* pFile)
 {
-    return m_pDoc && m_pDoc->Serialize(pFile, true, false);
+    if (!m_pDoc || !m_pDoc->Serialize(pFile, true, false))
+        return false;
+    // The record holds no selection, so the one kept may be of another canvas (a turn undone): a selection that no
+    // longer fits the canvas is dropped rather than left to be read past the canvas's size.
+    std::lock_guard<std::recursive_mutex> lockDoc(m_pDoc->m_csLock);
+    CChannel8& chSelection = m_pDoc->m_chSelection;
+    if (chSelection.m_pBits && (int(chSelection.m_nWidth) != m_pDoc->m_sizeCavas.width ||
+                                int(chSelection.m_nHeight) != m_pDoc->m_sizeCavas.height))
+        chSelection.Free();
+    return true;
 }
 
 bool COVHistory::RestoreLayer(FILE* pFile, int nLayerID, const CRectI& rect)

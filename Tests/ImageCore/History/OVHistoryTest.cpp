@@ -212,6 +212,32 @@ TEST_F(History, RestoringTheCurrentStep)
     EXPECT_EQ(m_render.nLocks, 3) << "rebuilt from the whole-document record at step 0: three records";
 }
 
+TEST_F(History, UndoingACanvasChangeDropsASelectionThatNoLongerFits)
+{
+    Start(1);
+    ASSERT_TRUE(m_doc.m_chSelection.Create(16, 12));
+    std::memset(m_doc.m_chSelection.m_pBits, 255, m_doc.m_chSelection.m_nbyteSize);
+    ASSERT_TRUE(Step(HIS_TYPE_DOCUMENT, L"open"));
+    // A quarter turn: the canvas, the layer and the selection all become 12 x 16.
+    auto turned = QNoise(12, 16, 5);
+    ASSERT_TRUE(Layer(0)->m_Bmp.DuplicateFrom(turned.get()));
+    m_doc.m_sizeCavas = CSizeI(12, 16);
+    ASSERT_TRUE(m_doc.m_chSelection.Create(12, 16));
+    std::memset(m_doc.m_chSelection.m_pBits, 255, m_doc.m_chSelection.m_nbyteSize);
+    ASSERT_TRUE(Step(HIS_TYPE_DOCUMENT, L"turn"));
+
+    ASSERT_TRUE(m_his.Restore(0, true));
+    EXPECT_EQ(CSizeI(16, 12), m_doc.m_sizeCavas);
+    EXPECT_EQ(nullptr, m_doc.m_chSelection.m_pBits) << "a 12 x 16 selection on a 16 x 12 canvas";
+
+    // A selection that fits the canvas restored stays.
+    ASSERT_TRUE(m_his.Restore(1, true));
+    ASSERT_TRUE(m_doc.m_chSelection.Create(12, 16));
+    ASSERT_TRUE(Step(HIS_TYPE_DOCUMENT, L"same canvas"));
+    ASSERT_TRUE(m_his.Restore(1, true));
+    EXPECT_NE(nullptr, m_doc.m_chSelection.m_pBits);
+}
+
 TEST_F(History, TargetsOutsideTheIndexFail)
 {
     Start(1);
