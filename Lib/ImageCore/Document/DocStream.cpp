@@ -13,6 +13,8 @@ using namespace StreamIo;
 namespace
 {
 constexpr uint8_t DOC_HEAD_VERSION = 1;
+// The version byte of a stream whose layers carry exact image records.
+constexpr uint8_t DOC_HEAD_VERSION_EXACT = 0x81;
 constexpr uint8_t DOC_HEAD_CHECK = 8;
 // Byte offsets inside the document head.
 constexpr size_t HEAD_CHECK_AT = 1;
@@ -67,11 +69,14 @@ bool ReadMask(FILE* pFile, SEL_MASK& mask, CLosslessCodec& codec)
     return codec.DecodeChannel(pFile, &mask.m_chMask);
 }
 
-bool ReadDocument(COVDoc& doc, FILE* pFile, bool bWithMasks)
+bool ReadDocument(COVDoc& doc, FILE* pFile, bool bWithMasks, LAYER_PIXELS ePixels)
 {
     CLosslessCodec codec;
     uint8_t rgHead[DOC_HEAD_SIZE];
     if (!ReadBytes(pFile, rgHead, DOC_HEAD_SIZE) || rgHead[HEAD_CHECK_AT] != DOC_HEAD_CHECK)
+        return false;
+    // Exact records are read only as exact records, and only they are.
+    if ((rgHead[0] == DOC_HEAD_VERSION_EXACT) != (ePixels == LAYER_PIXELS::Exact))
         return false;
     std::vector<uint8_t> rgPath(DOC_PATH_BYTES);
     if (!ReadBytes(pFile, rgPath.data(), DOC_PATH_BYTES))
@@ -94,7 +99,7 @@ bool ReadDocument(COVDoc& doc, FILE* pFile, bool bWithMasks)
         if (!ReadU32(pFile, &nClassID))
             return false;
         std::shared_ptr<COVLayer> pLayer = CreateLayerByClassID(nClassID);
-        if (!pLayer || !pLayer->Serialize(pFile, true))
+        if (!pLayer || !pLayer->Serialize(pFile, true, ePixels))
             return false;
         doc.m_rgpLayers.push_back(pLayer);
     }
@@ -106,6 +111,11 @@ bool ReadDocument(COVDoc& doc, FILE* pFile, bool bWithMasks)
 } // namespace
 
 bool COVDoc::Serialize(FILE* pFile, bool bLoad, bool bWithMasks)
+{
+    return Serialize(pFile, bLoad, bWithMasks, LAYER_PIXELS::Compact);
+}
+
+bool COVDoc::Serialize(FILE* pFile, bool bLoad, bool bWithMasks, LAYER_PIXELS ePixels)
 {
     if (!pFile)
         return false;
@@ -120,7 +130,7 @@ bool COVDoc::Serialize(FILE* pFile, bool bLoad, bool bWithMasks)
             std::lock_guard<std::recursive_mutex> lock(m_csLock);
             try
             {
-                bOk = ReadDocument(*this, pFile, bWithMasks);
+                bOk = ReadDocument(*this, pFile, bWithMasks, ePixels);
             }
             catch (const std::bad_alloc&)
             {
@@ -140,7 +150,7 @@ bool COVDoc::Serialize(FILE* pFile, bool bLoad, bool bWithMasks)
     CLosslessCodec codec;
     const bool bSelection = bWithMasks && m_chSelection.m_pBits;
     uint8_t rgHead[DOC_HEAD_SIZE] = {};
-    rgHead[0] = DOC_HEAD_VERSION;
+    rgHead[0] = ePixels == LAYER_PIXELS::Exact ? DOC_HEAD_VERSION_EXACT : DOC_HEAD_VERSION;
     rgHead[HEAD_CHECK_AT] = DOC_HEAD_CHECK;
     rgHead[HEAD_LAYERS] = uint8_t(m_rgpLayers.size());
     rgHead[HEAD_MASKS] = bWithMasks ? uint8_t(m_rgpMasks.size()) : 0;
@@ -159,7 +169,7 @@ bool COVDoc::Serialize(FILE* pFile, bool bLoad, bool bWithMasks)
             if (!pMask || !WriteMask(pFile, *pMask, codec))
                 return false;
     for (const auto& pLayer : m_rgpLayers)
-        if (!WriteU32(pFile, pLayer->m_nClassID) || !pLayer->Serialize(pFile, false))
+        if (!WriteU32(pFile, pLayer->m_nClassID) || !pLayer->Serialize(pFile, false, ePixels))
             return false;
     // Buffered bytes that cannot reach the file are a failed write too.
     return std::ferror(pFile) == 0;

@@ -1,5 +1,5 @@
-// Raster records of the system's own files: 16-bit image, 8-bit image, channel and sparse records (zlib streams
-// from the one-call compress at the default level, buffers sized with compressBound).
+// Raster records of the system's own files: 16-bit image, exact 16-bit image, 8-bit image, channel and sparse records
+// (zlib streams from the one-call compress at the default level, buffers sized with compressBound).
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/CpuFeatures.h"
 
@@ -950,6 +950,32 @@ bool CLosslessCodec::Decode(FILE* pFile, CHalvicImage16* pImage)
     for (size_t i = 0; i < nPixels; ++i, ++p)
         p->a = pAlpha[i] == 255 ? 65535 : uint16_t(pAlpha[i] << 8);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Exact 16-bit image record
+
+bool CLosslessCodec::EncodeExact(const CHalvicImage16* pImage, FILE* pFile)
+{
+    if (!pImage || !pImage->m_pBits || !SideFits(pImage->m_nWidth) || !SideFits(pImage->m_nHeight) || !pFile)
+        return false;
+    // The rows lie one after the other, so the pixels go out as they lie in memory, in one write.
+    return WriteU16(pFile, uint16_t(pImage->m_nWidth)) && WriteU16(pFile, uint16_t(pImage->m_nHeight)) &&
+           WriteBytes(pFile, pImage->m_pBits, size_t(pImage->m_nWidth) * pImage->m_nHeight * sizeof(CPixel16));
+}
+
+bool CLosslessCodec::DecodeExact(FILE* pFile, CHalvicImage16* pImage)
+{
+    uint16_t nWidth = 0, nHeight = 0;
+    if (!pImage || !ReadU16(pFile, &nWidth) || !ReadU16(pFile, &nHeight) || nWidth == 0 || nHeight == 0)
+        return false;
+    const size_t nBytes = size_t(nWidth) * nHeight * sizeof(CPixel16);
+    if (RemainingBytes(pFile) < nBytes || !pImage->Create(nWidth, nHeight))
+        return false;
+    if (ReadBytes(pFile, pImage->m_pBits, nBytes))
+        return true;
+    pImage->Free();
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -87,6 +87,10 @@ public:
     // Without masks the selection and saved masks are neither written nor replaced on reading. A failed read
     // leaves the document empty (Free); a write fails on anything beyond the stream's limits.
     virtual bool Serialize(FILE* pFile, bool bLoad, bool bWithMasks);
+    // The same stream with the layers' pixels in the given image record. A stream of exact records says so in its
+    // head and is read only when exact records are asked for (and only it then); only the page memory writes and
+    // reads such streams.
+    bool Serialize(FILE* pFile, bool bLoad, bool bWithMasks, LAYER_PIXELS ePixels);
 
     // A photo or camera raw file as the document's only layer; the results and rules of ::LoadFromFlatFile
     // (Codec/DocFromFile.h), which does the work.

@@ -157,14 +157,16 @@ void COVLayer::ApplyHeadProperties(const uint8_t* pHead)
     StreamIo::GetWideField(pHead + HEAD_NAME, m_szName, LAYER_NAME_LEN);
 }
 
-bool COVLayer::Serialize(FILE* pFile, bool bLoad)
+bool COVLayer::Serialize(FILE* pFile, bool bLoad, LAYER_PIXELS ePixels)
 {
+    const bool bExact = ePixels == LAYER_PIXELS::Exact;
     CLosslessCodec codec;
     uint8_t rgHead[HEAD_SIZE];
     if (!bLoad)
     {
         std::lock_guard<std::recursive_mutex> lock(m_csLock);
-        if (!FillHead(rgHead) || !StreamIo::WriteBytes(pFile, rgHead, HEAD_SIZE) || !codec.Encode(&m_Bmp, pFile))
+        if (!FillHead(rgHead) || !StreamIo::WriteBytes(pFile, rgHead, HEAD_SIZE) ||
+            !(bExact ? codec.EncodeExact(&m_Bmp, pFile) : codec.Encode(&m_Bmp, pFile)))
             return false;
         return rgHead[HEAD_VERSION] != HEAD_VERSION_MASK || codec.EncodeChannel(&m_chMask, pFile);
     }
@@ -182,7 +184,7 @@ bool COVLayer::Serialize(FILE* pFile, bool bLoad)
             const uint32_t nNext = uint32_t(m_nLayerID) + 1;
             if (nNext > uint32_t(g_LayerID))
                 g_LayerID = int(nNext);
-            bOk = codec.Decode(pFile, &m_Bmp);
+            bOk = bExact ? codec.DecodeExact(pFile, &m_Bmp) : codec.Decode(pFile, &m_Bmp);
             // Version 2 carries the mask; older records (version 1) have none, whatever their has-mask byte says.
             if (bOk && rgHead[HEAD_VERSION] == HEAD_VERSION_MASK)
                 bOk = codec.DecodeChannel(pFile, &m_chMask);

@@ -16,6 +16,14 @@ constexpr int LAYER_NAME_LEN = 32;
 constexpr uint32_t LAYER_CLASS_IMAGE = 0;
 constexpr uint32_t LAYER_CLASS_TEXT = 1;
 
+// Which 16-bit image record a layer record carries: the compact one of project files and the undo store, or the
+// exact one of the page memory, which gives every pixel back bit for bit.
+enum class LAYER_PIXELS
+{
+    Compact,
+    Exact,
+};
+
 // The next layer id: each new layer takes it and counts it up; a layer read from a stream raises it past its own
 // id. Never reset, so ids stay unique across the documents of a run. Main thread only.
 extern int g_LayerID;
@@ -64,10 +72,13 @@ public:
     // Copies image, flags, mask (only when the other has one), opacity, blend mode, offset and name; class id and
     // layer id stay. False when a copy fails.
     virtual bool DuplicateFrom(const COVLayer* pOther);
-    // Writes (bLoad false) or reads (bLoad true) the layer record: head, 16-bit image record and, with version 2,
-    // the mask's channel record. A failed read leaves the layer empty. Writing fails for an offset outside
-    // -32768..32767 or an image the codec refuses.
-    virtual bool Serialize(FILE* pFile, bool bLoad);
+    // Writes (bLoad false) or reads (bLoad true) the layer record: head, 16-bit image record (compact or exact, as
+    // asked: the record does not say which) and, with version 2, the mask's channel record. A failed read leaves
+    // the layer empty. Writing fails for an offset outside -32768..32767 or an image the codec refuses.
+    virtual bool Serialize(FILE* pFile, bool bLoad, LAYER_PIXELS ePixels);
+    // The record with the compact image record (the layer's own record: a call qualified with a base class still
+    // writes the whole record of the layer's class).
+    bool Serialize(FILE* pFile, bool bLoad) { return Serialize(pFile, bLoad, LAYER_PIXELS::Compact); }
 
     // The head with every field filled from this layer (version, check byte, offset, has-mask, name, opacity,
     // blend mode, visible, floating, layer id). False when the offset does not fit the 16-bit fields.

@@ -77,9 +77,9 @@ bool CTextLayer::DuplicateFrom(const COVLayer* pOther)
     return true;
 }
 
-bool CTextLayer::Serialize(FILE* pFile, bool bLoad)
+bool CTextLayer::Serialize(FILE* pFile, bool bLoad, LAYER_PIXELS ePixels)
 {
-    if (!COVLayer::Serialize(pFile, bLoad))
+    if (!COVLayer::Serialize(pFile, bLoad, ePixels))
         return false;
     uint8_t rgSet[TEXT_SET_SIZE];
     if (!bLoad)

@@ -40,5 +40,6 @@ public:
     // The base copy, then text and settings when the other layer is a text layer.
     bool DuplicateFrom(const COVLayer* pOther) override;
     // The base record, then the 4100-byte text block and the 344-byte settings block. A short read fails.
-    bool Serialize(FILE* pFile, bool bLoad) override;
+    bool Serialize(FILE* pFile, bool bLoad, LAYER_PIXELS ePixels) override;
+    using COVLayer::Serialize;
 };

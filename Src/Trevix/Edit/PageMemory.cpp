@@ -4,6 +4,8 @@
 
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Trevix/Edit/PageMemorySwitch.h"
 
 namespace
 {
@@ -27,9 +29,14 @@ void CSEditPage::SaveMemory()
         m_szMemFile[0] = 0;
         return;
     }
-    // The document is freed only once its copy is safely in the file.
-    if (!CPageMemoryFile(m_pMemoryFileLayer).Write(m_Doc, m_szMemFile))
+    // The document is freed only once its copy is safely in the file. The crash tests' switch may stop this
+    // swap-out half way.
+    const std::unique_ptr<IPageMemoryFileLayer> pStop = CountSwapOut(m_Doc, m_pMemoryFileLayer);
+    if (!CPageMemoryFile(pStop ? pStop.get() : m_pMemoryFileLayer).Write(m_Doc, m_szMemFile))
+    {
+        g_App.WriteLog(wxS("Page memory: swap-out failed, the document stays in memory"));
         return;
+    }
     {
         // The render thread draws from the view's composite and the canvases: they go under the render lock.
         CRenderLock lock(m_pTopWnd);
@@ -44,6 +51,7 @@ void CSEditPage::SaveMemory()
     }
     // The panels drop their rows of the freed layers and masks.
     OnDocumentChanged();
+    g_App.WriteLog(wxS("Page memory: swapped out"));
 }
 
 bool CSEditPage::RecoverMemory()
@@ -53,7 +61,10 @@ bool CSEditPage::RecoverMemory()
     // The file is read into a document of its own, so a read that fails halfway leaves nothing half-read here.
     COVDoc docRead;
     if (!CPageMemoryFile(m_pMemoryFileLayer).Read(m_szMemFile, docRead))
+    {
+        g_App.WriteLog(wxS("Page memory: swap-in failed, the page stays out"));
         return false;
+    }
     {
         CRenderLock lock(m_pTopWnd);
         CPageMemoryFile::SwapContent(docRead, m_Doc);
@@ -61,6 +72,7 @@ bool CSEditPage::RecoverMemory()
     }
     m_View.UpdateView();
     OnDocumentChanged();
+    g_App.WriteLog(wxS("Page memory: swapped in"));
     return true;
 }
 

@@ -100,6 +100,12 @@ ssize_t SourceRead(void* pCookie, char* pData, size_t nSize)
     return n;
 }
 
+ssize_t CountWrite(void* pCookie, const char* /*pData*/, size_t nSize)
+{
+    *static_cast<uint64_t*>(pCookie) += nSize;
+    return ssize_t(nSize);
+}
+
 // The descriptor belongs to the caller, who syncs and closes it through the layer.
 int KeepDescriptor(void* /*pCookie*/)
 {
@@ -152,8 +158,9 @@ bool WriteStream(COVDoc& doc, IPageMemoryFileLayer& layer, int fd)
     if (!pFile)
         return false;
     setvbuf(pFile, nullptr, _IOFBF, STREAM_BUFFER_BYTES);
-    bool bOk = doc.Serialize(pFile, /*bLoad=*/false, /*bWithMasks=*/true) && std::fflush(pFile) == 0 &&
-               !sink.bFailed;
+    // Exact image records: a page's pixels must come back bit for bit, however often it is swapped.
+    bool bOk = doc.Serialize(pFile, /*bLoad=*/false, /*bWithMasks=*/true, LAYER_PIXELS::Exact) &&
+               std::fflush(pFile) == 0 && !sink.bFailed;
     if (bOk)
     {
         uint8_t rgCheck[CPageMemoryFile::CHECK_SIZE];
@@ -185,8 +192,8 @@ bool ReadStream(IPageMemoryFileLayer& layer, int fd, COVDoc& doc)
     setvbuf(pFile, nullptr, _IOFBF, STREAM_BUFFER_BYTES);
     // The stream must end exactly where the check block starts: a byte left over is a stream that does not
     // belong to this check.
-    bool bOk = doc.Serialize(pFile, /*bLoad=*/true, /*bWithMasks=*/true) && std::fgetc(pFile) == EOF &&
-               !std::ferror(pFile);
+    bool bOk = doc.Serialize(pFile, /*bLoad=*/true, /*bWithMasks=*/true, LAYER_PIXELS::Exact) &&
+               std::fgetc(pFile) == EOF && !std::ferror(pFile);
     std::fclose(pFile);
     if (!bOk || source.bFailed || source.nDelivered != source.nLimit)
         return false;
@@ -337,6 +344,28 @@ bool CPageMemoryFile::Read(const wchar_t* pszPath, COVDoc& doc)
     if (bOk)
         SwapContent(scratch, doc);
     return bOk;
+}
+
+uint64_t CPageMemoryFile::MeasureFile(COVDoc& doc)
+{
+    uint64_t nBytes = 0;
+    cookie_io_functions_t fns = {};
+    fns.write = &CountWrite;
+    fns.close = &KeepDescriptor;
+    FILE* pFile = fopencookie(&nBytes, "wb", fns);
+    if (!pFile)
+        return 0;
+    bool bOk;
+    try
+    {
+        bOk = doc.Serialize(pFile, /*bLoad=*/false, /*bWithMasks=*/true, LAYER_PIXELS::Exact);
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOk = false;
+    }
+    bOk = std::fclose(pFile) == 0 && bOk;
+    return bOk ? nBytes + CHECK_SIZE : 0;
 }
 
 bool CPageMemoryFile::Remove(const wchar_t* pszPath)

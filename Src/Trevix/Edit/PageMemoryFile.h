@@ -1,4 +1,5 @@
 // The memory file of an editor page that is not shown: one whole document stream (layers, selection, saved masks)
+// with the layers' pixels in exact image records, so a page comes back bit for bit however often it is swapped,
 // followed by a check block (the stream's length and CRC-32). Writing never touches an earlier copy: the stream goes
 // into a new file beside it, created exclusively with mode 0600, and only a file whose every write, flush, sync and
 // close succeeded is renamed over the memory file. Reading fills a document only when the whole stream read cleanly
@@ -71,6 +72,8 @@ public:
     // Reads the file into doc, which should be empty: its content is replaced only when the stream read
     // completely, nothing followed the check block and the check matched. False leaves doc as it was.
     bool Read(const wchar_t* pszPath, COVDoc& doc);
+    // Bytes of the memory file the document makes now (stream and check block); 0 when it does not fit the stream.
+    static uint64_t MeasureFile(COVDoc& doc);
     // Removes the memory file and a new file left beside it; true when none is left.
     bool Remove(const wchar_t* pszPath);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -295,11 +296,42 @@ TEST(DocStream, TextLayerEntryIsClassIdBaseRecordTextAndSettings)
     ASSERT_TRUE(layer.Serialize(file.Get(), false));
     const auto rg = file.Bytes();
     CTestStreamFile base;
-    ASSERT_TRUE(layer.COVLayer::Serialize(base.Get(), false));
+    ASSERT_TRUE(layer.COVLayer::Serialize(base.Get(), false, LAYER_PIXELS::Compact));
     const size_t nBase = base.Bytes().size();
     ASSERT_EQ(rg.size(), nBase + 4100 + 344);
     EXPECT_TRUE(std::all_of(rg.begin() + long(nBase), rg.begin() + long(nBase) + 4100, [](uint8_t b) { return !b; }))
         << "an empty text is 1025 zero units";
+}
+
+TEST(DocStream, ExactLayerRecordsGiveThePixelsBackAndSayTheyAreExact)
+{
+    COVDoc sample;
+    BuildSample(sample);
+    CTestStreamFile file;
+    ASSERT_TRUE(sample.Serialize(file.Get(), false, true, LAYER_PIXELS::Exact));
+    const std::vector<uint8_t> rgExact = file.Bytes();
+    COVDoc back;
+    {
+        CTestStreamFile in(rgExact);
+        ASSERT_TRUE(back.Serialize(in.Get(), true, true, LAYER_PIXELS::Exact));
+    }
+    ASSERT_EQ(back.GetLayerCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        const CHalvicImage16& a = sample.GetLayer(i)->m_Bmp;
+        const CHalvicImage16& b = back.GetLayer(i)->m_Bmp;
+        ASSERT_EQ(a.m_nbyteSize, b.m_nbyteSize) << i;
+        EXPECT_EQ(0, std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize)) << "layer " << i << " bit for bit";
+    }
+    EXPECT_TRUE(back.GetLayer(2)->IsTextLayer());
+    EXPECT_EQ(Write(sample, true), Write(back, true)) << "every other field as the compact stream has it";
+    // A stream of either kind read as the other is refused, leaving the document empty.
+    COVDoc wrong;
+    EXPECT_FALSE(Read(wrong, rgExact, true));
+    EXPECT_EQ(wrong.GetLayerCount(), 0);
+    CTestStreamFile compact(Write(sample, true));
+    EXPECT_FALSE(wrong.Serialize(compact.Get(), true, true, LAYER_PIXELS::Exact));
+    EXPECT_EQ(wrong.GetLayerCount(), 0);
 }
 
 TEST(DocStream, TruncationAtEveryByteFailsCleanly)

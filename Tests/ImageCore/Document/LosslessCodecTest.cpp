@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/LosslessCodec.h"
@@ -168,7 +169,51 @@ TEST(LosslessCodec, WritersRefuseSidesBeyondSixteenBits)
     EXPECT_FALSE(codec.EncodeChannel(&ch, file.Get()));
     CHalvicImage16 empty;
     EXPECT_FALSE(codec.Encode(&empty, file.Get()));
+    EXPECT_FALSE(codec.EncodeExact(&img, file.Get()));
+    EXPECT_FALSE(codec.EncodeExact(&empty, file.Get()));
     EXPECT_EQ(file.Bytes().size(), 0u);
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Exact 16-bit image record
+
+TEST(LosslessCodec, ExactRecordGivesEveryValueBackBitForBit)
+{
+    // Full-range noise in every component, alpha among them: the compact record would round all of it.
+    const auto pImage = TestImages::Noise16(37, 23, /*nSeed=*/5, /*bNoisyAlpha=*/true);
+    CTestStreamFile file;
+    ASSERT_TRUE(CLosslessCodec().EncodeExact(pImage.get(), file.Get()));
+    const std::vector<uint8_t> rg = file.Bytes();
+    ASSERT_EQ(rg.size(), 4 + 37 * 23 * sizeof(CPixel16)) << "width, height and the pixels as they are";
+    CHalvicImage16 back;
+    CTestStreamFile in(rg);
+    ASSERT_TRUE(CLosslessCodec().DecodeExact(in.Get(), &back));
+    ASSERT_EQ(back.m_nWidth, 37u);
+    ASSERT_EQ(back.m_nHeight, 23u);
+    EXPECT_EQ(0, std::memcmp(back.m_pBits, pImage->m_pBits, pImage->m_nbyteSize));
+}
+
+TEST(LosslessCodec, ExactRecordCutOrWithAZeroSideIsRefusedAndLeavesNoImage)
+{
+    const auto pImage = TestImages::Noise16(5, 3, /*nSeed=*/6);
+    CTestStreamFile file;
+    ASSERT_TRUE(CLosslessCodec().EncodeExact(pImage.get(), file.Get()));
+    const std::vector<uint8_t> rg = file.Bytes();
+    for (size_t n = 0; n < rg.size(); ++n)
+    {
+        CHalvicImage16 back;
+        CTestStreamFile in(std::vector<uint8_t>(rg.begin(), rg.begin() + long(n)));
+        EXPECT_FALSE(CLosslessCodec().DecodeExact(in.Get(), &back)) << n;
+        EXPECT_EQ(back.m_pBits, nullptr) << n;
+    }
+    for (size_t nSide : {size_t(0), size_t(2)})
+    {
+        std::vector<uint8_t> rgZero = rg;
+        rgZero[nSide] = rgZero[nSide + 1] = 0;
+        CHalvicImage16 back;
+        CTestStreamFile in(rgZero);
+        EXPECT_FALSE(CLosslessCodec().DecodeExact(in.Get(), &back)) << nSide;
+    }
 }
 
 // ------------------------------------------------------------------------------------------------------------

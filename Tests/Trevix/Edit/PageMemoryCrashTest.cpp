@@ -16,6 +16,7 @@
 namespace
 {
 using PageMemoryTestDoc::Fill;
+using PageMemoryTestDoc::ExactStream;
 using PageMemoryTestDoc::Stream;
 
 // The system's file layer that kills its own process once nKillAfter bytes are written.
@@ -53,7 +54,7 @@ TEST(PageMemoryCrash, AKillInsideASwapOutLeavesTheEarlierCopyWhole)
     Fill(docNew, 2);
     ASSERT_TRUE(CPageMemoryFile().Write(docOld, szWide.c_str()));
     const std::vector<uint8_t> rgOld = ReadBytes(szPath);
-    const size_t nHalf = (Stream(docNew).size() + CPageMemoryFile::CHECK_SIZE) / 2;
+    const size_t nHalf = (ExactStream(docNew).size() + CPageMemoryFile::CHECK_SIZE) / 2;
 
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);

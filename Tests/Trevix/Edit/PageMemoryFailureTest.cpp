@@ -12,6 +12,7 @@
 namespace
 {
 using PageMemoryTestDoc::Fill;
+using PageMemoryTestDoc::ExactStream;
 using PageMemoryTestDoc::Stream;
 
 // ==================================================================== the memory file alone
@@ -40,13 +41,13 @@ protected:
 
 TEST_F(PageMemoryFileFailure, TheFileIsTheStreamAndItsCheckAndReadsBack)
 {
-    const std::vector<uint8_t> rgStream = Stream(m_docOld);
+    const std::vector<uint8_t> rgStream = ExactStream(m_docOld);
     ASSERT_EQ(rgStream.size() + CPageMemoryFile::CHECK_SIZE, m_rgOldFile.size());
     EXPECT_TRUE(std::equal(rgStream.begin(), rgStream.end(), m_rgOldFile.begin()));
     EXPECT_TRUE(NoPendingFile());
     COVDoc doc;
     ASSERT_TRUE(CPageMemoryFile(&m_files).Read(PATH, doc));
-    EXPECT_EQ(rgStream, Stream(doc));
+    EXPECT_EQ(rgStream, ExactStream(doc));
     // A second write replaces the file whole.
     ASSERT_TRUE(CPageMemoryFile(&m_files).Write(m_docNew, PATH));
     ASSERT_TRUE(CPageMemoryFile(&m_files).Read(PATH, doc));
@@ -81,7 +82,7 @@ TEST_F(PageMemoryFileFailure, AFailedWriteLeavesTheEarlierFileAndNothingElse)
 
 TEST_F(PageMemoryFileFailure, AFullDiskAnywhereLeavesTheEarlierFile)
 {
-    const size_t nFile = Stream(m_docNew).size() + CPageMemoryFile::CHECK_SIZE;
+    const size_t nFile = ExactStream(m_docNew).size() + CPageMemoryFile::CHECK_SIZE;
     // Every write sets up the codec's compressors (milliseconds each), so a sweep of every byte would take minutes:
     // every byte at both ends (the head and the check block) and a prime stride between them, so the points fall at
     // changing offsets inside the records.
@@ -140,7 +141,7 @@ TEST_F(PageMemoryFileReadFailure, BytesAfterTheCheckOrAnotherStreamsCheckAreRefu
     rgLonger.push_back(0);
     ExpectRefused(rgLonger, "a byte after the check");
     // The stream of one document with the check block of another.
-    std::vector<uint8_t> rgMixed = Stream(m_docNew);
+    std::vector<uint8_t> rgMixed = ExactStream(m_docNew);
     rgMixed.insert(rgMixed.end(), m_rgOldFile.end() - long(CPageMemoryFile::CHECK_SIZE), m_rgOldFile.end());
     ExpectRefused(rgMixed, "another stream's check");
 }
@@ -197,7 +198,7 @@ TEST_P(PageMemoryFailure, AFailedSwapOutKeepsTheDocumentAndTheSwitchGoesOn)
     a.GetDoc().DeleteLayer(2);
     const std::vector<uint8_t> rgNow = Stream(a.GetDoc());
 
-    GetParam().fnArm(layer, rgNow.size());
+    GetParam().fnArm(layer, ExactStream(a.GetDoc()).size());
     ASSERT_TRUE(m_frame.SetCurPage(&b, false));
     EXPECT_EQ(&b, m_frame.GetCurPage()) << "the switch happened";
     EXPECT_TRUE(a.IsResident());

@@ -214,11 +214,19 @@ inline void Fill(COVDoc& doc, uint32_t nSeed = 1)
     }
 }
 
-// The document's whole stream (layers, selection, saved masks) as the memory file holds it before its check block.
+// The document's whole stream (layers, selection, saved masks) as project files hold it.
 inline std::vector<uint8_t> Stream(COVDoc& doc)
 {
     CTestStreamFile file;
     EXPECT_TRUE(doc.Serialize(file.Get(), /*bLoad=*/false, /*bWithMasks=*/true));
+    return file.Bytes();
+}
+
+// The same stream with exact image records, as the memory file holds it before its check block.
+inline std::vector<uint8_t> ExactStream(COVDoc& doc)
+{
+    CTestStreamFile file;
+    EXPECT_TRUE(doc.Serialize(file.Get(), /*bLoad=*/false, /*bWithMasks=*/true, LAYER_PIXELS::Exact));
     return file.Bytes();
 }
 } // namespace PageMemoryTestDoc

@@ -60,6 +60,38 @@ TEST_F(PageMemory, LeavingAPageSwapsItOutAndReturningBringsTheSameDocumentBack)
     EXPECT_TRUE(a.GetHistory().Restore(0, true)) << "the undo steps still apply to the document read back";
 }
 
+// Everything of a document but which layer and mask objects hold it (a page read back holds new ones) and its
+// changed flag (reading sets it).
+DOC_SNAPSHOT Content(const COVDoc& doc)
+{
+    DOC_SNAPSHOT snap(doc);
+    snap.bChanged = 0;
+    for (DOC_SNAPSHOT::LAYER& layer : snap.rgLayers)
+        layer.pLayer = nullptr;
+    for (DOC_SNAPSHOT::MASK& mask : snap.rgMasks)
+        mask.pMask = nullptr;
+    return snap;
+}
+
+TEST_F(PageMemory, EveryPixelComesBackBitForBitHoweverOftenAPageIsSwapped)
+{
+    // Full-range 16-bit noise in colour and alpha, in an image layer, a text layer and a layer with a layer mask: a
+    // record that rounds any value shows here.
+    CSEditPage& a = AddPage(/*nSeed=*/1);
+    CSEditPage& b = AddPage(/*nSeed=*/2);
+    const DOC_SNAPSHOT beforeA = Content(a.GetDoc());
+    const DOC_SNAPSHOT beforeB = Content(b.GetDoc());
+    for (int i = 1; i <= 5; ++i)
+    {
+        ASSERT_TRUE(m_frame.SetCurPage(&b, false)) << i;
+        ASSERT_FALSE(a.IsResident());
+        EXPECT_TRUE(SameDocument(Content(b.GetDoc()), beforeB)) << "swap " << i;
+        ASSERT_TRUE(m_frame.SetCurPage(&a, false)) << i;
+        ASSERT_FALSE(b.IsResident());
+        EXPECT_TRUE(SameDocument(Content(a.GetDoc()), beforeA)) << "swap " << i;
+    }
+}
+
 TEST_F(PageMemory, APageKeepsOneFileNameAndPagesSwappedTogetherGetTheirOwn)
 {
     CSEditPage& a = AddPage(1);
@@ -240,8 +272,7 @@ TEST_F(PageMemoryRoad, AnExtractionsResultIsAppliedAfterTheEditorPageIsBack)
     m_host.m_pAfterUi = &m_ui;
     CSEditPage& plain = AddPage(1);
     CSEditPage& page = AddPage(1);
-    // Both documents go through the stream once, as every document read from a file has (the 16-bit layer record
-    // is compact, and a second pass gives its pixels back exactly).
+    // Both pages have been left once before (a swap gives every pixel back exactly).
     ASSERT_TRUE(m_frame.SetCurPage(&page, false));
     ASSERT_TRUE(m_frame.SetCurPage(&plain, false));
     {

@@ -132,8 +132,8 @@ TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
     CMetaData none;
     ASSERT_TRUE(WritePageProject(wxString(szGood).wc_str(), &pPage->GetDoc(), &none));
     const Bytes rgGood = ReadBytes(szGood);
-    // A variant that opens puts the page behind another for a while, and back: its layers then hold what its memory
-    // file holds (the compact 16-bit layer record, which a second pass keeps exactly). It has been behind one once.
+    // A variant that opens puts the page behind another for a while, and back, which gives its document back
+    // exactly. It has been behind one once.
     pPage->SaveMemory();
     ASSERT_TRUE(pPage->RecoverMemory());
     const DOC_SNAPSHOT before = Content(pPage->GetDoc());

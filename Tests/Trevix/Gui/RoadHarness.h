@@ -94,6 +94,9 @@ bool Drag(const std::vector<wxPoint>& rgScreen, int nStep = 8);
 bool Key(int nKeyCode, int nModifiers = 0);
 // Types the text key by key.
 bool Type(const std::string& szText);
+// Drops the files onto the window under the point as a file manager does (RoadFileDrop.cpp); false when no window
+// there takes drops, it refused them or did not finish within nMs.
+bool DropFiles(wxPoint ptScreen, const std::vector<std::string>& rgPaths, int nMs = 60000);
 } // namespace RoadInput
 
 // The shown top-level windows of a process on the display, in stacking order from the bottom, and where one lies on
