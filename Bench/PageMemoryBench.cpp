@@ -82,7 +82,7 @@ void Run()
         pMask->m_sizeCavas = CSizeI(WIDTH, HEIGHT);
         doc.m_rgpMasks.push_back(pMask);
     }
-    // As a page's document is after its first swap: the layers' pixels are the stream's own.
+    // As a page's document is after its first swap: its memory file exists, and the document is the one read back.
     wchar_t szMem[1024];
     if (!GetTempFileName(szMem, 1024, L"pagemem"))
         std::exit(1);
@@ -107,7 +107,7 @@ void Run()
     // The same stream read from a plain C file, without the file layer and the check: what they cost.
     const double dStreamOnly = BenchReport::TimeMs([&] {
         FILE* f = std::fopen(Narrow(szMem).c_str(), "rb");
-        if (!f || !back.Serialize(f, /*bLoad=*/true, /*bWithMasks=*/true))
+        if (!f || !back.Serialize(f, /*bLoad=*/true, /*bWithMasks=*/true, LAYER_PIXELS::Exact))
             std::exit(1);
         std::fclose(f);
     });

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
+#include "Lib/ImageCore/StripRunner.h"
 
 namespace
 {
@@ -49,9 +51,33 @@ struct READ_SOURCE
     bool bFailed = false;
 };
 
+// Blocks of this many bytes or more get their check value in pieces on the helper pool (a layer's pixels pass as
+// one block of hundreds of megabytes).
+constexpr size_t PARALLEL_CRC_BYTES = size_t(8) << 20;
+
 uLong UpdateCrc(uLong nCrc, const char* p, size_t n)
 {
-    return crc32_z(nCrc, reinterpret_cast<const Bytef*>(p), n);
+    const auto* pBytes = reinterpret_cast<const Bytef*>(p);
+    const size_t nPieces = size_t(std::max(1, StripThreads()));
+    if (n < PARALLEL_CRC_BYTES || nPieces < 2)
+        return crc32_z(nCrc, pBytes, n);
+    const size_t nPiece = (n + nPieces - 1) / nPieces;
+    auto pieceSize = [&](size_t i) { return i * nPiece < n ? std::min(nPiece, n - i * nPiece) : size_t(0); };
+    std::vector<uLong> rgCrc(nPieces, 0);
+    std::vector<char> rgDone(nPieces, 0);
+    RunStrips(int(nPieces), [&](int i) {
+        rgCrc[size_t(i)] = crc32_z(crc32_z(0, nullptr, 0), pBytes + size_t(i) * nPiece, pieceSize(size_t(i)));
+        rgDone[size_t(i)] = 1;
+        return true;
+    });
+    for (size_t i = 0; i < nPieces; ++i)
+    {
+        // A piece the pool skipped (its job was stopped) is done here: the check must cover every byte.
+        if (!rgDone[i])
+            rgCrc[i] = crc32_z(crc32_z(0, nullptr, 0), pBytes + i * nPiece, pieceSize(i));
+        nCrc = crc32_combine(nCrc, rgCrc[i], z_off_t(pieceSize(i)));
+    }
+    return nCrc;
 }
 
 ssize_t SinkWrite(void* pCookie, const char* pData, size_t nSize)

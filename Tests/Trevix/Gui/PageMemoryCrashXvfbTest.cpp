@@ -19,6 +19,7 @@
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/HisHead.h"
+#include "Src/Trevix/Edit/EditPage.h"
 #include "Src/Trevix/Edit/PageMemoryFile.h"
 #include "Src/Trevix/Edit/PageMemorySwitch.h"
 #include "Src/Trevix/MainTabFrame.h"
