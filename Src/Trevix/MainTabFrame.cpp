@@ -207,6 +207,13 @@ bool CSMainTabFrame::OnDropFile(wxPoint pt, const wxArrayString& files)
     return true;
 }
 
+bool CSMainTabFrame::OnDragOver(wxPoint pt)
+{
+    if (GetSpriteUnderCursor(pt))
+        return CSTabFrame::OnDragOver(pt);
+    return IsSwitchEnabled();
+}
+
 bool CSMainTabFrame::InValidRectangle(wxRect rect)
 {
     if (IsSwitching())

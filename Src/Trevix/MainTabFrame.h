@@ -83,6 +83,9 @@ public:
     // Photo files dropped on the frame itself open as editor pages, in the order given, unless a matting page is
     // current; a drop on a child goes to the child.
     bool OnDropFile(wxPoint pt, const wxArrayString& files) override;
+    // What a drag over the frame is told, so the window lets the drop come: the frame itself takes files unless a
+    // matting page is current; over a child the child answers.
+    bool OnDragOver(wxPoint pt) override;
     // Whether a changed rectangle touches the frame's own drawing: always during a page switch and while no page is
     // shown; otherwise only outside the interior the current page covers.
     bool InValidRectangle(wxRect rect) override;

@@ -225,6 +225,7 @@ TEST_F(MainTabFrame, AMattingPageStopsSwitchingAndDrops)
     EXPECT_FALSE(m_frame.SetCurPage(&album, false));
     wxArrayString files;
     files.Add("/photos/a.png");
+    EXPECT_FALSE(m_frame.OnDragOver(wxPoint(600, 16))) << "a drag is told no drop comes";
     EXPECT_FALSE(m_frame.OnDropFile(wxPoint(600, 16), files));
     EXPECT_EQ("", Calls());
     // The shell's own switch (forced) to an editor page lets the user switch again.
@@ -243,7 +244,10 @@ TEST_F(MainTabFrame, DroppedPhotoFilesOpenInOrderOthersAreSkipped)
     // Dropped on the strip, where no child lies, as the window routes a drop (after its next frame has sorted the
     // new sprites in).
     m_h.SortChildByZOrder();
-    EXPECT_TRUE(m_h.OnDropFiles(m_h.CanvasPoint(m_frame, wxPoint(700, 16)), files));
+    const wxPoint ptStrip = m_h.CanvasPoint(m_frame, wxPoint(700, 16));
+    // The drag over it is told a drop is welcome first: without that the window's drop never comes.
+    EXPECT_TRUE(m_h.OnDragOver(ptStrip.x, ptStrip.y));
+    EXPECT_TRUE(m_h.OnDropFiles(ptStrip, files));
     EXPECT_EQ("develop:/photos/b.png develop:/photos/c.JPG", Calls());
 }
 

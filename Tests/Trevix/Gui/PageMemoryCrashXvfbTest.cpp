@@ -6,15 +6,12 @@
 // complete one, which still reads back; the photo files are byte for byte as they were; the start-up sweep removes
 // the dead run's memory files once stale. Every step leaves a screenshot in <build>/Road/PageMemoryCrash-*/.
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -37,7 +34,6 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t PHOTO_W = 640;
 constexpr uint32_t PHOTO_H = 480;
-constexpr int WAIT_MS = 60000;
 // The swap-outs of the first run: the first page when the second opens, the second when the first comes back, the
 // first again when the second comes back.
 constexpr int SWAP_OUT_BACK_TO_THE_SECOND = 3;
@@ -90,18 +86,6 @@ bool ReadPlaces(const std::string& szFirst, const std::string& szSecond, CRASH_P
     return true;
 }
 
-bool WaitUntil(const std::function<bool()>& cond, int nMs = WAIT_MS)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() > tEnd)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 class PageMemoryCrashXvfb : public ::testing::Test
 {
 protected:
@@ -128,7 +112,7 @@ protected:
     // The status file lists nPages pages, the last of which has nSteps steps.
     bool WaitForStatus(size_t nPages, size_t nSteps) const
     {
-        return WaitUntil([&] {
+        return CRoadTwin::PumpUntil([&] {
             const std::vector<STATUS_PAGE> rg = StatusPages();
             return rg.size() == nPages && rg.back().rgHeads.size() == nSteps;
         });
@@ -246,7 +230,7 @@ protected:
         shots.Take("recovery-question");
         ASSERT_TRUE(RoadInput::Move(m_places.ptPicture));
         ASSERT_TRUE(RoadInput::Key('Y'));
-        ASSERT_TRUE(WaitUntil([&] { return !Exists(StatusFile()); })) << "the question was answered";
+        ASSERT_TRUE(CRoadTwin::PumpUntil([&] { return !Exists(StatusFile()); })) << "the question was answered";
         ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcWindow));
         shots.Take("recovered");
         for (const std::string& sz : rgOld)
@@ -255,7 +239,7 @@ protected:
         // A step on the page shown writes the status file again, which names both pages' new undo files; each one's
         // first step holds the page as it came back.
         ASSERT_TRUE(PasteALayer(m_places.ptPicture));
-        ASSERT_TRUE(WaitUntil([&] { return StatusPages().size() == 2; }));
+        ASSERT_TRUE(CRoadTwin::PumpUntil([&] { return StatusPages().size() == 2; }));
         shots.Take("recovered-pasted");
         std::set<std::string> setPhotos;
         for (const STATUS_PAGE& page : StatusPages())
