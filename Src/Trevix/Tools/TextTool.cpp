@@ -454,9 +454,9 @@ void CTextTool::RestoreLayer()
         std::lock_guard<std::recursive_mutex> lock(m_pTextLayer->m_csLock);
         SwapPlanes(m_pTextLayer->m_Bmp, m_BackupImage);
         std::copy(std::begin(m_szBackupText), std::end(m_szBackupText), m_pTextLayer->m_szText);
-        m_pTextLayer->m_TextSet = m_BackupSet;
     }
     UnderViewLock([this] {
+        m_pTextLayer->m_TextSet = m_BackupSet;
         m_pTextLayer->m_ptOffset = CPointI(m_ptBackupPos.x, m_ptBackupPos.y);
         m_sizeLayer = wxSize(int(m_pTextLayer->m_Bmp.m_nWidth), int(m_pTextLayer->m_Bmp.m_nHeight));
     });
@@ -685,7 +685,8 @@ void CTextTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
                 const long nValue = std::wcstol(szSize, nullptr, 10);
                 if (nValue >= MIN_SIZE)
                 {
-                    m_pTextSet->nSize = int(std::min<long>(nValue, MAX_SIZE));
+                    // Size, alignment and spacing are read by the render pass: changed under the view's lock.
+                    UnderViewLock([&] { m_pTextSet->nSize = int(std::min<long>(nValue, MAX_SIZE)); });
                     UpdatePanel();
                     OnFontChanged();
                     UpdateText(true);
@@ -725,7 +726,7 @@ void CTextTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
             break;
         }
         case ITEM_ALIGN:
-            set.nAlignment = uint8_t((set.nAlignment + 1) % (MAX_ALIGNMENT + 1));
+            UnderViewLock([&] { set.nAlignment = uint8_t((set.nAlignment + 1) % (MAX_ALIGNMENT + 1)); });
             UpdatePanel();
             UpdateText(false);
             break;
@@ -743,8 +744,8 @@ void CTextTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         if (nCommand >= CMD_SPACE_FIRST && nCommand < CMD_SPACE_END && HasOpenLayer())
         {
             // A command past the last item (only a forged one) still keeps the spacing in range.
-            m_pTextSet->nLinespace = std::min(int(nCommand) - int(CMD_SPACE_FIRST + 1), MAX_LINESPACE / LINESPACE_STEP) *
-                                     LINESPACE_STEP;
+            const int nSteps = std::min(int(nCommand) - int(CMD_SPACE_FIRST + 1), MAX_LINESPACE / LINESPACE_STEP);
+            UnderViewLock([&] { m_pTextSet->nLinespace = nSteps * LINESPACE_STEP; });
             UpdateText(false);
         }
         else if (nCommand >= CMD_FONT_FIRST && nCommand < CMD_FONT_END)
