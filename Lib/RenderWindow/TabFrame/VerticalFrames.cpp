@@ -30,14 +30,21 @@ int CSVerticalFrames::FindPage(const CSTabPage* pPage) const
 
 int CSVerticalFrames::AddPage(CSTabPage* pPage, int nPriority, int nHeight)
 {
-    CFrameLock lock(*this);
-    const int nFound = FindPage(pPage);
-    if (nFound >= 0)
-        return nFound;
-    const unsigned int nID = static_cast<unsigned int>(m_rgPages.size()) + 1;
+    unsigned int nID = 0;
+    {
+        CFrameLock lock(*this);
+        const int nFound = FindPage(pPage);
+        if (nFound >= 0)
+            return nFound;
+        nID = static_cast<unsigned int>(m_rgPages.size()) + 1;
+    }
+    // The page is created outside the frame's lock, as the tab frame creates its pages: its creation marks its area
+    // in this frame's ancestors, whose locks the render pass takes before this frame's. The render pass meets the
+    // page only once it is appended below.
     if (!pPage->Create(this, nullptr, nID, wxRect(0, 0, 100, 100), PAGE_Z_ORDER))
         return -1;
     pPage->ShowSprite(false);
+    CFrameLock lock(*this);
     AppendChild(pPage);
     _PAGE_HEAD_ head;
     head.pPage = pPage;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/CoreUtil.h"
@@ -288,14 +289,25 @@ void CSLayerList::OnMouseMove(wxPoint pt, wxMouseEvent& evt)
         SetRedrawFlag();
         if (m_pTopWnd)
         {
+            // The name is read under the list's lock; the tip is shown or hidden after it is released, since the
+            // tip takes the render lock, which the render pass holds before it takes the list's.
             const CLayerNode* pNode = GetLayerNode(nRow);
-            std::lock_guard<std::recursive_mutex> own(m_csLock);
-            const int nRoom = m_rectInParent.width - NAME_TIP_ROOM;
-            if (pNode && pNode->m_bmpName.m_pBits && static_cast<int>(pNode->m_bmpName.m_nWidth) > nRoom)
+            std::wstring szTip;
+            bool bTip = false;
+            {
+                std::lock_guard<std::recursive_mutex> own(m_csLock);
+                const int nRoom = m_rectInParent.width - NAME_TIP_ROOM;
+                if (pNode && pNode->m_bmpName.m_pBits && static_cast<int>(pNode->m_bmpName.m_nWidth) > nRoom)
+                {
+                    bTip = true;
+                    szTip = pNode->m_strName.m_pStr ? pNode->m_strName.m_pStr : L"";
+                }
+            }
+            if (bTip)
             {
                 const wxPoint ptTip = ClientToTop(wxPoint(0, (nRow + 1) * ROW_HEIGHT));
-                m_pTopWnd->ShowTipAt(ptTip.x, ptTip.y, pNode->m_strName.m_pStr ? pNode->m_strName.m_pStr : L"",
-                                     /*bPointer=*/false, /*bOpaque=*/true, /*bLeftOfPoint=*/false);
+                m_pTopWnd->ShowTipAt(ptTip.x, ptTip.y, szTip.c_str(), /*bPointer=*/false, /*bOpaque=*/true,
+                                     /*bLeftOfPoint=*/false);
             }
             else
             {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 
@@ -37,8 +38,10 @@ CSMaskList::~CSMaskList()
 
 bool CSMaskList::SetRows(const std::vector<ROW>& rgRows)
 {
-    // One lock over the whole change: the render pass sees the old rows with their copies or the new ones.
-    std::lock_guard<std::recursive_mutex> lock(m_csLock);
+    // The render lock over the whole change: the render pass, which holds it while it draws, sees the old rows with
+    // their copies or the new ones. The list's own lock is taken only inside each step: the rows' rebuild marks the
+    // list's area in its parents, whose locks the render pass takes before the list's.
+    CRenderLock render(m_pTopWnd);
     ResetContents();
     m_rgThumbs.clear();
     for (const ROW& row : rgRows)

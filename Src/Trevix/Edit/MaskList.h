@@ -1,7 +1,8 @@
 // CSMaskList: the rows of the saved-masks panel, one 50-pixel row a saved mask with its 40-pixel thumbnail in a frame
 // and its name. Each row draws from the list's own copy of the thumbnail, so the document's masks can be replaced
 // or deleted on the main thread while the render thread draws the rows.
-// Threads: SetRows on the main thread under the list's sprite lock; DrawItem on the render thread under the same lock.
+// Threads: SetRows on the main thread under the render lock; DrawItem on the render thread under the render lock and
+// the list's sprite lock.
 #pragma once
 
 #include <memory>
@@ -38,7 +39,7 @@ public:
     CSMaskList();
     ~CSMaskList() override;
 
-    // Replaces every row, copying each thumbnail, under the list's lock. False when a copy or a row cannot be made
+    // Replaces every row, copying each thumbnail, under the render lock. False when a copy or a row cannot be made
     // (the rows made so far stay).
     bool SetRows(const std::vector<ROW>& rgRows);
     // The row's own thumbnail copy; null outside the rows.

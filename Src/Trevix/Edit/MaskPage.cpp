@@ -119,17 +119,24 @@ bool CSMaskPage::UpdateList()
     if (!m_pDoc)
         return false;
     std::vector<CSMaskList::ROW> rgRows;
+    // The masks the rows show stay alive until the list has copied their thumbnails.
+    std::vector<std::shared_ptr<SEL_MASK>> rgShown;
     {
         std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
         for (size_t i = 0; i < m_pDoc->m_rgpMasks.size(); ++i)
         {
             const std::shared_ptr<SEL_MASK>& pMask = m_pDoc->m_rgpMasks[i];
             if (pMask && UpdateMaskThumb(pMask))
+            {
                 rgRows.push_back({pMask->m_szName, &pMask->m_Thumbnail, static_cast<uint32_t>(i)});
+                rgShown.push_back(pMask);
+            }
         }
-        if (m_List.m_nMemID)
-            m_List.SetRows(rgRows);
     }
+    // Outside the document's lock: the list takes the render lock, which the render pass holds before the
+    // document's.
+    if (m_List.m_nMemID)
+        m_List.SetRows(rgRows);
     return !rgRows.empty();
 }
 

@@ -14,6 +14,7 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Tests/Common/TestStreamFile.h"
+#include "Tests/Support/RenderPassLocks.h"
 #include "Tests/Trevix/Edit/MaskPanelFixture.h"
 
 class LayerPanelFixture : public MaskPanelFixture
@@ -61,12 +62,12 @@ protected:
         Layers().UpdateInterface();
         m_h.Pump();
     }
-    // One drawing of the list (its render step under its lock), and the canvas it left.
+    // One drawing of the list (its render step under the render pass's locks), and the canvas it left.
     const CHalvicImage8& DrawList()
     {
         CSLayerList& list = List();
         EXPECT_TRUE(list.RecreateCavas());
-        std::lock_guard<std::recursive_mutex> own(list.m_csLock);
+        CRenderPassLocks locks(list);
         list.SetRedrawFlag();
         list.RenderBaseLayer(m_h.m_driver.Now());
         return list.m_bmpCavas;

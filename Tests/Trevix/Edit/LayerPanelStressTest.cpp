@@ -10,6 +10,7 @@
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/WideText.h"
+#include "Tests/Support/RenderPassLocks.h"
 #include "Tests/Trevix/Edit/LayerPanelFixture.h"
 
 namespace
@@ -34,7 +35,8 @@ TEST_F(LayerPanelStress, RenderThreadDrawsRowsWhileLayersAreAddedDeletedMergedAn
         unsigned int t = 0;
         while (!bStop)
         {
-            std::lock_guard<std::recursive_mutex> own(list.m_csLock);
+            // As the render thread draws: the render lock, then the sprite locks from the top down to the list.
+            CRenderPassLocks locks(list);
             list.SetRedrawFlag();
             list.RenderBaseLayer(t += 50);
             ++nFrames;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/RenderPassLocks.h"
 #include "Tests/Trevix/Edit/MaskPanelFixture.h"
 
 namespace
@@ -27,7 +28,8 @@ TEST_F(MaskListStress, RenderThreadDrawsRowsWhileMasksAreStoredReplacedAndDelete
         unsigned int t = 0;
         while (!bStop)
         {
-            std::lock_guard<std::recursive_mutex> own(list.m_csLock);
+            // As the render thread draws: the render lock, then the sprite locks from the top down to the list.
+            CRenderPassLocks locks(list);
             list.SetRedrawFlag();
             list.RenderBaseLayer(t += 50);
             ++nFrames;

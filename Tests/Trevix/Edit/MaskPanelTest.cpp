@@ -9,6 +9,7 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Src/Dialogs/SStringDialog.h"
 #include "Tests/Common/TestStreamFile.h"
+#include "Tests/Support/RenderPassLocks.h"
 #include "Tests/Trevix/Edit/MaskPanelFixture.h"
 
 namespace
@@ -21,7 +22,7 @@ protected:
     {
         CSEditView& view = m_pPage->GetView();
         {
-            std::lock_guard<std::recursive_mutex> own(view.m_csLock);
+            CRenderPassLocks locks(view);
             view.RenderBaseLayer(m_h.m_driver.Now());
         }
         m_h.Pump();
