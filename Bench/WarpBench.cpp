@@ -11,6 +11,7 @@
 //   both did the same work is a loose PSNR.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/MeshPeer.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Geometry/MeshTransform.h"
@@ -91,51 +92,13 @@ bool RunMesh(const MESH& m, CHalvicImage16& src, CHalvicImage16& dst)
 }
 
 #ifdef TREVIX_HAVE_OPENCV
-cv::Mat Wrap(const CHalvicImage16& img)
-{
-    return cv::Mat(int(img.m_nHeight), int(img.m_nWidth), CV_16UC4, img.m_pBits);
-}
+using MeshPeer::Psnr;
+using MeshPeer::Wrap;
 
-// PSNR of B, G, R of two 16-bit 4-channel pictures of one size.
-double Psnr(const cv::Mat& a, const cv::Mat& b)
-{
-    std::vector<cv::Mat> pa, pb;
-    cv::split(a, pa);
-    cv::split(b, pb);
-    double dSq = 0;
-    for (int c = 0; c < 3; c++)
-    {
-        cv::Mat diff;
-        cv::absdiff(pa[c], pb[c], diff);
-        diff.convertTo(diff, CV_64F);
-        dSq += cv::sum(diff.mul(diff))[0];
-    }
-    const double dMse = dSq / (double(a.total()) * 3);
-    return dMse > 0 ? 10 * std::log10(65535.0 * 65535.0 / dMse) : 99;
-}
-
-// remap of the window (x0, y0, w, h) of the result through the mesh: the absolute source positions at the mesh
-// points enlarged by resize, whose centring puts mesh point c at enlarged column c * CELL + (CELL - 1) / 2.
+// The peer's warp of the window (x0, y0, w, h) through the mesh.
 void MeshOpenCV(const CHalvicImage16& src, const MESH& m, int x0, int y0, int w, int h, cv::Mat& out)
 {
-    cv::Mat px(m.nRows, m.nCols, CV_32F), py(m.nRows, m.nCols, CV_32F);
-    for (int r = 0; r < m.nRows; r++)
-        for (int c = 0; c < m.nCols; c++)
-        {
-            const GRID_POINT& p = m.rgPoints[size_t(r) * m.nCols + c];
-            px.at<float>(r, c) = float(c * CELL + p.dx);
-            py.at<float>(r, c) = float(r * CELL + p.dy);
-        }
-    // Only the mesh rows and columns the window needs are enlarged.
-    const int c0 = x0 / CELL, r0 = y0 / CELL;
-    const int c1 = std::min(m.nCols, (x0 + w) / CELL + 2), r1 = std::min(m.nRows, (y0 + h) / CELL + 2);
-    cv::Mat bigX, bigY;
-    const cv::Rect rcMesh(c0, r0, c1 - c0, r1 - r0);
-    cv::resize(px(rcMesh), bigX, cv::Size(), CELL, CELL, cv::INTER_LINEAR);
-    cv::resize(py(rcMesh), bigY, cv::Size(), CELL, CELL, cv::INTER_LINEAR);
-    const cv::Rect rcMap(x0 - c0 * CELL + (CELL - 1) / 2, y0 - r0 * CELL + (CELL - 1) / 2, w, h);
-    cv::remap(Wrap(src), out, bigX(rcMap), bigY(rcMap), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-              cv::Scalar(0, 0, 0, 0));
+    MeshPeer::Remap(src, m.rgPoints.data(), m.nCols, m.nRows, CELL, x0, y0, w, h, out);
 }
 
 cv::Mat PerspectiveOf(const CShapeTransform::_PARAM_& rec, const CHalvicImage16& src)
