@@ -1,9 +1,12 @@
 // The move tool on the real editor page, view and palette: what it moves, decided on entry from the document (a
 // table), the cut of a soft selection onto "Temp" and its merge and step on leaving, each failing step of the cut
 // leaving the source layer as it was and the outline to move, drags of the outline, the layer and the piece, an
-// outline dragged off the canvas and back in one drag, and undo and redo of every step the tool records.
+// outline dragged off the canvas and back in one drag, drags while the render thread draws the outline (run under
+// ThreadSanitizer by the thread-labelled test runs), and undo and redo of every step the tool records.
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/ToolTestBench.h"
+#include "Tests/Support/FrameDriver.h"
 
 namespace
 {
@@ -331,6 +335,61 @@ TEST_F(MoveToolTest, ALayerAndAPieceMoveByTheDragWithTheirOutline)
     EXPECT_EQ(255, Doc().m_chSelection.Get(LAYER_RECT.x + 18, LAYER_RECT.y + 6)) << "the outline went along";
     EXPECT_EQ(0, Doc().m_chSelection.Get(LAYER_RECT.x + 12, LAYER_RECT.y + 2));
 }
+
+// Whether the drags move a piece cut from a floating layer (else the outline over the background).
+class MoveToolWhileDrawn : public MoveToolTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(MoveToolWhileDrawn, ARenderThreadDrawsTheOutlineWhileTheDragMakesAThousandMoves)
+{
+    constexpr int MOVES = 1000;
+    const bool bCut = GetParam();
+    if (bCut)
+    {
+        ASSERT_NO_FATAL_FAILURE(AddFloating());
+    }
+    Select(CRectI(LAYER_RECT.x + 12, LAYER_RECT.y + 2, 5, 5), 200);
+    ASSERT_TRUE(Enter());
+    ASSERT_EQ(bCut ? CMoveTool::MODE_CUT : CMoveTool::MODE_OUTLINE, m_tool.GetMode());
+    const wxPoint ptFrom(24, 16);
+    m_h.MouseMove(View(), Client(ptFrom));
+    m_h.LeftDown(View(), Client(ptFrom));
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nFrames{0};
+    std::thread render([&] {
+        uint32_t now = 200000;
+        while (!bStop)
+        {
+            m_h.RenderOneTime(now += CFrameDriver::DEFAULT_FRAME_MS);
+            ++nFrames;
+        }
+    });
+    for (int i = 1; i <= MOVES; ++i)
+    {
+        // To and fro over the canvas and beyond its edge, so the outline is cut off and comes back.
+        m_h.LeftDrag(View(), Client(ptFrom + wxPoint((i % 50) - 10, (i % 25) - 5)));
+        // The view's refresh after each change (composite and outline rebuilt), as the main loop delivers it.
+        m_h.DeliverPendingMessages();
+        // Drawing runs alongside the moves, not only before or after them.
+        const int nSeen = nFrames;
+        while (nFrames == nSeen && i % 100 == 0)
+            std::this_thread::yield();
+    }
+    bStop = true;
+    render.join();
+    const wxPoint ptLast = ptFrom + wxPoint((MOVES % 50) - 10, (MOVES % 25) - 5);
+    m_h.LeftUp(View(), Client(ptLast));
+    const wxPoint d = ptLast - ptFrom;
+    EXPECT_EQ(d, m_tool.GetMaskOffset());
+    EXPECT_EQ(200, Doc().m_chSelection.Get(LAYER_RECT.x + 12 + d.x, LAYER_RECT.y + 2 + d.y)) << "the outline is whole";
+    Leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MoveToolWhileDrawn, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Cut" : "Outline");
+                         });
 
 // ==================================================================== undo and redo
 
