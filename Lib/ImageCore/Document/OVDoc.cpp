@@ -294,50 +294,55 @@ bool COVDoc::MergeDownLayer(int i)
     const CHalvicImage16& imgL = pLower->m_Bmp;
     const int64_t nOpU = pUpper->m_nOpacity, nOpL = pLower->m_nOpacity;
     const int nMode = pUpper->m_nBlendMode;
-    for (int row = 0; row < rcMerged.height; ++row)
-    {
-        const int Y = rcMerged.y + row;
-        const int yu = Y - ptU.y, yl = Y - ptL.y;
-        const bool bRowU = yu >= 0 && yu < int(imgU.m_nHeight);
-        const bool bRowL = yl >= 0 && yl < int(imgL.m_nHeight);
-        CPixel16* pM = pMerged->m_Bmp.GetBuffer(0, row);
-        for (int col = 0; col < rcMerged.width; ++col, ++pM)
+    // Each merged row depends only on its own rows of the two layers: the rows run in strips.
+    auto mergeRows = [&](int nTop, int nBottom) {
+        for (int row = nTop; row < nBottom; ++row)
         {
-            const int X = rcMerged.x + col;
-            const int xu = X - ptU.x, xl = X - ptL.x;
-            const bool bU = bRowU && xu >= 0 && xu < int(imgU.m_nWidth);
-            const bool bL = bRowL && xl >= 0 && xl < int(imgL.m_nWidth);
-            if (!bU && !bL)
+            const int Y = rcMerged.y + row;
+            const int yu = Y - ptU.y, yl = Y - ptL.y;
+            const bool bRowU = yu >= 0 && yu < int(imgU.m_nHeight);
+            const bool bRowL = yl >= 0 && yl < int(imgL.m_nHeight);
+            CPixel16* pM = pMerged->m_Bmp.GetBuffer(0, row);
+            for (int col = 0; col < rcMerged.width; ++col, ++pM)
             {
-                *pM = CPixel16(0, 0, 0, 0);
-                continue;
+                const int X = rcMerged.x + col;
+                const int xu = X - ptU.x, xl = X - ptL.x;
+                const bool bU = bRowU && xu >= 0 && xu < int(imgU.m_nWidth);
+                const bool bL = bRowL && xl >= 0 && xl < int(imgL.m_nWidth);
+                if (!bU && !bL)
+                {
+                    *pM = CPixel16(0, 0, 0, 0);
+                    continue;
+                }
+                const CPixel16 L = bL ? imgL.GetPixel(xl, yl) : CPixel16();
+                const CPixel16 P = bU ? imgU.GetPixel(xu, yu) : CPixel16();
+                const int64_t al = int64_t(L.a) * nOpL / 255;
+                const int64_t at = int64_t(P.a) * nOpU / 255;
+                if (!bU || at <= 0)
+                {
+                    *pM = L;
+                    pM->a = uint16_t(bL ? al : 0);
+                    continue;
+                }
+                if (!bL)
+                {
+                    *pM = P;
+                    pM->a = uint16_t(at);
+                    continue;
+                }
+                CPixel16 B;
+                BlendPixel(&L, &P, &B, nMode);
+                const int64_t ao = (al * (FULL - at) + at * FULL) / FULL;
+                const int64_t w = at * FULL / ao;
+                pM->r = uint16_t((B.r * w + L.r * (FULL - w) + 32767) / FULL);
+                pM->g = uint16_t((B.g * w + L.g * (FULL - w) + 32767) / FULL);
+                pM->b = uint16_t((B.b * w + L.b * (FULL - w) + 32767) / FULL);
+                pM->a = uint16_t(ao);
             }
-            const CPixel16 L = bL ? imgL.GetPixel(xl, yl) : CPixel16();
-            const CPixel16 P = bU ? imgU.GetPixel(xu, yu) : CPixel16();
-            const int64_t al = int64_t(L.a) * nOpL / 255;
-            const int64_t at = int64_t(P.a) * nOpU / 255;
-            if (!bU || at <= 0)
-            {
-                *pM = L;
-                pM->a = uint16_t(bL ? al : 0);
-                continue;
-            }
-            if (!bL)
-            {
-                *pM = P;
-                pM->a = uint16_t(at);
-                continue;
-            }
-            CPixel16 B;
-            BlendPixel(&L, &P, &B, nMode);
-            const int64_t ao = (al * (FULL - at) + at * FULL) / FULL;
-            const int64_t w = at * FULL / ao;
-            pM->r = uint16_t((B.r * w + L.r * (FULL - w) + 32767) / FULL);
-            pM->g = uint16_t((B.g * w + L.g * (FULL - w) + 32767) / FULL);
-            pM->b = uint16_t((B.b * w + L.b * (FULL - w) + 32767) / FULL);
-            pM->a = uint16_t(ao);
         }
-    }
+    };
+    if (!RunRowStrips(rcMerged.height, mergeRows))
+        return false;
     pMerged->m_nOpacity = 255;
     pMerged->m_nLayerID = pLower->m_nLayerID;
 

@@ -72,7 +72,8 @@ public:
     // Removes layer i and frees its pixels, so holders of stale references see an empty layer.
     void DeleteLayer(int i);
     // Merges layer i into layer i - 1. Both layers' opacities are folded into the merged alpha and the merged
-    // layer gets opacity 255. True also when nothing was to be merged; false when memory is short (unchanged).
+    // layer gets opacity 255. The rows are merged in strips on the helper pool. True also when nothing was to be
+    // merged; false when memory is short or the running job was stopped (unchanged).
     bool MergeDownLayer(int i);
     // Composites one layer onto a canvas-sized image with its blend mode and opacity; the destination's alpha
     // is not changed.

@@ -479,6 +479,11 @@ void CShapeChangeTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
     // Only the end of a job counts: a progress report leaves the working image half-written.
     if (pMes->nMessage == MSG_ALGORITHM_PROGRESS && pMes->wParam >= ALGORITHM_END_BASE && m_bWarpRunning)
     {
+        // The worker posts a job's end a moment before it counts itself idle, and the end of a warp that a wait
+        // already took can arrive while the next warp runs: the worker is waited for (a moment, or the rest of that
+        // short warp), so the working image holds a finished warp and a folded request finds the worker free.
+        if (IAlgorithmWorker* pWorker = Worker())
+            pWorker->WaitWhileBusy();
         m_bWarpRunning = false;
         OnWarpEnd();
     }

@@ -321,6 +321,48 @@ TEST(OVDoc, MergeFoldsBothOpacitiesIntoAlpha)
     EXPECT_TRUE(TestImages::ImagesNear(before, after, /*nTolerance=*/400));
 }
 
+TEST(OVDoc, MergeDownOnHelperThreadsEqualsMergeInline)
+{
+    // Layer 4 (blend mode, opacity 200) into the hidden layer 3; layer 2 (over the bottom-right corner) into layer 1
+    // (over the top-left corner): the union of their boxes; layer 1 into the background, whose extent is kept.
+    for (const int nUpper : {4, 2, 1})
+    {
+        SCOPED_TRACE(nUpper);
+        COVDoc inlineDoc, threadedDoc;
+        FillStripDoc(inlineDoc);
+        FillStripDoc(threadedDoc);
+        ASSERT_TRUE(inlineDoc.MergeDownLayer(nUpper));
+        {
+            CThreadStripRunner runner(4);
+            ASSERT_TRUE(threadedDoc.MergeDownLayer(nUpper));
+        }
+        ASSERT_EQ(inlineDoc.GetLayerCount(), threadedDoc.GetLayerCount());
+        const COVLayer& a = *inlineDoc.GetLayer(nUpper - 1);
+        const COVLayer& b = *threadedDoc.GetLayer(nUpper - 1);
+        ASSERT_EQ(a.m_ptOffset, b.m_ptOffset);
+        ASSERT_EQ(a.m_Bmp.m_nTotalPixel, b.m_Bmp.m_nTotalPixel);
+        ASSERT_GT(a.m_Bmp.m_nHeight, 64u) << "more than one strip of rows";
+        EXPECT_TRUE(std::equal(a.m_Bmp.m_pBits, a.m_Bmp.m_pBits + a.m_Bmp.m_nTotalPixel, b.m_Bmp.m_pBits));
+    }
+}
+
+TEST(OVDoc, MergeDownInAStoppedJobFailsAndKeepsBothLayers)
+{
+    COVDoc doc;
+    FillStripDoc(doc);
+    const std::shared_ptr<COVLayer> pUpper = doc.GetLayer(4);
+    const std::shared_ptr<COVLayer> pLower = doc.GetLayer(3);
+    {
+        CThreadStripRunner runner(2, /*bAborted=*/true);
+        EXPECT_FALSE(doc.MergeDownLayer(4));
+    }
+    ASSERT_EQ(doc.GetLayerCount(), 5);
+    EXPECT_EQ(doc.GetLayer(4), pUpper);
+    EXPECT_EQ(doc.GetLayer(3), pLower);
+    EXPECT_NE(pUpper->m_Bmp.m_pBits, nullptr);
+    EXPECT_NE(pLower->m_Bmp.m_pBits, nullptr);
+}
+
 TEST(OVDoc, OptimizeFloatCropsToTheVisiblePixels)
 {
     COVLayer layer;

@@ -14,6 +14,7 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Algorithm/Framework/SpriteServices.h"
 #include "Src/Algorithm/Geometry/MeshTransform.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/Tools/ShapeChangeTool.h"
@@ -294,6 +295,43 @@ TEST_F(ShapeChangeToolTest, AStrokeStartedDuringAWarpTakesItsSnapshotAfterIt)
     m_h.Pump();
     Release(wxPoint(120, 90));
     EXPECT_TRUE(m_tool.IsChanged());
+}
+
+TEST_F(ShapeChangeToolTest, AnEndHandledWhileTheWorkerStillCountsItsJobStartsTheFoldedRequest)
+{
+    ASSERT_TRUE(Enter());
+    Press(wxPoint(50, 50));
+    MoveThrough({wxPoint(56, 52), wxPoint(62, 55)});
+    ASSERT_EQ(1u, m_pWorker->Jobs().size());
+    ASSERT_TRUE(m_tool.IsPreviewPending());
+    // The real worker posts the end a moment before it counts itself idle: the end comes while it is still busy.
+    wxSharedPtr<SPRITE_MES> pEnd(new SPRITE_MES);
+    pEnd->nMessage = MSG_ALGORITHM_PROGRESS;
+    pEnd->wParam = ALGORITHM_END_BASE + CShapeChangeTool::WARP_STEP_ID;
+    ASSERT_TRUE(m_pWorker->IsBusy());
+    m_tool.ProcessMessage(pEnd);
+    EXPECT_EQ(2u, m_pWorker->Jobs().size()) << "the folded request runs";
+    EXPECT_FALSE(m_tool.IsPreviewPending());
+    RunWarps();
+    EXPECT_TRUE(DirectWarp() == Bytes(Background())) << "the latest mesh is rendered";
+    Release(wxPoint(62, 55));
+}
+
+TEST_F(ShapeChangeToolTest, TheLateEndOfAWarpTakenByANewStrokeDoesNotEndTheNextWarp)
+{
+    ASSERT_TRUE(Enter());
+    Stroke(wxPoint(50, 50), {wxPoint(62, 55)});
+    ASSERT_TRUE(m_pWorker->IsBusy());
+    // The new stroke waits for the warp and takes it; the warp's end message is still on its way.
+    Press(wxPoint(120, 90));
+    MoveThrough({wxPoint(126, 92)});
+    ASSERT_TRUE(m_tool.IsWarpRunning()) << "the new stroke's first warp";
+    m_h.Pump(); // the late end message
+    MoveThrough({wxPoint(131, 95)});
+    RunWarps();
+    Release(wxPoint(131, 95));
+    EXPECT_FALSE(m_tool.IsPreviewPending());
+    EXPECT_TRUE(DirectWarp() == Bytes(Background())) << "the last move's mesh is rendered";
 }
 
 // ==================================================================== the panel and leaving
