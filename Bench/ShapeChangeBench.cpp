@@ -195,7 +195,7 @@ int Run()
 #else
     BenchReport::PrintPair(szLabel + " vs opencv", dMove, -1, "opencv");
 #endif
-    std::printf("%s%s\n", szLabel.c_str(), dMove < GOAL_MOVE_MS ? " under the goal of 16 ms" : " OVER THE GOAL of 16 ms");
+    BenchReport::PrintGoal("one move under 16 ms", dMove < GOAL_MOVE_MS);
     tool.OnLeaveTool();
     std::printf("load average at the end %.1f\n", BenchReport::LoadAverage());
     return 0;
