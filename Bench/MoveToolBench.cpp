@@ -5,11 +5,10 @@
 // leaving, goal under 300 ms each. No peer does these steps.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/FittedEditView.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Edit/ViewComposite.h"
 #include "Src/Trevix/Tools/MoveTool.h"
 
 #include <benchmark/benchmark.h>
@@ -42,9 +41,8 @@ double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::ti
 struct BENCH
 {
     COVDoc doc;
-    CSEditView view;
+    FITTED_EDIT_VIEW fitted;
     CMoveTool tool;
-    double dRatio = 1.0;
     bool bReady = false;
 
     BENCH()
@@ -55,12 +53,7 @@ struct BENCH
             doc.AddImageLayer(pLayer.get(), L"layer", -1) != 2 || !doc.m_chSelection.Create(DOC_WIDTH, DOC_HEIGHT))
             return;
         std::memset(doc.m_chSelection.m_pBits, SELECTION_VALUE, doc.m_chSelection.m_nbyteSize);
-        dRatio = std::min(double(VIEW_WIDTH) / DOC_WIDTH, double(VIEW_HEIGHT) / DOC_HEIGHT);
-        view.m_rectShow = wxRect(0, 0, VIEW_WIDTH, VIEW_HEIGHT);
-        view.SetDoc(&doc);
-        view.SetRatio(dRatio);
-        view.CaculateRect(wxPoint(0, 0));
-        tool.m_pEditView = &view;
+        fitted.Show(doc, VIEW_WIDTH, VIEW_HEIGHT, tool);
         bReady = true;
     }
 };
@@ -69,13 +62,6 @@ BENCH& Bench()
 {
     static BENCH bench;
     return bench;
-}
-
-// The view's recomposition of the whole canvas at best fit, as after every change of the document.
-bool Recompose(BENCH& b, CHalvicImage16* pWork, CHalvicImage8* pPicture)
-{
-    const int w = int(DOC_WIDTH * b.dRatio), h = int(DOC_HEIGHT * b.dRatio);
-    return ComposeView(b.doc, CRectI(0, 0, DOC_WIDTH, DOC_HEIGHT), b.dRatio, w, h, pWork, pPicture);
 }
 
 // One drag move of a running drag, to alternate view points so every move changes something.
@@ -147,11 +133,11 @@ void Summary()
     const double dPiece = BenchReport::TimeMs(
         [&] {
             MoveOnce(b, ++k);
-            benchmark::DoNotOptimize(Recompose(b, &work, &picture));
+            benchmark::DoNotOptimize(b.fitted.Recompose(b.doc, &work, &picture));
         },
         REPEATS);
-    const double dCompose = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(Recompose(b, &work, &picture)); },
-                                                REPEATS);
+    const double dCompose = BenchReport::TimeMs(
+        [&] { benchmark::DoNotOptimize(b.fitted.Recompose(b.doc, &work, &picture)); }, REPEATS);
     b.tool.OnButtonUp(true, wxPoint(300, 200), evt);
     b.tool.OnLeaveTool();
     std::printf("drag move of a cut piece with the view's recomposition (%ux%u)  ours %.1f ms%s, of which the "

@@ -6,6 +6,7 @@
 // two results are compared over that region first.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/FittedEditView.h"
 #include "Bench/Common/MeshPeer.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -13,8 +14,6 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Edit/ViewComposite.h"
 #include "Src/Trevix/Tools/ShapeChangeTool.h"
 
 #include <benchmark/benchmark.h>
@@ -45,9 +44,8 @@ constexpr double SAME_MAP_MIN_PSNR = 40;
 struct BENCH
 {
     COVDoc doc;
-    CSEditView view;
+    FITTED_EDIT_VIEW fitted;
     CShapeChangeTool tool;
-    double dRatio = 1.0;
     bool bReady = false;
 
     BENCH()
@@ -55,12 +53,7 @@ struct BENCH
         const std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(DOC_WIDTH, DOC_HEIGHT, /*nSeed=*/12);
         if (!pPhoto || doc.AddImageLayer(pPhoto.get(), L"background", -1) != 1)
             return;
-        dRatio = std::min(double(VIEW_WIDTH) / DOC_WIDTH, double(VIEW_HEIGHT) / DOC_HEIGHT);
-        view.m_rectShow = wxRect(0, 0, VIEW_WIDTH, VIEW_HEIGHT);
-        view.SetDoc(&doc);
-        view.SetRatio(dRatio);
-        view.CaculateRect(wxPoint(0, 0));
-        tool.m_pEditView = &view;
+        fitted.Show(doc, VIEW_WIDTH, VIEW_HEIGHT, tool);
         if (!tool.OnEnterTool())
             return;
         for (const char* p = BRUSH_KEYS; *p; ++p)
@@ -84,13 +77,6 @@ void DeliverEnd(CShapeChangeTool& tool)
     pMes->nMessage = MSG_ALGORITHM_PROGRESS;
     pMes->wParam = ALGORITHM_END_BASE + 1;
     tool.ProcessMessage(pMes);
-}
-
-// The view's recomposition of the whole canvas at best fit, as after every change of the document.
-bool Recompose(BENCH& b, CHalvicImage16* pWork, CHalvicImage8* pPicture)
-{
-    const int w = int(DOC_WIDTH * b.dRatio), h = int(DOC_HEIGHT * b.dRatio);
-    return ComposeView(b.doc, CRectI(0, 0, DOC_WIDTH, DOC_HEIGHT), b.dRatio, w, h, pWork, pPicture);
 }
 
 // One move of the running stroke, to and fro.
@@ -145,7 +131,7 @@ int Run()
         [&] {
             MoveOnce(tool, ++k);
             DeliverEnd(tool);
-            benchmark::DoNotOptimize(Recompose(b, &work, &picture));
+            benchmark::DoNotOptimize(b.fitted.Recompose(b.doc, &work, &picture));
         },
         REPEATS);
     const double dWarp = BenchReport::TimeMs(
@@ -155,7 +141,7 @@ int Run()
         },
         REPEATS);
     const double dCompose =
-        BenchReport::TimeMs([&] { benchmark::DoNotOptimize(Recompose(b, &work, &picture)); }, REPEATS);
+        BenchReport::TimeMs([&] { benchmark::DoNotOptimize(b.fitted.Recompose(b.doc, &work, &picture)); }, REPEATS);
     // The last move's warp stands in the working image: the peer warps the same snapshot by the same mesh.
     const CRectI rc = DisplacedCells(tool);
     const CHalvicImage16& result = *tool.GetWorkImage();
