@@ -16,12 +16,11 @@ class CDialogSprite;
 class CColorRangeTool : public CTool
 {
 public:
-    // The dialog's layout.
-    static constexpr const wchar_t* DIALOG_LAYOUT = L"IDD_DLG_COLOR_RANGE";
     // Makes the dialog (null when it cannot).
     using DialogFactory = std::function<std::unique_ptr<CDialogSprite>()>;
-    // Registers the dialog's factory with the layout it is created from; an empty factory takes it back.
-    static void RegisterDialog(DialogFactory factory, const std::wstring& szLayout = DIALOG_LAYOUT);
+    // Registers the dialog's factory with the layout it is created from (the dialog names its own layout when it
+    // registers); an empty factory takes it back.
+    static void RegisterDialog(DialogFactory factory, const std::wstring& szLayout = std::wstring());
     static bool HasDialog();
 
     CColorRangeTool();
