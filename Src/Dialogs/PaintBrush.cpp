@@ -8,6 +8,7 @@
 #include "Lib/ImageCore/FastResample.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/View/ZoomableView.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
 #include "Src/Dialogs/BrushDlg.h"
 
@@ -149,6 +150,36 @@ bool CPaintBrush::SetBrush(int nMaxSize, wxPoint ptPopup, bool bSizeOnly)
     CopySettings(dlg.m_Brush);
     UpdateBrush();
     return true;
+}
+
+void CPaintBrush::MakeViewPreview(CZoomableView* pView, bool bLocked, double* pRatio, CHalvicImage8* pOut) const
+{
+    if (!bLocked && pView)
+        pView->Lock(true);
+    *pRatio = pView ? pView->GetRatio() : 1.0;
+    MakePreview(*pRatio, pOut);
+    if (!bLocked && pView)
+        pView->Lock(false);
+}
+
+int CPaintBrush::MaxSizeForImage(int w, int h)
+{
+    constexpr int SHORT_SIDE_PARTS = 8;
+    constexpr int LONG_SIDE_PARTS = 20;
+    // An image under 8 pixels would give 0, a brush that paints nothing.
+    return std::max({std::min(w, h) / SHORT_SIDE_PARTS, std::max(w, h) / LONG_SIDE_PARTS, MIN_SIZE});
+}
+
+int CPaintBrush::StepSize(int nSize, int nStep, int nMaxSize)
+{
+    constexpr int GROW_NUM = 4;
+    constexpr int SHRINK_NUM = 2;
+    constexpr int STEP_DEN = 3;
+    if (nStep > 0)
+        return std::min((nSize * GROW_NUM + 2) / STEP_DEN, std::max(MIN_SIZE, std::min(nMaxSize, MAX_DIALOG_SIZE)));
+    if (nStep < 0)
+        return std::max(nSize * SHRINK_NUM / STEP_DEN, MIN_SIZE);
+    return nSize;
 }
 
 void CPaintBrush::ClampSettings(int nMaxSize)

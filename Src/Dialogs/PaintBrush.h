@@ -11,6 +11,8 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 
+class CZoomableView;
+
 class CPaintBrush
 {
 public:
@@ -50,6 +52,9 @@ public:
     // n x n with n = max(1, trunc(mask side x dRatio)) by 2 x 2 sub-sampling, a plain copy at ratio 1. pOut is left
     // without pixels when there is no mask or no memory.
     void MakePreview(double dRatio, CHalvicImage8* pOut) const;
+    // MakePreview at pView's ratio (1 without a view), kept in *pRatio so the render pass can tell when the zoom
+    // moved; under the view's lock unless the caller (the render pass) already holds it.
+    void MakeViewPreview(CZoomableView* pView, bool bLocked, double* pRatio, CHalvicImage8* pOut) const;
     // Draws a footprint centred on ptCentre (integer halves) into an overlay canvas, clipped to it: white with alpha
     // (footprint alpha x nShare) >> 8.
     static void DrawPreview(CHalvicImage8* pCanvas, const CHalvicImage8& preview, wxPoint ptCentre, int nShare);
@@ -57,6 +62,11 @@ public:
     // Brings the settings into the dialog's ranges, the size into MIN_SIZE..max(nMaxSize, MIN_SIZE): for values read
     // from a settings file, which may hold anything.
     void ClampSettings(int nMaxSize);
+    // The largest brush for a w x h image: an eighth of the short side or a twentieth of the long one, at least 1.
+    static int MaxSizeForImage(int w, int h);
+    // The size after one '+' key (nStep > 0: a third larger, at most min(nMaxSize, MAX_DIALOG_SIZE)) or '-' key
+    // (nStep < 0: two thirds, at least MIN_SIZE); nStep 0 keeps it.
+    static int StepSize(int nSize, int nStep, int nMaxSize);
     // Copies the three settings of another brush (not its pictures).
     void CopySettings(const CPaintBrush& other);
 

@@ -20,12 +20,7 @@
 namespace
 {
 // The largest brush is an eighth of the short side or a twentieth of the long side, whichever is larger.
-constexpr int MAX_BRUSH_SHORT_PARTS = 8;
-constexpr int MAX_BRUSH_LONG_PARTS = 20;
 // '+' grows the size by a third (rounded), '-' shrinks it to two thirds.
-constexpr int SHORTCUT_GROW_NUM = 4;
-constexpr int SHORTCUT_SHRINK_NUM = 2;
-constexpr int SHORTCUT_DEN = 3;
 // The preview is resampled with this many samples a side of each preview pixel.
 constexpr double RATIO_EPSILON = 0.00001;
 
@@ -121,10 +116,8 @@ int CMaskPaintTool::GetMaxBrushSize() const
 {
     if (!m_pDoc)
         return 1;
-    const int w = static_cast<int>(m_pDoc->m_imgWork.m_nWidth);
-    const int h = static_cast<int>(m_pDoc->m_imgWork.m_nHeight);
-    // An image under 8 pixels would give 0, a brush that paints nothing.
-    return std::max({std::min(w, h) / MAX_BRUSH_SHORT_PARTS, std::max(w, h) / MAX_BRUSH_LONG_PARTS, 1});
+    return CPaintBrush::MaxSizeForImage(static_cast<int>(m_pDoc->m_imgWork.m_nWidth),
+                                        static_cast<int>(m_pDoc->m_imgWork.m_nHeight));
 }
 
 // ==================================================================== input
@@ -230,12 +223,7 @@ void CMaskPaintTool::ShortCutChangeBrush(int nStep)
 {
     if (nStep == 0)
         return;
-    const int nLimit = std::min(GetMaxBrushSize(), CPaintBrush::MAX_DIALOG_SIZE);
-    int& nSize = m_Brush.m_nBrushSize;
-    if (nStep > 0)
-        nSize = std::min((SHORTCUT_GROW_NUM * nSize + 2) / SHORTCUT_DEN, nLimit);
-    else
-        nSize = std::max(SHORTCUT_SHRINK_NUM * nSize / SHORTCUT_DEN, 1);
+    m_Brush.m_nBrushSize = CPaintBrush::StepSize(m_Brush.m_nBrushSize, nStep, GetMaxBrushSize());
     m_Brush.UpdateBrush();
     m_Brush.BuildIcon(ICON_SIZE);
     ShowBrushIcon();
@@ -375,13 +363,7 @@ bool CMaskPaintTool::SolveStrokeBand()
 
 void CMaskPaintTool::UpdateBrushPreview(bool bLocked)
 {
-    if (!bLocked && m_pView)
-        m_pView->Lock(true);
-    const double r = m_pView ? m_pView->GetRatio() : 1.0;
-    m_dPreviewRatio = r;
-    m_Brush.MakePreview(r, &m_Preview);
-    if (!bLocked && m_pView)
-        m_pView->Lock(false);
+    m_Brush.MakeViewPreview(m_pView, bLocked, &m_dPreviewRatio, &m_Preview);
 }
 
 void CMaskPaintTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)

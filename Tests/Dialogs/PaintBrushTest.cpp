@@ -188,6 +188,27 @@ TEST(PaintBrushTest, SettingsAreClampedToTheDialogsRanges)
     }
 }
 
+TEST(PaintBrushTest, KeySizeStepsStayBetweenOneAndTheToolsLimit)
+{
+    const struct
+    {
+        int nSize, nStep, nMax, nExp;
+    } rgCases[] = {
+        {30, 1, 512, 40},   {30, -1, 512, 20}, {30, 0, 512, 30}, {1, 1, 512, 2},  {1, -1, 512, 1},
+        {500, 1, 4000, 512}, {40, 1, 45, 45},   {5, 1, 0, 1},     {2, -1, 512, 1},
+    };
+    for (const auto& c : rgCases)
+        EXPECT_EQ(c.nExp, CPaintBrush::StepSize(c.nSize, c.nStep, c.nMax)) << c.nSize << " " << c.nStep << " " << c.nMax;
+}
+
+TEST(PaintBrushTest, TheLargestBrushFollowsTheImagesSidesAndIsAtLeastOne)
+{
+    EXPECT_EQ(375, CPaintBrush::MaxSizeForImage(4000, 3000));  // an eighth of the short side
+    EXPECT_EQ(250, CPaintBrush::MaxSizeForImage(5000, 400));   // a twentieth of the long side
+    EXPECT_EQ(1, CPaintBrush::MaxSizeForImage(7, 7));
+    EXPECT_EQ(1, CPaintBrush::MaxSizeForImage(0, 0));
+}
+
 // ==================================================================== the brush dialog through SetBrush
 
 namespace

@@ -27,12 +27,7 @@ const wxRect BRUSH_ITEM_RECT(0, 2, 120, 36);
 // The brush dialog opens with its top-left corner at this point of the panel.
 const wxPoint DIALOG_ANCHOR(38, 38);
 // The largest brush is an eighth of the short side or a twentieth of the long side, whichever is larger.
-constexpr int MAX_BRUSH_SHORT_PARTS = 8;
-constexpr int MAX_BRUSH_LONG_PARTS = 20;
 // '+' grows the size by a third (rounded), '-' shrinks it to two thirds.
-constexpr int GROW_NUM = 4;
-constexpr int SHRINK_NUM = 2;
-constexpr int KEY_DEN = 3;
 constexpr double RATIO_EPSILON = 0.00001;
 
 // The union of two rectangles; an empty one (width 0) gives the other.
@@ -262,8 +257,7 @@ int CPaintTool::GetMaxBrushSize() const
     const COVDoc* pDoc = GetDoc();
     if (!pDoc)
         return 0;
-    const int W = pDoc->m_sizeCavas.width, H = pDoc->m_sizeCavas.height;
-    return std::max(std::min(W, H) / MAX_BRUSH_SHORT_PARTS, std::max(W, H) / MAX_BRUSH_LONG_PARTS);
+    return CPaintBrush::MaxSizeForImage(pDoc->m_sizeCavas.width, pDoc->m_sizeCavas.height);
 }
 
 int CPaintTool::GetBrushSizeLimit() const
@@ -279,12 +273,7 @@ void CPaintTool::ShowBrushIcon()
 
 void CPaintTool::UpdateBrushPreview(bool bLocked)
 {
-    if (!bLocked && m_pEditView)
-        m_pEditView->Lock(true);
-    m_dPreviewRatio = m_pEditView ? m_pEditView->GetRatio() : 1.0;
-    m_Brush.MakePreview(m_dPreviewRatio, &m_BrushPreview);
-    if (!bLocked && m_pEditView)
-        m_pEditView->Lock(false);
+    m_Brush.MakeViewPreview(m_pEditView, bLocked, &m_dPreviewRatio, &m_BrushPreview);
 }
 
 void CPaintTool::OnSetBrush()
@@ -301,11 +290,7 @@ void CPaintTool::ShortCutChangeBrush(int nSizeStep, int /*nSoftStep*/, int /*nOp
 {
     if (nSizeStep == 0)
         return;
-    int& nSize = m_Brush.m_nBrushSize;
-    if (nSizeStep > 0)
-        nSize = std::min(GetBrushSizeLimit(), (nSize * GROW_NUM + 2) / KEY_DEN);
-    else
-        nSize = std::max(CPaintBrush::MIN_SIZE, nSize * SHRINK_NUM / KEY_DEN);
+    m_Brush.m_nBrushSize = CPaintBrush::StepSize(m_Brush.m_nBrushSize, nSizeStep, GetMaxBrushSize());
     m_Brush.UpdateBrush();
     m_Brush.BuildIcon(BRUSH_ICON_SIZE);
     ShowBrushIcon();

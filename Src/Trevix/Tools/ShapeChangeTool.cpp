@@ -40,9 +40,6 @@ constexpr int MIN_MESH_STEP = 4;
 // A mesh point moves by (mask / 2) / 256 of the movement: a little under half at the brush centre.
 constexpr double WEIGHT_SCALE = 256.0;
 // The keys' growth and shrink: by a third.
-constexpr int GROW_NUM = 4;
-constexpr int SHRINK_NUM = 2;
-constexpr int KEY_DEN = 3;
 // The overlay: the preview's alpha share (of 256) while idle and during a stroke.
 constexpr int PREVIEW_IDLE = 64;
 constexpr int PREVIEW_PAINTING = 32;
@@ -222,12 +219,7 @@ bool CShapeChangeTool::OnBrushChanged()
 
 void CShapeChangeTool::UpdateBrushPreview(bool bLocked)
 {
-    if (!bLocked && m_pEditView)
-        m_pEditView->Lock(true);
-    m_dPreviewRatio = m_pEditView ? m_pEditView->GetRatio() : 1.0;
-    m_Brush.MakePreview(m_dPreviewRatio, &m_BrushPreview);
-    if (!bLocked && m_pEditView)
-        m_pEditView->Lock(false);
+    m_Brush.MakeViewPreview(m_pEditView, bLocked, &m_dPreviewRatio, &m_BrushPreview);
 }
 
 void CShapeChangeTool::OnSetBrush()
@@ -246,12 +238,7 @@ void CShapeChangeTool::ShortCutChangeBrush(int nDir, int, int)
 {
     if (nDir == 0)
         return;
-    const int nLimit = std::min(CPaintBrush::MAX_DIALOG_SIZE, GetMaxBrushSize());
-    int& nSize = m_Brush.m_nBrushSize;
-    if (nDir > 0)
-        nSize = std::min(nLimit, (nSize * GROW_NUM + 2) / KEY_DEN);
-    else
-        nSize = std::max(1, nSize * SHRINK_NUM / KEY_DEN);
+    m_Brush.m_nBrushSize = CPaintBrush::StepSize(m_Brush.m_nBrushSize, nDir, GetMaxBrushSize());
     RebuildBrush();
     UpdateBrushPreview(false);
     SetRedrawFlag();
