@@ -49,9 +49,10 @@ CRecordingPrintBackend::CRecordingPrintBackend(int nDpi, bool bKeepPixels, int n
                                                int nMargin)
     : m_bKeepPixels(bKeepPixels)
 {
-    // 254 dots to the inch; the device size is rounded so 600 dpi on A4 reads back as 600 pixels per inch.
-    const int nDeviceWidth = int((int64_t(nPaperDotWidth) * nDpi + 127) / 254);
-    const int nDeviceHeight = int((int64_t(nPaperDotHeight) * nDpi + 127) / 254);
+    // 254 dots to the inch; whole device pixels cover the paper (rounded up), so the printer resolution reads back
+    // as nDpi.
+    const int nDeviceWidth = int((int64_t(nPaperDotWidth) * nDpi + 253) / 254);
+    const int nDeviceHeight = int((int64_t(nPaperDotHeight) * nDpi + 253) / 254);
     m_setup.nPaperDotWidth = nPaperDotWidth;
     m_setup.nPaperDotHeight = nPaperDotHeight;
     m_setup.sizeDevice = CSizeI(nDeviceWidth, nDeviceHeight);

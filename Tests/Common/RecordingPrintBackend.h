@@ -51,7 +51,7 @@ public:
     static constexpr int A4_DOT_WIDTH = 2100;
     static constexpr int A4_DOT_HEIGHT = 2970;
 
-    // The paper in dots and the printer resolution; the device size is the paper at nDpi, rounded. nMargin device
+    // The paper in dots and the printer resolution; the device size is the paper at nDpi, rounded up. nMargin device
     // pixels on every side are not printable: the printout's page is the paper less them.
     explicit CRecordingPrintBackend(int nDpi = 600, bool bKeepPixels = false, int nPaperDotWidth = A4_DOT_WIDTH,
                                     int nPaperDotHeight = A4_DOT_HEIGHT, int nMargin = 0);
