@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace
 {
@@ -47,6 +48,11 @@ struct HalvesCase
     int nSecond;   // second shot: the same
     bool bSame;
 };
+
+void PrintTo(const HalvesCase& c, std::ostream* pOut)
+{
+    *pOut << c.nFirst << " against " << c.nSecond;
+}
 } // namespace
 
 class SamePhotoHalves : public ::testing::TestWithParam<HalvesCase>
