@@ -42,8 +42,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# PHOTO=path opens that photo in an editor page at start.
+PHOTO ?=
 run: build
-	@cd $(BUILD_DIR)/bin && $(XRUN) ./Trevix
+	@cd $(BUILD_DIR)/bin && $(XRUN) ./Trevix $(if $(PHOTO),-o "$(abspath $(PHOTO))",)
 
 # Tests of one CTest label only (LABEL=threads: the test binaries that start threads).
 LABEL ?=
