@@ -10,11 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Src/Algorithm/Resize/ImageSize.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
-#include "Src/Algorithm/Framework/SchemeStepTable.h"
 #define TREVIX_NLM_SSE2 1
 #endif
 
@@ -32,8 +31,7 @@ constexpr int AMOUNT_DEFAULT = 50;
 
 // Progress points of a run.
 constexpr int PROGRESS_GREY = 5;
-constexpr int PROGRESS_LUMA_END = 70;
-constexpr int PROGRESS_COLOR_END = 90;
+constexpr int PROGRESS_LUMA_END = CNoiseColorPass::PROGRESS_COLOR_START;
 
 // Distance of a candidate that was not compared, and the start of the best-distance search.
 constexpr double NOT_COMPARED = 1e10;
@@ -67,13 +65,6 @@ constexpr int BRIGHTNESS_FREE_STEPS = 200;
 constexpr double AUTO_BASE = 20.0;
 constexpr double AUTO_PER_LEVEL = 50.0 / 1000.0;
 constexpr int AUTO_MAX = 60;
-
-// Colour pass: chroma this close to neutral is compared against neutral; a neighbour counts when its brightness is
-// within a twentieth of the pixel's.
-constexpr int NEUTRAL_BAND = 2000;
-constexpr int NEUTRAL = 32768;
-constexpr int BRIGHTNESS_SHARE = 20;
-constexpr int COLOR_STEP = 2;
 
 struct CANDIDATE
 {
@@ -355,8 +346,7 @@ bool CNoiseReductionNLM::DoAlgorithm()
         if (!GetImageAverageMap(pDst, 2, &m_AverageMap, 2 * m_nPatchMargin + m_nBlockSize))
             return false;
         m_CPU = CCPU();
-        m_stage = STAGE::LUMA;
-        m_pStageImage = pDst;
+        m_pLumaImage = pDst;
         TempModifyProgressRange(PROGRESS_GREY, PROGRESS_LUMA_END);
         const bool bOk = RunRowStrips(static_cast<int>(pDst->m_nHeight),
                                       uint64_t(pDst->m_nTotalPixel) * LUMA_WORK_FACTOR, m_nBlockSize);
@@ -379,12 +369,12 @@ bool CNoiseReductionNLM::ProcessRows(int nFrom, int nTo)
 {
     if (AssertAbort())
         return true;
-    CHalvicImage16* pImage = m_pStageImage;
-    if (m_stage == STAGE::COLOR)
+    if (InColorPass())
     {
-        SmartUVClean(pImage, nFrom, nTo);
+        CleanColorRows(nFrom, nTo);
         return true;
     }
+    CHalvicImage16* pImage = m_pLumaImage;
     const int W = static_cast<int>(pImage->m_nWidth);
     const int B = m_nBlockSize;
     for (int y = nFrom; y < nTo; y += B)
@@ -469,81 +459,9 @@ void CNoiseReductionNLM::ProcessBlock(CHalvicImage16* pImage, int x, int y, int 
 
 bool CNoiseReductionNLM::SmartUVClean()
 {
-    CHalvicImage16* pDst = m_pDstImage;
-    const int W = static_cast<int>(pDst->m_nWidth), H = static_cast<int>(pDst->m_nHeight);
-    const int nSmallW = W >> 1, nSmallH = H >> 1;
-    // A picture one pixel wide or high has no half-size copy to average over: its colour stays.
-    if (nSmallW < 1 || nSmallH < 1)
-        return true;
-    CHalvicImage16 small;
-    CImageSize sizer;
-    sizer.SetProgressInfo(this, PROGRESS_LUMA_END, PROGRESS_LUMA_END);
-    if (!sizer.BicubicResize(pDst, &small, nSmallW, nSmallH, CImageSize::CUBIC_B, CImageSize::CUBIC_C))
-        return false;
-    if (AssertAbort())
-        return true;
-    SetProgress(PROGRESS_LUMA_END);
-    if (!m_LumaCopy.DuplicateFrom(pDst, 2) || !m_UCopy.DuplicateFrom(&small, 1) || !m_VCopy.DuplicateFrom(&small, 0))
-        return false;
-    m_stage = STAGE::COLOR;
-    m_pStageImage = &small;
-    TempModifyProgressRange(PROGRESS_LUMA_END, PROGRESS_COLOR_END);
-    const bool bOk = RunRowStrips(nSmallH, uint64_t(small.m_nTotalPixel), 1);
-    RecoverPreviousProg();
-    m_pStageImage = nullptr;
-    m_UCopy.Free();
-    m_VCopy.Free();
-    if (!bOk)
-        return false;
-    SetProgress(PROGRESS_COLOR_END);
-    sizer.SetProgressInfo(this, PROGRESS_COLOR_END, PROGRESS_COLOR_END);
-    if (!sizer.FastBilinearResize(&small, pDst, W, H))
-        return false;
-    for (uint32_t i = 0; i < pDst->m_nTotalPixel; i++)
-        pDst->m_pBits[i].r = m_LumaCopy.m_pBits[i];
+    const bool bOk = CleanColor(m_pDstImage, &m_LumaCopy);
     m_LumaCopy.Free();
-    return true;
-}
-
-void CNoiseReductionNLM::SmartUVClean(CHalvicImage16* pSmall, int nFirst, int nEnd) const
-{
-    const int w = static_cast<int>(pSmall->m_nWidth), h = static_cast<int>(pSmall->m_nHeight);
-    const int R = m_nColorRadius;
-    for (int y = nFirst; y < nEnd; y++)
-    {
-        CPixel16* pRow = pSmall->GetBuffer(0, y);
-        const int jFirst = std::max(0, y - R), jEnd = std::min(y + R + 1, h);
-        for (int x = 0; x < w; x++)
-        {
-            const int Y0 = pRow[x].r;
-            const int U0 = m_UCopy.Get(x, y), V0 = m_VCopy.Get(x, y);
-            const int nRefU = std::abs(U0 - NEUTRAL) < NEUTRAL_BAND ? NEUTRAL : U0;
-            const int nRefV = std::abs(V0 - NEUTRAL) < NEUTRAL_BAND ? NEUTRAL : V0;
-            const int nReach = Y0 / BRIGHTNESS_SHARE;
-            int64_t nSumU = U0, nSumV = V0, n = 1;
-            const int iFirst = std::max(0, x - R), iEnd = std::min(x + R + 1, w);
-            for (int j = jFirst; j < jEnd; j += COLOR_STEP)
-            {
-                const CPixel16* pCand = pSmall->GetBuffer(0, j);
-                const uint16_t* pU = m_UCopy.GetBuffer(0, j);
-                const uint16_t* pV = m_VCopy.GetBuffer(0, j);
-                for (int i = iFirst; i < iEnd; i += COLOR_STEP)
-                {
-                    if (std::abs(static_cast<int>(pCand[i].r) - Y0) >= nReach)
-                        continue;
-                    if (std::abs(pU[i] - nRefU) + std::abs(pV[i] - nRefV) >= m_nColorTolerance)
-                        continue;
-                    nSumU += pU[i];
-                    nSumV += pV[i];
-                    n++;
-                }
-            }
-            pRow[x].g = static_cast<uint16_t>(nSumU / n);
-            pRow[x].b = static_cast<uint16_t>(nSumV / n);
-        }
-        if (AssertAbort())
-            return;
-    }
+    return bOk;
 }
 
 SCHEME_STEP_ALGORITHM(29, CNoiseReductionNLM);

@@ -10,7 +10,7 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/HalvicImageTemp.h"
-#include "Src/Algorithm/Framework/RowStripAlgorithm.h"
+#include "Src/Algorithm/Filters/NoiseColorPass.h"
 
 // Mean squared difference of two nBW x nHeight patches of a float plane with row stride nStride, four floats at a
 // time (nBW below 9). Reads up to 7 floats past each patch row: the plane must have that many spare floats after
@@ -22,7 +22,7 @@ float PatchDistanceSSE(const float* pReference, const float* pCandidate, int nBW
 // empty image, n below 1, or when memory runs out.
 bool GetImageAverageMap(const CHalvicImage16* pImage, int nComponent, CChannel16* pMap, int n);
 
-class CNoiseReductionNLM : public CRowStripAlgorithm
+class CNoiseReductionNLM : public CNoiseColorPass
 {
 public:
     // 12 bytes, the stored form of step 29.
@@ -73,28 +73,14 @@ public:
     CHalvicImageTemp<float> m_GrayPlane;
     CChannel16 m_AverageMap;
     CChannel16 m_LumaCopy;
-    CChannel16 m_UCopy;
-    CChannel16 m_VCopy;
-    int m_nColorRadius = 8;        // half side of the colour-pass window, in half-size pixels
-    int m_nColorTolerance = 12000; // bound on |U - refU| + |V - refV| in the colour pass
     CCPU m_CPU;
     _PARAM_ m_Param;
 
 private:
-    // Strip runs: which pass the rows belong to, and the image it writes (the strips run with the base's image
-    // pointers swapped out).
-    enum class STAGE
-    {
-        LUMA,
-        COLOR,
-    };
     // One block of the luminance pass, written into pImage's luminance slots.
     void ProcessBlock(CHalvicImage16* pImage, int x, int y, int nBlockW, int nBlockH) const;
     // The colour pass on the destination (YUV). False when memory runs out.
     bool SmartUVClean();
-    // Its per-pixel loop over rows [nFirst, nEnd) of the half-size copy.
-    void SmartUVClean(CHalvicImage16* pSmall, int nFirst, int nEnd) const;
 
-    STAGE m_stage = STAGE::LUMA;
-    CHalvicImage16* m_pStageImage = nullptr;
+    CHalvicImage16* m_pLumaImage = nullptr; // the luminance pass's image (the strips run with the base's swapped out)
 };
