@@ -136,8 +136,10 @@ TEST_F(BlueMaskBatchEntryTest, TheStepIsThePagesRunRecordWithTheBatchFlagAndTheC
         for (const auto& [nEntry, nLevel] : c.rgPicked)
             EXPECT_EQ(nLevel, rgStep[LEVELS_OFFSET + size_t(nEntry)]) << "entry " << nEntry;
         if (!c.bInvert)
+        {
             for (int i = 0; i < 256; ++i)
                 ASSERT_EQ(i, rgStep[LEVELS_OFFSET + size_t(i)]) << "entry " << i;
+        }
         for (size_t i = 0; i < BATCH_FLAG_OFFSET; ++i)
             EXPECT_EQ(rgRun[i], rgStep[i]) << "byte " << i << " as the page's own run had it";
     }

@@ -192,7 +192,9 @@ TEST_F(EditViewFiles, TheWizardsFixBecomesThePagesCommand)
         ExpectNoScriptLeft();
         EXPECT_EQ(c.log, m_host.m_rgCalls);
         if (c.nCode == 32)
+        {
             EXPECT_EQ((LOG{"made", "preset:1:created", "run", "released"}), CTestEditDialog::Log());
+        }
         // A posted fix comes from the view.
         for (const SPRITE_MES& mes : m_h.Messages().To(m_pPage.get(), MSG_MENU_COMMAND))
             EXPECT_EQ(&View(), mes.pFrom);

@@ -152,7 +152,7 @@ const FAILURE_CASE FAILURE_CASES[] = {
      },
      [](CSteppedWorker& worker, CPopupSprite& popup) {
          CHalvicImage16* pTarget = static_cast<CProgDlg&>(popup).GetTarget();
-         std::memset(pTarget->m_pBits, 0x5A, pTarget->m_nbyteSize);
+         std::memset(static_cast<void*>(pTarget->m_pBits), 0x5A, pTarget->m_nbyteSize);
          worker.Finish(false);
      }},
     {"CancelFromCommand16005",

@@ -188,7 +188,9 @@ TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
             const size_t nBefore = EditPages().size();
             pWindow->LoadProject(szBad);
             if (EditPages().size() == nBefore)
+            {
                 EXPECT_EQ(std::vector<wxString>{Str("Cannotopenfile")}, m_rgTold) << "byte " << i << " = " << int(v);
+            }
             while (EditPages().size() > 1)
                 pWindow->GetMainTabFrame().RemovePage(EditPages().back());
         }

@@ -128,7 +128,9 @@ TEST_F(SelectionToolXvfbTest, APolygonAnAddedRectangleAndASubtractedEllipseMakeT
     for (int y = 0; y < PHOTO_H; y += 7)
         for (int x = 0; x < PHOTO_W; x += 7)
             if (ellipse.Get(x, y) == 255)
+            {
                 ASSERT_EQ(0, at(wxPoint(x, y))) << x << "," << y;
+            }
 
     // The selection's outline, kept as an artefact.
     ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));

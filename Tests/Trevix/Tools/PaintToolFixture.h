@@ -101,7 +101,7 @@ protected:
         auto pCanvas = std::make_unique<CHalvicImage8>();
         const wxRect rc = View().GetRectShow();
         EXPECT_TRUE(pCanvas->Create(uint32_t(rc.width), uint32_t(rc.height)));
-        std::memset(pCanvas->m_pBits, 0, pCanvas->m_nbyteSize);
+        std::memset(static_cast<void*>(pCanvas->m_pBits), 0, pCanvas->m_nbyteSize);
         m_tool.OnRender(pCanvas.get(), 0);
         return pCanvas;
     }

@@ -441,7 +441,9 @@ TEST_F(SelectionToolTest, TheShapeCombinesWithTheSelectionAsTheChannelOperations
                 // The expected selection: the channel operation on the same inputs.
                 CChannel8 expected;
                 if (bSelection)
+                {
                     ASSERT_TRUE(expected.DuplicateFrom(&Doc().m_chSelection));
+                }
                 const bool bEmpty = shape.a.x == shape.b.x;
                 if (!bEmpty)
                 {

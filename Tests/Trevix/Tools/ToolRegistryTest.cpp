@@ -120,9 +120,13 @@ TEST_F(ToolRegistryTest, CreatesTheFifteenToolsInTableOrderWithTheirIdsIconsAndN
             CToolManagement::ID_MOVE,     CToolManagement::ID_POLYGON_SEL, CToolManagement::ID_RECT_SEL,
             CToolManagement::ID_ROUND_SEL, CToolManagement::ID_FREE_SEL,   CToolManagement::ID_COLOR_RANGE};
         if (!row.bBuilt)
+        {
             EXPECT_EQ(nullptr, pTool->m_pPanel) << "shells have no panel";
+        }
         else if (setNoSettings.count(row.nID) == 0)
+        {
             EXPECT_NE(nullptr, pTool->m_pPanel) << "built tools with settings have a panel";
+        }
         // A built tool that cannot run (the colour-range tool without its dialog) counts as a shell.
         const bool bBuilt = row.bBuilt && pTool->CanRun();
         EXPECT_EQ(bBuilt, g_Tools.IsBuilt(row.nID));
