@@ -132,8 +132,14 @@ TEST(StereoMergeAlign, RecoversKnownShiftsExactlyWithOneAndManyHelpers)
 {
     // 320 x 240: radius 15, block 8 x 8; candidates reach dx, dy from -15 to 13.
     constexpr int W = 320, H = 240;
-    // Colour noise whose alpha is noise too: only the colour may decide.
+    // Faint colour noise (levels 0..3) under loud alpha noise that differs between the views: only the colour may
+    // decide.
     const auto pBase = TestImages::Noise8(W + 2 * MARGIN, H + 2 * MARGIN, 11, /*bNoisyAlpha=*/true);
+    for (uint32_t i = 0; i < pBase->m_nTotalPixel; ++i)
+    {
+        CPixel8& px = pBase->m_pBits[i];
+        px.r >>= 6, px.g >>= 6, px.b >>= 6;
+    }
     const auto pOtherAlpha = TestImages::Noise8(W, H, 12, /*bNoisyAlpha=*/true);
     const int rgShifts[][2] = {{0, 0}, {5, -3}, {-12, 7}, {13, 13}, {-15, -15}, {13, -15}, {-15, 13}};
     for (int nThreads : {1, 8})
