@@ -154,32 +154,10 @@ bool CAFilmAdjust::DoAlgorithm()
     }
     if (!PrepareCurve())
         return false;
-    const bool bOk = RunStrips();
-    Free();
-    return bOk;
-}
-
-bool CAFilmAdjust::RunStrips()
-{
     m_uRunSeed = m_uSeed != 0 ? m_uSeed : CRandom::FreshSeed();
-    const uint64_t W = m_pSrcImage->m_nWidth;
-    const int H = static_cast<int>(m_pSrcImage->m_nHeight);
-    // Strips are cut by the picture's size alone (never by the pool), so grain and sharpening are the same with any
-    // number of helpers. The dynamic-range step runs on the whole picture as one task.
-    int nRows = H;
-    if (m_Param.m_nDynamic <= 0 && m_pSrcImage->m_nTotalPixel >= STRIP_MIN_PIXELS)
-        nRows = static_cast<int>(std::min<uint64_t>(H, (2 * OVERLAP * W + STRIP_OWN_PIXELS) / W));
-    CHalvicImage16* pSavedSrc = m_pSrcImage;
-    bool bOk = true;
-    // In place with several strips, a strip put back would change the context rows of strips still to start.
-    if (nRows < H && m_pDstImage == m_pSrcImage)
-    {
-        bOk = m_imgSourceCopy.DuplicateFrom(m_pSrcImage);
-        m_pSrcImage = &m_imgSourceCopy;
-    }
-    bOk = bOk && SplitToTasks(OVERLAP, nRows) && RunTasks();
-    m_pSrcImage = pSavedSrc;
-    m_imgSourceCopy.Free();
+    // The dynamic-range step runs on the whole picture as one task.
+    const bool bOk = RunSizeCutStrips(OVERLAP, m_Param.m_nDynamic > 0);
+    Free();
     return bOk;
 }
 

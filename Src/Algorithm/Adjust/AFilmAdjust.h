@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Framework/Algorithm.h"
+#include "Src/Algorithm/Filters/SizeCutStrips.h"
 
-class CAFilmAdjust : public CAlgorithm
+class CAFilmAdjust : public CSizeCutStripAlgorithm
 {
 public:
     // 28 bytes, little-endian, stored unchanged in history steps and scheme files. The film dialog's slider ranges
@@ -68,10 +68,8 @@ public:
 
 private:
     const uint16_t* Curve(int nTable) const { return m_pwCurves.get() + static_cast<size_t>(nTable) * 65536; }
-    bool RunStrips();
 
     std::unique_ptr<uint16_t[]> m_pwCurves; // CURVE_COUNT x 65536 entries; null outside a run
     bool m_bPrepared = false;
     uint32_t m_uRunSeed = 0;
-    CHalvicImage16 m_imgSourceCopy; // the source of a run in place with several strips
 };
