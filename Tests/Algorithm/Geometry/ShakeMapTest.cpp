@@ -14,82 +14,12 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
+#include "Tests/Common/ShotScene.h"
 #include "Tests/Common/TestImages.h"
 
 namespace
 {
 constexpr double PI = 3.14159265358979323846;
-
-// A continuous textured scene: contour bands of two smooth lattice-noise fields (lattices from the shared seeded
-// noise) crossing each other, which gives sharp detail in every direction at every scale the levels of the search
-// see, on a gently varying colour; levels 20..200, so brightened copies do not clip. Any photo of it can be rendered
-// exactly through any map, without resampling another photo.
-class CScene
-{
-public:
-    explicit CScene(uint32_t nSeed)
-    {
-        for (int n = 0; n < FIELDS; n++)
-            m_rgLattice[n] = TestImages::Noise8(LATTICE, LATTICE, nSeed * 7 + n);
-    }
-
-    CPixel8 At(double x, double y) const
-    {
-        const double l = 110 + 40 * std::sin(BANDS * 2 * PI * Field(0, x, y)) +
-                         40 * std::sin(BANDS * 2 * PI * Field(1, x, y));
-        const double u = 12 * (Field(2, x, y) - 0.5), v = 12 * (Field(3, x, y) - 0.5);
-        auto level = [](double s) { return static_cast<uint8_t>(std::clamp(s, 20.0, 200.0) + 0.5); };
-        return CPixel8(level(l + v), level(l - (u + v) / 2), level(l + u), 255);
-    }
-
-    // A photo of W x H whose pixel (X, Y) shows the scene point fnScene(X, Y).
-    std::unique_ptr<CHalvicImage8> Render(int W, int H,
-                                          const std::function<void(double, double, double&, double&)>& fnScene) const
-    {
-        auto img = std::make_unique<CHalvicImage8>();
-        if (!img->Create(W, H))
-            return nullptr;
-        for (int Y = 0; Y < H; Y++)
-            for (int X = 0; X < W; X++)
-            {
-                double x = 0, y = 0;
-                fnScene(X, Y, x, y);
-                img->PutPixel(X, Y, At(x, y));
-            }
-        return img;
-    }
-
-    std::unique_ptr<CHalvicImage8> Render(int W, int H) const
-    {
-        return Render(W, H, [](double X, double Y, double& x, double& y) { x = X, y = Y; });
-    }
-
-private:
-    static constexpr int FIELDS = 4;
-    static constexpr int LATTICE = 400;
-    static constexpr double MARGIN = 16;  // lattice cells left of and above the scene's origin
-    static constexpr double CELL = 19;    // lattice cell of the noise fields, in pixels
-    static constexpr double BANDS = 4;    // contour bands across the noise's range
-    static double Smooth(double t) { return t * t * (3 - 2 * t); }
-    // Field n at (x, y), 0..1: the lattice values blended with smooth weights.
-    double Field(int n, double x, double y) const
-    {
-        const double u = x / CELL + MARGIN, v = y / CELL + MARGIN;
-        const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
-        const double fu = Smooth(u - i), fv = Smooth(v - j);
-        const CHalvicImage8& l = *m_rgLattice[n];
-        auto at = [&](int a, int b) { return l.GetPixelSafe(a, b).g / 255.0; };
-        return (at(i, j) * (1 - fu) + at(i + 1, j) * fu) * (1 - fv) +
-               (at(i, j + 1) * (1 - fu) + at(i + 1, j + 1) * fu) * fv;
-    }
-    std::unique_ptr<CHalvicImage8> m_rgLattice[FIELDS];
-};
-
-// The photo of the same scene whose content lies (dx, dy) pixels further right and down than in the reference.
-std::unique_ptr<CHalvicImage8> Shifted(const CScene& scene, int W, int H, double dx, double dy)
-{
-    return scene.Render(W, H, [&](double X, double Y, double& x, double& y) { x = X - dx, y = Y - dy; });
-}
 
 CShakeMap::SHAKE_MAP_PARAM Param(CHalvicImage8* pRef, CHalvicImage8* pImage, bool bTripod = false,
                                  bool bWide = false)
@@ -123,8 +53,8 @@ struct SHIFT_PAIR
 const SHIFT_PAIR& ShiftPair()
 {
     static const SHIFT_PAIR pair = [] {
-        const CScene scene(11);
-        return SHIFT_PAIR{scene.Render(1600, 1200), Shifted(scene, 1600, 1200, 3, -2)};
+        const CShotScene scene(11);
+        return SHIFT_PAIR{scene.Render(1600, 1200), ShiftedShot(scene, 1600, 1200, 3, -2)};
     }();
     return pair;
 }
@@ -202,7 +132,7 @@ class ShakeMapAffine : public ::testing::TestWithParam<AFFINE_CASE>
 TEST_P(ShakeMapAffine, RecoversTheMapAtTheCorners)
 {
     const AFFINE_CASE& t = GetParam();
-    const CScene scene(23);
+    const CShotScene scene(23);
     const double cx = t.nWidth / 2.0, cy = t.nHeight / 2.0;
     const double th = t.dDegrees * PI / 180;
     // The true map from reference (x, y) to photo (X, Y) and its inverse, which renders the photo.
@@ -378,7 +308,7 @@ void ExpectSameMatch(const CShakeMapData::MAP_RECT& got, const CShakeMapData::MA
 TEST(ShakeMap, UnguidedSearchMatchesThePlainDefinition)
 {
     // A photo of at most 640 is searched without a coarse level, with the window sums of the fast path.
-    const CScene scene(5);
+    const CShotScene scene(5);
     const auto pRef = scene.Render(160, 128);
     const auto pImage = scene.Render(160, 128, [](double X, double Y, double& x, double& y) {
         x = X * 0.98 + 2.5, y = Y * 0.98 - 1.5 + 0.01 * X;
@@ -404,9 +334,9 @@ TEST(ShakeMap, UnguidedSearchMatchesThePlainDefinition)
 
 TEST(ShakeMap, GuidedSearchWithAStepMatchesThePlainDefinition)
 {
-    const CScene scene(6);
+    const CShotScene scene(6);
     const auto pRef = scene.Render(400, 300);
-    const auto pImage = Shifted(scene, 400, 300, -2, 5);
+    const auto pImage = ShiftedShot(scene, 400, 300, -2, 5);
     struct
     {
         int nBlock, nStep, nRadius;
@@ -462,9 +392,9 @@ TEST(ShakeMap, BlockMeansAreClippedAtTheEdges)
 
 // The photo of the scene shifted by (-4, 3) and 50 levels brighter in every colour (so of the same chroma): its
 // blocks differ from the reference's by more than 32 in mean brightness.
-std::unique_ptr<CHalvicImage8> Brightened(const CScene& scene, int W, int H)
+std::unique_ptr<CHalvicImage8> Brightened(const CShotScene& scene, int W, int H)
 {
-    auto pImage = Shifted(scene, W, H, -4, 3);
+    auto pImage = ShiftedShot(scene, W, H, -4, 3);
     for (uint32_t i = 0; i < pImage->m_nTotalPixel; i++)
     {
         CPixel8& p = pImage->m_pBits[i];
@@ -475,7 +405,7 @@ std::unique_ptr<CHalvicImage8> Brightened(const CScene& scene, int W, int H)
 
 TEST(ShakeMap, ExposureBracketMatchesOnlyWithWideTolerance)
 {
-    const CScene scene(31);
+    const CShotScene scene(31);
     const auto pRef = scene.Render(320, 240);
     const auto pImage = Brightened(scene, 320, 240);
     for (const bool bWide : {false, true})
@@ -504,7 +434,7 @@ TEST(ShakeMap, ExposureBracketMatchesOnlyWithWideTolerance)
 
 TEST(ShakeMap, ExposureBracketAlignsWithWideTolerance)
 {
-    const CScene scene(31);
+    const CShotScene scene(31);
     const auto pRef = scene.Render(1200, 1024);
     const auto pImage = Brightened(scene, 1200, 1024);
     CShakeMap map;
@@ -546,9 +476,9 @@ TEST(ShakeMap, UniformGreyPairFailsButATripodKeepsTheEarlierMap)
 
 TEST(ShakeMap, OneObjectAlignsShotsInTurn)
 {
-    const CScene scene(11);
+    const CShotScene scene(11);
     const SHIFT_PAIR& pair = ShiftPair();
-    const auto pOther = Shifted(scene, 1600, 1200, -5, 1);
+    const auto pOther = ShiftedShot(scene, 1600, 1200, -5, 1);
     CShakeMap map;
     CShakeMap::SHAKE_MAP_PARAM param = Param(pair.pRef.get(), pair.pImage.get());
     ASSERT_TRUE(Align(map, param));
@@ -562,7 +492,7 @@ TEST(ShakeMap, OneObjectAlignsShotsInTurn)
 TEST(ShakeMap, FitFailsWithoutAGridLineOfMoreThanThreeBlocks)
 {
     // Texture only in a patch three blocks wide and high: no row or column holds more than 3 matched blocks.
-    const CScene scene(41);
+    const CShotScene scene(41);
     const auto pRef = TestImages::Flat8(1200, 1100, CPixel8(128, 128, 128, 255));
     auto pImage = TestImages::Flat8(1200, 1100, CPixel8(128, 128, 128, 255));
     const int nBlock = CShakeMap::PlanSearch(1200, false).nBlock;
@@ -580,7 +510,7 @@ TEST(ShakeMap, FitFailsWithoutAGridLineOfMoreThanThreeBlocks)
 TEST(ShakeMap, RefusesBadInput)
 {
     const SHIFT_PAIR& pair = ShiftPair();
-    const CScene scene(2);
+    const CShotScene scene(2);
     const auto pNarrow = scene.Render(1023, 1200);
     const auto pLow = scene.Render(1200, 1023);
     const auto pSquare = scene.Render(1024, 1024);
