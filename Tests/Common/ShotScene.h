@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Tests/Common/TestImages.h"
@@ -83,4 +85,28 @@ private:
 inline std::unique_ptr<CHalvicImage8> ShiftedShot(const CShotScene& scene, int W, int H, double dx, double dy)
 {
     return scene.Render(W, H, [&](double X, double Y, double& x, double& y) { x = X - dx, y = Y - dy; });
+}
+
+// Shots of W x H moved by whole pixels, rendered once: shot i shows the scene moved by rgShifts[i] (each shift at
+// most nMargin pixels either way), cut from one rendering of the scene larger by nMargin on every side.
+inline std::vector<std::unique_ptr<CHalvicImage8>> WholeShiftedShots(const CShotScene& scene, int W, int H,
+                                                                     const std::vector<std::pair<int, int>>& rgShifts,
+                                                                     int nMargin)
+{
+    const auto pCanvas = scene.Render(W + 2 * nMargin, H + 2 * nMargin, [&](double X, double Y, double& x, double& y) {
+        x = X - nMargin, y = Y - nMargin;
+    });
+    std::vector<std::unique_ptr<CHalvicImage8>> rg;
+    for (const auto& shift : rgShifts)
+    {
+        auto img = std::make_unique<CHalvicImage8>();
+        if (!pCanvas || !img->Create(W, H))
+            return {};
+        // Pixel (X, Y) of the shot shows scene point (X - dx, Y - dy).
+        for (int Y = 0; Y < H; Y++)
+            for (int X = 0; X < W; X++)
+                img->PutPixel(X, Y, pCanvas->GetPixel(X - shift.first + nMargin, Y - shift.second + nMargin));
+        rg.push_back(std::move(img));
+    }
+    return rg;
 }

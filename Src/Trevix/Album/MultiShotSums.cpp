@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/StripRunner.h"
@@ -59,6 +60,10 @@ bool CMultiShotSums::Create(uint32_t nWidth, uint32_t nHeight)
         m_rgSums.assign(static_cast<size_t>(nWidth) * nHeight, SUM());
     }
     catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    catch (const std::length_error&)
     {
         return false;
     }
