@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 
+#include "Lib/ImageCore/PrintManage/Wx/WxPrintBackend.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/RenderWindow.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Src/Trevix/Settings/NativeNotice.h"
 
@@ -48,6 +50,8 @@ bool COrvaneApp::OnInit()
     const bool bAnotherRunning = m_pInstanceChecker->IsAnotherRunning();
     if (!InitApplicationData(g_Data, SystemShellPaths(), !bAnotherRunning))
         return false;
+    // Printing goes through the window library; its dialogs belong to the main window.
+    SetPrintBackend(std::make_shared<CWxPrintBackend>([] { return static_cast<wxWindow*>(g_pMainWindow); }));
     return StartMainWindow();
 }
 
@@ -72,6 +76,8 @@ bool COrvaneApp::StartMainWindow()
 
 int COrvaneApp::OnExit()
 {
+    // The printer context is the window library's: released while the library still runs.
+    SetPrintBackend(nullptr);
     g_Data.SaveConfig();
     g_Data.Free();
     return 0;
