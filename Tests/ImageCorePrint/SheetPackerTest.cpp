@@ -335,6 +335,26 @@ TEST(SheetPackerArrange, ArrangingTwiceGivesTheSamePagesAndDiscardIsOneCall)
     CheckArrangement(rig.m_packer);
 }
 
+TEST(SheetPackerCopies, RemovedPresetLeavesCustomCopiesAndLaterPresetsFollow)
+{
+    CPackerRig rig;
+    SINGLE_PHOTO* pPhoto = rig.AddPhoto(L"family.jpg");
+    const int rgPresets[] = {0, 1, 2, -1, 1};
+    for (int nPreset : rgPresets)
+        CPackerRig::AddCopy(pPhoto, 4, 6)->nPresetIndex = nPreset;
+    RemovePresetFromCopies(rig.m_rgPhotos, /*nPresetIndex=*/1);
+    std::vector<int> rgAfter;
+    for (const ONE_COPY& copy : pPhoto->rgCopies)
+    {
+        rgAfter.push_back(copy.nPresetIndex);
+        EXPECT_EQ(copy.dWidth, 4);
+        EXPECT_EQ(copy.dHeight, 6);
+    }
+    EXPECT_EQ(rgAfter, (std::vector<int>{0, -1, 1, -1, -1}));
+    RemovePresetFromCopies(rig.m_rgPhotos, /*nPresetIndex=*/-1); // no preset: nothing changes
+    EXPECT_EQ(pPhoto->rgCopies.front().nPresetIndex, 0);
+}
+
 TEST(SheetPackerArrange, SeededRandomWorkloadsKeepTheInvariants)
 {
     struct PAPER

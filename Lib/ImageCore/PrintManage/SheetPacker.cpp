@@ -19,6 +19,20 @@ int ShortSide(const CRectI& rect)
 }
 } // namespace
 
+void RemovePresetFromCopies(const PHOTO_LIST& rgPhotos, int nPresetIndex)
+{
+    if (nPresetIndex < 0)
+        return;
+    for (const auto& pPhoto : rgPhotos)
+        for (ONE_COPY& copy : pPhoto->rgCopies)
+        {
+            if (copy.nPresetIndex == nPresetIndex)
+                copy.nPresetIndex = -1;
+            else if (copy.nPresetIndex > nPresetIndex)
+                --copy.nPresetIndex;
+        }
+}
+
 void CSheetPacker::SetPaper(const CPrintManage& printManage)
 {
     printManage.GetPaperSize(m_dPaperWidth, m_dPaperHeight);

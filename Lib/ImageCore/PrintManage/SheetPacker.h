@@ -43,6 +43,11 @@ struct SINGLE_PHOTO
 
 using PHOTO_LIST = std::vector<std::unique_ptr<SINGLE_PHOTO>>;
 
+// After the size preset nPresetIndex is removed from the preset list: its copies become custom copies of the same
+// size and copies of later presets follow their preset down one place, so every copy stays listed under the preset
+// it was made from.
+void RemovePresetFromCopies(const PHOTO_LIST& rgPhotos, int nPresetIndex);
+
 class CSheetPacker
 {
 public:
