@@ -1,33 +1,45 @@
 // Same-scene test: half-image grey means of two shots compared as differences, never as levels.
 #include "Src/Algorithm/Print/SamePhoto.h"
 
-#include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 
 #include <cstdlib>
 
 namespace
 {
-bool BuildGrayPlane(const CHalvicImage8& image, CChannel8& plane)
+// The integer grey means of the four halves of one image: left (0, 0, w / 2, h), right (w / 2, 0, w / 2, h), top
+// (0, 0, w, h / 2) and bottom (0, h / 2, w, h / 2). With an odd width or height the middle column or row belongs
+// to neither half of its axis. Summed in one pass over the grey levels; the image is at least 2 x 2.
+struct HALF_MEANS
 {
-    if (!plane.Create(image.m_nWidth, image.m_nHeight))
-        return false;
-    for (uint32_t i = 0; i < image.m_nTotalPixel; ++i)
-        plane.m_pBits[i] = static_cast<uint8_t>(image.m_pBits[i].GetGray2());
-    return true;
-}
+    int nLeft, nRight, nTop, nBottom;
+};
 
-// Integer mean of the plane over (x, y, w, h); the callers never pass an empty rectangle.
-int RectMean(const CChannel8& plane, uint32_t x0, uint32_t y0, uint32_t nWidth, uint32_t nHeight)
+HALF_MEANS GetHalfMeans(const CHalvicImage8& image)
 {
-    uint64_t nSum = 0;
-    for (uint32_t y = y0; y < y0 + nHeight; ++y)
+    const uint32_t w = image.m_nWidth, h = image.m_nHeight, nHalfW = w / 2, nHalfH = h / 2;
+    uint64_t nLeft = 0, nRight = 0, nTop = 0, nBottom = 0;
+    for (uint32_t y = 0; y < h; ++y)
     {
-        const uint8_t* pRow = plane.GetBuffer(int(x0), int(y));
-        for (uint32_t x = 0; x < nWidth; ++x)
-            nSum += pRow[x];
+        const CPixel8* pRow = image.GetBuffer(0, int(y));
+        uint64_t nRowLeft = 0, nRowRight = 0, nRowMiddle = 0;
+        for (uint32_t x = 0; x < nHalfW; ++x)
+            nRowLeft += static_cast<uint64_t>(pRow[x].GetGray2());
+        for (uint32_t x = nHalfW; x < 2 * nHalfW; ++x)
+            nRowRight += static_cast<uint64_t>(pRow[x].GetGray2());
+        if (w % 2 != 0)
+            nRowMiddle = static_cast<uint64_t>(pRow[w - 1].GetGray2());
+        nLeft += nRowLeft;
+        nRight += nRowRight;
+        const uint64_t nRow = nRowLeft + nRowRight + nRowMiddle;
+        if (y < nHalfH)
+            nTop += nRow;
+        else if (y < 2 * nHalfH)
+            nBottom += nRow;
     }
-    return static_cast<int>(nSum / (uint64_t(nWidth) * nHeight));
+    const uint64_t nSideCount = uint64_t(nHalfW) * h, nRowsCount = uint64_t(w) * nHalfH;
+    return HALF_MEANS{static_cast<int>(nLeft / nSideCount), static_cast<int>(nRight / nSideCount),
+                      static_cast<int>(nTop / nRowsCount), static_cast<int>(nBottom / nRowsCount)};
 }
 
 // One axis: (A1, B1) are the first shot's two half means, (A2, B2) the second's.
@@ -57,17 +69,9 @@ bool CSamePhoto::IsSamePhoto(const CHalvicImage8* pFirst, const CHalvicImage8* p
     const uint32_t w = pFirst->m_nWidth, h = pFirst->m_nHeight;
     if (w < 2 || h < 2)
         return false;
-    CChannel8 first, second;
-    if (!BuildGrayPlane(*pFirst, first) || !BuildGrayPlane(*pSecond, second))
-        return false;
-    const uint32_t nHalfW = w / 2, nHalfH = h / 2;
-    const int nL1 = RectMean(first, 0, 0, nHalfW, h), nR1 = RectMean(first, nHalfW, 0, nHalfW, h);
-    const int nL2 = RectMean(second, 0, 0, nHalfW, h), nR2 = RectMean(second, nHalfW, 0, nHalfW, h);
-    if (!HalvesAgree(nL1, nR1, nL2, nR2))
-        return false;
-    const int nT1 = RectMean(first, 0, 0, w, nHalfH), nB1 = RectMean(first, 0, nHalfH, w, nHalfH);
-    const int nT2 = RectMean(second, 0, 0, w, nHalfH), nB2 = RectMean(second, 0, nHalfH, w, nHalfH);
-    return HalvesAgree(nT1, nB1, nT2, nB2);
+    const HALF_MEANS first = GetHalfMeans(*pFirst), second = GetHalfMeans(*pSecond);
+    return HalvesAgree(first.nLeft, first.nRight, second.nLeft, second.nRight) &&
+           HalvesAgree(first.nTop, first.nBottom, second.nTop, second.nBottom);
 }
 
 uint8_t CSamePhoto::GetAverageGray(const CHalvicImage8* pImage) const

@@ -19,7 +19,7 @@ public:
 
     // False when either image is null or empty or the sizes differ; with bSizeOnly the equal size is the answer.
     // Otherwise both left-right and top-bottom half-mean differences of the grey levels must agree. Images under
-    // 2 pixels wide or high have an empty half and give false; so does a grey plane that cannot be had.
+    // 2 pixels wide or high have an empty half and give false.
     bool IsSamePhoto(const CHalvicImage8* pFirst, const CHalvicImage8* pSecond, bool bSizeOnly) const;
     // Mean grey level (3 R + 6 G + B) / 10 over every pixel, truncating; 0 for a null or empty image.
     uint8_t GetAverageGray(const CHalvicImage8* pImage) const;
