@@ -6,7 +6,8 @@
 //   - same-photo test: thumbnails (160 x 120) of those photos and of exposure brackets of them (-2 .. +2 EV in
 //     linear light, the frame shifted by up to 2 % each way) against OpenCV's img_hash average and perceptual
 //     hashes (same scene at a Hamming distance of at most 10 of 64 bits): brackets wrongly refused, unrelated pairs
-//     wrongly accepted, and the time a thumbnail pair takes (the peers' time includes hashing both thumbnails).
+//     wrongly accepted, and the processor time a thumbnail pair takes on this thread (the peers' time includes
+//     hashing both thumbnails), so the machine's other work does not count.
 // Ours runs on this thread; libvips with its own threads.
 #include "Bench/Common/BenchCorpus.h"
 #include "Bench/Common/BenchMain.h"
@@ -17,7 +18,6 @@
 #include "Src/Algorithm/Resize/ImageSize.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -47,11 +47,6 @@ constexpr uint32_t THUMB_HEIGHT = 120;
 constexpr int HASH_SAME_BITS = 10;
 const double BRACKET_EV[] = {-2, -1, 0, 1, 2};
 const int SHIFT_STEPS[] = {-1, 0, 1}; // times 2 % of the side
-
-double ElapsedMs(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // The corpus's sound JPEG photos of at least MIN_SIDE pixels a side, in the manifest's order, leaving out the
 // orientation samples (one picture stored turned eight ways).
@@ -87,7 +82,7 @@ void CopyWindow(int W, int H, int* pWidth, int* pHeight)
 }
 
 // Where the window's first row or column lies in the source: the offset along the cropped side at which the
-// source's pixels equal the window's (nPixel bytes a pixel, rows of nStride bytes).
+// source's pixels equal the window's (nPixel bytes a pixel, rows of the given strides in bytes).
 int FindOffset(const uint8_t* pSrc, size_t nSrcStride, const uint8_t* pWin, size_t nWinStride, int nWinWidth,
                int nWinHeight, int nPositions, bool bAlongRows, size_t nPixel)
 {
@@ -98,7 +93,8 @@ int FindOffset(const uint8_t* pSrc, size_t nSrcStride, const uint8_t* pWin, size
         for (int k = 0; k < 3 && bSame; ++k)
         {
             const int y = k * (nWinHeight - 1) / 2;
-            const uint8_t* pS = bAlongRows ? pSrc + size_t(y + n) * nSrcStride : pSrc + size_t(y) * nSrcStride + n * nPixel;
+            const uint8_t* pS =
+                bAlongRows ? pSrc + size_t(y + n) * nSrcStride : pSrc + size_t(y) * nSrcStride + n * nPixel;
             bSame = std::memcmp(pS, pWin + size_t(y) * nWinStride, size_t(nWinWidth) * nPixel) == 0;
         }
         if (bSame)
@@ -270,12 +266,12 @@ void SamePhotoCase(const std::vector<std::string>& rgPaths)
                 THUMB_WIDTH, THUMB_HEIGHT, rgSame.size(), rgOther.size());
     CSamePhoto test;
     int nRefused = 0, nAccepted = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double dCpu0 = BenchReport::ThreadCpuMs();
     for (const auto& pair : rgSame)
         nRefused += !test.IsSamePhoto(pair.first, pair.second, false);
     for (const auto& pair : rgOther)
         nAccepted += test.IsSamePhoto(pair.first, pair.second, false);
-    const double dOursMs = ElapsedMs(t0) / double(rgSame.size() + rgOther.size());
+    const double dOursMs = (BenchReport::ThreadCpuMs() - dCpu0) / double(rgSame.size() + rgOther.size());
     std::printf("  ours              brackets refused %4d (%.1f %%)  unrelated accepted %4d (%.1f %%)\n", nRefused,
                 100.0 * nRefused / std::max<size_t>(1, rgSame.size()), nAccepted,
                 100.0 * nAccepted / std::max<size_t>(1, rgOther.size()));
@@ -296,12 +292,12 @@ void SamePhotoCase(const std::vector<std::string>& rgPaths)
             return peer.pHash->compare(ha, hb) <= HASH_SAME_BITS;
         };
         int nPeerRefused = 0, nPeerAccepted = 0;
-        const auto t1 = std::chrono::steady_clock::now();
+        const double dCpu1 = BenchReport::ThreadCpuMs();
         for (const auto& pair : rgSame)
             nPeerRefused += !fnSame(pair.first, pair.second);
         for (const auto& pair : rgOther)
             nPeerAccepted += fnSame(pair.first, pair.second);
-        const double dMs = ElapsedMs(t1) / double(rgSame.size() + rgOther.size());
+        const double dMs = (BenchReport::ThreadCpuMs() - dCpu1) / double(rgSame.size() + rgOther.size());
         dPeerMs = dPeerMs < 0 ? dMs : std::min(dPeerMs, dMs);
         std::printf("  %-17s brackets refused %4d (%.1f %%)  unrelated accepted %4d (%.1f %%)  %.4f ms a pair\n",
                     peer.pszName, nPeerRefused, 100.0 * nPeerRefused / std::max<size_t>(1, rgSame.size()),
