@@ -25,6 +25,8 @@ constexpr uint32_t COLOUR_MASK = 0x00FFFFFFu;
 // Green of the anaglyph: mostly the second view's.
 constexpr int ANAGLYPH_SECOND_GREEN = 7;
 constexpr int ANAGLYPH_GREEN_SHIFT = 3;
+// Block rows summed between two looks at whether a candidate can still win.
+constexpr int ROWS_PER_CHECK = 4;
 
 // The block with its sampled pixels packed row after row, alpha cleared, so the search reads it contiguously.
 struct PACKED_BLOCK
@@ -61,49 +63,89 @@ inline uint32_t PixelSad(uint32_t a, uint32_t b)
     return n;
 }
 
-// Sum of |dB| + |dG| + |dR| of n packed block pixels against n pixels of a row of the second view taken every nStep.
-uint64_t RowSadScalar(const uint32_t* pBlock, const CPixel8* pRow, int n, int nStep)
+// The cost of nRows rows of the packed block against the second view from pTop: row j of the block against the
+// view's row j x nStep, every nStep-th pixel. nStride is the view's row length in pixels.
+uint64_t RowsSadScalar(const PACKED_BLOCK& block, int j0, int nRows, const CPixel8* pTop, size_t nStride, int nStep)
 {
     uint64_t nSum = 0;
-    for (int i = 0; i < n; ++i)
+    for (int j = j0; j < j0 + nRows; ++j)
     {
-        uint32_t px;
-        std::memcpy(&px, pRow + ptrdiff_t(i) * nStep, sizeof(px));
-        nSum += PixelSad(pBlock[i], px);
+        const uint32_t* pBlock = block.rgPixels.data() + size_t(j) * block.nColumns;
+        const CPixel8* pRow = pTop + size_t(j) * nStep * nStride;
+        for (int i = 0; i < block.nColumns; ++i)
+        {
+            uint32_t px;
+            std::memcpy(&px, pRow + ptrdiff_t(i) * nStep, sizeof(px));
+            nSum += PixelSad(pBlock[i], px);
+        }
     }
     return nSum;
 }
 
-uint64_t RowSadSse2(const uint32_t* pBlock, const CPixel8* pRow, int n)
+// The same for nStep 1, four pixels at a time; the sums stay in the vector register until the rows are done.
+uint64_t RowsSadSse2(const PACKED_BLOCK& block, int j0, int nRows, const CPixel8* pTop, size_t nStride)
 {
     const __m128i mask = _mm_set1_epi32(int(COLOUR_MASK));
+    const int nVector = block.nColumns & ~3;
     __m128i sum = _mm_setzero_si128();
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
+    uint64_t nTail = 0;
+    for (int j = j0; j < j0 + nRows; ++j)
     {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock + i));
-        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow + i)), mask);
-        sum = _mm_add_epi64(sum, _mm_sad_epu8(a, b));
+        const uint32_t* pBlock = block.rgPixels.data() + size_t(j) * block.nColumns;
+        const CPixel8* pRow = pTop + size_t(j) * nStride;
+        for (int i = 0; i < nVector; i += 4)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock + i));
+            const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow + i)), mask);
+            sum = _mm_add_epi64(sum, _mm_sad_epu8(a, b));
+        }
+        for (int i = nVector; i < block.nColumns; ++i)
+        {
+            uint32_t px;
+            std::memcpy(&px, pRow + i, sizeof(px));
+            nTail += PixelSad(pBlock[i], px);
+        }
     }
     uint64_t rgLanes[2];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(rgLanes), sum);
-    return rgLanes[0] + rgLanes[1] + RowSadScalar(pBlock + i, pRow + i, n - i, 1);
+    return rgLanes[0] + rgLanes[1] + nTail;
 }
 
-__attribute__((target("avx2"))) uint64_t RowSadAvx2(const uint32_t* pBlock, const CPixel8* pRow, int n)
+// Eight pixels at a time, then four, then one.
+__attribute__((target("avx2"))) uint64_t RowsSadAvx2(const PACKED_BLOCK& block, int j0, int nRows,
+                                                     const CPixel8* pTop, size_t nStride)
 {
     const __m256i mask = _mm256_set1_epi32(int(COLOUR_MASK));
+    const int nVector8 = block.nColumns & ~7, nVector4 = block.nColumns & ~3;
     __m256i sum = _mm256_setzero_si256();
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
+    uint64_t nTail = 0;
+    for (int j = j0; j < j0 + nRows; ++j)
     {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pBlock + i));
-        const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pRow + i)), mask);
-        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(a, b));
+        const uint32_t* pBlock = block.rgPixels.data() + size_t(j) * block.nColumns;
+        const CPixel8* pRow = pTop + size_t(j) * nStride;
+        for (int i = 0; i < nVector8; i += 8)
+        {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pBlock + i));
+            const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pRow + i)), mask);
+            sum = _mm256_add_epi64(sum, _mm256_sad_epu8(a, b));
+        }
+        if (nVector4 > nVector8)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock + nVector8));
+            const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow + nVector8)),
+                                            _mm256_castsi256_si128(mask));
+            sum = _mm256_add_epi64(sum, _mm256_zextsi128_si256(_mm_sad_epu8(a, b)));
+        }
+        for (int i = nVector4; i < block.nColumns; ++i)
+        {
+            uint32_t px;
+            std::memcpy(&px, pRow + i, sizeof(px));
+            nTail += PixelSad(pBlock[i], px);
+        }
     }
     uint64_t rgLanes[4];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(rgLanes), sum);
-    return rgLanes[0] + rgLanes[1] + rgLanes[2] + rgLanes[3] + RowSadSse2(pBlock + i, pRow + i, n - i);
+    return rgLanes[0] + rgLanes[1] + rgLanes[2] + rgLanes[3] + nTail;
 }
 
 struct CANDIDATE
@@ -114,26 +156,59 @@ struct CANDIDATE
     bool bFound = false;
 };
 
+// The full cost of the block at (x, y) of the second view, by the vector path this processor takes.
+uint64_t CandidateCost(const PACKED_BLOCK& block, const CHalvicImage8& second, int nStep, int x, int y)
+{
+    const CPixel8* pTop = second.GetBuffer(x, y);
+    const size_t nStride = second.m_nWidth;
+    return nStep != 1                ? RowsSadScalar(block, 0, block.nRows, pTop, nStride, nStep)
+           : CpuFeatures::HasAvx2() ? RowsSadAvx2(block, 0, block.nRows, pTop, nStride)
+                                    : RowsSadSse2(block, 0, block.nRows, pTop, nStride);
+}
+
+// Lowers the shared bound to n when n is smaller.
+void LowerBound(std::atomic<uint64_t>& nBound, uint64_t n)
+{
+    uint64_t nOld = nBound.load(std::memory_order_relaxed);
+    while (n < nOld && !nBound.compare_exchange_weak(nOld, n, std::memory_order_relaxed))
+    {
+    }
+}
+
 // The best candidate of the rows y0..y1 (inclusive) over x0..x1: the first of strictly smallest cost. A candidate
-// stops being summed once it reaches the best so far, since it can then no longer win.
-CANDIDATE SearchRows(const PACKED_BLOCK& block, const CHalvicImage8& second, int nStep, int x0, int x1, int y0, int y1)
+// stops being summed once it reaches the strip's best so far (it can then no longer win in this strip) or exceeds
+// the bound shared by all strips, the full cost of some candidate already summed: a candidate of the smallest cost
+// never exceeds it, so every candidate that can win overall is summed whole, whatever the strips' timing.
+CANDIDATE SearchRows(const PACKED_BLOCK& block, const CHalvicImage8& second, int nStep, int x0, int x1, int y0, int y1,
+                     std::atomic<uint64_t>& nSharedBound)
 {
     const bool bAvx2 = nStep == 1 && CpuFeatures::HasAvx2();
+    const size_t nStride = second.m_nWidth;
     CANDIDATE best;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
         {
+            const CPixel8* pTop = second.GetBuffer(x, y);
+            const uint64_t nShared = nSharedBound.load(std::memory_order_relaxed);
             uint64_t nCost = 0;
-            for (int j = 0; j < block.nRows && nCost < best.nCost; ++j)
+            bool bCut = false;
+            for (int j = 0; j < block.nRows; j += ROWS_PER_CHECK)
             {
-                const uint32_t* pBlock = block.rgPixels.data() + size_t(j) * block.nColumns;
-                const CPixel8* pRow = second.GetBuffer(x, y + j * nStep);
-                nCost += nStep != 1 ? RowSadScalar(pBlock, pRow, block.nColumns, nStep)
-                         : bAvx2    ? RowSadAvx2(pBlock, pRow, block.nColumns)
-                                    : RowSadSse2(pBlock, pRow, block.nColumns);
+                const int nRows = std::min(ROWS_PER_CHECK, block.nRows - j);
+                nCost += nStep != 1 ? RowsSadScalar(block, j, nRows, pTop, nStride, nStep)
+                         : bAvx2    ? RowsSadAvx2(block, j, nRows, pTop, nStride)
+                                    : RowsSadSse2(block, j, nRows, pTop, nStride);
+                if (nCost >= best.nCost || nCost > nShared)
+                {
+                    bCut = true;
+                    break;
+                }
             }
-            if (nCost < best.nCost)
+            if (!bCut)
+            {
                 best = CANDIDATE{nCost, x, y, true};
+                LowerBound(nSharedBound, nCost);
+            }
         }
     return best;
 }
@@ -219,25 +294,41 @@ void CStereoMerge::AlignPhotos()
     const int nRows = y1 - y0 + 1;
     const int nStrips = std::min(nRows, StripThreads() * STRIPS_PER_THREAD);
     std::vector<CANDIDATE> rgBest(static_cast<size_t>(nStrips));
+    std::vector<char> rgRan(static_cast<size_t>(nStrips), 0);
+    std::atomic<uint64_t> nSharedBound{UINT64_MAX};
     const CHalvicImage8& second = *m_pSecondView;
     const bool bRan = RunStrips(nStrips, [&](int s) {
         const int ya = y0 + int(int64_t(nRows) * s / nStrips), yb = y0 + int(int64_t(nRows) * (s + 1) / nStrips) - 1;
-        rgBest[size_t(s)] = SearchRows(block, second, nStep, x0, x1, ya, yb);
+        rgBest[size_t(s)] = SearchRows(block, second, nStep, x0, x1, ya, yb, nSharedBound);
+        rgRan[size_t(s)] = 1;
         return true;
     });
     if (!bRan || IsStripWorkAborted())
         return;
-    // Strips in candidate order: a later strip wins only with a strictly smaller cost.
+    // Strips in candidate order: a later strip wins only with a strictly smaller cost. A strip whose candidates all
+    // exceeded the shared bound holds none of the smallest cost.
     CANDIDATE best;
-    for (const CANDIDATE& c : rgBest)
+    for (size_t s = 0; s < rgBest.size(); ++s)
     {
-        if (!c.bFound)
+        if (!rgRan[s])
             return; // a strip skipped: the search is incomplete
-        if (c.nCost < best.nCost)
-            best = c;
+        if (rgBest[s].bFound && rgBest[s].nCost < best.nCost)
+            best = rgBest[s];
     }
+    if (!best.bFound)
+        return;
     m_nDx = best.x - rc.x;
     m_nDy = best.y - rc.y;
+}
+
+uint64_t CStereoMerge::BlockCost(const CHalvicImage8& reference, const CRectI& rcBlock, const CHalvicImage8& second,
+                                 int x, int y, int nStep)
+{
+    if (nStep < 1 || rcBlock.width <= 0 || rcBlock.height <= 0 || rcBlock.x < 0 || rcBlock.y < 0 ||
+        rcBlock.Right() > int(reference.m_nWidth) || rcBlock.Bottom() > int(reference.m_nHeight) || x < 0 || y < 0 ||
+        x + rcBlock.width > int(second.m_nWidth) || y + rcBlock.height > int(second.m_nHeight))
+        return UINT64_MAX;
+    return CandidateCost(PackBlock(reference, rcBlock, nStep), second, nStep, x, y);
 }
 
 void CStereoMerge::Swap()

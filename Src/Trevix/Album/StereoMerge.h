@@ -43,6 +43,11 @@ public:
     // rows top to bottom, each left to right; the first of strictly smallest cost wins. Without a candidate (or when
     // the job is stopped) the offset keeps its value.
     void AlignPhotos();
+    // The cost alignment gives the block of the reference placed at (x, y) of the second view: the sum of
+    // |dR| + |dG| + |dB| over the block's pixels taken every nStep rows and columns. UINT64_MAX when the block or
+    // its place lies outside a view.
+    static uint64_t BlockCost(const CHalvicImage8& reference, const CRectI& rcBlock, const CHalvicImage8& second,
+                              int x, int y, int nStep);
     // The block becomes the square of the block size centred on (x, y) of the reference, kept inside the view.
     void SetBlockCentre(int x, int y);
     // Exchanges the two views and negates the offset.

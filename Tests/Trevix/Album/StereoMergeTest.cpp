@@ -116,6 +116,36 @@ TEST(StereoMergeOverlap, CommonAreaOfBothViews)
     }
 }
 
+TEST(StereoMergeAlign, BlockCostEqualsAPlainSumForEveryWidthAndStep)
+{
+    // Widths around the vector sizes (4 and 8 pixels) and sampling steps; alpha noise must not count.
+    const auto pRef = TestImages::Noise8(64, 48, 31, /*bNoisyAlpha=*/true);
+    const auto pSecond = TestImages::Noise8(64, 48, 32, /*bNoisyAlpha=*/true);
+    auto plain = [&](const CRectI& rc, int x, int y, int nStep) {
+        uint64_t n = 0;
+        for (int j = 0; j < rc.height; j += nStep)
+            for (int i = 0; i < rc.width; i += nStep)
+            {
+                const CPixel8 a = pRef->GetPixel(rc.x + i, rc.y + j), b = pSecond->GetPixel(x + i, y + j);
+                n += uint64_t(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b));
+            }
+        return n;
+    };
+    int nCases = 0;
+    for (int nWidth = 1; nWidth <= 26; ++nWidth)
+        for (int nStep : {1, 2, 3})
+            for (const CPointI& at : {CPointI(0, 0), CPointI(3, 5), CPointI(64 - nWidth, 48 - 9)})
+            {
+                const CRectI rc(7, 11, nWidth, 9);
+                EXPECT_EQ(CStereoMerge::BlockCost(*pRef, rc, *pSecond, at.x, at.y, nStep), plain(rc, at.x, at.y, nStep))
+                    << "width " << nWidth << " step " << nStep << " at " << at.x << ", " << at.y;
+                ++nCases;
+            }
+    EXPECT_EQ(nCases, 26 * 3 * 3);
+    EXPECT_EQ(CStereoMerge::BlockCost(*pRef, CRectI(60, 0, 8, 8), *pSecond, 0, 0, 1), UINT64_MAX);
+    EXPECT_EQ(CStereoMerge::BlockCost(*pRef, CRectI(0, 0, 8, 8), *pSecond, 57, 0, 1), UINT64_MAX);
+}
+
 TEST(StereoMergeAlign, FirstAlignmentCentresTheBlockAndFindsTheShift)
 {
     const auto pBase = TestImages::Noise8(100 + 2 * MARGIN, 80 + 2 * MARGIN, 7);
