@@ -27,6 +27,10 @@ constexpr int ANAGLYPH_SECOND_GREEN = 7;
 constexpr int ANAGLYPH_GREEN_SHIFT = 3;
 // Block rows summed between two looks at whether a candidate can still win.
 constexpr int ROWS_PER_CHECK = 4;
+// The seed of the shared bound: a coarse scan of every SEED_GRID-th candidate with the block sampled
+// SEED_SAMPLE_FACTOR times more thinly, then the candidates around its best in full.
+constexpr int SEED_GRID = 4;
+constexpr int SEED_SAMPLE_FACTOR = 4;
 
 // The block with its sampled pixels packed row after row, alpha cleared, so the search reads it contiguously.
 struct PACKED_BLOCK
@@ -175,34 +179,164 @@ void LowerBound(std::atomic<uint64_t>& nBound, uint64_t n)
     }
 }
 
+// Colour sums for a lower bound of every candidate's cost: |sum of the block's band minus sum of the candidate's
+// band| per channel never exceeds the band's cost. Bands are ROWS_PER_CHECK rows of the block; the candidate's band
+// sums come from an integral image of the search area of the second view. Only for blocks sampled at every pixel.
+struct BAND_SUMS
+{
+    bool bUsable = false;
+    int nLeft = 0, nTop = 0;         // the search area's top-left in the second view
+    size_t nRowLength = 0;           // integral entries a row: (area width + 1) x 3
+    std::vector<uint32_t> rgIntegral; // (area height + 1) rows; entry (r, c, k): channel k summed above r, left of c
+    std::vector<uint32_t> rgBlock;   // band b, channel k at b x 3 + k
+    uint32_t rgTotal[3] = {0, 0, 0}; // the whole block's sums
+    int nBands = 0;
+    int nWidth = 0;                  // block width
+};
+
+BAND_SUMS MakeBandSums(const CHalvicImage8& reference, const CRectI& rcBlock, const CHalvicImage8& second, int x0,
+                       int x1, int y0, int y1)
+{
+    BAND_SUMS sums;
+    const int nAreaWidth = x1 - x0 + rcBlock.width, nAreaHeight = y1 - y0 + rcBlock.height;
+    // 32-bit sums: the whole area's channel sum must fit.
+    if (uint64_t(nAreaWidth) * uint64_t(nAreaHeight) * 255 > UINT32_MAX)
+        return sums;
+    sums.nLeft = x0;
+    sums.nTop = y0;
+    sums.nWidth = rcBlock.width;
+    sums.nRowLength = size_t(nAreaWidth + 1) * 3;
+    sums.rgIntegral.assign(sums.nRowLength * size_t(nAreaHeight + 1), 0);
+    for (int r = 0; r < nAreaHeight; ++r)
+    {
+        const CPixel8* pRow = second.GetBuffer(x0, y0 + r);
+        const uint32_t* pAbove = sums.rgIntegral.data() + size_t(r) * sums.nRowLength;
+        uint32_t* pOut = sums.rgIntegral.data() + size_t(r + 1) * sums.nRowLength;
+        uint32_t rgRun[3] = {0, 0, 0};
+        for (int c = 0; c < nAreaWidth; ++c)
+        {
+            rgRun[0] += pRow[c].b, rgRun[1] += pRow[c].g, rgRun[2] += pRow[c].r;
+            for (int k = 0; k < 3; ++k)
+                pOut[size_t(c + 1) * 3 + k] = pAbove[size_t(c + 1) * 3 + k] + rgRun[k];
+        }
+    }
+    sums.nBands = (rcBlock.height + ROWS_PER_CHECK - 1) / ROWS_PER_CHECK;
+    sums.rgBlock.assign(size_t(sums.nBands) * 3, 0);
+    for (int j = 0; j < rcBlock.height; ++j)
+        for (int i = 0; i < rcBlock.width; ++i)
+        {
+            const CPixel8 px = reference.GetPixel(rcBlock.x + i, rcBlock.y + j);
+            uint32_t* pBand = &sums.rgBlock[size_t(j / ROWS_PER_CHECK) * 3];
+            pBand[0] += px.b, pBand[1] += px.g, pBand[2] += px.r;
+            sums.rgTotal[0] += px.b, sums.rgTotal[1] += px.g, sums.rgTotal[2] += px.r;
+        }
+    sums.bUsable = true;
+    return sums;
+}
+
+// The lower bound of the whole block's cost for the candidate at (x, y): weaker than the bands' total, but cheap.
+uint64_t BlockBound(const BAND_SUMS& sums, int nBlockHeight, int x, int y)
+{
+    const size_t cLeft = size_t(x - sums.nLeft) * 3, cRight = size_t(x - sums.nLeft + sums.nWidth) * 3;
+    const uint32_t* pTop = sums.rgIntegral.data() + size_t(y - sums.nTop) * sums.nRowLength;
+    const uint32_t* pBottom = pTop + size_t(nBlockHeight) * sums.nRowLength;
+    uint64_t nBound = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        const uint32_t nSum = pBottom[cRight + k] - pBottom[cLeft + k] - pTop[cRight + k] + pTop[cLeft + k];
+        nBound += nSum > sums.rgTotal[k] ? nSum - sums.rgTotal[k] : sums.rgTotal[k] - nSum;
+    }
+    return nBound;
+}
+
+// The lower bound of each band's cost for the candidate at (x, y) into rgBound; returns their total.
+uint64_t BandBounds(const BAND_SUMS& sums, int nBlockHeight, int x, int y, uint32_t* rgBound)
+{
+    const size_t cLeft = size_t(x - sums.nLeft) * 3, cRight = size_t(x - sums.nLeft + sums.nWidth) * 3;
+    const uint32_t* pBase = sums.rgIntegral.data();
+    uint32_t rgPrev[3];
+    const uint32_t* pRow = pBase + size_t(y - sums.nTop) * sums.nRowLength;
+    for (int k = 0; k < 3; ++k)
+        rgPrev[k] = pRow[cRight + k] - pRow[cLeft + k];
+    uint64_t nTotal = 0;
+    for (int b = 0; b < sums.nBands; ++b)
+    {
+        const int nEnd = std::min((b + 1) * ROWS_PER_CHECK, nBlockHeight);
+        pRow = pBase + size_t(y - sums.nTop + nEnd) * sums.nRowLength;
+        uint32_t nBound = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t nNext = pRow[cRight + k] - pRow[cLeft + k];
+            const uint32_t nBand = nNext - rgPrev[k];
+            const uint32_t nRef = sums.rgBlock[size_t(b) * 3 + k];
+            nBound += nBand > nRef ? nBand - nRef : nRef - nBand;
+            rgPrev[k] = nNext;
+        }
+        rgBound[b] = nBound;
+        nTotal += nBound;
+    }
+    return nTotal;
+}
+
+// The full cost of a candidate close to the best, to start the shared bound low: the window is scanned on a coarse
+// grid with a thinly sampled block, and the candidates around the grid's best are summed in full. Any candidate's
+// full cost is a valid bound, so this only speeds the search and never changes its answer.
+uint64_t SeedBound(const CHalvicImage8& reference, const CRectI& rcBlock, const PACKED_BLOCK& block,
+                   const CHalvicImage8& second, int nStep, int x0, int x1, int y0, int y1)
+{
+    const int nCoarseStep = nStep * SEED_SAMPLE_FACTOR;
+    const PACKED_BLOCK thin = PackBlock(reference, rcBlock, nCoarseStep);
+    uint64_t nBest = UINT64_MAX;
+    int xBest = x0, yBest = y0;
+    for (int y = y0; y <= y1; y += SEED_GRID)
+        for (int x = x0; x <= x1; x += SEED_GRID)
+        {
+            const uint64_t n = CandidateCost(thin, second, nCoarseStep, x, y);
+            if (n < nBest)
+                nBest = n, xBest = x, yBest = y;
+        }
+    uint64_t nBound = UINT64_MAX;
+    for (int y = std::max(y0, yBest - SEED_GRID + 1); y <= std::min(y1, yBest + SEED_GRID - 1); ++y)
+        for (int x = std::max(x0, xBest - SEED_GRID + 1); x <= std::min(x1, xBest + SEED_GRID - 1); ++x)
+            nBound = std::min(nBound, CandidateCost(block, second, nStep, x, y));
+    return nBound;
+}
+
 // The best candidate of the rows y0..y1 (inclusive) over x0..x1: the first of strictly smallest cost. A candidate
-// stops being summed once it reaches the strip's best so far (it can then no longer win in this strip) or exceeds
-// the bound shared by all strips, the full cost of some candidate already summed: a candidate of the smallest cost
-// never exceeds it, so every candidate that can win overall is summed whole, whatever the strips' timing.
-CANDIDATE SearchRows(const PACKED_BLOCK& block, const CHalvicImage8& second, int nStep, int x0, int x1, int y0, int y1,
-                     std::atomic<uint64_t>& nSharedBound)
+// stops being summed once what it has summed plus the lower bounds of the bands still to come reaches the strip's
+// best so far (it can then no longer win in this strip) or exceeds the bound shared by all strips, the full cost of
+// some candidate already summed: a candidate of the smallest cost never exceeds it, so every candidate that can win
+// overall is summed whole, whatever the strips' timing.
+CANDIDATE SearchRows(const PACKED_BLOCK& block, const BAND_SUMS& sums, const CHalvicImage8& second, int nStep,
+                     int x0, int x1, int y0, int y1, std::atomic<uint64_t>& nSharedBound)
 {
     const bool bAvx2 = nStep == 1 && CpuFeatures::HasAvx2();
     const size_t nStride = second.m_nWidth;
+    const int nBands = (block.nRows + ROWS_PER_CHECK - 1) / ROWS_PER_CHECK;
+    std::vector<uint32_t> rgBound(size_t(nBands), 0);
     CANDIDATE best;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
         {
-            const CPixel8* pTop = second.GetBuffer(x, y);
             const uint64_t nShared = nSharedBound.load(std::memory_order_relaxed);
-            uint64_t nCost = 0;
-            bool bCut = false;
-            for (int j = 0; j < block.nRows; j += ROWS_PER_CHECK)
+            if (sums.bUsable)
             {
-                const int nRows = std::min(ROWS_PER_CHECK, block.nRows - j);
+                const uint64_t nBound = BlockBound(sums, block.nRows, x, y);
+                if (nBound >= best.nCost || nBound > nShared)
+                    continue;
+            }
+            uint64_t nRest = sums.bUsable ? BandBounds(sums, block.nRows, x, y, rgBound.data()) : 0;
+            bool bCut = nRest >= best.nCost || nRest > nShared;
+            const CPixel8* pTop = second.GetBuffer(x, y);
+            uint64_t nCost = 0;
+            for (int b = 0; b < nBands && !bCut; ++b)
+            {
+                const int j = b * ROWS_PER_CHECK, nRows = std::min(ROWS_PER_CHECK, block.nRows - j);
                 nCost += nStep != 1 ? RowsSadScalar(block, j, nRows, pTop, nStride, nStep)
                          : bAvx2    ? RowsSadAvx2(block, j, nRows, pTop, nStride)
                                     : RowsSadSse2(block, j, nRows, pTop, nStride);
-                if (nCost >= best.nCost || nCost > nShared)
-                {
-                    bCut = true;
-                    break;
-                }
+                nRest -= rgBound[size_t(b)];
+                bCut = nCost + nRest >= best.nCost || nCost + nRest > nShared;
             }
             if (!bCut)
             {
@@ -295,11 +429,12 @@ void CStereoMerge::AlignPhotos()
     const int nStrips = std::min(nRows, StripThreads() * STRIPS_PER_THREAD);
     std::vector<CANDIDATE> rgBest(static_cast<size_t>(nStrips));
     std::vector<char> rgRan(static_cast<size_t>(nStrips), 0);
-    std::atomic<uint64_t> nSharedBound{UINT64_MAX};
     const CHalvicImage8& second = *m_pSecondView;
+    std::atomic<uint64_t> nSharedBound{SeedBound(*m_pReference, rc, block, second, nStep, x0, x1, y0, y1)};
+    const BAND_SUMS sums = nStep == 1 ? MakeBandSums(*m_pReference, rc, second, x0, x1, y0, y1) : BAND_SUMS();
     const bool bRan = RunStrips(nStrips, [&](int s) {
         const int ya = y0 + int(int64_t(nRows) * s / nStrips), yb = y0 + int(int64_t(nRows) * (s + 1) / nStrips) - 1;
-        rgBest[size_t(s)] = SearchRows(block, second, nStep, x0, x1, ya, yb, nSharedBound);
+        rgBest[size_t(s)] = SearchRows(block, sums, second, nStep, x0, x1, ya, yb, nSharedBound);
         rgRan[size_t(s)] = 1;
         return true;
     });

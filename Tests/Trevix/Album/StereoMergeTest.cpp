@@ -204,6 +204,55 @@ TEST(StereoMergeAlign, BlockPickedAnywhereIsMatched)
     }
 }
 
+TEST(StereoMergeAlign, AgreesWithAnExhaustiveSearchOnNoisyViews)
+{
+    // Smooth waves with independent noise in each view: no candidate matches exactly, many come close, so the
+    // search's early stops must not change the winner. The answer is checked against every candidate summed whole.
+    constexpr int W = 320, H = 240;
+    const auto pWaves = Waves(W + 2 * MARGIN, H + 2 * MARGIN);
+    const auto pNoiseA = TestImages::Noise8(W, H, 41), pNoiseB = TestImages::Noise8(W, H, 42);
+    PAIR pair = ShiftedPair(*pWaves, W, H, 4, -6);
+    for (uint32_t i = 0; i < pair.pFirst->m_nTotalPixel; ++i)
+    {
+        CPixel8& a = pair.pFirst->m_pBits[i];
+        CPixel8& b = pair.pSecond->m_pBits[i];
+        a.g = uint8_t(std::min(255, a.g + pNoiseA->m_pBits[i].g / 16));
+        b.g = uint8_t(std::min(255, b.g + pNoiseB->m_pBits[i].g / 16));
+    }
+    auto pMerge = Merge(std::move(pair));
+    const CHalvicImage8& ref = *pMerge->Reference();
+    const CHalvicImage8& second = *pMerge->SecondView();
+    const int s = std::min(W, H) / CStereoMerge::SEARCH_RADIUS_DIVISOR;
+    for (const CPointI& centre : {CPointI(160, 120), CPointI(40, 200), CPointI(300, 30), CPointI(5, 5)})
+    {
+        pMerge->SetBlockCentre(centre.x, centre.y);
+        const CRectI rc = pMerge->Block();
+        uint64_t nBest = UINT64_MAX;
+        CPointI best;
+        for (int y = std::max(rc.y - s, 0); y <= std::min(rc.y + s - 2, H - rc.height - 1); ++y)
+            for (int x = std::max(rc.x - s, 0); x <= std::min(rc.x + s - 2, W - rc.width - 1); ++x)
+            {
+                uint64_t n = 0;
+                for (int j = 0; j < rc.height; ++j)
+                    for (int i = 0; i < rc.width; ++i)
+                    {
+                        const CPixel8 a = ref.GetPixel(rc.x + i, rc.y + j), b = second.GetPixel(x + i, y + j);
+                        n += uint64_t(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b));
+                    }
+                if (n < nBest)
+                    nBest = n, best = CPointI(x - rc.x, y - rc.y);
+            }
+        for (int nThreads : {1, 8})
+        {
+            CThreadStripRunner runner(nThreads);
+            pMerge->SetOffset(99, 99);
+            pMerge->AlignPhotos();
+            EXPECT_EQ(CPointI(pMerge->OffsetX(), pMerge->OffsetY()), best)
+                << "block at " << centre.x << ", " << centre.y << ", " << nThreads << " helpers";
+        }
+    }
+}
+
 TEST(StereoMergeAlign, TiesTakeTheFirstCandidateInRowOrder)
 {
     constexpr int W = 320, H = 240;
