@@ -6,7 +6,8 @@
 //     converted before the clock starts (BGR for matchTemplate, grey doubles for phaseCorrelate).
 //   - MPO writing: ours (SaveMPO: both common areas copied, encoded at quality 92, the file written through a temp
 //     file) against two plain libjpeg encodes of the same areas with cjpeg's settings at quality 92 (straight from
-//     the view's rows) written to files, one after the other as two cjpeg runs would; sizes of both outputs.
+//     the view's rows) written to files, one after the other as two cjpeg runs would, and the same with cjpeg
+//     -optimize's Huffman tables made for the picture, as the program's encoder makes them; sizes of all outputs.
 // Goals: the same offset as matchTemplate in less time; writing within 1.05 times the two encodes.
 #include <algorithm>
 #include <cstdio>
@@ -77,9 +78,10 @@ WINDOW SearchWindow(const CStereoMerge& merge)
             std::min(rc.y + s - 2, H - rc.height - 1)};
 }
 
-// One encode as cjpeg makes it (defaults: 4:2:0, integer DCT, Huffman tables of the standard) at the quality, from
-// the rows of the area, into a file.
-bool PlainJpegFile(const CHalvicImage8& image, const CRectI& rc, int nQuality, const std::string& szPath, size_t* pSize)
+// One encode as cjpeg makes it (defaults: 4:2:0, integer DCT, Huffman tables of the standard; with bOptimize the
+// tables made for the picture, as cjpeg -optimize) at the quality, from the rows of the area, into a file.
+bool PlainJpegFile(const CHalvicImage8& image, const CRectI& rc, int nQuality, bool bOptimize, const std::string& szPath,
+                   size_t* pSize)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -94,6 +96,7 @@ bool PlainJpegFile(const CHalvicImage8& image, const CRectI& rc, int nQuality, c
     cinfo.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, nQuality, TRUE);
+    cinfo.optimize_coding = bOptimize ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height)
     {
@@ -188,15 +191,30 @@ int Run()
     const double dSaveMs = BenchReport::TimeMs([&] { bSaved = bSaved && merge.SaveMPO(szWideMpo.c_str()); }, REPEATS);
     CRectI rcRef, rcSecond;
     merge.GetOverlap(&rcRef, &rcSecond);
-    size_t nPeer1 = 0, nPeer2 = 0;
-    bool bPeer = true;
-    const double dPeerMs = BenchReport::TimeMs(
+    const double dOneViewMs = BenchReport::TimeMs(
         [&] {
-            bPeer = PlainJpegFile(*merge.Reference(), rcRef, CStereoMerge::JPEG_QUALITY, szPeer1, &nPeer1) &&
-                    PlainJpegFile(*merge.SecondView(), rcSecond, CStereoMerge::JPEG_QUALITY, szPeer2, &nPeer2) &&
-                    bPeer;
+            unsigned nLength = 0;
+            delete[] CStereoMerge::PrepareJpegBuffer(merge.Reference(), rcRef, &nLength);
         },
         REPEATS);
+    std::printf("one view copied and encoded by the program's encoder: %.1f ms\n", dOneViewMs);
+    // The two encodes as two cjpeg runs, plain and with -optimize (the Huffman tables the program's encoder makes).
+    size_t rgPeerBytes[2][2] = {{0, 0}, {0, 0}};
+    double rgPeerMs[2] = {-1, -1};
+    for (int nOptimize = 0; nOptimize < 2; ++nOptimize)
+    {
+        bool bPeer = true;
+        const double dMs = BenchReport::TimeMs(
+            [&] {
+                bPeer = PlainJpegFile(*merge.Reference(), rcRef, CStereoMerge::JPEG_QUALITY, nOptimize, szPeer1,
+                                      &rgPeerBytes[nOptimize][0]) &&
+                        PlainJpegFile(*merge.SecondView(), rcSecond, CStereoMerge::JPEG_QUALITY, nOptimize, szPeer2,
+                                      &rgPeerBytes[nOptimize][1]) &&
+                        bPeer;
+            },
+            REPEATS);
+        rgPeerMs[nOptimize] = bPeer ? dMs : -1;
+    }
     FILE* pFile = std::fopen(szMpo.c_str(), "rb");
     long nMpo = 0;
     if (pFile)
@@ -205,11 +223,13 @@ int Run()
         nMpo = std::ftell(pFile);
         std::fclose(pFile);
     }
-    std::printf("MPO %ld bytes (%dx%d views), two plain encodes %zu + %zu bytes\n", nMpo, rcRef.width, rcRef.height,
-                nPeer1, nPeer2);
-    BenchReport::PrintPair("stereo MPO write 2x24MP vs two cjpeg-style encodes", dSaveMs, bPeer ? dPeerMs : -1,
-                           "libjpeg q92");
-    BenchReport::PrintGoal("writing within 1.05x of the two encodes", bSaved && bPeer && dSaveMs <= WRITE_GOAL * dPeerMs);
+    std::printf("MPO %ld bytes (%dx%d views); two plain encodes %zu + %zu bytes, optimised %zu + %zu bytes\n", nMpo,
+                rcRef.width, rcRef.height, rgPeerBytes[0][0], rgPeerBytes[0][1], rgPeerBytes[1][0],
+                rgPeerBytes[1][1]);
+    BenchReport::PrintPair("stereo MPO write 2x24MP vs two cjpeg encodes", dSaveMs, rgPeerMs[0], "cjpeg q92");
+    BenchReport::PrintPair("stereo MPO write 2x24MP vs two cjpeg -optimize", dSaveMs, rgPeerMs[1], "cjpeg -optimize");
+    BenchReport::PrintGoal("writing within 1.05x of the two encodes",
+                           bSaved && rgPeerMs[0] > 0 && dSaveMs <= WRITE_GOAL * rgPeerMs[0]);
     std::remove(szMpo.c_str());
     std::remove(szPeer1.c_str());
     std::remove(szPeer2.c_str());
