@@ -106,6 +106,44 @@ TEST(PrintPrepare, TaskRecordLayout)
     EXPECT_EQ(-1, prepare.m_nCachedSource);
 }
 
+// The dump a task writes is read back by printing; the reader refuses what no task writes.
+TEST(PrintPrepare, RawDumpReaderRefusesBadSidesAndShortFiles)
+{
+    CTempDir dir;
+    struct
+    {
+        uint32_t nWidth, nHeight;
+        size_t nPixelBytes; // bytes after the header
+        bool bRead;
+    } const rgCases[] = {{3, 2, 18, true},  {65535, 1, 3 * 65535, true}, {0, 5, 0, false}, {5, 0, 0, false},
+                         {65536, 1, 3 * 65536, false}, {1, 65536, 3 * 65536, false}, {3, 2, 17, false}};
+    for (const auto& c : rgCases)
+    {
+        std::vector<uint8_t> rgFile(8 + c.nPixelBytes, 7);
+        for (int i = 0; i < 4; ++i)
+        {
+            rgFile[size_t(i)] = uint8_t(c.nWidth >> (8 * i));
+            rgFile[size_t(4 + i)] = uint8_t(c.nHeight >> (8 * i));
+        }
+        const std::string szPath = dir.File("dump");
+        FILE* pFile = std::fopen(szPath.c_str(), "wb");
+        ASSERT_NE(nullptr, pFile);
+        ASSERT_EQ(rgFile.size(), std::fwrite(rgFile.data(), 1, rgFile.size(), pFile));
+        std::fclose(pFile);
+        CHalvicImage8 image;
+        EXPECT_EQ(c.bRead, image.LoadFromData(S2W(szPath).c_str())) << c.nWidth << " x " << c.nHeight;
+        if (c.bRead)
+            EXPECT_EQ(c.nWidth * c.nHeight, image.m_nTotalPixel);
+    }
+    // A header cut short.
+    FILE* pFile = std::fopen(dir.File("cut").c_str(), "wb");
+    ASSERT_NE(nullptr, pFile);
+    std::fputs("abc", pFile);
+    std::fclose(pFile);
+    CHalvicImage8 image;
+    EXPECT_FALSE(image.LoadFromData(S2W(dir.File("cut")).c_str()));
+}
+
 // A landscape photo for a portrait cell comes out at the cell's size turned, and is found in either orientation.
 TEST(PrintPrepare, CrosswiseCellIsTurnedNotThePhoto)
 {

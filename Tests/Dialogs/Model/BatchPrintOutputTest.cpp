@@ -192,6 +192,10 @@ TEST(BatchPrintOutput, TwoCopiesOnA4PrintTurnedAndCentred)
     ASSERT_EQ(1, rig.m_packer.GetPageCount());
     auto pPrepared = CornerImage();
     rig.WritePrepared(*pPrepared);
+    // The 4 x 6 copies' bitmap is found by their size either way round.
+    const wchar_t* pszPrepared = rig.m_output.m_Algorithm.FindFileInCache(rig.m_rgPhotos[0]->szPath, 1200, 1800);
+    ASSERT_NE(nullptr, pszPrepared);
+    EXPECT_EQ(pszPrepared, rig.m_output.m_Algorithm.FindFileInCache(rig.m_rgPhotos[0]->szPath, 1800, 1200));
 
     ASSERT_TRUE(rig.m_output.StartPreparation(rig.m_worker, CFakeSpriteServices::FakeSprite(1)));
     EXPECT_EQ(CBatchPrintOutput::BUSY_PREPARING, rig.m_output.m_nBusy);
