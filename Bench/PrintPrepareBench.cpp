@@ -72,6 +72,13 @@ std::vector<std::string> CorpusPhotos()
     return rgPaths;
 }
 
+// The corpus photo in 8 bits and in the working 16 bits.
+bool LoadPhoto(const std::string& szPath, CHalvicImage8* pPhoto8, CHalvicImage16* pPhoto)
+{
+    return BenchCorpus::LoadPhoto("PrintPrepareBench", szPath.c_str(), pPhoto8) &&
+           pPhoto->From8Bit(pPhoto8, COLOR_SPACE_SRGB);
+}
+
 // The crop window of a 4 x 6 copy in the photo, as the preparation sizes it.
 void CopyWindow(int W, int H, int* pWidth, int* pHeight)
 {
@@ -120,8 +127,7 @@ void SmartCropCase(const std::vector<std::string>& rgPaths)
     {
         CHalvicImage8 photo8;
         CHalvicImage16 photo;
-        if (!BenchCorpus::LoadPhoto("PrintPrepareBench", szPath.c_str(), &photo8) ||
-            !photo.From8Bit(&photo8, COLOR_SPACE_SRGB))
+        if (!LoadPhoto(szPath, &photo8, &photo))
             continue;
         const int W = int(photo.m_nWidth), H = int(photo.m_nHeight);
         int cw = 0, ch = 0;
@@ -234,8 +240,7 @@ void SamePhotoCase(const std::vector<std::string>& rgPaths)
     {
         CHalvicImage8 photo8;
         CHalvicImage16 photo;
-        if (!BenchCorpus::LoadPhoto("PrintPrepareBench", szPath.c_str(), &photo8) ||
-            !photo.From8Bit(&photo8, COLOR_SPACE_SRGB))
+        if (!LoadPhoto(szPath, &photo8, &photo))
             continue;
         SCENE scene;
         scene.pBase = std::make_unique<CHalvicImage8>();
