@@ -21,6 +21,20 @@ double Psnr(const CHalvicImage8& out, const CHalvicImage8& truth)
     return 10 * std::log10(255.0 * 255.0 / (dSq / (3.0 * truth.m_nTotalPixel)));
 }
 
+double Psnr(const CHalvicImage16& out, const CHalvicImage16& truth)
+{
+    double dSq = 0;
+    for (uint32_t i = 0; i < truth.m_nTotalPixel; i++)
+    {
+        const CPixel16 a = out.m_pBits[i], b = truth.m_pBits[i];
+        for (int d : {a.r - b.r, a.g - b.g, a.b - b.b})
+            dSq += double(d) * d;
+    }
+    if (dSq <= 0)
+        return 199;
+    return 10 * std::log10(65535.0 * 65535.0 / (dSq / (3.0 * truth.m_nTotalPixel)));
+}
+
 double Ssim(const CHalvicImage8& out, const CHalvicImage8& truth)
 {
     const int W = static_cast<int>(truth.m_nWidth), H = static_cast<int>(truth.m_nHeight);

@@ -9,4 +9,6 @@ namespace ImageScore
 // 99 for identical pictures; both must be of one size.
 double Psnr(const CHalvicImage8& out, const CHalvicImage8& truth);
 double Ssim(const CHalvicImage8& out, const CHalvicImage8& truth);
+// PSNR over B, G and R of 16-bit levels (peak 65535); 199 for identical pictures.
+double Psnr(const CHalvicImage16& out, const CHalvicImage16& truth);
 } // namespace ImageScore

@@ -1,8 +1,11 @@
 // Every weight of the kernel stack is an 8-bit level and every sum an integer, so the mean under a kernel does not
 // depend on the order in which it is added up. The strips use that: each kernel row is cut into runs of equal
-// weight, and a run's pixels are summed from per-row prefix sums of the work image (of every column, or of every
+// weight, and a run's pixels are summed from per-row prefix sums of the boosted source (of every column, or of every
 // other column where the kernel samples with a step of 2) instead of pixel by pixel. The prefix sums wrap at 32 bits;
 // a run holds at most 128 pixels of at most 65535, so the difference of two wrapped sums is still the exact run sum.
+// The highlight curve is applied as a strip builds its prefix rows, so no boosted copy of the photo is made. Without
+// a depth mask every pixel shares one kernel, and the pixels clear of the left and right edges are summed a whole
+// row at a time.
 #include "Src/Algorithm/Filters/LensBlur.h"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "Lib/ImageCore/TargetClones.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
 #include "Src/Algorithm/Filters/RotateMask.h"
 
@@ -31,7 +35,44 @@ constexpr int POLL_ROWS = 100;
 // Prefix columns before column 0: two zero entries, so a run starting at column 0 reads its "before" sum inside.
 constexpr int PREFIX_LEAD = 2;
 constexpr int CHANNELS = 4;
+// Pixels whose sums a row of equal kernels gathers at once.
+constexpr int ROW_CHUNK = 512;
 
+} // namespace
+
+// One run of equal, non-zero weights along a kernel row: sampled columns k0, k0 + step, .., k1, with the prefix
+// entries (relative to the kernel's left column) whose difference is the run's sum.
+struct KERNEL_RUN
+{
+    int16_t k0;
+    int16_t k1;
+    uint32_t w;
+    int32_t nBefore; // (k0 - step + PREFIX_LEAD) * CHANNELS
+    int32_t nLast;   // (k1 + PREFIX_LEAD) * CHANNELS
+};
+
+// The runs [nFirst, nEnd) of kernel row ky and the sum of its weights.
+struct KERNEL_ROW
+{
+    int ky;
+    uint32_t nFirst;
+    uint32_t nEnd;
+    uint64_t nWeight;
+};
+
+// The runs of one level for the sampled columns of each phase (0: even offsets from the kernel's left edge, 1: odd
+// ones; only a step of 2 has phase 1), row by row, and the sum of the phase-0 weights.
+struct LENS_KERNEL
+{
+    int nDiameter = 0;
+    int nStep = 1;
+    std::vector<KERNEL_RUN> rgRuns[2];
+    std::vector<KERNEL_ROW> rgRows[2];
+    uint64_t nTotalWeight = 0;
+};
+
+namespace
+{
 // The whole part of the radius, for the kernel stack: 0..64.
 int HalfDiameter(double dRadius)
 {
@@ -47,17 +88,6 @@ int WindowRows(double dRadius)
 inline int StepOf(int nDiameter)
 {
     return nDiameter > CLensBlur::SPARSE_SAMPLES_ABOVE ? 2 : 1;
-}
-
-// Strip heights: the framework's automatic size, made even, so that every strip starts on an even image row and the
-// 2 x 2 blocks of the wide kernels lie alike whatever the number of strips. 0 (one task) for small pictures.
-int EvenStripRows(uint32_t nWidth, uint32_t nHeight)
-{
-    if (static_cast<uint64_t>(nWidth) * nHeight < STRIP_MIN_PIXELS)
-        return 0;
-    uint64_t nRows = std::max<uint64_t>(2, STRIP_OWN_PIXELS / nWidth);
-    nRows -= nRows % 2;
-    return static_cast<int>(std::min<uint64_t>(nRows, nHeight));
 }
 
 // Prefix sums of the four components of the work image's rows, for a window of rows kept in a ring: entry
@@ -82,15 +112,20 @@ public:
     }
     bool Empty() const { return m_rg.empty(); }
     const uint32_t* Row(int y) const { return m_rg.data() + static_cast<size_t>(y % m_nSlots) * m_nStride; }
-    void Fill(const CHalvicImage16& img, int y)
+    // Row y of img, its colour components through pCurve, alpha as it is.
+    void Fill(const CHalvicImage16& img, int y, const uint16_t* pCurve)
     {
-        uint32_t* pQ = m_rg.data() + static_cast<size_t>(y % m_nSlots) * m_nStride;
-        const uint16_t* pPx = reinterpret_cast<const uint16_t*>(img.GetBuffer(0, y));
+        uint32_t* pOut = m_rg.data() + static_cast<size_t>(y % m_nSlots) * m_nStride + PREFIX_LEAD * CHANNELS;
+        const uint32_t* pBack = pOut - m_nStep * CHANNELS;
+        const CPixel16* pPx = img.GetBuffer(0, y);
         const int W = static_cast<int>(img.m_nWidth);
-        const int nBack = m_nStep * CHANNELS;
-        uint32_t* pOut = pQ + PREFIX_LEAD * CHANNELS;
-        for (int i = 0; i < W * CHANNELS; i++)
-            pOut[i] = pOut[i - nBack] + pPx[i];
+        for (int x = 0; x < W; x++, pOut += CHANNELS, pBack += CHANNELS)
+        {
+            pOut[0] = pBack[0] + pCurve[pPx[x].b];
+            pOut[1] = pBack[1] + pCurve[pPx[x].g];
+            pOut[2] = pBack[2] + pCurve[pPx[x].r];
+            pOut[3] = pBack[3] + pPx[x].a;
+        }
     }
 
 private:
@@ -100,29 +135,139 @@ private:
     int m_nStep = 1;
 };
 
+} // namespace
+
+// The sums of one row of pixels that share one kernel.
+struct ROW_SCRATCH
+{
+    std::vector<uint64_t> rgSums;
+    std::vector<uint32_t> rgRowSums;
+    bool Init(int nWidth)
+    {
+        try
+        {
+            rgSums.resize(static_cast<size_t>(std::min(nWidth, ROW_CHUNK)) * CHANNELS);
+            rgRowSums.resize(static_cast<size_t>(std::min(nWidth, ROW_CHUNK)) * CHANNELS);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        return true;
+    }
+};
+
+namespace
+{
 struct SUMS
 {
     uint64_t c[CHANNELS] = {};
     uint64_t w = 0;
 };
 
-// Adds w times the sum of columns a..b (both sampled) of the prefix row.
-inline void AddRun(SUMS& s, const uint32_t* pQ, int a, int b, int nStep, uint32_t w)
+// The sums of a kernel lying wholly inside the picture, its left column at nBase. A row's runs add up in 32 bits:
+// at most 64 sampled columns of 255 times 65535.
+TREVIX_CLONES_AVX2 void SumInside(const LENS_KERNEL& kernel, const uint32_t* const* pTable, int nBase, SUMS& s)
 {
-    const uint32_t* pB = pQ + static_cast<size_t>(b + PREFIX_LEAD) * CHANNELS;
-    const uint32_t* pA = pQ + static_cast<ptrdiff_t>(a - nStep + PREFIX_LEAD) * CHANNELS;
-    for (int ch = 0; ch < CHANNELS; ch++)
-        s.c[ch] += static_cast<uint64_t>(w) * static_cast<uint32_t>(pB[ch] - pA[ch]);
+    const KERNEL_RUN* pRuns = kernel.rgRuns[0].data();
+    for (const KERNEL_ROW& row : kernel.rgRows[0])
+    {
+        const uint32_t* pQ = pTable[row.ky] + static_cast<ptrdiff_t>(nBase) * CHANNELS;
+        uint32_t acc[CHANNELS] = {};
+        for (uint32_t r = row.nFirst; r < row.nEnd; r++)
+        {
+            const KERNEL_RUN& run = pRuns[r];
+            const uint32_t* pB = pQ + run.nLast;
+            const uint32_t* pA = pQ + run.nBefore;
+            for (int ch = 0; ch < CHANNELS; ch++)
+                acc[ch] += run.w * (pB[ch] - pA[ch]);
+        }
+        for (int ch = 0; ch < CHANNELS; ch++)
+            s.c[ch] += acc[ch];
+    }
+    s.w = kernel.nTotalWeight;
+}
+
+// The sums of a kernel cut by the picture's edges: sampled columns from x0 = max(0, nBase) up to
+// min(W, nBase + m), kernel rows outside the picture (null table entries) skipped.
+void SumClipped(const LENS_KERNEL& kernel, const uint32_t* const* pTable, int nBase, int W, SUMS& s)
+{
+    const int m = kernel.nDiameter, nStep = kernel.nStep;
+    const int x0 = std::max(0, nBase), x1 = std::min(W, nBase + m);
+    const int nPhase = (x0 - nBase) % nStep;
+    const int kLo = x0 - nBase;
+    int kHi = x1 - nBase - 1;
+    kHi -= ((kHi - nPhase) % nStep + nStep) % nStep;
+    const KERNEL_RUN* pRuns = kernel.rgRuns[nPhase].data();
+    for (const KERNEL_ROW& row : kernel.rgRows[nPhase])
+    {
+        const uint32_t* pQ = pTable[row.ky];
+        if (pQ == nullptr)
+            continue;
+        for (uint32_t r = row.nFirst; r < row.nEnd; r++)
+        {
+            const KERNEL_RUN& run = pRuns[r];
+            const int k0 = std::max<int>(run.k0, kLo), k1 = std::min<int>(run.k1, kHi);
+            if (k0 > k1)
+                continue;
+            const uint32_t* pB = pQ + static_cast<ptrdiff_t>(nBase + k1 + PREFIX_LEAD) * CHANNELS;
+            const uint32_t* pA = pQ + static_cast<ptrdiff_t>(nBase + k0 - nStep + PREFIX_LEAD) * CHANNELS;
+            for (int ch = 0; ch < CHANNELS; ch++)
+                s.c[ch] += static_cast<uint64_t>(run.w) * static_cast<uint32_t>(pB[ch] - pA[ch]);
+            s.w += static_cast<uint64_t>(run.w) * ((k1 - k0) / nStep + 1);
+        }
+    }
 }
 
 // Writes the weighted mean into pOut when the weights add up to more than the minimum.
-inline void PutMean(const SUMS& s, CPixel16* pOut)
+inline void PutMean(const uint64_t* pSums, uint64_t nWeight, CPixel16* pOut)
 {
-    if (s.w <= CLensBlur::MIN_WEIGHT)
+    if (nWeight <= CLensBlur::MIN_WEIGHT)
         return;
     uint16_t* p = reinterpret_cast<uint16_t*>(pOut);
     for (int ch = 0; ch < CHANNELS; ch++)
-        p[ch] = static_cast<uint16_t>(std::min<uint64_t>(s.c[ch] / s.w, LEVEL_MAX));
+        p[ch] = static_cast<uint16_t>(std::min<uint64_t>(pSums[ch] / nWeight, LEVEL_MAX));
+}
+
+// The same for many pixels sharing one weight sum: the quotient from the reciprocal, then corrected to the exact
+// truncated one (sums stay far below 2^52, so the estimate is off by at most one).
+inline void PutMean(const uint64_t* pSums, uint64_t nWeight, double dInverse, CPixel16* pOut)
+{
+    if (nWeight <= CLensBlur::MIN_WEIGHT)
+        return;
+    uint16_t* p = reinterpret_cast<uint16_t*>(pOut);
+    for (int ch = 0; ch < CHANNELS; ch++)
+    {
+        uint64_t q = static_cast<uint64_t>(static_cast<double>(pSums[ch]) * dInverse);
+        if (q * nWeight > pSums[ch])
+            q--;
+        else if ((q + 1) * nWeight <= pSums[ch])
+            q++;
+        p[ch] = static_cast<uint16_t>(std::min<uint64_t>(q, LEVEL_MAX));
+    }
+}
+
+// pRowSums[i] += w * (pB[i] - pA[i]) for nValues consecutive components of a row of pixels: one run of a kernel
+// row, pA and pB being the prefix entries before and at its end for the first pixel. Kept out of line so that the
+// loop over the runs is not fused into one the compiler cannot vectorise.
+TREVIX_CLONES_AVX2 __attribute__((noinline)) void AddRun(uint32_t w, const uint32_t* pB, const uint32_t* pA,
+                                                           int nValues, uint32_t* __restrict pRowSums)
+{
+    for (int i = 0; i < nValues; i++)
+        pRowSums[i] += w * (pB[i] - pA[i]);
+}
+
+// Every run of one kernel row; pQ is the prefix row at the kernel's left column for the first pixel.
+void AddRowRuns(const KERNEL_RUN* pRuns, uint32_t nRuns, const uint32_t* pQ, int nValues, uint32_t* pRowSums)
+{
+    for (uint32_t r = 0; r < nRuns; r++)
+        AddRun(pRuns[r].w, pQ + pRuns[r].nLast, pQ + pRuns[r].nBefore, nValues, pRowSums);
+}
+
+TREVIX_CLONES_AVX2 void WidenRowSums(const uint32_t* pRowSums, int nValues, uint64_t* __restrict pSums)
+{
+    for (int i = 0; i < nValues; i++)
+        pSums[i] += pRowSums[i];
 }
 } // namespace
 
@@ -167,25 +312,31 @@ bool CLensBlur::DoAlgorithm()
         return false;
     if (!PrepareMask())
         return false;
-
-    std::vector<uint16_t> rgCurve;
     try
     {
-        rgCurve.resize(CURVE_ENTRIES);
+        m_rgCurve.resize(CURVE_ENTRIES);
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
-    MakeHighlightCurve(m_Param.m_nHighlight, rgCurve.data());
-    if (!m_Image.DuplicateFrom(m_pSrcImage))
-        return false;
-    CCurveFactory curves;
-    for (int nComponent = 0; nComponent < 3; nComponent++)
-        curves.ApplyCurve(rgCurve.data(), &m_Image, nComponent);
+    MakeHighlightCurve(m_Param.m_nHighlight, m_rgCurve.data());
 
-    const bool bOk = SplitToTasks(0, EvenStripRows(m_pSrcImage->m_nWidth, m_pSrcImage->m_nHeight)) && RunTasks();
+    // Strips write their rows while others still read around them: a run into its own source reads a copy.
+    m_pRead = m_pSrcImage;
+    if (m_pDstImage == m_pSrcImage)
+    {
+        if (!m_Image.DuplicateFrom(m_pSrcImage))
+            return false;
+        m_pRead = &m_Image;
+    }
+    else if (m_pDstImage->m_pBits == nullptr && !m_pDstImage->Create(m_pSrcImage->m_nWidth, m_pSrcImage->m_nHeight))
+        return false;
+    m_pRunDst = m_pDstImage;
+    const bool bOk = RunRowStrips(static_cast<int>(m_pSrcImage->m_nHeight), m_pSrcImage->m_nTotalPixel, /*nAlign=*/2);
     m_Image.Free();
+    m_pRead = nullptr;
+    m_pRunDst = nullptr;
     return bOk;
 }
 
@@ -232,65 +383,80 @@ bool CLensBlur::PrepareMask()
 void CLensBlur::BuildRuns()
 {
     const int nLevels = m_Param.m_pDepth == nullptr ? 1 : m_nMaskSize / 2;
-    m_rgLevels.assign(nLevels, LEVEL_RUNS());
+    m_rgLevels.assign(nLevels, LENS_KERNEL());
     for (int L = 0; L < nLevels; L++)
     {
-        LEVEL_RUNS& level = m_rgLevels[L];
+        LENS_KERNEL& kernel = m_rgLevels[L];
         const int d = m_nMaskSize - 2 * L;
         if (d < 2)
             continue;
         const int c = (SIDE - d) / 2;
-        level.nDiameter = d;
-        level.nStep = StepOf(d);
-        for (int nPhase = 0; nPhase < level.nStep; nPhase++)
-            for (int ky = 0; ky < d; ky += level.nStep)
+        const int nStep = StepOf(d);
+        kernel.nDiameter = d;
+        kernel.nStep = nStep;
+        for (int nPhase = 0; nPhase < nStep; nPhase++)
+        {
+            std::vector<KERNEL_RUN>& rgRuns = kernel.rgRuns[nPhase];
+            for (int ky = 0; ky < d; ky += nStep)
             {
                 const uint8_t* pRow = m_Mask.GetBuffer(c, L * SIDE + c + ky);
-                for (int k = nPhase; k < d; k += level.nStep)
+                KERNEL_ROW row = {ky, static_cast<uint32_t>(rgRuns.size()), 0, 0};
+                for (int k = nPhase; k < d; k += nStep)
                 {
                     const uint8_t w = pRow[k];
                     if (w == 0)
                         continue;
-                    std::vector<KERNEL_RUN>& rgRuns = level.rgRuns[nPhase];
-                    if (!rgRuns.empty() && rgRuns.back().ky == ky && rgRuns.back().w == w &&
-                        rgRuns.back().k1 + level.nStep == k)
+                    row.nWeight += w;
+                    if (rgRuns.size() > row.nFirst && rgRuns.back().w == w && rgRuns.back().k1 + nStep == k)
                         rgRuns.back().k1 = static_cast<int16_t>(k);
                     else
-                        rgRuns.push_back({static_cast<int16_t>(ky), static_cast<int16_t>(k), static_cast<int16_t>(k), w});
-                    if (nPhase == 0)
-                        level.nTotalWeight += w;
+                        rgRuns.push_back({static_cast<int16_t>(k), static_cast<int16_t>(k), w,
+                                          (k - nStep + PREFIX_LEAD) * CHANNELS, 0});
                 }
+                for (size_t r = row.nFirst; r < rgRuns.size(); r++)
+                    rgRuns[r].nLast = (rgRuns[r].k1 + PREFIX_LEAD) * CHANNELS;
+                row.nEnd = static_cast<uint32_t>(rgRuns.size());
+                if (row.nEnd > row.nFirst)
+                    kernel.rgRows[nPhase].push_back(row);
+                if (nPhase == 0)
+                    kernel.nTotalWeight += row.nWeight;
             }
+        }
     }
 }
 
-bool CLensBlur::DoProcess(ALGORITHM_TASK* pTask)
+bool CLensBlur::ProcessRows(int nFrom, int nTo)
 {
-    CHalvicImage16* pSrc = pTask->pSrcBlock;
-    CHalvicImage16* pDst = pTask->pDstBlock;
-    if (pDst != pSrc && !pDst->DuplicateFrom(pSrc))
-        return false;
+    const CHalvicImage16& read = *m_pRead;
+    CHalvicImage16* pDst = m_pRunDst;
+    const int W = static_cast<int>(read.m_nWidth), H = static_cast<int>(read.m_nHeight);
+    if (pDst != &read)
+        std::memcpy(static_cast<void*>(pDst->GetBuffer(0, nFrom)), read.GetBuffer(0, nFrom),
+                    sizeof(CPixel16) * static_cast<size_t>(W) * (nTo - nFrom));
     if (m_nMaskSize < 2 || m_rgLevels.empty())
         return true;
-    const int W = static_cast<int>(m_Image.m_nWidth), H = static_cast<int>(m_Image.m_nHeight);
-    const int nRows = pTask->nDstTo - pTask->nDstFrom;
     const int D = WindowRows(m_Param.m_dRadius);
     const int nAbove = D / 2, nBelow = D - nAbove;
-    const CChannel8* pDepth = m_Param.m_pDepth;
+    const bool bDepth = m_Param.m_pDepth != nullptr;
 
     // The rings of prefix rows each step needs: step 1 for diameters up to 64, step 2 above.
     CPrefixRing rgRing[2];
-    const bool bNeedStep1 = pDepth != nullptr || m_nMaskSize <= SPARSE_SAMPLES_ABOVE;
+    const bool bNeedStep1 = bDepth || m_nMaskSize <= SPARSE_SAMPLES_ABOVE;
     const bool bNeedStep2 = m_nMaskSize > SPARSE_SAMPLES_ABOVE;
     if ((bNeedStep1 && !rgRing[0].Init(W, D, 1)) || (bNeedStep2 && !rgRing[1].Init(W, D, 2)))
         return false;
-    // Row table: entry t holds the prefix rows of image row y - above + t, or null outside the image.
+    // Row tables: entry t holds the prefix row of image row y - above + t, or null outside the picture.
     std::vector<const uint32_t*> rgTable[2];
     rgTable[0].assign(D, nullptr);
     rgTable[1].assign(D, nullptr);
+    const uint32_t* const* const rgRowTables[2] = {rgTable[0].data(), rgTable[1].data()};
+    ROW_SCRATCH scratch;
+    if (!bDepth && !scratch.Init(W))
+        return false;
 
     const bool bSingleTask = !HaveMultipleTasks();
-    int nFilled = std::max(0, pTask->nDstFrom - nAbove); // the next image row to fill into the rings
+    const int nRows = nTo - nFrom;
+    int nFilled = std::max(0, nFrom - nAbove); // the next image row to fill into the rings
     for (int i = 0; i < nRows; i++)
     {
         if (bSingleTask && i % POLL_ROWS == 0)
@@ -299,11 +465,11 @@ bool CLensBlur::DoProcess(ALGORITHM_TASK* pTask)
                 break;
             SetProgress(i * 100 / nRows);
         }
-        const int y = pTask->nDstFrom + i;
+        const int y = nFrom + i;
         for (; nFilled <= std::min(H - 1, y + nBelow - 1); nFilled++)
-            for (int s = 0; s < 2; s++)
-                if (!rgRing[s].Empty())
-                    rgRing[s].Fill(m_Image, nFilled);
+            for (CPrefixRing& ring : rgRing)
+                if (!ring.Empty())
+                    ring.Fill(read, nFilled, m_rgCurve.data());
         for (int s = 0; s < 2; s++)
             if (!rgRing[s].Empty())
                 for (int t = 0; t < D; t++)
@@ -311,64 +477,129 @@ bool CLensBlur::DoProcess(ALGORITHM_TASK* pTask)
                     const int yy = y - nAbove + t;
                     rgTable[s][t] = yy >= 0 && yy < H ? rgRing[s].Row(yy) : nullptr;
                 }
-
-        CPixel16* pOutRow = pDst->GetBuffer(0, i);
-        const uint8_t* pDepthRow = pDepth != nullptr ? pDepth->GetBuffer(0, y) : nullptr;
-        for (int x = 0; x < W; x++)
-        {
-            // Depths of 0 and 1 keep the pixel; an odd depth blurs like the next even one.
-            int m = pDepthRow != nullptr ? pDepthRow[x] : m_nMaskSize;
-            if (m < 2)
-                continue;
-            m = std::min(m + (m & 1), m_nMaskSize);
-            if (m < 2)
-                continue;
-            if (m > BLOCKS_ABOVE)
-            {
-                if (x & 1)
-                {
-                    pOutRow[x] = pOutRow[x - 1];
-                    continue;
-                }
-                if (i & 1)
-                {
-                    pOutRow[x] = pDst->GetBuffer(x, i - 1)[0];
-                    continue;
-                }
-            }
-            const LEVEL_RUNS& level = m_rgLevels[pDepth != nullptr ? (m_nMaskSize - m) / 2 : 0];
-            const int nStep = level.nStep;
-            const uint32_t* const* pTable = rgTable[nStep - 1].data() + (nAbove - m / 2);
-            const int nBase = x - m / 2;
-            SUMS sums;
-            if (nBase >= 0 && nBase + m <= W && y - m / 2 >= 0 && y + m / 2 <= H)
-            {
-                // The whole kernel lies inside the picture.
-                for (const KERNEL_RUN& run : level.rgRuns[0])
-                    AddRun(sums, pTable[run.ky], nBase + run.k0, nBase + run.k1, nStep, run.w);
-                sums.w = level.nTotalWeight;
-            }
-            else
-            {
-                const int x0 = std::max(0, nBase), x1 = std::min(W, nBase + m);
-                const int nPhase = (x0 - nBase) % nStep;
-                const int kLo = x0 - nBase;
-                int kHi = x1 - nBase - 1;
-                kHi -= ((kHi - nPhase) % nStep + nStep) % nStep;
-                for (const KERNEL_RUN& run : level.rgRuns[nPhase])
-                {
-                    const uint32_t* pQ = pTable[run.ky];
-                    if (pQ == nullptr)
-                        continue;
-                    const int k0 = std::max<int>(run.k0, kLo), k1 = std::min<int>(run.k1, kHi);
-                    if (k0 > k1)
-                        continue;
-                    AddRun(sums, pQ, nBase + k0, nBase + k1, nStep, run.w);
-                    sums.w += static_cast<uint64_t>(run.w) * ((k1 - k0) / nStep + 1);
-                }
-            }
-            PutMean(sums, &pOutRow[x]);
-        }
+        CPixel16* pOut = pDst->GetBuffer(0, y);
+        const CPixel16* pAbove = i > 0 ? pDst->GetBuffer(0, y - 1) : nullptr;
+        if (bDepth)
+            BlurRowWithDepth(rgRowTables, nAbove, y, (i & 1) != 0, pOut, pAbove);
+        else
+            BlurRowAlike(rgRowTables, nAbove, (i & 1) != 0, pOut, pAbove, scratch);
     }
     return true;
+}
+
+void CLensBlur::BlurRowWithDepth(const uint32_t* const* const rgTables[2], int nAbove, int y, bool bOddRow,
+                                 CPixel16* pOut, const CPixel16* pAbove) const
+{
+    const int W = static_cast<int>(m_pRead->m_nWidth), H = static_cast<int>(m_pRead->m_nHeight);
+    const uint8_t* pDepthRow = m_Param.m_pDepth->GetBuffer(0, y);
+    for (int x = 0; x < W; x++)
+    {
+        // Depths of 0 and 1 keep the pixel; an odd depth blurs like the next even one.
+        int m = pDepthRow[x];
+        if (m < 2)
+            continue;
+        m = std::min(m + (m & 1), m_nMaskSize);
+        if (m > BLOCKS_ABOVE)
+        {
+            if (x & 1)
+            {
+                pOut[x] = pOut[x - 1];
+                continue;
+            }
+            if (bOddRow)
+            {
+                pOut[x] = pAbove[x];
+                continue;
+            }
+        }
+        const LENS_KERNEL& kernel = m_rgLevels[(m_nMaskSize - m) / 2];
+        const uint32_t* const* pTable = rgTables[kernel.nStep - 1] + (nAbove - m / 2);
+        const int nBase = x - m / 2;
+        SUMS sums;
+        if (nBase >= 0 && nBase + m <= W && y - m / 2 >= 0 && y + m / 2 <= H)
+            SumInside(kernel, pTable, nBase, sums);
+        else
+            SumClipped(kernel, pTable, nBase, W, sums);
+        PutMean(sums.c, sums.w, &pOut[x]);
+    }
+}
+
+void CLensBlur::BlurRowAlike(const uint32_t* const* const rgTables[2], int nAbove, bool bOddRow, CPixel16* pOut,
+                             const CPixel16* pAbove, ROW_SCRATCH& scratch) const
+{
+    const int W = static_cast<int>(m_pRead->m_nWidth);
+    const int m = m_nMaskSize, nHalf = m / 2;
+    const bool bBlocks = m > BLOCKS_ABOVE;
+    // An odd row of blocks: every pixel copies the one above (odd columns copy their left neighbour, which did).
+    if (bBlocks && bOddRow)
+    {
+        std::memcpy(static_cast<void*>(pOut), pAbove, sizeof(CPixel16) * W);
+        return;
+    }
+    const LENS_KERNEL& kernel = m_rgLevels[0];
+    const uint32_t* const* pTable = rgTables[kernel.nStep - 1] + (nAbove - nHalf);
+
+    // Columns whose kernel lies inside the picture's width, all at once, kernel row by kernel row.
+    const int xFrom = nHalf, xTo = W - nHalf; // inclusive
+    const int nInside = xTo - xFrom + 1;
+    if (nInside > 0)
+    {
+        uint64_t nWeight = 0;
+        for (const KERNEL_ROW& row : kernel.rgRows[0])
+            if (pTable[row.ky] != nullptr)
+                nWeight += row.nWeight;
+        // Kernel rows whose sums still fit together in 32 bits.
+        const uint64_t nRowMax = uint64_t(UINT8_MAX) * LEVEL_MAX * ((m + kernel.nStep - 1) / kernel.nStep);
+        const int nRowsAtOnce = static_cast<int>(std::max<uint64_t>(1, UINT32_MAX / nRowMax));
+        const double dInverse = 1.0 / static_cast<double>(std::max<uint64_t>(nWeight, 1));
+        const KERNEL_RUN* pRuns = kernel.rgRuns[0].data();
+        uint64_t* pSums = scratch.rgSums.data();
+        uint32_t* pRowSums = scratch.rgRowSums.data();
+        // A chunk of columns at a time, so its sums stay in the nearest cache through all the runs.
+        for (int nChunk = 0; nChunk < nInside; nChunk += ROW_CHUNK)
+        {
+            const int nValues = std::min(ROW_CHUNK, nInside - nChunk) * CHANNELS;
+            std::fill_n(pSums, nValues, 0);
+            std::fill_n(pRowSums, nValues, 0u);
+            int nPending = 0;
+            for (const KERNEL_ROW& row : kernel.rgRows[0])
+            {
+                const uint32_t* pQ = pTable[row.ky];
+                if (pQ == nullptr)
+                    continue;
+                AddRowRuns(pRuns + row.nFirst, row.nEnd - row.nFirst, pQ + static_cast<size_t>(nChunk) * CHANNELS,
+                           nValues, pRowSums);
+                if (++nPending == nRowsAtOnce)
+                {
+                    WidenRowSums(pRowSums, nValues, pSums);
+                    std::fill_n(pRowSums, nValues, 0u);
+                    nPending = 0;
+                }
+            }
+            if (nPending > 0)
+                WidenRowSums(pRowSums, nValues, pSums);
+            for (int j = 0; j < nValues / CHANNELS; j++)
+            {
+                const int x = xFrom + nChunk + j;
+                if (!(bBlocks && (x & 1)))
+                    PutMean(pSums + static_cast<size_t>(j) * CHANNELS, nWeight, dInverse, &pOut[x]);
+            }
+        }
+    }
+    // The columns near the left and right edges, one by one.
+    for (int x = 0; x < W; x++)
+    {
+        if (x == xFrom && nInside > 0)
+            x = xTo + 1;
+        if (x >= W)
+            break;
+        if (bBlocks && (x & 1))
+            continue;
+        SUMS sums;
+        SumClipped(kernel, pTable, x - nHalf, W, sums);
+        PutMean(sums.c, sums.w, &pOut[x]);
+    }
+    if (bBlocks)
+        for (int x = 1; x < W; x += 2)
+            pOut[x] = pOut[x - 1];
 }

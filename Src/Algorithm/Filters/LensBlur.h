@@ -9,9 +9,13 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Framework/Algorithm.h"
+#include "Src/Algorithm/Framework/RowStripAlgorithm.h"
 
-class CLensBlur : public CAlgorithm
+// One level of the kernel stack as runs of equal weight along its rows, and a strip's row sums (LensBlur.cpp).
+struct LENS_KERNEL;
+struct ROW_SCRATCH;
+
+class CLensBlur : public CRowStripAlgorithm
 {
 public:
     // 40 bytes in the caller's memory for one run; copied whole by DoAlgorithm, no size field.
@@ -30,7 +34,8 @@ public:
     // Side of the aperture picture and of every level of the kernel stack; the largest kernel diameter.
     static constexpr int APERTURE_SIDE = 128;
     static constexpr int MAX_DIAMETER = 128;
-    // Kernels wider than this compute one pixel in four; wider than SPARSE_SAMPLES_ABOVE they also sample every other
+    // Kernels wider than this compute one pixel in four (the top-left of every 2 x 2 block, counted from the top of
+    // the strip) and copy it into the other three; wider than SPARSE_SAMPLES_ABOVE they also sample every other
     // kernel row and column.
     static constexpr int BLOCKS_ABOVE = 32;
     static constexpr int SPARSE_SAMPLES_ABOVE = 64;
@@ -40,14 +45,15 @@ public:
     CLensBlur();
     ~CLensBlur() override;
 
-    // The destination (created at the source's size when empty) becomes the blurred source. False, destination
-    // untouched, without a source or record, without an aperture picture or with one smaller than 128 x 128, with a
-    // depth mask of another size than the source, for a radius or angle that is not a finite number, or when memory
-    // runs out. An abort ends early with true.
+    // The destination (created at the source's size when empty; may be the source) becomes the blurred source.
+    // Strips are an even number of rows high, so the 2 x 2 blocks lie alike whatever the number of strips. False,
+    // destination untouched, without a source or record, without an aperture picture or with one smaller than
+    // 128 x 128, with a depth mask of another size than the source, for a radius or angle that is not a finite
+    // number, or when memory runs out. An abort ends early with true.
     bool DoAlgorithm() override;
-    // Blurs one strip: the destination block becomes the source block, then every pixel whose diameter reaches 2 is
-    // recomputed from the boosted work image.
-    bool DoProcess(ALGORITHM_TASK* pTask) override;
+    // Output rows [nFrom, nTo) (a strip starting on an even row): they become the source's rows, then every pixel
+    // whose diameter reaches 2 is recomputed from the boosted source. Pixels not recomputed keep the unboosted value.
+    bool ProcessRows(int nFrom, int nTo) override;
     // Builds the kernel stack from m_Param: level L is the turned aperture scaled to diameter m_nMaskSize - 2 L,
     // centred in its 128 x 128 block; one level without a depth mask. False when a plane cannot be had.
     bool PrepareMask();
@@ -58,30 +64,25 @@ public:
 
     CChannel8 m_Mask;            // the kernel stack, 128 wide, 128 rows a level
     int m_nMaskSize = 0;         // the largest kernel diameter: 2 min(trunc(radius), 64)
-    CHalvicImage16 m_Image;      // the source with boosted colours, read by every strip
     _PARAM_ m_Param;
 
-    // One run of equal, non-zero weights along a kernel row: sampled columns k0, k0 + step, .., k1.
-    struct KERNEL_RUN
-    {
-        int16_t ky;
-        int16_t k0;
-        int16_t k1;
-        uint16_t w;
-    };
-    // The runs of one level, for the sampled columns of each phase (0: even offsets from the kernel's left edge, 1:
-    // odd ones; only a step of 2 has phase 1), and the sum of the phase-0 weights.
-    struct LEVEL_RUNS
-    {
-        int nDiameter = 0;
-        int nStep = 1;
-        std::vector<KERNEL_RUN> rgRuns[2];
-        uint64_t nTotalWeight = 0;
-    };
-
 private:
-    // Turns the kernel stack into runs, level by level.
+    // Turns the kernel stack into runs of equal weight, level by level.
     void BuildRuns();
+    // One output row (image row y, the strip's row parity bOddRow), from the row tables of prefix rows of each step
+    // (entry t: image row y - nAbove + t, null outside the picture); pAbove is the output row above in the strip.
+    // With a depth mask pixel by pixel; otherwise every pixel with the one kernel, the columns clear of the edges
+    // together.
+    void BlurRowWithDepth(const uint32_t* const* const rgTables[2], int nAbove, int y, bool bOddRow, CPixel16* pOut,
+                          const CPixel16* pAbove) const;
+    void BlurRowAlike(const uint32_t* const* const rgTables[2], int nAbove, bool bOddRow, CPixel16* pOut,
+                      const CPixel16* pAbove, ROW_SCRATCH& scratch) const;
 
-    std::vector<LEVEL_RUNS> m_rgLevels;
+    std::vector<LENS_KERNEL> m_rgLevels;  // per level of the stack, its runs
+    std::vector<uint16_t> m_rgCurve;      // the highlight curve of the run
+    // What the strips read their neighbourhoods from: the source, or a copy of it (m_Image) when the run writes into
+    // its own source; and the run's destination.
+    const CHalvicImage16* m_pRead = nullptr;
+    CHalvicImage16* m_pRunDst = nullptr;
+    CHalvicImage16 m_Image;
 };

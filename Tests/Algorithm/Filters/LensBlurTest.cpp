@@ -309,7 +309,7 @@ TEST(LensBlur, StripsGiveTheOneTaskResultAndKeepTheBlocksOnEvenRows)
     EXPECT_TRUE(InTwoByTwoBlocks(first));
 
     auto depth = TestChannels::RampX8(1002, 900);
-    rec = Record(aperture.get(), 12.0, depth.get());
+    rec = Record(aperture.get(), 6.0, depth.get());
     EXPECT_TRUE(StripEquivalence::SameWithEveryHelperCount([] { return std::make_unique<CLensBlur>(); }, *src, &rec));
 }
 
