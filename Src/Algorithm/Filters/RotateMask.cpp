@@ -1,5 +1,6 @@
 // The sample position of every destination pixel is its own position turned about the plane's centre; the four
 // pixels around it blend first along the row, then between the two rows, each blend truncated to a whole level.
+// Positions within a rounding error of a whole pixel count as on it, so quarter turns move pixels exactly.
 #include "Src/Algorithm/Filters/RotateMask.h"
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Src/Algorithm/Geometry/Rotate.h"
+#include "Src/Algorithm/Geometry/WarpSampling.h"
 
 namespace
 {
@@ -20,6 +22,11 @@ struct AXIS_SAMPLE
 
 AXIS_SAMPLE SplitAxis(double s)
 {
+    // A position a rounding error away from a whole pixel is on it: a quarter turn, whose cosine comes out as 6e-17,
+    // would otherwise lose a level to each truncation.
+    const double nearest = std::round(s);
+    if (std::fabs(s - nearest) < WARP_SNAP)
+        s = nearest;
     const double whole = std::trunc(s);
     AXIS_SAMPLE a;
     a.n0 = static_cast<int>(whole);
