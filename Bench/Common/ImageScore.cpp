@@ -5,34 +5,35 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace
+{
+// PSNR over R, G and B of two pictures of one size with levels up to dPeak; dIdentical when they are equal.
+template <class IMG>
+double ColourPsnr(const IMG& out, const IMG& truth, double dPeak, double dIdentical)
+{
+    double dSq = 0;
+    for (uint32_t i = 0; i < truth.m_nTotalPixel; i++)
+    {
+        const auto a = out.m_pBits[i], b = truth.m_pBits[i];
+        for (int d : {int(a.r) - int(b.r), int(a.g) - int(b.g), int(a.b) - int(b.b)})
+            dSq += double(d) * d;
+    }
+    if (dSq <= 0)
+        return dIdentical;
+    return 10 * std::log10(dPeak * dPeak / (dSq / (3.0 * truth.m_nTotalPixel)));
+}
+} // namespace
+
 namespace ImageScore
 {
 double Psnr(const CHalvicImage8& out, const CHalvicImage8& truth)
 {
-    double dSq = 0;
-    for (uint32_t i = 0; i < truth.m_nTotalPixel; i++)
-    {
-        const CPixel8 a = out.m_pBits[i], b = truth.m_pBits[i];
-        for (int d : {a.r - b.r, a.g - b.g, a.b - b.b})
-            dSq += double(d) * d;
-    }
-    if (dSq <= 0)
-        return 99;
-    return 10 * std::log10(255.0 * 255.0 / (dSq / (3.0 * truth.m_nTotalPixel)));
+    return ColourPsnr(out, truth, 255.0, 99);
 }
 
 double Psnr(const CHalvicImage16& out, const CHalvicImage16& truth)
 {
-    double dSq = 0;
-    for (uint32_t i = 0; i < truth.m_nTotalPixel; i++)
-    {
-        const CPixel16 a = out.m_pBits[i], b = truth.m_pBits[i];
-        for (int d : {a.r - b.r, a.g - b.g, a.b - b.b})
-            dSq += double(d) * d;
-    }
-    if (dSq <= 0)
-        return 199;
-    return 10 * std::log10(65535.0 * 65535.0 / (dSq / (3.0 * truth.m_nTotalPixel)));
+    return ColourPsnr(out, truth, 65535.0, 199);
 }
 
 double Ssim(const CHalvicImage8& out, const CHalvicImage8& truth)

@@ -1,5 +1,5 @@
 // Checks every filter's tests share: a run without a record, without pixels, without a destination or with a size
-// field of 0 is refused.
+// field of 0 is refused; records that must be refused leave the destination alone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,5 +23,20 @@ void ExpectRefusesMissingPicturesAndRecords()
     typename ALG::_PARAM_ zeroSize;
     zeroSize.nSize = 0;
     EXPECT_FALSE(AdjustTestKit::RunDirect(alg, src.get(), &dst, &zeroSize));
+}
+
+// ALG's DoAlgorithm refuses every case's record (fields szName and rec) on src and leaves a marker destination as
+// it was.
+template <class ALG, class CASES>
+void ExpectRecordsRefused(CHalvicImage16& src, const CASES& rgCases)
+{
+    for (const auto& c : rgCases)
+    {
+        auto dst = AdjustTestKit::Marker(src.m_nWidth, src.m_nHeight);
+        auto marker = AdjustTestKit::Marker(src.m_nWidth, src.m_nHeight);
+        ALG alg;
+        EXPECT_FALSE(AdjustTestKit::RunDirect(alg, &src, dst.get(), &c.rec)) << c.szName;
+        EXPECT_TRUE(TestImages::ImagesNear(*dst, *marker, 0)) << c.szName;
+    }
 }
 } // namespace FilterTestKit

@@ -13,6 +13,7 @@
 
 #include "Src/Algorithm/Filters/CurveFactory.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
+#include "Tests/Algorithm/Filters/FilterTestKit.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/StripEquivalence.h"
 #include "Tests/Common/TestChannels.h"
@@ -331,13 +332,7 @@ TEST(LensBlur, BadInputFailsAndLeavesTheDestination)
                    {"127 x 128 aperture", Record(narrow.get(), 8.0)},
                    {"null aperture", Record(nullptr, 8.0)},
                    {"aperture without plane", Record(&noPlane, 8.0)}};
-    for (const auto& c : rgCases)
-    {
-        auto dst = Marker(30, 20), marker = Marker(30, 20);
-        CLensBlur alg;
-        EXPECT_FALSE(RunDirect(alg, src.get(), dst.get(), &c.rec)) << c.szName;
-        EXPECT_TRUE(TestImages::ImagesNear(*dst, *marker, 0)) << c.szName;
-    }
+    FilterTestKit::ExpectRecordsRefused<CLensBlur>(*src, rgCases);
     CLensBlur alg;
     CHalvicImage16 dst;
     EXPECT_FALSE(RunDirect(alg, src.get(), &dst, nullptr));

@@ -15,6 +15,7 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
+#include "Tests/Algorithm/Filters/FilterTestKit.h"
 #include "Tests/Common/TestChannels.h"
 #include "Tests/Common/TestImages.h"
 
@@ -259,13 +260,7 @@ TEST(Starlight, BadInputFailsAndLeavesTheDestination)
                    {"angle not a number", nanAngle},
                    {"negative size", Record(star.get(), -1)},
                    {"size beyond a 16-bit stamp", Record(star.get(), CStarlight::MAX_STAR_SIZE + 1)}};
-    for (const auto& c : rgCases)
-    {
-        auto dst = Marker(64, 48), marker = Marker(64, 48);
-        CStarlight alg;
-        EXPECT_FALSE(RunDirect(alg, src.get(), dst.get(), &c.rec)) << c.szName;
-        EXPECT_TRUE(TestImages::ImagesNear(*dst, *marker, 0)) << c.szName;
-    }
+    FilterTestKit::ExpectRecordsRefused<CStarlight>(*src, rgCases);
     CStarlight alg;
     CHalvicImage16 dst;
     EXPECT_FALSE(RunDirect(alg, src.get(), &dst, nullptr));
