@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -163,4 +165,213 @@ TEST(PolygonSelection, GetLineXPosIsHalfOpenAndIgnoresHorizontalEdges)
     EXPECT_EQ(GetLineXPos(line, 1.9), POLYGON_NO_CROSSING);
     line.dBottomY = 2;
     EXPECT_EQ(GetLineXPos(line, 2), POLYGON_NO_CROSSING);
+}
+
+// ==================================================================== the fast fill against the plain scan
+// The plain scan the fill must match byte for byte: every edge evaluated at the three sample rows of every pixel
+// row, the crossings of each sample row sorted, and each pixel of the row's span walked sample by sample.
+namespace
+{
+bool ReferencePolygonSelection(const CPointI* pPoints, int nCount, CChannel8* pChannel)
+{
+    constexpr double SAMPLE_STEP = 0.33;
+    constexpr double TAKE_PART_LIMIT = 100000.0;
+    constexpr int VALUE_STEP = 28;
+    constexpr int VALUE_BASE = 3;
+    if (pPoints == nullptr || nCount < 4 || pChannel == nullptr || pChannel->m_pBits == nullptr)
+        return false;
+    if (pPoints[0] != pPoints[nCount - 1])
+        return false;
+    std::vector<LINE> rgLines(static_cast<size_t>(nCount - 1));
+    for (int k = 0; k + 1 < nCount; k++)
+    {
+        const CPointI& a = pPoints[k];
+        const CPointI& b = pPoints[k + 1];
+        const CPointI& top = a.y < b.y ? a : b;
+        const CPointI& bottom = a.y < b.y ? b : a;
+        LINE& line = rgLines[k];
+        line.dTopY = top.y;
+        line.dBottomY = bottom.y;
+        line.dTopX = top.x;
+        line.dBottomX = bottom.x;
+    }
+    std::vector<const LINE*> rgActive;
+    std::vector<double> rgCross[3];
+    const int nWidth = static_cast<int>(pChannel->m_nWidth);
+    const int nHeight = static_cast<int>(pChannel->m_nHeight);
+    std::memset(pChannel->m_pBits, 0, pChannel->m_nbyteSize);
+    for (int y = 0; y < nHeight; y++)
+    {
+        rgActive.clear();
+        for (LINE& line : rgLines)
+        {
+            bool bTakesPart = false;
+            for (int n = 0; n < 3; n++)
+            {
+                line.rgCross[n] = GetLineXPos(line, (y - SAMPLE_STEP) + n * SAMPLE_STEP);
+                line.rgCounted[n] = 0;
+                bTakesPart = bTakesPart || line.rgCross[n] < TAKE_PART_LIMIT;
+            }
+            if (bTakesPart)
+                rgActive.push_back(&line);
+        }
+        if (rgActive.empty())
+            continue;
+        double dLeft = 0, dRight = 0;
+        for (size_t i = 0; i < rgActive.size(); i++)
+        {
+            const LINE& line = *rgActive[i];
+            const double dL = std::trunc(std::min(line.dTopX, line.dBottomX));
+            const double dR = std::trunc(std::max(line.dTopX, line.dBottomX)) + 1;
+            dLeft = i == 0 ? dL : std::min(dLeft, dL);
+            dRight = i == 0 ? dR : std::max(dRight, dR);
+        }
+        const int xFrom = static_cast<int>(std::max(0.0, dLeft));
+        const int xTo = static_cast<int>(std::min(static_cast<double>(nWidth - 1), dRight));
+        if (xFrom > xTo)
+            continue;
+        size_t rgNext[3] = {0, 0, 0};
+        for (int n = 0; n < 3; n++)
+        {
+            rgCross[n].clear();
+            for (const LINE* pLine : rgActive)
+                rgCross[n].push_back(pLine->rgCross[n]);
+            std::sort(rgCross[n].begin(), rgCross[n].end());
+        }
+        uint8_t* pRow = pChannel->GetBuffer(0, y);
+        for (int x = xFrom; x <= xTo; x++)
+        {
+            int nInside = 0;
+            for (int m = 0; m < 3; m++)
+            {
+                const double sx = (x - SAMPLE_STEP) + m * SAMPLE_STEP;
+                for (int n = 0; n < 3; n++)
+                {
+                    const std::vector<double>& v = rgCross[n];
+                    while (rgNext[n] < v.size() && v[rgNext[n]] <= sx)
+                        rgNext[n]++;
+                    nInside += static_cast<int>(rgNext[n] & 1);
+                }
+            }
+            pRow[x] = static_cast<uint8_t>(nInside > 0 ? nInside * VALUE_STEP + VALUE_BASE : 0);
+        }
+    }
+    return true;
+}
+
+// A seeded random closed outline over a channel of nWidth x nHeight: points scattered over the channel and a
+// margin around it (some off the channel), with runs of collinear points, horizontal and vertical steps and
+// repeated points mixed in; the outline crosses itself freely.
+std::vector<CPointI> RandomOutline(std::mt19937& rng, int nPoints, int nWidth, int nHeight)
+{
+    std::uniform_int_distribution<int> x(-nWidth / 2 - 3, nWidth + nWidth / 2 + 3);
+    std::uniform_int_distribution<int> y(-nHeight / 2 - 3, nHeight + nHeight / 2 + 3);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> step(-4, 4);
+    std::vector<CPointI> rg;
+    rg.emplace_back(x(rng), y(rng));
+    while (static_cast<int>(rg.size()) < nPoints)
+    {
+        const CPointI last = rg.back();
+        switch (kind(rng))
+        {
+        case 0: // horizontal step
+            rg.emplace_back(x(rng), last.y);
+            break;
+        case 1: // vertical step
+            rg.emplace_back(last.x, y(rng));
+            break;
+        case 2: // the same point again
+            rg.push_back(last);
+            break;
+        case 3: // on along the previous direction: collinear points
+            if (rg.size() >= 2)
+            {
+                const CPointI prev = rg[rg.size() - 2];
+                rg.emplace_back(last.x + (last.x - prev.x), last.y + (last.y - prev.y));
+                break;
+            }
+            rg.emplace_back(x(rng), y(rng));
+            break;
+        case 4: // a short wiggle, as a hand-drawn lasso makes
+        case 5:
+            rg.emplace_back(last.x + step(rng), last.y + step(rng));
+            break;
+        default:
+            rg.emplace_back(x(rng), y(rng));
+            break;
+        }
+    }
+    rg.push_back(rg.front());
+    return rg;
+}
+
+// Fills a channel of the given size, first dirtied, with both rasterisers and compares every byte.
+::testing::AssertionResult SameAsReference(const std::vector<CPointI>& rgPoints, uint32_t nWidth, uint32_t nHeight)
+{
+    auto want = Filled(nWidth, nHeight, 0xA5);
+    auto got = Filled(nWidth, nHeight, 0x5A);
+    const int nCount = static_cast<int>(rgPoints.size());
+    const bool bWant = ReferencePolygonSelection(rgPoints.data(), nCount, want.get());
+    const bool bGot = PolygonSelection(rgPoints.data(), nCount, got.get());
+    if (bWant != bGot)
+        return ::testing::AssertionFailure() << "returned " << bGot << ", the plain scan " << bWant;
+    for (uint32_t y = 0; y < nHeight; y++)
+        for (uint32_t x = 0; x < nWidth; x++)
+            if (got->Get(int(x), int(y)) != want->Get(int(x), int(y)))
+                return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << int(got->Get(int(x), int(y)))
+                                                     << ", the plain scan " << int(want->Get(int(x), int(y)));
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST(PolygonSelection, EqualsThePlainScanOnSeededRandomOutlines)
+{
+    std::mt19937 rng(2026);
+    std::uniform_int_distribution<int> side(1, 48);
+    for (int nCase = 0; nCase < 400; nCase++)
+    {
+        const int nPoints = nCase < 300 ? 3 + nCase % 40 : 40 + nCase * 11;
+        const int nWidth = side(rng), nHeight = side(rng);
+        SCOPED_TRACE(::testing::Message() << "case " << nCase << ", " << nPoints << " points on " << nWidth << " x "
+                                          << nHeight);
+        ASSERT_TRUE(SameAsReference(RandomOutline(rng, nPoints, nWidth, nHeight), nWidth, nHeight));
+    }
+}
+
+TEST(PolygonSelection, EqualsThePlainScanOnLongLassosAndSpecialOutlines)
+{
+    std::mt19937 rng(7);
+    struct Case
+    {
+        const char* szName;
+        std::vector<CPointI> rgPoints;
+        uint32_t nWidth, nHeight;
+    };
+    std::vector<Case> rgCases = {
+        {"5000 random points", RandomOutline(rng, 5000, 90, 70), 90, 70},
+        {"5000 points, one row", RandomOutline(rng, 5000, 200, 1), 200, 1},
+        {"one column", RandomOutline(rng, 300, 1, 150), 1, 150},
+        {"far off the channel on every side",
+         {{-2000000000, -2000000000}, {2000000000, -1000}, {1000, 2000000000}, {-2000000000, -2000000000}}, 40, 30},
+        {"crossings beyond the take-part abscissa on a wide channel",
+         {{5, 0}, {150000, 0}, {150000, 3}, {99990, 3}, {99990, 1}, {5, 1}, {5, 0}}, 160000, 4},
+        {"a wedge past the take-part abscissa",
+         {{99000, 0}, {101000, 5}, {99000, 5}, {99000, 0}}, 102000, 6},
+    };
+    // A lasso as drawn by hand: a wavy ring of 3000 points, one pixel step apart.
+    std::vector<CPointI> rgRing;
+    for (int i = 0; i < 3000; i++)
+    {
+        const double a = 2 * M_PI * i / 3000, r = 90 + 25 * std::sin(9 * a);
+        rgRing.emplace_back(static_cast<int>(std::lround(160 + 1.4 * r * std::cos(a))),
+                            static_cast<int>(std::lround(120 + r * std::sin(a))));
+    }
+    rgRing.push_back(rgRing.front());
+    rgCases.push_back({"a wavy hand-drawn ring", rgRing, 320, 240});
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.szName);
+        EXPECT_TRUE(SameAsReference(c.rgPoints, c.nWidth, c.nHeight));
+    }
 }
