@@ -1,14 +1,20 @@
-// Polygon rasteriser: the hand-checked square, refusals, clipping, the even-odd rule and coverage on random outlines.
+// Polygon rasteriser: the hand-checked square, refusals, clipping, the even-odd rule, coverage on random outlines,
+// byte equality with the plain per-row scan, and the same bytes from strips on any thread.
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
 
 #include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/StripRunner.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestChannels.h"
+#include "Tests/Common/ThreadStripRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -329,9 +335,9 @@ TEST(PolygonSelection, EqualsThePlainScanOnSeededRandomOutlines)
 {
     std::mt19937 rng(2026);
     std::uniform_int_distribution<int> side(1, 48);
-    for (int nCase = 0; nCase < 400; nCase++)
+    for (int nCase = 0; nCase < 340; nCase++)
     {
-        const int nPoints = nCase < 300 ? 3 + nCase % 40 : 40 + nCase * 11;
+        const int nPoints = nCase < 300 ? 3 + nCase % 40 : 100 + (nCase - 300) * 120;
         const int nWidth = side(rng), nHeight = side(rng);
         SCOPED_TRACE(::testing::Message() << "case " << nCase << ", " << nPoints << " points on " << nWidth << " x "
                                           << nHeight);
@@ -373,5 +379,103 @@ TEST(PolygonSelection, EqualsThePlainScanOnLongLassosAndSpecialOutlines)
     {
         SCOPED_TRACE(c.szName);
         EXPECT_TRUE(SameAsReference(c.rgPoints, c.nWidth, c.nHeight));
+    }
+}
+
+// ==================================================================== strips on the helper pool
+namespace
+{
+// A runner that leaves every second strip out, as an aborted job's pool skips the strips not yet started.
+class CSkippingStripRunner : public IStripRunner
+{
+public:
+    CSkippingStripRunner() { SetStripRunner(this); }
+    ~CSkippingStripRunner() override { SetStripRunner(nullptr); }
+    int StripThreads() override { return 4; }
+    bool RunStrips(int nStrips, const std::function<bool(int)>& fnStrip) override
+    {
+        for (int i = 0; i < nStrips; i += 2)
+            fnStrip(i);
+        return true;
+    }
+    bool IsAborted() override { return true; }
+};
+
+// Outlines big enough to be cut into several strips, each with the plain scan's plane on a channel of its size.
+struct THREAD_CASE
+{
+    std::vector<CPointI> rgPoints;
+    uint32_t nWidth, nHeight;
+    std::unique_ptr<CChannel8> pWant;
+};
+
+std::vector<THREAD_CASE> ThreadCases()
+{
+    std::mt19937 rng(99);
+    std::vector<THREAD_CASE> rg;
+    for (int i = 0; i < 6; i++)
+    {
+        THREAD_CASE c{RandomOutline(rng, 8 + 60 * i, 200, 150 + 20 * i), 200, uint32_t(150 + 20 * i), nullptr};
+        c.pWant = Filled(c.nWidth, c.nHeight, 0);
+        ReferencePolygonSelection(c.rgPoints.data(), static_cast<int>(c.rgPoints.size()), c.pWant.get());
+        rg.push_back(std::move(c));
+    }
+    return rg;
+}
+
+// The fill of each case on the calling thread, into a dirtied channel, against the plain scan.
+::testing::AssertionResult AllSameHere(const std::vector<THREAD_CASE>& rgCases)
+{
+    for (const THREAD_CASE& c : rgCases)
+    {
+        auto got = Filled(c.nWidth, c.nHeight, 0x5A);
+        if (!PolygonSelection(c.rgPoints.data(), static_cast<int>(c.rgPoints.size()), got.get()))
+            return ::testing::AssertionFailure() << "refused";
+        ::testing::AssertionResult same = TestChannels::ChannelsNear(*got, *c.pWant, 0);
+        if (!same)
+            return same;
+    }
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST(PolygonSelection, StripsOnEightThreadsEqualThePlainScan)
+{
+    const std::vector<THREAD_CASE> rgCases = ThreadCases();
+    CThreadStripRunner runner(8);
+    EXPECT_TRUE(AllSameHere(rgCases));
+}
+
+TEST(PolygonSelection, StripsTheRunnerSkipsAreFilledAllTheSame)
+{
+    const std::vector<THREAD_CASE> rgCases = ThreadCases();
+    CSkippingStripRunner runner;
+    EXPECT_TRUE(AllSameHere(rgCases));
+}
+
+TEST(PolygonSelection, RunsFromTheMainThreadTheWorkerAndAHelperStripOnTheRealPool)
+{
+    const std::vector<THREAD_CASE> rgCases = ThreadCases();
+    for (int nHelpers : {1, 8})
+    {
+        SCOPED_TRACE(::testing::Message() << nHelpers << " helpers");
+        CTestAlgorithmWorker worker(nHelpers);
+        ASSERT_TRUE(worker.Started());
+        EXPECT_TRUE(AllSameHere(rgCases)) << "on the main thread";
+        ::testing::AssertionResult onWorker = ::testing::AssertionSuccess();
+        EXPECT_TRUE(worker.RunFunction([&] {
+            onWorker = AllSameHere(rgCases);
+            return true;
+        }));
+        EXPECT_TRUE(onWorker) << "on the worker";
+        // Called from inside strips that run on the helpers: the nested fill runs on the helper alone.
+        std::vector<int> rgFailed(4, 0);
+        EXPECT_TRUE(worker.RunFunction([&] {
+            return RunStrips(4, [&](int i) {
+                rgFailed[i] = !AllSameHere(rgCases);
+                return true;
+            });
+        }));
+        EXPECT_EQ(rgFailed, std::vector<int>(4, 0)) << "inside helper strips";
     }
 }
