@@ -37,7 +37,6 @@ constexpr int PREFIX_LEAD = 2;
 constexpr int CHANNELS = 4;
 // Pixels whose sums a row of equal kernels gathers at once.
 constexpr int ROW_CHUNK = 512;
-
 } // namespace
 
 // One run of equal, non-zero weights along a kernel row: sampled columns k0, k0 + step, .., k1, with the prefix
@@ -69,6 +68,26 @@ struct LENS_KERNEL
     std::vector<KERNEL_RUN> rgRuns[2];
     std::vector<KERNEL_ROW> rgRows[2];
     uint64_t nTotalWeight = 0;
+};
+
+// The sums of one row of pixels that share one kernel.
+struct ROW_SCRATCH
+{
+    std::vector<uint64_t> rgSums;
+    std::vector<uint32_t> rgRowSums;
+    bool Init(int nWidth)
+    {
+        try
+        {
+            rgSums.resize(static_cast<size_t>(std::min(nWidth, ROW_CHUNK)) * CHANNELS);
+            rgRowSums.resize(static_cast<size_t>(std::min(nWidth, ROW_CHUNK)) * CHANNELS);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        return true;
+    }
 };
 
 namespace
@@ -135,30 +154,6 @@ private:
     int m_nStep = 1;
 };
 
-} // namespace
-
-// The sums of one row of pixels that share one kernel.
-struct ROW_SCRATCH
-{
-    std::vector<uint64_t> rgSums;
-    std::vector<uint32_t> rgRowSums;
-    bool Init(int nWidth)
-    {
-        try
-        {
-            rgSums.resize(static_cast<size_t>(std::min(nWidth, ROW_CHUNK)) * CHANNELS);
-            rgRowSums.resize(static_cast<size_t>(std::min(nWidth, ROW_CHUNK)) * CHANNELS);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
-        return true;
-    }
-};
-
-namespace
-{
 struct SUMS
 {
     uint64_t c[CHANNELS] = {};
@@ -330,8 +325,8 @@ bool CLensBlur::DoAlgorithm()
             return false;
         m_pRead = &m_Image;
     }
-    else if (m_pDstImage->m_pBits == nullptr && !m_pDstImage->Create(m_pSrcImage->m_nWidth, m_pSrcImage->m_nHeight))
-        return false;
+    else if (m_pDstImage->m_pBits == nullptr && !m_pDstImage->DuplicateFrom(m_pSrcImage))
+        return false; // a copy first, so rows an abort leaves unprocessed hold the source
     m_pRunDst = m_pDstImage;
     const bool bOk = RunRowStrips(static_cast<int>(m_pSrcImage->m_nHeight), m_pSrcImage->m_nTotalPixel, /*nAlign=*/2);
     m_Image.Free();
