@@ -50,12 +50,24 @@ struct KERNEL_RUN
     int32_t nLast;   // (k1 + PREFIX_LEAD) * CHANNELS
 };
 
-// The runs [nFirst, nEnd) of kernel row ky and the sum of its weights.
+// One term of a kernel row's sum written over its prefix entries: the row's sum is the sum of c times the entry at
+// nOffset (relative to the kernel's left column). A run of weight w adds w at its last entry and takes w at the
+// entry before it; where one run ends just before the next begins, the two meet in one term. c is kept modulo 2^32,
+// like the prefix sums, and the row's total is exact because it fits in 32 bits.
+struct KERNEL_TERM
+{
+    int32_t nOffset;
+    uint32_t c;
+};
+
+// Kernel row ky: its runs [nFirst, nEnd), its terms [nFirstTerm, nEndTerm) and the sum of its weights.
 struct KERNEL_ROW
 {
     int ky;
     uint32_t nFirst;
     uint32_t nEnd;
+    uint32_t nFirstTerm;
+    uint32_t nEndTerm;
     uint64_t nWeight;
 };
 
@@ -66,6 +78,7 @@ struct LENS_KERNEL
     int nDiameter = 0;
     int nStep = 1;
     std::vector<KERNEL_RUN> rgRuns[2];
+    std::vector<KERNEL_TERM> rgTerms; // of phase 0, for kernels that lie inside the picture
     std::vector<KERNEL_ROW> rgRows[2];
     uint64_t nTotalWeight = 0;
 };
@@ -160,22 +173,20 @@ struct SUMS
     uint64_t w = 0;
 };
 
-// The sums of a kernel lying wholly inside the picture, its left column at nBase. A row's runs add up in 32 bits:
-// at most 64 sampled columns of 255 times 65535.
+// The sums of a kernel lying wholly inside the picture, its left column at nBase. A row's terms add up in 32 bits:
+// its true sum is at most 64 sampled columns of 255 times 65535.
 TREVIX_CLONES_AVX2 void SumInside(const LENS_KERNEL& kernel, const uint32_t* const* pTable, int nBase, SUMS& s)
 {
-    const KERNEL_RUN* pRuns = kernel.rgRuns[0].data();
+    const KERNEL_TERM* pTerms = kernel.rgTerms.data();
     for (const KERNEL_ROW& row : kernel.rgRows[0])
     {
         const uint32_t* pQ = pTable[row.ky] + static_cast<ptrdiff_t>(nBase) * CHANNELS;
         uint32_t acc[CHANNELS] = {};
-        for (uint32_t r = row.nFirst; r < row.nEnd; r++)
+        for (uint32_t t = row.nFirstTerm; t < row.nEndTerm; t++)
         {
-            const KERNEL_RUN& run = pRuns[r];
-            const uint32_t* pB = pQ + run.nLast;
-            const uint32_t* pA = pQ + run.nBefore;
+            const uint32_t* p = pQ + pTerms[t].nOffset;
             for (int ch = 0; ch < CHANNELS; ch++)
-                acc[ch] += run.w * (pB[ch] - pA[ch]);
+                acc[ch] += pTerms[t].c * p[ch];
         }
         for (int ch = 0; ch < CHANNELS; ch++)
             s.c[ch] += acc[ch];
@@ -242,21 +253,36 @@ inline void PutMean(const uint64_t* pSums, uint64_t nWeight, double dInverse, CP
     }
 }
 
-// pRowSums[i] += w * (pB[i] - pA[i]) for nValues consecutive components of a row of pixels: one run of a kernel
-// row, pA and pB being the prefix entries before and at its end for the first pixel. Kept out of line so that the
-// loop over the runs is not fused into one the compiler cannot vectorise.
-TREVIX_CLONES_AVX2 __attribute__((noinline)) void AddRun(uint32_t w, const uint32_t* pB, const uint32_t* pA,
-                                                           int nValues, uint32_t* __restrict pRowSums)
+// pRowSums[i] += the four terms' c times their prefix entries, for nValues consecutive components of a row of
+// pixels (pQ: the prefix row at the kernel's left column for the first pixel). Kept out of line, as is the one-term
+// pass, so that the loop over the terms is not fused into one the compiler cannot vectorise.
+TREVIX_CLONES_AVX2 __attribute__((noinline)) void AddFourTerms(const KERNEL_TERM* pTerms, const uint32_t* pQ,
+                                                                 int nValues, uint32_t* __restrict pRowSums)
 {
+    const uint32_t c0 = pTerms[0].c, c1 = pTerms[1].c, c2 = pTerms[2].c, c3 = pTerms[3].c;
+    const uint32_t *p0 = pQ + pTerms[0].nOffset, *p1 = pQ + pTerms[1].nOffset;
+    const uint32_t *p2 = pQ + pTerms[2].nOffset, *p3 = pQ + pTerms[3].nOffset;
     for (int i = 0; i < nValues; i++)
-        pRowSums[i] += w * (pB[i] - pA[i]);
+        pRowSums[i] += c0 * p0[i] + c1 * p1[i] + c2 * p2[i] + c3 * p3[i];
 }
 
-// Every run of one kernel row; pQ is the prefix row at the kernel's left column for the first pixel.
-void AddRowRuns(const KERNEL_RUN* pRuns, uint32_t nRuns, const uint32_t* pQ, int nValues, uint32_t* pRowSums)
+TREVIX_CLONES_AVX2 __attribute__((noinline)) void AddTerm(const KERNEL_TERM& term, const uint32_t* pQ, int nValues,
+                                                            uint32_t* __restrict pRowSums)
 {
-    for (uint32_t r = 0; r < nRuns; r++)
-        AddRun(pRuns[r].w, pQ + pRuns[r].nLast, pQ + pRuns[r].nBefore, nValues, pRowSums);
+    const uint32_t c = term.c;
+    const uint32_t* p = pQ + term.nOffset;
+    for (int i = 0; i < nValues; i++)
+        pRowSums[i] += c * p[i];
+}
+
+// Every term of one kernel row, four at a time.
+void AddRowTerms(const KERNEL_TERM* pTerms, uint32_t nTerms, const uint32_t* pQ, int nValues, uint32_t* pRowSums)
+{
+    uint32_t t = 0;
+    for (; t + 4 <= nTerms; t += 4)
+        AddFourTerms(pTerms + t, pQ, nValues, pRowSums);
+    for (; t < nTerms; t++)
+        AddTerm(pTerms[t], pQ, nValues, pRowSums);
 }
 
 TREVIX_CLONES_AVX2 void WidenRowSums(const uint32_t* pRowSums, int nValues, uint64_t* __restrict pSums)
@@ -395,7 +421,7 @@ void CLensBlur::BuildRuns()
             for (int ky = 0; ky < d; ky += nStep)
             {
                 const uint8_t* pRow = m_Mask.GetBuffer(c, L * SIDE + c + ky);
-                KERNEL_ROW row = {ky, static_cast<uint32_t>(rgRuns.size()), 0, 0};
+                KERNEL_ROW row = {ky, static_cast<uint32_t>(rgRuns.size()), 0, 0, 0, 0};
                 for (int k = nPhase; k < d; k += nStep)
                 {
                     const uint8_t w = pRow[k];
@@ -408,9 +434,22 @@ void CLensBlur::BuildRuns()
                         rgRuns.push_back({static_cast<int16_t>(k), static_cast<int16_t>(k), w,
                                           (k - nStep + PREFIX_LEAD) * CHANNELS, 0});
                 }
-                for (size_t r = row.nFirst; r < rgRuns.size(); r++)
-                    rgRuns[r].nLast = (rgRuns[r].k1 + PREFIX_LEAD) * CHANNELS;
                 row.nEnd = static_cast<uint32_t>(rgRuns.size());
+                row.nFirstTerm = static_cast<uint32_t>(kernel.rgTerms.size());
+                for (size_t r = row.nFirst; r < row.nEnd; r++)
+                {
+                    KERNEL_RUN& run = rgRuns[r];
+                    run.nLast = (run.k1 + PREFIX_LEAD) * CHANNELS;
+                    if (nPhase != 0)
+                        continue;
+                    std::vector<KERNEL_TERM>& rgTerms = kernel.rgTerms;
+                    if (rgTerms.size() > row.nFirstTerm && rgTerms.back().nOffset == run.nBefore)
+                        rgTerms.back().c -= run.w;
+                    else
+                        rgTerms.push_back({run.nBefore, 0u - run.w});
+                    rgTerms.push_back({run.nLast, run.w});
+                }
+                row.nEndTerm = static_cast<uint32_t>(kernel.rgTerms.size());
                 if (row.nEnd > row.nFirst)
                     kernel.rgRows[nPhase].push_back(row);
                 if (nPhase == 0)
@@ -547,7 +586,7 @@ void CLensBlur::BlurRowAlike(const uint32_t* const* const rgTables[2], int nAbov
         const uint64_t nRowMax = uint64_t(UINT8_MAX) * LEVEL_MAX * ((m + kernel.nStep - 1) / kernel.nStep);
         const int nRowsAtOnce = static_cast<int>(std::max<uint64_t>(1, UINT32_MAX / nRowMax));
         const double dInverse = 1.0 / static_cast<double>(std::max<uint64_t>(nWeight, 1));
-        const KERNEL_RUN* pRuns = kernel.rgRuns[0].data();
+        const KERNEL_TERM* pTerms = kernel.rgTerms.data();
         uint64_t* pSums = scratch.rgSums.data();
         uint32_t* pRowSums = scratch.rgRowSums.data();
         // A chunk of columns at a time, so its sums stay in the nearest cache through all the runs.
@@ -562,8 +601,8 @@ void CLensBlur::BlurRowAlike(const uint32_t* const* const rgTables[2], int nAbov
                 const uint32_t* pQ = pTable[row.ky];
                 if (pQ == nullptr)
                     continue;
-                AddRowRuns(pRuns + row.nFirst, row.nEnd - row.nFirst, pQ + static_cast<size_t>(nChunk) * CHANNELS,
-                           nValues, pRowSums);
+                AddRowTerms(pTerms + row.nFirstTerm, row.nEndTerm - row.nFirstTerm,
+                            pQ + static_cast<size_t>(nChunk) * CHANNELS, nValues, pRowSums);
                 if (++nPending == nRowsAtOnce)
                 {
                     WidenRowSums(pRowSums, nValues, pSums);
