@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #ifdef TREVIX_HAVE_OPENCV
@@ -206,13 +207,15 @@ void RunOpenCv(const CHalvicImage16& src, const std::vector<uint8_t>& rgKernel, 
 #endif
 
 #ifdef TREVIX_HAVE_GEGL
-// Runs op (with aux, when given) on the picture and reads the whole result into rgOut.
-void RunGegl(GeglBuffer* pPhoto, GeglBuffer* pAux, const GeglRectangle& rc, const char* pszOp, const char* pszKey,
-             double dValue, std::vector<uint16_t>& rgOut)
+// Runs the operation (with aux, when given), its properties set by fnSet, on the picture and reads the whole result
+// into rgOut.
+void RunGegl(GeglBuffer* pPhoto, GeglBuffer* pAux, const GeglRectangle& rc, const char* pszOp,
+             const std::function<void(GeglNode*)>& fnSet, std::vector<uint16_t>& rgOut)
 {
     GeglNode* pGraph = gegl_node_new();
     GeglNode* pSrc = gegl_node_new_child(pGraph, "operation", "gegl:buffer-source", "buffer", pPhoto, nullptr);
-    GeglNode* pOp = gegl_node_new_child(pGraph, "operation", pszOp, pszKey, dValue, nullptr);
+    GeglNode* pOp = gegl_node_new_child(pGraph, "operation", pszOp, nullptr);
+    fnSet(pOp);
     gegl_node_link(pSrc, pOp);
     if (pAux != nullptr)
     {
@@ -320,7 +323,11 @@ int Run()
         gegl_buffer_set(pMask, &rc, 0, babl_format("Y u8"), ramp.m_pBits, GEGL_AUTO_ROWSTRIDE);
         std::vector<uint16_t> rgOut(size_t(W) * H * 4);
         dPeerMs = BenchReport::TimeMs(
-            [&] { RunGegl(pPhoto, pMask, rc, "gegl:variable-blur", "radius", 64.0, rgOut); }, 1);
+            [&] {
+                RunGegl(pPhoto, pMask, rc, "gegl:variable-blur",
+                        [](GeglNode* pOp) { gegl_node_set(pOp, "radius", 64.0, nullptr); }, rgOut);
+            },
+            1);
         g_object_unref(pMask);
         g_object_unref(pPhoto);
 #endif
@@ -352,7 +359,12 @@ int Run()
         GeglBuffer* pPhoto = ImagePeers::GeglBufferOf(photo);
         std::vector<uint16_t> rgOut(size_t(W) * H * 4);
         dPeerMs = BenchReport::TimeMs(
-            [&] { RunGegl(pPhoto, nullptr, rc, "gegl:supernova", "radius", 40.0, rgOut); }, 3);
+            [&] {
+                // Its radius and spoke count are integers.
+                RunGegl(pPhoto, nullptr, rc, "gegl:supernova",
+                        [](GeglNode* pOp) { gegl_node_set(pOp, "radius", 40, "spokes-num", 6, nullptr); }, rgOut);
+            },
+            3);
         g_object_unref(pPhoto);
 #endif
         BenchReport::PrintPair("Starlight 12MP", dOursMs, dPeerMs, "gegl supernova");
