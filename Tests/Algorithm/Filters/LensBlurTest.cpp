@@ -16,6 +16,7 @@
 #include "Tests/Algorithm/Filters/FilterTestKit.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/StripEquivalence.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestChannels.h"
 #include "Tests/Common/TestImages.h"
 
@@ -312,6 +313,21 @@ TEST(LensBlur, StripsGiveTheOneTaskResultAndKeepTheBlocksOnEvenRows)
     auto depth = TestChannels::RampX8(1002, 900);
     rec = Record(aperture.get(), 6.0, depth.get());
     EXPECT_TRUE(StripEquivalence::SameWithEveryHelperCount([] { return std::make_unique<CLensBlur>(); }, *src, &rec));
+}
+
+TEST(LensBlur, RunningIntoItsOwnSourceGivesTheSameResult)
+{
+    // In strips on the helpers: a strip must not read rows another strip has already blurred.
+    auto src = TestImages::Noise16(1002, 900, 14, true);
+    auto aperture = DiscAperture();
+    const PARAM rec = Record(aperture.get(), 3.0, nullptr, 50);
+    CTestAlgorithmWorker worker(/*nHelpers=*/8);
+    ASSERT_TRUE(worker.Started());
+    CLensBlur outOfPlace, inPlace;
+    CHalvicImage16 expected;
+    ASSERT_TRUE(worker.Run(outOfPlace, src.get(), &expected, const_cast<PARAM*>(&rec)));
+    ASSERT_TRUE(worker.Run(inPlace, src.get(), src.get(), const_cast<PARAM*>(&rec)));
+    EXPECT_TRUE(TestImages::ImagesNear(*src, expected, 0));
 }
 
 TEST(LensBlur, BadInputFailsAndLeavesTheDestination)
