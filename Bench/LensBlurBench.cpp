@@ -362,7 +362,7 @@ int Run()
             [&] {
                 // Its radius and spoke count are integers.
                 RunGegl(pPhoto, nullptr, rc, "gegl:supernova",
-                        [](GeglNode* pOp) { gegl_node_set(pOp, "radius", 40, "spokes-num", 6, nullptr); }, rgOut);
+                        [](GeglNode* pOp) { gegl_node_set(pOp, "radius", 40, "spokes-count", 6, nullptr); }, rgOut);
             },
             3);
         g_object_unref(pPhoto);
