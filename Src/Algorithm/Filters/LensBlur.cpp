@@ -132,22 +132,30 @@ public:
         m_nStride = static_cast<size_t>(nWidth + PREFIX_LEAD) * CHANNELS;
         m_nSlots = nSlots;
         m_nStep = nStep;
+        // Each thread keeps its rows from strip to strip: a fresh block for every strip would be paid for again in
+        // page faults. Fill writes every entry of a row but the leading zeros.
+        thread_local std::vector<uint32_t> t_rgRows[2];
+        std::vector<uint32_t>& rg = t_rgRows[nStep - 1];
         try
         {
-            m_rg.assign(m_nStride * nSlots, 0);
+            if (rg.size() < m_nStride * nSlots)
+                rg.resize(m_nStride * nSlots);
         }
         catch (const std::bad_alloc&)
         {
             return false;
         }
+        m_rg = rg.data();
+        for (int i = 0; i < nSlots; i++)
+            std::fill_n(m_rg + m_nStride * i, PREFIX_LEAD * CHANNELS, 0u);
         return true;
     }
-    bool Empty() const { return m_rg.empty(); }
-    const uint32_t* Row(int y) const { return m_rg.data() + static_cast<size_t>(y % m_nSlots) * m_nStride; }
+    bool Empty() const { return m_rg == nullptr; }
+    const uint32_t* Row(int y) const { return m_rg + static_cast<size_t>(y % m_nSlots) * m_nStride; }
     // Row y of img, its colour components through pCurve, alpha as it is.
     void Fill(const CHalvicImage16& img, int y, const uint16_t* pCurve)
     {
-        uint32_t* pOut = m_rg.data() + static_cast<size_t>(y % m_nSlots) * m_nStride + PREFIX_LEAD * CHANNELS;
+        uint32_t* pOut = m_rg + static_cast<size_t>(y % m_nSlots) * m_nStride + PREFIX_LEAD * CHANNELS;
         const uint32_t* pBack = pOut - m_nStep * CHANNELS;
         const CPixel16* pPx = img.GetBuffer(0, y);
         const int W = static_cast<int>(img.m_nWidth);
@@ -161,7 +169,7 @@ public:
     }
 
 private:
-    std::vector<uint32_t> m_rg;
+    uint32_t* m_rg = nullptr; // this thread's rows for the step
     size_t m_nStride = 0;
     int m_nSlots = 1;
     int m_nStep = 1;
@@ -177,16 +185,18 @@ struct SUMS
 // its true sum is at most 64 sampled columns of 255 times 65535.
 TREVIX_CLONES_AVX2 void SumInside(const LENS_KERNEL& kernel, const uint32_t* const* pTable, int nBase, SUMS& s)
 {
+    // The four components of a pixel as one vector.
+    typedef uint32_t PIXEL_SUMS __attribute__((vector_size(16)));
     const KERNEL_TERM* pTerms = kernel.rgTerms.data();
     for (const KERNEL_ROW& row : kernel.rgRows[0])
     {
         const uint32_t* pQ = pTable[row.ky] + static_cast<ptrdiff_t>(nBase) * CHANNELS;
-        uint32_t acc[CHANNELS] = {};
+        PIXEL_SUMS acc = {0, 0, 0, 0};
         for (uint32_t t = row.nFirstTerm; t < row.nEndTerm; t++)
         {
-            const uint32_t* p = pQ + pTerms[t].nOffset;
-            for (int ch = 0; ch < CHANNELS; ch++)
-                acc[ch] += pTerms[t].c * p[ch];
+            PIXEL_SUMS v;
+            std::memcpy(&v, pQ + pTerms[t].nOffset, sizeof(v));
+            acc += pTerms[t].c * v;
         }
         for (int ch = 0; ch < CHANNELS; ch++)
             s.c[ch] += acc[ch];
