@@ -11,6 +11,7 @@ PACKAGES=(
   libraw-dev libexif-dev
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev zlib1g-dev libgif-dev
   libpango1.0-dev libcairo2-dev fontconfig fonts-dejavu-core
+  libgnutls28-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libraw-bin imagemagick libimage-exiftool-perl

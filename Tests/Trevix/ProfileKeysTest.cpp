@@ -58,6 +58,9 @@ const EXPECTED_SETTING EXPECTED[] = {
     {L"Mask", L"BkColorB", true, 0, nullptr},
     {L"User", L"Name", false, 0, L""},
     {L"User", L"Email", false, 0, L""},
+    {L"Task", L"Host", false, 0, L""}, // no built-in service
+    {L"Task", L"Port", true, 1480, nullptr},
+    {L"Task", L"CAFile", false, 0, L""},
     {L"Last Path", L"", false, 0, L""},
 };
 

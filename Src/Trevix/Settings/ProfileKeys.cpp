@@ -52,6 +52,10 @@ const PROFILE_KEY MaskBkColorG = IntKey(L"Mask", L"BkColorG", 0);
 const PROFILE_KEY MaskBkColorB = IntKey(L"Mask", L"BkColorB", 0);
 const PROFILE_KEY UserName = StringKey(L"User", L"Name", L"");
 const PROFILE_KEY UserEmail = StringKey(L"User", L"Email", L"");
+// The task service has no built-in host: the upload is offered only where one is set.
+const PROFILE_KEY TaskHost = StringKey(L"Task", L"Host", L"");
+const PROFILE_KEY TaskPort = IntKey(L"Task", L"Port", 1480);
+const PROFILE_KEY TaskCAFile = StringKey(L"Task", L"CAFile", L"");
 const PROFILE_KEY LastPath = StringKey(L"Last Path", L"", L"");
 
 const PROFILE_KEY* const* AllKeys(size_t* pnCount)
@@ -64,7 +68,7 @@ const PROFILE_KEY* const* AllKeys(size_t* pnCount)
         &TextG,         &TextB,           &TextAntialias,   &PaintSize,         &PaintOpacity,
         &PaintSoft,     &FreePaintR,      &FreePaintG,      &FreePaintB,        &MaskGraphicBackType,
         &MaskInOutTrimapAutoApply, &MaskBkColorR, &MaskBkColorG, &MaskBkColorB, &UserName,
-        &UserEmail,     &LastPath,
+        &UserEmail,     &TaskHost,        &TaskPort,        &TaskCAFile,        &LastPath,
     };
     if (pnCount)
         *pnCount = sizeof(s_rgKeys) / sizeof(s_rgKeys[0]);

@@ -59,6 +59,9 @@ extern const PROFILE_KEY MaskBkColorG;
 extern const PROFILE_KEY MaskBkColorB;
 extern const PROFILE_KEY UserName;
 extern const PROFILE_KEY UserEmail;
+extern const PROFILE_KEY TaskHost;   // the task service's host; empty: no service
+extern const PROFILE_KEY TaskPort;
+extern const PROFILE_KEY TaskCAFile; // trusted certificates for the task service; empty: the system's
 extern const PROFILE_KEY LastPath; // key named by the caller
 
 // The whole table, for the tests and the settings dialog.
