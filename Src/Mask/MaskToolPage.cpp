@@ -8,6 +8,7 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/ColorPickerDlg.h"
+#include "Src/Dialogs/SubmitTaskDlg.h"
 #include "Src/Mask/MaskPage.h"
 #include "Src/Trevix/Settings/GlobalData.h"
 
@@ -43,6 +44,15 @@ const TOOL_ITEM ITEMS[] = {
     {CMaskToolPage::ITEM_UNDO, 0, 2, KIND_PUSH, 8, "hisundo"},
     {CMaskToolPage::ITEM_REDO, 1, 2, KIND_PUSH, 9, "hisredo"},
 };
+// The task request beside redo, when a task service is configured; its icon is a picture of its own.
+constexpr int TASK_ITEM_COLUMN = 2;
+constexpr int TASK_ITEM_ROW = 2;
+const wchar_t* const TASK_ICON = L"masktask.png";
+
+bool HasTaskService()
+{
+    return !CSubmitTaskDlg::GetConfiguredService().szHost.empty();
+}
 
 // The item of each show mode 1..4.
 const uint32_t SHOW_MODE_ITEMS[] = {CMaskToolPage::ITEM_SHOW_NORMAL, CMaskToolPage::ITEM_SHOW_BW,
@@ -101,7 +111,11 @@ bool CMaskToolPage::AddItems()
                              m_imgsIcons[static_cast<unsigned>(item.nCell)]))
             return false;
     }
-    return true;
+    if (!HasTaskService())
+        return true;
+    const wxRect rc(TASK_ITEM_COLUMN * ITEM_SIDE, TASK_ITEM_ROW * ITEM_SIDE, ITEM_SIDE, ITEM_SIDE);
+    return m_imgTaskIcon.LoadFile(g_App.m_BasicRes.GetSkinPath(TASK_ICON).c_str()) &&
+           m_Panel.AddItem(ITEM_SUBMIT_TASK, rc, KIND_PUSH, nullptr, Str("maskSubmitTask"), &m_imgTaskIcon);
 }
 
 bool CMaskToolPage::CreateTools()
@@ -187,7 +201,20 @@ void CMaskToolPage::OnItemClicked(uint32_t nItem)
         m_pPage->Undo();
     else if (nItem == ITEM_REDO)
         m_pPage->Redo();
+    else if (nItem == ITEM_SUBMIT_TASK)
+        OnSubmitTask();
     UpdateInterface();
+}
+
+void CMaskToolPage::OnSubmitTask()
+{
+    if (!HasTaskService())
+        return;
+    CSubmitTaskDlg dlg;
+    if (!dlg.Create(L"IDD_DLG_TASK", wxRect()))
+        return;
+    dlg.m_pImage = &m_pPage->GetDoc().m_imgSource;
+    dlg.DoModal();
 }
 
 void CMaskToolPage::OnChooseColor()

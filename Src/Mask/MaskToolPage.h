@@ -1,6 +1,6 @@
 // CMaskToolPage: the general tool panel of every matting page, in the page's side column. One panel of 35-pixel
 // icon items: the view's show modes with a press-and-hold item for the original photo, the five mask tools of the
-// page, undo and redo; a double click on the colour item chooses the background colour of show mode 4. The tool page
+// page, undo and redo (and the task request when a task service is configured); a double click on the colour item chooses the background colour of show mode 4. The tool page
 // owns the five tools and keeps its items in step with the view and the undo file, which tells it after every
 // recorded, undone or redone step.
 // Ownership: the matting page owns the tool page; the tool page owns its tools and icons (the page's tool list points
@@ -41,6 +41,8 @@ public:
     static constexpr uint32_t ITEM_FEATHER = 3024;
     static constexpr uint32_t ITEM_UNDO = 3101;
     static constexpr uint32_t ITEM_REDO = 3102;
+    // The task request: shown, beside redo, only when a task service is configured.
+    static constexpr uint32_t ITEM_SUBMIT_TASK = 3103;
     // The view's opacity of the original while the original item is held.
     static constexpr int ORIGINAL_SHOWN = 256;
     // Icons: "masktool.png" of the skin folder in cells this wide; the colour item's cell.
@@ -63,6 +65,9 @@ public:
     // The colour chooser opened on the view's background colour; its answer becomes the background colour (a cancel
     // gives the old colour back), show mode 4 is shown and the colour's red, green and blue are kept in the settings.
     void OnChooseColor();
+    // The task dialog over the page's source photo, run modally; nothing when no task service is configured or the
+    // layout does not load.
+    void OnSubmitTask();
 
     // The colour item's icon: icon cell 4 with every pure opaque black pixel in the colour (8-bit sRGB, opaque).
     static bool RecolourIcon(const CHalvicImage8& cell, const CPixel16& colour, CHalvicImage8* pIcon);
@@ -88,4 +93,5 @@ private:
     CMaskDesatTool m_Desat;
     CMaskFeatherTool m_Feather;
     CHalvicImageList m_imgsIcons;
+    CHalvicImage8 m_imgTaskIcon; // "masktask.png", loaded when the task item is shown
 };

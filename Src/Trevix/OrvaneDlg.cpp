@@ -28,6 +28,7 @@
 #include "Src/Dialogs/BatchDlg.h"
 #include "Src/Dialogs/SMessageDlg.h"
 #include "Src/Dialogs/SStringDialog.h"
+#include "Src/Dialogs/TaskUploadList.h"
 #include "Src/Mask/MaskPage.h"
 #include "Src/Trevix/AfterExtractionDialogs.h"
 #include "Lib/ImageCore/Meta/MbText.h"
@@ -123,8 +124,10 @@ COrvaneDlg::COrvaneDlg(int nStartMode, const wxString& szInputPath, const wxStri
       m_StartupTimer(this, STARTUP_TIMER_ID), m_pFactory(pFactory ? std::move(pFactory) : std::make_unique<CPageFactory>()),
       m_ProfileStore(g_Data),
       m_pAfterExtraction(std::make_unique<CAfterExtractionDialogs>(
-          [this](const wxString& szText) { AskUser(szText, 0, BUTTONS_OK); }))
+          [this](const wxString& szText) { AskUser(szText, 0, BUTTONS_OK); })),
+      m_pUploads(std::make_unique<CTaskUploadList>())
 {
+    CTaskUploadList::Install(m_pUploads.get());
     SetSchemeName(g_Data.m_szSkinName);
     m_Localize.SetProfileStore(&m_ProfileStore);
     if (const char* pszSwitch = std::getenv(FIRST_FRAME_SWITCH))
@@ -159,9 +162,13 @@ void COrvaneDlg::ReleaseResources()
     if (m_pWatchSwitch && GetFolderWatchSwitch() == m_pWatchSwitch.get())
         SetFolderWatchSwitch(nullptr);
     RegisterSchemeBatchDialog(nullptr);
-    // Every registered thread ends before the sprites they draw or post to go.
+    // Every registered thread ends before the sprites they draw or post to go; so does every task upload, which
+    // touches nothing of the program once stopping has begun.
     SetClosing(true);
     StopRegisteredThreads();
+    if (CTaskUploadList::GetInstalled() == m_pUploads.get())
+        CTaskUploadList::Install(nullptr);
+    m_pUploads->StopAll();
     DeleteHelpLoaders();
     m_pWorker.reset();
     m_pScanThread.reset();

@@ -11,7 +11,8 @@
 // behaves as usual.
 // Threads: main thread only (the window library's rule); the render thread only draws the sprites. The window owns the
 // algorithm worker it starts and the two thumbnail loaders its creation starts; all of them, the render thread and the
-// photo-scan thread are registered and stopped when the window closes.
+// photo-scan thread are registered and stopped when the window closes. Its list of task uploads is stopped and joined
+// then too.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,7 @@ class CMainWatchSwitch;
 class COVDoc;
 class CPhotoScanThread;
 class CSEditPage;
+class CTaskUploadList;
 class wxEventLoopBase;
 
 class COrvaneDlg : public CRenderWindow,
@@ -150,6 +152,7 @@ public:
     int ChangeSkin(const wchar_t* pszName);
     // The photo-scan thread started on the first tick (start modes 0 and 10), or null.
     CPhotoScanThread* GetScanThread() { return m_pScanThread.get(); }
+    CTaskUploadList& GetTaskUploads() { return *m_pUploads; }
 
     // IEditPageHost. The questions are native boxes until the sprite message box exists.
     int GetStartMode() const override { return m_nStartMode; }
@@ -269,6 +272,7 @@ private:
     std::unique_ptr<CMainWatchSwitch> m_pWatchSwitch; // installed for the batch while the window is open
     std::unique_ptr<CPhotoScanThread> m_pScanThread;
     std::unique_ptr<CAfterExtractionDialogs> m_pAfterExtraction;
+    std::unique_ptr<CTaskUploadList> m_pUploads; // installed for the task dialog; stopped and joined at release
     bool m_bNoAlpha = false;
     // Closes the window once the current message is handled (a callback of a page must not delete that page).
     void CloseLater();

@@ -2,14 +2,20 @@
 // disabled until the tools behave), the show-mode check following the view, the original item held and let go, tools
 // chosen and put down, undo and redo enabled by the undo file, the colour item's icon recoloured on pure opaque black
 // only, the background colour chosen (or kept on cancel) and kept in the settings, and the return button enabled once
-// the alpha changed.
+// the alpha changed; the task request item only with a task service set, opening the task dialog over the photo.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <wx/init.h>
+
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Dialogs/ColorPickerDlg.h"
+#include "Src/Dialogs/SubmitTaskDlg.h"
+#include "Src/Dialogs/TaskUploadList.h"
 #include "Src/Mask/MaskOptionBar.h"
 #include "Src/Trevix/Settings/GlobalData.h"
 #include "Tests/Mask/BrushTestSupport.h"
@@ -360,3 +366,77 @@ TEST_F(MaskToolPageColour, CancelledChoiceKeepsTheColourButStillShowsModeFour)
     EXPECT_EQ(CPixel16(1000, 2000, 3000, 0), StoredColour()) << "and writes the three settings";
 }
 } // namespace
+
+// The task request: item 3103 exists only with a task service set; it opens the task dialog over the page's photo.
+class MaskToolPageTask : public MaskToolPage
+{
+protected:
+    static void SetUpTestSuite() { BrushTest::UseTempSettings(); }
+    void SetUp() override
+    {
+        CTaskUploadList::Install(&m_uploads);
+        ASSERT_TRUE(g_Data.WriteProfileString(Profile::TaskHost, m_bHost ? wxS("127.0.0.1") : wxString()));
+        // The port of a service that is not there: a request that got out would fail, never reach anything.
+        ASSERT_TRUE(g_Data.WriteProfileInt(Profile::TaskPort, 9));
+        MaskToolPage::SetUp();
+    }
+    void TearDown() override
+    {
+        MaskToolPage::TearDown();
+        g_Data.WriteProfileString(Profile::TaskHost, wxString());
+        CTaskUploadList::Install(nullptr);
+    }
+
+    bool m_bHost = true;
+    wxInitializer m_wx; // the uploads' threads
+    std::atomic<int> m_nLinks{0};
+    CTaskUploadList m_uploads{CTaskUploadList::DEFAULT_TIMEOUT_MS, [this] {
+                                  ++m_nLinks;
+                                  return std::make_unique<CTlsTaskLink>();
+                              }};
+};
+
+class MaskToolPageNoTask : public MaskToolPageTask
+{
+protected:
+    MaskToolPageNoTask() { m_bHost = false; }
+};
+
+TEST_F(MaskToolPageTask, WithAServiceTheTaskItemSitsBesideRedoAndOpensTheDialogOnThePhoto)
+{
+    ASSERT_EQ(13, Panel().GetItemCount());
+    const auto pItem = Item(CMaskToolPage::ITEM_SUBMIT_TASK);
+    ASSERT_TRUE(pItem);
+    EXPECT_EQ(wxRect(70, 70, 35, 35), pItem->rect);
+    EXPECT_EQ(1, pItem->nKind) << "a push item";
+    EXPECT_STREQ(Str("maskSubmitTask"), pItem->szTip);
+    EXPECT_NE(L'\0', *pItem->szTip) << "the tip's key is in the string table";
+    EXPECT_EQ(24u, pItem->imgIcon.m_nWidth);
+
+    const CHalvicImage16* pImage = nullptr;
+    m_h.ExpectModal(CModalScript()
+                        .Do("the task dialog",
+                            [&](CSpriteHarness&, CPopupSprite& popup) {
+                                auto* pDlg = dynamic_cast<CSubmitTaskDlg*>(&popup);
+                                ASSERT_TRUE(pDlg);
+                                pImage = pDlg->m_pImage;
+                                EXPECT_GT(pDlg->m_nJpegSize, 0u);
+                            })
+                        .Click(CDialogSprite::ID_CANCEL));
+    ClickItem(CMaskToolPage::ITEM_SUBMIT_TASK);
+    EXPECT_EQ(0u, m_h.GetWaitingScripts()) << "the dialog ran";
+    EXPECT_EQ(&m_page.GetDoc().m_imgSource, pImage) << "the page's source photo";
+    EXPECT_EQ(0, m_nLinks) << "opening and closing sends nothing";
+}
+
+TEST_F(MaskToolPageNoTask, WithoutAServiceThereIsNoTaskItemAndTheCommandDoesNothing)
+{
+    EXPECT_EQ(12, Panel().GetItemCount());
+    EXPECT_FALSE(Item(CMaskToolPage::ITEM_SUBMIT_TASK));
+    // A dialog opened here would run an empty script that never ends it, which the harness reports.
+    m_page.GetToolPage().PostMessage(96, CMaskToolPage::ITEM_SUBMIT_TASK, 0, nullptr);
+    m_h.Pump();
+    EXPECT_TRUE(m_h.GetModalStack().empty());
+    EXPECT_EQ(0, m_nLinks) << "no connection";
+    EXPECT_EQ(0u, m_uploads.GetThreadCount());
+}

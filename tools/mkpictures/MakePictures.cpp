@@ -1788,6 +1788,25 @@ void OkIcon()
     });
 }
 
+// The mask tool page's task request, one 24-pixel cell: an arrow up out of a tray.
+void TaskIcon()
+{
+    Picture(g_szSkin + "masktask.png", 24, 24, false, [](cairo_t* cr) {
+        cairo_move_to(cr, 12, 15);
+        cairo_line_to(cr, 12, 4);
+        cairo_move_to(cr, 7, 9);
+        cairo_line_to(cr, 12, 4);
+        cairo_line_to(cr, 17, 9);
+        cairo_move_to(cr, 4, 14);
+        cairo_line_to(cr, 4, 20);
+        cairo_line_to(cr, 20, 20);
+        cairo_line_to(cr, 20, 14);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        HaloStroke(cr, 1.8);
+    });
+}
+
 // The crop tool's ratio lock "lock.png", two 16-pixel cells: 0 a closed padlock (ratio locked), 1 an open one
 // (ratio free).
 void LockIcons()
@@ -2543,6 +2562,7 @@ int main(int argc, char** argv)
     PickerIcon();
     HistoryIcons();
     OkIcon();
+    TaskIcon();
     LockIcons();
     UndoResetIcons();
     FreeTransIcons();

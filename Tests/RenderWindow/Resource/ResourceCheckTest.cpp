@@ -76,6 +76,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     // The mask tool page's strip (cells 0-11; the re-matte brush reads up to 13) and the OK mark.
     {"masktool.png", {24, 14, 1000}},
     {"ok.png", {24, 1, 1000}},
+    // The mask tool page's task request.
+    {"masktask.png", {24, 1, 1}},
     // The crop tool's ratio lock: locked and free.
     {"lock.png", {16, 2, 2}},
     // The shape change tool's undo/redo and reset.
@@ -128,6 +130,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                         {1178, L"wxCheckBox"}, {1179, L"wxTextCtrl"}, {1180, L"wxButton"}, {1183, L"wxCheckBox"},
                         {1185, L"wxButton"}, {1186, L""}, {1187, L"wxCheckBox"}, {1188, L"wxButton"},
                         {1189, L"wxButton"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_TASK", {{1234, L"wxTextCtrl"}, {1231, L"wxTextCtrl"}, {1232, L"wxTextCtrl"}, {5100, L"wxButton"},
+                       {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client
