@@ -116,5 +116,18 @@ GeglBuffer* GeglBufferOf(const CHalvicImage16& img)
     gegl_buffer_set(pBuffer, &rc, 0, babl_format("RGBA u16"), rgba.data(), GEGL_AUTO_ROWSTRIDE);
     return pBuffer;
 }
+
+bool GeglBlit16(GeglNode* pOutput, int nWidth, int nHeight, SAMPLES* pOut)
+{
+    thread_local SAMPLES s_rgScratch;
+    SAMPLES& rg = pOut ? *pOut : s_rgScratch;
+    rg.resize(size_t(nWidth) * nHeight * 4);
+    const GeglRectangle rc = {0, 0, nWidth, nHeight};
+    gegl_node_blit(pOutput, 1.0, &rc, babl_format("RGBA u16"), rg.data(), GEGL_AUTO_ROWSTRIDE, GEGL_BLIT_DEFAULT);
+    if (pOut)
+        for (size_t i = 0; i < rg.size(); i += 4)
+            std::swap(rg[i], rg[i + 2]);
+    return true;
+}
 #endif
 } // namespace ImagePeers

@@ -53,5 +53,8 @@ bool MagickPixels(Image* pImage, CHalvicImage8* pOut);
 #ifdef TREVIX_HAVE_GEGL
 // One of our 16-bit pictures as a GEGL buffer in "RGBA u16"; null on failure. g_object_unref frees it.
 GeglBuffer* GeglBufferOf(const CHalvicImage16& img);
+// Processes the graph ending in pOutput over the nWidth x nHeight rectangle at the origin into "RGBA u16"; pOut,
+// when given, receives it as B, G, R, A samples (the order swapped outside what a timed run needs).
+bool GeglBlit16(GeglNode* pOutput, int nWidth, int nHeight, SAMPLES* pOut);
 #endif
 } // namespace ImagePeers

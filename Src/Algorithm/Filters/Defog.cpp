@@ -3,6 +3,7 @@
 #include "Src/Algorithm/Filters/Defog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -59,6 +60,31 @@ int Decode(double t)
 int StretchEncoded(double dValue, double dLow, double dHigh)
 {
     return Decode((dValue - dLow) / (dHigh - dLow));
+}
+
+// Decoded levels at 65537 evenly spaced encoded values; interpolated, they are off by far less than 0.001 of a
+// level, so wherever the interpolated level is not that close to a whole level it truncates as the decoding does.
+constexpr int DECODE_STEPS = 65536;
+constexpr double DECODE_GUARD = 1e-3;
+
+void MakeDecodeTable(std::vector<double>& rgTable)
+{
+    rgTable.resize(DECODE_STEPS + 1);
+    for (int i = 0; i <= DECODE_STEPS; i++)
+        rgTable[i] = CColorSpace::GammaToLine(i / static_cast<double>(DECODE_STEPS)) * LEVEL_MAX;
+}
+
+// Decode through the table, falling back to the exact decoding near a whole level.
+int DecodeFast(const double* pTable, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    const double dPos = t * DECODE_STEPS;
+    const int i = std::min(static_cast<int>(dPos), DECODE_STEPS - 1);
+    const double v = pTable[i] + (pTable[i + 1] - pTable[i]) * (dPos - i);
+    const double dFraction = v - std::floor(v);
+    if (dFraction < DECODE_GUARD || dFraction > 1 - DECODE_GUARD)
+        return Decode(t);
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(LEVEL_MAX)));
 }
 } // namespace
 
@@ -170,6 +196,7 @@ bool CDefog::DoAlgorithm()
         m_rgEncoded.resize(CURVE_ENTRIES);
         for (int i = 0; i < CURVE_ENTRIES; i++)
             m_rgEncoded[i] = Encode(i);
+        MakeDecodeTable(m_rgDecoded);
     }
     catch (const std::bad_alloc&)
     {
@@ -188,6 +215,7 @@ bool CDefog::ProcessRows(int nFrom, int nTo)
     const int W = static_cast<int>(m_pIn->m_nWidth);
     const int A = m_Param.m_nStrength;
     const double* E = m_rgEncoded.data();
+    const double* pDecode = m_rgDecoded.data();
     for (int y = nFrom; y < nTo; y++)
     {
         const CPixel16* pIn = m_pIn->GetBuffer(0, y);
@@ -204,10 +232,11 @@ bool CDefog::ProcessRows(int nFrom, int nTo)
                 pOut[x] = p;
                 continue;
             }
-            const double dLow = E[nLow], dHigh = E[nHigh];
-            pOut[x] = CPixel16(static_cast<uint16_t>(StretchEncoded(E[p.r], dLow, dHigh)),
-                               static_cast<uint16_t>(StretchEncoded(E[p.g], dLow, dHigh)),
-                               static_cast<uint16_t>(StretchEncoded(E[p.b], dLow, dHigh)), p.a);
+            const double dLow = E[nLow], dSpan = E[nHigh] - dLow;
+            const auto Stretch = [&](uint16_t v) {
+                return static_cast<uint16_t>(DecodeFast(pDecode, (E[v] - dLow) / dSpan));
+            };
+            pOut[x] = CPixel16(Stretch(p.r), Stretch(p.g), Stretch(p.b), p.a);
         }
     }
     return true;

@@ -61,4 +61,5 @@ private:
     const CHalvicImage16* m_pIn = nullptr;
     CHalvicImage16* m_pOut = nullptr;
     std::vector<double> m_rgEncoded; // the encoding of every level, built once a run
+    std::vector<double> m_rgDecoded; // decoded levels on a fine grid of encoded values, built once a run
 };

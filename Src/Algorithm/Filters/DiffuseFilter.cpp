@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Src/Algorithm/Adjust/ChannelCurves.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
@@ -99,35 +100,33 @@ bool CDiffuseFilter::Preprocess(const CHalvicImage16* pSrc, CHalvicImage16* pDst
         return false;
     std::vector<uint16_t> rgTable(CURVE_ENTRIES);
     MakeStretchTable(m_Param, rgTable.data());
-    const size_t nCount = pDst->m_nTotalPixel;
-    CPixel16* p = pDst->m_pBits;
-    for (size_t i = 0; i < nCount; i++)
-    {
-        p[i].b = rgTable[p[i].b];
-        p[i].g = rgTable[p[i].g];
-        p[i].r = rgTable[p[i].r];
-    }
-    return true;
+    const uint16_t* p = rgTable.data();
+    return MapCurveImage(*pDst, *pDst, {p, p, p});
 }
 
 void CDiffuseFilter::BlendResult(const CHalvicImage16* pSrc, const CHalvicImage16* pBlurred, CHalvicImage16* pDst) const
 {
     const int64_t m = m_Param.m_nMix;
     const bool bGlow = m_Param.m_bAddGlow != 0;
-    const size_t nCount = pDst->m_nTotalPixel;
-    const CPixel16* s = pSrc->m_pBits;
-    const CPixel16* b = pBlurred->m_pBits;
-    CPixel16* d = pDst->m_pBits;
     const auto Blend = [&](int64_t nSource, int64_t nBlurred) {
         return bGlow ? ClampLevel(nSource + nBlurred * m / PERCENT)
                      : ClampLevel((nSource * (PERCENT - m) + nBlurred * m) / PERCENT);
     };
-    for (size_t i = 0; i < nCount; i++)
-    {
-        d[i].r = Blend(s[i].r, b[i].r);
-        d[i].g = Blend(s[i].g, b[i].g);
-        d[i].b = Blend(s[i].b, b[i].b);
-    }
+    // A picture run as one task blends in row strips of its own on the helper pool.
+    const int W = static_cast<int>(pDst->m_nWidth);
+    RunPointRows(W, static_cast<int>(pDst->m_nHeight), [&](int nFrom, int nTo) {
+        const size_t nEnd = static_cast<size_t>(nTo) * W;
+        const CPixel16* s = pSrc->m_pBits;
+        const CPixel16* b = pBlurred->m_pBits;
+        CPixel16* d = pDst->m_pBits;
+        for (size_t i = static_cast<size_t>(nFrom) * W; i < nEnd; i++)
+        {
+            d[i].r = Blend(s[i].r, b[i].r);
+            d[i].g = Blend(s[i].g, b[i].g);
+            d[i].b = Blend(s[i].b, b[i].b);
+        }
+        return true;
+    });
 }
 
 bool CDiffuseFilter::DoProcess(ALGORITHM_TASK* pTask)

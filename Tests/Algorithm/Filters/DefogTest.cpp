@@ -85,6 +85,30 @@ TEST(Defog, BlackNeighbourhoodAtFullStrengthIsLeftAlone)
     EXPECT_EQ(nHigh, 0);
 }
 
+TEST(Defog, EveryPixelIsTheStretchOfItsWidenedRange)
+{
+    auto src = TestImages::Noise16(90, 70, 4, /*bNoisyAlpha=*/true);
+    for (int32_t nStrength : {35, 100})
+    {
+        CDefog alg;
+        CHalvicImage16 dst;
+        const PARAM rec = Record(nStrength);
+        ASSERT_TRUE(RunDirect(alg, src.get(), &dst, &rec));
+        ASSERT_TRUE(alg.m_imgWork.m_nWidth == 90 && alg.m_imgWork.m_nHeight == 70);
+        for (uint32_t i = 0; i < dst.m_nTotalPixel; i++)
+        {
+            const CPixel16 s = src->m_pBits[i], m = alg.m_imgWork.m_pBits[i];
+            int nLow = 0, nHigh = 0;
+            CDefog::StretchRange(m.r, m.g, nStrength, nLow, nHigh);
+            const CPixel16 expected = nLow >= nHigh ? s
+                                                    : CPixel16(GetValueFromMinMax(s.r, nLow, nHigh),
+                                                               GetValueFromMinMax(s.g, nLow, nHigh),
+                                                               GetValueFromMinMax(s.b, nLow, nHigh), s.a);
+            ASSERT_EQ(dst.m_pBits[i], expected) << i;
+        }
+    }
+}
+
 TEST(Defog, WidenedRangeFollowsStrengthAndBrightness)
 {
     struct CASE
