@@ -127,25 +127,22 @@ inline int StepOf(int nDiameter)
 class CPrefixRing
 {
 public:
-    bool Init(int nWidth, int nSlots, int nStep)
+    // The rows live in rgStorage (grown when too small; its rows are rewritten by Fill but for the leading zeros).
+    bool Init(int nWidth, int nSlots, int nStep, std::vector<uint32_t>& rgStorage)
     {
         m_nStride = static_cast<size_t>(nWidth + PREFIX_LEAD) * CHANNELS;
         m_nSlots = nSlots;
         m_nStep = nStep;
-        // Each thread keeps its rows from strip to strip: a fresh block for every strip would be paid for again in
-        // page faults. Fill writes every entry of a row but the leading zeros.
-        thread_local std::vector<uint32_t> t_rgRows[2];
-        std::vector<uint32_t>& rg = t_rgRows[nStep - 1];
         try
         {
-            if (rg.size() < m_nStride * nSlots)
-                rg.resize(m_nStride * nSlots);
+            if (rgStorage.size() < m_nStride * nSlots)
+                rgStorage.resize(m_nStride * nSlots);
         }
         catch (const std::bad_alloc&)
         {
             return false;
         }
-        m_rg = rg.data();
+        m_rg = rgStorage.data();
         for (int i = 0; i < nSlots; i++)
             std::fill_n(m_rg + m_nStride * i, PREFIX_LEAD * CHANNELS, 0u);
         return true;
@@ -169,7 +166,7 @@ public:
     }
 
 private:
-    uint32_t* m_rg = nullptr; // this thread's rows for the step
+    uint32_t* m_rg = nullptr; // the rows, in the storage given to Init
     size_t m_nStride = 0;
     int m_nSlots = 1;
     int m_nStep = 1;
@@ -366,6 +363,9 @@ bool CLensBlur::DoAlgorithm()
     m_pRunDst = m_pDstImage;
     const bool bOk = RunRowStrips(static_cast<int>(m_pSrcImage->m_nHeight), m_pSrcImage->m_nTotalPixel, /*nAlign=*/2);
     m_Image.Free();
+    for (std::vector<uint32_t>* pSlot : m_rgRingRows)
+        for (int s = 0; s < 2; s++)
+            std::vector<uint32_t>().swap(pSlot[s]);
     m_pRead = nullptr;
     m_pRunDst = nullptr;
     return bOk;
@@ -483,11 +483,21 @@ bool CLensBlur::ProcessRows(int nFrom, int nTo)
     const int nAbove = D / 2, nBelow = D - nAbove;
     const bool bDepth = m_Param.m_pDepth != nullptr;
 
-    // The rings of prefix rows each step needs: step 1 for diameters up to 64, step 2 above.
+    // The rings of prefix rows each step needs: step 1 for diameters up to 64, step 2 above; kept in a storage slot
+    // of the run that no other strip holds meanwhile.
+    const int nSlot = TakeRingSlot();
+    struct SLOT_RELEASE
+    {
+        CLensBlur* pOwner;
+        int nSlot;
+        ~SLOT_RELEASE() { pOwner->ReleaseRingSlot(nSlot); }
+    } release{this, nSlot};
+    std::vector<uint32_t> rgOwnRows[2];
+    std::vector<uint32_t>* pStorage = nSlot >= 0 ? m_rgRingRows[nSlot] : rgOwnRows;
     CPrefixRing rgRing[2];
     const bool bNeedStep1 = bDepth || m_nMaskSize <= SPARSE_SAMPLES_ABOVE;
     const bool bNeedStep2 = m_nMaskSize > SPARSE_SAMPLES_ABOVE;
-    if ((bNeedStep1 && !rgRing[0].Init(W, D, 1)) || (bNeedStep2 && !rgRing[1].Init(W, D, 2)))
+    if ((bNeedStep1 && !rgRing[0].Init(W, D, 1, pStorage[0])) || (bNeedStep2 && !rgRing[1].Init(W, D, 2, pStorage[1])))
         return false;
     // Row tables: entry t holds the prefix row of image row y - above + t, or null outside the picture.
     std::vector<const uint32_t*> rgTable[2];
@@ -646,4 +656,25 @@ void CLensBlur::BlurRowAlike(const uint32_t* const* const rgTables[2], int nAbov
     if (bBlocks)
         for (int x = 1; x < W; x += 2)
             pOut[x] = pOut[x - 1];
+}
+
+int CLensBlur::TakeRingSlot()
+{
+    uint32_t uBusy = m_uRingSlotsBusy.load();
+    for (;;)
+    {
+        int nFree = 0;
+        while (nFree < RING_SLOTS && (uBusy & (1u << nFree)) != 0)
+            nFree++;
+        if (nFree == RING_SLOTS)
+            return -1;
+        if (m_uRingSlotsBusy.compare_exchange_weak(uBusy, uBusy | (1u << nFree)))
+            return nFree;
+    }
+}
+
+void CLensBlur::ReleaseRingSlot(int nSlot)
+{
+    if (nSlot >= 0)
+        m_uRingSlotsBusy.fetch_and(~(1u << nSlot));
 }

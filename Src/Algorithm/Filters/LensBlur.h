@@ -4,6 +4,7 @@
 // the lens-blur dialog on the worker thread; its record holds pointers and is never stored.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,15 @@ private:
                           const CPixel16* pAbove) const;
     void BlurRowAlike(const uint32_t* const* const rgTables[2], int nAbove, bool bOddRow, CPixel16* pOut,
                       const CPixel16* pAbove, ROW_SCRATCH& scratch) const;
+
+    // A free storage slot for a strip's prefix rows (one bit of m_uRingSlotsBusy), or -1 when all are held; and
+    // its return. A helper reuses a slot strip after strip, so the rows are not paid for again in page faults.
+    int TakeRingSlot();
+    void ReleaseRingSlot(int nSlot);
+
+    static constexpr int RING_SLOTS = 16;  // beyond the strips that can run at once
+    std::vector<uint32_t> m_rgRingRows[RING_SLOTS][2];  // per slot, the rows of steps 1 and 2; freed by the run's end
+    std::atomic<uint32_t> m_uRingSlotsBusy{0};
 
     std::vector<LENS_KERNEL> m_rgLevels;  // per level of the stack, its runs
     std::vector<uint16_t> m_rgCurve;      // the highlight curve of the run
