@@ -2,9 +2,10 @@
 #include "Src/Trevix/Album/MultiShotSums.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <new>
-#include <stdexcept>
+#include <cstring>
+#include <vector>
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/StripRunner.h"
@@ -55,32 +56,31 @@ bool CMultiShotSums::Create(uint32_t nWidth, uint32_t nHeight)
     Free();
     if (nWidth == 0 || nHeight == 0)
         return false;
-    try
-    {
-        m_rgSums.assign(static_cast<size_t>(nWidth) * nHeight, SUM());
-    }
-    catch (const std::bad_alloc&)
-    {
+    const uint64_t nBytes = uint64_t(nWidth) * nHeight * sizeof(SUM);
+    if (nBytes > uint64_t(INT_MAX))
         return false;
-    }
-    catch (const std::length_error&)
-    {
+    m_pBlock.reset(HalvicNew(static_cast<uint32_t>(nBytes)));
+    if (!m_pBlock)
         return false;
-    }
+    m_pSums = reinterpret_cast<SUM*>(m_pBlock.get());
     m_nWidth = nWidth;
     m_nHeight = nHeight;
+    ForRowBands(static_cast<int>(nHeight), uint64_t(nWidth) * nHeight, 1, [&](int nFrom, int nTo) {
+        std::memset(static_cast<void*>(Row(nFrom)), 0, static_cast<size_t>(nTo - nFrom) * nWidth * sizeof(SUM));
+    });
     return true;
 }
 
 void CMultiShotSums::Free()
 {
-    std::vector<SUM>().swap(m_rgSums);
+    m_pBlock.reset();
+    m_pSums = nullptr;
     m_nWidth = m_nHeight = 0;
 }
 
 bool CMultiShotSums::AddShot(const CHalvicImage8& shot, const SHAKE_MAP& map)
 {
-    if (m_rgSums.empty() || shot.m_pBits == nullptr)
+    if (!m_pSums || shot.m_pBits == nullptr)
         return false;
     const int W = static_cast<int>(m_nWidth);
     int dx = 0, dy = 0;
@@ -92,7 +92,7 @@ bool CMultiShotSums::AddShot(const CHalvicImage8& shot, const SHAKE_MAP& map)
             return;
         for (int y = nFrom; y < nTo; y++)
         {
-            SUM* pRow = &m_rgSums[static_cast<size_t>(y) * m_nWidth];
+            SUM* pRow = Row(y);
             if (bWhole)
             {
                 const int Y = y + dy;
@@ -117,12 +117,12 @@ bool CMultiShotSums::AddShot(const CHalvicImage8& shot, const SHAKE_MAP& map)
 
 bool CMultiShotSums::Average8(CHalvicImage8* pOut) const
 {
-    if (pOut == nullptr || m_rgSums.empty() || !pOut->Create(m_nWidth, m_nHeight))
+    if (pOut == nullptr || !m_pSums || !pOut->Create(m_nWidth, m_nHeight))
         return false;
     ForRowBands(static_cast<int>(m_nHeight), static_cast<uint64_t>(m_nWidth) * m_nHeight, 1, [&](int nFrom, int nTo) {
         for (int y = nFrom; y < nTo && !IsStripWorkAborted(); y++)
         {
-            const SUM* pRow = &m_rgSums[static_cast<size_t>(y) * m_nWidth];
+            const SUM* pRow = Row(y);
             CPixel8* pDst = pOut->GetBuffer(0, y);
             for (uint32_t x = 0; x < m_nWidth; x++)
                 pDst[x] = MeanOf(pRow[x]);
@@ -133,13 +133,13 @@ bool CMultiShotSums::Average8(CHalvicImage8* pOut) const
 
 bool CMultiShotSums::Average16(CHalvicImage16* pOut) const
 {
-    if (pOut == nullptr || m_rgSums.empty() || !pOut->Create(m_nWidth, m_nHeight))
+    if (pOut == nullptr || !m_pSums || !pOut->Create(m_nWidth, m_nHeight))
         return false;
     ForRowBands(static_cast<int>(m_nHeight), static_cast<uint64_t>(m_nWidth) * m_nHeight, 1, [&](int nFrom, int nTo) {
         std::vector<CPixel8> rgMeans(m_nWidth); // one band's row of means
         for (int y = nFrom; y < nTo && !IsStripWorkAborted(); y++)
         {
-            const SUM* pRow = &m_rgSums[static_cast<size_t>(y) * m_nWidth];
+            const SUM* pRow = Row(y);
             for (uint32_t x = 0; x < m_nWidth; x++)
                 rgMeans[x] = MeanOf(pRow[x]);
             CColorSpace::PixelFromSRGB8(pOut->GetBuffer(0, y), rgMeans.data(), static_cast<int>(m_nWidth));

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Geometry/ShakeMapData.h"
@@ -23,13 +23,14 @@ public:
         uint32_t n = 0;
     };
 
-    // Zeroed sums for a nWidth x nHeight reference. False (and no sums) for an empty size or when memory runs out.
+    // Zeroed sums for a nWidth x nHeight reference. False (and no sums) for an empty size, sums of more than
+    // HalvicNew's largest block, or when memory runs out.
     bool Create(uint32_t nWidth, uint32_t nHeight);
     void Free();
 
     uint32_t Width() const { return m_nWidth; }
     uint32_t Height() const { return m_nHeight; }
-    const SUM& At(uint32_t x, uint32_t y) const { return m_rgSums[static_cast<size_t>(y) * m_nWidth + x]; }
+    const SUM& At(uint32_t x, uint32_t y) const { return m_pSums[static_cast<size_t>(y) * m_nWidth + x]; }
 
     // For every reference pixel, samples the shot through the map (CShakeMap::GetPixelByMap) and, where the sample
     // exists, adds it and counts it. The shot may be of any size; pixels the map leads outside it are not counted.
@@ -47,7 +48,12 @@ public:
     bool Average16(CHalvicImage16* pOut) const;
 
 private:
+    SUM* Row(int y) const { return m_pSums + static_cast<size_t>(y) * m_nWidth; }
+
     uint32_t m_nWidth = 0;
     uint32_t m_nHeight = 0;
-    std::vector<SUM> m_rgSums; // row by row
+    // A block from HalvicNew (huge pages for a large one), cleared in bands on the helper pool, so the first touch
+    // of its pages is shared by the helpers.
+    std::unique_ptr<uint8_t[]> m_pBlock;
+    SUM* m_pSums = nullptr; // row by row, in m_pBlock
 };
