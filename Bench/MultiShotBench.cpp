@@ -52,7 +52,7 @@ constexpr double BURST_SIGMA = 12;
 constexpr int SCORE_MARGIN = 8;
 constexpr int NLM_TEMPORAL_WINDOW = 7;
 constexpr int NLM_TEMPLATE = 7, NLM_SEARCH = 21;
-const double NLM_H_FACTORS[] = {0.8, 1.0, 1.3}; // h = factor x sigma
+const double NLM_H_FACTORS[] = {0.6, 0.8, 1.0}; // h = factor x sigma
 constexpr int PEER_THREADS = 8;
 constexpr int REPEATS = 3;
 constexpr int PEER_REPEATS = 1;
