@@ -56,17 +56,24 @@ bool CSubmitTaskDlg::OnInitDialog()
             pEdit->SetText(g_Data.GetProfileString(*edit.pKey).ToStdWstring().c_str(), false);
     }
 
-    CHalvicImage8 img8;
-    if (!m_pImage || !m_pImage->To8BitWithDither(&img8, TO_SRGB))
-        return false;
     ReleaseJpeg();
+    return EncodePhoto(m_pImage, &m_pJpegData, &m_nJpegSize);
+}
+
+bool CSubmitTaskDlg::EncodePhoto(const CHalvicImage16* pImage, uint8_t** ppJpeg, uint32_t* pnSize)
+{
+    *ppJpeg = nullptr;
+    *pnSize = 0;
+    CHalvicImage8 img8;
+    if (!pImage || !pImage->To8BitWithDither(&img8, TO_SRGB))
+        return false;
     CImageCodec codec;
     uint8_t* pJpeg = nullptr;
     unsigned nLength = 0;
     if (codec.SaveJpegFileMem(&pJpeg, &nLength, &img8, JPEG_QUALITY) && pJpeg)
     {
-        m_pJpegData = pJpeg;
-        m_nJpegSize = nLength;
+        *ppJpeg = pJpeg;
+        *pnSize = nLength;
     }
     else
     {

@@ -46,6 +46,9 @@ public:
     static bool IsValidRequest(const std::wstring& szName, const std::wstring& szEmail);
     // The service the "Task" settings name ("Host" empty: none).
     static TASK_SERVICE GetConfiguredService();
+    // The photo as the dialog sends it: 8-bit sRGB with error diffusion, then JPEG at JPEG_QUALITY into a new buffer
+    // (delete[]). False when the photo is missing or cannot be converted; a failed encoding gives true with no JPEG.
+    static bool EncodePhoto(const CHalvicImage16* pImage, uint8_t** ppJpeg, uint32_t* pnSize);
 
     CHalvicImage16* m_pImage = nullptr; // the photo to send; the caller's
     uint8_t* m_pJpegData = nullptr;     // owned (delete[])
