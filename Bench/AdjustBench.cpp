@@ -146,16 +146,7 @@ Image* CloneForInPlace(Image* pPhoto, ExceptionInfo* pException)
 // Processes the graph ending in pOutput into a B, G, R, A 16-bit buffer.
 bool GeglBlit(GeglNode* pOutput, SAMPLES* pOut)
 {
-    static SAMPLES s_rgScratch;
-    SAMPLES& rg = pOut ? *pOut : s_rgScratch;
-    rg.resize(size_t(WIDTH) * HEIGHT * 4);
-    const GeglRectangle rc = {0, 0, WIDTH, HEIGHT};
-    // GEGL's R, G, B, A order, turned into B, G, R, A afterwards only when the result is kept.
-    gegl_node_blit(pOutput, 1.0, &rc, babl_format("RGBA u16"), rg.data(), GEGL_AUTO_ROWSTRIDE, GEGL_BLIT_DEFAULT);
-    if (pOut)
-        for (size_t i = 0; i < rg.size(); i += 4)
-            std::swap(rg[i], rg[i + 2]);
-    return true;
+    return ImagePeers::GeglBlit16(pOutput, WIDTH, HEIGHT, pOut);
 }
 
 GeglColor* Colour(const CPixel16& px)

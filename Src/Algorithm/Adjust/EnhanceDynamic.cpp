@@ -76,15 +76,6 @@ uint16_t CurveLevel(double v)
     return static_cast<uint16_t>(std::clamp(v, 0.0, static_cast<double>(LEVEL_MAX)));
 }
 
-// A double truncated toward zero into a bounded integer.
-int64_t TruncBounded(double v)
-{
-    constexpr double LIMIT = 1e15;
-    if (!(v == v))
-        return 0;
-    return static_cast<int64_t>(std::clamp(v, -LIMIT, LIMIT));
-}
-
 uint16_t ClampLevel(int64_t v)
 {
     return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, LEVEL_MAX));

@@ -23,16 +23,6 @@ constexpr int DENSE_POSITIONS[6] = {0, 128, 300, 512, 700, 1024};
 constexpr int SPARSE_STEP = 512;
 constexpr int SPARSE_OFFSET = 3;
 
-// A double turned into an integer the way the curves do it (truncation toward zero), but bounded, so that a
-// damaged parameter (NaN, infinity, 1e300) cannot make the conversion undefined.
-int64_t TruncBounded(double d)
-{
-    constexpr double LIMIT = 1e12;
-    if (!(d == d))
-        return 0;
-    return static_cast<int64_t>(std::clamp(d, -LIMIT, LIMIT));
-}
-
 int ParamToInt(double d)
 {
     return static_cast<int>(std::clamp<int64_t>(TruncBounded(d), INT32_MIN, INT32_MAX));
@@ -67,6 +57,14 @@ uint16_t RoundToLevel(double v)
     return static_cast<uint16_t>(static_cast<int>(std::clamp(v, 0.0, static_cast<double>(LEVEL_MAX)) + 0.5));
 }
 } // namespace
+
+int64_t TruncBounded(double d)
+{
+    constexpr double LIMIT = 1e12;
+    if (!(d == d))
+        return 0;
+    return static_cast<int64_t>(std::clamp(d, -LIMIT, LIMIT));
+}
 
 void CCurveFactory::MakeCurve(uint16_t* pCurve, int nType, double dP1, double dP2, void* /*pExtra*/)
 {

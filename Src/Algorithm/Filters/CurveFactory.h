@@ -67,5 +67,8 @@ struct CURVE_POINT
 // for straight segments). Points sharing an x, or given out of order, add no segment of their own.
 void CurveFromControlPoints(const CURVE_POINT* pPoints, int nCount, bool bSmooth, uint16_t* pCurve,
                             double* pTangents = nullptr);
+// A double turned into an integer the way the curves do it (truncation toward zero), but bounded to +-1e12, so that
+// a damaged parameter (NaN gives 0, infinity, 1e300) cannot make the conversion undefined.
+int64_t TruncBounded(double d);
 // The value at x of the cubic Hermite segment from (x0, y0) with slope m0 to (x1, y1) with slope m1; not clamped.
 double hermite(double x0, double x1, double y0, double y1, double m0, double m1, double x);

@@ -11,6 +11,7 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
+#include "Src/Algorithm/Framework/ParamRecord.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/TestImages.h"
 
@@ -76,5 +77,17 @@ inline void ExpectHostileCasesSafe(const std::vector<HostileRecords::CASE>& rgCa
         else
             EXPECT_TRUE(dst->m_nWidth == src.m_nWidth && dst->m_nHeight == src.m_nHeight);
     }
+}
+
+// ExpectHostileCasesSafe for a record read from its stored bytes as a replay reads it: a case whose bytes make no
+// record fails; the others run fnRun with the record read and the destination.
+template <class PARAM>
+void ExpectHostileRecordsSafe(const std::vector<HostileRecords::CASE>& rgCases, const CHalvicImage16& src,
+                              const std::function<bool(const PARAM&, CHalvicImage16&)>& fnRun)
+{
+    ExpectHostileCasesSafe(rgCases, src, [&](const HostileRecords::CASE& c, CHalvicImage16& dst) {
+        PARAM param;
+        return CopyParamRecord(param, c.rgBytes.data(), c.rgBytes.size()) && fnRun(param, dst);
+    });
 }
 } // namespace AdjustTestKit

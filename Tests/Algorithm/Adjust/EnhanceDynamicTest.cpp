@@ -213,10 +213,7 @@ TEST(EnhanceDynamic, HostileRecordsFailOrGiveADefinedResult)
         {
             SCOPED_TRACE(::testing::Message() << "mode " << nMode << ", " << w << " x " << h);
             auto src = TestImages::Noise16(w, h, 6);
-            ExpectHostileCasesSafe(rgCases, *src, [&](const HostileRecords::CASE& c, CHalvicImage16& dst) {
-                PARAM param;
-                if (!CopyParamRecord(param, c.rgBytes.data(), c.rgBytes.size()))
-                    return false;
+            ExpectHostileRecordsSafe<PARAM>(rgCases, *src, [&](const PARAM& param, CHalvicImage16& dst) {
                 return Enhance(src.get(), &dst, param);
             });
         }
