@@ -81,22 +81,28 @@ double ElapsedMs(std::chrono::steady_clock::time_point t0)
 
 // ---- Ours ----
 
-bool RunOurs(const CHalvicImage16& noisy16, int nAmount, CHalvicImage8& out, double& dMs)
+// One timed run of alg with pParam from a copy of noisy16 into a fresh destination, converted to 8-bit sRGB.
+bool RunTimed(CAlgorithm& alg, void* pParam, const CHalvicImage16& noisy16, CHalvicImage8& out, double& dMs)
 {
     CHalvicImage16 src, dst;
     src.DuplicateFrom(&noisy16);
     dst.Create(src.m_nWidth, src.m_nHeight);
-    CNoiseReductionNLM alg;
-    CNoiseReductionNLM::_PARAM_ param;
-    param.m_nAmount = nAmount;
-    param.m_bCleanColor = 1;
     alg.m_pSrcImage = &src;
     alg.m_pDstImage = &dst;
-    alg.m_pParam = &param;
+    alg.m_pParam = pParam;
     const auto t0 = std::chrono::steady_clock::now();
     const bool bOk = alg.DoAlgorithm();
     dMs = ElapsedMs(t0);
     return bOk && dst.To8Bit(&out, COLOR_SPACE_SRGB);
+}
+
+bool RunOurs(const CHalvicImage16& noisy16, int nAmount, CHalvicImage8& out, double& dMs)
+{
+    CNoiseReductionNLM alg;
+    CNoiseReductionNLM::_PARAM_ param;
+    param.m_nAmount = nAmount;
+    param.m_bCleanColor = 1;
+    return RunTimed(alg, &param, noisy16, out, dMs);
 }
 
 // ---- Peers: one call per setting, on an 8-bit picture; their settings are per sigma, times sigma ----
@@ -179,21 +185,12 @@ const uint8_t BM_MODES[] = {1, 2};
 
 bool RunBlockMatching(const CHalvicImage16& noisy16, int nAmount, uint8_t nMode, CHalvicImage8& out, double& dMs)
 {
-    CHalvicImage16 src, dst;
-    src.DuplicateFrom(&noisy16);
-    dst.Create(src.m_nWidth, src.m_nHeight);
     CNoiseReduction alg;
     CNoiseReduction::_PARAM_ param;
     param.m_nAmount = nAmount;
     param.m_bCleanColor = 1;
     param.m_nMode = nMode;
-    alg.m_pSrcImage = &src;
-    alg.m_pDstImage = &dst;
-    alg.m_pParam = &param;
-    const auto t0 = std::chrono::steady_clock::now();
-    const bool bOk = alg.DoAlgorithm();
-    dMs = ElapsedMs(t0);
-    return bOk && dst.To8Bit(&out, COLOR_SPACE_SRGB);
+    return RunTimed(alg, &param, noisy16, out, dMs);
 }
 
 // The sweep on the whole photo, the best printed beside OpenCV's and G'MIC's runs of the same sigma.
