@@ -93,6 +93,10 @@ function(trevix_tests name dir)
   if(TREVIX_TSAN_OPTIONS)
     list(APPEND properties ENVIRONMENT_MODIFICATION TSAN_OPTIONS=set:${TREVIX_TSAN_OPTIONS})
   endif()
+  # The AddressSanitizer build's suppressions of what system libraries keep until exit (see tools/lsan.supp).
+  if(TREVIX_LSAN_OPTIONS)
+    list(APPEND properties ENVIRONMENT_MODIFICATION LSAN_OPTIONS=set:${TREVIX_LSAN_OPTIONS})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     DISCOVERY_MODE PRE_TEST
