@@ -108,6 +108,14 @@ double AngularMeasure(PT v, PT q, PT x)
                        std::sqrt(Square(qx) + Square(qy)) * std::sqrt(Square(xx) + Square(xy)));
 }
 
+// d to the power e. An exponent of exactly 1 (the centre halfway between the edges, as in a rectangle or a
+// parallelogram whose diagonals cross on a whole pixel) gives d itself, which is what pow returns for it, without the
+// call that otherwise costs more than the rest of a sample's geometry.
+double RaiseTo(double d, double e)
+{
+    return e == 1.0 ? d : std::pow(d, e);
+}
+
 // Where two lines cross, unrounded; false when GetInterPoint finds no crossing.
 bool CrossLines(const CShapeTransform::_LINE_& a, const CShapeTransform::_LINE_& b, PT& pt)
 {
@@ -255,8 +263,8 @@ bool CShapeTransform::PositionFromTerms(const AXIS_TERMS& col, const AXIS_TERMS&
         dRowFrac = measure(VANISH_ROWS, m_dRowDist) / m_dRowAngle;
     else
         dRowFrac = dT / (dT + dB);
-    u = std::pow(dColFrac, m_dColExp) * nSrcW;
-    v = std::pow(dRowFrac, m_dRowExp) * nSrcH;
+    u = RaiseTo(dColFrac, m_dColExp) * nSrcW;
+    v = RaiseTo(dRowFrac, m_dRowExp) * nSrcH;
     // Undefined measures (no number) give no position: the pixel stays transparent.
     return std::isfinite(u) && std::isfinite(v);
 }

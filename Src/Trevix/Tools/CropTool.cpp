@@ -297,22 +297,20 @@ bool CCropTool::FreeUpdateRect(double dBase, double dAngle)
             DistanceForLine(F[2].x, F[2].y, F[3].x, F[3].y, F[0].x, F[0].y) < l ||
             DistanceForLine(F[3].x, F[3].y, F[1].x, F[1].y, F[2].x, F[2].y) < e)
             return false;
-        wxPoint rgCorners[CORNERS];
+        // Only the corners move: the edge middles stay where they were when the free mode was chosen, undrawn and
+        // inert.
+        wxPoint* C = m_rgCtrlPts;
         for (int i = 0; i < CORNERS; ++i)
         {
             m_rgFreePts[i] = F[i];
-            rgCorners[i] = RotateForward(F[i].x, F[i].y, m_dAngle);
+            C[i] = RotateForward(F[i].x, F[i].y, m_dAngle);
         }
-        SetCorners(rgCorners);
-        m_ptCenter = wxPoint((rgCorners[0].x + rgCorners[1].x + rgCorners[2].x + rgCorners[3].x) / 4,
-                             (rgCorners[0].y + rgCorners[1].y + rgCorners[2].y + rgCorners[3].y) / 4);
+        m_ptCenter = wxPoint((C[0].x + C[1].x + C[2].x + C[3].x) / 4, (C[0].y + C[1].y + C[2].y + C[3].y) / 4);
         SetRedrawFlag();
         return true;
     }
-    wxPoint rgCorners[CORNERS];
     for (int i = 0; i < CORNERS; ++i)
-        rgCorners[i] = RotateForward(m_rgFreePts[i].x, m_rgFreePts[i].y, dAngle);
-    SetCorners(rgCorners);
+        m_rgCtrlPts[i] = RotateForward(m_rgFreePts[i].x, m_rgFreePts[i].y, dAngle);
     SetRedrawFlag();
     return true;
 }

@@ -95,7 +95,8 @@ public:
     // rectangle to dAngle. bEdge: an edge handle drives it (the ratio lock then follows the other side). False when a
     // corner would leave the canvas with m_bKeepInCanvas (everything then stays as it was).
     bool UpdateCropRect(wxPoint ptA, wxPoint ptB, bool bTurnOnly, double dBase, double dAngle, bool bEdge);
-    // The free-corner counterpart: refit (both arguments above 9999) or turn the corners to dAngle.
+    // The free-corner counterpart: refit (both arguments above 9999) or turn the corners to dAngle. Only the corners
+    // move; the edge middles keep their places.
     bool FreeUpdateRect(double dBase, double dAngle);
     // Applies a drag of the current part to the document point; false when the box refuses it.
     bool AdjustPoint(wxPoint pt, wxMouseEvent& evt);

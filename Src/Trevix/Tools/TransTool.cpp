@@ -10,6 +10,7 @@
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -237,10 +238,13 @@ bool CTransTool::DoTransform(bool bFinal)
         CHalvicImage16 imgResult;
         if (transform.Transform(&m_imgEntry, &imgResult, &m_Param))
         {
+            // The result's pixels are handed to the layer rather than copied: a preview of a large layer is a
+            // hundred megabytes, and copying it on every move would cost as much as warping it. The layer's old
+            // pixels leave with imgResult, freed after the lock is let go.
             std::lock_guard<std::recursive_mutex> lock(m_pLayer->m_csLock);
-            bDone = m_pLayer->m_Bmp.DuplicateFrom(&imgResult);
-            if (bDone)
-                m_pLayer->m_ptOffset = CPointI(minx, miny);
+            SwapPlanes(m_pLayer->m_Bmp, imgResult);
+            m_pLayer->m_ptOffset = CPointI(minx, miny);
+            bDone = true;
         }
     }
     if (bDone && m_pDoc)

@@ -425,6 +425,39 @@ TEST_F(TransToolTest, KeepShapeLetsAnEdgeChangeOnlyItsOwnSide)
     Leave(ANSWER_NO);
 }
 
+TEST_F(TransToolTest, FreeModeKeepsTheEdgeMiddlesWhereTheModeWasChosen)
+{
+    ASSERT_NO_FATAL_FAILURE(AddFloating(40, 30, 60, 40));
+    ASSERT_TRUE(Enter());
+    ClickMode(CTransTool::ITEM_FREE);
+    const std::array<wxPoint, 4> middles = {Tool().m_rgCtrlPts[4], Tool().m_rgCtrlPts[5], Tool().m_rgCtrlPts[6],
+                                            Tool().m_rgCtrlPts[7]};
+    auto Middles = [this] {
+        return std::array<wxPoint, 4>{Tool().m_rgCtrlPts[4], Tool().m_rgCtrlPts[5], Tool().m_rgCtrlPts[6],
+                                      Tool().m_rgCtrlPts[7]};
+    };
+    // A corner dragged on its own, the frame moved and turned: only the corners follow.
+    const wxPoint c3 = Frame()[3];
+    Drag(c3, c3 + wxPoint(14, 11));
+    ASSERT_EQ(c3 + wxPoint(14, 11), Frame()[3]);
+    EXPECT_EQ(middles, Middles()) << "after a corner drag";
+    Drag(wxPoint(60, 45), wxPoint(64, 42));
+    EXPECT_EQ(middles, Middles()) << "after a move";
+    Drag(wxPoint(150, 20), wxPoint(155, 35));
+    ASSERT_NE(0.0, Tool().m_dAngle);
+    EXPECT_EQ(middles, Middles()) << "after a turn";
+    // The right edge's middle, where it was: hovering finds it (its resize cursor shows), dragging it changes nothing.
+    const Corners frame = Frame();
+    Hover(middles[1]);
+    EXPECT_EQ(CCropTool::PART_RIGHT_EDGE, Tool().m_nPart);
+    Drag(middles[1], middles[1] + wxPoint(12, 0));
+    EXPECT_EQ(frame, Frame());
+    EXPECT_EQ(middles, Middles());
+    ExpectDirectWarp(2);
+    Leave(ANSWER_NO);
+    ExpectEntryLayer();
+}
+
 // ==================================================================== confirmation and leaving
 
 TEST_F(TransToolTest, YesOnLeavingRunsTheFinalWarpAndRecordsOneStep)
@@ -465,6 +498,23 @@ TEST_F(TransToolTest, NoOnLeavingBringsBackTheEntryLayerAfterManyPreviews)
     Leave(ANSWER_NO);
     ExpectEntryLayer();
     EXPECT_EQ(nSteps, Steps());
+}
+
+TEST_F(TransToolTest, AQuestionThatCannotBeShownCountsAsNo)
+{
+    ASSERT_NO_FATAL_FAILURE(AddFloating(30, 20, 40, 30));
+    ASSERT_TRUE(Enter());
+    Drag(wxPoint(70, 50), wxPoint(90, 65));
+    ASSERT_TRUE(Tool().IsAdjusted());
+    const int nSteps = Steps();
+    // Without a window for the box the question answers -1.
+    CDialogSprite::SetDialogWindow(nullptr);
+    Palette().SelectTool(nullptr);
+    CDialogSprite::SetDialogWindow(&m_h);
+    EXPECT_EQ(nullptr, View().GetObject());
+    ExpectEntryLayer();
+    EXPECT_EQ(nSteps, Steps()) << "nothing recorded";
+    EXPECT_FALSE(Tool().IsAdjusted()) << "the decision is made";
 }
 
 struct FAILED_RUN
