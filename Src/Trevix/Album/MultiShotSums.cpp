@@ -85,8 +85,10 @@ bool CMultiShotSums::AddShot(const CHalvicImage8& shot, const SHAKE_MAP& map)
     const int W = static_cast<int>(m_nWidth);
     int dx = 0, dy = 0;
     const bool bWhole = WholeShift(map, dx, dy);
-    // GetPixelByMap samples positions within [0, width - 1) x [0, height - 1) of the shot.
-    const int nShotW = static_cast<int>(shot.m_nWidth) - 1, nShotH = static_cast<int>(shot.m_nHeight) - 1;
+    // GetPixelByMap samples positions within [0, width - 1) x [0, height - 1) of the shot, since it blends with the
+    // right and lower neighbours. A whole shift needs no neighbour, so it also takes the last column and row: without
+    // them every merged photo (whose middle shot maps by the identity) had a black right column and bottom row.
+    const int nShotW = static_cast<int>(shot.m_nWidth), nShotH = static_cast<int>(shot.m_nHeight);
     ForRowBands(static_cast<int>(m_nHeight), static_cast<uint64_t>(m_nWidth) * m_nHeight, 1, [&](int nFrom, int nTo) {
         if (IsStripWorkAborted())
             return;

@@ -51,11 +51,12 @@ TEST_F(MultiShotMerge, TheMeanBecomesANewOneLayerDocument)
     EXPECT_EQ(doc.szLayerName, L"IMG_0001");
     EXPECT_EQ(doc.nFloating, 0);
     EXPECT_EQ(doc.ptOffset, CPointI(0, 0));
-    // (10 + 20 + 40) / 3 = 23 where every shot reaches; the last column and row no map samples.
+    // (10 + 20 + 40) / 3 = 23 everywhere, the last column and row included: no black edge.
     ASSERT_EQ(doc.pImage->m_nWidth, 40u);
     EXPECT_EQ(doc.pImage->GetPixel(0, 0), FromSRGB8(CPixel8(23, 23, 23, 255)));
     EXPECT_EQ(doc.pImage->GetPixel(38, 28), FromSRGB8(CPixel8(23, 23, 23, 255)));
-    EXPECT_EQ(doc.pImage->GetPixel(39, 10), CPixel16(0, 0, 0, 65535));
+    EXPECT_EQ(doc.pImage->GetPixel(39, 10), FromSRGB8(CPixel8(23, 23, 23, 255)));
+    EXPECT_EQ(doc.pImage->GetPixel(39, 29), FromSRGB8(CPixel8(23, 23, 23, 255)));
 
     // The busy indicator counts the shots to 90 and is hidden before the suggestion.
     EXPECT_EQ(host.rgProgress, (std::vector<int>{30, 60, 90}));

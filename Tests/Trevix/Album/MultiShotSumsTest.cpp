@@ -29,15 +29,23 @@ SHAKE_MAP Shift(double dx, double dy)
     return Affine(1, 0, dx, 0, 1, dy);
 }
 
-// The sums as a plain loop over every pixel through GetPixelByMap.
+// The sums as a plain loop over every pixel through GetPixelByMap; a whole shift also takes the shot's last column
+// and row, where a position lands on a pixel and needs no neighbour to blend with.
 std::vector<CMultiShotSums::SUM> PlainSums(uint32_t w, uint32_t h, const CHalvicImage8& shot, const SHAKE_MAP& map)
 {
+    const bool bWhole = map.a == 1 && map.b == 0 && map.d == 0 && map.e == 1 && map.c == std::floor(map.c) &&
+                        map.f == std::floor(map.f);
     std::vector<CMultiShotSums::SUM> rg(size_t(w) * h);
     for (uint32_t y = 0; y < h; y++)
         for (uint32_t x = 0; x < w; x++)
         {
             CPixel8 px;
-            if (!CShakeMap::GetPixelByMap(&shot, int(x), int(y), map, px))
+            const double X = x + map.c, Y = y + map.f;
+            const bool bEdge = bWhole && X >= 0 && Y >= 0 && X < shot.m_nWidth && Y < shot.m_nHeight &&
+                               (X == shot.m_nWidth - 1 || Y == shot.m_nHeight - 1);
+            if (bEdge)
+                px = shot.GetPixel(uint32_t(X), uint32_t(Y));
+            else if (!CShakeMap::GetPixelByMap(&shot, int(x), int(y), map, px))
                 continue;
             CMultiShotSums::SUM& s = rg[size_t(y) * w + x];
             s.b += px.b, s.g += px.g, s.r += px.r, s.n++;
@@ -123,16 +131,17 @@ TEST(MultiShotSums, PixelsNoShotCoversAreBlackAndOpaque)
     const auto pShot = TestImages::Flat8(30, 20, CPixel8(200, 150, 100, 255));
     CMultiShotSums sums;
     ASSERT_TRUE(sums.Create(30, 20));
-    // Both shots lie 5 columns further right: the reference's last 6 columns and its last row find no sample.
+    // Both shots lie 5 columns further right and 1 row lower: the reference's last 5 columns and its last row find
+    // no sample (the shots' own last column and row are taken).
     for (int i = 0; i < 2; i++)
-        ASSERT_TRUE(sums.AddShot(*pShot, Shift(5, 0)));
+        ASSERT_TRUE(sums.AddShot(*pShot, Shift(5, 1)));
     CHalvicImage8 mean8;
     CHalvicImage16 mean16;
     ASSERT_TRUE(sums.Average8(&mean8));
     ASSERT_TRUE(sums.Average16(&mean16));
     const CPixel16 covered = mean16.GetPixel(0, 0);
-    EXPECT_EQ(mean8.GetPixel(23, 18), CPixel8(200, 150, 100, 255));
-    for (const CPointI pt : {CPointI(24, 0), CPointI(29, 10), CPointI(3, 19)})
+    EXPECT_EQ(mean8.GetPixel(24, 18), CPixel8(200, 150, 100, 255));
+    for (const CPointI pt : {CPointI(25, 0), CPointI(29, 10), CPointI(3, 19)})
     {
         EXPECT_EQ(sums.At(pt.x, pt.y).n, 0u);
         EXPECT_EQ(mean8.GetPixel(pt.x, pt.y), CPixel8(0, 0, 0, 255));
