@@ -4,6 +4,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/CoreAssert.h"
+#include "Lib/ImageCore/DitherError.h"
 
 #include <algorithm>
 #include <climits>
@@ -130,28 +131,8 @@ void PixelsToRGB(Pixel* p, uint32_t nCount, int nMid, int nMax)
     }
 }
 
-inline uint16_t Clamp16(int v)
-{
-    return static_cast<uint16_t>(std::clamp(v, 0, 65535));
-}
-
-// Adds e to each of r, g, b, clamped to 0..65535; alpha untouched.
-inline void AddClamped(CPixel16* p, int nR, int nG, int nB)
-{
-    p->r = Clamp16(p->r + nR);
-    p->g = Clamp16(p->g + nG);
-    p->b = Clamp16(p->b + nB);
-}
-
-// The error of one pixel goes 2/5 right, 2/5 below and 1/5 below-right (each share truncated toward zero);
-// pBelow is the pixel under pPixel.
-inline void SpreadError(CPixel16* pPixel, CPixel16* pBelow, int nErrR, int nErrG, int nErrB)
-{
-    const int nR2 = 2 * nErrR / 5, nG2 = 2 * nErrG / 5, nB2 = 2 * nErrB / 5;
-    AddClamped(pPixel + 1, nR2, nG2, nB2);
-    AddClamped(pBelow, nR2, nG2, nB2);
-    AddClamped(pBelow + 1, nErrR / 5, nErrG / 5, nErrB / 5);
-}
+using DitherError::Clamp16;
+using DitherError::SpreadError;
 } // namespace
 
 uint8_t* HalvicNew(uint32_t dwSize)

@@ -8,7 +8,9 @@
 #include <wx/app.h>
 
 #include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/ImageCore/DitherTiles.h"
 #include "Lib/ImageCore/ImageFileType.h"
+#include "Lib/ImageCore/StripRunner.h"
 #include "Lib/RenderWindow/Clipboard/Clipboard.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Edit/EditPage.h"
@@ -17,6 +19,8 @@ namespace
 {
 // The display conversion (sRGB) of the copied picture and of the pasted one.
 constexpr int SRGB_CONVERSION = 1;
+// Rows of the copied box one strip applies the selection to.
+constexpr int SELECTION_STRIP_ROWS = 64;
 
 // The system clipboard exists only with the window library's GUI started (a display); without it (the headless
 // interface tests) nothing is put there or taken.
@@ -86,29 +90,41 @@ bool MakeClipboardPicture(COVDoc& doc, CHalvicImage8* pPicture)
     const CChannel8* pSelection = doc.GetCurSelection();
     const CRectI box = pSelection ? SelectedBoxOnLayer(*pSelection, ptOffset, *pImage) : CRectI();
     if (box.width <= 0)
-        return pImage->To8BitWithDither(pPicture, SRGB_CONVERSION);
+        return To8BitWithDitherInTiles(*pImage, pPicture, SRGB_CONVERSION);
+    // A box covering the whole layer is converted in the picture itself; a smaller one is cut from a converted copy
+    // (the dither of a pixel depends on the pixels before it, so the whole layer is converted either way).
+    const bool bWholeLayer = box.x == ptOffset.x && box.y == ptOffset.y &&
+                             box.width == static_cast<int>(pImage->m_nWidth) &&
+                             box.height == static_cast<int>(pImage->m_nHeight);
     CHalvicImage8 layer8;
-    if (!pImage->To8BitWithDither(&layer8, SRGB_CONVERSION))
+    CHalvicImage8& converted = bWholeLayer ? *pPicture : layer8;
+    if (!To8BitWithDitherInTiles(*pImage, &converted, SRGB_CONVERSION))
         return false;
-    if (!pPicture->Create(static_cast<uint32_t>(box.width), static_cast<uint32_t>(box.height)))
+    if (!bWholeLayer && !pPicture->Create(static_cast<uint32_t>(box.width), static_cast<uint32_t>(box.height)))
         return false;
-    std::fill_n(pPicture->m_pBits, pPicture->m_nTotalPixel, CPixel8(0, 0, 0, 0));
-    for (int y = 0; y < box.height; ++y)
-    {
-        const int cy = box.y + y;
-        const uint8_t* pSel = pSelection->GetBuffer(box.x, cy);
-        const CPixel8* pSrc = layer8.GetBuffer(box.x - ptOffset.x, cy - ptOffset.y);
-        CPixel8* pDst = pPicture->GetBuffer(0, y);
-        // Every column of the box lies on the layer: the box is inside the layer's canvas rectangle.
-        for (int x = 0; x < box.width; ++x)
+    const int nStrips = (box.height + SELECTION_STRIP_ROWS - 1) / SELECTION_STRIP_ROWS;
+    return RunStrips(nStrips, [&](int nStrip) {
+        const int nTo = std::min(box.height, (nStrip + 1) * SELECTION_STRIP_ROWS);
+        for (int y = nStrip * SELECTION_STRIP_ROWS; y < nTo; ++y)
         {
-            if (pSel[x] == 0)
-                continue;
-            pDst[x] = pSrc[x];
-            pDst[x].a = static_cast<uint8_t>(pSrc[x].a * pSel[x] / 255);
+            const int cy = box.y + y;
+            // Every column of the box lies on the layer: the box is inside the layer's canvas rectangle.
+            const uint8_t* pSel = pSelection->GetBuffer(box.x, cy);
+            const CPixel8* pSrc = converted.GetBuffer(box.x - ptOffset.x, cy - ptOffset.y);
+            CPixel8* pDst = pPicture->GetBuffer(0, y);
+            for (int x = 0; x < box.width; ++x)
+            {
+                if (pSel[x] == 0)
+                {
+                    pDst[x] = CPixel8(0, 0, 0, 0);
+                    continue;
+                }
+                pDst[x] = pSrc[x];
+                pDst[x].a = static_cast<uint8_t>(pSrc[x].a * pSel[x] / 255);
+            }
         }
-    }
-    return true;
+        return true;
+    }) && !IsStripWorkAborted();
 }
 
 bool PasteToImage(CHalvicImage16* pOut)
