@@ -4,6 +4,7 @@
 #include "Lib/ImageCore/ColorSpace.h"
 
 #include "Lib/ImageCore/CoreAssert.h"
+#include "Lib/ImageCore/PrimaryChange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,14 +27,9 @@ inline uint16_t Alpha8To16(uint8_t a)
     return a == 255 ? uint16_t(65535) : static_cast<uint16_t>(a << 8);
 }
 
-// Change of primaries from Adobe RGB to sRGB on linear values: red and blue move away from green.
-inline int PrimaryToSRGB(int nValue, int nGreen, double dFactor)
-{
-    const int v = static_cast<int>(nValue + dFactor * (nValue - nGreen));
-    return std::max(std::min(v, 65535), 0);
-}
-constexpr double SRGB_RED_FACTOR = 0.39832;
-constexpr double SRGB_BLUE_FACTOR = 0.0429289;
+using PrimaryChange::PrimaryToSRGB;
+using PrimaryChange::SRGB_BLUE_FACTOR;
+using PrimaryChange::SRGB_RED_FACTOR;
 
 // The working red of an sRGB pair (red, green) and the working blue of (green, blue): the linear values through the
 // change of primaries to Adobe RGB.
@@ -191,11 +187,7 @@ void CColorSpace::TosRGB16(CHalvicImage16* pImage)
 
 CPixel16 CColorSpace::TosRGB16(CPixel16 px)
 {
-    const int nR = PrimaryToSRGB(px.r, px.g, SRGB_RED_FACTOR);
-    const int nB = PrimaryToSRGB(px.b, px.g, SRGB_BLUE_FACTOR);
-    px.r = static_cast<uint16_t>(nR);
-    px.b = static_cast<uint16_t>(nB);
-    return px;
+    return PrimaryChange::TosRGB16(px);
 }
 
 void CColorSpace::RGBToHSL(CPixel16* pPixels, int nCount)

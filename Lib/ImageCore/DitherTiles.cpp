@@ -10,6 +10,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/DitherError.h"
+#include "Lib/ImageCore/PrimaryChange.h"
 #include "Lib/ImageCore/StripRunner.h"
 
 namespace
@@ -128,7 +129,7 @@ private:
             {
                 CPixel16 p = pCur[x];
                 if (m_nType == COLOR_SPACE_SRGB)
-                    p = CColorSpace::TosRGB16(p);
+                    p = PrimaryChange::TosRGB16(p);
                 const uint8_t nR = g_sRGBTab[p.r], nG = g_sRGBTab[p.g], nB = g_sRGBTab[p.b];
                 pOut[x] = CPixel8(nR, nG, nB, static_cast<uint8_t>(p.a >> 8));
                 if (x0 + x >= nLastX || y >= nLastY)
