@@ -1,6 +1,7 @@
 // The move tool's costs on a 6000 x 4000 document shown at best fit in a 1920 x 1080 view: one drag move of the
 // outline (the selection rewritten from the copy taken on entry), one drag move of a cut piece (its layer's offset,
-// the outline, and the view's recomposition of what it shows), goal under 16 ms each (one frame); entering the cut
+// the outline, and the view's rebuild: the part of its composite the piece's old and new places reach, the outline
+// and the thumbnail), goal under 16 ms each (one frame); entering the cut
 // with a soft selection of the whole canvas over a floating layer of the canvas's size, and the merge back on
 // leaving, goal under 300 ms each. No peer does these steps.
 #include "Bench/Common/BenchMain.h"
@@ -130,20 +131,22 @@ void Summary()
     b.tool.OnButtonDown(true, wxPoint(300, 200), evt);
     CHalvicImage16 work;
     CHalvicImage8 picture;
+    b.fitted.Refresh(b.doc); // the whole rebuild after the cut
     const double dPiece = BenchReport::TimeMs(
         [&] {
             MoveOnce(b, ++k);
-            benchmark::DoNotOptimize(b.fitted.Recompose(b.doc, &work, &picture));
+            b.fitted.Refresh(b.doc);
         },
         REPEATS);
+    const double dMoveOnly = BenchReport::TimeMs([&] { MoveOnce(b, ++k); }, REPEATS);
     const double dCompose = BenchReport::TimeMs(
         [&] { benchmark::DoNotOptimize(b.fitted.Recompose(b.doc, &work, &picture)); }, REPEATS);
     b.tool.OnButtonUp(true, wxPoint(300, 200), evt);
     b.tool.OnLeaveTool();
-    std::printf("drag move of a cut piece with the view's recomposition (%ux%u)  ours %.1f ms%s, of which the "
-                "recomposition %.1f ms\n",
+    std::printf("drag move of a cut piece with the view's rebuild of what it changed (%ux%u view)  ours %.1f ms%s; "
+                "the move alone %.1f ms; a whole recomposition would take %.1f ms\n",
                 work.m_nWidth, work.m_nHeight, dPiece, dPiece < GOAL_MOVE_MS ? " (under the goal)" : " (OVER GOAL)",
-                dCompose);
+                dMoveOnly, dCompose);
     std::printf("load average at the end %.1f\n", BenchReport::LoadAverage());
 }
 } // namespace

@@ -1,7 +1,7 @@
 // The shape change tool's cost of one mouse move of a stroke on a 12 MP photo with a 200-pixel brush, shown at best
 // fit in a 1920 x 1080 view: the push of the mesh under the brush, the warp of the stroke's snapshot by the mesh on
-// the algorithm worker (displaced cells warped, the rest copied), the end taken by the tool, and the view's
-// recomposition of what it shows; goal under 16 ms (one frame). Beside it OpenCV remap (INTER_LINEAR) of the same
+// the algorithm worker (displaced cells warped, the rest copied), the end taken by the tool, and the view's rebuild
+// (the part of its composite the warped cells reach, and the thumbnail); goal under 16 ms (one frame). Beside it OpenCV remap (INTER_LINEAR) of the same
 // region, the displaced cells, fed with the same mesh enlarged by resize (INTER_LINEAR), on the same snapshot; the
 // two results are compared over that region first.
 #include "Bench/Common/BenchMain.h"
@@ -127,11 +127,12 @@ int Run()
     CHalvicImage16 work;
     CHalvicImage8 picture;
     int k = 0;
+    b.fitted.Refresh(b.doc);
     const double dMove = BenchReport::TimeMs(
         [&] {
             MoveOnce(tool, ++k);
             DeliverEnd(tool);
-            benchmark::DoNotOptimize(b.fitted.Recompose(b.doc, &work, &picture));
+            b.fitted.Refresh(b.doc);
         },
         REPEATS);
     const double dWarp = BenchReport::TimeMs(
@@ -140,6 +141,14 @@ int Run()
             DeliverEnd(tool);
         },
         REPEATS);
+    b.fitted.Refresh(b.doc);
+    const double dRefresh = BenchReport::TimeMs(
+        [&] {
+            MoveOnce(tool, ++k);
+            DeliverEnd(tool);
+            b.fitted.Refresh(b.doc);
+        },
+        REPEATS) - dWarp;
     const double dCompose =
         BenchReport::TimeMs([&] { benchmark::DoNotOptimize(b.fitted.Recompose(b.doc, &work, &picture)); }, REPEATS);
     // The last move's warp stands in the working image: the peer warps the same snapshot by the same mesh.
@@ -151,9 +160,9 @@ int Run()
         std::printf("the stroke warped nothing\n");
         return 1;
     }
-    std::printf("displaced cells cover %dx%d pixels; of one move the push and warp %.2f ms, the recomposition "
-                "(%ux%u) %.2f ms\n",
-                rc.width, rc.height, dWarp, work.m_nWidth, work.m_nHeight, dCompose);
+    std::printf("displaced cells cover %dx%d pixels; of one move the push and warp %.2f ms, the view's rebuild of "
+                "what the warp changed about %.2f ms (a whole recomposition (%ux%u) would take %.2f ms)\n",
+                rc.width, rc.height, dWarp, std::max(0.0, dRefresh), work.m_nWidth, work.m_nHeight, dCompose);
     const std::string szLabel = "Shape change move 12MP brush 200";
 #ifdef TREVIX_HAVE_OPENCV
     cv::setNumThreads(BenchReport::ThreadCount());

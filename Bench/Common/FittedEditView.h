@@ -1,6 +1,6 @@
 // What the editor tool benchmarks share: an edit view without a window showing a document at best fit in a view of a
-// given size, with the tool under measure on it, and the view's recomposition of the whole canvas, as the view makes
-// it after every change of the document. Header only: the benchmarks that use it link the shell; BenchCommon does not.
+// given size, with the tool under measure on it, the view's rebuild after a change and, to compare with, its
+// recomposition of the whole canvas. Header only: the benchmarks that use it link the shell; BenchCommon does not.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +24,13 @@ struct FITTED_EDIT_VIEW
         view.SetRatio(dRatio);
         view.CaculateRect(wxPoint(0, 0));
         tool.m_pEditView = &view;
+    }
+    // The view's rebuild after a change, as the main thread runs it once the render thread has taken the document's
+    // changed flag: only the part of the composite the change reaches when the change came with its area.
+    void Refresh(COVDoc& doc)
+    {
+        doc.TakeContentChangedFlag();
+        view.UpdateChangedView();
     }
     // The view's picture of the whole canvas at the fitted ratio.
     bool Recompose(COVDoc& doc, CHalvicImage16* pWork, CHalvicImage8* pPicture) const

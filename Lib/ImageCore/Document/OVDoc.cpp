@@ -32,6 +32,8 @@ void COVDoc::Free()
     m_rgpMasks.clear();
     m_chSelection.Free();
     m_bChanged = 0;
+    m_bWholeChangeTaken = true;
+    m_rcChangedArea = CRectI();
     m_nCurLayer = -1;
 }
 
@@ -40,7 +42,43 @@ void COVDoc::FreeLayers()
     std::lock_guard<std::recursive_mutex> lock(m_csLock);
     m_rgpLayers.clear();
     m_bChanged = 0;
+    m_bWholeChangeTaken = true;
+    m_rcChangedArea = CRectI();
     m_nCurLayer = -1;
+}
+
+void COVDoc::SetAreaChangedFlag(const CRectI& rcArea)
+{
+    if (rcArea.width > 0 && rcArea.height > 0)
+    {
+        if (m_rcChangedArea.width > 0 && m_rcChangedArea.height > 0)
+            EnlargeRect(&m_rcChangedArea, rcArea.Left(), rcArea.Top(), rcArea.Right(), rcArea.Bottom());
+        else
+            m_rcChangedArea = rcArea;
+    }
+    uint8_t nNone = 0;
+    m_bChanged.compare_exchange_strong(nNone, CHANGED_AREA);
+}
+
+bool COVDoc::TakeContentChangedFlag()
+{
+    // A whole change is remembered before its flag is cleared, so whoever sees the flag cleared also sees the mark.
+    uint8_t n = m_bChanged.load();
+    do
+    {
+        if (n == CHANGED_WHOLE)
+            m_bWholeChangeTaken = true;
+    } while (!m_bChanged.compare_exchange_weak(n, 0));
+    return n != 0;
+}
+
+bool COVDoc::TakeChangedArea(CRectI* pArea)
+{
+    const bool bWholeFlagged = m_bChanged.load() == CHANGED_WHOLE;
+    const bool bWholeTaken = m_bWholeChangeTaken.exchange(false);
+    *pArea = m_rcChangedArea;
+    m_rcChangedArea = CRectI();
+    return !bWholeFlagged && !bWholeTaken;
 }
 
 void COVDoc::Lock(bool bEnter)

@@ -31,6 +31,9 @@ public:
     wchar_t m_szPath[DOC_PATH_LEN] = {};  // photo or project the document came from; empty when made in memory
     // Content or current layer changed since the view last rebuilt. Set on the main thread, taken by the render
     // thread: atomic.
+    // 0 unchanged, CHANGED_WHOLE, or CHANGED_AREA (only the pixels of the changed area).
+    static constexpr uint8_t CHANGED_WHOLE = 1;
+    static constexpr uint8_t CHANGED_AREA = 2;
     std::atomic<uint8_t> m_bChanged{0};
     CChannel8 m_chSelection;              // canvas-sized; no plane when nothing is selected
     std::vector<std::shared_ptr<COVLayer>> m_rgpLayers; // bottom first
@@ -49,9 +52,17 @@ public:
     // Under the lock: drops the layers only.
     void FreeLayers();
     void Lock(bool bEnter);
-    void SetContentChangedFlag() { m_bChanged = 1; }
-    // Clears the flag; whether it was set.
-    bool TakeContentChangedFlag() { return m_bChanged.exchange(0) != 0; }
+    void SetContentChangedFlag() { m_bChanged = CHANGED_WHOLE; }
+    // Main thread: only the layer pixels inside rcArea (document pixels) changed; empty: none did (only the
+    // selection moved, say). Sets the changed flag unless a whole change is flagged already, and adds rcArea to the
+    // changed area the view takes with TakeChangedArea.
+    void SetAreaChangedFlag(const CRectI& rcArea);
+    // Clears the flag; whether it was set. A whole change taken is remembered for TakeChangedArea.
+    bool TakeContentChangedFlag();
+    // Main thread, when the view rebuilds after a change: true, with *pArea the union of the areas flagged since the
+    // last call (empty when none), when every change since then came with an area; false when a whole change was
+    // flagged meanwhile (taken or not) or the document was freed. Clears the area and the remembered whole change.
+    bool TakeChangedArea(CRectI* pArea);
 
     int GetLayerCount() const { return int(m_rgpLayers.size()); }
     // Empty pointer for an index outside the stack.
@@ -96,4 +107,9 @@ public:
     // A photo or camera raw file as the document's only layer; the results and rules of ::LoadFromFlatFile
     // (Codec/DocFromFile.h), which does the work.
     int LoadFromFlatFile(const wchar_t* pszPath);
+
+private:
+    std::atomic<bool> m_bWholeChangeTaken{false}; // a whole change was taken (or the document freed) since the last
+                                                  // TakeChangedArea; set before the flag is cleared
+    CRectI m_rcChangedArea;                       // main thread; width 0 while no pixel is known changed
 };

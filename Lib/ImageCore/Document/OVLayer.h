@@ -55,6 +55,11 @@ public:
     COVLayer(const COVLayer&) = delete;
     COVLayer& operator=(const COVLayer&) = delete;
 
+    // The canvas pixels the image covers.
+    CRectI GetCanvasRect() const
+    {
+        return CRectI(m_ptOffset.x, m_ptOffset.y, int(m_Bmp.m_nWidth), int(m_Bmp.m_nHeight));
+    }
     // Under the layer lock: frees the mask and the image.
     void Free();
     void Lock(bool bEnter);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "Lib/ImageCore/CoreUtil.h"
@@ -325,8 +326,66 @@ void CSEditView::UpdateView()
     const CRectI rcSource(rcSrc.x, rcSrc.y, rcSrc.width, rcSrc.height);
     CHalvicImage16 imgWork;
     CHalvicImage8 imgPicture;
+    // A failed composite leaves none a later change could recompose a part of.
+    m_dComposedRatio = 0;
     if (!ComposeView(*m_pDoc, rcSource, m_dRatio, size.x, size.y, &imgWork, &imgPicture))
         return;
+    {
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        if (m_imgComposite.DuplicateFrom(&imgPicture))
+        {
+            m_rcComposedSrc = rcSource;
+            m_dComposedRatio = m_dRatio;
+        }
+        else
+            m_imgComposite.Free();
+    }
+    FinishComposite();
+}
+
+void CSEditView::UpdateChangedView()
+{
+    CRectI rcArea;
+    const bool bAreaOnly = m_pDoc && m_pDoc->TakeChangedArea(&rcArea);
+    const wxRect rcSrc = m_rectSrcShow;
+    const CRectI rcSource(rcSrc.x, rcSrc.y, rcSrc.width, rcSrc.height);
+    wxSize sizeCanvas;
+    if (m_pDoc)
+    {
+        std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
+        sizeCanvas = wxSize(m_pDoc->m_sizeCavas.width, m_pDoc->m_sizeCavas.height);
+    }
+    // Only while the composite is the one of the shown part at this ratio and size can a part of it be replaced.
+    const bool bSameComposite = m_imgComposite.m_pBits && m_dComposedRatio == m_dRatio && m_rcComposedSrc == rcSource &&
+                                sizeCanvas == m_sizeLastCanvas &&
+                                static_cast<int>(m_imgComposite.m_nWidth) == m_rectPicture.width &&
+                                static_cast<int>(m_imgComposite.m_nHeight) == m_rectPicture.height;
+    if (!bAreaOnly || !bSameComposite || !HasBitmap())
+    {
+        UpdateView();
+        return;
+    }
+    const CRectI rcPart = ViewPartOfDocRect(rcArea, rcSource, m_rectPicture.width, m_rectPicture.height);
+    if (rcPart.width > 0)
+    {
+        CHalvicImage16 imgWork;
+        CHalvicImage8 imgPart;
+        if (!ComposeViewPart(*m_pDoc, rcSource, m_dRatio, m_rectPicture.width, m_rectPicture.height, rcPart, &imgWork,
+                             &imgPart))
+        {
+            UpdateView();
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        const size_t nRowBytes = static_cast<size_t>(rcPart.width) * sizeof(CPixel8);
+        for (int j = 0; j < rcPart.height; ++j)
+            std::memcpy(m_imgComposite.GetBuffer(rcPart.x, rcPart.y + j), imgPart.GetBuffer(0, j), nRowBytes);
+    }
+    FinishComposite();
+}
+
+void CSEditView::FinishComposite()
+{
     bool bSelection = false;
     {
         std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
@@ -334,8 +393,6 @@ void CSEditView::UpdateView()
     }
     {
         std::lock_guard<std::recursive_mutex> own(m_csLock);
-        if (!m_imgComposite.DuplicateFrom(&imgPicture))
-            m_imgComposite.Free();
         m_bSelectionShown = bSelection;
     }
     if (bSelection)
@@ -547,7 +604,7 @@ void CSEditView::OnDocumentChanged()
     // Cleared first: a change the render thread sees from here on asks again. Changes happen on this thread, so
     // every change made before this point is in the composite below.
     m_bRefreshPending = false;
-    UpdateView();
+    UpdateChangedView();
     if (CSEditPage* pPage = GetEditPage())
         pPage->OnDocumentChanged();
 }

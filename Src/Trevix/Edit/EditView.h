@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Controls/ScrollBar.h"
@@ -147,6 +148,11 @@ public:
     // from it: the selection outline, the view thumbnail and the histogram. A changed canvas size re-places the view
     // at the image's top-left instead (which rebuilds). Without a picture the composite is freed.
     void UpdateView();
+    // The rebuild after a document change: when every change since the last rebuild came with its area
+    // (COVDoc::TakeChangedArea) and the composite is still the one of the shown part at this ratio, only the composite
+    // pixels that area reaches are composed again (the same bytes a whole rebuild gives them), then everything made
+    // from the composite is rebuilt as UpdateView does; otherwise UpdateView.
+    void UpdateChangedView();
     // The selection's outline at the composite's size, when the document has a selection with a peak above 1.
     void UpdateSelMap();
     // The reduced copy of the composite for the page's tab.
@@ -283,6 +289,9 @@ private:
     bool SelectionPanelPlace(const CChannel8& selection, wxPoint* pPlace) const;
     // The image point under the centre of the composite rectangle.
     wxPoint CompositeCentre() const;
+    // After the composite changed: the selection outline, the selection panel, the thumbnail, the histogram and the
+    // redraw.
+    void FinishComposite();
     // Draws the selection's outline into the canvas at the composite rectangle (render thread, sprite lock held).
     void BlendingSelection();
     // Asks the main thread for a rebuild; one request at a time (any thread).
@@ -317,6 +326,8 @@ private:
     CSMenu m_ModifyMenu;
     bool m_bWheelZoomLock = false;
     CHalvicImage8 m_imgComposite;             // display composite, exactly the composite rectangle's size
+    CRectI m_rcComposedSrc;                   // the shown part and ratio the composite was made of; ratio 0: none
+    double m_dComposedRatio = 0;
     CSOverlay m_Overlay;
     CCursorSprite m_CursorSprite;
     wxSize m_sizeLastCanvas{0, 0};            // document canvas size at the last composite

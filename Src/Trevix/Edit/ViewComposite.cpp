@@ -71,14 +71,15 @@ inline CPixel16 Sample(const CPixel16* pRow0, const CPixel16* pRow1, const VIEW_
     return Mean4(pRow0[col.n0], pRow0[col.n1], pRow1[col.n0], pRow1[col.n1]);
 }
 
-// Row kernel: merges the layer's samples into one composite row.
-void MergeRow(CPixel16* pDst, const CPixel16* pRow0, const CPixel16* pRow1, const MERGE_JOB& job)
+// Row kernel: merges the layer's samples into nWidth pixels of one composite row, the first being composite column
+// nLeft.
+void MergeRow(CPixel16* pDst, int nLeft, int nWidth, const CPixel16* pRow0, const CPixel16* pRow1,
+              const MERGE_JOB& job)
 {
     const bool bNormal = BlendsAsNormal(job.nMode);
-    const int nWidth = static_cast<int>(job.rgColumns.size());
     for (int i = 0; i < nWidth; ++i)
     {
-        const VIEW_SAMPLE_PAIR& col = job.rgColumns[static_cast<size_t>(i)];
+        const VIEW_SAMPLE_PAIR& col = job.rgColumns[static_cast<size_t>(nLeft + i)];
         if (col.n0 < 0)
             continue;
         const CPixel16 s = Sample(pRow0, pRow1, col, job.bAverage);
@@ -95,25 +96,26 @@ void MergeRow(CPixel16* pDst, const CPixel16* pRow0, const CPixel16* pRow1, cons
     }
 }
 
-// One row of the checkerboard.
-void CheckerRow(CPixel16* pRow, int nWidth, int nRow)
+// nWidth pixels of the checkerboard's row nRow from column nLeft on.
+void CheckerRow(CPixel16* pRow, int nLeft, int nWidth, int nRow)
 {
     const CPixel16 pxEven(VIEW_CHECKER_EVEN, VIEW_CHECKER_EVEN, VIEW_CHECKER_EVEN);
     const CPixel16 pxOdd(VIEW_CHECKER_ODD, VIEW_CHECKER_ODD, VIEW_CHECKER_ODD);
     const int nRowCell = nRow / VIEW_CHECKER_CELL;
     for (int c = 0; c < nWidth; ++c)
-        pRow[c] = ((c / VIEW_CHECKER_CELL + nRowCell) & 1) == 0 ? pxEven : pxOdd;
+        pRow[c] = (((nLeft + c) / VIEW_CHECKER_CELL + nRowCell) & 1) == 0 ? pxEven : pxOdd;
 }
 
 // The composite's rows on the helper pool, each row finished in one go while it is in the cache: the checkerboard
-// (when asked), every layer's merge bottom first, and the display conversion (when a picture is given). Each strip
-// writes only its own rows.
+// (when asked), every layer's merge bottom first, and the display conversion (when a picture is given). The image
+// (and the picture) hold the part of the composite whose top-left is ptPart; every pixel depends only on its own
+// composite position, so a part has the same bytes as that part of the whole. Each strip writes only its own rows.
 class CViewComposer : public CRowStripAlgorithm
 {
 public:
     CViewComposer(CHalvicImage16* pImage, const std::vector<MERGE_JOB>& rgJobs, bool bChecker,
-                  CHalvicImage8* pPicture)
-        : m_pImage(pImage), m_rgJobs(rgJobs), m_bChecker(bChecker), m_pPicture(pPicture)
+                  CHalvicImage8* pPicture, CPointI ptPart = CPointI(0, 0))
+        : m_pImage(pImage), m_rgJobs(rgJobs), m_bChecker(bChecker), m_pPicture(pPicture), m_ptPart(ptPart)
     {
     }
 
@@ -133,13 +135,15 @@ public:
         for (int j = nFrom; j < nTo; ++j)
         {
             CPixel16* pRow = m_pImage->GetBuffer(0, j);
+            const int nRow = m_ptPart.y + j;
             if (m_bChecker)
-                CheckerRow(pRow, nWidth, j);
+                CheckerRow(pRow, m_ptPart.x, nWidth, nRow);
             for (const MERGE_JOB& job : m_rgJobs)
             {
-                const VIEW_SAMPLE_PAIR& row = job.rgRows[static_cast<size_t>(j)];
+                const VIEW_SAMPLE_PAIR& row = job.rgRows[static_cast<size_t>(nRow)];
                 if (row.n0 >= 0)
-                    MergeRow(pRow, job.pLayer->GetBuffer(0, row.n0), job.pLayer->GetBuffer(0, row.n1), job);
+                    MergeRow(pRow, m_ptPart.x, nWidth, job.pLayer->GetBuffer(0, row.n0),
+                             job.pLayer->GetBuffer(0, row.n1), job);
             }
             if (m_pPicture != nullptr)
                 CColorSpace::PixelToSRGB8(pRow, m_pPicture->GetBuffer(0, j), nWidth);
@@ -152,6 +156,7 @@ private:
     const std::vector<MERGE_JOB>& m_rgJobs;
     bool m_bChecker;
     CHalvicImage8* m_pPicture;
+    CPointI m_ptPart;
 };
 
 // b of a sample position: truncated toward zero, one less for a negative position.
@@ -238,8 +243,8 @@ private:
     std::vector<uint32_t> m_rgCounted;
 };
 
-// The sample tables and values of one layer's merge into the composite of rcSrc at dRatio.
-bool PrepareMerge(const CHalvicImage16& image, const COVLayer& layer, const CRectI& rcSrc, double dRatio,
+// The sample tables and values of one layer's merge into the nWidth x nHeight composite of rcSrc at dRatio.
+bool PrepareMerge(int nWidth, int nHeight, const COVLayer& layer, const CRectI& rcSrc, double dRatio,
                   MERGE_JOB* pJob)
 {
     const CHalvicImage16& bmp = layer.m_Bmp;
@@ -249,9 +254,9 @@ bool PrepareMerge(const CHalvicImage16& image, const COVLayer& layer, const CRec
     pJob->bAverage = dRatio < 1.0;
     try
     {
-        BuildViewSampleTable(&pJob->rgColumns, static_cast<int>(image.m_nWidth), rcSrc.x, rcSrc.width,
-                             layer.m_ptOffset.x, static_cast<int>(bmp.m_nWidth), /*bRows=*/false);
-        BuildViewSampleTable(&pJob->rgRows, static_cast<int>(image.m_nHeight), rcSrc.y, rcSrc.height,
+        BuildViewSampleTable(&pJob->rgColumns, nWidth, rcSrc.x, rcSrc.width, layer.m_ptOffset.x,
+                             static_cast<int>(bmp.m_nWidth), /*bRows=*/false);
+        BuildViewSampleTable(&pJob->rgRows, nHeight, rcSrc.y, rcSrc.height,
                              layer.m_ptOffset.y, static_cast<int>(bmp.m_nHeight), /*bRows=*/true);
     }
     catch (...)
@@ -267,7 +272,7 @@ void FillViewChecker(CHalvicImage16* pImage)
     if (pImage == nullptr || pImage->m_pBits == nullptr)
         return;
     for (int r = 0; r < static_cast<int>(pImage->m_nHeight); ++r)
-        CheckerRow(pImage->GetBuffer(0, r), static_cast<int>(pImage->m_nWidth), r);
+        CheckerRow(pImage->GetBuffer(0, r), 0, static_cast<int>(pImage->m_nWidth), r);
 }
 
 void BuildViewSampleTable(std::vector<VIEW_SAMPLE_PAIR>* pTable, int nCount, int nShownStart, int nShownSize,
@@ -297,7 +302,8 @@ bool MergeLayerToBmpView(CHalvicImage16* pImage, const COVLayer& layer, const CR
         rcSrc.height < 1)
         return true;
     std::vector<MERGE_JOB> rgJobs(1);
-    if (!PrepareMerge(*pImage, layer, rcSrc, dRatio, &rgJobs[0]))
+    if (!PrepareMerge(static_cast<int>(pImage->m_nWidth), static_cast<int>(pImage->m_nHeight), layer, rcSrc, dRatio,
+                      &rgJobs[0]))
         return false;
     CViewComposer composer(pImage, rgJobs, /*bChecker=*/false, nullptr);
     return composer.Run();
@@ -306,9 +312,17 @@ bool MergeLayerToBmpView(CHalvicImage16* pImage, const COVLayer& layer, const CR
 bool ComposeView(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight, CHalvicImage16* pImage,
                  CHalvicImage8* pPicture)
 {
-    if (nWidth < 1 || nHeight < 1 || rcSrc.width < 1 || rcSrc.height < 1 ||
-        !pImage->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)) ||
-        (pPicture != nullptr && !pPicture->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight))))
+    return ComposeViewPart(doc, rcSrc, dRatio, nWidth, nHeight, CRectI(0, 0, nWidth, nHeight), pImage, pPicture);
+}
+
+bool ComposeViewPart(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight, const CRectI& rcPart,
+                     CHalvicImage16* pImage, CHalvicImage8* pPicture)
+{
+    if (nWidth < 1 || nHeight < 1 || rcSrc.width < 1 || rcSrc.height < 1 || rcPart.width < 1 || rcPart.height < 1 ||
+        rcPart.x < 0 || rcPart.y < 0 || rcPart.width > nWidth - rcPart.x || rcPart.height > nHeight - rcPart.y ||
+        !pImage->Create(static_cast<uint32_t>(rcPart.width), static_cast<uint32_t>(rcPart.height)) ||
+        (pPicture != nullptr &&
+         !pPicture->Create(static_cast<uint32_t>(rcPart.width), static_cast<uint32_t>(rcPart.height))))
         return false;
     std::lock_guard<std::recursive_mutex> docLock(doc.m_csLock);
     // Every visible layer stays locked while the strips read it.
@@ -325,7 +339,8 @@ bool ComposeView(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, in
             if (!pLayer->m_bVisible || !pLayer->m_Bmp.m_pBits)
                 continue;
             rgJobs.emplace_back();
-            if (!PrepareMerge(*pImage, *pLayer, rcSrc, dRatio, &rgJobs.back()))
+            // The tables cover the whole composite: an entry depends on its composite position alone.
+            if (!PrepareMerge(nWidth, nHeight, *pLayer, rcSrc, dRatio, &rgJobs.back()))
                 return false;
         }
     }
@@ -333,8 +348,30 @@ bool ComposeView(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, in
     {
         return false;
     }
-    CViewComposer composer(pImage, rgJobs, /*bChecker=*/true, pPicture);
+    CViewComposer composer(pImage, rgJobs, /*bChecker=*/true, pPicture, CPointI(rcPart.x, rcPart.y));
     return composer.Run();
+}
+
+CRectI ViewPartOfDocRect(const CRectI& rcDoc, const CRectI& rcSrc, int nWidth, int nHeight)
+{
+    if (rcDoc.width < 1 || rcDoc.height < 1 || rcSrc.width < 1 || rcSrc.height < 1 || nWidth < 1 || nHeight < 1)
+        return CRectI();
+    // Composite pixel i samples at d = start + i * size / count and reads the document pixels from floor(d) - 1 to
+    // floor(d) + 1 at most (the pair of a reduction; a row just above a layer takes the layer's first row). It can
+    // change only when that span meets [from, to); one more pixel of margin on each side absorbs rounding.
+    auto span = [](int nFrom, int nTo, int nStart, int nSize, int nCount, int* pFirst, int* pEnd) {
+        const double dScale = static_cast<double>(nCount) / nSize;
+        const double dFirst = std::floor((static_cast<double>(nFrom) - 2 - nStart) * dScale) - 1;
+        const double dLast = std::ceil((static_cast<double>(nTo) + 1 - nStart) * dScale) + 1;
+        *pFirst = static_cast<int>(std::clamp(dFirst, 0.0, static_cast<double>(nCount)));
+        *pEnd = static_cast<int>(std::clamp(dLast + 1, 0.0, static_cast<double>(nCount)));
+    };
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    span(rcDoc.Left(), rcDoc.Right(), rcSrc.x, rcSrc.width, nWidth, &x0, &x1);
+    span(rcDoc.Top(), rcDoc.Bottom(), rcSrc.y, rcSrc.height, nHeight, &y0, &y1);
+    if (x1 <= x0 || y1 <= y0)
+        return CRectI();
+    return CRectI(x0, y0, x1 - x0, y1 - y0);
 }
 
 bool BuildSelectionOutline(const CChannel8& selection, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight,

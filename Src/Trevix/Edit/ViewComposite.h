@@ -62,6 +62,16 @@ bool MergeLayerToBmpView(CHalvicImage16* pImage, const COVLayer& layer, const CR
 bool ComposeView(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight, CHalvicImage16* pImage,
                  CHalvicImage8* pPicture = nullptr);
 
+// The part rcPart (composite pixels, inside nWidth x nHeight) of what ComposeView makes: pImage (and pPicture) are
+// created at the part's size and hold exactly the bytes of that part of the whole composite. The view recomposes
+// only what a change touched this way. False as ComposeView, and for a part that is empty or leaves the composite.
+bool ComposeViewPart(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight, const CRectI& rcPart,
+                     CHalvicImage16* pImage, CHalvicImage8* pPicture = nullptr);
+
+// The composite pixels (of the nWidth x nHeight composite of rcSrc) whose samples may read a document pixel of
+// rcDoc: the part to recompose after the pixels of rcDoc changed, clipped to the composite; empty when none.
+CRectI ViewPartOfDocRect(const CRectI& rcDoc, const CRectI& rcSrc, int nWidth, int nHeight);
+
 // The selection's outline at the composite's size nWidth x nHeight: the selection is sampled at the nearest pixel of
 // rcSrc at dRatio, and an outline pixel (1) is a pixel at or above half the selection's peak that lies on the map's
 // border or has a 4-neighbour below that half; every other pixel is 0. *pPeak receives the peak. False, with the

@@ -301,24 +301,31 @@ void CMoveTool::MoveMaskTo(wxPoint pt)
 {
     m_ptMaskOffset = m_ptStart + (pt - m_ptDown);
     RewriteSelection();
-    m_pDoc->SetContentChangedFlag();
+    // No layer pixel moved: the view keeps its composite and redraws the outline.
+    m_pDoc->SetAreaChangedFlag(CRectI());
+}
+
+void CMoveTool::PlaceLayer(wxPoint ptOffset)
+{
+    CRectI rcChanged = m_pLayer->GetCanvasRect();
+    m_pLayer->m_ptOffset = CPointI(ptOffset.x, ptOffset.y);
+    // What the layer covered before and covers now: the view composes only that part again.
+    const CRectI rcNow = m_pLayer->GetCanvasRect();
+    EnlargeRect(&rcChanged, rcNow.Left(), rcNow.Top(), rcNow.Right(), rcNow.Bottom());
+    m_pDoc->SetAreaChangedFlag(rcChanged);
 }
 
 void CMoveTool::MoveLayerTo(wxPoint pt)
 {
-    const wxPoint ptOffset = m_ptStart + (pt - m_ptDown);
-    m_pLayer->m_ptOffset = CPointI(ptOffset.x, ptOffset.y);
-    m_pDoc->SetContentChangedFlag();
+    PlaceLayer(m_ptStart + (pt - m_ptDown));
 }
 
 void CMoveTool::MoveCutTo(wxPoint pt)
 {
     const wxPoint d = pt - m_ptDown;
-    const wxPoint ptOffset = m_ptCutStart + d;
-    m_pLayer->m_ptOffset = CPointI(ptOffset.x, ptOffset.y);
     m_ptMaskOffset = m_ptStart + d;
     RewriteSelection();
-    m_pDoc->SetContentChangedFlag();
+    PlaceLayer(m_ptCutStart + d);
 }
 
 bool CMoveTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)

@@ -69,6 +69,8 @@ private:
     COVDoc* GetDoc() const;
     // The selection becomes the private copy displaced by m_ptMaskOffset.
     void RewriteSelection();
+    // The moving layer goes to ptOffset; the document is told which pixels changed: the layer's old and new places.
+    void PlaceLayer(wxPoint ptOffset);
 
     COVDoc* m_pDoc = nullptr;
     int m_nMovingMode = MODE_NOTHING;

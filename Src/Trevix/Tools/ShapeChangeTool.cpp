@@ -207,6 +207,7 @@ bool CShapeChangeTool::OnBrushChanged()
     try
     {
         std::vector<GRID_POINT>(size_t(m_nCols) * size_t(m_nRows), GRID_POINT{0, 0}).swap(m_rgGrid);
+        m_rcPushed = CRectI();
     }
     catch (const std::bad_alloc&)
     {
@@ -277,6 +278,8 @@ bool CShapeChangeTool::OnButtonDown(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent
     if (!m_LastImage.DuplicateFrom(m_pSrcImage))
         m_LastImage.Free();
     std::fill(m_rgGrid.begin(), m_rgGrid.end(), GRID_POINT{0, 0});
+    m_rcPushed = CRectI();
+    m_rcWarped = CRectI();
     return true;
 }
 
@@ -369,6 +372,10 @@ void CShapeChangeTool::AddOffsetToPoint(int x, int y, double dx, double dy)
             GRID_POINT& p = m_rgGrid[size_t(r) * size_t(m_nCols) + size_t(c)];
             p.dx -= dx * w / WEIGHT_SCALE;
             p.dy -= dy * w / WEIGHT_SCALE;
+            if (m_rcPushed.width > 0)
+                EnlargeRect(&m_rcPushed, c, r, c + 1, r + 1);
+            else
+                m_rcPushed = CRectI(c, r, 1, 1);
         }
     }
 }
@@ -388,17 +395,54 @@ void CShapeChangeTool::Preview()
     pWorker->SetCallSprite(m_pEditView);
     if (!m_Transform.SetMesh(m_rgGrid.data(), m_nStep, m_nCols, m_nRows))
         return;
+    // The warp writes the snapshot's pixels outside the cells it displaces.
+    AddToWarped(DisplacedCellsBox());
     m_bWarpRunning = pWorker->DoAlgorithm(&m_Transform, &m_LastImage, m_pSrcImage, nullptr, WARP_STEP_ID) == 0;
 }
 
-void CShapeChangeTool::PutBackWorkImage()
+CRectI CShapeChangeTool::DisplacedCellsBox() const
+{
+    if (!m_pSrcImage || m_nStep < 1 || m_rcPushed.width < 1)
+        return CRectI();
+    // A displaced mesh point displaces the four cells around it.
+    const int64_t s = m_nStep;
+    CRectI rc(int((m_rcPushed.x - 1) * s), int((m_rcPushed.y - 1) * s), int((m_rcPushed.width + 1) * s),
+              int((m_rcPushed.height + 1) * s));
+    CorrectRect(&rc, 0, 0, int(m_pSrcImage->m_nWidth), int(m_pSrcImage->m_nHeight));
+    return rc.width > 0 && rc.height > 0 ? rc : CRectI();
+}
+
+void CShapeChangeTool::AddToWarped(const CRectI& rc)
+{
+    if (rc.width < 1 || rc.height < 1)
+        return;
+    if (m_rcWarped.width > 0 && m_rcWarped.height > 0)
+        EnlargeRect(&m_rcWarped, rc.Left(), rc.Top(), rc.Right(), rc.Bottom());
+    else
+        m_rcWarped = rc;
+}
+
+void CShapeChangeTool::PutBackWorkImage(bool bWhole)
 {
     COVDoc* pDoc = GetDoc();
     if (!pDoc)
         return;
     if (m_pSrcImage == &m_LayerImage)
-        CopyMappedImageToLayer(pDoc->GetCurLayer(), &m_LayerImage);
-    pDoc->SetContentChangedFlag();
+    {
+        // The copy goes back into the layer: only a layer inside the canvas that keeps its place changes just the
+        // warped pixels (a layer reaching beyond the canvas loses its outside parts).
+        const std::shared_ptr<COVLayer> pLayer = pDoc->GetCurLayer();
+        const CRectI rcBefore = pLayer ? pLayer->GetCanvasRect() : CRectI();
+        CopyMappedImageToLayer(pLayer, &m_LayerImage);
+        const CRectI rcAfter = pLayer ? pLayer->GetCanvasRect() : CRectI();
+        CRectI rcInside = rcAfter;
+        CorrectRect(&rcInside, 0, 0, pDoc->m_sizeCavas.width, pDoc->m_sizeCavas.height);
+        bWhole = bWhole || rcBefore != rcAfter || rcInside != rcAfter;
+    }
+    if (bWhole)
+        pDoc->SetContentChangedFlag();
+    else
+        pDoc->SetAreaChangedFlag(m_rcWarped);
 }
 
 void CShapeChangeTool::OnWarpEnd()
@@ -428,7 +472,9 @@ void CShapeChangeTool::RestoreLast()
         std::lock_guard<std::recursive_mutex> layerLock(pBackground->m_csLock);
         SwapPlanes(*m_pSrcImage, m_LastImage);
     }
-    PutBackWorkImage();
+    // The working image and the snapshot traded places: what differs between them is no longer known.
+    m_rcWarped = CRectI(0, 0, int(m_pSrcImage->m_nWidth), int(m_pSrcImage->m_nHeight));
+    PutBackWorkImage(/*bWhole=*/true);
 }
 
 void CShapeChangeTool::OnPanelItem(uint32_t nItem)

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
@@ -107,8 +108,13 @@ private:
     int GetMaxBrushSize() const;
     // Rebuilds the brush's mask and its icon on the panel.
     void RebuildBrush();
-    // After the working image changed: a layer copy goes back into the layer; the document is marked changed.
-    void PutBackWorkImage();
+    // After the working image changed: a layer copy goes back into the layer; the document is marked changed, in
+    // the warped area only unless bWhole (or the layer's place changed).
+    void PutBackWorkImage(bool bWhole = false);
+    // The pixels of the working image in the cells around the pushed mesh points; empty when none was pushed.
+    CRectI DisplacedCellsBox() const;
+    // Adds rc to the area where the working image may differ from the snapshot.
+    void AddToWarped(const CRectI& rc);
     void OnWarpEnd();
     void OnPanelItem(uint32_t nItem);
 
@@ -130,4 +136,6 @@ private:
     bool m_bPreviewPending = false;       // a warp was asked for while the worker was busy
     bool m_bChanged = false;              // a warp was applied since entry
     bool m_bWarpRunning = false;          // a warp was started and its end not yet taken
+    CRectI m_rcWarped;                    // where the working image may differ from the snapshot (this stroke's warps)
+    CRectI m_rcPushed;                    // the mesh points the brush pushed since the mesh was zeroed (in points)
 };

@@ -3,6 +3,7 @@
 // the view anew, the selection's outline with its once-a-second step, the histogram and the view thumbnail.
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,47 @@ TEST_F(EditViewRefresh, PixelChangeReachesTheScreenThroughTheRoad)
     ASSERT_TRUE(pCanvas);
     EXPECT_EQ(CPixel8(255, 0, 0, 255), pCanvas->GetPixel(view.m_rectPicture.x + 150, view.m_rectPicture.y + 100));
 }
+
+// How a whole change meets changes flagged with their areas before the view rebuilds: whether the render pass took the
+// whole change's flag before the area came.
+class EditViewAreaRefresh : public EditViewRefresh, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(EditViewAreaRefresh, AWholeChangeAmongAreaChangesRebuildsTheWholeComposite)
+{
+    CSEditView& view = MakeView(300, 200);
+    m_h.RenderFrame();
+    m_h.Pump();
+    COVDoc& doc = m_pPage->GetDoc();
+    CHalvicImage16& bmp = doc.GetLayer(0)->m_Bmp;
+    // A change far from the area, flagged as a whole change, then a one-pixel change flagged with its area.
+    *bmp.GetBuffer(250, 150) = CPixel16(65535, 0, 0);
+    doc.SetContentChangedFlag();
+    if (GetParam())
+        EXPECT_TRUE(doc.TakeContentChangedFlag()) << "as the render pass takes it";
+    *bmp.GetBuffer(10, 10) = CPixel16(0, 65535, 0);
+    doc.SetAreaChangedFlag(CRectI(10, 10, 1, 1));
+    EXPECT_EQ(GetParam() ? COVDoc::CHANGED_AREA : COVDoc::CHANGED_WHOLE, doc.m_bChanged.load());
+    m_h.RenderFrame();
+    m_h.Pump();
+    EXPECT_EQ(CPixel8(255, 0, 0, 255), view.GetCompositePicture().GetPixel(250, 150)) << "the whole change is shown";
+    EXPECT_EQ(CPixel8(0, 255, 0, 255), view.GetCompositePicture().GetPixel(10, 10));
+    EXPECT_TRUE(TestImages::ImagesNear(*ExpectedComposite(view), view.GetCompositePicture(), 0));
+
+    // Then an area change alone: the view shows it too.
+    *bmp.GetBuffer(100, 60) = CPixel16(0, 0, 65535);
+    doc.SetAreaChangedFlag(CRectI(100, 60, 1, 1));
+    m_h.RenderFrame();
+    m_h.Pump();
+    EXPECT_EQ(CPixel8(0, 0, 255, 255), view.GetCompositePicture().GetPixel(100, 60));
+    EXPECT_TRUE(TestImages::ImagesNear(*ExpectedComposite(view), view.GetCompositePicture(), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, EditViewAreaRefresh, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WholeTakenFirst" : "WholeStillFlagged");
+                         });
 
 TEST_F(EditViewRefresh, CanvasSizeChangePlacesTheViewAtTheTopLeft)
 {

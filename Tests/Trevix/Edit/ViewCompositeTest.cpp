@@ -549,3 +549,174 @@ TEST(ViewComposite, ThumbnailAveragesWhatItShrinks)
     EXPECT_NEAR(127, thumb.GetPixel(50, 10).g, 2);
 }
 } // namespace
+
+// ==================================================================== parts of the composite
+
+namespace
+{
+// The bytes of the part of an image.
+std::vector<uint8_t> PartBytes(const CHalvicImage8& image, const CRectI& rc)
+{
+    std::vector<uint8_t> rg;
+    for (int y = rc.y; y < rc.Bottom(); ++y)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(image.GetBuffer(rc.x, y));
+        rg.insert(rg.end(), p, p + size_t(rc.width) * sizeof(CPixel8));
+    }
+    return rg;
+}
+
+std::vector<uint8_t> AllBytes(const CHalvicImage8& image)
+{
+    return PartBytes(image, CRectI(0, 0, int(image.m_nWidth), int(image.m_nHeight)));
+}
+
+// A background with noisy colours, a half-transparent noisy layer reaching beyond the canvas on the left and a
+// multiplying layer with noisy alpha: every sampling rule and blend path has pixels to work on.
+std::unique_ptr<COVDoc> LayeredDoc(int w, int h)
+{
+    std::unique_ptr<COVDoc> pDoc = DocOf(*TestImages::Noise16(uint32_t(w), uint32_t(h), 3));
+    std::shared_ptr<COVLayer> pNormal = AddLayerAt(*pDoc, *TestImages::Noise16(70, 50, 5, true), -20, 30);
+    pNormal->m_nOpacity = 200;
+    std::shared_ptr<COVLayer> pMultiply = AddLayerAt(*pDoc, *TestImages::Noise16(60, 45, 7, true), 90, 11);
+    pMultiply->m_nBlendMode = BLEND_MULTIPLY;
+    return pDoc;
+}
+
+struct VIEW_CASE
+{
+    const char* pszName;
+    double dRatio;
+    CRectI rcSrc; // the shown part of the 200 x 150 canvas
+};
+
+// Ratios 1, 0.5, 0.25, 2, ratios that do not divide the sides, and views scrolled into the canvas.
+const VIEW_CASE VIEW_CASES[] = {
+    {"Ratio1", 1.0, CRectI(0, 0, 200, 150)},
+    {"Ratio0_5", 0.5, CRectI(0, 0, 200, 150)},
+    {"Ratio0_25", 0.25, CRectI(0, 0, 200, 150)},
+    {"Ratio2", 2.0, CRectI(0, 0, 200, 150)},
+    {"Ratio0_37", 0.37, CRectI(0, 0, 200, 150)},
+    {"Ratio3Scrolled", 3.0, CRectI(57, 41, 70, 50)},
+    {"Ratio2Scrolled", 2.0, CRectI(100, 75, 100, 75)},
+    {"Ratio1Scrolled", 1.0, CRectI(33, 20, 120, 90)},
+    {"Ratio0_5Scrolled", 0.5, CRectI(31, 17, 150, 120)},
+};
+
+class ViewCompositePart : public ::testing::TestWithParam<VIEW_CASE>
+{
+protected:
+    int Width() const { return int(GetParam().rcSrc.width * GetParam().dRatio); }
+    int Height() const { return int(GetParam().rcSrc.height * GetParam().dRatio); }
+    std::unique_ptr<CHalvicImage8> Whole(COVDoc& doc) const
+    {
+        CHalvicImage16 work;
+        auto pPicture = std::make_unique<CHalvicImage8>();
+        EXPECT_TRUE(ComposeView(doc, GetParam().rcSrc, GetParam().dRatio, Width(), Height(), &work, pPicture.get()));
+        return pPicture;
+    }
+    // The part of the composite that rcDoc reaches composed again into the picture; the part.
+    CRectI Recompose(COVDoc& doc, const CRectI& rcDoc, CHalvicImage8* pPicture) const
+    {
+        const CRectI rcPart = ViewPartOfDocRect(rcDoc, GetParam().rcSrc, Width(), Height());
+        if (rcPart.width == 0)
+            return rcPart;
+        CHalvicImage16 work;
+        CHalvicImage8 part;
+        EXPECT_TRUE(
+            ComposeViewPart(doc, GetParam().rcSrc, GetParam().dRatio, Width(), Height(), rcPart, &work, &part));
+        for (int y = 0; y < rcPart.height; ++y)
+            for (int x = 0; x < rcPart.width; ++x)
+                *pPicture->GetBuffer(rcPart.x + x, rcPart.y + y) = *part.GetBuffer(x, y);
+        return rcPart;
+    }
+};
+
+TEST_P(ViewCompositePart, APartHasTheBytesOfTheWholeCompositeThere)
+{
+    std::unique_ptr<COVDoc> pDoc = LayeredDoc(200, 150);
+    const std::unique_ptr<CHalvicImage8> pWhole = Whole(*pDoc);
+    const CHalvicImage8& whole = *pWhole;
+    const int w = Width(), h = Height();
+    for (const CRectI& rc : {CRectI(0, 0, w, h), CRectI(0, 0, 1, 1), CRectI(w - 1, h - 1, 1, 1),
+                             CRectI(w / 3, h / 4, w / 2, h / 3), CRectI(3, h / 2, w - 3, 1), CRectI(w / 2, 0, 1, h)})
+    {
+        CHalvicImage16 work;
+        CHalvicImage8 part;
+        ASSERT_TRUE(ComposeViewPart(*pDoc, GetParam().rcSrc, GetParam().dRatio, w, h, rc, &work, &part));
+        ASSERT_EQ(uint32_t(rc.width), part.m_nWidth);
+        ASSERT_EQ(uint32_t(rc.height), part.m_nHeight);
+        EXPECT_TRUE(PartBytes(whole, rc) == AllBytes(part)) << rc.x << "," << rc.y << " " << rc.width << "x" << rc.height;
+    }
+}
+
+TEST_P(ViewCompositePart, RecomposingWhatEachChangeReachesGivesTheWholeRecomposition)
+{
+    std::unique_ptr<COVDoc> pDoc = LayeredDoc(200, 150);
+    std::unique_ptr<CHalvicImage8> pShown = Whole(*pDoc);
+    CHalvicImage8& shown = *pShown;
+    uint32_t nSeed = 11;
+    auto next = [&nSeed](int n) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        return int((nSeed >> 8) % uint32_t(n));
+    };
+    int nSmallerParts = 0;
+    for (int k = 0; k < 24; ++k)
+    {
+        CRectI rcChanged;
+        if (k % 3 != 2)
+        {
+            // A layer moves, also partly or wholly off the canvas: its old and new places change.
+            std::shared_ptr<COVLayer> pLayer = pDoc->GetLayer(1 + k % 2);
+            rcChanged = pLayer->GetCanvasRect();
+            pLayer->m_ptOffset = CPointI(next(260) - 70, next(200) - 50);
+            const CRectI rcNow = pLayer->GetCanvasRect();
+            EnlargeRect(&rcChanged, rcNow.Left(), rcNow.Top(), rcNow.Right(), rcNow.Bottom());
+        }
+        else
+        {
+            // Pixels of the background change inside a small rectangle, a one-pixel one among them.
+            CHalvicImage16& bmp = pDoc->GetLayer(0)->m_Bmp;
+            rcChanged = k == 2 ? CRectI(next(200), next(150), 1, 1) : CRectI(next(180), next(130), 1 + next(20), 1 + next(20));
+            for (int y = rcChanged.y; y < rcChanged.Bottom(); ++y)
+                for (int x = rcChanged.x; x < rcChanged.Right(); ++x)
+                    *bmp.GetBuffer(x, y) = CPixel16(uint16_t(next(65536)), 0, uint16_t(next(65536)), 65535);
+        }
+        const CRectI rcPart = Recompose(*pDoc, rcChanged, &shown);
+        ASSERT_TRUE(AllBytes(*Whole(*pDoc)) == AllBytes(shown)) << "change " << k;
+        if (rcPart.width * rcPart.height < Width() * Height())
+            ++nSmallerParts;
+    }
+    EXPECT_GT(nSmallerParts, 12) << "most changes recompose less than the whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ViewCompositePart, ::testing::ValuesIn(VIEW_CASES),
+                         [](const ::testing::TestParamInfo<VIEW_CASE>& info) {
+                             return std::string(info.param.pszName);
+                         });
+
+TEST(ViewComposite, APartOutsideTheCompositeOrEmptyIsRefused)
+{
+    std::unique_ptr<COVDoc> pDoc = LayeredDoc(200, 150);
+    const CRectI rcSrc(0, 0, 200, 150);
+    for (const CRectI& rc : {CRectI(0, 0, 0, 5), CRectI(-1, 0, 5, 5), CRectI(0, -1, 5, 5), CRectI(196, 0, 5, 5),
+                             CRectI(0, 146, 5, 5), CRectI(0, 0, 201, 150)})
+    {
+        CHalvicImage16 work;
+        EXPECT_FALSE(ComposeViewPart(*pDoc, rcSrc, 1.0, 200, 150, rc, &work)) << rc.x << "," << rc.y;
+    }
+}
+
+TEST(ViewComposite, TheViewPartOfADocumentRectangleIsClippedToTheComposite)
+{
+    const CRectI rcSrc(0, 0, 200, 150);
+    EXPECT_EQ(CRectI(), ViewPartOfDocRect(CRectI(), rcSrc, 200, 150)) << "nothing changed";
+    EXPECT_EQ(CRectI(), ViewPartOfDocRect(CRectI(400, 10, 20, 20), rcSrc, 200, 150)) << "far right of the shown part";
+    EXPECT_EQ(CRectI(), ViewPartOfDocRect(CRectI(-60, -60, 20, 20), rcSrc, 200, 150)) << "far above and left";
+    EXPECT_EQ(CRectI(0, 0, 200, 150), ViewPartOfDocRect(CRectI(-500, -500, 2000, 2000), rcSrc, 200, 150));
+    const CRectI rc = ViewPartOfDocRect(CRectI(100, 50, 10, 10), rcSrc, 100, 75);
+    EXPECT_LE(rc.x, 50);
+    EXPECT_GE(rc.Right(), 55);
+    EXPECT_LT(rc.width, 12) << "a small change stays small at half size";
+}
+} // namespace

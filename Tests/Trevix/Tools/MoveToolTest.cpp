@@ -24,6 +24,7 @@
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/ToolTestBench.h"
 #include "Tests/Support/FrameDriver.h"
+#include "Tests/Trevix/Edit/ViewRecomposeCheck.h"
 
 namespace
 {
@@ -390,6 +391,83 @@ INSTANTIATE_TEST_SUITE_P(Modes, MoveToolWhileDrawn, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Cut" : "Outline");
                          });
+
+// ==================================================================== the view after each move
+
+struct RECOMPOSE_CASE
+{
+    const char* pszName;
+    double dRatio;
+    wxPoint ptShown; // the shown part's top-left
+    bool bCut;       // a piece cut under a soft selection moves, else a whole floating layer
+};
+
+// A larger canvas than the view shows at ratio 1 and 2, so the view can be scrolled into it.
+class MoveToolRecompose : public ToolTestBench, public ::testing::WithParamInterface<RECOMPOSE_CASE>
+{
+protected:
+    static constexpr int CANVAS_W = 900;
+    static constexpr int CANVAS_H = 700;
+    void SetUp() override { ASSERT_TRUE(OpenBench(CANVAS_W, CANVAS_H, {{CToolManagement::ID_MOVE, &m_tool}})); }
+    wxPoint Client(wxPoint ptDoc) { return m_tool.LogicToScreen(ptDoc) + View().GetRectShow().GetTopLeft(); }
+
+    CTestMoveTool m_tool;
+};
+
+TEST_P(MoveToolRecompose, AfterEachMoveTheViewRecomposesAPartAndShowsTheWholeRecomposition)
+{
+    using namespace ViewRecomposeCheck;
+    const RECOMPOSE_CASE& c = GetParam();
+    // A noisy layer with soft alpha well inside the canvas, away from the shown part's top-left corner.
+    const CRectI rcLayer(420, 340, 160, 120);
+    ASSERT_EQ(2, Doc().AddImageLayer(
+                     TestImages::Noise16(uint32_t(rcLayer.width), uint32_t(rcLayer.height), 9, true).get(), L"layer",
+                     -1));
+    Doc().GetLayer(1)->m_ptOffset = CPointI(rcLayer.x, rcLayer.y);
+    if (c.bCut)
+    {
+        ASSERT_TRUE(Doc().m_chSelection.Create(CANVAS_W, CANVAS_H));
+        std::memset(Doc().m_chSelection.m_pBits, 0, Doc().m_chSelection.m_nbyteSize);
+        for (int y = rcLayer.y + 10; y < rcLayer.y + 90; ++y)
+            for (int x = rcLayer.x + 20; x < rcLayer.x + 130; ++x)
+                Doc().m_chSelection.Set(x, y, uint8_t(60 + (x + y) % 190));
+    }
+    Palette().SelectTool(&m_tool);
+    ASSERT_EQ(&m_tool, View().GetObject());
+    ASSERT_EQ(c.bCut ? CMoveTool::MODE_CUT : CMoveTool::MODE_LAYER, m_tool.GetMode());
+    ASSERT_TRUE(SetView(c.dRatio, c.ptShown));
+    m_h.RenderFrame();
+    ASSERT_EQ(c.ptShown, View().m_rectSrcShow.GetTopLeft());
+    const wxPoint ptStamp(0, 0); // the shown part's top-left corner: no move comes near it
+
+    const wxPoint ptFrom(rcLayer.x + 60, rcLayer.y + 40);
+    m_h.MouseMove(View(), Client(ptFrom));
+    m_h.LeftDown(View(), Client(ptFrom));
+    int k = 0;
+    for (wxPoint d : {wxPoint(7, 3), wxPoint(-31, 22), wxPoint(1, 1), wxPoint(60, -50), wxPoint(-55, 57), wxPoint(0, 0)})
+    {
+        Stamp(View(), ptStamp);
+        m_h.LeftDrag(View(), Client(ptFrom + d));
+        m_h.RenderFrame();
+        const std::string szWhen = "move " + std::to_string(++k);
+        ExpectWholeButTheStamp(View(), ptStamp, szWhen.c_str());
+    }
+    m_h.LeftUp(View(), Client(ptFrom));
+    Palette().SelectTool(nullptr);
+    m_h.RenderFrame();
+    EXPECT_TRUE(std::memcmp(WholeComposite(View())->m_pBits, View().GetCompositePicture().m_pBits,
+                            View().GetCompositePicture().m_nbyteSize) == 0)
+        << "after the merge on leaving";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, MoveToolRecompose,
+    ::testing::Values(RECOMPOSE_CASE{"Ratio1Cut", 1.0, wxPoint(0, 0), true},
+                      RECOMPOSE_CASE{"Ratio0_5Layer", 0.5, wxPoint(0, 0), false},
+                      RECOMPOSE_CASE{"Ratio0_25Cut", 0.25, wxPoint(0, 0), true},
+                      RECOMPOSE_CASE{"Ratio2ScrolledCut", 2.0, wxPoint(300, 250), true},
+                      RECOMPOSE_CASE{"Ratio1ScrolledLayer", 1.0, wxPoint(97, 0), false}),
+    [](const ::testing::TestParamInfo<RECOMPOSE_CASE>& info) { return std::string(info.param.pszName); });
 
 // ==================================================================== undo and redo
 

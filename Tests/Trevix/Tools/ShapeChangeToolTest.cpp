@@ -21,6 +21,7 @@
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/ToolTestBench.h"
+#include "Tests/Trevix/Edit/ViewRecomposeCheck.h"
 
 namespace
 {
@@ -404,6 +405,89 @@ TEST_F(ShapeChangeToolTest, UndoAndRedoOfTheStepGiveTheDocumentBeforeAndAfter)
     m_pPage->HistoryFromCommand(CMD_REDO);
     EXPECT_TRUE(rgAfter == DocumentStream(Doc(), /*bWithMasks=*/false)) << "redo";
 }
+
+// ==================================================================== the view after each warp
+
+struct RECOMPOSE_CASE
+{
+    const char* pszName;
+    double dRatio;
+    wxPoint ptShown; // the shown part's top-left
+    bool bFloating;  // a floating layer inside the canvas is warped, else the background
+};
+
+// A canvas larger than the view shows at ratio 1 and 2, so the view can be scrolled into it.
+class ShapeChangeRecompose : public ShapeChangeToolTest, public ::testing::WithParamInterface<RECOMPOSE_CASE>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Open(900, 700)); }
+};
+
+TEST_P(ShapeChangeRecompose, AfterEachWarpTheViewRecomposesAPartAndShowsTheWholeRecomposition)
+{
+    using namespace ViewRecomposeCheck;
+    const RECOMPOSE_CASE& c = GetParam();
+    if (c.bFloating)
+    {
+        // Up to the canvas's right and bottom edges, so no warp pulls pixels beyond it, which would grow it.
+        ASSERT_EQ(2, Doc().AddImageLayer(TestImages::Noise16(800, 620, 4, true).get(), L"floating", -1));
+        Doc().GetLayer(1)->m_ptOffset = CPointI(100, 80);
+    }
+    Palette().SelectTool(&m_tool);
+    ASSERT_EQ(&m_tool, View().GetObject());
+    ASSERT_TRUE(SetView(c.dRatio, c.ptShown));
+    m_tool.UpdateBrushPreview(false);
+    m_h.RenderFrame();
+    ASSERT_EQ(c.ptShown, View().m_rectSrcShow.GetTopLeft());
+    ASSERT_LT(m_tool.GetBrush().m_nBrushSize, 300) << "the brush stays away from the stamped corner";
+    const wxPoint ptStamp(0, 0); // the shown part's top-left corner: no warp comes near it
+    int k = 0;
+    auto check = [&] {
+        m_h.RenderFrame();
+        const std::string szWhen = "warp " + std::to_string(++k);
+        ExpectWholeButTheStamp(View(), ptStamp, szWhen.c_str());
+        Stamp(View(), ptStamp);
+    };
+    Stamp(View(), ptStamp);
+    // Two strokes, the second over the first's cells, each move warped and shown before the next.
+    Press(wxPoint(620, 520));
+    for (wxPoint pt : {wxPoint(630, 515), wxPoint(645, 500), wxPoint(640, 530)})
+    {
+        MoveThrough({pt});
+        ASSERT_EQ(1, RunWarps());
+        check();
+    }
+    Release(wxPoint(640, 530));
+    Press(wxPoint(600, 540));
+    for (wxPoint pt : {wxPoint(590, 545), wxPoint(570, 560)})
+    {
+        MoveThrough({pt});
+        ASSERT_EQ(1, RunWarps());
+        check();
+    }
+    Release(wxPoint(570, 560));
+    // Undo swaps the whole working image: the view recomposes everything, and the next warps a part again.
+    ClickItem(CShapeChangeTool::ITEM_UNDO_REDO);
+    m_h.RenderFrame();
+    EXPECT_TRUE(std::memcmp(WholeComposite(View())->m_pBits, View().GetCompositePicture().m_pBits,
+                            View().GetCompositePicture().m_nbyteSize) == 0)
+        << "after the undo";
+    Stamp(View(), ptStamp);
+    Press(wxPoint(650, 500));
+    MoveThrough({wxPoint(660, 505)});
+    ASSERT_EQ(1, RunWarps());
+    check();
+    Release(wxPoint(660, 505));
+    Leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ShapeChangeRecompose,
+    ::testing::Values(RECOMPOSE_CASE{"Ratio0_5", 0.5, wxPoint(0, 0), false},
+                      RECOMPOSE_CASE{"Ratio0_25", 0.25, wxPoint(0, 0), false},
+                      RECOMPOSE_CASE{"Ratio2Scrolled", 2.0, wxPoint(300, 250), false},
+                      RECOMPOSE_CASE{"Ratio1ScrolledFloatingLayer", 1.0, wxPoint(97, 0), true}),
+    [](const ::testing::TestParamInfo<RECOMPOSE_CASE>& info) { return std::string(info.param.pszName); });
 
 // ==================================================================== a floating layer
 
