@@ -1,10 +1,12 @@
-// The error diffusion shared by the 16-to-8-bit dithers: how one pixel's quantisation error is shared among its
-// neighbours and how a share is added.
+// The error diffusion shared by the 16-to-8-bit dithers: how one pixel is quantised, how its error is shared among
+// its neighbours and how a share is added.
 #pragma once
 
 #include <algorithm>
 
+#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/PrimaryChange.h"
 
 namespace DitherError
 {
@@ -32,6 +34,21 @@ struct CShares
     int nR2 = 0, nG2 = 0, nB2 = 0; // right and below
     int nR1 = 0, nG1 = 0, nB1 = 0; // below-right
 };
+
+// A working pixel in 8 bits (its primaries changed to sRGB first for type COLOR_SPACE_SRGB) and the error left.
+struct CQuantised
+{
+    CPixel8 px;
+    int nErrR, nErrG, nErrB;
+};
+inline CQuantised Quantise(CPixel16 p, int nType)
+{
+    if (nType == COLOR_SPACE_SRGB)
+        p = PrimaryChange::TosRGB16(p);
+    const uint8_t nR = g_sRGBTab[p.r], nG = g_sRGBTab[p.g], nB = g_sRGBTab[p.b];
+    return {CPixel8(nR, nG, nB, static_cast<uint8_t>(p.a >> 8)), p.r - g_sRGB[nR], p.g - g_sRGB[nG],
+            p.b - g_sRGB[nB]};
+}
 
 // Spreads one pixel's error; pBelow is the pixel under pPixel.
 inline void SpreadError(CPixel16* pPixel, CPixel16* pBelow, int nErrR, int nErrG, int nErrB)

@@ -8,9 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/DitherError.h"
-#include "Lib/ImageCore/PrimaryChange.h"
 #include "Lib/ImageCore/StripRunner.h"
 
 namespace
@@ -127,14 +125,11 @@ private:
             CPixel8* pOut = m_image8.GetBuffer(x0, y);
             for (int x = 0; x < n; ++x)
             {
-                CPixel16 p = pCur[x];
-                if (m_nType == COLOR_SPACE_SRGB)
-                    p = PrimaryChange::TosRGB16(p);
-                const uint8_t nR = g_sRGBTab[p.r], nG = g_sRGBTab[p.g], nB = g_sRGBTab[p.b];
-                pOut[x] = CPixel8(nR, nG, nB, static_cast<uint8_t>(p.a >> 8));
+                const DitherError::CQuantised q = DitherError::Quantise(pCur[x], m_nType);
+                pOut[x] = q.px;
                 if (x0 + x >= nLastX || y >= nLastY)
                     continue;
-                const DitherError::CShares s(p.r - g_sRGB[nR], p.g - g_sRGB[nG], p.b - g_sRGB[nB]);
+                const DitherError::CShares s(q.nErrR, q.nErrG, q.nErrB);
                 AddClamped(pNext + x, s.nR2, s.nG2, s.nB2);
                 if (x + 1 < n)
                 {

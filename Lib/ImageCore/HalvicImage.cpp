@@ -359,13 +359,10 @@ bool CHalvicImage16::To8BitWithDither(CHalvicImage8* pImage8, int nType) const
         CPixel8* pOut = pImage8->GetBuffer(0, static_cast<int>(y));
         for (uint32_t x = 0; x < m_nWidth; ++x)
         {
-            CPixel16 p = pCur[x];
-            if (nType == COLOR_SPACE_SRGB)
-                p = CColorSpace::TosRGB16(p);
-            const uint8_t nR = g_sRGBTab[p.r], nG = g_sRGBTab[p.g], nB = g_sRGBTab[p.b];
-            pOut[x] = CPixel8(nR, nG, nB, static_cast<uint8_t>(p.a >> 8));
+            const DitherError::CQuantised q = DitherError::Quantise(pCur[x], nType);
+            pOut[x] = q.px;
             if (x < nLastX && y < nLastY)
-                SpreadError(pCur + x, pNext + x, p.r - g_sRGB[nR], p.g - g_sRGB[nG], p.b - g_sRGB[nB]);
+                SpreadError(pCur + x, pNext + x, q.nErrR, q.nErrG, q.nErrB);
         }
         std::swap(pCur, pNext);
     }
