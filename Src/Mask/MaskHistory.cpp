@@ -129,6 +129,7 @@ void CMaskHistory::SetFiles(IMaskHistoryFiles* pFiles)
 bool CMaskHistory::Create(CMaskDoc* pDoc)
 {
     m_pDoc = pDoc;
+    m_codec.ReleaseBuffers();
     m_rgIndex.clear();
     m_nCurStep = -1;
     m_nPartialCount = 0;
@@ -276,7 +277,7 @@ bool CMaskHistory::WriteRecord(FILE* pFile, int nKind, unsigned nArgument, const
     CMaskDoc& doc = *m_pDoc;
     const CHalvicImage16& img = doc.m_imgWork;
     const int nCount = doc.GetChannelCount();
-    CLosslessCodec codec;
+    CLosslessCodec& codec = m_codec;
     CChannel8 chEmpty;
     auto encodeChannel = [&](int i) {
         const CChannel8* pChannel = doc.GetChannel(i);

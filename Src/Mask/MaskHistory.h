@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/ImageCore/Document/LosslessCodec.h"
 
 class CMaskDoc;
 class IMaskHistoryFiles;
@@ -102,6 +103,9 @@ private:
     struct CReplay;
 
     IMaskHistoryFiles* m_pFiles = nullptr;
+    // Writes every record, keeping its work buffers from step to step: a step of a large image then does not
+    // map them afresh. Freed with the store, or when it is created again.
+    CLosslessCodec m_codec;
 
     IMaskHistoryFiles& Files() const;
     void CountSinceBases(uint32_t* pChannelsSinceFull);

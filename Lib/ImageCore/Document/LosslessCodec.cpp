@@ -853,6 +853,39 @@ bool CompressBlocks(const std::vector<DEFLATE_JOB>& rgJobs)
 }
 } // namespace
 
+// The buffers EncodeAs8 fills: the low bytes, the colour block and the alpha block side by side in one allocation,
+// and the compressed blocks. Kept by the codec between records: fresh buffers of 4 bytes a pixel cost a page fault
+// every 4 KB on first touch, which at 12 MP takes longer than converting and deflating the pixels.
+struct CLosslessCodec::CWorkBuffers
+{
+    Bytes pBytes;
+    size_t nCapacity = 0;
+    std::vector<uint8_t> rgColourStream, rgAlphaStream;
+
+    // At least n bytes, or null when memory is short (the old buffer is freed before a larger one is taken).
+    uint8_t* Reserve(size_t n)
+    {
+        if (n > nCapacity)
+        {
+            pBytes.reset();
+            nCapacity = 0;
+            pBytes = NewBytes(n);
+            if (!pBytes)
+                return nullptr;
+            nCapacity = n;
+        }
+        return pBytes.get();
+    }
+};
+
+CLosslessCodec::CLosslessCodec() = default;
+CLosslessCodec::~CLosslessCodec() = default;
+
+void CLosslessCodec::ReleaseBuffers()
+{
+    m_pBuffers.reset();
+}
+
 uint32_t CLosslessCodec::EncodeWord(int nR, int nG, int nB)
 {
     return PixelWord(std::clamp(nR, 0, 65535), std::clamp(nG, 0, 65535), std::clamp(nB, 0, 65535));
@@ -1060,9 +1093,14 @@ bool CLosslessCodec::EncodeAs8(const CHalvicImage16* pImage, FILE* pFile)
         return false;
     const CCanonicalTriples* pTriples = CanonicalTriples();
     const size_t nPixels = pImage->m_nTotalPixel;
-    Bytes pLow = NewBytes(nPixels), pColour = NewBytes(2 * nPixels), pAlpha = NewBytes(nPixels);
-    if (!pTriples || !pLow || !pColour || !pAlpha)
+    if (!m_pBuffers)
+        m_pBuffers.reset(new (std::nothrow) CWorkBuffers);
+    uint8_t* const pWork = m_pBuffers ? m_pBuffers->Reserve(4 * nPixels) : nullptr;
+    if (!pTriples || !pWork)
         return false;
+    uint8_t* const pLow = pWork;
+    uint8_t* const pColour = pWork + nPixels;
+    uint8_t* const pAlpha = pWork + 3 * nPixels;
     // The pixels as 8-bit sRGB, then their triples split into the record's blocks, a piece at a time.
     const size_t nPieces = (nPixels + PIECE_PIXELS_8 - 1) / PIECE_PIXELS_8;
     std::atomic<bool> bAnyAlpha{false};
@@ -1079,7 +1117,7 @@ bool CLosslessCodec::EncodeAs8(const CHalvicImage16* pImage, FILE* pFile)
                 const uint32_t nTriple = pTriples->Of(rgRgb[k]);
                 const CPixel8 yuv(uint8_t(nTriple >> 16), uint8_t(nTriple >> 8), uint8_t(nTriple), 0);
                 pLow[i0 + k] = LowByte(yuv);
-                PutU16(pColour.get() + 2 * (i0 + k), ColourValue(yuv));
+                PutU16(pColour + 2 * (i0 + k), ColourValue(yuv));
                 pAlpha[i0 + k] = rgRgb[k].a;
                 bAlpha = bAlpha || rgRgb[k].a != 255;
             }
@@ -1092,12 +1130,13 @@ bool CLosslessCodec::EncodeAs8(const CHalvicImage16* pImage, FILE* pFile)
         return false;
     // The blocks compressed together, in pieces on the helper pool.
     const bool bAlpha = bAnyAlpha;
-    std::vector<uint8_t> rgColourStream, rgAlphaStream;
-    std::vector<DEFLATE_JOB> rgJobs = {{pColour.get(), 2 * nPixels, &rgColourStream}};
+    std::vector<uint8_t>& rgColourStream = m_pBuffers->rgColourStream;
+    std::vector<uint8_t>& rgAlphaStream = m_pBuffers->rgAlphaStream;
+    std::vector<DEFLATE_JOB> rgJobs = {{pColour, 2 * nPixels, &rgColourStream}};
     if (bAlpha)
-        rgJobs.push_back({pAlpha.get(), nPixels, &rgAlphaStream});
+        rgJobs.push_back({pAlpha, nPixels, &rgAlphaStream});
     const bool bCompressed = CompressBlocks(rgJobs);
-    if (!bCompressed || !WriteBytes(pFile, pLow.get(), nPixels) || !WriteBlock(pFile, rgColourStream) ||
+    if (!bCompressed || !WriteBytes(pFile, pLow, nPixels) || !WriteBlock(pFile, rgColourStream) ||
         !WriteU8(pFile, bAlpha ? 1 : 0))
         return false;
     return !bAlpha || WriteBlock(pFile, rgAlphaStream);

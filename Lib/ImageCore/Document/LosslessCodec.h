@@ -1,6 +1,8 @@
 // The raster codec of the system's own files: packs 16-bit images, 8-bit images and 8-bit planes into records at
 // the current position of an open file and reads them back from the current position (it never seeks). Records
-// carry no tag: the container decides which record comes next. Stateless; any thread may use its own instance.
+// carry no tag: the container decides which record comes next. An instance keeps the work buffers of its last 8-bit
+// image record from a 16-bit image for the next one (a store that writes many records keeps one instance, so the
+// buffers are mapped once, not for every record); any thread may use its own instance.
 //
 // Record kinds: the 16-bit image record (12-bit luma, two 10-bit chroma values, 8-bit alpha a pixel: compact,
 // not exact, but decoding, encoding and decoding again gives the first decoded pixels back exactly, so repeated
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "Lib/ImageCore/CoreUtil.h"
 
@@ -28,6 +31,11 @@ constexpr uint32_t CODEC_MAX_SIDE = 65535;
 class CLosslessCodec
 {
 public:
+    CLosslessCodec();
+    ~CLosslessCodec();
+    CLosslessCodec(const CLosslessCodec&) = delete;
+    CLosslessCodec& operator=(const CLosslessCodec&) = delete;
+
     // 16-bit image record of the whole image. False on an empty or oversized image or a failed write.
     bool Encode(const CHalvicImage16* pImage, FILE* pFile);
     // Reads a 16-bit image record; the image is created at the stored size.
@@ -47,6 +55,8 @@ public:
 
     // The image as 8-bit sRGB in an 8-bit image record; the alpha block is written when any alpha is below 255.
     bool EncodeAs8(const CHalvicImage16* pImage, FILE* pFile);
+    // Frees the work buffers kept from the last EncodeAs8; the next one maps them again.
+    void ReleaseBuffers();
     // Reads an 8-bit image record of the 16-bit image's current size and converts it (sRGB source) into it.
     bool DecodeAs8(FILE* pFile, CHalvicImage16* pImage);
     // The same into rect of the image (a record of rect's size); false without touching the image when the
@@ -66,4 +76,8 @@ public:
     // A pixel that some word reads back as exactly gets such a word, which makes decoding a fixed point.
     static uint32_t EncodeWord(int nR, int nG, int nB);
     static void DecodeWord(uint32_t nWord, int* pR, int* pG, int* pB);
+
+private:
+    struct CWorkBuffers;
+    std::unique_ptr<CWorkBuffers> m_pBuffers;
 };

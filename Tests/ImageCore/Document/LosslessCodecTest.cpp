@@ -394,6 +394,51 @@ TEST(LosslessCodec, As8DecodesIntoARectangleAndLeavesTheRestAlone)
     }
 }
 
+// FNV-1a over a record's bytes: pins a record without storing it.
+uint64_t RecordDigest(const std::vector<uint8_t>& rg)
+{
+    uint64_t nHash = 14695981039346656037ull;
+    for (uint8_t b : rg)
+        nHash = (nHash ^ b) * 1099511628211ull;
+    return nHash;
+}
+
+TEST(LosslessCodec, As8RecordsOfOneKeptInstanceAreThoseOfFreshOnes)
+{
+    // An instance keeps its work buffers from record to record. Whatever came before - a larger image, a smaller
+    // one, one with alpha or without - every record must be byte for byte what a fresh instance writes, and what
+    // the writer wrote before it kept buffers (the pinned digests).
+    struct CASE
+    {
+        uint32_t nWidth, nHeight, nSeed;
+        bool bAlpha;
+        uint64_t nDigest;
+    };
+    const CASE rgCases[] = {
+        {600, 400, 31, true, 0xaf489f068f1728d2ull},  {40, 30, 32, false, 0x46d33f8f8a134994ull},
+        {300, 200, 33, true, 0xad17d7c94034d7d3ull},  {600, 400, 34, false, 0x4b90c96946238cb3ull},
+        {600, 400, 31, true, 0xaf489f068f1728d2ull},
+    };
+    CThreadStripRunner runner(4);
+    CLosslessCodec kept;
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.nSeed);
+        auto img = TestImages::Noise16(c.nWidth, c.nHeight, c.nSeed, c.bAlpha);
+        CTestStreamFile file;
+        ASSERT_TRUE(kept.EncodeAs8(img.get(), file.Get()));
+        const std::vector<uint8_t> rgKept = file.Bytes();
+        EXPECT_TRUE(rgKept == EncodeAs8(*img)) << "a kept instance wrote another record";
+        EXPECT_EQ(RecordDigest(rgKept), c.nDigest) << std::hex << RecordDigest(rgKept);
+    }
+    // Freed buffers are taken again.
+    kept.ReleaseBuffers();
+    auto img = TestImages::Noise16(40, 30, 32, false);
+    CTestStreamFile file;
+    ASSERT_TRUE(kept.EncodeAs8(img.get(), file.Get()));
+    EXPECT_TRUE(file.Bytes() == EncodeAs8(*img));
+}
+
 std::vector<uint8_t> EncodeChannelBytes(const CChannel8& ch)
 {
     CTestStreamFile file;
