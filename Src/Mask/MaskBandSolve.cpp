@@ -27,38 +27,34 @@ uint32_t FixUnmovable(const CChannel16& alpha, CChannel8& unknown, int nSweeps)
 {
     const int w = static_cast<int>(alpha.m_nWidth), h = static_cast<int>(alpha.m_nHeight);
     const int nReach = std::max(nSweeps - 1, 0);
-    // Rows: the distance in x to the nearest unknown pixel whose window is not flat, capped past the reach.
-    std::vector<uint8_t> rgNear(static_cast<size_t>(w) * h, 0);
+    // Per row: 1 where an unknown pixel's window is not flat, then grown by the reach in x. Rows are visited in
+    // order, and each column keeps the last row (above) and the next row (below) holding a mark within the reach.
+    std::vector<uint8_t> rgGrown(static_cast<size_t>(w) * h, 0);
+    std::vector<uint8_t> rgMarks(static_cast<size_t>(w), 0);
     for (int y = 0; y < h; ++y)
     {
         const uint8_t* pMask = unknown.GetBuffer(0, y);
-        uint8_t* pNear = rgNear.data() + static_cast<size_t>(y) * w;
+        const uint16_t* pUp = alpha.GetBuffer(0, std::max(y - 1, 0));
+        const uint16_t* pRow = alpha.GetBuffer(0, y);
+        const uint16_t* pDown = alpha.GetBuffer(0, std::min(y + 1, h - 1));
         for (int x = 0; x < w; ++x)
         {
+            rgMarks[static_cast<size_t>(x)] = 0;
             if (pMask[x] == FIXED)
                 continue;
-            const uint16_t a = alpha.Get(x, y);
+            // Rows and columns past the plane's edge repeat the edge, which is never unlike the pixel's own row.
+            const int l = std::max(x - 1, 0), r = std::min(x + 1, w - 1);
+            const uint16_t a = pRow[x];
             bool bFlat = true;
-            for (int dy = -1; dy <= 1 && bFlat; ++dy)
-                for (int dx = -1; dx <= 1 && bFlat; ++dx)
-                {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx >= 0 && ny >= 0 && nx < w && ny < h)
-                        bFlat = alpha.Get(nx, ny) == a;
-                }
-            pNear[x] = bFlat ? 0 : 1;
+            for (int nx = l; nx <= r && bFlat; ++nx)
+                bFlat = pUp[nx] == a && pRow[nx] == a && pDown[nx] == a;
+            rgMarks[static_cast<size_t>(x)] = bFlat ? 0 : 1;
         }
-    }
-    // Grow the marks by the reach in x, then in y (a square: the reach counts across and down).
-    std::vector<uint8_t> rgGrown(rgNear.size(), 0);
-    for (int y = 0; y < h; ++y)
-    {
-        const uint8_t* pIn = rgNear.data() + static_cast<size_t>(y) * w;
         uint8_t* pOut = rgGrown.data() + static_cast<size_t>(y) * w;
         int nLast = -nReach - 1; // the last marked column seen
         for (int x = 0; x < w; ++x)
         {
-            if (pIn[x])
+            if (rgMarks[static_cast<size_t>(x)])
                 nLast = x;
             if (x - nLast <= nReach)
                 pOut[x] = 1;
@@ -66,41 +62,44 @@ uint32_t FixUnmovable(const CChannel16& alpha, CChannel8& unknown, int nSweeps)
         nLast = w + nReach + 1;
         for (int x = w - 1; x >= 0; --x)
         {
-            if (pIn[x])
+            if (rgMarks[static_cast<size_t>(x)])
                 nLast = x;
             if (nLast - x <= nReach)
                 pOut[x] = 1;
         }
     }
-    uint32_t nLeft = 0;
-    for (int x = 0; x < w; ++x)
+    // Then in y, a square: per column the nearest marked row above (downward pass) and below (upward pass).
+    std::vector<int> rgLastAbove(static_cast<size_t>(w), -nReach - 1);
+    std::vector<uint8_t> rgNear(rgGrown.size(), 0);
+    for (int y = 0; y < h; ++y)
     {
-        int nLast = -nReach - 1;
-        std::vector<uint8_t> rgColumn(static_cast<size_t>(h), 0);
-        for (int y = 0; y < h; ++y)
+        const uint8_t* pIn = rgGrown.data() + static_cast<size_t>(y) * w;
+        uint8_t* pNear = rgNear.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
         {
-            if (rgGrown[static_cast<size_t>(y) * w + x])
-                nLast = y;
-            if (y - nLast <= nReach)
-                rgColumn[static_cast<size_t>(y)] = 1;
+            if (pIn[x])
+                rgLastAbove[static_cast<size_t>(x)] = y;
+            pNear[x] = y - rgLastAbove[static_cast<size_t>(x)] <= nReach;
         }
-        nLast = h + nReach + 1;
-        for (int y = h - 1; y >= 0; --y)
+    }
+    std::vector<int>& rgNextBelow = rgLastAbove;
+    std::fill(rgNextBelow.begin(), rgNextBelow.end(), h + nReach + 1);
+    uint32_t nLeft = 0;
+    for (int y = h - 1; y >= 0; --y)
+    {
+        const uint8_t* pIn = rgGrown.data() + static_cast<size_t>(y) * w;
+        const uint8_t* pNear = rgNear.data() + static_cast<size_t>(y) * w;
+        uint8_t* pMask = unknown.GetBuffer(0, y);
+        for (int x = 0; x < w; ++x)
         {
-            if (rgGrown[static_cast<size_t>(y) * w + x])
-                nLast = y;
-            if (nLast - y <= nReach)
-                rgColumn[static_cast<size_t>(y)] = 1;
-        }
-        for (int y = 0; y < h; ++y)
-        {
-            uint8_t* pMask = unknown.GetBuffer(x, y);
-            if (*pMask == FIXED)
+            if (pIn[x])
+                rgNextBelow[static_cast<size_t>(x)] = y;
+            if (pMask[x] == FIXED)
                 continue;
-            if (rgColumn[static_cast<size_t>(y)])
+            if (pNear[x] || rgNextBelow[static_cast<size_t>(x)] - y <= nReach)
                 ++nLeft;
             else
-                *pMask = FIXED;
+                pMask[x] = FIXED;
         }
     }
     return nLeft;

@@ -302,7 +302,12 @@ bool CLaplasianMattingOptimize::ProcessRows(int nFrom, int nTo)
     switch (m_ePhase)
     {
     case PHASE::STATS:
-        MattingLaplacian::BuildWindowStats(*m_param.pRefImg, m_chMean, m_chSpread, nFrom, nTo);
+        // A pixel's single-window weights read its own window only: the windows of fixed pixels are not needed.
+        if (m_param.bSingleWindow)
+            MattingLaplacian::BuildWindowStatsWhere(*m_param.pRefImg, *m_param.pchUnknown, FIXED, m_chMean,
+                                                    m_chSpread, nFrom, nTo);
+        else
+            MattingLaplacian::BuildWindowStats(*m_param.pRefImg, m_chMean, m_chSpread, nFrom, nTo);
         return true;
     case PHASE::WEIGHTS:
     {

@@ -106,6 +106,55 @@ void BuildWindowStats(const CHalvicImage16& img, CChannel16& chMean, CChannel16&
     }
 }
 
+void BuildWindowStatsWhere(const CHalvicImage16& img, const CChannel8& chMask, uint8_t nSkip, CChannel16& chMean,
+                           CChannel16& chSpread, int nFrom, int nTo)
+{
+    // Runs of wanted pixels closer than this are built as one run.
+    constexpr int RUN_GAP = 16;
+    const int w = static_cast<int>(img.m_nWidth);
+    const int h = static_cast<int>(img.m_nHeight);
+    if (w <= 0 || nFrom >= nTo)
+        return;
+    const size_t nSize = 3 * (static_cast<size_t>(w) + 2);
+    std::vector<int32_t> rgColMin(nSize), rgColMax(nSize), rgColSum(nSize);
+    std::vector<double> rgColSq(nSize);
+    std::vector<uint16_t> rgMean(static_cast<size_t>(w)), rgSpread(static_cast<size_t>(w));
+    for (int y = nFrom; y < nTo; ++y)
+    {
+        const uint8_t* pMask = chMask.GetBuffer(0, y);
+        int x0 = 0;
+        while (x0 < w)
+        {
+            if (pMask[x0] == nSkip)
+            {
+                ++x0;
+                continue;
+            }
+            // The run [x0, x1): wanted pixels, with gaps shorter than RUN_GAP bridged.
+            int x1 = x0 + 1, nGap = 0;
+            for (int x = x1; x < w && nGap < RUN_GAP; ++x)
+            {
+                if (pMask[x] != nSkip)
+                    x1 = x + 1, nGap = 0;
+                else
+                    ++nGap;
+            }
+            // The run's columns and one either side: the windows of the run's pixels read no further, and the
+            // edge repetition applies only where the image itself ends.
+            const int c0 = std::max(x0 - 1, 0), c1 = std::min(x1 + 1, w);
+            const CPixel16* rgRows[3];
+            for (int d = -1; d <= 1; ++d)
+                rgRows[d + 1] = img.GetBuffer(c0, std::clamp(y + d, 0, h - 1));
+            ColumnStats(rgRows, c1 - c0, rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data());
+            WindowRow(rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data(), c1 - c0, rgMean.data(),
+                      rgSpread.data());
+            std::copy(rgMean.begin() + (x0 - c0), rgMean.begin() + (x1 - c0), chMean.GetBuffer(x0, y));
+            std::copy(rgSpread.begin() + (x0 - c0), rgSpread.begin() + (x1 - c0), chSpread.GetBuffer(x0, y));
+            x0 = x1;
+        }
+    }
+}
+
 void ComputeWeights(const CHalvicImage16& img, const CChannel16& chMean, const CChannel16& chSpread, int x, int y,
                     bool bSingleWindow, double rgWeights[NEIGHBOURS])
 {

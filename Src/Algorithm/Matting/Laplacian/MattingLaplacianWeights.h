@@ -7,6 +7,7 @@
 
 class CHalvicImage16;
 class CChannel16;
+class CChannel8;
 
 namespace MattingLaplacian
 {
@@ -26,6 +27,10 @@ constexpr uint16_t SPREAD_MASK = (1u << SPREAD_SHIFT) - 1;
 // component has the largest range, ties going to red first and to blue before green. Both channels have the
 // image's size.
 void BuildWindowStats(const CHalvicImage16& img, CChannel16& chMean, CChannel16& chSpread, int nFrom, int nTo);
+// The same values, built only for the pixels of rows [nFrom, nTo) whose chMask value is not nSkip (and some pixels
+// between them); the others are left as they were. chMask has the image's size.
+void BuildWindowStatsWhere(const CHalvicImage16& img, const CChannel8& chMask, uint8_t nSkip, CChannel16& chMean,
+                           CChannel16& chSpread, int nFrom, int nTo);
 
 // The unscaled Laplacian weights of pixel (x, y) towards its neighbours: each the sum over the windows holding both
 // pixels (only the pixel's own window when bSingleWindow) of -(1 + (I_i - mu)(I_j - mu) / (sigma^2 + eps)) / 9;

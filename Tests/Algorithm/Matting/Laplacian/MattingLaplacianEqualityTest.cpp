@@ -252,6 +252,49 @@ TEST(MattingLaplacianEquality, WindowStatisticsMatchThePerPixelForm)
     EXPECT_EQ(std::memcmp(refSpread.m_pBits, spread.m_pBits, refSpread.m_nbyteSize), 0);
 }
 
+TEST(MattingLaplacianEquality, WindowStatisticsOfTheWantedPixelsOnlyMatchTheWholeBuild)
+{
+    const CHalvicImage16& img = *Picture().p.comp.pImage;
+    CChannel16 refMean, refSpread, mean, spread;
+    ASSERT_TRUE(refMean.Create(WIDTH, HEIGHT) && refSpread.Create(WIDTH, HEIGHT));
+    ASSERT_TRUE(mean.Create(WIDTH, HEIGHT) && spread.Create(WIDTH, HEIGHT));
+    RefWindowStats(img, refMean, refSpread);
+    // Wanted pixels: single pixels and runs touching either edge of the image, gaps of every width around the
+    // builder's bridging (15, 16, 17 columns) and whole rows, on every row a different pattern.
+    CChannel8 mask;
+    ASSERT_TRUE(mask.Create(WIDTH, HEIGHT));
+    std::mt19937 rng(5);
+    for (uint32_t y = 0; y < HEIGHT; ++y)
+    {
+        uint8_t* pRow = mask.GetBuffer(0, static_cast<int>(y));
+        std::fill(pRow, pRow + WIDTH, uint8_t(255));
+        if (y % 7 == 3)
+            continue; // a row without a wanted pixel
+        for (uint32_t x = 0; x < WIDTH;)
+        {
+            const uint32_t nRun = y % 11 == 0 ? WIDTH : 1 + rng() % 6;
+            for (uint32_t i = 0; i < nRun && x < WIDTH; ++i)
+                pRow[x++] = uint8_t(rng() % 255);
+            x += 14 + rng() % 5;
+        }
+        if (y % 5 == 0)
+            pRow[WIDTH - 1] = 0, pRow[0] = 0;
+    }
+    std::fill(mean.m_pBits, mean.m_pBits + mean.m_nTotalPixel, uint16_t(0xABCD));
+    std::fill(spread.m_pBits, spread.m_pBits + spread.m_nTotalPixel, uint16_t(0xABCD));
+    BuildWindowStatsWhere(img, mask, 255, mean, spread, 0, 333);
+    BuildWindowStatsWhere(img, mask, 255, mean, spread, 333, HEIGHT);
+    size_t nDiffer = 0, nWanted = 0;
+    for (uint32_t i = 0; i < mask.m_nbyteSize; ++i)
+        if (mask.m_pBits[i] != 255)
+        {
+            ++nWanted;
+            nDiffer += mean.m_pBits[i] != refMean.m_pBits[i] || spread.m_pBits[i] != refSpread.m_pBits[i];
+        }
+    EXPECT_GT(nWanted, 0u);
+    EXPECT_EQ(nDiffer, 0u);
+}
+
 TEST(MattingLaplacianEquality, WeightRowsMatchComputeWeights)
 {
     const CHalvicImage16& img = *Picture().p.comp.pImage;
