@@ -32,6 +32,11 @@ constexpr double GOAL_CUT_MS = 300.0;
 constexpr int REPEATS = 5;
 // The soft selection: every canvas pixel half selected, so every pixel is split between piece and layer.
 constexpr uint8_t SELECTION_VALUE = 128;
+// A piece of a typical size for the second drag.
+constexpr int PIECE_LEFT = 2400;
+constexpr int PIECE_TOP = 1500;
+constexpr int PIECE_W = 1200;
+constexpr int PIECE_H = 900;
 
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -147,6 +152,26 @@ void Summary()
                 "the move alone %.1f ms; a whole recomposition would take %.1f ms\n",
                 work.m_nWidth, work.m_nHeight, dPiece, dPiece < GOAL_MOVE_MS ? " (under the goal)" : " (OVER GOAL)",
                 dMoveOnly, dCompose);
+
+    // The same with a piece of a typical size, cut under a soft selection of PIECE_W x PIECE_H: the view composes
+    // again only what the piece's old and new places reach.
+    std::memset(b.doc.m_chSelection.m_pBits, 0, b.doc.m_chSelection.m_nbyteSize);
+    for (int y = PIECE_TOP; y < PIECE_TOP + PIECE_H; ++y)
+        std::memset(b.doc.m_chSelection.GetBuffer(PIECE_LEFT, y), SELECTION_VALUE, PIECE_W);
+    if (!b.tool.OnEnterTool() || b.tool.GetMode() != CMoveTool::MODE_CUT)
+        return;
+    b.tool.OnButtonDown(true, wxPoint(300, 200), evt);
+    b.fitted.Refresh(b.doc);
+    const double dSmallPiece = BenchReport::TimeMs(
+        [&] {
+            MoveOnce(b, ++k);
+            b.fitted.Refresh(b.doc);
+        },
+        REPEATS);
+    b.tool.OnButtonUp(true, wxPoint(300, 200), evt);
+    b.tool.OnLeaveTool();
+    std::printf("drag move of a %dx%d cut piece with the view's rebuild of what it changed  ours %.1f ms%s\n", PIECE_W,
+                PIECE_H, dSmallPiece, dSmallPiece < GOAL_MOVE_MS ? " (under the goal)" : " (OVER GOAL)");
     std::printf("load average at the end %.1f\n", BenchReport::LoadAverage());
 }
 } // namespace
