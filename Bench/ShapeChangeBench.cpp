@@ -127,14 +127,14 @@ int Run()
     CHalvicImage16 work;
     CHalvicImage8 picture;
     int k = 0;
+    // One move as the program runs it: the push, the warp, its end taken and the view's rebuild.
+    auto moveAndShow = [&] {
+        MoveOnce(tool, ++k);
+        DeliverEnd(tool);
+        b.fitted.Refresh(b.doc);
+    };
     b.fitted.Refresh(b.doc);
-    const double dMove = BenchReport::TimeMs(
-        [&] {
-            MoveOnce(tool, ++k);
-            DeliverEnd(tool);
-            b.fitted.Refresh(b.doc);
-        },
-        REPEATS);
+    const double dMove = BenchReport::TimeMs(moveAndShow, REPEATS);
     const double dWarp = BenchReport::TimeMs(
         [&] {
             MoveOnce(tool, ++k);
@@ -142,13 +142,7 @@ int Run()
         },
         REPEATS);
     b.fitted.Refresh(b.doc);
-    const double dRefresh = BenchReport::TimeMs(
-        [&] {
-            MoveOnce(tool, ++k);
-            DeliverEnd(tool);
-            b.fitted.Refresh(b.doc);
-        },
-        REPEATS) - dWarp;
+    const double dRefresh = BenchReport::TimeMs(moveAndShow, REPEATS) - dWarp;
     const double dCompose =
         BenchReport::TimeMs([&] { benchmark::DoNotOptimize(b.fitted.Recompose(b.doc, &work, &picture)); }, REPEATS);
     // The last move's warp stands in the working image: the peer warps the same snapshot by the same mesh.
