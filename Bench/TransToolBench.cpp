@@ -9,6 +9,7 @@
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/PlaneSwap.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Geometry/ShapeTransform.h"
 
@@ -135,12 +136,17 @@ int Run()
     {
         for (const VIEW& view : VIEWS)
         {
+            // As the tool runs a move: the result handed to the layer, the pixels it replaced offered to the next.
             CShapeTransform::_PARAM_ param = ParamOf(frame, view.nStep);
-            CHalvicImage16 result;
+            CHalvicImage16 shown, spare;
             const double dMs = BenchReport::TimeMs(
                 [&] {
                     CShapeTransform transform;
+                    transform.OfferPlanes(spare);
+                    CHalvicImage16 result;
                     benchmark::DoNotOptimize(transform.Transform(layer.get(), &result, &param));
+                    SwapPlanes(shown, result);
+                    SwapPlanes(spare, result);
                 },
                 REPEATS);
             std::printf("preview %s 4000x3000 at %s (step %d): %.1f ms (goal %.1f ms) %s\n", frame.pszName,

@@ -178,6 +178,19 @@ CPixel16 SampleNearest(const CHalvicImage16& src, double u, double v)
         return CPixel16(0, 0, 0, 0);
     return src.GetPixel(int(du), int(dv));
 }
+// Gives img the size nWidth x nHeight within its own block when that holds the pixels and is not more than twice
+// what they need; the pixels are left as they are.
+bool ReshapeWithin(CHalvicImage16& img, uint32_t nWidth, uint32_t nHeight)
+{
+    const uint64_t nNeed = uint64_t(nWidth) * nHeight * sizeof(CPixel16);
+    if (img.m_pBits == nullptr || nNeed == 0 || nNeed > img.m_nbyteSize || nNeed * 2 < img.m_nbyteSize)
+        return false;
+    img.m_nWidth = nWidth;
+    img.m_nHeight = nHeight;
+    img.m_nTotalPixel = nWidth * nHeight;
+    img.m_nbyteSize = uint32_t(nNeed);
+    return true;
+}
 } // namespace
 
 CShapeTransform::_PARAM_::_PARAM_()
@@ -434,6 +447,10 @@ bool CShapeTransform::Transform(CHalvicImage16* pSrc, CHalvicImage16* pDst, void
     bool bOk = false;
     try
     {
+        // Every pixel of the result is written below, so offered planes need no clearing.
+        if (ReshapeWithin(m_imgOffered, uint32_t(nWidth), uint32_t(nHeight)))
+            SwapPlanes(m_imgResult, m_imgOffered);
+        m_imgOffered.Free();
         if (m_imgResult.Create(uint32_t(nWidth), uint32_t(nHeight)))
         {
             // The column halves of every sample's geometry, once for the run: x = j, and j + a quarter for full
@@ -465,6 +482,12 @@ bool CShapeTransform::Transform(CHalvicImage16* pSrc, CHalvicImage16* pDst, void
     if (s == 1)
         SetProgress(PROGRESS_DONE);
     return true;
+}
+
+void CShapeTransform::OfferPlanes(CHalvicImage16& img)
+{
+    m_imgOffered.Free();
+    SwapPlanes(m_imgOffered, img);
 }
 
 bool CShapeTransform::DoAlgorithm()

@@ -51,6 +51,10 @@ public:
     // no memory, corners that give no usable mapping (the centre outside the destination, a centre fraction of 0 or
     // 1 or outside), or an aborted worker run.
     bool Transform(CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam);
+    // Hands the next run planes to render into instead of allocating fresh ones (img is left empty): a preview of a
+    // large layer is a hundred megabytes, and the first touch of new memory costs as much as warping into it. Used
+    // when they hold the result's pixels and are not more than twice its size; freed otherwise.
+    void OfferPlanes(CHalvicImage16& img);
     // The worker's entry: Transform of the algorithm's source, destination and record.
     bool DoAlgorithm() override;
     // Output rows [nFrom, nTo) of the run into the scratch result.
@@ -118,5 +122,6 @@ private:
     double m_rgEdgeLength[4] = {}; // lengths of the edges positions are measured from (top, bottom, left, right)
     const CHalvicImage16* m_pSource = nullptr; // the run's source
     CHalvicImage16 m_imgResult;                // the result being rendered
+    CHalvicImage16 m_imgOffered;               // planes offered for the next run's result
     std::vector<AXIS_TERMS> m_rgColumns;       // ColumnTerms of x = j and, for full quality, of j + a quarter
 };

@@ -122,6 +122,7 @@ void CTransTool::OnLeaveTool()
         RestoreLayer();
     }
     m_rcOrigin = wxRect(0, 0, 0, 0);
+    m_imgSpare.Free();
     m_bHasBox = false;
     m_bDragging = false;
     m_nPart = PART_NONE;
@@ -235,17 +236,19 @@ bool CTransTool::DoTransform(bool bFinal)
         if (IAlgorithmWorker* pWorker = CAlgorithmDialog::GetWorker())
             pWorker->SetCallSprite(nullptr);
         CShapeTransform transform;
+        transform.OfferPlanes(m_imgSpare);
         CHalvicImage16 imgResult;
         if (transform.Transform(&m_imgEntry, &imgResult, &m_Param))
         {
             // The result's pixels are handed to the layer rather than copied: a preview of a large layer is a
             // hundred megabytes, and copying it on every move would cost as much as warping it. The layer's old
-            // pixels leave with imgResult, freed after the lock is let go.
+            // pixels are kept for the next preview to render into.
             std::lock_guard<std::recursive_mutex> lock(m_pLayer->m_csLock);
             SwapPlanes(m_pLayer->m_Bmp, imgResult);
             m_pLayer->m_ptOffset = CPointI(minx, miny);
             bDone = true;
         }
+        SwapPlanes(m_imgSpare, imgResult);
     }
     if (bDone && m_pDoc)
         m_pDoc->SetContentChangedFlag();
@@ -324,6 +327,7 @@ bool CTransTool::Crop()
     const bool bUntouched = !IsAdjusted() && m_rcOrigin.width != 0;
     m_rcOrigin = wxRect(0, 0, 0, 0);
     m_bPreviewDue = false;
+    m_imgSpare.Free();
     if (bUntouched)
     {
         // The frame still lies on the layer's edges: the layer stays exactly as it was (resampling it would only

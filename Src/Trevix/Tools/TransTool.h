@@ -85,6 +85,7 @@ private:
     // Runs the due preview, if any.
     void RunDuePreview();
 
+    CHalvicImage16 m_imgSpare;                 // the pixels the last preview replaced, for the next one to reuse
     std::atomic<bool> m_bPreviewDue{false};    // a drag move waits for its preview
     std::atomic<bool> m_bPreviewPosted{false}; // a render pass has asked for it and the message is on its way
 };

@@ -299,6 +299,44 @@ TEST(ShapeTransform, PreviewIsBlocksOfTheirTopLeftNearestSample)
     }
 }
 
+TEST(ShapeTransform, OfferedPlanesGiveTheFreshRunsPixelsWhateverTheyHeld)
+{
+    auto src = TestImages::Noise16(60, 45, 12);
+    // Planes offered before a run: smaller than the result, a little larger (rendered in place), far larger, none.
+    struct OFFER
+    {
+        uint32_t w, h;
+        bool bReused;
+    };
+    const size_t nResultPixels = size_t(PERSPECTIVE.nWidth) * size_t(PERSPECTIVE.nHeight);
+    for (const OFFER& o : {OFFER{50, 40, false}, OFFER{130, 95, true}, OFFER{400, 300, false}, OFFER{0, 0, false}})
+        for (uint8_t nStep : {1, 3})
+        {
+            SCOPED_TRACE(std::to_string(o.w) + " x " + std::to_string(o.h) + ", step " + std::to_string(nStep));
+            auto rec = Record(PERSPECTIVE, nStep);
+            CHalvicImage16 fresh;
+            ASSERT_TRUE(CShapeTransform().Transform(src.get(), &fresh, &rec));
+            CHalvicImage16 offered;
+            if (o.w)
+            {
+                ASSERT_TRUE(offered.Create(o.w, o.h));
+                std::memset(offered.m_pBits, 0xA5, offered.m_nbyteSize); // what a previous preview left
+            }
+            const CPixel16* pOffered = offered.m_pBits;
+            CShapeTransform t;
+            t.OfferPlanes(offered);
+            EXPECT_EQ(nullptr, offered.m_pBits) << "taken over";
+            CHalvicImage16 dst;
+            ASSERT_TRUE(t.Transform(src.get(), &dst, &rec));
+            ASSERT_EQ(fresh.m_nWidth, dst.m_nWidth);
+            ASSERT_EQ(fresh.m_nHeight, dst.m_nHeight);
+            ASSERT_EQ(nResultPixels * sizeof(CPixel16), size_t(dst.m_nbyteSize));
+            EXPECT_EQ(0, std::memcmp(fresh.m_pBits, dst.m_pBits, fresh.m_nbyteSize)) << "bit for bit";
+            if (o.bReused)
+                EXPECT_EQ(pOffered, dst.m_pBits) << "rendered in place";
+        }
+}
+
 TEST(ShapeTransform, PreviewStepIsTheDocumentPixelsAScreenPixelCovers)
 {
     const struct
