@@ -84,26 +84,64 @@ TREVIX_CLONES_AVX2 void WindowRow(const int32_t* pMin, const int32_t* pMax, cons
 }
 } // namespace
 
+namespace
+{
+// Window statistics of a row's column range, with the scratch of one strip.
+class CWindowStatsRows
+{
+public:
+    explicit CWindowStatsRows(const CHalvicImage16& img)
+        : m_img(img), m_nWidth(static_cast<int>(img.m_nWidth)), m_nHeight(static_cast<int>(img.m_nHeight)),
+          m_rgColMin(Padded()), m_rgColMax(Padded()), m_rgColSum(Padded()), m_rgColSq(Padded())
+    {
+    }
+
+    // The statistics of the windows centred on columns [x0, x1) of row y, into those columns of chMean and
+    // chSpread. Per component, over the three window rows: column minimum, maximum, sum and sum of squares; then the
+    // same over three columns. The range's columns and one either side are read: the windows of the range read no
+    // further, and the edge columns are repeated only where the image itself ends. Exact integers throughout, so
+    // the variance is exact.
+    void Range(int y, int x0, int x1, CChannel16& chMean, CChannel16& chSpread)
+    {
+        const int c0 = std::max(x0 - 1, 0), c1 = std::min(x1 + 1, m_nWidth);
+        const bool bWhole = c0 == x0 && c1 == x1;
+        const CPixel16* rgRows[3];
+        for (int d = -1; d <= 1; ++d)
+            rgRows[d + 1] = m_img.GetBuffer(c0, std::clamp(y + d, 0, m_nHeight - 1));
+        ColumnStats(rgRows, c1 - c0, m_rgColMin.data(), m_rgColMax.data(), m_rgColSum.data(), m_rgColSq.data());
+        if (bWhole)
+        {
+            WindowRow(m_rgColMin.data(), m_rgColMax.data(), m_rgColSum.data(), m_rgColSq.data(), c1 - c0,
+                      chMean.GetBuffer(x0, y), chSpread.GetBuffer(x0, y));
+            return;
+        }
+        m_rgMean.resize(static_cast<size_t>(m_nWidth));
+        m_rgSpread.resize(static_cast<size_t>(m_nWidth));
+        WindowRow(m_rgColMin.data(), m_rgColMax.data(), m_rgColSum.data(), m_rgColSq.data(), c1 - c0, m_rgMean.data(),
+                  m_rgSpread.data());
+        std::copy(m_rgMean.begin() + (x0 - c0), m_rgMean.begin() + (x1 - c0), chMean.GetBuffer(x0, y));
+        std::copy(m_rgSpread.begin() + (x0 - c0), m_rgSpread.begin() + (x1 - c0), chSpread.GetBuffer(x0, y));
+    }
+
+private:
+    size_t Padded() const { return 3 * (static_cast<size_t>(m_nWidth) + 2); }
+
+    const CHalvicImage16& m_img;
+    const int m_nWidth, m_nHeight;
+    std::vector<int32_t> m_rgColMin, m_rgColMax, m_rgColSum;
+    std::vector<double> m_rgColSq;
+    std::vector<uint16_t> m_rgMean, m_rgSpread;
+};
+} // namespace
+
 void BuildWindowStats(const CHalvicImage16& img, CChannel16& chMean, CChannel16& chSpread, int nFrom, int nTo)
 {
     const int w = static_cast<int>(img.m_nWidth);
-    const int h = static_cast<int>(img.m_nHeight);
     if (w <= 0 || nFrom >= nTo)
         return;
-    // Per component, over the three window rows: column minimum, maximum, sum and sum of squares; then the same
-    // over three columns (edge columns repeated). Exact integers throughout, so the variance is exact.
-    const size_t nSize = 3 * (static_cast<size_t>(w) + 2);
-    std::vector<int32_t> rgColMin(nSize), rgColMax(nSize), rgColSum(nSize);
-    std::vector<double> rgColSq(nSize);
+    CWindowStatsRows rows(img);
     for (int y = nFrom; y < nTo; ++y)
-    {
-        const CPixel16* rgRows[3];
-        for (int d = -1; d <= 1; ++d)
-            rgRows[d + 1] = img.GetBuffer(0, std::clamp(y + d, 0, h - 1));
-        ColumnStats(rgRows, w, rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data());
-        WindowRow(rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data(), w, chMean.GetBuffer(0, y),
-                  chSpread.GetBuffer(0, y));
-    }
+        rows.Range(y, 0, w, chMean, chSpread);
 }
 
 void BuildWindowStatsWhere(const CHalvicImage16& img, const CChannel8& chMask, uint8_t nSkip, CChannel16& chMean,
@@ -112,13 +150,9 @@ void BuildWindowStatsWhere(const CHalvicImage16& img, const CChannel8& chMask, u
     // Runs of wanted pixels closer than this are built as one run.
     constexpr int RUN_GAP = 16;
     const int w = static_cast<int>(img.m_nWidth);
-    const int h = static_cast<int>(img.m_nHeight);
     if (w <= 0 || nFrom >= nTo)
         return;
-    const size_t nSize = 3 * (static_cast<size_t>(w) + 2);
-    std::vector<int32_t> rgColMin(nSize), rgColMax(nSize), rgColSum(nSize);
-    std::vector<double> rgColSq(nSize);
-    std::vector<uint16_t> rgMean(static_cast<size_t>(w)), rgSpread(static_cast<size_t>(w));
+    CWindowStatsRows rows(img);
     for (int y = nFrom; y < nTo; ++y)
     {
         const uint8_t* pMask = chMask.GetBuffer(0, y);
@@ -139,17 +173,7 @@ void BuildWindowStatsWhere(const CHalvicImage16& img, const CChannel8& chMask, u
                 else
                     ++nGap;
             }
-            // The run's columns and one either side: the windows of the run's pixels read no further, and the
-            // edge repetition applies only where the image itself ends.
-            const int c0 = std::max(x0 - 1, 0), c1 = std::min(x1 + 1, w);
-            const CPixel16* rgRows[3];
-            for (int d = -1; d <= 1; ++d)
-                rgRows[d + 1] = img.GetBuffer(c0, std::clamp(y + d, 0, h - 1));
-            ColumnStats(rgRows, c1 - c0, rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data());
-            WindowRow(rgColMin.data(), rgColMax.data(), rgColSum.data(), rgColSq.data(), c1 - c0, rgMean.data(),
-                      rgSpread.data());
-            std::copy(rgMean.begin() + (x0 - c0), rgMean.begin() + (x1 - c0), chMean.GetBuffer(x0, y));
-            std::copy(rgSpread.begin() + (x0 - c0), rgSpread.begin() + (x1 - c0), chSpread.GetBuffer(x0, y));
+            rows.Range(y, x0, x1, chMean, chSpread);
             x0 = x1;
         }
     }
