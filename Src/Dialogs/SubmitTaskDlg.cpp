@@ -3,6 +3,7 @@
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/ImageCore/DitherTiles.h"
 #include "Lib/RenderWindow/Controls/EditSprite.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
@@ -65,9 +66,12 @@ bool CSubmitTaskDlg::EncodePhoto(const CHalvicImage16* pImage, uint8_t** ppJpeg,
     *ppJpeg = nullptr;
     *pnSize = 0;
     CHalvicImage8 img8;
-    if (!pImage || !pImage->To8BitWithDither(&img8, TO_SRGB))
+    if (!pImage || !To8BitWithDitherInTiles(*pImage, &img8, TO_SRGB))
         return false;
+    // Standard Huffman tables: the file is sent at once, not kept, and a second pass over the coefficients of a large
+    // photo would cost more than its tenth fewer bytes save on the way.
     CImageCodec codec;
+    codec.SetOptimizeCoding(false);
     uint8_t* pJpeg = nullptr;
     unsigned nLength = 0;
     if (codec.SaveJpegFileMem(&pJpeg, &nLength, &img8, JPEG_QUALITY) && pJpeg)

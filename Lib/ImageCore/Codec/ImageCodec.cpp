@@ -109,6 +109,7 @@ bool CImageCodec::EncodeJpeg(const CHalvicImage8* pImage, int nQuality, bool bCl
         nQuality %= JPEG_QUALITY_FULL;
     }
     kit.SetJpgAdpQTable(m_rgQTable[0] != 0 ? m_rgQTable : nullptr);
+    kit.SetJpegOptimizeCoding(m_bOptimizeCoding);
     if (nQuality == 0)
         nQuality = JPEG_QUALITY_FULL;
     if (nQuality < JPEG_QUALITY_MIN)

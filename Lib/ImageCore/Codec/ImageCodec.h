@@ -80,6 +80,9 @@ public:
     // --- JPEG writing and decoding (ImageCodec.cpp) ---
     // Copies 64 entries in natural order; an entry 0 of 0 means no custom table.
     void SetQTable(const unsigned* pTable);
+    // Whether the JPEG writers make Huffman tables for each picture (the default; see
+    // CKitImage::SetJpegOptimizeCoding) or use the standard ones, several times quicker on large pictures.
+    void SetOptimizeCoding(bool bOn) { m_bOptimizeCoding = bOn; }
     // Quality above 100: no chroma subsampling at quality % 100; 0 becomes 100, then below 2 becomes 2. Fails and
     // writes nothing unless the path names a JPEG. Written through a temp file and a rename.
     bool SaveJpegFile(const wchar_t* pszPath, const CHalvicImage8* pImage, int nQuality, int nDpi);
@@ -107,4 +110,5 @@ private:
                     uint8_t** ppOut, size_t* pSize);
 
     unsigned m_rgQTable[64];
+    bool m_bOptimizeCoding = true;
 };

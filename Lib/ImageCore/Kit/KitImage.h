@@ -113,6 +113,11 @@ public:
     // Non-zero: colour JPEGs are written 4:2:0; zero: without chroma subsampling.
     void SetJpegYUVSample(uint8_t nOn) { m_nJpegYUVSample = nOn; }
     uint8_t GetJpegYUVSample() const { return m_nJpegYUVSample; }
+    // True (the default): Huffman tables made for each picture in a second pass over its coefficients, files a tenth
+    // to a third smaller; false: the standard tables in one pass, several times quicker on large pictures (the whole
+    // picture's coefficients are not kept), for files made to be handed on at once rather than kept.
+    void SetJpegOptimizeCoding(bool bOn) { m_bJpegOptimizeCoding = bOn; }
+    bool GetJpegOptimizeCoding() const { return m_bJpegOptimizeCoding; }
     // 64 entries in natural order replacing the luminance table on writing, or null. Not owned: the caller's table
     // must outlive every Save or Encode.
     void SetJpgAdpQTable(const unsigned* pTable) { m_pJpgAdpQTable = pTable; }
@@ -168,6 +173,7 @@ private:
     uint32_t m_nYDpi = KIT_DEFAULT_DPI;
     uint8_t m_nJpegQuality = KIT_DEFAULT_JPEG_QUALITY;
     uint8_t m_nJpegYUVSample = KIT_DEFAULT_JPEG_YUV_SAMPLE;
+    bool m_bJpegOptimizeCoding = true;
     const unsigned* m_pJpgAdpQTable = nullptr;
     uint32_t m_nMaxSide = KIT_MAX_SIDE;
 };

@@ -339,9 +339,10 @@ bool EncodeJpeg(const CKitImage& settings, const ENCODE_ROWS& rows, unsigned cha
     info.input_components = rows.nComponents;
     info.in_color_space = rows.nSpace;
     jpeg_set_defaults(&info);
-    // Huffman tables made for this picture: a second pass over the coefficients, files a tenth to a third smaller
-    // at the same quality (most at low qualities, where the standard tables fit worst).
-    info.optimize_coding = TRUE;
+    // Huffman tables made for this picture unless the settings ask for the standard ones: a second pass over the
+    // coefficients, files a tenth to a third smaller at the same quality (most at low qualities, where the standard
+    // tables fit worst).
+    info.optimize_coding = settings.GetJpegOptimizeCoding() ? TRUE : FALSE;
     if (!bGray)
     {
         // Every component 1x1 unless the switch asks for 4:2:0 (luma 2x2), which the library's YCbCr layout gives.

@@ -211,7 +211,10 @@ uint8_t* CStereoMerge::PrepareJpegBuffer(const CHalvicImage8* pImage, const CRec
     for (int y = 0; y < rc.height; ++y)
         std::memcpy(crop.GetBuffer(0, y), pImage->GetBuffer(rc.x, rc.y + y), size_t(rc.width) * sizeof(CPixel8));
     uint8_t* pBuffer = nullptr;
+    // Standard Huffman tables: a second pass over the coefficients of each large view would cost several times the
+    // encoding for a tenth fewer bytes.
     CImageCodec codec;
+    codec.SetOptimizeCoding(false);
     if (!codec.SaveJpegFileMem(&pBuffer, pLength, &crop, JPEG_QUALITY))
         return nullptr;
     return pBuffer;
