@@ -141,6 +141,7 @@ void PrintTaskSummary()
     }
     const double dOpen = BenchReport::TimeMs([] { OpenTaskJpeg(nullptr); }, 2);
     CImageCodec codec;
+    codec.SetOptimizeCoding(false); // as the dialog encodes
     const double dEncode = BenchReport::TimeMs([&] {
         uint8_t* p = nullptr;
         unsigned n = 0;
