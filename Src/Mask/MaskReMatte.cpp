@@ -10,6 +10,8 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Algorithm/Framework/RowStripAlgorithm.h"
 #include "Src/Algorithm/Matting/PixelMask/PixelMatte.h"
 #include "Src/Dialogs/ColorPickerDlg.h"
 #include "Src/Dialogs/PixelSample.h"
@@ -344,6 +346,64 @@ void CMaskReMatte::OnSetCursor()
 
 // ==================================================================== the re-matte
 
+namespace
+{
+// The re-matte of a segment's box, its rows in strips on the helper pool: each pixel depends only on its own
+// photo colour, working alpha, start alpha and paint, so strips give exactly the one-task result.
+class CReMatteRows : public CRowStripAlgorithm
+{
+public:
+    // Runs every row of m_rcWalk; on this thread when the worker is busy (a solve behind a progress box).
+    void Run()
+    {
+        if (m_rcWalk.width <= 0 || m_rcWalk.height <= 0)
+            return;
+        // A pixel costs one colour estimate per background colour and per pair of them, each about as much as a
+        // plain filter's pixel many times over: the strips are sized by that work, not by the pixel count.
+        const uint64_t nEstimates = uint64_t(m_nBack) + uint64_t(m_nBack) * uint64_t(m_nBack - 1) / 2;
+        uint64_t nWork = uint64_t(m_rcWalk.width) * uint64_t(m_rcWalk.height) * nEstimates * ESTIMATE_COST;
+        if (g_AThread != nullptr && g_AThread->IsBusy())
+            nWork = 0;
+        RunRowStrips(m_rcWalk.height, nWork);
+    }
+
+    bool ProcessRows(int nFrom, int nTo) override
+    {
+        for (int y = m_rcWalk.y + nFrom; y < m_rcWalk.y + nTo; ++y)
+        {
+            const uint8_t* pPaint = m_pPaint->GetBuffer(0, y);
+            const CPixel16* pStart = m_pStart->GetBuffer(0, y);
+            const CPixel16* pSource = m_pSource->GetBuffer(0, y);
+            CPixel16* pWork = m_pWork->GetBuffer(0, y);
+            for (int x = m_rcWalk.x; x < m_rcWalk.Right(); ++x)
+            {
+                const uint32_t m = pPaint[x];
+                if (m == 0)
+                    continue;
+                CPixel16 P = pSource[x];
+                P.a = pWork[x].a;
+                const uint32_t a = CMaskReMatte::MattePixel(P, m_pBack, m_nBack).a;
+                pWork[x].a = static_cast<uint16_t>((a * m + pStart[x].a * (FULL_PAINT - m)) / FULL_PAINT);
+            }
+        }
+        return true;
+    }
+
+    const CHalvicImage16* m_pSource = nullptr;
+    CHalvicImage16* m_pWork = nullptr;
+    const CHalvicImage16* m_pStart = nullptr;
+    const CChannel8* m_pPaint = nullptr;
+    CRectI m_rcWalk;
+    const CPixel16* m_pBack = nullptr;
+    int m_nBack = 0;
+
+private:
+    // Plain pixel steps one colour estimate is worth, for the strip sizes.
+    static constexpr uint64_t ESTIMATE_COST = 16;
+};
+} // namespace
+
+
 CPixel16 CMaskReMatte::MattePixel(const CPixel16& px, const CPixel16* pBack, int nBack)
 {
     const CPixelMatte matte;
@@ -384,26 +444,15 @@ void CMaskReMatte::OnUpdateImage()
     // Each painted pixel's alpha is the re-matte of its photo colour with its working alpha, blended with the
     // stroke-start alpha by the paint. Done again over a pixel whose paint did not change, it gives the same alpha,
     // so only the last segment's box needs walking.
-    const CRectI rcWalk = GetStrokeRect(m_rcSegment);
-    const CPixel16* pBack = m_rgBackColors.data();
-    const int nBack = int(m_rgBackColors.size());
-    for (int y = rcWalk.y; y < rcWalk.Bottom(); ++y)
-    {
-        const uint8_t* pPaint = m_PaintMask.GetBuffer(0, y);
-        const CPixel16* pStart = m_StartImage.GetBuffer(0, y);
-        const CPixel16* pSource = source.GetBuffer(0, y);
-        CPixel16* pWork = work.GetBuffer(0, y);
-        for (int x = rcWalk.x; x < rcWalk.Right(); ++x)
-        {
-            const uint32_t m = pPaint[x];
-            if (m == 0)
-                continue;
-            CPixel16 P = pSource[x];
-            P.a = pWork[x].a;
-            const uint32_t a = MattePixel(P, pBack, nBack).a;
-            pWork[x].a = static_cast<uint16_t>((a * m + pStart[x].a * (FULL_PAINT - m)) / FULL_PAINT);
-        }
-    }
+    CReMatteRows rows;
+    rows.m_pSource = &source;
+    rows.m_pWork = &work;
+    rows.m_pStart = &m_StartImage;
+    rows.m_pPaint = &m_PaintMask;
+    rows.m_rcWalk = GetStrokeRect(m_rcSegment);
+    rows.m_pBack = m_rgBackColors.data();
+    rows.m_nBack = int(m_rgBackColors.size());
+    rows.Run();
     m_pDoc->SetContentChangedFlag();
 }
 

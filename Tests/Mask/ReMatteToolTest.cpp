@@ -20,6 +20,7 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Matting/PixelMask/PixelDistance.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Dialogs/ColorPickerTestKit.h"
 #include "Tests/Mask/RetouchTestSupport.h"
 
@@ -100,6 +101,23 @@ protected:
     void PickColumn(size_t i) { Press(/*bLeft=*/true, wxPoint(int(i) * 10 + 5, 20)); }
     bool ItemEnabled(uint32_t nID) { return Tool().m_Panel.GetItem(nID)->bEnabled; }
     bool ItemChecked(uint32_t nID) { return Tool().m_Panel.GetItem(nID)->bChecked; }
+    // The re-matte as written: every painted pixel of the whole image, from its alpha in literal, into literal.
+    void ReMatteLiterally(CHalvicImage16& literal, const CHalvicImage16& start)
+    {
+        CMaskReMatte& tool = Tool();
+        for (int y = 0; y < int(literal.m_nHeight); ++y)
+            for (int x = 0; x < int(literal.m_nWidth); ++x)
+            {
+                const uint32_t m = tool.m_PaintMask.Get(x, y);
+                if (m == 0)
+                    continue;
+                CPixel16 P = Doc().m_imgSource.GetPixel(x, y);
+                P.a = literal.GetPixel(x, y).a;
+                const uint32_t a =
+                    ReMatte::MattePixel(P, tool.m_rgBackColors.data(), int(tool.m_rgBackColors.size())).a;
+                literal.GetBuffer(x, y)->a = uint16_t((a * m + start.GetPixel(x, y).a * (255 - m)) / 255);
+            }
+    }
     // Ends the stroke in progress with its band solve failing, so the alpha stays as brushed.
     void EndWithoutSolve(CMaskReMatte& tool)
     {
@@ -241,20 +259,47 @@ TEST_F(ReMatteToolTest, PaintingTheLastSegmentsBoxEqualsReMattingTheWholeStrokeA
     {
         tool.UpdateMask(last, p, /*bDrag=*/true);
         last = p;
-        // As written: every painted pixel of the whole image, from its working alpha as it stands.
-        for (int y = 0; y < 90; ++y)
-            for (int x = 0; x < 120; ++x)
-            {
-                const uint32_t m = tool.m_PaintMask.Get(x, y);
-                if (m == 0)
-                    continue;
-                CPixel16 P = Doc().m_imgSource.GetPixel(x, y);
-                P.a = literal.GetPixel(x, y).a;
-                const uint32_t a = ReMatte::MattePixel(P, tool.m_rgBackColors.data(), 3).a;
-                literal.GetBuffer(x, y)->a = uint16_t((a * m + pStart->GetPixel(x, y).a * (255 - m)) / 255);
-            }
+        ReMatteLiterally(literal, *pStart);
         ASSERT_TRUE(TestImages::ImagesNear(literal, Doc().m_imgWork, 0)) << "after the segment to " << p.x << ","
                                                                          << p.y;
+    }
+    EXPECT_FALSE(TestImages::ImagesNear(*pStart, Doc().m_imgWork, 0));
+    EndWithoutSolve(tool);
+}
+
+TEST_F(ReMatteToolTest, SegmentsReMattedInStripsOnTheHelperPoolEqualTheReMatteAsWritten)
+{
+    // Six background colours (fifteen pairs) and a large brush: each segment's box is enough work to be split into
+    // row strips, run on a pool of eight helpers.
+    auto pPhoto = TestImages::Flat16(200, 150, CPixel16(0, 0, 0));
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            *pPhoto->GetBuffer(x, y) = S8(40 + x, 100 + y / 2, 220 - x);
+    OpenOn(std::move(pPhoto));
+    CMaskReMatte& tool = Enter();
+    for (uint32_t i = 0; i < Doc().m_imgWork.m_nTotalPixel; ++i)
+        Doc().m_imgWork.m_pBits[i].a = uint16_t((i * 7919) % 65536);
+    for (int i = 0; i < 6; ++i)
+        tool.m_rgBackColors.push_back(S8(60 + 20 * i, 120 + 5 * i, 200 - 25 * i));
+    tool.m_nMatteMode = ReMatte::MODE_BRUSH;
+    SetBrush(tool, /*nSize=*/70, /*nSoftness=*/80, /*nOpacity=*/60);
+    const auto pStart = Snapshot();
+    CHalvicImage16 literal;
+    ASSERT_TRUE(literal.DuplicateFrom(pStart.get()));
+    {
+        CTestAlgorithmWorker pool(8);
+        ASSERT_TRUE(pool.Started());
+        const wxPoint rgPath[] = {{30, 30}, {150, 60}, {60, 110}, {170, 120}, {100, 40}};
+        tool.StartPaint();
+        wxPoint last = rgPath[0];
+        for (const wxPoint& p : rgPath)
+        {
+            tool.UpdateMask(last, p, /*bDrag=*/true);
+            last = p;
+            ReMatteLiterally(literal, *pStart);
+            ASSERT_TRUE(TestImages::ImagesNear(literal, Doc().m_imgWork, 0)) << "after the segment to " << p.x << ","
+                                                                             << p.y;
+        }
     }
     EXPECT_FALSE(TestImages::ImagesNear(*pStart, Doc().m_imgWork, 0));
     EndWithoutSolve(tool);
