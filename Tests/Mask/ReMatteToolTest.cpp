@@ -91,6 +91,19 @@ protected:
         Choose(Tool());
         return Tool();
     }
+    // Opens a w x h photo of the colours fnColour gives, with a rough working alpha, and enters the tool.
+    CMaskReMatte& EnterOnRamps(int w, int h, const std::function<CPixel16(int x, int y)>& fnColour)
+    {
+        auto pPhoto = TestImages::Flat16(uint32_t(w), uint32_t(h), CPixel16(0, 0, 0));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                *pPhoto->GetBuffer(x, y) = fnColour(x, y);
+        OpenOn(std::move(pPhoto));
+        CMaskReMatte& tool = Enter();
+        for (uint32_t i = 0; i < Doc().m_imgWork.m_nTotalPixel; ++i)
+            Doc().m_imgWork.m_pBits[i].a = uint16_t((i * 7919) % 65536);
+        return tool;
+    }
     // A press over a document point, as the view hands it over.
     void Press(bool bLeft, wxPoint ptDoc)
     {
@@ -117,6 +130,26 @@ protected:
                     ReMatte::MattePixel(P, tool.m_rgBackColors.data(), int(tool.m_rgBackColors.size())).a;
                 literal.GetBuffer(x, y)->a = uint16_t((a * m + start.GetPixel(x, y).a * (255 - m)) / 255);
             }
+    }
+    // Paints a stroke along rgPath from the working image as it stands; after every segment the working image must
+    // equal the re-matte as written, and at the end differ from the start.
+    void PaintMatchingTheReMatteAsWritten(const std::vector<wxPoint>& rgPath)
+    {
+        CMaskReMatte& tool = Tool();
+        const auto pStart = Snapshot();
+        CHalvicImage16 literal;
+        ASSERT_TRUE(literal.DuplicateFrom(pStart.get()));
+        tool.StartPaint();
+        wxPoint last = rgPath[0];
+        for (const wxPoint& p : rgPath)
+        {
+            tool.UpdateMask(last, p, /*bDrag=*/true);
+            last = p;
+            ReMatteLiterally(literal, *pStart);
+            ASSERT_TRUE(TestImages::ImagesNear(literal, Doc().m_imgWork, 0)) << "after the segment to " << p.x << ","
+                                                                             << p.y;
+        }
+        EXPECT_FALSE(TestImages::ImagesNear(*pStart, Doc().m_imgWork, 0));
     }
     // Ends the stroke in progress with its band solve failing, so the alpha stays as brushed.
     void EndWithoutSolve(CMaskReMatte& tool)
@@ -238,32 +271,11 @@ TEST_F(ReMatteToolTest, PaintingTheLastSegmentsBoxEqualsReMattingTheWholeStrokeA
 {
     // A photo of soft colour ramps, rough alpha, three background colours (three pairs) and a soft, faint brush, so
     // that pixels are painted again by later segments with other strengths.
-    auto pPhoto = TestImages::Flat16(120, 90, CPixel16(0, 0, 0));
-    for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 120; ++x)
-            *pPhoto->GetBuffer(x, y) = S8(60 + x, 100 + y / 2, 180 - x / 2);
-    OpenOn(std::move(pPhoto));
-    CMaskReMatte& tool = Enter();
-    for (uint32_t i = 0; i < Doc().m_imgWork.m_nTotalPixel; ++i)
-        Doc().m_imgWork.m_pBits[i].a = uint16_t((i * 7919) % 65536);
+    CMaskReMatte& tool = EnterOnRamps(120, 90, [](int x, int y) { return S8(60 + x, 100 + y / 2, 180 - x / 2); });
     tool.m_rgBackColors = {S8(100, 120, 160), S8(130, 135, 150), S8(90, 110, 170)};
     tool.m_nMatteMode = ReMatte::MODE_BRUSH;
     SetBrush(tool, /*nSize=*/24, /*nSoftness=*/80, /*nOpacity=*/60);
-    const auto pStart = Snapshot();
-    CHalvicImage16 literal;
-    ASSERT_TRUE(literal.DuplicateFrom(pStart.get()));
-    const wxPoint rgPath[] = {{20, 20}, {60, 40}, {30, 50}, {70, 30}, {90, 70}, {40, 30}};
-    tool.StartPaint();
-    wxPoint last = rgPath[0];
-    for (const wxPoint& p : rgPath)
-    {
-        tool.UpdateMask(last, p, /*bDrag=*/true);
-        last = p;
-        ReMatteLiterally(literal, *pStart);
-        ASSERT_TRUE(TestImages::ImagesNear(literal, Doc().m_imgWork, 0)) << "after the segment to " << p.x << ","
-                                                                         << p.y;
-    }
-    EXPECT_FALSE(TestImages::ImagesNear(*pStart, Doc().m_imgWork, 0));
+    PaintMatchingTheReMatteAsWritten({{20, 20}, {60, 40}, {30, 50}, {70, 30}, {90, 70}, {40, 30}});
     EndWithoutSolve(tool);
 }
 
@@ -271,37 +283,16 @@ TEST_F(ReMatteToolTest, SegmentsReMattedInStripsOnTheHelperPoolEqualTheReMatteAs
 {
     // Six background colours (fifteen pairs) and a large brush: each segment's box is enough work to be split into
     // row strips, run on a pool of eight helpers.
-    auto pPhoto = TestImages::Flat16(200, 150, CPixel16(0, 0, 0));
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x)
-            *pPhoto->GetBuffer(x, y) = S8(40 + x, 100 + y / 2, 220 - x);
-    OpenOn(std::move(pPhoto));
-    CMaskReMatte& tool = Enter();
-    for (uint32_t i = 0; i < Doc().m_imgWork.m_nTotalPixel; ++i)
-        Doc().m_imgWork.m_pBits[i].a = uint16_t((i * 7919) % 65536);
+    CMaskReMatte& tool = EnterOnRamps(200, 150, [](int x, int y) { return S8(40 + x, 100 + y / 2, 220 - x); });
     for (int i = 0; i < 6; ++i)
         tool.m_rgBackColors.push_back(S8(60 + 20 * i, 120 + 5 * i, 200 - 25 * i));
     tool.m_nMatteMode = ReMatte::MODE_BRUSH;
     SetBrush(tool, /*nSize=*/70, /*nSoftness=*/80, /*nOpacity=*/60);
-    const auto pStart = Snapshot();
-    CHalvicImage16 literal;
-    ASSERT_TRUE(literal.DuplicateFrom(pStart.get()));
     {
         CTestAlgorithmWorker pool(8);
         ASSERT_TRUE(pool.Started());
-        const wxPoint rgPath[] = {{30, 30}, {150, 60}, {60, 110}, {170, 120}, {100, 40}};
-        tool.StartPaint();
-        wxPoint last = rgPath[0];
-        for (const wxPoint& p : rgPath)
-        {
-            tool.UpdateMask(last, p, /*bDrag=*/true);
-            last = p;
-            ReMatteLiterally(literal, *pStart);
-            ASSERT_TRUE(TestImages::ImagesNear(literal, Doc().m_imgWork, 0)) << "after the segment to " << p.x << ","
-                                                                             << p.y;
-        }
+        PaintMatchingTheReMatteAsWritten({{30, 30}, {150, 60}, {60, 110}, {170, 120}, {100, 40}});
     }
-    EXPECT_FALSE(TestImages::ImagesNear(*pStart, Doc().m_imgWork, 0));
     EndWithoutSolve(tool);
 }
 
