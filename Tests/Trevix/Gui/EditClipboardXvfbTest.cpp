@@ -48,6 +48,15 @@ void ShowChange(CSEditPage& page)
     EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return page.GetDocumentChangeCount() > nSeen; }));
 }
 
+// Waits until the layers panel lists both layers and the window has drawn the recomposed view, so the screenshot
+// shows the pasted layer.
+void ShowPasted(CTestRenderWindow& window, CSEditPage& page)
+{
+    EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return page.GetLayerPage().GetList().GetItemCount() == 2; }))
+        << "the layers panel lists the pasted layer";
+    EXPECT_TRUE(ShowEditFrame(window, page.GetView()));
+}
+
 // The layer's pixels as 8-bit display colours.
 std::unique_ptr<CHalvicImage8> Layer8(COVDoc& doc, int nLayer)
 {
@@ -177,6 +186,7 @@ TEST_F(EditClipboardXvfb, SoftSelectionCopiedInOnePagePastesInAnother)
     EXPECT_EQ((400 - 200) >> 1, doc.GetLayer(1)->m_ptOffset.x);
     EXPECT_TRUE(TestImages::ImagesNear(copied, *pPasted, ROUND_TRIP_TOLERANCE));
     ShowChange(*pSecond);
+    ShowPasted(*pWindow, *pSecond);
     EXPECT_FALSE(pWindow->WriteScreen("edit-clipboard-paste").empty());
     CloseEditPage(pWindow, pSecond);
 }
@@ -216,6 +226,7 @@ TEST_F(EditClipboardXvfb, PictureOfAnotherClientPastesAsALayer)
     ASSERT_EQ(2, doc.GetLayerCount());
     EXPECT_TRUE(TestImages::ImagesNear(*pSource, *Layer8(doc, 1), ROUND_TRIP_TOLERANCE));
     ShowChange(*pPage);
+    ShowPasted(*pWindow, *pPage);
     EXPECT_FALSE(pWindow->WriteScreen("edit-clipboard-other-client").empty());
     CloseEditPage(pWindow, pPage);
 }
