@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <vector>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include "Lib/ImageCore/Channel.h"
@@ -997,6 +998,29 @@ bool CLosslessCodec::EncodeExact(const CHalvicImage16* pImage, FILE* pFile)
            WriteBytes(pFile, pImage->m_pBits, size_t(pImage->m_nWidth) * pImage->m_nHeight * sizeof(CPixel16));
 }
 
+namespace
+{
+// Pieces in which a new plane's pages are first touched.
+constexpr size_t TOUCH_PIECE_BYTES = size_t(2) << 20;
+
+// Writes a zero into every page of a new, still untouched plane on the helper pool. The system clears a page when it
+// is first written; for a layer of hundreds of megabytes that clearing is a large share of reading the layer, which
+// the read would otherwise do alone on its thread. A piece the pool skips is cleared by the read as before.
+void TouchPages(uint8_t* p, size_t nBytes)
+{
+    const size_t nPieces = (nBytes + TOUCH_PIECE_BYTES - 1) / TOUCH_PIECE_BYTES;
+    if (nPieces < 2)
+        return;
+    const size_t nPage = size_t(std::max(4096L, sysconf(_SC_PAGESIZE)));
+    RunPieces(nPieces, [&](size_t i) {
+        const size_t nEnd = std::min(nBytes, (i + 1) * TOUCH_PIECE_BYTES);
+        for (size_t n = i * TOUCH_PIECE_BYTES; n < nEnd; n += nPage)
+            static_cast<volatile uint8_t*>(p)[n] = 0;
+        return true;
+    });
+}
+} // namespace
+
 bool CLosslessCodec::DecodeExact(FILE* pFile, CHalvicImage16* pImage)
 {
     uint16_t nWidth = 0, nHeight = 0;
@@ -1005,6 +1029,7 @@ bool CLosslessCodec::DecodeExact(FILE* pFile, CHalvicImage16* pImage)
     const size_t nBytes = size_t(nWidth) * nHeight * sizeof(CPixel16);
     if (RemainingBytes(pFile) < nBytes || !pImage->Create(nWidth, nHeight))
         return false;
+    TouchPages(reinterpret_cast<uint8_t*>(pImage->m_pBits), nBytes);
     if (ReadBytes(pFile, pImage->m_pBits, nBytes))
         return true;
     pImage->Free();

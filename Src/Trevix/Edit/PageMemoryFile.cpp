@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -25,8 +26,13 @@ namespace
 {
 // The tag closing the check block.
 constexpr uint8_t CHECK_TAG[4] = {'O', 'V', 'P', 'M'};
-// Buffer of the C stream: large writes and reads keep the calls into the file layer few for big layers.
-constexpr size_t STREAM_BUFFER_BYTES = size_t(1) << 20;
+// Buffers of the C streams, given to them: a stream over cookie functions left to allocate its own takes 8 KiB
+// whatever size is asked for, and then passes everything in 8 KiB calls, each with its own check-value update.
+// Writing, the C library hands a block larger than the buffer (a layer's pixels) straight to the sink. Reading, it
+// always fills its buffer first, so the read buffer is large: each fill is read and checked in pieces on the helper
+// pool (a layer of hundreds of megabytes then costs a few fills, not one thread copying it all from the file).
+constexpr size_t WRITE_BUFFER_BYTES = size_t(1) << 20;
+constexpr size_t READ_BUFFER_BYTES = size_t(32) << 20;
 // The extension of the memory file's own name, replaced by the pending suffix.
 constexpr const wchar_t* TEMP_EXTENSION = L".ovtmp";
 
@@ -40,7 +46,8 @@ struct WRITE_SINK
     bool bFailed = false;
 };
 
-// Where the document stream's bytes come from: the file up to the check block, never beyond it.
+// Where the document stream's bytes come from: the file up to the check block, never beyond it. nDelivered is
+// also the file offset of the next byte.
 struct READ_SOURCE
 {
     IPageMemoryFileLayer* pLayer = nullptr;
@@ -51,33 +58,102 @@ struct READ_SOURCE
     bool bFailed = false;
 };
 
-// Blocks of this many bytes or more get their check value in pieces on the helper pool (a layer's pixels pass as
-// one block of hundreds of megabytes).
+// Blocks of this many bytes or more get their check value (and, reading, their bytes) in pieces on the helper pool
+// (a layer's pixels pass as one block of hundreds of megabytes, or as fills of the large read buffer).
 constexpr size_t PARALLEL_CRC_BYTES = size_t(8) << 20;
+
+uLong EmptyCrc()
+{
+    return crc32_z(0, nullptr, 0);
+}
+
+// The pieces a block of n bytes is cut into for the helper pool, and each piece's extent.
+struct BLOCK_PIECES
+{
+    explicit BLOCK_PIECES(size_t nBytes)
+        : n(nBytes), nPieces(size_t(std::max(1, StripThreads()))), nPiece((nBytes + nPieces - 1) / nPieces)
+    {
+    }
+    size_t Start(size_t i) const { return std::min(n, i * nPiece); }
+    size_t Size(size_t i) const { return std::min(nPiece, n - Start(i)); }
+    size_t n;
+    size_t nPieces;
+    size_t nPiece;
+};
+
+// Runs fnPiece for every piece on the helper pool; a piece the pool skipped (its job was stopped) is run here, as
+// every byte must be covered. False when any piece failed.
+bool RunEveryPiece(const BLOCK_PIECES& pieces, const std::function<bool(size_t)>& fnPiece)
+{
+    std::vector<char> rgDone(pieces.nPieces, 0);
+    std::vector<char> rgOk(pieces.nPieces, 0);
+    RunStrips(int(pieces.nPieces), [&](int i) {
+        rgOk[size_t(i)] = fnPiece(size_t(i)) ? 1 : 0;
+        rgDone[size_t(i)] = 1;
+        return true;
+    });
+    bool bOk = true;
+    for (size_t i = 0; i < pieces.nPieces; ++i)
+        bOk = (rgDone[i] ? rgOk[i] != 0 : fnPiece(i)) && bOk;
+    return bOk;
+}
+
+// The check values of the pieces joined in order onto nCrc.
+uLong CombineCrc(uLong nCrc, const BLOCK_PIECES& pieces, const std::vector<uLong>& rgCrc)
+{
+    for (size_t i = 0; i < pieces.nPieces; ++i)
+        nCrc = crc32_combine(nCrc, rgCrc[i], z_off_t(pieces.Size(i)));
+    return nCrc;
+}
 
 uLong UpdateCrc(uLong nCrc, const char* p, size_t n)
 {
     const auto* pBytes = reinterpret_cast<const Bytef*>(p);
-    const size_t nPieces = size_t(std::max(1, StripThreads()));
-    if (n < PARALLEL_CRC_BYTES || nPieces < 2)
+    const BLOCK_PIECES pieces(n);
+    if (n < PARALLEL_CRC_BYTES || pieces.nPieces < 2)
         return crc32_z(nCrc, pBytes, n);
-    const size_t nPiece = (n + nPieces - 1) / nPieces;
-    auto pieceSize = [&](size_t i) { return i * nPiece < n ? std::min(nPiece, n - i * nPiece) : size_t(0); };
-    std::vector<uLong> rgCrc(nPieces, 0);
-    std::vector<char> rgDone(nPieces, 0);
-    RunStrips(int(nPieces), [&](int i) {
-        rgCrc[size_t(i)] = crc32_z(crc32_z(0, nullptr, 0), pBytes + size_t(i) * nPiece, pieceSize(size_t(i)));
-        rgDone[size_t(i)] = 1;
+    std::vector<uLong> rgCrc(pieces.nPieces, 0);
+    RunEveryPiece(pieces, [&](size_t i) {
+        rgCrc[i] = crc32_z(EmptyCrc(), pBytes + pieces.Start(i), pieces.Size(i));
         return true;
     });
-    for (size_t i = 0; i < nPieces; ++i)
+    return CombineCrc(nCrc, pieces, rgCrc);
+}
+
+// Reads exactly nSize bytes at nOffset through the layer; false on an error or an early end of the file.
+bool ReadExactlyAt(IPageMemoryFileLayer& layer, int fd, uint8_t* p, size_t nSize, uint64_t nOffset)
+{
+    while (nSize > 0)
     {
-        // A piece the pool skipped (its job was stopped) is done here: the check must cover every byte.
-        if (!rgDone[i])
-            rgCrc[i] = crc32_z(crc32_z(0, nullptr, 0), pBytes + i * nPiece, pieceSize(i));
-        nCrc = crc32_combine(nCrc, rgCrc[i], z_off_t(pieceSize(i)));
+        const ssize_t n = layer.ReadAt(fd, p, nSize, nOffset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        nSize -= size_t(n);
+        nOffset += uint64_t(n);
     }
-    return nCrc;
+    return true;
+}
+
+// Reads exactly nSize bytes at nOffset in pieces on the helper pool, each piece's check value taken while its bytes
+// are fresh; false when any piece could not be read whole.
+bool ReadAndCheckInParallel(IPageMemoryFileLayer& layer, int fd, char* p, size_t nSize, uint64_t nOffset,
+                            uLong* pCrc)
+{
+    const BLOCK_PIECES pieces(nSize);
+    std::vector<uLong> rgCrc(pieces.nPieces, 0);
+    const bool bOk = RunEveryPiece(pieces, [&](size_t i) {
+        auto* pPiece = reinterpret_cast<uint8_t*>(p + pieces.Start(i));
+        if (!ReadExactlyAt(layer, fd, pPiece, pieces.Size(i), nOffset + pieces.Start(i)))
+            return false;
+        rgCrc[i] = crc32_z(EmptyCrc(), pPiece, pieces.Size(i));
+        return true;
+    });
+    if (bOk)
+        *pCrc = CombineCrc(*pCrc, pieces, rgCrc);
+    return bOk;
 }
 
 ssize_t SinkWrite(void* pCookie, const char* pData, size_t nSize)
@@ -112,9 +188,20 @@ ssize_t SourceRead(void* pCookie, char* pData, size_t nSize)
     const size_t nWant = size_t(std::min<uint64_t>(nSize, pSource->nLimit - pSource->nDelivered));
     if (nWant == 0)
         return 0;
+    if (nWant >= PARALLEL_CRC_BYTES && StripThreads() > 1)
+    {
+        if (!ReadAndCheckInParallel(*pSource->pLayer, pSource->fd, pData, nWant, pSource->nDelivered,
+                                    &pSource->nCrc))
+        {
+            pSource->bFailed = true;
+            return -1;
+        }
+        pSource->nDelivered += nWant;
+        return ssize_t(nWant);
+    }
     ssize_t n;
     do
-        n = pSource->pLayer->Read(pSource->fd, pData, nWant);
+        n = pSource->pLayer->ReadAt(pSource->fd, pData, nWant, pSource->nDelivered);
     while (n < 0 && errno == EINTR);
     if (n < 0)
     {
@@ -154,36 +241,21 @@ void PutCheck(uint8_t* p, uint64_t nLength, uint32_t nCrc)
     std::memcpy(p + 12, CHECK_TAG, sizeof(CHECK_TAG));
 }
 
-// Reads exactly nSize bytes through the layer.
-bool ReadExactly(IPageMemoryFileLayer& layer, int fd, uint8_t* p, size_t nSize)
-{
-    while (nSize > 0)
-    {
-        const ssize_t n = layer.Read(fd, p, nSize);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        nSize -= size_t(n);
-    }
-    return true;
-}
-
 // The stream and its check block into the open new file; false at the first failed write or flush.
 bool WriteStream(COVDoc& doc, IPageMemoryFileLayer& layer, int fd)
 {
     WRITE_SINK sink;
     sink.pLayer = &layer;
     sink.fd = fd;
-    sink.nCrc = crc32_z(0, nullptr, 0);
+    sink.nCrc = EmptyCrc();
     cookie_io_functions_t fns = {};
     fns.write = &SinkWrite;
     fns.close = &KeepDescriptor;
     FILE* pFile = fopencookie(&sink, "wb", fns);
     if (!pFile)
         return false;
-    setvbuf(pFile, nullptr, _IOFBF, STREAM_BUFFER_BYTES);
+    std::vector<char> rgBuffer(WRITE_BUFFER_BYTES);
+    setvbuf(pFile, rgBuffer.data(), _IOFBF, rgBuffer.size());
     // Exact image records: a page's pixels must come back bit for bit, however often it is swapped.
     bool bOk = doc.Serialize(pFile, /*bLoad=*/false, /*bWithMasks=*/true, LAYER_PIXELS::Exact) &&
                std::fflush(pFile) == 0 && !sink.bFailed;
@@ -208,14 +280,15 @@ bool ReadStream(IPageMemoryFileLayer& layer, int fd, COVDoc& doc)
     source.pLayer = &layer;
     source.fd = fd;
     source.nLimit = nSize - CPageMemoryFile::CHECK_SIZE;
-    source.nCrc = crc32_z(0, nullptr, 0);
+    source.nCrc = EmptyCrc();
     cookie_io_functions_t fns = {};
     fns.read = &SourceRead;
     fns.close = &KeepDescriptor;
     FILE* pFile = fopencookie(&source, "rb", fns);
     if (!pFile)
         return false;
-    setvbuf(pFile, nullptr, _IOFBF, STREAM_BUFFER_BYTES);
+    std::vector<char> rgBuffer(READ_BUFFER_BYTES);
+    setvbuf(pFile, rgBuffer.data(), _IOFBF, rgBuffer.size());
     // The stream must end exactly where the check block starts: a byte left over is a stream that does not
     // belong to this check.
     bool bOk = doc.Serialize(pFile, /*bLoad=*/true, /*bWithMasks=*/true, LAYER_PIXELS::Exact) &&
@@ -226,7 +299,8 @@ bool ReadStream(IPageMemoryFileLayer& layer, int fd, COVDoc& doc)
     uint8_t rgCheck[CPageMemoryFile::CHECK_SIZE];
     uint8_t rgExpected[CPageMemoryFile::CHECK_SIZE];
     uint8_t nExtra = 0;
-    if (!ReadExactly(layer, fd, rgCheck, sizeof(rgCheck)) || layer.Read(fd, &nExtra, 1) != 0)
+    if (!ReadExactlyAt(layer, fd, rgCheck, sizeof(rgCheck), source.nLimit) ||
+        layer.ReadAt(fd, &nExtra, 1, source.nLimit + sizeof(rgCheck)) != 0)
         return false;
     PutCheck(rgExpected, source.nLimit, uint32_t(source.nCrc));
     return std::memcmp(rgCheck, rgExpected, sizeof(rgCheck)) == 0;
@@ -256,12 +330,24 @@ int CSystemFileLayer::OpenRead(const std::string& szPath)
 
 ssize_t CSystemFileLayer::Write(int fd, const void* pData, size_t nSize)
 {
-    return write(fd, pData, nSize);
+    const ssize_t n = write(fd, pData, nSize);
+    // A large block (a layer's pixels) starts on its way to the disk at once, while the next one is written, so the
+    // sync at the end waits for little more than the last block. A failure here only loses that head start: the
+    // sync still writes and reports everything.
+    if (n >= ssize_t(PARALLEL_CRC_BYTES))
+    {
+        const off_t nEnd = lseek(fd, 0, SEEK_CUR);
+        if (nEnd >= n)
+            sync_file_range(fd, nEnd - n, n, SYNC_FILE_RANGE_WRITE);
+    }
+    return n;
 }
 
-ssize_t CSystemFileLayer::Read(int fd, void* pData, size_t nSize)
+ssize_t CSystemFileLayer::ReadAt(int fd, void* pData, size_t nSize, uint64_t nOffset)
 {
-    return read(fd, pData, nSize);
+    if (nOffset > uint64_t(INT64_MAX))
+        return -1;
+    return pread(fd, pData, nSize, off_t(nOffset));
 }
 
 bool CSystemFileLayer::Size(int fd, uint64_t* pSize)

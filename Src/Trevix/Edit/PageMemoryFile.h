@@ -26,8 +26,9 @@ public:
     virtual int OpenRead(const std::string& szPath) = 0;
     // Bytes written (may be fewer than asked) or -1.
     virtual ssize_t Write(int fd, const void* pData, size_t nSize) = 0;
-    // Bytes read, 0 at the end, or -1.
-    virtual ssize_t Read(int fd, void* pData, size_t nSize) = 0;
+    // Bytes read at nOffset (the descriptor's position is not used or moved), 0 at the end, or -1. Several threads
+    // may read one descriptor at once.
+    virtual ssize_t ReadAt(int fd, void* pData, size_t nSize, uint64_t nOffset) = 0;
     virtual bool Size(int fd, uint64_t* pSize) = 0;
     virtual bool Sync(int fd) = 0;
     virtual bool Close(int fd) = 0;
@@ -42,7 +43,7 @@ public:
     int CreateNew(const std::string& szPath) override;
     int OpenRead(const std::string& szPath) override;
     ssize_t Write(int fd, const void* pData, size_t nSize) override;
-    ssize_t Read(int fd, void* pData, size_t nSize) override;
+    ssize_t ReadAt(int fd, void* pData, size_t nSize, uint64_t nOffset) override;
     bool Size(int fd, uint64_t* pSize) override;
     bool Sync(int fd) override;
     bool Close(int fd) override;

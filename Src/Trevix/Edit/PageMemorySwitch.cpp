@@ -40,7 +40,10 @@ public:
         for (;;)
             pause();
     }
-    ssize_t Read(int fd, void* pData, size_t nSize) override { return m_inner.Read(fd, pData, nSize); }
+    ssize_t ReadAt(int fd, void* pData, size_t nSize, uint64_t nOffset) override
+    {
+        return m_inner.ReadAt(fd, pData, nSize, nOffset);
+    }
     bool Size(int fd, uint64_t* pSize) override { return m_inner.Size(fd, pSize); }
     bool Sync(int fd) override { return m_inner.Sync(fd); }
     bool Close(int fd) override { return m_inner.Close(fd); }

@@ -7,6 +7,7 @@
 
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/TestEnv.h"
+#include "Tests/Common/ThreadStripRunner.h"
 #include "Tests/Trevix/Edit/PageMemoryFixture.h"
 
 namespace
@@ -147,6 +148,32 @@ TEST_F(PageMemoryFileReadFailure, BytesAfterTheCheckOrAnotherStreamsCheckAreRefu
 }
 
 // On the real file system: a missing file, and a link put in the file's place.
+// A layer of several megabytes is read in pieces on several threads, each piece checked on its own: it comes back
+// bit for bit, and a byte flipped at a piece's edge or inside one is still refused.
+TEST_F(PageMemoryFileFailure, ALargeLayerReadInPiecesComesBackAndAnyFlipInItIsRefused)
+{
+    const CThreadStripRunner runner(4);
+    COVDoc docLarge;
+    const std::unique_ptr<CHalvicImage16> pImage = TestImages::Noise16(1200, 1000, 5, /*bNoisyAlpha=*/true);
+    ASSERT_EQ(1, docLarge.AddImageLayer(pImage.get(), L"large", -1));
+    ASSERT_TRUE(CPageMemoryFile(&m_files).Write(docLarge, PATH));
+    COVDoc doc;
+    ASSERT_TRUE(CPageMemoryFile(&m_files).Read(PATH, doc));
+    const std::vector<uint8_t> rgStream = ExactStream(docLarge);
+    EXPECT_EQ(rgStream, ExactStream(doc));
+
+    const std::vector<uint8_t> rgGood = File();
+    const size_t nPiece = (rgStream.size() + 3) / 4;
+    for (size_t nAt : {size_t(0), nPiece - 1, nPiece, 2 * nPiece + 12345, rgStream.size() - 1})
+    {
+        m_files.m_mapFiles[NARROW_PATH] = rgGood;
+        m_files.m_mapFiles[NARROW_PATH][nAt] ^= 0x10;
+        COVDoc docBad;
+        EXPECT_FALSE(CPageMemoryFile(&m_files).Read(PATH, docBad)) << "byte " << nAt;
+        EXPECT_EQ(0, docBad.GetLayerCount()) << "byte " << nAt;
+    }
+}
+
 TEST(PageMemoryFileOnDisk, AMissingFileOrALinkIsRefused)
 {
     CTempDir dir;

@@ -29,7 +29,7 @@
 #include "Tests/Trevix/ShellFixture.h"
 
 // Files in memory, for tests that write and read a memory file thousands of times: a path names a byte vector,
-// a descriptor a path, a position and whether it writes. Renames and removes work on the names.
+// a descriptor a path and whether it writes. Renames and removes work on the names.
 class CMemoryFileLayer : public IPageMemoryFileLayer
 {
 public:
@@ -50,15 +50,16 @@ public:
         rgFile.insert(rgFile.end(), static_cast<const uint8_t*>(pData), static_cast<const uint8_t*>(pData) + nSize);
         return ssize_t(nSize);
     }
-    ssize_t Read(int fd, void* pData, size_t nSize) override
+    // Only looks things up, so the parallel reads of a large stream may call it at once.
+    ssize_t ReadAt(int fd, void* pData, size_t nSize, uint64_t nOffset) override
     {
-        OPEN_FILE* pOpen = Find(fd);
-        if (!pOpen || pOpen->bWrite)
+        const auto itOpen = m_mapOpen.find(fd);
+        if (itOpen == m_mapOpen.end() || itOpen->second.bWrite)
             return -1;
-        const std::vector<uint8_t>& rgFile = m_mapFiles[pOpen->szPath];
-        const size_t n = std::min(nSize, rgFile.size() - std::min(rgFile.size(), pOpen->nPos));
-        std::copy_n(rgFile.begin() + long(pOpen->nPos), n, static_cast<uint8_t*>(pData));
-        pOpen->nPos += n;
+        const std::vector<uint8_t>& rgFile = m_mapFiles.at(itOpen->second.szPath);
+        const size_t nStart = size_t(std::min<uint64_t>(nOffset, rgFile.size()));
+        const size_t n = std::min(nSize, rgFile.size() - nStart);
+        std::copy_n(rgFile.begin() + long(nStart), n, static_cast<uint8_t*>(pData));
         return ssize_t(n);
     }
     bool Size(int fd, uint64_t* pSize) override
@@ -92,12 +93,11 @@ private:
     struct OPEN_FILE
     {
         std::string szPath;
-        size_t nPos = 0;
         bool bWrite = false;
     };
     int Open(const std::string& szPath, bool bWrite)
     {
-        m_mapOpen[m_nNextFd] = OPEN_FILE{szPath, 0, bWrite};
+        m_mapOpen[m_nNextFd] = OPEN_FILE{szPath, bWrite};
         return m_nNextFd++;
     }
     OPEN_FILE* Find(int fd)
@@ -150,7 +150,10 @@ public:
             m_nWritten += n;
         return n;
     }
-    ssize_t Read(int fd, void* pData, size_t nSize) override { return m_pInner->Read(fd, pData, nSize); }
+    ssize_t ReadAt(int fd, void* pData, size_t nSize, uint64_t nOffset) override
+    {
+        return m_pInner->ReadAt(fd, pData, nSize, nOffset);
+    }
     bool Size(int fd, uint64_t* pSize) override { return m_pInner->Size(fd, pSize); }
     bool Sync(int fd) override { return !m_bFailSync && m_pInner->Sync(fd); }
     // The descriptor is closed either way, as a close that reports an error still releases it.
