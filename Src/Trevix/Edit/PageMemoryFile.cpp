@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -287,8 +288,11 @@ bool ReadStream(IPageMemoryFileLayer& layer, int fd, COVDoc& doc)
     FILE* pFile = fopencookie(&source, "rb", fns);
     if (!pFile)
         return false;
-    std::vector<char> rgBuffer(READ_BUFFER_BYTES);
-    setvbuf(pFile, rgBuffer.data(), _IOFBF, rgBuffer.size());
+    // No larger than the stream (a small document is read often, in the tests thousands of times), and left
+    // uninitialised: the stream fills it.
+    const size_t nBuffer = size_t(std::max<uint64_t>(1, std::min<uint64_t>(READ_BUFFER_BYTES, source.nLimit)));
+    const std::unique_ptr<char[]> pBuffer(new char[nBuffer]);
+    setvbuf(pFile, pBuffer.get(), _IOFBF, nBuffer);
     // The stream must end exactly where the check block starts: a byte left over is a stream that does not
     // belong to this check.
     bool bOk = doc.Serialize(pFile, /*bLoad=*/true, /*bWithMasks=*/true, LAYER_PIXELS::Exact) &&
