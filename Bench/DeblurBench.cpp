@@ -16,6 +16,7 @@
 #include "Bench/Common/ImageScore.h"
 #include "Bench/Common/PeerTuning.h"
 #include "Bench/Common/SharpenPeers.h"
+#include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Filters/AntiShakeBlur.h"
 #include "Src/Algorithm/Filters/NNDeLensBlur.h"
@@ -147,15 +148,7 @@ void Blur(const CHalvicImage8& sharp, const KERNEL& k, double dNoise, CHalvicIma
     });
     if (dNoise <= 0)
         return;
-    std::mt19937 gen(NOISE_SEED);
-    std::normal_distribution<double> noise(0.0, dNoise);
-    auto add = [&](uint8_t& v) { v = static_cast<uint8_t>(std::clamp(std::lround(v + noise(gen)), 0L, 255L)); };
-    for (uint32_t i = 0; i < out.m_nTotalPixel; i++)
-    {
-        add(out.m_pBits[i].r);
-        add(out.m_pBits[i].g);
-        add(out.m_pBits[i].b);
-    }
+    SyntheticPhoto::AddGaussianNoise(out, dNoise, NOISE_SEED);
 }
 
 // Ours on the 16-bit form of the 8-bit input, timed on the 16-bit picture only (the conversions belong to the

@@ -74,19 +74,6 @@ void AddUniformNoise(CHalvicImage8& img, int nAmplitude, uint32_t nSeed)
     }
 }
 
-void AddGaussianNoise(CHalvicImage8& img, double dSigma, uint32_t nSeed)
-{
-    std::mt19937 rng(nSeed);
-    std::normal_distribution<double> noise(0.0, dSigma);
-    auto add = [&](uint8_t& v) { v = static_cast<uint8_t>(std::clamp(std::lround(v + noise(rng)), 0L, 255L)); };
-    for (uint32_t i = 0; i < img.m_nTotalPixel; i++)
-    {
-        add(img.m_pBits[i].r);
-        add(img.m_pBits[i].g);
-        add(img.m_pBits[i].b);
-    }
-}
-
 SHAKE_MAP Affine(double a, double b, double c, double d, double e, double f)
 {
     SHAKE_MAP m;
@@ -288,7 +275,7 @@ void BurstCase(const CHalvicImage8& photo)
         const int dx = i == nRef ? 0 : (i * 5) % (2 * BURST_MAX_SHIFT + 1) - BURST_MAX_SHIFT;
         const int dy = i == nRef ? 0 : (i * 3) % (2 * BURST_MAX_SHIFT + 1) - BURST_MAX_SHIFT;
         crop(dx, dy, rgShots[i]);
-        AddGaussianNoise(rgShots[i], BURST_SIGMA, 500 + i);
+        SyntheticPhoto::AddGaussianNoise(rgShots[i], BURST_SIGMA, 500 + i);
         MULTI_SHOT shot;
         shot.szPath = L"burst" + std::to_wstring(i) + L".jpg";
         shot.szName = L"burst" + std::to_wstring(i);

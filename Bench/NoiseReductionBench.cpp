@@ -15,6 +15,7 @@
 #include "Bench/Common/PeerTuning.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImageScore.h"
+#include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Filters/NoiseReduction.h"
@@ -58,16 +59,7 @@ const int STRENGTHS[] = {20, 35, 50, 65, 80, 100};
 void AddNoise(const CHalvicImage8& clean, CHalvicImage8& noisy, double dSigma, uint32_t nSeed)
 {
     noisy.DuplicateFrom(&clean);
-    std::mt19937 rng(nSeed);
-    std::normal_distribution<double> noise(0.0, dSigma);
-    auto add = [&](uint8_t v) { return static_cast<uint8_t>(std::clamp(std::lround(v + noise(rng)), 0L, 255L)); };
-    for (uint32_t i = 0; i < noisy.m_nTotalPixel; i++)
-    {
-        CPixel8& p = noisy.m_pBits[i];
-        p.r = add(p.r);
-        p.g = add(p.g);
-        p.b = add(p.b);
-    }
+    SyntheticPhoto::AddGaussianNoise(noisy, dSigma, nSeed);
 }
 
 using PeerTuning::PEER;

@@ -39,4 +39,17 @@ std::unique_ptr<CHalvicImage16> Make16(int nWidth, int nHeight, uint32_t nSeed, 
     }
     return img;
 }
+
+void AddGaussianNoise(CHalvicImage8& img, double dSigma, uint32_t nSeed)
+{
+    std::mt19937 rng(nSeed);
+    std::normal_distribution<double> noise(0.0, dSigma);
+    auto add = [&](uint8_t& v) { v = static_cast<uint8_t>(std::clamp(std::lround(v + noise(rng)), 0L, 255L)); };
+    for (uint32_t i = 0; i < img.m_nTotalPixel; i++)
+    {
+        add(img.m_pBits[i].r);
+        add(img.m_pBits[i].g);
+        add(img.m_pBits[i].b);
+    }
+}
 } // namespace SyntheticPhoto

@@ -10,4 +10,7 @@
 namespace SyntheticPhoto
 {
 std::unique_ptr<CHalvicImage16> Make16(int nWidth, int nHeight, uint32_t nSeed, int nLow = 0, int nHigh = 65535);
+// Adds seeded Gaussian noise of dSigma levels to red, green and blue of every pixel (in that order, pixel by pixel),
+// rounded and clipped to 0..255; alpha untouched.
+void AddGaussianNoise(CHalvicImage8& img, double dSigma, uint32_t nSeed);
 } // namespace SyntheticPhoto
