@@ -110,7 +110,7 @@ int FindOffset(const uint8_t* pSrc, size_t nSrcStride, const uint8_t* pWin, size
     return -1;
 }
 
-double IntervalIoU(int a, int b, int nLength)
+[[maybe_unused]] double IntervalIoU(int a, int b, int nLength)
 {
     if (a < 0 || b < 0)
         return 0;
@@ -143,7 +143,7 @@ void SmartCropCase(const std::vector<std::string>& rgPaths)
             prepare.PrepareEdge(&photo);
             prepare.SmartCrop(&photo, &window, cw, ch);
         });
-        const int nOurs = FindOffset(reinterpret_cast<const uint8_t*>(photo.m_pBits), size_t(W) * 8,
+        [[maybe_unused]] const int nOurs = FindOffset(reinterpret_cast<const uint8_t*>(photo.m_pBits), size_t(W) * 8,
                                      reinterpret_cast<const uint8_t*>(window.m_pBits), size_t(cw) * 8, cw, ch,
                                      nPositions, bAlongRows, 8);
 #ifdef TREVIX_HAVE_VIPS

@@ -100,7 +100,9 @@ TEST(FilmAdjust, TemperatureAndExposureApplyTheirGainsBelowTheShoulder)
             const int v = src->m_pBits[i].r;
             const CPixel16 out = dst.m_pBits[i];
             if (v == 65535)
+            {
                 EXPECT_EQ(out, CPixel16(65535, 65535, 65535)) << "white stays white";
+            }
             if (v > c.nShoulderFrom)
                 continue;
             ASSERT_EQ(out.r, std::min(65535, Truncated(v * c.dRed + 0.5))) << "level " << v;
@@ -154,7 +156,9 @@ TEST(FilmAdjust, SofteningAndSharpeningSpareTheTwoEdgeRowsOfAOneTaskPicture)
                 ASSERT_EQ(o.g, Expected(s.g, b.g)) << x << "," << y;
                 ASSERT_EQ(o.b, Expected(s.b, b.b)) << x << "," << y;
                 if (nSharpness == -30)
+                {
                     ASSERT_EQ(o, CPixel16(b.r, b.g, b.b, s.a)) << "softening by 30 is the kernel blur";
+                }
             }
     }
 }

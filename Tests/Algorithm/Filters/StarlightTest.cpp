@@ -295,6 +295,8 @@ TEST(Starlight, ExtremeValuesFailOrGiveADefinedResult)
         auto dst = Marker(48, 36), marker = Marker(48, 36);
         EXPECT_EQ(Starlight(*src, *dst, c.rec), c.bOk) << c.szName;
         if (!c.bOk)
+        {
             EXPECT_TRUE(TestImages::ImagesNear(*dst, *marker, 0)) << c.szName;
+        }
     }
 }

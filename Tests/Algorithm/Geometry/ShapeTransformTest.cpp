@@ -320,7 +320,7 @@ TEST(ShapeTransform, OfferedPlanesGiveTheFreshRunsPixelsWhateverTheyHeld)
             if (o.w)
             {
                 ASSERT_TRUE(offered.Create(o.w, o.h));
-                std::memset(offered.m_pBits, 0xA5, offered.m_nbyteSize); // what a previous preview left
+                std::memset(static_cast<void*>(offered.m_pBits), 0xA5, offered.m_nbyteSize); // what a previous preview left
             }
             const CPixel16* pOffered = offered.m_pBits;
             CShapeTransform t;
@@ -333,7 +333,9 @@ TEST(ShapeTransform, OfferedPlanesGiveTheFreshRunsPixelsWhateverTheyHeld)
             ASSERT_EQ(nResultPixels * sizeof(CPixel16), size_t(dst.m_nbyteSize));
             EXPECT_EQ(0, std::memcmp(fresh.m_pBits, dst.m_pBits, fresh.m_nbyteSize)) << "bit for bit";
             if (o.bReused)
+            {
                 EXPECT_EQ(pOffered, dst.m_pBits) << "rendered in place";
+            }
         }
 }
 

@@ -133,7 +133,9 @@ TEST(PrintPrepare, RawDumpReaderRefusesBadSidesAndShortFiles)
         CHalvicImage8 image;
         EXPECT_EQ(c.bRead, image.LoadFromData(S2W(szPath).c_str())) << c.nWidth << " x " << c.nHeight;
         if (c.bRead)
+        {
             EXPECT_EQ(c.nWidth * c.nHeight, image.m_nTotalPixel);
+        }
     }
     // A header cut short.
     FILE* pFile = std::fopen(dir.File("cut").c_str(), "wb");

@@ -173,7 +173,9 @@ TEST_P(EditViewAreaRefresh, AWholeChangeAmongAreaChangesRebuildsTheWholeComposit
     *bmp.GetBuffer(250, 150) = CPixel16(65535, 0, 0);
     doc.SetContentChangedFlag();
     if (GetParam())
+    {
         EXPECT_TRUE(doc.TakeContentChangedFlag()) << "as the render pass takes it";
+    }
     *bmp.GetBuffer(10, 10) = CPixel16(0, 65535, 0);
     doc.SetAreaChangedFlag(CRectI(10, 10, 1, 1));
     EXPECT_EQ(GetParam() ? COVDoc::CHANGED_AREA : COVDoc::CHANGED_WHOLE, doc.m_bChanged.load());

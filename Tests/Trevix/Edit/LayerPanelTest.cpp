@@ -309,7 +309,9 @@ TEST_P(LayerOperation, ChangesTheStackRecordsOneStepAndUndoes)
     ExpectNoScriptLeft();
 
     if (!op.rgNames.empty())
+    {
         EXPECT_EQ(op.rgNames, LayerNames());
+    }
     EXPECT_EQ(op.nCurrentAfter, Doc().m_nCurLayer);
     EXPECT_EQ(op.bChanged, Doc().m_bChanged != 0);
     if (op.fnCheck)
