@@ -3,6 +3,8 @@
 // then the four-corner free crop of a photographed checkerboard page beside OpenCV's getPerspectiveTransform +
 // warpPerspective (bilinear, 8 threads), with the straightness of the straightened board's lines. Ours runs as
 // strips of the helper pool; OpenCV's rotate and flip run on one thread, its warp on its own pool, libvips on its own.
+// Turns are timed twice: one transform object turning the picture again and again (it reuses the plane the last turn
+// displaced, as OpenCV reuses its output), and a new object and a new OpenCV output for every turn.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
@@ -150,9 +152,15 @@ void BenchImageEdits(const CHalvicImage16& src)
         OpenCVApply(op, in, out);
         std::printf("%s check: opencv %s\n", szLabel.c_str(), SameBytes(ours, out.data, out.total() * out.elemSize()));
         dOpenCV = BenchReport::TimeMs([&] { OpenCVApply(op, in, out); benchmark::DoNotOptimize(out.data); }, REPEATS);
-        // A turn makes a new picture each time, as ours does (ours then frees the old one); the peer the same way.
+        // A new transform object each time makes a new picture for every turn (and frees the old one); the peer
+        // with a new output each time the same way.
         if (op == RR || op == RL)
-            BenchReport::PrintPair(szLabel + ", new output", dOurs, BenchReport::TimeMs([&] {
+            BenchReport::PrintPair(szLabel + ", new output", BenchReport::TimeMs([&] {
+                                       CSimpleTransform fresh;
+                                       Apply(fresh, op, &work);
+                                       benchmark::DoNotOptimize(work.m_pBits);
+                                   }, REPEATS),
+                                   BenchReport::TimeMs([&] {
                                        cv::Mat fresh;
                                        OpenCVApply(op, in, fresh);
                                        benchmark::DoNotOptimize(fresh.data);

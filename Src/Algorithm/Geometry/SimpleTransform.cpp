@@ -1,5 +1,6 @@
 // Quarter turns and mirrors of images, channels and documents. A turn builds the turned plane in a scratch plane
-// (tile by tile, so both the rows read and the rows written stay in cache) and swaps it in; a mirror works in place.
+// (tile by tile, so both the rows read and the rows written stay in cache) and swaps it in; the displaced plane is
+// kept as the next turn's scratch plane. A mirror works in place.
 // A document turn makes every new plane before it touches the document, so a failure leaves it as it was.
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
 
@@ -107,8 +108,10 @@ bool HasPixels(const CChannel8* p)
     return p != nullptr && p->m_pBits != nullptr && p->m_nWidth > 0 && p->m_nHeight > 0;
 }
 
-// The turned copy of a plane in pTurned, created at the turned size; false when it cannot be had.
-bool MakeTurned(const CHalvicImage16& src, CHalvicImage16* pTurned, bool bRight)
+// The turned copy of a plane in pTurned, created at the turned size (a plane already of that size is written over);
+// false when it cannot be had.
+template <class PLANE>
+bool MakeTurned(const PLANE& src, PLANE* pTurned, bool bRight)
 {
     if (!pTurned->Create(src.m_nHeight, src.m_nWidth))
         return false;
@@ -116,12 +119,30 @@ bool MakeTurned(const CHalvicImage16& src, CHalvicImage16* pTurned, bool bRight)
     return true;
 }
 
-bool MakeTurned(const CChannel8& src, CChannel8* pTurned, bool bRight)
+std::vector<std::unique_ptr<CHalvicImage16>>& SparesOf(CSimpleTransform::TURN_SPARES& spares, const CHalvicImage16*)
 {
-    if (!pTurned->Create(src.m_nHeight, src.m_nWidth))
-        return false;
-    TurnPlane(src.m_pBits, int(src.m_nWidth), int(src.m_nHeight), pTurned->m_pBits, bRight);
-    return true;
+    return spares.rgImages;
+}
+
+std::vector<std::unique_ptr<CChannel8>>& SparesOf(CSimpleTransform::TURN_SPARES& spares, const CChannel8*)
+{
+    return spares.rgChannels;
+}
+
+// A destination for the turn of src: a spare plane already of the turned size when there is one (taken out of the
+// spares), else an empty plane.
+template <class PLANE>
+std::unique_ptr<PLANE> TakeTurnDestination(CSimpleTransform::TURN_SPARES& spares, const PLANE& src)
+{
+    auto& rgSpares = SparesOf(spares, &src);
+    for (auto it = rgSpares.begin(); it != rgSpares.end(); ++it)
+        if ((*it)->m_nWidth == src.m_nHeight && (*it)->m_nHeight == src.m_nWidth)
+        {
+            std::unique_ptr<PLANE> p = std::move(*it);
+            rgSpares.erase(it);
+            return p;
+        }
+    return std::make_unique<PLANE>();
 }
 
 void Mirror(CHalvicImage16& img, EDIT edit)
@@ -135,7 +156,7 @@ void Mirror(CChannel8& ch, EDIT edit)
 }
 
 template <class PLANE>
-bool EditPlane(PLANE* pPlane, EDIT edit)
+bool EditPlane(PLANE* pPlane, EDIT edit, CSimpleTransform::TURN_SPARES& spares)
 {
     if (!HasPixels(pPlane))
         return false;
@@ -144,10 +165,22 @@ bool EditPlane(PLANE* pPlane, EDIT edit)
         Mirror(*pPlane, edit);
         return true;
     }
-    PLANE turned;
-    if (!MakeTurned(*pPlane, &turned, edit == EDIT::TURN_RIGHT))
+    std::unique_ptr<PLANE> pTurned;
+    CSimpleTransform::TURN_SPARES kept;
+    try
+    {
+        pTurned = TakeTurnDestination(spares, *pPlane);
+        if (!MakeTurned(*pPlane, pTurned.get(), edit == EDIT::TURN_RIGHT))
+            return false;
+        SparesOf(kept, pPlane).reserve(1);
+    }
+    catch (const std::bad_alloc&)
+    {
         return false;
-    SwapPlanes(*pPlane, turned);
+    }
+    SwapPlanes(*pPlane, *pTurned);
+    SparesOf(kept, pPlane).push_back(std::move(pTurned)); // now the displaced plane
+    spares = std::move(kept);
     return true;
 }
 
@@ -196,15 +229,24 @@ bool PlanEdit(EDIT edit, CSizeI canvas, PLANE* pPlane, CPointI* pOffset, std::ve
 }
 
 template <class PLANE>
-bool MakeTurnedPlanes(EDIT edit, std::vector<PLANE_EDIT<PLANE>>& rgPlans)
+bool MakeTurnedPlanes(EDIT edit, std::vector<PLANE_EDIT<PLANE>>& rgPlans, CSimpleTransform::TURN_SPARES& spares)
 {
     for (PLANE_EDIT<PLANE>& plan : rgPlans)
     {
-        plan.pTurned = std::make_unique<PLANE>();
+        plan.pTurned = TakeTurnDestination(spares, *plan.pPlane);
         if (!MakeTurned(*plan.pPlane, plan.pTurned.get(), edit == EDIT::TURN_RIGHT))
             return false;
     }
     return true;
+}
+
+// After a turn: the displaced planes become the spares.
+template <class PLANE>
+void KeepDisplaced(std::vector<PLANE_EDIT<PLANE>>& rgPlans, CSimpleTransform::TURN_SPARES& spares)
+{
+    for (PLANE_EDIT<PLANE>& plan : rgPlans)
+        if (plan.pTurned)
+            SparesOf(spares, plan.pTurned.get()).push_back(std::move(plan.pTurned));
 }
 
 template <class PLANE>
@@ -220,7 +262,7 @@ void ApplyEdit(EDIT edit, PLANE_EDIT<PLANE>& plan)
         *plan.pOffset = plan.ptNew;
 }
 
-bool EditDocument(COVDoc* pDoc, EDIT edit)
+bool EditDocument(COVDoc* pDoc, EDIT edit, CSimpleTransform::TURN_SPARES& spares)
 {
     if (pDoc == nullptr || pDoc->m_sizeCavas.width < 1 || pDoc->m_sizeCavas.height < 1)
         return false;
@@ -248,8 +290,13 @@ bool EditDocument(COVDoc* pDoc, EDIT edit)
         for (const std::shared_ptr<SEL_MASK>& pMask : pDoc->m_rgpMasks)
             if (pMask && !PlanEdit(edit, canvas, &pMask->m_chMask, &pMask->m_ptOffset, &rgChannelPlans))
                 return false;
-        if (IsTurn(edit) && (!MakeTurnedPlanes(edit, rgLayerPlans) || !MakeTurnedPlanes(edit, rgChannelPlans)))
+        if (IsTurn(edit) && (!MakeTurnedPlanes(edit, rgLayerPlans, spares) ||
+                             !MakeTurnedPlanes(edit, rgChannelPlans, spares)))
             return false;
+
+        CSimpleTransform::TURN_SPARES kept;
+        kept.rgImages.reserve(rgLayerPlans.size());
+        kept.rgChannels.reserve(rgChannelPlans.size());
 
         // Nothing below can fail. A mirror works in place, under the layer's lock like every change.
         std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
@@ -261,7 +308,12 @@ bool EditDocument(COVDoc* pDoc, EDIT edit)
         for (PLANE_EDIT<CChannel8>& plan : rgChannelPlans)
             ApplyEdit(edit, plan);
         if (IsTurn(edit))
+        {
             pDoc->m_sizeCavas = CSizeI(canvas.height, canvas.width);
+            KeepDisplaced(rgLayerPlans, kept);
+            KeepDisplaced(rgChannelPlans, kept);
+            spares = std::move(kept);
+        }
         return true;
     }
     catch (const std::bad_alloc&)
@@ -273,60 +325,60 @@ bool EditDocument(COVDoc* pDoc, EDIT edit)
 
 bool CSimpleTransform::RotateRight(CHalvicImage16* pImage)
 {
-    return EditPlane(pImage, EDIT::TURN_RIGHT);
+    return EditPlane(pImage, EDIT::TURN_RIGHT, m_TurnSpares);
 }
 
 bool CSimpleTransform::RotateLeft(CHalvicImage16* pImage)
 {
-    return EditPlane(pImage, EDIT::TURN_LEFT);
+    return EditPlane(pImage, EDIT::TURN_LEFT, m_TurnSpares);
 }
 
 bool CSimpleTransform::FlipHorizon(CHalvicImage16* pImage)
 {
-    return EditPlane(pImage, EDIT::MIRROR_LEFT_RIGHT);
+    return EditPlane(pImage, EDIT::MIRROR_LEFT_RIGHT, m_TurnSpares);
 }
 
 bool CSimpleTransform::FlipVertical(CHalvicImage16* pImage)
 {
-    return EditPlane(pImage, EDIT::MIRROR_TOP_BOTTOM);
+    return EditPlane(pImage, EDIT::MIRROR_TOP_BOTTOM, m_TurnSpares);
 }
 
 bool CSimpleTransform::RotateRight(CChannel8* pChannel)
 {
-    return EditPlane(pChannel, EDIT::TURN_RIGHT);
+    return EditPlane(pChannel, EDIT::TURN_RIGHT, m_TurnSpares);
 }
 
 bool CSimpleTransform::RotateLeft(CChannel8* pChannel)
 {
-    return EditPlane(pChannel, EDIT::TURN_LEFT);
+    return EditPlane(pChannel, EDIT::TURN_LEFT, m_TurnSpares);
 }
 
 bool CSimpleTransform::FlipHorizon(CChannel8* pChannel)
 {
-    return EditPlane(pChannel, EDIT::MIRROR_LEFT_RIGHT);
+    return EditPlane(pChannel, EDIT::MIRROR_LEFT_RIGHT, m_TurnSpares);
 }
 
 bool CSimpleTransform::FlipVertical(CChannel8* pChannel)
 {
-    return EditPlane(pChannel, EDIT::MIRROR_TOP_BOTTOM);
+    return EditPlane(pChannel, EDIT::MIRROR_TOP_BOTTOM, m_TurnSpares);
 }
 
 bool CSimpleTransform::RotateRight(COVDoc* pDoc)
 {
-    return EditDocument(pDoc, EDIT::TURN_RIGHT);
+    return EditDocument(pDoc, EDIT::TURN_RIGHT, m_TurnSpares);
 }
 
 bool CSimpleTransform::RotateLeft(COVDoc* pDoc)
 {
-    return EditDocument(pDoc, EDIT::TURN_LEFT);
+    return EditDocument(pDoc, EDIT::TURN_LEFT, m_TurnSpares);
 }
 
 bool CSimpleTransform::FlipHorizon(COVDoc* pDoc)
 {
-    return EditDocument(pDoc, EDIT::MIRROR_LEFT_RIGHT);
+    return EditDocument(pDoc, EDIT::MIRROR_LEFT_RIGHT, m_TurnSpares);
 }
 
 bool CSimpleTransform::FlipVertical(COVDoc* pDoc)
 {
-    return EditDocument(pDoc, EDIT::MIRROR_TOP_BOTTOM);
+    return EditDocument(pDoc, EDIT::MIRROR_TOP_BOTTOM, m_TurnSpares);
 }

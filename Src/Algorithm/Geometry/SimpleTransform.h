@@ -21,6 +21,9 @@
 #include "Lib/ImageCore/Document/SizeI.h"
 #include "Lib/ImageCore/HalvicImage.h"
 
+#include <memory>
+#include <vector>
+
 class COVDoc;
 
 class CSimpleTransform
@@ -110,6 +113,16 @@ public:
     void FCCaculateSize(const CPointI* rgCorners);
     // Replaces (u, v) of the unit square by the image position (X, Y) it maps to.
     void CaculateTrans(double& u, double& v) const;
+
+    // The planes the last turn displaced. The next turn takes one of the size it needs as its destination instead
+    // of a new block (a picture turned again and again by one object reuses two blocks); the rest are freed then,
+    // and all of them with this object.
+    struct TURN_SPARES
+    {
+        std::vector<std::unique_ptr<CHalvicImage16>> rgImages;
+        std::vector<std::unique_ptr<CChannel8>> rgChannels;
+    };
+    TURN_SPARES m_TurnSpares;
 
     // --- Canvas size and base layer (CanvasSize.cpp) ---
     // Gives the document the canvas sizeNew with the old canvas's top-left corner at ptOffset. The bottom layer

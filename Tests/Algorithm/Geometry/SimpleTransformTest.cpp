@@ -332,4 +332,71 @@ TEST(SimpleTransform, AnOffsetLeavingTheIntRangeFailsWithTheDocumentUntouched)
     EXPECT_FALSE(Apply(RR, pDoc.get()));
     EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
 }
+
+// Every layer and saved mask at the same offset with the same bytes, and the same selection.
+::testing::AssertionResult SamePlanes(const COVDoc& a, const COVDoc& b)
+{
+    if (a.m_rgpLayers.size() != b.m_rgpLayers.size() || a.m_rgpMasks.size() != b.m_rgpMasks.size())
+        return ::testing::AssertionFailure() << "another number of layers or masks";
+    for (size_t i = 0; i < a.m_rgpLayers.size(); i++)
+        if (a.m_rgpLayers[i]->m_ptOffset != b.m_rgpLayers[i]->m_ptOffset ||
+            !TestImages::ImagesNear(a.m_rgpLayers[i]->m_Bmp, b.m_rgpLayers[i]->m_Bmp, 0))
+            return ::testing::AssertionFailure() << "layer " << i;
+    for (size_t i = 0; i < a.m_rgpMasks.size(); i++)
+        if (a.m_rgpMasks[i]->m_ptOffset != b.m_rgpMasks[i]->m_ptOffset ||
+            !TestChannels::ChannelsNear(a.m_rgpMasks[i]->m_chMask, b.m_rgpMasks[i]->m_chMask, 0))
+            return ::testing::AssertionFailure() << "mask " << i;
+    if (!TestChannels::ChannelsNear(a.m_chSelection, b.m_chSelection, 0))
+        return ::testing::AssertionFailure() << "selection";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SimpleTransform, OneObjectTurningManyPlanesReusesTheDisplacedBlockWithoutMixingPlanes)
+{
+    // One object turns pictures, a channel and documents of several sizes in turn; every result must equal what a
+    // new object gives, whatever the planes it kept from the turn before.
+    auto a = TestImages::Noise16(7, 5, 21, /*bNoisyAlpha=*/true);
+    auto b = TestImages::Noise16(5, 7, 22, /*bNoisyAlpha=*/true); // the size a turn of a displaces
+    auto ch = TestChannels::Noise8(7, 5, 23);
+    CSimpleTransform st;
+    CHalvicImage16 work;
+    ASSERT_TRUE(work.DuplicateFrom(a.get()));
+    ASSERT_TRUE(st.RotateRight(&work));
+    EXPECT_TRUE(TestImages::ImagesNear(work, *ReferenceTurn(*a, true), 0));
+    // A picture turned again and again by one object goes back and forth between two blocks.
+    const uint8_t* pDisplaced = work.m_pBlock;
+    ASSERT_TRUE(st.RotateRight(&work));
+    ASSERT_TRUE(st.RotateRight(&work));
+    EXPECT_EQ(work.m_pBlock, pDisplaced);
+    // Another picture of the spare's size, then of a size no spare has.
+    CHalvicImage16 other;
+    ASSERT_TRUE(other.DuplicateFrom(b.get()));
+    ASSERT_TRUE(st.RotateLeft(&other));
+    EXPECT_TRUE(TestImages::ImagesNear(other, *ReferenceTurn(*b, false), 0));
+    ASSERT_TRUE(other.DuplicateFrom(a.get()));
+    ASSERT_TRUE(st.RotateLeft(&other));
+    EXPECT_TRUE(TestImages::ImagesNear(other, *ReferenceTurn(*a, false), 0));
+    // A channel, and documents whose planes match the spares' sizes in part.
+    CChannel8 turned;
+    ASSERT_TRUE(turned.DuplicateFrom(ch.get()));
+    ASSERT_TRUE(st.RotateRight(&turned));
+    for (int y = 0; y < 7; y++)
+        for (int x = 0; x < 5; x++)
+            ASSERT_EQ(turned.Get(x, y), ch->Get(y, 4 - x)) << x << "," << y;
+    for (int i = 0; i < 3; i++)
+    {
+        auto pDoc = NewDocument(7, 5, 31);
+        AddSelection(*pDoc, 32);
+        AddCopiesOfWhatLiesBelow(*pDoc, CPointI(1, 1), 5, 3);
+        AddCopiesOfWhatLiesBelow(*pDoc, CPointI(0, 0), 7, 5);
+        auto pFresh = NewDocument(7, 5, 31);
+        AddSelection(*pFresh, 32);
+        AddCopiesOfWhatLiesBelow(*pFresh, CPointI(1, 1), 5, 3);
+        AddCopiesOfWhatLiesBelow(*pFresh, CPointI(0, 0), 7, 5);
+        ASSERT_TRUE(st.RotateRight(pDoc.get()));
+        ASSERT_TRUE(Apply(RR, pFresh.get()));
+        EXPECT_TRUE(SamePlanes(*pDoc, *pFresh)) << "document " << i;
+        EXPECT_TRUE(UpperPlanesMatchWhatLiesBelow(*pDoc));
+    }
+}
 } // namespace
