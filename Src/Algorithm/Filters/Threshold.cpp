@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/ColorSpace.h"
+#include "Lib/ImageCore/TargetClones.h"
 #include "Src/Algorithm/Filters/EffectSource.h"
 #include "Src/Algorithm/Filters/GaussBlur.h"
 #include "Src/Algorithm/Random.h"
@@ -73,6 +74,39 @@ inline uint16_t Ramp(int y, int64_t nLow, int64_t nHigh)
 inline void SetGrey(CPixel16& px, uint16_t v)
 {
     px.r = px.g = px.b = v;
+}
+
+// One step of the fast bilinear enlargement: a + w (b - a) / 256, cut to 16 bits.
+inline uint16_t Blend16(int a, int b, int w)
+{
+    return static_cast<uint16_t>(a + ((w * (b - a)) >> 8));
+}
+
+// A threshold and softness for which the adaptive ramp's sums fit in 32 bits: (max - min) x threshold and the
+// centre +- step x softness.
+constexpr int32_t NARROW_THRESHOLD = 32767;
+constexpr int32_t NARROW_LEVEL = 1000000;
+
+// One row of the adaptive method, for a threshold and softness within the narrow bounds: each pixel's grey through
+// the ramp around threshold percent of the way from its local min to its local max, the bounds blended down from
+// two rows of the bounds plane. The same values as the general row, in 32-bit sums the compiler can put in vectors.
+TREVIX_CLONES_AVX2 void AdaptiveRampRow(const CPixel16* pIn, const CPixel16* pLow, const CPixel16* pHigh, int nWeight,
+                                        int nWidth, int32_t nThreshold, int32_t nLevel, CPixel16* pOut)
+{
+    const int32_t nReach = static_cast<int32_t>(ADAPTIVE_RAMP_STEP) * nLevel;
+    for (int x = 0; x < nWidth; x++)
+    {
+        const int32_t mx = Blend16(pLow[x].r, pHigh[x].r, nWeight);
+        const int32_t mn = Blend16(pLow[x].g, pHigh[x].g, nWeight);
+        const int32_t nCentre = mn + (mx - mn) * nThreshold / 100;
+        const int32_t nRampLow = std::max<int32_t>(0, nCentre - nReach);
+        const int32_t nRampHigh = std::min<int32_t>(FULL, nCentre + nReach);
+        const int32_t y = (3 * int32_t(pIn[x].r) + 6 * int32_t(pIn[x].g) + int32_t(pIn[x].b)) / 10;
+        uint16_t v = y < nRampLow ? 0 : FULL;
+        if (y >= nRampLow && y < nRampHigh)
+            v = static_cast<uint16_t>(int64_t(y - nRampLow) * FULL / (nRampHigh - nRampLow));
+        SetGrey(pOut[x], v);
+    }
 }
 } // namespace
 
@@ -145,11 +179,21 @@ bool CThreshold::ProcessRows(int nFrom, int nTo)
                 SetGrey(pOut[x], Ramp(pIn[x].GetGray2(), m_nFixedLow, m_nFixedHigh));
             continue;
         }
-        const CPixel16* pBounds = m_pBounds->GetBuffer(0, y);
+        const CImageSize::TAP& tap = m_rgBoundRows[static_cast<size_t>(y)];
+        const CPixel16* pLow = m_pBounds->GetBuffer(0, tap.nLow);
+        const CPixel16* pHigh = m_pBounds->GetBuffer(0, tap.nHigh);
+        const int nWeight = tap.nWeight;
+        if (m_Param.m_nThreshold >= -NARROW_THRESHOLD && m_Param.m_nThreshold <= NARROW_THRESHOLD &&
+            m_Param.m_nLevel >= -NARROW_LEVEL && m_Param.m_nLevel <= NARROW_LEVEL)
+        {
+            AdaptiveRampRow(pIn, pLow, pHigh, nWeight, W, m_Param.m_nThreshold, m_Param.m_nLevel, pOut);
+            continue;
+        }
         const int64_t nLevel = m_Param.m_nLevel;
         for (int x = 0; x < W; x++)
         {
-            const int64_t mx = pBounds[x].r, mn = pBounds[x].g;
+            const int64_t mx = Blend16(pLow[x].r, pHigh[x].r, nWeight);
+            const int64_t mn = Blend16(pLow[x].g, pHigh[x].g, nWeight);
             const int64_t nCentre = mn + (mx - mn) * m_Param.m_nThreshold / 100;
             const int64_t nLow = std::max<int64_t>(0, nCentre - ADAPTIVE_RAMP_STEP * nLevel);
             const int64_t nHigh = std::min<int64_t>(FULL, nCentre + ADAPTIVE_RAMP_STEP * nLevel);
@@ -232,10 +276,44 @@ void CThreshold::AdaptiveBW()
     SetProgress(50);
     if (AssertAbort())
         return;
+    // The picture's bounds are the working copy's enlarged to the picture's size. An enlargement on both axes (the
+    // fast bilinear one) is made here a row at a time by the strips, from the working copy's rows enlarged across
+    // once; any other size is resized whole and its rows taken as they are.
     CHalvicImage16 bounds;
-    sizer.SetProgressInfo(this, 50, 80);
-    if (!sizer.FastBilinearResize(&small, &bounds, W, H))
+    try
+    {
+        if (W > w && H > h)
+        {
+            const std::vector<CImageSize::TAP> rgColumns = CImageSize::FastBilinearTaps(W, w);
+            m_rgBoundRows = CImageSize::FastBilinearTaps(H, h);
+            if (!bounds.Create(static_cast<uint32_t>(W), static_cast<uint32_t>(h)))
+                return;
+            for (int y = 0; y < h; y++)
+            {
+                const CPixel16* pIn = small.GetBuffer(0, y);
+                CPixel16* pOut = bounds.GetBuffer(0, y);
+                for (int x = 0; x < W; x++)
+                {
+                    const CImageSize::TAP& tap = rgColumns[static_cast<size_t>(x)];
+                    pOut[x].r = Blend16(pIn[tap.nLow].r, pIn[tap.nHigh].r, tap.nWeight);
+                    pOut[x].g = Blend16(pIn[tap.nLow].g, pIn[tap.nHigh].g, tap.nWeight);
+                }
+            }
+        }
+        else
+        {
+            sizer.SetProgressInfo(this, 50, 80);
+            if (!sizer.FastBilinearResize(&small, &bounds, W, H))
+                return;
+            m_rgBoundRows.resize(static_cast<size_t>(H));
+            for (int y = 0; y < H; y++)
+                m_rgBoundRows[static_cast<size_t>(y)] = {y, y, 0};
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
         return;
+    }
     SetProgress(80);
     if (AssertAbort())
         return;
@@ -243,6 +321,7 @@ void CThreshold::AdaptiveBW()
     m_stage = STAGE::RAMP;
     RunRowStrips(H, m_pTarget->m_nTotalPixel);
     m_pBounds = nullptr;
+    m_rgBoundRows = {};
 }
 
 void CThreshold::ShakeBW()

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
+#include "Src/Algorithm/Resize/ImageSize.h"
 
 // Error diffusion into a pixel's alpha slot: error x w / 100 with the jittered weight w = nWeight + (nDraw mod 16)
 // - 8, the sum clamped to 0..65535; nothing when w <= 0.
@@ -66,7 +68,10 @@ private:
     STAGE m_stage = STAGE::RAMP;
     const CHalvicImage16* m_pSource = nullptr; // the source of the strip run (the base's pointer is swapped out)
     CHalvicImage16* m_pTarget = nullptr;
-    const CHalvicImage16* m_pBounds = nullptr; // adaptive: r = local max, g = local min per pixel; null: fixed
+    // Adaptive: r = local max, g = local min, rows blended down from this plane's rows by m_rgBoundRows (the
+    // picture's bounds are the enlargement of the working copy's, whose columns this plane already has); null: fixed.
+    const CHalvicImage16* m_pBounds = nullptr;
+    std::vector<CImageSize::TAP> m_rgBoundRows;
     int m_nFixedLow = 0;
     int m_nFixedHigh = 0;
     const uint8_t* m_pCells = nullptr;

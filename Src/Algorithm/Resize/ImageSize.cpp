@@ -392,23 +392,8 @@ bool CImageSize::FastBilinearResize(const CHalvicImage16* pSrc, CHalvicImage16* 
         return BilinearResize(pSrc, pDst, nWidth, nHeight);
     try
     {
-        // x0, x1 and the 8-bit weight of every destination column, then the same for the rows (32-bit entries, so
-        // sides of 65536 and more are served too).
-        auto table = [](int nDst, int nSrcSize) {
-            std::vector<TAP> t(static_cast<size_t>(nDst));
-            for (int j = 0; j < nDst; j++)
-            {
-                const double f = static_cast<double>(j) * nSrcSize / nDst;
-                const uint32_t x0 = static_cast<uint32_t>(f);
-                const bool bInside = static_cast<int>(x0) < nSrcSize - 1;
-                t[j].nLow = static_cast<int32_t>(x0);
-                t[j].nHigh = static_cast<int32_t>(bInside ? x0 + 1 : x0);
-                t[j].nWeight = bInside ? static_cast<int32_t>(256 * (f - x0)) : 0;
-            }
-            return t;
-        };
-        const std::vector<TAP> columns = table(nWidth, W);
-        const std::vector<TAP> rows = table(nHeight, H);
+        const std::vector<TAP> columns = FastBilinearTaps(nWidth, W);
+        const std::vector<TAP> rows = FastBilinearTaps(nHeight, H);
         if (!PrepareJob(JOB_FAST, pSrc, pDst, nWidth, nHeight, columns.data(), rows.data()))
             return false;
         return RunRowStrips(nHeight, static_cast<uint64_t>(nWidth) * nHeight);
@@ -417,6 +402,23 @@ bool CImageSize::FastBilinearResize(const CHalvicImage16* pSrc, CHalvicImage16* 
     {
         return false;
     }
+}
+
+std::vector<CImageSize::TAP> CImageSize::FastBilinearTaps(int nDst, int nSrc)
+{
+    // x0, x1 and the 8-bit weight of every destination pixel (32-bit entries, so sides of 65536 and more are served
+    // too).
+    std::vector<TAP> t(static_cast<size_t>(std::max(0, nDst)));
+    for (int j = 0; j < nDst; j++)
+    {
+        const double f = static_cast<double>(j) * nSrc / nDst;
+        const uint32_t x0 = static_cast<uint32_t>(f);
+        const bool bInside = static_cast<int>(x0) < nSrc - 1;
+        t[j].nLow = static_cast<int32_t>(x0);
+        t[j].nHigh = static_cast<int32_t>(bInside ? x0 + 1 : x0);
+        t[j].nWeight = bInside ? static_cast<int32_t>(256 * (f - x0)) : 0;
+    }
+    return t;
 }
 
 bool CImageSize::BilinearResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight)

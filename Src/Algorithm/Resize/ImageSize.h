@@ -128,6 +128,11 @@ public:
     {
         int32_t nLow, nHigh, nWeight;
     };
+    // The fast bilinear path's table of one axis, nSrc pixels enlarged to nDst: destination pixel j is blended from
+    // source pixels nLow and nHigh around j nSrc / nDst. Its pixel (x, y) is, component by component, the row taps'
+    // blend of the column taps' blends of rows nLow and nHigh, each blend a + (w (b - a) >> 8) cut to 16 bits, so a
+    // caller can make rows of the enlargement itself.
+    static std::vector<TAP> FastBilinearTaps(int nDst, int nSrc);
 
     _PARAM_ m_Param;
     int m_nSubProgStart = 0;  // progress sub-range of the resamplers; 0..0 reports nothing

@@ -1,6 +1,6 @@
-// Black-and-white threshold: the fixed ramp's bounds, an unknown method, the adaptive method on a flat picture, the
-// halftone's dot counts and order, the mean grey of error diffusion, alpha, strips, the stored record and damaged
-// records.
+// Black-and-white threshold: the fixed ramp's bounds, an unknown method, the adaptive method on a flat picture and
+// its results as first made, the halftone's dot counts and order, the mean grey of error diffusion, alpha, strips,
+// the stored record and damaged records.
 #include "Src/Algorithm/Filters/Threshold.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +99,55 @@ TEST(Threshold, AdaptiveTurnsAFlatPictureIntoOneValue)
         EXPECT_EQ(first.r, first.b);
         EXPECT_EQ(first.a, 500);
         EXPECT_TRUE(TestImages::ImagesNear(dst, *TestImages::Flat16(160, 90, first), 0));
+    }
+}
+
+// FNV-1a of the red, green and blue values and alpha of every pixel.
+uint64_t PixelHash(const CHalvicImage16& img)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (uint32_t i = 0; i < img.m_nTotalPixel; i++)
+        for (uint16_t v : {img.m_pBits[i].r, img.m_pBits[i].g, img.m_pBits[i].b, img.m_pBits[i].a})
+            h = (h ^ v) * 1099511628211ull;
+    return h;
+}
+
+TEST(Threshold, AdaptiveResultsStayAsFirstMade)
+{
+    // Pictures whose bounds come from an enlargement on both axes, from the small-picture resize (long side up to
+    // the working copy's) and from a one-pixel short side; a threshold and softness beyond the usual ranges.
+    const struct
+    {
+        uint32_t nWidth, nHeight;
+        int32_t nThreshold, nLevel, nSize;
+        uint64_t nWant;
+    } rgCases[] = {
+        {300, 200, 50, 10, 20, 0xfb74b1bae465df26ull},
+        {257, 311, 30, 0, 5, 0x9fef030f54435195ull},
+        {90, 60, 45, 20, 30, 0xb348481ca0242bceull},
+        {300, 1, 50, 10, 5, 0x05bfb70ea923ee27ull},
+        {300, 200, 40000, 3, 5, 0x2110d5ffa20c5a42ull},   // all black
+        {300, 200, 70, 1000001, 5, 0x3c7f7726032cdfd1ull}, // a ramp over the whole range: the grey itself
+        {300, 200, 70, 1000000, 5, 0x3c7f7726032cdfd1ull},
+        {300, 200, 70, -1000, 5, 0x2110d5ffa20c5a42ull},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.nWidth << " x " << c.nHeight << " " << c.nThreshold << "/" << c.nLevel);
+        // Smooth shapes under noise, so the local bounds vary across the picture.
+        auto src = TestImages::Noise16(c.nWidth, c.nHeight, 17, /*bNoisyAlpha=*/true);
+        for (uint32_t y = 0; y < c.nHeight; y++)
+            for (uint32_t x = 0; x < c.nWidth; x++)
+            {
+                CPixel16& px = *src->GetBuffer(int(x), int(y));
+                const int nShape = (x * x / 7 + y * 3) % 40000;
+                px.g = static_cast<uint16_t>(nShape + px.g % 20000);
+            }
+        CHalvicImage16 dst;
+        CThreshold alg;
+        const PARAM rec = Record(CThreshold::METHOD_ADAPTIVE, c.nThreshold, c.nLevel, c.nSize);
+        ASSERT_TRUE(RunDirect(alg, src.get(), &dst, &rec));
+        EXPECT_EQ(PixelHash(dst), c.nWant);
     }
 }
 
