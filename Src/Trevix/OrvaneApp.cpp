@@ -60,6 +60,9 @@ bool COrvaneApp::OnInit()
 bool COrvaneApp::StartMainWindow()
 {
     auto* pWindow = new COrvaneDlg(static_cast<int>(m_args.nStartMode), m_args.szInputPath, m_args.szOpenPath, nullptr);
+    // A second instance shares the temp folder: the first one's crash-recovery file stays the first one's.
+    if (m_pInstanceChecker && m_pInstanceChecker->IsAnotherRunning())
+        pWindow->LeaveStatusFileToOtherInstance();
     if (!pWindow->Create())
     {
         pWindow->Destroy();

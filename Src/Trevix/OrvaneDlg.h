@@ -130,6 +130,9 @@ public:
     void CheckCrushFlags();
     // The crash-recovery status file's path: the private temp folder's "OVStatus.flg".
     std::wstring GetStatusFilePath() const;
+    // Another instance of the program runs and keeps the status file of its pages: this window neither asks about
+    // it, nor writes or deletes it. Called before OnInitDialog.
+    void LeaveStatusFileToOtherInstance() { m_bOtherInstanceRuns = true; }
     // Bytes the last status write put into the file (benchmarks, tests).
     size_t GetLastStatusWriteBytes() const { return m_StatusWriter.GetLastWrittenBytes(); }
 
@@ -268,6 +271,9 @@ private:
     bool m_bReleased = false;
     CStatusFileWriter m_StatusWriter;
     std::wstring m_szStatusFile; // set by the first status write
+    bool m_bOtherInstanceRuns = false;
+    // Whether this window keeps the crash-recovery status file: start mode 0, and no other instance keeps it.
+    bool KeepsStatusFile() const { return m_nStartMode == 0 && !m_bOtherInstanceRuns; }
     std::unique_ptr<CFolderWatch> m_pWatch;
     std::unique_ptr<CMainWatchSwitch> m_pWatchSwitch; // installed for the batch while the window is open
     std::unique_ptr<CPhotoScanThread> m_pScanThread;

@@ -35,7 +35,7 @@ std::wstring COrvaneDlg::GetStatusFilePath() const
 
 void COrvaneDlg::OnEditPageChanged()
 {
-    if (m_nStartMode != 0)
+    if (!KeepsStatusFile())
         return;
     if (m_szStatusFile.empty())
         m_szStatusFile = GetStatusFilePath();
@@ -54,7 +54,7 @@ void COrvaneDlg::OnEditPageChanged()
 
 void COrvaneDlg::CheckCrushFlags()
 {
-    if (m_nStartMode != 0)
+    if (!KeepsStatusFile())
         return;
     const std::wstring szPath = GetStatusFilePath();
     if (szPath.empty())

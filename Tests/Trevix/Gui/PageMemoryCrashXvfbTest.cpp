@@ -25,6 +25,7 @@
 #include "Src/Trevix/Settings/PrivateTempFolder.h"
 #include "Src/Trevix/Settings/TempSweep.h"
 #include "Tests/Common/TestImages.h"
+#include "Tests/Trevix/Gui/CrashRoad.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
@@ -102,21 +103,10 @@ protected:
         ASSERT_TRUE(ReadPlaces(m_szFirst, m_szSecond, &m_places));
     }
 
-    std::string TempFolder() const { return PrivateTempFolderPath(m_folders.File("tmp")); }
-    std::string StatusFile() const { return TempFolder() + "/" + CRASH_STATUS_FILE_NAME; }
-    std::vector<STATUS_PAGE> StatusPages() const
-    {
-        const std::vector<uint8_t> rg = ReadBytes(StatusFile());
-        return ParseStatusBytes(rg.data(), rg.size());
-    }
-    // The status file lists nPages pages, the last of which has nSteps steps.
-    bool WaitForStatus(size_t nPages, size_t nSteps) const
-    {
-        return CRoadTwin::PumpUntil([&] {
-            const std::vector<STATUS_PAGE> rg = StatusPages();
-            return rg.size() == nPages && rg.back().rgHeads.size() == nSteps;
-        });
-    }
+    std::string TempFolder() const { return RoadTempFolder(m_folders); }
+    std::string StatusFile() const { return RoadStatusFile(m_folders); }
+    std::vector<STATUS_PAGE> StatusPages() const { return RoadStatusPages(m_folders); }
+    bool WaitForStatus(size_t nPages, size_t nSteps) const { return RoadWaitForStatus(m_folders, nPages, nSteps); }
     // The memory files (and new files beside them) in the private temp folder.
     std::vector<std::string> MemoryFiles() const
     {
@@ -146,12 +136,6 @@ protected:
         rgEnv.push_back(log.Switch());
         return rgEnv;
     }
-    // Select all, copy, paste: the page gets a layer more and a step in its history.
-    static bool PasteALayer(wxPoint ptPicture)
-    {
-        return RoadInput::Move(ptPicture) && RoadInput::Key('A', wxMOD_CONTROL) &&
-               RoadInput::Key('C', wxMOD_CONTROL) && RoadInput::Key('V', wxMOD_CONTROL);
-    }
 
     // The first run up to its kill: both photos dropped and pasted onto, the first page shown again. With
     // nStopSwapOut the switch back to the second page is made too, and stopped inside that swap-out.
@@ -169,7 +153,7 @@ protected:
 
         ASSERT_TRUE(RoadInput::DropFiles(m_places.ptEmptyFrame, {m_szFirst}));
         ASSERT_TRUE(WaitForStatus(1, 1)) << "the first photo's page opened";
-        ASSERT_TRUE(PasteALayer(m_places.ptPicture));
+        ASSERT_TRUE(RoadPasteALayer(m_places.ptPicture));
         ASSERT_TRUE(WaitForStatus(1, 2)) << "the paste is a step";
         shots.Take("first-pasted");
 
@@ -177,7 +161,7 @@ protected:
         ASSERT_TRUE(RoadInput::DropFiles(m_places.ptStrip, {m_szSecond}));
         ASSERT_TRUE(log.WaitFor(SWAPPED_OUT, nullptr, nMark)) << "the first page went out";
         ASSERT_TRUE(WaitForStatus(2, 1)) << "the second photo's page opened";
-        ASSERT_TRUE(PasteALayer(m_places.ptPicture));
+        ASSERT_TRUE(RoadPasteALayer(m_places.ptPicture));
         ASSERT_TRUE(WaitForStatus(2, 2));
         shots.Take("second-pasted");
 
@@ -238,22 +222,14 @@ protected:
 
         // A step on the page shown writes the status file again, which names both pages' new undo files; each one's
         // first step holds the page as it came back.
-        ASSERT_TRUE(PasteALayer(m_places.ptPicture));
+        ASSERT_TRUE(RoadPasteALayer(m_places.ptPicture));
         ASSERT_TRUE(CRoadTwin::PumpUntil([&] { return StatusPages().size() == 2; }));
         shots.Take("recovered-pasted");
         std::set<std::string> setPhotos;
         for (const STATUS_PAGE& page : StatusPages())
         {
-            ASSERT_FALSE(page.rgHeads.empty());
-            const HIS_HEAD& first = page.rgHeads.front();
-            ASSERT_EQ(HIS_TYPE_DOCUMENT, first.nType);
-            FILE* pFile = std::fopen(wxString(page.szUndoFile).ToStdString().c_str(), "rb");
-            ASSERT_TRUE(pFile);
             COVDoc doc;
-            const bool bRead = fseeko(pFile, off_t(first.uOffset), SEEK_SET) == 0 &&
-                               doc.Serialize(pFile, /*bLoad=*/true, /*bWithMasks=*/false);
-            std::fclose(pFile);
-            ASSERT_TRUE(bRead);
+            ASSERT_TRUE(RoadReadStep(page, &doc));
             const std::string szPhoto = wxString(doc.m_szPath).ToStdString();
             setPhotos.insert(szPhoto);
             EXPECT_EQ(2, doc.GetLayerCount()) << szPhoto << ": the pasted layer came back";
