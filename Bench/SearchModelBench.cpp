@@ -2,6 +2,8 @@
 // places, 0 to 4 tags of 300): each tree builder, and a month, a GPS box and a two-tag AND search, against SQLite
 // (in memory, one table of photos and one of tags, every column queried indexed) doing the same work with its
 // indexed queries. Goals: builders under 100 ms, searches under 50 ms, within 2x of SQLite, faster on the tag search.
+// The searches go through the index's look-up tables, built once per loaded index at its first search: that build
+// is printed on its own.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Src/Trevix/Album/PhotoIndex.h"
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -251,6 +254,11 @@ void PrintSummary()
     auto box = GpsBoxNode(*pPlaced);
     auto tags = TwoTagNode();
     int nMonth = 0, nBox = 0, nTags = 0;
+    const auto tTables = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(cache.GetLookup());
+    const double dTables =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tTables).count();
+    std::printf("look-up tables built at the first search: %.1f ms\n", dTables);
     const double dMonth = BenchReport::TimeMs([&] { nMonth = OurSearch(cache, *month); });
     const double dBox = BenchReport::TimeMs([&] { nBox = OurSearch(cache, *box); });
     const double dTags = BenchReport::TimeMs([&] { nTags = OurSearch(cache, *tags); });

@@ -285,6 +285,8 @@ void CPhotoCache::RebuildTable()
 {
     m_table.Clear();
     m_bTableComplete = true;
+    m_lookup.Clear();
+    m_bLookupBuilt = false;
     if (!m_pBlock)
         return;
     const uint8_t* p = m_pBlock.get() + 1;
@@ -297,6 +299,22 @@ void CPhotoCache::AddToTable(uint32_t nOffset)
     if (m_bTableComplete &&
         !m_table.Insert(StreamIo::GetU32(m_pBlock.get() + 1 + nOffset + PHOTO_DATA::OFFSET_PATH_CODE), nOffset))
         m_bTableComplete = false;
+    if (m_bLookupBuilt)
+        m_lookup.Add(m_pBlock.get() + 1 + nOffset, nOffset);
+}
+
+const CPhotoLookup* CPhotoCache::GetLookup()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    if (!m_bLookupBuilt)
+    {
+        m_lookup.Clear();
+        m_bLookupBuilt = true;
+        const uint8_t* p = m_pBlock ? m_pBlock.get() + 1 : nullptr;
+        for (uint32_t nPos = 0; nPos < m_nUsed && m_lookup.IsUsable(); nPos += uint32_t(RecordSize(p + nPos)))
+            m_lookup.Add(p + nPos, nPos);
+    }
+    return m_lookup.IsUsable() ? &m_lookup : nullptr;
 }
 
 // ==================================================================== look-ups and changes of one record
@@ -330,7 +348,7 @@ int64_t CPhotoCache::FindRecord(const wchar_t* pszPath) const
 
 bool CPhotoCache::GetPhotoData(const wchar_t* pszPath, PHOTO_DATA& head, std::wstring* pTags)
 {
-    return ForPhotoData(pszPath, [&](uint8_t* pRecord) {
+    return WithRecord(pszPath, [&](uint8_t* pRecord) {
         head = PHOTO_DATA::Load(pRecord);
         if (pTags)
             ReadRecordText(pRecord + PHOTO_DATA::HEAD_SIZE + head.wPathLen, head.wTagLen, *pTags);
@@ -338,6 +356,16 @@ bool CPhotoCache::GetPhotoData(const wchar_t* pszPath, PHOTO_DATA& head, std::ws
 }
 
 bool CPhotoCache::ForPhotoData(const wchar_t* pszPath, const std::function<void(uint8_t* pRecord)>& fn)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    return WithRecord(pszPath, [&](uint8_t* pRecord) {
+        fn(pRecord);
+        if (m_bLookupBuilt)
+            m_lookup.Add(pRecord, uint32_t(pRecord - (m_pBlock.get() + 1)));
+    });
+}
+
+bool CPhotoCache::WithRecord(const wchar_t* pszPath, const std::function<void(uint8_t* pRecord)>& fn)
 {
     std::lock_guard<std::recursive_mutex> lock(m_cs);
     const int64_t nPos = FindRecord(pszPath);
@@ -390,6 +418,8 @@ bool CPhotoCache::Supersede(const std::vector<uint8_t>& rgRecord, bool bInPlace)
         if (old.wPathLen == head.wPathLen && old.wTagLen == head.wTagLen)
         {
             std::memcpy(pOld, rgRecord.data(), nSize);
+            if (m_bLookupBuilt)
+                m_lookup.Add(pOld, uint32_t(nPos));
             return true;
         }
     }
@@ -415,7 +445,7 @@ void CPhotoCache::ResetValid(bool bValid)
 void CPhotoCache::AddImportance(const wchar_t* pszPath, uint32_t nCount)
 {
     constexpr uint32_t IMPORTANCE_LIMIT = 0x7FFFFFFF;
-    ForPhotoData(pszPath, [nCount](uint8_t* pRecord) {
+    WithRecord(pszPath, [nCount](uint8_t* pRecord) {
         uint8_t* pField = pRecord + PHOTO_DATA::OFFSET_IMPORTANCE;
         const uint32_t nNow = StreamIo::GetU32(pField);
         if (nNow < IMPORTANCE_LIMIT)

@@ -11,6 +11,9 @@
 // Look-ups go through a table of path code -> record offsets, so a scan of N photos costs N table probes rather than
 // N walks of the block. A path can have more than one record until the next compaction (a tag writer or a rescan
 // appends the new one and clears the old one's valid bit); a look-up gives the newest, the one appended last.
+//
+// Searches by date, position and tag go through look-up tables (PhotoIndexLookup.h), built from the block the first
+// time a search asks for them and kept up to date by every append and rewrite until the block is replaced.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Src/Trevix/Album/PhotoIndexLookup.h"
 #include "Src/Trevix/Album/PhotoIndexRecord.h"
 #include "Src/Trevix/Album/PhotoIndexTable.h"
 
@@ -76,7 +80,8 @@ public:
     // A copy of the head, and optionally of the tag text, of the path's newest record; false when it has none.
     bool GetPhotoData(const wchar_t* pszPath, PHOTO_DATA& head, std::wstring* pTags = nullptr);
     // Runs fn on the path's newest record (its bytes, changeable in place but not in size) under the index lock;
-    // false, without calling fn, when the path has no record. fn must not add or drop records.
+    // false, without calling fn, when the path has no record. fn must not add or drop records. The look-up tables
+    // learn the record's keys afresh afterwards.
     bool ForPhotoData(const wchar_t* pszPath, const std::function<void(uint8_t* pRecord)>& fn);
 
     // Path code: the path upper-cased (Unicode), then summed character by character (see the .cpp).
@@ -124,6 +129,10 @@ public:
     // Enters (true) or leaves (false) the index lock.
     void Lock(bool bEnter);
 
+    // The look-up tables of the search, built from the block when they are not yet; null when memory for them ran
+    // out (a search then walks the block). Hold the lock for as long as the tables are used.
+    const CPhotoLookup* GetLookup();
+
 private:
     // The offset of the path's newest record, or -1. Under the lock.
     int64_t FindRecord(const wchar_t* pszPath, size_t nChars, uint32_t dwCode) const;
@@ -133,9 +142,12 @@ private:
     bool Supersede(const std::vector<uint8_t>& rgRecord, bool bInPlace);
     // Appends without checking the record. Under the lock.
     bool AppendLocked(const uint8_t* pRecord, size_t nSize);
-    // Rebuilds the path-code table from the block. Under the lock.
+    // Runs fn on the path's newest record under the lock, for changes that leave its searched keys as they are.
+    bool WithRecord(const wchar_t* pszPath, const std::function<void(uint8_t* pRecord)>& fn);
+    // Rebuilds the path-code table from the block and drops the look-up tables. Under the lock.
     void RebuildTable();
-    // Adds one record to the table; a table that cannot take it is given up for plain walks. Under the lock.
+    // Adds one record to the table and, once built, to the look-up tables; a table that cannot take it is given up
+    // for plain walks. Under the lock.
     void AddToTable(uint32_t nOffset);
     // Length of the well-formed prefix of nBytes record bytes.
     static uint32_t ValidPrefix(const uint8_t* p, uint32_t nBytes);
@@ -149,6 +161,9 @@ private:
     // Path code -> offsets of the records with that code. When memory for it ran out, look-ups walk the block.
     CPathCodeTable m_table;
     bool m_bTableComplete = true;
+    // The search's look-up tables, and whether they hold every record of the block.
+    CPhotoLookup m_lookup;
+    bool m_bLookupBuilt = false;
 };
 
 // The program's photo index.

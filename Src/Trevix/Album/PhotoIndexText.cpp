@@ -2,7 +2,9 @@
 // Both ignore case by Unicode's simple case mapping, taken from the "C.UTF-8" locale rather than the user's, so the
 // path codes stored in the index file do not change with the language the program runs in.
 #include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/PhotoIndexLookup.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <locale.h>
@@ -30,6 +32,17 @@ wchar_t Upper(wchar_t c)
         return (c >= L'a' && c <= L'z') ? wchar_t(c - (L'a' - L'A')) : c;
     const locale_t loc = CaseLocale();
     return wchar_t(loc ? towupper_l(wint_t(c), loc) : std::towupper(wint_t(c)));
+}
+
+// The lower case of the upper case: one form for every spelling that differs only in case, also where a locale
+// pairs letters its own way (the Turkish dotted and dotless i all fold to "i").
+wchar_t Fold(wchar_t c)
+{
+    const wchar_t u = Upper(c);
+    if (u >= 0 && u < 0x80)
+        return (u >= L'A' && u <= L'Z') ? wchar_t(u + (L'a' - L'A')) : u;
+    const locale_t loc = CaseLocale();
+    return wchar_t(loc ? towlower_l(wint_t(u), loc) : std::towlower(wint_t(u)));
 }
 
 bool SameIgnoringCase(const wchar_t* pszA, const wchar_t* pszB)
@@ -85,4 +98,12 @@ int CPhotoCache::ParseTags(const wchar_t* pszText, _TAG_* pTags, int nMax)
             pTags[nCount++] = word;
     }
     return nCount;
+}
+
+std::wstring CPhotoLookup::TagKey(const wchar_t* pszWord, size_t nChars)
+{
+    std::wstring szKey(pszWord, std::min(nChars, size_t(CPhotoCache::TAG_CHARS)));
+    for (wchar_t& c : szKey)
+        c = Fold(c);
+    return szKey;
 }

@@ -8,19 +8,26 @@ namespace
 // The record byte that the flag items of a condition read.
 constexpr size_t OFFSET_FLAGS = 90;
 
-// Holds the index lock for a scope.
-class CIndexLock
+// Fills item from the checked record at p (its texts already read) and hands it to fn.
+bool Visit(const uint8_t* pData, const uint8_t* p, INDEX_ITEM& item,
+           const std::function<bool(const INDEX_ITEM&)>& fn)
 {
-public:
-    explicit CIndexLock(CPhotoCache& cache) : m_cache(cache) { m_cache.Lock(true); }
-    ~CIndexLock() { m_cache.Lock(false); }
-    CIndexLock(const CIndexLock&) = delete;
-    CIndexLock& operator=(const CIndexLock&) = delete;
-
-private:
-    CPhotoCache& m_cache;
-};
+    item.head = PHOTO_DATA::Load(p);
+    item.byFlags = p[OFFSET_FLAGS];
+    item.nEnd = size_t(p - pData) + RecordSize(p);
+    return fn(item);
+}
 } // namespace
+
+CIndexLock::CIndexLock(CPhotoCache& cache) : m_cache(cache)
+{
+    m_cache.Lock(true);
+}
+
+CIndexLock::~CIndexLock()
+{
+    m_cache.Lock(false);
+}
 
 void WalkIndex(CPhotoCache& cache, unsigned nText, const std::function<bool(const INDEX_ITEM&)>& fn)
 {
@@ -31,11 +38,25 @@ void WalkIndex(CPhotoCache& cache, unsigned nText, const std::function<bool(cons
     std::wstring* pPath = (nText & WALK_PATH) ? &item.szPath : nullptr;
     std::wstring* pTags = (nText & WALK_TAGS) ? &item.szTags : nullptr;
     for (const uint8_t* p = pData; (p = cache.GetNextItem(p, pPath, pTags)) != nullptr; p += RecordSize(p))
+        if (!Visit(pData, p, item, fn))
+            break;
+}
+
+void WalkIndexAt(CPhotoCache& cache, const std::vector<uint32_t>& rgOffsets, unsigned nText,
+                 const std::function<bool(const INDEX_ITEM&)>& fn)
+{
+    CIndexLock lock(cache);
+    const uint8_t* pData = cache.GetData();
+    INDEX_ITEM item;
+    item.nTotal = cache.GetBufLen();
+    std::wstring* pPath = (nText & WALK_PATH) ? &item.szPath : nullptr;
+    std::wstring* pTags = (nText & WALK_TAGS) ? &item.szTags : nullptr;
+    for (const uint32_t nOffset : rgOffsets)
     {
-        item.head = PHOTO_DATA::Load(p);
-        item.byFlags = p[OFFSET_FLAGS];
-        item.nEnd = size_t(p - pData) + RecordSize(p);
-        if (!fn(item))
+        if (!pData || nOffset >= item.nTotal)
+            continue;
+        const uint8_t* p = cache.GetNextItem(pData + nOffset, pPath, pTags);
+        if (p && !Visit(pData, p, item, fn))
             break;
     }
 }

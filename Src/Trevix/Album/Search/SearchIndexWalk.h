@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Src/Trevix/Album/PhotoIndexRecord.h"
 
@@ -30,3 +31,20 @@ enum WALK_TEXT : unsigned
 
 // Calls fn for each record in block order until it returns false.
 void WalkIndex(CPhotoCache& cache, unsigned nText, const std::function<bool(const INDEX_ITEM&)>& fn);
+// The same for the records at the given offsets of the block, in the order given; an offset where no record begins
+// is passed over. The offsets must come from the index under a lock held since.
+void WalkIndexAt(CPhotoCache& cache, const std::vector<uint32_t>& rgOffsets, unsigned nText,
+                 const std::function<bool(const INDEX_ITEM&)>& fn);
+
+// Holds the index lock for a scope.
+class CIndexLock
+{
+public:
+    explicit CIndexLock(CPhotoCache& cache);
+    ~CIndexLock();
+    CIndexLock(const CIndexLock&) = delete;
+    CIndexLock& operator=(const CIndexLock&) = delete;
+
+private:
+    CPhotoCache& m_cache;
+};

@@ -1,10 +1,8 @@
 // The per-photo values of the condition's items and the tag chain of the user catalogues.
 #include "Src/Trevix/Album/Search/SearchMatch.h"
 
-#include <cmath>
 #include <cstring>
 #include <cwchar>
-#include <limits>
 
 #include "Src/Trevix/Album/PhotoIndex.h"
 #include "Src/Trevix/Album/Search/SearchNode.h"
@@ -32,18 +30,6 @@ void Widen(const char (&sz)[N], wchar_t (&szOut)[N])
 }
 
 } // namespace
-
-int32_t SearchMatch::ScaledCoordinate(double dDegrees)
-{
-    if (!std::isfinite(dDegrees))
-        return 0;
-    const double d = std::trunc(dDegrees * COORDINATE_SCALE);
-    if (d >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (d <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(d);
-}
 
 bool SearchMatch::MeetCondition(const PHOTO_DATA& data, const wchar_t* pszName, int nType, SEARCH_CONDITION cond,
                                 uint8_t byFlags)
@@ -77,9 +63,7 @@ bool SearchMatch::MeetConditionInPlace(const PHOTO_DATA& data, const wchar_t* ps
         case SEARCH_CONDITION::LANDSCAPE: nValue = data.wWidth > data.wHeight ? 1 : 0; break;
         case SEARCH_CONDITION::FILE_LENGTH: nValue = int32_t(data.dwFileLength); break;
         case SEARCH_CONDITION::HAVE_EXIF: nValue = bExif ? 1 : 0; break;
-        case SEARCH_CONDITION::SHOT_DATE:
-            nValue = bExif ? int32_t(data.nYear) * 10000 + data.nMonth * 100 + data.nDay : 0;
-            break;
+        case SEARCH_CONDITION::SHOT_DATE: nValue = CPhotoLookup::ShotDateValue(data); break;
         case SEARCH_CONDITION::MAKE: pszText = szMake; break;
         case SEARCH_CONDITION::MODEL: pszText = szModel; break;
         case SEARCH_CONDITION::COLOR_SPACE: nValue = bExif ? data.byColorSpace : NO_EXIF_VALUE; break;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Src/Trevix/Album/PhotoIndexLookup.h"
 #include "Src/Trevix/Album/PhotoIndexRecord.h"
 #include "Src/Trevix/Album/Search/SearchCondition.h"
 
@@ -20,11 +21,14 @@ constexpr int32_t OTHER_TYPE = -1;
 // Value of the EXIF-only items (colour space, metering, flash, ISO) for a photo without EXIF.
 constexpr int32_t NO_EXIF_VALUE = 0xFFFF;
 // Scale of the stored latitude and longitude items: degrees x 10000.
-constexpr double COORDINATE_SCALE = 10000.0;
+constexpr double COORDINATE_SCALE = CPhotoLookup::COORDINATE_SCALE;
 
 // A coordinate in degrees as an item value: x 10000, truncated toward zero; a value that is not finite gives 0 and
-// one out of the 32-bit range the nearest end of it.
-int32_t ScaledCoordinate(double dDegrees);
+// one out of the 32-bit range the nearest end of it: the value the index's look-up tables key positions by.
+inline int32_t ScaledCoordinate(double dDegrees)
+{
+    return CPhotoLookup::ScaledCoordinate(dDegrees);
+}
 
 // Whether the record meets cond. pszName is the file name without folder and extension, nType the image type of the
 // path, byFlags the record's byte at offset 90 (items 17 to 21; 0 in the records the index writes).
@@ -43,15 +47,18 @@ bool MeetTag(const wchar_t* pszTags, const CSearchNode* pNode);
 class CTagMatcher
 {
 public:
-    explicit CTagMatcher(const CSearchNode* pNode);
-    bool Meet(const wchar_t* pszTags) const;
-
-private:
     struct TAG_LIST
     {
-        std::vector<std::wstring> rgTags;
+        std::vector<std::wstring> rgTags; // parsed: distinct, each cut to CPhotoCache::TAG_CHARS characters
         bool bAnd = false;
     };
-    std::vector<TAG_LIST> m_rgLists; // the node's, then each enclosing catalogue's; lists without tags are left out
+
+    explicit CTagMatcher(const CSearchNode* pNode);
+    bool Meet(const wchar_t* pszTags) const;
+    // The node's list, then each enclosing catalogue's; lists without tags are left out. A photo meets every one.
+    const std::vector<TAG_LIST>& Lists() const { return m_rgLists; }
+
+private:
+    std::vector<TAG_LIST> m_rgLists;
 };
 } // namespace SearchMatch

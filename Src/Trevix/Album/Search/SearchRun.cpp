@@ -2,6 +2,8 @@
 #include "Src/Trevix/Album/Search/SearchRun.h"
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
+#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Search/SearchCandidates.h"
 #include "Src/Trevix/Album/Search/SearchIndexWalk.h"
 #include "Src/Trevix/Album/Search/SearchMatch.h"
 #include "Src/Trevix/Album/Search/SearchNode.h"
@@ -16,7 +18,8 @@ std::wstring SearchRun::FileTitle(const std::wstring& szPath)
     return szName;
 }
 
-bool SearchRun::Search(CPhotoCache& cache, CSearchNode* pNode, const HitFn& fnHit, const ProgressFn& fnProgress)
+bool SearchRun::Search(CPhotoCache& cache, CSearchNode* pNode, const HitFn& fnHit, const ProgressFn& fnProgress,
+                       ROUTE route)
 {
     if (!pNode || !pNode->m_bHasCondition)
         return false;
@@ -28,7 +31,7 @@ bool SearchRun::Search(CPhotoCache& cache, CSearchNode* pNode, const HitFn& fnHi
     // The name and the type are worked out per record only when an item compares them; a hit needs the type anyway.
     const bool bNameUsed = cond.rgItems[SEARCH_CONDITION::FILE_NAME].nOperator != COMP_ITEM::OP_NONE;
     const bool bTypeUsed = cond.rgItems[SEARCH_CONDITION::FILE_TYPE].nOperator != COMP_ITEM::OP_NONE;
-    WalkIndex(cache, WALK_PATH | WALK_TAGS, [&](const INDEX_ITEM& item) {
+    const auto fnVisit = [&](const INDEX_ITEM& item) {
         int nType = bTypeUsed ? CImageCodec::GetImageType(item.szPath.c_str()) : 0;
         const std::wstring szName = bNameUsed ? FileTitle(item.szPath) : std::wstring();
         if (SearchMatch::MeetConditionInPlace(item.head, szName.c_str(), nType, cond, item.byFlags) &&
@@ -50,6 +53,17 @@ bool SearchRun::Search(CPhotoCache& cache, CSearchNode* pNode, const HitFn& fnHi
             }
         }
         return pNode->m_nFound < MAX_FOUND;
-    });
+    };
+    CIndexLock lock(cache);
+    std::vector<uint32_t> rgOffsets;
+    if (route == ROUTE::NARROWED && SearchCandidates::Find(cache, cond, tags, rgOffsets))
+    {
+        WalkIndexAt(cache, rgOffsets, WALK_PATH | WALK_TAGS, fnVisit);
+        // The walk passed over the records after the last one tested: it ends where the full walk ends.
+        if (fnProgress && pNode->m_nFound < MAX_FOUND && cache.GetBufLen() != 0 && nLastPercent != 100)
+            fnProgress(100);
+    }
+    else
+        WalkIndex(cache, WALK_PATH | WALK_TAGS, fnVisit);
     return true;
 }
