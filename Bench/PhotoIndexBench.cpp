@@ -7,8 +7,9 @@
 //     the first SCALED_FOLDERS folders, 10,000 photos; ours is also timed on the whole tree. Goal: faster than
 //     exiv2.
 //   - Unchanged rescan of the whole tree: load, every photo confirmed by its modification time, compact, save.
-//     Goal: under 1 s. Printed as wall time and as the scanning thread's processor time (user and system), since
-//     most of the pass is a file-time query a photo, which a loaded machine makes wait.
+//     Goal: under 1 s. Printed as wall time and as the processor time of all the pass's threads (user and system:
+//     the folders are listed on helper threads), since most of the pass is a file-time query a photo, which a
+//     loaded machine makes wait.
 //   - Full walk of the 100,000 records with their paths and tags, as the search page walks. Goal: under 50 ms.
 #include "Bench/Common/BenchCorpus.h"
 #include "Bench/Common/BenchMain.h"
@@ -21,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +57,14 @@ const char* const EXIV2_KEYS[] = {"Exif.Photo.PixelXDimension", "Exif.Photo.Pixe
                                   "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef",
                                   "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef",
                                   "Exif.Image.XPKeywords"};
+
+// Processor time of the whole process so far (every thread), in milliseconds.
+double ProcessCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 double MsSince(Clock::time_point t0)
 {
@@ -310,15 +320,15 @@ void PrintSummary()
     {
         nReads = 0;
         const auto tRun = Clock::now();
-        const double dCpu0 = BenchReport::ThreadCpuMs();
+        const double dCpu0 = ProcessCpuMs();
         RunPass(cache, rgRoot, tree.IndexFile(), &nReads);
-        dRescanCpu = std::min(dRescanCpu, BenchReport::ThreadCpuMs() - dCpu0);
+        dRescanCpu = std::min(dRescanCpu, ProcessCpuMs() - dCpu0);
         dRescan = std::min(dRescan, MsSince(tRun));
         if (nReads != 0)
             std::printf("rescan read %d photos: NOT unchanged\n", nReads);
     }
-    std::printf("unchanged rescan %d photos (load, confirm, compact, save): ours %.0f ms, processor %.0f ms (goal "
-                "under 1000 ms)\n",
+    std::printf("unchanged rescan %d photos (load, confirm, compact, save): ours %.0f ms, processor (all threads) "
+                "%.0f ms (goal under 1000 ms)\n",
                 FOLDERS * PHOTOS_PER_FOLDER, dRescan, dRescanCpu);
     size_t nWalked = 0;
     const double dWalk = BenchReport::TimeMs(

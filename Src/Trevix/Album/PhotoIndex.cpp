@@ -9,6 +9,7 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,20 @@ std::unique_ptr<uint8_t[]> NewBlock(uint64_t nCapacity)
     return p;
 }
 
+// Asks for 2 MiB pages over the first nBytes of a new block and has them mapped at once, before the file is read
+// into it: page by page, the first touches of a large index cost more than reading it, most of all on a virtual
+// machine. A system without either request ignores it.
+void MapBeforeRead(uint8_t* p, size_t nBytes)
+{
+    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+    const uintptr_t nStart = (reinterpret_cast<uintptr_t>(p) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + nBytes) & ~(HUGE_PAGE - 1);
+    if (nEnd <= nStart)
+        return;
+    madvise(reinterpret_cast<void*>(nStart), nEnd - nStart, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(nStart), nEnd - nStart, MADV_POPULATE_WRITE);
+}
+
 // Reads the whole index file into a new block with LOAD_HEADROOM bytes of room behind the records. False (nothing
 // allocated) when the file is missing, is no regular file, does not begin with the version byte, is too large for
 // the index's 32-bit lengths or cannot be read in full; nRecords is then 0.
@@ -56,6 +71,8 @@ bool ReadIndexFile(const std::wstring& szFile, std::unique_ptr<uint8_t[]>& pBloc
     {
         p = NewBlock(uint64_t(st.st_size) - 1 + CPhotoCache::LOAD_HEADROOM);
         bOk = p != nullptr;
+        if (bOk)
+            MapBeforeRead(p.get(), size_t(st.st_size));
     }
     // The version byte and the records land where the block keeps them.
     size_t nDone = 0;

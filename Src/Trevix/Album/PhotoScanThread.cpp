@@ -3,10 +3,7 @@
 
 #include <cstring>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,17 +11,8 @@
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Src/Algorithm/Framework/SpriteServices.h"
 #include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/PhotoScanList.h"
 #include "Src/Trevix/Settings/GlobalData.h"
-
-namespace
-{
-// Closes a folder listing when it goes.
-struct DIR_CLOSER
-{
-    void operator()(DIR* p) const { closedir(p); }
-};
-using DIR_PTR = std::unique_ptr<DIR, DIR_CLOSER>;
-} // namespace
 
 CPhotoScanThread::CPhotoScanThread(CMessageSprite* pReceiver, CSpriteServices* pServices, CPhotoCache* pCache)
     : m_pReceiver(pReceiver), m_pServices(pServices), m_pCache(pCache ? pCache : &g_PhotoDB)
@@ -89,6 +77,8 @@ int CPhotoScanThread::Entry()
 {
     if (m_pServices)
         m_pServices->RegisterThread(this);
+    // The folders are listed while the index loads.
+    CScanLister lister(TopFolders(), LIST_HELPERS, [this] { return TestDestroy(); });
     const bool bLoaded = m_loader ? m_loader(*m_pCache) : m_pCache->LoadFromFile();
     if (!bLoaded)
     {
@@ -98,7 +88,7 @@ int CPhotoScanThread::Entry()
     }
     else
     {
-        ScanPhoto();
+        ScanPhoto(lister);
         if (!TestDestroy())
             Post(PHOTO_SCAN_ENDED);
     }
@@ -108,23 +98,36 @@ int CPhotoScanThread::Entry()
     return 0;
 }
 
+std::vector<std::string> CPhotoScanThread::TopFolders() const
+{
+    std::vector<std::string> rgFolders;
+    for (const std::wstring& szPath : m_rgSearchPaths)
+    {
+        std::string szFolder;
+        if (!WideToMultiByte(szPath.c_str(), szFolder))
+            continue;
+        while (szFolder.size() > 1 && szFolder.back() == '/')
+            szFolder.pop_back();
+        rgFolders.push_back(szFolder == "/" ? std::string() : szFolder);
+    }
+    return rgFolders;
+}
+
 void CPhotoScanThread::ScanPhoto()
+{
+    CScanLister lister(TopFolders(), LIST_HELPERS, [this] { return TestDestroy(); });
+    ScanPhoto(lister);
+}
+
+void CPhotoScanThread::ScanPhoto(CScanLister& lister)
 {
     m_nState = STATE_SCANNING;
     if (m_rgSearchPaths.empty())
         return;
     m_pCache->ResetValid(false);
-    for (const std::wstring& szPath : m_rgSearchPaths)
-    {
-        if (TestDestroy())
-            break;
-        std::string szFolder;
-        if (!WideToMultiByte(szPath.c_str(), szFolder))
-            continue; // a path the file system cannot be asked about: its photos go at the compaction
-        while (szFolder.size() > 1 && szFolder.back() == '/')
-            szFolder.pop_back();
-        ScanFolder(szFolder == "/" ? std::string() : szFolder);
-    }
+    const size_t nFolders = TopFolders().size();
+    for (size_t i = 0; i < nFolders && !TestDestroy(); ++i)
+        ScanFolder(lister, int(i));
     if (TestDestroy())
         return; // a pass cut short saves nothing: the file keeps the last complete pass
     m_pCache->Maintance();
@@ -132,44 +135,23 @@ void CPhotoScanThread::ScanPhoto()
     m_nState = STATE_DONE;
 }
 
-void CPhotoScanThread::ScanFolder(const std::string& szFolder)
+void CPhotoScanThread::ScanFolder(CScanLister& lister, int nTicket)
 {
     if (TestDestroy())
         return;
-    DIR_PTR pDir(opendir(szFolder.empty() ? "/" : szFolder.c_str()));
-    if (!pDir)
+    CScanLister::LISTING listing;
+    lister.Take(nTicket, listing);
+    if (!listing.bOpened)
         return;
-    const int fdDir = dirfd(pDir.get());
-    // The folder's part of every path is converted once; each entry converts only its name.
-    std::wstring szWideFolder, szWideName, szWide;
-    if (!MultiByteToWide(szFolder.c_str(), szWideFolder))
-        return;
-    while (const dirent* pEntry = readdir(pDir.get()))
+    std::wstring szPath;
+    for (const CScanLister::ENTRY& entry : listing.rgEntries)
     {
-        // Hidden entries, and the folder itself and its parent.
-        if (pEntry->d_name[0] == '.')
-            continue;
-        // A file, or a link to one, counts as a file; a linked folder is not entered.
-        struct stat st;
-        const bool bExists = fstatat(fdDir, pEntry->d_name, &st, 0) == 0;
-        if (bExists && S_ISREG(st.st_mode))
+        if (entry.nFolder >= 0)
+            ScanFolder(lister, entry.nFolder);
+        else
         {
-            if (MultiByteToWide(pEntry->d_name, szWideName))
-            {
-                szWide.assign(szWideFolder).append(1, L'/').append(szWideName);
-                if (GetImageFileType(szWide.c_str()) != IMAGE_TYPE_NONE)
-                    ScanFile(szWide, int64_t(st.st_mtime));
-            }
-        }
-        else if (bExists && S_ISDIR(st.st_mode))
-        {
-            struct stat stLink;
-            const bool bLink = pEntry->d_type == DT_LNK ||
-                               (pEntry->d_type == DT_UNKNOWN &&
-                                (fstatat(fdDir, pEntry->d_name, &stLink, AT_SYMLINK_NOFOLLOW) != 0 ||
-                                 S_ISLNK(stLink.st_mode)));
-            if (!bLink)
-                ScanFolder(szFolder + "/" + pEntry->d_name);
+            szPath.assign(listing.szFolder).append(1, L'/').append(listing.szNames, entry.nName, entry.nNameChars);
+            ScanFile(szPath, entry.tModified);
         }
         if (TestDestroy())
             return;

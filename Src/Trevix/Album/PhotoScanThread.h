@@ -5,7 +5,9 @@
 // saves it and posts MSG_PHOTO_SCAN to the receiver.
 //
 // Threads: Start is called on the main thread, which is also where the search paths are copied (g_Data is the main
-// thread's), so the pass works on the list as it was when it started. The index is changed only through CPhotoCache's
+// thread's), so the pass works on the list as it was when it started. The folders are listed on a few helper
+// threads ahead of the pass (CScanLister), from the start of the load on; the pass itself handles the photos in the
+// order one walk of the folders meets them. The index is changed only through CPhotoCache's
 // locked operations, and files are read outside its lock. The state is read by the main thread after the thread was
 // asked to stop or has ended.
 #pragma once
@@ -22,6 +24,7 @@
 class CMetaData;
 class CMessageSprite;
 class CPhotoCache;
+class CScanLister;
 class CSpriteServices;
 
 // Posted to the receiver with no sender and lParam 0; wParam PHOTO_SCAN_LOAD_FAILED or PHOTO_SCAN_ENDED.
@@ -41,6 +44,8 @@ public:
     static constexpr int STATE_DONE = 2;     // the pass completed, compacted and saved the index
     // Nice value of the lowest thread priority.
     static constexpr int LOWEST_PRIORITY_NICE = 19;
+    // Threads that list folders ahead of the pass (they take its priority).
+    static constexpr int LIST_HELPERS = 3;
 
     // pReceiver gets MSG_PHOTO_SCAN (null: nothing is posted); pServices posts it and registers the thread with the
     // window (null: neither); pCache is the index the pass works on.
@@ -78,8 +83,6 @@ public:
     int Entry();
     // One pass over the search paths.
     void ScanPhoto();
-    // Indexes one folder and, recursively, its sub-folders. The folder is given without a final slash.
-    void ScanFolder(const std::string& szFolder);
 
     // Builds the index record of one photo file into rgRecord, sized to the record: head, path and keyword tags.
     // tModified stays 0 (the scanner sets it). False, rgRecord empty, when the metadata cannot be read, the picture
@@ -88,6 +91,13 @@ public:
 
 private:
     void Post(uint64_t wParam);
+    // The search paths as the file system names them, without a final slash ("" for the root); paths it cannot be
+    // asked about are left out (their photos go at the compaction).
+    std::vector<std::string> TopFolders() const;
+    // The pass over the folders the lister lists, ticket i for TopFolders()[i].
+    void ScanPhoto(CScanLister& lister);
+    // Indexes the ticket's folder and, recursively, its sub-folders.
+    void ScanFolder(CScanLister& lister, int nTicket);
     // Indexes one photo file found by the pass.
     void ScanFile(const std::wstring& szPath, int64_t tModified);
 
