@@ -56,10 +56,9 @@ uint64_t CutCount(double dCut, uint32_t nPixels)
     return dCount >= double(UINT64_MAX) ? UINT64_MAX : static_cast<uint64_t>(dCount);
 }
 
-bool RunAutoLevel(const CHalvicImage16* pSrc, CHalvicImage16* pDst, double dCut, int nCurveType)
+// The blue, green and red level curves of pSrc into pTables (3 x 65536 entries).
+bool MakeLevelCurves(const CHalvicImage16* pSrc, double dCut, int nCurveType, uint16_t* pTables)
 {
-    if (pSrc == nullptr || pSrc->m_pBits == nullptr || pDst == nullptr)
-        return false;
     std::vector<uint32_t> rgHistogram;
     const bool bCounted = CountHistograms(*pSrc, 3, rgHistogram, [](const CPixel16* p, size_t n, uint32_t* pBins) {
         uint32_t* pB = pBins;
@@ -72,8 +71,7 @@ bool RunAutoLevel(const CHalvicImage16* pSrc, CHalvicImage16* pDst, double dCut,
             pR[p[i].r]++;
         }
     });
-    std::unique_ptr<uint16_t[]> pTables(new (std::nothrow) uint16_t[3 * BINS]);
-    if (!bCounted || !pTables || !PrepareDestination(pSrc, pDst))
+    if (!bCounted)
         return false;
     const uint64_t nCut = CutCount(dCut, pSrc->m_nTotalPixel);
     CCurveFactory factory;
@@ -81,8 +79,18 @@ bool RunAutoLevel(const CHalvicImage16* pSrc, CHalvicImage16* pDst, double dCut,
     {
         int nBlack = 0, nWhite = BINS - 1;
         CAutoLevel::FindLevels(rgHistogram.data() + static_cast<size_t>(c) * BINS, nCut, nBlack, nWhite);
-        factory.MakeCurve(pTables.get() + static_cast<size_t>(c) * BINS, nCurveType, nBlack, nWhite);
+        factory.MakeCurve(pTables + static_cast<size_t>(c) * BINS, nCurveType, nBlack, nWhite);
     }
+    return true;
+}
+
+bool RunAutoLevel(const CHalvicImage16* pSrc, CHalvicImage16* pDst, double dCut, int nCurveType)
+{
+    if (pSrc == nullptr || pSrc->m_pBits == nullptr || pDst == nullptr)
+        return false;
+    std::unique_ptr<uint16_t[]> pTables(new (std::nothrow) uint16_t[3 * BINS]);
+    if (!pTables || !MakeLevelCurves(pSrc, dCut, nCurveType, pTables.get()) || !PrepareDestination(pSrc, pDst))
+        return false;
     const uint16_t* p = pTables.get();
     return MapCurveImage(*pSrc, *pDst, {p, p + BINS, p + 2 * BINS});
 }
@@ -133,6 +141,13 @@ void CAutoLevel::FindLevels(const uint32_t* pHistogram, uint64_t nCutCount, int&
             break;
         nWhite--;
     }
+}
+
+bool CAutoLevel::AutoLevelCurves(const CHalvicImage16* pSrc, double dCut, uint16_t* pCurves)
+{
+    if (pSrc == nullptr || pSrc->m_pBits == nullptr || pCurves == nullptr)
+        return false;
+    return MakeLevelCurves(pSrc, dCut, CURVE_LEVEL8, pCurves);
 }
 
 bool CAutoLevel::AutoLevel(const CHalvicImage16* pSrc, CHalvicImage16* pDst, double dCut)

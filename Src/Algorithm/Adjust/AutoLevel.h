@@ -30,6 +30,9 @@ public:
     bool AutoContrast(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nCut);
     bool AutoContrast16(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nCut);
 
+    // The blue, green and red level curves AutoLevel maps pSrc through (back to back, 3 x 65536 entries), without
+    // mapping it. False for a null or empty source or when memory runs out.
+    static bool AutoLevelCurves(const CHalvicImage16* pSrc, double dCut, uint16_t* pCurves);
     // The black and white points of a histogram of 65536 bins for a cut of nCutCount pixels at each end.
     static void FindLevels(const uint32_t* pHistogram, uint64_t nCutCount, int& nBlack, int& nWhite);
 };

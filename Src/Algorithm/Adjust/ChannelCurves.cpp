@@ -23,6 +23,11 @@ TREVIX_CLONES_AVX2 void MapPixels(const CPixel16* pIn, CPixel16* pOut, size_t nC
 }
 } // namespace
 
+void MapCurvePixels(const CPixel16* pIn, CPixel16* pOut, size_t nCount, const CHANNEL_CURVES& curves)
+{
+    MapPixels(pIn, pOut, nCount, curves.pBlue, curves.pGreen, curves.pRed);
+}
+
 void MapCurveRows(const CHalvicImage16& src, CHalvicImage16& dst, const CHANNEL_CURVES& curves, int nFrom, int nTo)
 {
     const size_t nFirst = static_cast<size_t>(nFrom) * src.m_nWidth;

@@ -3,9 +3,11 @@
 // the tone curve, auto level, brightness and contrast and the five-slider tone adjustment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CHalvicImage16;
+struct CPixel16;
 
 struct CHANNEL_CURVES
 {
@@ -14,6 +16,8 @@ struct CHANNEL_CURVES
     const uint16_t* pRed = nullptr;
 };
 
+// pOut[i] = pIn[i] mapped through the curves, for nCount pixels.
+void MapCurvePixels(const CPixel16* pIn, CPixel16* pOut, size_t nCount, const CHANNEL_CURVES& curves);
 // Rows [nFrom, nTo) of dst = those of src mapped through the curves. dst has src's size (or is src).
 void MapCurveRows(const CHalvicImage16& src, CHalvicImage16& dst, const CHANNEL_CURVES& curves, int nFrom, int nTo);
 

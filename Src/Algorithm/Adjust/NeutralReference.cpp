@@ -1,6 +1,7 @@
 // One pass gathers, per deviation value, the count and the colour sums of the pixels with that value, so the mean
 // of the pixels within any deviation limit comes from the bins alone: no per-pixel plane and no second pass. The
-// sums are integers, so the result does not depend on how the strips were cut.
+// sums are integers, so the result does not depend on how the strips were cut. Pixels to be mapped through curves
+// first are mapped a chunk at a time into a buffer that stays in the first-level cache.
 #include "Src/Algorithm/Adjust/NeutralReference.h"
 
 #include <algorithm>
@@ -36,10 +37,6 @@ constexpr int NARROW_HUE_HIGH = 114;
 constexpr int NOT_MIDTONE = DEVIATIONS;
 // Pixels whose codes are worked out in one go before they are counted.
 constexpr size_t CHUNK = 1024;
-// The chromaticities are the truncated quotients r * 256 / s. A product with the reciprocal 256 / s can fall a hair
-// below an exact integer quotient; any other quotient lies at least 1 / s (above 5e-6) below the next integer, so
-// this nudge restores the exact truncation.
-constexpr double QUOTIENT_NUDGE = 1e-9;
 
 struct DEVIATION_BIN
 {
@@ -50,15 +47,28 @@ struct DEVIATION_BIN
 
 using BINS = std::array<DEVIATION_BIN, DEVIATIONS>;
 
-// The deviation 0..255 of a mid-tone pixel, NOT_MIDTONE for any other.
-inline int DeviationCode(int r, int g, int b)
+// The chromaticity coordinate c * 256 / s truncated, for 0 < s: a float quotient, then moved by one where it fell
+// on the wrong side of a whole number (its error is far below one), so the truncation is exact. Whole-number
+// arithmetic in 32 bits, so the compiler puts eight pixels in a vector.
+inline int32_t Chroma(int32_t c, int32_t s, float fInverse)
 {
-    const int s = r + g + b;
-    const double dScale = CHROMA_SCALE / static_cast<double>(s > 0 ? s : 1);
-    const int cr = static_cast<int>(r * dScale + QUOTIENT_NUDGE);
-    const int cg = static_cast<int>(g * dScale + QUOTIENT_NUDGE);
-    const int cb = static_cast<int>(b * dScale + QUOTIENT_NUDGE);
-    const int d = std::min((std::abs(cr - cg) + std::abs(cg - cb) + std::abs(cb - cr)) / 2, DEVIATION_MAX);
+    const int32_t a = c * CHROMA_SCALE;
+    int32_t q = static_cast<int32_t>(static_cast<float>(a) * fInverse);
+    q += (q + 1) * s <= a ? 1 : 0;
+    q -= q * s > a ? 1 : 0;
+    return q;
+}
+
+// The deviation 0..255 of a mid-tone pixel, NOT_MIDTONE for any other.
+inline int DeviationCode(int32_t r, int32_t g, int32_t b)
+{
+    const int32_t s = r + g + b;
+    const int32_t sPositive = s > 0 ? s : 1;
+    const float fInverse = 1.0f / static_cast<float>(sPositive);
+    const int32_t cr = Chroma(r, sPositive, fInverse);
+    const int32_t cg = Chroma(g, sPositive, fInverse);
+    const int32_t cb = Chroma(b, sPositive, fInverse);
+    const int32_t d = std::min<int32_t>((std::abs(cr - cg) + std::abs(cg - cb) + std::abs(cb - cr)) / 2, DEVIATION_MAX);
     return s > MIDTONE_SUM_LOW && s < MIDTONE_SUM_HIGH ? d : NOT_MIDTONE;
 }
 
@@ -68,13 +78,20 @@ TREVIX_CLONES_AVX2 void DeviationCodes(const CPixel16* p, size_t nCount, uint16_
         pCode[i] = static_cast<uint16_t>(DeviationCode(p[i].r, p[i].g, p[i].b));
 }
 
-void CountRows(const CPixel16* p, size_t nCount, BINS& bins)
+// Counts nCount pixels from p into the bins, each first mapped through the curves when pCurves is given.
+void CountRows(const CPixel16* p, size_t nCount, const CHANNEL_CURVES* pCurves, BINS& bins)
 {
     uint16_t rgCode[CHUNK];
+    CPixel16 rgMapped[CHUNK];
     for (size_t nDone = 0; nDone < nCount; nDone += CHUNK)
     {
         const size_t n = std::min(CHUNK, nCount - nDone);
         const CPixel16* q = p + nDone;
+        if (pCurves != nullptr)
+        {
+            MapCurvePixels(q, rgMapped, n, *pCurves);
+            q = rgMapped;
+        }
         DeviationCodes(q, n, rgCode);
         for (size_t i = 0; i < n; i++)
         {
@@ -106,14 +123,9 @@ bool MeanOfBins(const BINS& bins, int nLast, CPixel16& rRef)
     rRef.b = static_cast<uint16_t>(b / n);
     return true;
 }
-} // namespace
 
-int NeutralDeviation(const CPixel16& px)
-{
-    return std::min(DeviationCode(px.r, px.g, px.b), DEVIATION_MAX);
-}
-
-bool FindNeutralReference(const CHalvicImage16& img, CPixel16& rRef)
+// The reference of img, or of img mapped through *pCurves when given.
+bool FindReference(const CHalvicImage16& img, const CHANNEL_CURVES* pCurves, CPixel16& rRef)
 {
     if (img.m_pBits == nullptr)
         return false;
@@ -131,7 +143,7 @@ bool FindNeutralReference(const CHalvicImage16& img, CPixel16& rRef)
     const bool bOk = RunAllStrips(nStrips, [&](int k) {
         const int nFrom = static_cast<int>(static_cast<int64_t>(nRows) * k / nStrips);
         const int nTo = static_cast<int>(static_cast<int64_t>(nRows) * (k + 1) / nStrips);
-        CountRows(img.GetBuffer(0, nFrom), static_cast<size_t>(nTo - nFrom) * img.m_nWidth, rgStrip[k]);
+        CountRows(img.GetBuffer(0, nFrom), static_cast<size_t>(nTo - nFrom) * img.m_nWidth, pCurves, rgStrip[k]);
         return true;
     });
     if (!bOk)
@@ -170,4 +182,22 @@ bool FindNeutralReference(const CHalvicImage16& img, CPixel16& rRef)
     rRef.g = ref.g;
     rRef.b = ref.b;
     return true;
+}
+} // namespace
+
+bool FindNeutralReference(const CHalvicImage16& img, CPixel16& rRef)
+{
+    return FindReference(img, nullptr, rRef);
+}
+
+bool FindNeutralReference(const CHalvicImage16& img, const CHANNEL_CURVES& curves, CPixel16& rRef)
+{
+    if (!curves.pBlue || !curves.pGreen || !curves.pRed)
+        return false;
+    return FindReference(img, &curves, rRef);
+}
+
+int NeutralDeviation(const CPixel16& px)
+{
+    return std::min(DeviationCode(px.r, px.g, px.b), DEVIATION_MAX);
 }

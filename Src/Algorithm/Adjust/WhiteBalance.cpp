@@ -1,5 +1,5 @@
-// The correction is one line curve per channel, applied in one fused pass; the automatic mode first auto-levels the
-// picture into the destination and then corrects it there in place.
+// The correction is one line curve per channel, applied in one fused pass; the automatic mode composes it with the
+// auto-level curves, so the picture is read three times (level histogram, reference, mapping) and written once.
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
 
 #include <algorithm>
@@ -68,19 +68,26 @@ bool CWhiteBalance::DoAlgorithm()
     auto pCurves = AllocateCurves();
     if (!pCurves)
         return false;
-    // The automatic mode corrects the auto-levelled picture in place. A failed choice fails the run: no uncorrected
-    // picture is reported as balanced.
-    const CHalvicImage16* pIn = m_pSrcImage;
-    if (m_pxRef.a == WHITE_BALANCE_AUTOMATIC)
+    // The automatic mode balances the auto-levelled picture: the reference is found in the source as the level
+    // curves map it, and the source is mapped once through the balance curves composed with the level curves (the
+    // same values as levelling first and balancing the levelled picture). A failed choice fails the run, with the
+    // destination untouched: no uncorrected picture is reported as balanced.
+    if (m_pxRef.a != WHITE_BALANCE_AUTOMATIC)
     {
-        if (!AutoChooseColor())
+        if (!PrepareDestination(m_pSrcImage, m_pDstImage))
             return false;
-        pIn = m_pDstImage;
+        MakeBalanceCurves(m_pxRef, pCurves.get());
+        return MapCurveImage(*m_pSrcImage, *m_pDstImage, CurvesOf(pCurves.get()));
     }
-    else if (!PrepareDestination(m_pSrcImage, m_pDstImage))
+    auto pLevels = AllocateCurves();
+    if (!pLevels || !CAutoLevel::AutoLevelCurves(m_pSrcImage, AUTO_LEVEL_CUT, pLevels.get()) ||
+        !FindNeutralReference(*m_pSrcImage, CurvesOf(pLevels.get()), m_pxRef) ||
+        !PrepareDestination(m_pSrcImage, m_pDstImage))
         return false;
     MakeBalanceCurves(m_pxRef, pCurves.get());
-    return MapCurveImage(*pIn, *m_pDstImage, CurvesOf(pCurves.get()));
+    for (size_t i = 0; i < 3 * CURVE_ENTRIES; i++)
+        pLevels[i] = pCurves[(i / CURVE_ENTRIES) * CURVE_ENTRIES + pLevels[i]];
+    return MapCurveImage(*m_pSrcImage, *m_pDstImage, CurvesOf(pLevels.get()));
 }
 
 bool CWhiteBalance::AutoChooseColor()

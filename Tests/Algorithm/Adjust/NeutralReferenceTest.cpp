@@ -1,11 +1,13 @@
 // The automatic reference colour: hand-checked deviations, the whole mean with few mid-tones, the most neutral
-// share otherwise.
+// share otherwise, and the reference of a picture mapped through curves found without mapping it.
 #include "Src/Algorithm/Adjust/NeutralReference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "Tests/Common/TestImages.h"
 
@@ -58,6 +60,31 @@ TEST(NeutralReference, TheMostNeutralSixthMakesTheReference)
     EXPECT_EQ(ref, CPixel16(21000, 21000, 21000, 0));
     CHalvicImage16 empty;
     EXPECT_FALSE(FindNeutralReference(empty, ref));
+}
+
+TEST(NeutralReference, ThroughCurvesItIsTheReferenceOfTheMappedPicture)
+{
+    // Large enough for strips, with curves that move colours in and out of the mid-tones and towards grey.
+    auto img = TestImages::Noise16(1100, 900, 31, /*bNoisyAlpha=*/true);
+    std::vector<uint16_t> rgCurves(3 * 65536);
+    for (int v = 0; v < 65536; v++)
+    {
+        rgCurves[v] = static_cast<uint16_t>(v / 2 + 12000);                      // blue
+        rgCurves[65536 + v] = static_cast<uint16_t>(65535 - v);                  // green
+        rgCurves[2 * 65536 + v] = static_cast<uint16_t>((v * int64_t(v)) >> 16); // red
+    }
+    const CHANNEL_CURVES curves{rgCurves.data(), rgCurves.data() + 65536, rgCurves.data() + 2 * 65536};
+    CHalvicImage16 mapped;
+    ASSERT_TRUE(mapped.DuplicateFrom(img.get()));
+    MapCurveRows(*img, mapped, curves, 0, int(img->m_nHeight));
+    CPixel16 want(0, 0, 0, 77), got(0, 0, 0, 77);
+    ASSERT_TRUE(FindNeutralReference(mapped, want));
+    ASSERT_TRUE(FindNeutralReference(*img, curves, got));
+    EXPECT_EQ(got, want);
+    // A missing table is refused, the reference untouched.
+    CPixel16 untouched(1, 2, 3, 4);
+    EXPECT_FALSE(FindNeutralReference(*img, CHANNEL_CURVES{rgCurves.data(), nullptr, rgCurves.data()}, untouched));
+    EXPECT_EQ(untouched, CPixel16(1, 2, 3, 4));
 }
 } // namespace
 
