@@ -16,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
+#include <thread>
 #include <vector>
 
 #ifdef TREVIX_HAVE_OPENCV
@@ -31,17 +33,20 @@ constexpr int CANVAS_H = 1050;
 constexpr int SWITCHES = 6;
 constexpr double GOAL_MS = 100;
 
-// A page holding a full-size photo-like layer (a seeded noisy gradient), drawn once.
+// A page holding a full-size photo-like layer (a seeded noisy gradient) that, like a view, paints its canvas from
+// its picture whenever it is redrawn.
 class CPhotoPage : public CSTabPage
 {
 public:
     CPhotoPage(const wchar_t* pszName, int nSeed) : CSTabPage(pszName), m_nSeed(nSeed) {}
     bool OnCreate() override
     {
-        if (!m_photo.Create(this, nullptr, 1, wxRect(0, 0, m_rectInParent.width, m_rectInParent.height), 1))
+        const int w = m_rectInParent.width;
+        const int h = m_rectInParent.height;
+        if (!m_photo.m_imgPhoto.Create(w, h) || !m_photo.Create(this, nullptr, 1, wxRect(0, 0, w, h), 1))
             return false;
         std::mt19937 rng(m_nSeed);
-        CHalvicImage8& img = m_photo.m_bmpCavas;
+        CHalvicImage8& img = m_photo.m_imgPhoto;
         for (uint32_t y = 0; y < img.m_nHeight; y++)
             for (uint32_t x = 0; x < img.m_nWidth; x++)
             {
@@ -59,7 +64,14 @@ private:
     class CLayer : public CSprite
     {
     public:
-        bool RenderBaseLayer(unsigned int /*now*/) override { return false; }
+        bool RenderBaseLayer(unsigned int /*now*/) override
+        {
+            if (!m_bRedraw || !m_bmpCavas.m_pBits || m_bmpCavas.m_nbyteSize != m_imgPhoto.m_nbyteSize)
+                return false;
+            std::memcpy(m_bmpCavas.m_pBits, m_imgPhoto.m_pBits, m_imgPhoto.m_nbyteSize);
+            return true;
+        }
+        CHalvicImage8 m_imgPhoto;
     };
     CLayer m_photo;
     int m_nSeed;
@@ -86,6 +98,9 @@ void BenchSwitch()
     CRenderThread thread(core);
     thread.Run();
     thread.SetReady();
+    // The switch animates only once the render loop runs: wait for its first pass.
+    while (thread.GetPassCount() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::vector<double> rgCpu;
     std::vector<double> rgWall;
     for (int i = 0; i < SWITCHES; i++)
@@ -96,9 +111,11 @@ void BenchSwitch()
         frame.SetCurPage(i % 2 ? &a : &b, false);
         rgCpu.push_back(BenchReport::ThreadCpuMs() - c0);
         rgWall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        if (thread.GetPassCount() - nPasses < 6 || frame.GetCurPage() != (i % 2 ? &a : &b))
+        // Six fade frames; the pass drawing the last one wakes the switch before the thread counts it.
+        if (thread.GetPassCount() - nPasses < 5 || frame.GetCurPage() != (i % 2 ? &a : &b))
         {
-            std::printf("the switch did not play its frames\n");
+            std::printf("the switch did not play its frames (switch %d: %d passes)\n", i,
+                        static_cast<int>(thread.GetPassCount() - nPasses));
             std::exit(1);
         }
     }

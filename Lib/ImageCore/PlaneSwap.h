@@ -18,9 +18,15 @@ void SwapPlanes(PLANE& a, PLANE& b)
     std::swap(a.m_nbyteSize, b.m_nbyteSize);
 }
 
-// A 16-bit image: the plane fields and the pixel count.
+// A 16-bit or 8-bit image: the plane fields and the pixel count.
 inline void SwapPlanes(CHalvicImage16& a, CHalvicImage16& b)
 {
     SwapPlanes<CHalvicImage16>(a, b);
+    std::swap(a.m_nTotalPixel, b.m_nTotalPixel);
+}
+
+inline void SwapPlanes(CHalvicImage8& a, CHalvicImage8& b)
+{
+    SwapPlanes<CHalvicImage8>(a, b);
     std::swap(a.m_nTotalPixel, b.m_nTotalPixel);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
@@ -42,6 +43,15 @@ void CrossFadeRow(CPixel8* pDst, const CPixel8* pIncoming, const CPixel8* pFadin
     for (int i = 0; i < nWidth; i++)
         pDst[i].a = 255;
 }
+
+// Moves an image's block into spare (freeing the block spare held) and leaves the image empty.
+void KeepAside(CHalvicImage8& img, CHalvicImage8& spare)
+{
+    if (!img.m_pBits)
+        return;
+    SwapPlanes(img, spare);
+    img.Free();
+}
 } // namespace
 
 CSTabFrame::CSTabFrame() = default;
@@ -54,6 +64,8 @@ CSTabFrame::~CSTabFrame()
     m_rgpChilds.clear();
     m_FromPage.Free();
     m_ToPage.Free();
+    for (CHalvicImage8& img : m_rgSparePictures)
+        img.Free();
 }
 
 // ==================================================================== creation and layout
@@ -139,6 +151,8 @@ void CSTabFrame::Free(bool bAll)
         CFrameLock lock(*this);
         m_FromPage.Free();
         m_ToPage.Free();
+        for (CHalvicImage8& img : m_rgSparePictures)
+            img.Free();
         m_rgPages.clear();
         m_nCurIndex = -1;
         m_nPrevIndex = -1;
@@ -282,7 +296,7 @@ bool CSTabFrame::SetCurPage(CSTabPage* pPage, bool bForce)
         return true;
     {
         CFrameLock lock(*this);
-        m_ToPage.Free();
+        KeepAside(m_ToPage, m_rgSparePictures[1]);
     }
     if (!pPage->RecoverMemory())
         return false;
@@ -292,9 +306,13 @@ bool CSTabFrame::SetCurPage(CSTabPage* pPage, bool bForce)
     const bool bAnimate = pOld && g_bAnimation && CanPlayAnimation();
     {
         CFrameLock lock(*this);
-        m_FromPage.Free();
-        if (bAnimate && !RenderPageToBmp(&m_FromPage, pOld))
-            m_FromPage.Free();
+        KeepAside(m_FromPage, m_rgSparePictures[0]);
+        if (bAnimate)
+        {
+            ReuseSwitchPicture(m_FromPage);
+            if (!RenderPageToBmp(&m_FromPage, pOld))
+                m_FromPage.Free();
+        }
     }
     if (pOld)
         pOld->SaveMemory();
@@ -307,6 +325,7 @@ bool CSTabFrame::SetCurPage(CSTabPage* pPage, bool bForce)
     if (m_FromPage.m_pBits)
     {
         CFrameLock lock(*this);
+        ReuseSwitchPicture(m_ToPage);
         bPictures = RenderPageToBmp(&m_ToPage, pPage);
         if (!bPictures)
         {
@@ -326,8 +345,9 @@ bool CSTabFrame::SetCurPage(CSTabPage* pPage, bool bForce)
         PostMessage(MSG_REPAINT_TREE, 0, 0, nullptr);
     }
     if (pOld)
-        pOld->ShowSprite(false);
+        HidePageKeepingCanvases(pOld);
     pPage->ShowSprite(true);
+    FreeHiddenPageCanvases(pOld);
     if (m_pParent && (m_pParent->m_nClassID & SPRITE_KIND_MESSAGE))
     {
         CFrameLock lock(*this);
@@ -391,8 +411,29 @@ void CSTabFrame::WaitForAnimationEnd()
 void CSTabFrame::FreeSwitchPictures()
 {
     CFrameLock lock(*this);
-    m_FromPage.Free();
-    m_ToPage.Free();
+    KeepAside(m_FromPage, m_rgSparePictures[0]);
+    KeepAside(m_ToPage, m_rgSparePictures[1]);
+}
+
+void CSTabFrame::ReuseSwitchPicture(CHalvicImage8& img)
+{
+    CHalvicImage8& spare = &img == &m_FromPage ? m_rgSparePictures[0] : m_rgSparePictures[1];
+    if (!img.m_pBits && spare.m_pBits)
+        SwapPlanes(img, spare);
+}
+
+void CSTabFrame::HidePageKeepingCanvases(CSTabPage* pPage)
+{
+    // What ShowSprite(false) does but the freeing: the area is composed again without the page.
+    pPage->m_bVisible = false;
+    pPage->UpdateRectangle(wxRect(), true);
+}
+
+void CSTabFrame::FreeHiddenPageCanvases(const CSTabPage* pKeep)
+{
+    for (CSTabPage* pPage : m_rgPages)
+        if (pPage != pKeep && !pPage->m_bVisible)
+            pPage->FreeBmpIfInvisible();
 }
 
 bool CSTabFrame::RenderPageToBmp(CHalvicImage8* pBmp, CSTabPage* pPage)
@@ -407,8 +448,8 @@ bool CSTabFrame::RenderPageToBmp(CHalvicImage8* pBmp, CSTabPage* pPage)
     std::fill_n(pBmp->m_pBits, pBmp->m_nTotalPixel, clrInner);
     CFrameLock lock(*this);
     pPage->OnRender(0);
+    // A hidden page rendered here is the incoming one, shown right after: its canvases stay for the render thread.
     pPage->MergeBlock(pBmp, 0, 0, m_rectPageArea.width, m_rectPageArea.height, false, m_rectPageArea);
-    pPage->FreeBmpIfInvisible();
     return true;
 }
 
@@ -452,7 +493,7 @@ bool CSTabFrame::RenderBaseLayer(unsigned int now)
         if (nState & ANIMATION_PAGE)
             for (CSTabPage* pPage : m_rgPages)
                 if (pPage->m_bVisible)
-                    pPage->ShowSprite(false);
+                    HidePageKeepingCanvases(pPage);
         RedrawTabPart(now, nProgress);
         m_bTabDirty = false;
         bDrew = true;

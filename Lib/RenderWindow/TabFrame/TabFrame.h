@@ -9,6 +9,9 @@
 // end of the animation) under the window's render lock and the frame's own lock. The main thread changes pages,
 // layout and pictures under both (CFrameLock); the animation state lives under its own mutex, which the render
 // thread holds when it ends an animation and wakes the waiting main thread.
+// Memory: the current page and the page the last switch left keep their canvases, so switching between two pages
+// allocates nothing; every other hidden page frees its canvases. The blocks of the two switch pictures are kept
+// aside for the next switch.
 // Ownership: the frame lists its pages as children but does not own them: a page's owner makes it, hands it to
 // AddPage, and deletes it after RemovePage.
 #pragma once
@@ -170,8 +173,16 @@ protected:
     void EndAnimationLocked();
     // Main thread: waits until the render thread ended the animation, or ends it after the wait limit.
     void WaitForAnimationEnd();
-    // Frees the two pictures of a switch (under the frame's lock).
+    // Ends the switch's hold on its two pictures (under the frame's lock): their blocks are kept aside for the
+    // next switch at the same size, so a switch neither allocates nor first-touches two page-area pictures.
     void FreeSwitchPictures();
+    // Gives an empty switch picture the block kept aside from the last switch (under the frame's lock).
+    void ReuseSwitchPicture(CHalvicImage8& img);
+    // Hides a page without freeing its canvases: the pages of the last switch keep them, so switching back renders
+    // into canvases that exist instead of allocating and clearing full-size ones again.
+    void HidePageKeepingCanvases(CSTabPage* pPage);
+    // Frees the canvases of every hidden page but pKeep (the page a switch just left).
+    void FreeHiddenPageCanvases(const CSTabPage* pKeep);
 
     unsigned int m_nNextPageID = FIRST_PAGE_ID;
     mutable std::mutex m_csAnimation;      // guards m_tagAnimation
@@ -196,6 +207,7 @@ protected:
     int m_nPressedTab = -1;
     CHalvicImage8 m_FromPage; // the outgoing page during a switch
     CHalvicImage8 m_ToPage;   // the incoming page during a switch
+    CHalvicImage8 m_rgSparePictures[2]; // the blocks of the last switch's pictures, reused by the next one
     std::atomic<int> m_nStep{0};
     std::atomic<bool> m_bBackward{false}; // the new page lies before the old one
     wxRect m_rectPageArea;

@@ -125,6 +125,52 @@ TEST_F(TabFrameAnimationTest, FadeShowsBothPagesInThePageArea)
     EXPECT_FALSE(m_b.m_bVisible);
 }
 
+// Plays one animated switch on a scripted render loop that draws every pass at the harness's clock.
+void PlayedSwitch(CTabHarness& h, CStepFrame& frame, CSTabPage& page)
+{
+    CScriptedRenderLoop loop(h, frame, [&](int) {
+        h.RenderOneTime(h.m_driver.Now());
+        return true;
+    });
+    EXPECT_TRUE(frame.SetCurPage(&page, false));
+    loop.Join();
+}
+
+TEST_F(TabFrameAnimationTest, PagesOfTheLastSwitchKeepTheirCanvasesOtherHiddenPagesFreeThem)
+{
+    CRecordingPage c{L"C", &m_log, CPixel8(20, 200, 20, 255)};
+    ASSERT_EQ(2, m_frame.AddPage(&c));
+    EXPECT_FALSE(c.m_bmpCavas.m_pBits) << "a page added hidden holds no canvas";
+    PlayedSwitch(m_h, m_frame, m_b);
+    EXPECT_TRUE(m_a.m_bmpCavas.m_pBits) << "the page just left";
+    EXPECT_TRUE(m_b.m_bmpCavas.m_pBits);
+    PlayedSwitch(m_h, m_frame, c);
+    EXPECT_FALSE(m_a.m_bmpCavas.m_pBits) << "left two switches ago";
+    EXPECT_TRUE(m_b.m_bmpCavas.m_pBits);
+    EXPECT_TRUE(c.m_bmpCavas.m_pBits);
+    EXPECT_EQ("--C", std::string(m_a.m_bVisible ? "A" : "-") + (m_b.m_bVisible ? "B" : "-") +
+                         (c.m_bVisible ? "C" : "-"));
+    m_frame.RemovePage(&c);
+}
+
+TEST_F(TabFrameAnimationTest, SwitchAfterAResizeFadesThePicturesAtTheNewSize)
+{
+    PlayedSwitch(m_h, m_frame, m_b);
+    m_frame.MoveSprite(10, 10, 500, 300);
+    m_frame.m_rgSteps.clear();
+    CPixel8 pxCorner;
+    m_frame.m_fnAfterFrame = [&] {
+        const wxRect rc = m_frame.GetPageArea();
+        pxCorner = m_frame.m_bmpCavas.GetPixel(rc.GetRight(), rc.GetBottom());
+    };
+    PlayedSwitch(m_h, m_frame, m_a);
+    EXPECT_EQ((std::vector<int>{64, 96, 128, 160, 192, 224}), m_frame.m_rgSteps)
+        << "pictures of the old size would end the fade at its first frame";
+    auto mix = [](int nIn, int nOut) { return static_cast<uint8_t>((nIn * 224 + nOut * 31) / 255); };
+    EXPECT_EQ(CPixel8(mix(RED.r, BLUE.r), mix(RED.g, BLUE.g), mix(RED.b, BLUE.b), 255), pxCorner);
+    EXPECT_FALSE(m_frame.HasSwitchPictures());
+}
+
 // Every incoming and fading value at several steps, both directions, against the plain formula.
 TEST(TabFrameCrossFade, MatchesThePlainFormulaForEveryValue)
 {
