@@ -32,6 +32,8 @@ constexpr double ROBUST_FACTOR = 4.0;
 constexpr double REMOVE_FACTOR = 1.8;
 // Cut-off bands of the three screen sizes: 256 / 3, 256 / 5, 256 / 12.
 constexpr int CUT_OFF[3] = {256 / 3, 256 / 5, 256 / 12};
+// Side of the square blocks in which a plane's magnitudes are turned.
+constexpr int TRANSPOSE_BLOCK = 16;
 // Colour slots of the planes: red (or luma), green, blue.
 constexpr int PLANE_SLOTS[3] = {2, 1, 0};
 
@@ -116,32 +118,42 @@ void CDescreen::GetAverageMap(const double* pMagnitudes, double* pMeans)
 void CDescreen::CleanPanel(CTransform* pPlane) const
 {
     const int T = CutOffBand(m_Param.m_nScreenSize);
+    // The magnitudes go into the band statistics with u (the plane's column) as the outer index: the plane is
+    // turned in square blocks that stay in the first-level cache.
     std::vector<double> rgMagnitude(size_t(TILE) * TILE);
-    for (int u = 0; u < TILE; u++)
-        for (int v = 0; v < TILE; v++)
-            rgMagnitude[u * TILE + v] = std::fabs(*pPlane->GetResultBuf(v, u));
+    for (int v0 = 0; v0 < TILE; v0 += TRANSPOSE_BLOCK)
+        for (int u0 = 0; u0 < TILE; u0 += TRANSPOSE_BLOCK)
+            for (int v = v0; v < v0 + TRANSPOSE_BLOCK; v++)
+            {
+                const double* pRow = pPlane->GetResultBuf(0, v);
+                for (int u = u0; u < u0 + TRANSPOSE_BLOCK; u++)
+                    rgMagnitude[u * TILE + v] = std::fabs(pRow[u]);
+            }
     double rgMean[BANDS];
     GetAverageMap(rgMagnitude.data(), rgMean);
     const double s = m_Param.m_nStrength;
     const double t = (100.0 - s) / 40.0 + 1.0;
     const double k = s / 10.0;
-    for (int u = 0; u < TILE; u++)
-        for (int v = 0; v < TILE; v++)
+    // Each coefficient is damped on its own, so the plane is walked row by row.
+    for (int v = 0; v < TILE; v++)
+    {
+        double* pRow = pPlane->GetResultBuf(0, v);
+        for (int u = std::max(0, 2 * (T + 1) - v); u < TILE; u++)
         {
             const int b = Band(u, v);
             if (b <= T)
                 continue;
-            const double m = rgMagnitude[u * TILE + v];
+            const double m = std::fabs(pRow[u]);
             const double dMean = rgMean[b];
             double ratio = 0;
             if (!(dMean > m))
                 ratio = dMean > 0 ? m / dMean : (m > 0 ? INFINITY : 0.0);
-            double* pC = pPlane->GetResultBuf(v, u);
             if (ratio > REMOVE_FACTOR * t)
-                *pC = 0;
+                pRow[u] = 0;
             else if (ratio > t)
-                *pC /= 1 + (ratio - t) * k;
+                pRow[u] /= 1 + (ratio - t) * k;
         }
+    }
 }
 
 bool CDescreen::DoAlgorithm()
@@ -173,32 +185,43 @@ bool CDescreen::DoProcess(ALGORITHM_TASK* pTask)
         if (!rgPlane[p].Create(TILE_LOG2))
             return false;
 
+    // Each plane reads and writes only its own colour slot, so a tile's planes are all read in one pass over its
+    // pixels before any is cleaned, and all written back in one pass after.
     const int nTiles = (W + TILE_STEP - 1) / TILE_STEP;
+    int rgColumn[TILE];
     for (int j = 0; j < nTiles; j++)
     {
         const int nLeft = TILE_STEP * j - OVERLAP;
-        for (int p = 0; p < nPlanes; p++)
+        for (int c = 0; c < TILE; c++)
+            rgColumn[c] = MirrorColumn(nLeft + c, W);
+        for (int k = 0; k < TILE; k++)
         {
-            const int nSlot = PLANE_SLOTS[p];
-            for (int k = 0; k < TILE; k++)
+            const CPixel16* pRow = pDst->GetBuffer(0, std::min(k, H - 1));
+            for (int p = 0; p < nPlanes; p++)
             {
-                CPixel16* pRow = pDst->GetBuffer(0, std::min(k, H - 1));
+                const int nSlot = PLANE_SLOTS[p];
                 double* pOut = rgPlane[p].GetResultBuf(0, k);
                 for (int c = 0; c < TILE; c++)
-                    pOut[c] = g_sRGBTab[Slot(pRow[MirrorColumn(nLeft + c, W)], nSlot)];
+                    pOut[c] = g_sRGBTab[reinterpret_cast<const uint16_t*>(&pRow[rgColumn[c]])[nSlot]];
             }
-            // Nothing above the cut-off: the transforms would give the same 8-bit values back.
-            if (bClean)
+        }
+        // Nothing above the cut-off: the transforms would give the same 8-bit values back.
+        if (bClean)
+            for (int p = 0; p < nPlanes; p++)
             {
                 rgPlane[p].Dct(true);
                 CleanPanel(&rgPlane[p]);
                 rgPlane[p].Dct(false);
             }
-            for (int k = 0; k < H; k++)
+        const int cFirst = std::max(0, -nLeft), cEnd = std::min(TILE, W - nLeft);
+        for (int k = 0; k < H; k++)
+        {
+            CPixel16* pRow = pDst->GetBuffer(0, k);
+            for (int p = 0; p < nPlanes; p++)
             {
-                CPixel16* pRow = pDst->GetBuffer(0, k);
+                const int nSlot = PLANE_SLOTS[p];
                 const double* pIn = rgPlane[p].GetResultBuf(0, k);
-                for (int c = std::max(0, -nLeft); c < TILE && nLeft + c < W; c++)
+                for (int c = cFirst; c < cEnd; c++)
                     Slot(pRow[nLeft + c], nSlot) = g_sRGB[ToLevel(pIn[c])];
             }
         }
