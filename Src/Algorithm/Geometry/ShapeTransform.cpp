@@ -135,18 +135,16 @@ CPixel16 ToPixel(U32X4 v)
     return CPixel16(uint16_t(v[2]), uint16_t(v[1]), uint16_t(v[0]), uint16_t(v[3]));
 }
 
-// Bilinear with 8-bit weights, truncated per pass. The left (top) index is kept at most width - 2 (height - 2) with
-// its weight unchanged, so the right (bottom) edge reads the last two columns (rows). A source under 2 pixels wide
-// or high is read with clamped coordinates.
-CPixel16 SampleBilinear(const CHalvicImage16& src, double u, double v)
+// Bilinear with 8-bit weights, truncated per pass, at the source position (nFixedU, nFixedV) / 256 (both >= 0). The
+// left (top) index is kept at most width - 2 (height - 2) with its weight unchanged, so the right (bottom) edge reads
+// the last two columns (rows). A source under 2 pixels wide or high is read with clamped coordinates.
+CPixel16 SampleBilinearFixed(const CHalvicImage16& src, int64_t nFixedU, int64_t nFixedV)
 {
-    if (!(u >= 0 && v >= 0 && u < MAX_POSITION && v < MAX_POSITION))
+    if (nFixedU < 0 || nFixedV < 0)
         return CPixel16(0, 0, 0, 0);
     const int64_t nW = src.m_nWidth, nH = src.m_nHeight;
-    int64_t ix = int64_t(u), iy = int64_t(v);
-    const uint32_t fx = uint32_t(WEIGHT_ONE * (u - double(ix))), fy = uint32_t(WEIGHT_ONE * (v - double(iy)));
-    ix = std::min(ix, nW - 2);
-    iy = std::min(iy, nH - 2);
+    const uint32_t fx = uint32_t(nFixedU) & (WEIGHT_ONE - 1), fy = uint32_t(nFixedV) & (WEIGHT_ONE - 1);
+    const int64_t ix = std::min(nFixedU >> WEIGHT_BITS, nW - 2), iy = std::min(nFixedV >> WEIGHT_BITS, nH - 2);
     U32X4 p00, p10, p01, p11;
     if (nW >= 2 && nH >= 2)
     {
@@ -170,6 +168,19 @@ CPixel16 SampleBilinear(const CHalvicImage16& src, double u, double v)
     return ToPixel((top * (WEIGHT_ONE - fy) + bottom * fy) >> WEIGHT_BITS);
 }
 
+// Bilinear at the real position (u, v): its 1/256 steps, floored (u - its whole part is exact, and so is the
+// product by 256), are what the weights read.
+CPixel16 SampleBilinear(const CHalvicImage16& src, double u, double v)
+{
+    if (!(u >= 0 && v >= 0 && u < MAX_POSITION && v < MAX_POSITION))
+        return CPixel16(0, 0, 0, 0);
+    const int64_t ix = int64_t(u), iy = int64_t(v);
+    const uint32_t fx = uint32_t(WEIGHT_ONE * (u - double(ix))), fy = uint32_t(WEIGHT_ONE * (v - double(iy)));
+    // Indices past the picture are clamped anyway; clamping them first keeps the shifts in range.
+    const int64_t nW = src.m_nWidth, nH = src.m_nHeight;
+    return SampleBilinearFixed(src, (std::min(ix, nW) << WEIGHT_BITS) + fx, (std::min(iy, nH) << WEIGHT_BITS) + fy);
+}
+
 // The source pixel nearest to (u, v), transparent black outside the source.
 CPixel16 SampleNearest(const CHalvicImage16& src, double u, double v)
 {
@@ -177,6 +188,38 @@ CPixel16 SampleNearest(const CHalvicImage16& src, double u, double v)
     if (!(du > -1.0 && dv > -1.0 && du < double(src.m_nWidth) && dv < double(src.m_nHeight)))
         return CPixel16(0, 0, 0, 0);
     return src.GetPixel(int(du), int(dv));
+}
+
+// The same pixel from the floors of u + 1/2 and v + 1/2.
+CPixel16 SampleNearestFloor(const CHalvicImage16& src, int64_t nU, int64_t nV)
+{
+    if (nU < -1 || nV < -1 || nU >= int64_t(src.m_nWidth) || nV >= int64_t(src.m_nHeight))
+        return CPixel16(0, 0, 0, 0);
+    return src.GetPixel(int(std::max<int64_t>(nU, 0)), int(std::max<int64_t>(nV, 0)));
+}
+
+// The vector mapping is used when every corner and the destination lie within this many pixels of the origin: the
+// edge products then stay exact (whole multiples of a quarter below 2^44), so its inside test is the exact one.
+constexpr int LANE_MAX_COORD = 1 << 20;
+// and when the exponents lie within 1/256 .. 256, where its error stays far below its margin.
+constexpr double LANE_MAX_EXP = 256;
+
+// One half of a sample's geometry as the lanes' fields, nStride doubles apart.
+void PutFields(const CShapeTransform::AXIS_TERMS& t, double* p, size_t nStride)
+{
+    for (int e = 0; e < 4; e++)
+        p[size_t(e) * nStride] = t.rgEdge[e];
+    for (int d = 0; d < 2; d++)
+    {
+        p[size_t(4 + 3 * d) * nStride] = t.rgVanish[d].d2;
+        p[size_t(5 + 3 * d) * nStride] = t.rgVanish[d].dCross;
+        p[size_t(6 + 3 * d) * nStride] = t.rgVanish[d].dDot;
+    }
+}
+
+int CeilDiv(int a, int b)
+{
+    return (a + b - 1) / b;
 }
 // Gives img the size nWidth x nHeight within its own block when that holds the pixels and is not more than twice
 // what they need; the pixels are left as they are.
@@ -390,6 +433,11 @@ bool CShapeTransform::ProcessRows(int nFrom, int nTo)
             px = bNearest ? SampleNearest(src, u, v) : SampleBilinear(src, u, v);
         sum += WarpDetail::Load(&px);
     };
+    // The vector mapping's answers for one row: four lanes a pixel at full quality, one a block otherwise.
+    const size_t nLanes = m_bLanes ? m_nLaneColumns * (s == 1 ? 2 : 1) : 0;
+    std::vector<int64_t> rgU(nLanes), rgV(nLanes);
+    std::vector<uint8_t> rgState(nLanes);
+    double rgRowLanes[ShapeLanes::FIELDS * 4];
     for (int i = nFrom; i < nTo; i++)
     {
         if (AssertAbort())
@@ -405,30 +453,123 @@ bool CShapeTransform::ProcessRows(int nFrom, int nTo)
         if (s == 1)
         {
             const AXIS_TERMS row0 = RowTerms(i), row1 = RowTerms(i + QUARTER);
+            if (m_bLanes)
+            {
+                for (int l = 0; l < 4; l++)
+                    PutFields(l < 2 ? row0 : row1, rgRowLanes + l, 4);
+                ShapeLanes::MapLanes(m_lanes, m_rgLaneColumns.data(), m_nLaneColumns, rgRowLanes, nWidth, true,
+                                     rgU.data(), rgV.data(), rgState.data());
+            }
             for (int j = 0; j < nWidth; j++)
             {
                 const AXIS_TERMS& col0 = m_rgColumns[2 * size_t(j)];
                 const AXIS_TERMS& col1 = m_rgColumns[2 * size_t(j) + 1];
                 U32X4 sum = {0, 0, 0, 0};
-                sample(col0, row0, false, sum);
-                sample(col1, row0, false, sum);
-                sample(col0, row1, false, sum);
-                sample(col1, row1, false, sum);
+                if (m_bLanes)
+                {
+                    // Lanes (col0, row0), (col1, row0), (col0, row1), (col1, row1).
+                    for (int l = 0; l < FULL_QUALITY_SAMPLES; l++)
+                    {
+                        const size_t k = 4 * size_t(j) + l;
+                        if (rgState[k] == ShapeLanes::LANE_FIXED)
+                        {
+                            const CPixel16 px = SampleBilinearFixed(src, rgU[k], rgV[k]);
+                            sum += WarpDetail::Load(&px);
+                        }
+                        else if (rgState[k] == ShapeLanes::LANE_EXACT)
+                            sample(l & 1 ? col1 : col0, l < 2 ? row0 : row1, false, sum);
+                    }
+                }
+                else
+                {
+                    sample(col0, row0, false, sum);
+                    sample(col1, row0, false, sum);
+                    sample(col0, row1, false, sum);
+                    sample(col1, row1, false, sum);
+                }
                 pOut[j] = ToPixel(sum / uint32_t(FULL_QUALITY_SAMPLES));
             }
         }
         else
         {
             const AXIS_TERMS row0 = RowTerms(i);
-            for (int j = 0; j < nWidth; j += s)
+            if (m_bLanes)
             {
-                U32X4 sum = {0, 0, 0, 0};
-                sample(m_rgColumns[size_t(j)], row0, true, sum);
-                std::fill(pOut + j, pOut + std::min(nWidth, j + s), ToPixel(sum));
+                for (int l = 0; l < 4; l++)
+                    PutFields(row0, rgRowLanes + l, 4);
+                ShapeLanes::MapLanes(m_lanes, m_rgLaneColumns.data(), m_nLaneColumns, rgRowLanes,
+                                     int(m_nLaneColumns / 4), false, rgU.data(), rgV.data(), rgState.data());
+            }
+            for (int j = 0, b = 0; j < nWidth; j += s, b++)
+            {
+                CPixel16 px(0, 0, 0, 0);
+                if (m_bLanes && rgState[size_t(b)] != ShapeLanes::LANE_EXACT)
+                {
+                    if (rgState[size_t(b)] == ShapeLanes::LANE_FIXED)
+                        px = SampleNearestFloor(src, rgU[size_t(b)], rgV[size_t(b)]);
+                }
+                else
+                {
+                    U32X4 sum = {0, 0, 0, 0};
+                    sample(m_rgColumns[size_t(j)], row0, true, sum);
+                    px = ToPixel(sum);
+                }
+                std::fill(pOut + j, pOut + std::min(nWidth, j + s), px);
             }
         }
     }
     return true;
+}
+
+void CShapeTransform::PrepareLanes(const CHalvicImage16& src)
+{
+    m_bLanes = false;
+    m_rgLaneColumns.clear();
+    m_nLaneColumns = 0;
+    if (!ShapeLanes::Available() || src.m_nWidth < 2 || src.m_nHeight < 2 || m_Param.m_nWidth > LANE_MAX_COORD ||
+        m_Param.m_nHeight > LANE_MAX_COORD)
+        return;
+    for (int i = 0; i < 4; i++)
+        if (std::abs(int64_t(m_Param.m_rgPts[i].x)) > LANE_MAX_COORD ||
+            std::abs(int64_t(m_Param.m_rgPts[i].y)) > LANE_MAX_COORD)
+            return;
+    for (double dLength : m_rgEdgeLength)
+        if (!(dLength > 0 && std::isfinite(dLength)))
+            return;
+    const int s = m_Param.m_nStep;
+    const double dUnits = s == 1 ? WEIGHT_ONE : 1;
+    auto axis = [&](bool bVanish, int nVanish, double dDist, double dAngle, int nNear, int nFar, double dExp,
+                    uint32_t nSize, ShapeLanes::AXIS& a) {
+        if (!(dExp >= 1 / LANE_MAX_EXP && dExp <= LANE_MAX_EXP))
+            return false;
+        if (bVanish && !(dDist > 0 && std::isfinite(dDist) && dAngle > 0 && std::isfinite(dAngle)))
+            return false;
+        a.bVanish = bVanish;
+        a.nVanish = nVanish;
+        a.dDist = dDist;
+        a.dInvAngle = bVanish ? 1 / dAngle : 0;
+        a.nNear = nNear;
+        a.nFar = nFar;
+        a.dNearLen = m_rgEdgeLength[nNear];
+        a.dFarLen = m_rgEdgeLength[nFar];
+        a.dExp = dExp;
+        a.dScale = nSize * dUnits;
+        return true;
+    };
+    if (!axis(m_bColVanish, VANISH_COLUMNS, m_dColDist, m_dColAngle, EDGE_LEFT, EDGE_RIGHT, m_dColExp, src.m_nWidth,
+              m_lanes.rgAxis[0]) ||
+        !axis(m_bRowVanish, VANISH_ROWS, m_dRowDist, m_dRowAngle, EDGE_TOP, EDGE_BOTTOM, m_dRowExp, src.m_nHeight,
+              m_lanes.rgAxis[1]))
+        return;
+    m_lanes.dOffset = s == 1 ? 0 : 0.5;
+    // Full quality: the columns x = j and j + a quarter, as m_rgColumns holds them; a preview: one column a block,
+    // padded to whole groups of four.
+    const int nWidth = m_Param.m_nWidth;
+    m_nLaneColumns = s == 1 ? 2 * size_t(nWidth) : 4 * size_t(CeilDiv(CeilDiv(nWidth, s), 4));
+    m_rgLaneColumns.resize(m_nLaneColumns * ShapeLanes::FIELDS);
+    for (size_t c = 0; c < m_nLaneColumns; c++)
+        PutFields(s == 1 ? m_rgColumns[c] : ColumnTerms(double(c) * s), m_rgLaneColumns.data() + c, m_nLaneColumns);
+    m_bLanes = true;
 }
 
 bool CShapeTransform::Transform(CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam)
@@ -460,6 +601,7 @@ bool CShapeTransform::Transform(CHalvicImage16* pSrc, CHalvicImage16* pDst, void
             for (int j = 0; j < nWidth; j++)
                 for (int k = 0; k < nPerColumn; k++)
                     m_rgColumns[size_t(j) * nPerColumn + k] = ColumnTerms(j + k * QUARTER);
+            PrepareLanes(*pSrc);
             m_pSource = pSrc;
             const uint64_t nPixels = uint64_t(nWidth) * uint64_t(nHeight);
             const uint64_t nSamples = s == 1 ? nPixels * FULL_QUALITY_SAMPLES : nPixels / (uint64_t(s) * s);
@@ -472,6 +614,8 @@ bool CShapeTransform::Transform(CHalvicImage16* pSrc, CHalvicImage16* pDst, void
     }
     m_pSource = nullptr;
     m_rgColumns = std::vector<AXIS_TERMS>();
+    m_rgLaneColumns = std::vector<double>();
+    m_bLanes = false;
     if (!bOk)
     {
         m_imgResult.Free();

@@ -10,6 +10,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
+#include "Src/Algorithm/Geometry/ShapeTransformLanes.h"
 
 class CShapeTransform : public CRowStripAlgorithm
 {
@@ -117,6 +118,8 @@ private:
     AXIS_TERMS RowTerms(double y) const;
     bool PositionFromTerms(const AXIS_TERMS& col, const AXIS_TERMS& row, uint32_t nSrcW, uint32_t nSrcH, double& u,
                            double& v) const;
+    // Sets up the vector mapping for this run when the processor has it and the geometry is within its range.
+    void PrepareLanes(const CHalvicImage16& src);
 
     VANISH_POINT m_rgVanish[2] = {};  // the vanishing points unrounded, rows and columns
     double m_rgEdgeLength[4] = {}; // lengths of the edges positions are measured from (top, bottom, left, right)
@@ -124,4 +127,8 @@ private:
     CHalvicImage16 m_imgResult;                // the result being rendered
     CHalvicImage16 m_imgOffered;               // planes offered for the next run's result
     std::vector<AXIS_TERMS> m_rgColumns;       // ColumnTerms of x = j and, for full quality, of j + a quarter
+    bool m_bLanes = false;                     // this run maps through ShapeLanes
+    ShapeLanes::CONSTS m_lanes;                // its constants
+    std::vector<double> m_rgLaneColumns;       // the columns it reads, field by field
+    size_t m_nLaneColumns = 0;                 // columns a field: 2 a pixel at full quality, one a block otherwise
 };

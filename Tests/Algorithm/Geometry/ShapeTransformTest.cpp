@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <string>
 #include <memory>
+#include <random>
 #include <vector>
 
+#include "Lib/ImageCore/CPU.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/StripEquivalence.h"
@@ -278,6 +280,46 @@ TEST(ShapeTransform, StripKernelEqualsThePerPixelSampler)
             for (int j = 0; j < q.nWidth; j++)
                 ASSERT_EQ(dst.GetPixel(j, i), FullQualityPixel(t, *src, j, i)) << j << ", " << i;
     }
+}
+
+TEST(ShapeTransform, VectorMappingEqualsTheScalarRunBitForBit)
+{
+    // Where the processor has a vector mapping, its approximate angles and powers must pick the very pixels and
+    // weights the scalar run picks: compared over seeded frames (mild to strong perspective, one or both pairs of
+    // edges converging, parallelograms, exponents far from 1) at full quality and two preview steps.
+    auto src = TestImages::Noise16(301, 203, 17, /*bNoisyAlpha=*/true);
+    std::mt19937 gen(18);
+    auto rnd = [&](int n) { return int(gen() % uint32_t(n + 1)); };
+    std::vector<QUAD> quads = {PERSPECTIVE, FLAT_TOP, PARALLELOGRAM};
+    for (int k = 0; k < 21; k++)
+    {
+        const int w = 60 + rnd(100), h = 50 + rnd(80), m = k % 3 == 0 ? 4 : k % 3 == 1 ? 3 : 2;
+        quads.push_back({"seeded",
+                         {{rnd(w / m), rnd(h / m)}, {w - rnd(w / m), rnd(h / m)}, {rnd(w / m), h - rnd(h / m)},
+                          {w - rnd(w / m), h - rnd(h / m)}},
+                         w + 1,
+                         h + 1});
+    }
+    int nRuns = 0;
+    for (size_t q = 0; q < quads.size(); q++)
+        for (uint8_t nStep : {1, 2, 3})
+        {
+            SCOPED_TRACE(testing::Message() << "frame " << q << " step " << int(nStep));
+            auto rec = Record(quads[q], nStep);
+            CHalvicImage16 vec, scalar;
+            CShapeTransform t;
+            const bool bVec = t.Transform(src.get(), &vec, &rec);
+            CCPU::ForceScalar(true);
+            const bool bScalar = t.Transform(src.get(), &scalar, &rec);
+            CCPU::ForceScalar(false);
+            ASSERT_EQ(bVec, bScalar);
+            if (!bVec)
+                continue;
+            ++nRuns;
+            ASSERT_EQ(vec.m_nbyteSize, scalar.m_nbyteSize);
+            ASSERT_EQ(std::memcmp(vec.m_pBits, scalar.m_pBits, vec.m_nbyteSize), 0);
+        }
+    EXPECT_GT(nRuns, 50);
 }
 
 TEST(ShapeTransform, PreviewIsBlocksOfTheirTopLeftNearestSample)
