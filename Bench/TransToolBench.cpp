@@ -1,6 +1,6 @@
 // The free transform tool's warp of a 4000 x 3000 floating layer into its frame: one drag move's coarse preview at
-// the best-fit step of a 1920 x 1080 view (3) and at 100 % (2), synchronous on one thread as the tool runs it, and the
-// full-quality run behind the progress box on the algorithm worker's helper pool; each for an affine frame (a turned
+// the best-fit step of a 1920 x 1080 view (3) and at 100 % (2), called on the main thread as the tool runs it (its rows
+// on the helper pool), and the full-quality run behind the progress box on the algorithm worker's helper pool; each for an affine frame (a turned
 // and sheared parallelogram) and a perspective one. The goal for a preview is one frame at 60 fps (16.7 ms). The
 // full run is put beside libvips affine (bilinear) of the same layer into the same box for the affine frame, and
 // OpenCV warpPerspective (bilinear, through the corners' projective map) for the perspective one; goal: within 2x of
@@ -152,11 +152,13 @@ int Run()
             std::printf("preview %s 4000x3000 at %s (step %d): %.1f ms (goal %.1f ms) %s\n", frame.pszName,
                         view.pszName, int(view.nStep), dMs, FRAME_BUDGET_MS, dMs <= FRAME_BUDGET_MS ? "met" : "missed");
         }
+        // As the tool's final run: into the memory of the preview it replaces (here the previous run's result).
         CShapeTransform::_PARAM_ param = ParamOf(frame, 1);
         CHalvicImage16 result;
         const double dMs = BenchReport::TimeMs(
             [&] {
                 CShapeTransform transform;
+                transform.OfferPlanes(result);
                 g_AThread->DoAlgorithm(&transform, layer.get(), &result, &param, 0);
                 g_AThread->WaitWhileBusy();
             },

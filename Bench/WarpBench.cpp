@@ -221,9 +221,11 @@ void BenchShape(CHalvicImage16& src, const std::string& szLabel, uint8_t nStep, 
         std::printf("%s: exponents rows %.3f columns %.3f, vanishing points %s %s\n", szLabel.c_str(),
                     alg.m_dRowExp, alg.m_dColExp, alg.m_bRowVanish ? "rows" : "-", alg.m_bColVanish ? "columns" : "-");
     }
+    // Each run renders into the previous result's memory, as the peer writes into its output of the last run.
     const double dOurs = BenchReport::TimeMs(
         [&] {
             CShapeTransform alg;
+            alg.OfferPlanes(ours);
             alg.Transform(&src, &ours, &rec);
             benchmark::DoNotOptimize(ours.m_pBits);
         },

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <exception>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Src/Algorithm/Geometry/WarpSampling.h"
 
@@ -198,6 +202,13 @@ CPixel16 SampleNearestFloor(const CHalvicImage16& src, int64_t nU, int64_t nV)
     return src.GetPixel(int(std::max<int64_t>(nU, 0)), int(std::max<int64_t>(nV, 0)));
 }
 
+// Asks for the cache line SampleNearestFloor will read.
+void PrefetchNearestFloor(const CHalvicImage16& src, int64_t nU, int64_t nV)
+{
+    if (nU >= -1 && nV >= -1 && nU < int64_t(src.m_nWidth) && nV < int64_t(src.m_nHeight))
+        __builtin_prefetch(src.GetBuffer(int(std::max<int64_t>(nU, 0)), int(std::max<int64_t>(nV, 0))));
+}
+
 // The vector mapping is used when every corner and the destination lie within this many pixels of the origin: the
 // edge products then stay exact (whole multiples of a quarter below 2^44), so its inside test is the exact one.
 constexpr int LANE_MAX_COORD = 1 << 20;
@@ -215,6 +226,32 @@ void PutFields(const CShapeTransform::AXIS_TERMS& t, double* p, size_t nStride)
         p[size_t(5 + 3 * d) * nStride] = t.rgVanish[d].dCross;
         p[size_t(6 + 3 * d) * nStride] = t.rgVanish[d].dDot;
     }
+}
+
+// Copies a row into the result past the caches where the processor can (the result is read back much later, by the
+// view, and only in part).
+void StreamRow(CPixel16* pDst, const CPixel16* pSrc, int nCount)
+{
+    size_t n = size_t(nCount) * sizeof(CPixel16);
+    auto* pOut = reinterpret_cast<uint8_t*>(pDst);
+    const auto* pIn = reinterpret_cast<const uint8_t*>(pSrc);
+#if defined(__SSE2__)
+    constexpr size_t VECTOR = sizeof(__m128i);
+    const size_t nHead = std::min(n, (VECTOR - reinterpret_cast<uintptr_t>(pOut) % VECTOR) % VECTOR);
+    std::memcpy(pOut, pIn, nHead);
+    pOut += nHead, pIn += nHead, n -= nHead;
+    for (; n >= VECTOR; pOut += VECTOR, pIn += VECTOR, n -= VECTOR)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(pOut), _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn)));
+#endif
+    std::memcpy(pOut, pIn, n);
+}
+
+// Orders the streamed rows before whatever the thread writes next (the strip's completion).
+void StreamFence()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 int CeilDiv(int a, int b)
@@ -438,18 +475,50 @@ bool CShapeTransform::ProcessRows(int nFrom, int nTo)
     std::vector<int64_t> rgU(nLanes), rgV(nLanes);
     std::vector<uint8_t> rgState(nLanes);
     double rgRowLanes[ShapeLanes::FIELDS * 4];
+    // A preview is made of s x s blocks of one nearest sample: each block row is worked out once into rgRow, and its
+    // s rows are written from there past the caches (the result is far larger than they are).
+    std::vector<CPixel16> rgRow(s == 1 ? 0 : size_t(nWidth));
+    int nRowDone = -1;
+    auto previewRow = [&](int i) -> const CPixel16* {
+        if (i == nRowDone)
+            return rgRow.data();
+        nRowDone = i;
+        const AXIS_TERMS row0 = RowTerms(i);
+        if (m_bLanes)
+        {
+            for (int l = 0; l < 4; l++)
+                PutFields(row0, rgRowLanes + l, 4);
+            ShapeLanes::MapLanes(m_lanes, m_rgLaneColumns.data(), m_nLaneColumns, rgRowLanes,
+                                 int(m_nLaneColumns / 4), false, rgU.data(), rgV.data(), rgState.data());
+            // The samples are scattered over the source, a cache line each: asking for all of them first lets
+            // their reads overlap.
+            for (size_t b = 0; b < m_nLaneColumns; b++)
+                if (rgState[b] == ShapeLanes::LANE_FIXED)
+                    PrefetchNearestFloor(src, rgU[b], rgV[b]);
+        }
+        for (int j = 0, b = 0; j < nWidth; j += s, b++)
+        {
+            CPixel16 px(0, 0, 0, 0);
+            if (m_bLanes && rgState[size_t(b)] != ShapeLanes::LANE_EXACT)
+            {
+                if (rgState[size_t(b)] == ShapeLanes::LANE_FIXED)
+                    px = SampleNearestFloor(src, rgU[size_t(b)], rgV[size_t(b)]);
+            }
+            else
+            {
+                U32X4 sum = {0, 0, 0, 0};
+                sample(m_rgColumns[size_t(j)], row0, true, sum);
+                px = ToPixel(sum);
+            }
+            std::fill(rgRow.begin() + j, rgRow.begin() + std::min(nWidth, j + s), px);
+        }
+        return rgRow.data();
+    };
     for (int i = nFrom; i < nTo; i++)
     {
         if (AssertAbort())
-            return true;
+            break;
         CPixel16* pOut = m_imgResult.GetBuffer(0, i);
-        // A preview is made of s x s blocks: the rows below a block's first copy it. Strips start on such rows.
-        if (i % s != 0)
-        {
-            std::memcpy(static_cast<void*>(pOut), m_imgResult.GetBuffer(0, i - i % s),
-                        size_t(nWidth) * sizeof(CPixel16));
-            continue;
-        }
         if (s == 1)
         {
             const AXIS_TERMS row0 = RowTerms(i), row1 = RowTerms(i + QUARTER);
@@ -491,33 +560,9 @@ bool CShapeTransform::ProcessRows(int nFrom, int nTo)
             }
         }
         else
-        {
-            const AXIS_TERMS row0 = RowTerms(i);
-            if (m_bLanes)
-            {
-                for (int l = 0; l < 4; l++)
-                    PutFields(row0, rgRowLanes + l, 4);
-                ShapeLanes::MapLanes(m_lanes, m_rgLaneColumns.data(), m_nLaneColumns, rgRowLanes,
-                                     int(m_nLaneColumns / 4), false, rgU.data(), rgV.data(), rgState.data());
-            }
-            for (int j = 0, b = 0; j < nWidth; j += s, b++)
-            {
-                CPixel16 px(0, 0, 0, 0);
-                if (m_bLanes && rgState[size_t(b)] != ShapeLanes::LANE_EXACT)
-                {
-                    if (rgState[size_t(b)] == ShapeLanes::LANE_FIXED)
-                        px = SampleNearestFloor(src, rgU[size_t(b)], rgV[size_t(b)]);
-                }
-                else
-                {
-                    U32X4 sum = {0, 0, 0, 0};
-                    sample(m_rgColumns[size_t(j)], row0, true, sum);
-                    px = ToPixel(sum);
-                }
-                std::fill(pOut + j, pOut + std::min(nWidth, j + s), px);
-            }
-        }
+            StreamRow(pOut, previewRow(i - i % s), nWidth);
     }
+    StreamFence();
     return true;
 }
 

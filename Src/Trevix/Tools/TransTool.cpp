@@ -219,9 +219,13 @@ bool CTransTool::DoTransform(bool bFinal)
     m_Param.m_nStep = bFinal ? 1 : CShapeTransform::PreviewStep(dRatio);
 
     bool bDone = false;
+    CRectI rcChanged; // a preview's: where the layer was and where it is now
     if (bFinal)
     {
         CShapeTransform transform;
+        // The final run renders into the memory the last preview replaced, which has its size: no fresh hundred
+        // megabytes to fault in.
+        transform.OfferPlanes(m_imgSpare);
         if (ProgressBox(&transform, &m_Param, Str("histrans"), &m_imgEntry))
         {
             std::lock_guard<std::recursive_mutex> lock(m_pLayer->m_csLock);
@@ -244,14 +248,23 @@ bool CTransTool::DoTransform(bool bFinal)
             // hundred megabytes, and copying it on every move would cost as much as warping it. The layer's old
             // pixels are kept for the next preview to render into.
             std::lock_guard<std::recursive_mutex> lock(m_pLayer->m_csLock);
+            rcChanged = m_pLayer->GetCanvasRect();
             SwapPlanes(m_pLayer->m_Bmp, imgResult);
             m_pLayer->m_ptOffset = CPointI(minx, miny);
+            const CRectI rcNow = m_pLayer->GetCanvasRect();
+            EnlargeRect(&rcChanged, rcNow.Left(), rcNow.Top(), rcNow.Right(), rcNow.Bottom());
             bDone = true;
         }
         SwapPlanes(m_imgSpare, imgResult);
     }
     if (bDone && m_pDoc)
-        m_pDoc->SetContentChangedFlag();
+    {
+        // A preview changes only the layer's old and new place: the view recomposes just that part.
+        if (bFinal)
+            m_pDoc->SetContentChangedFlag();
+        else
+            m_pDoc->SetAreaChangedFlag(rcChanged);
+    }
     return bDone;
 }
 

@@ -25,6 +25,7 @@
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/ToolTestBench.h"
+#include "Tests/Trevix/Edit/ViewRecomposeCheck.h"
 
 namespace
 {
@@ -258,6 +259,34 @@ TEST_F(TransToolTest, EveryPreviewIsTheDirectWarpOfTheFrameAtTheViewsStep)
         Drag(wxPoint(50, 35), wxPoint(55, 38));       // inside: moved
         ExpectDirectWarp(s.nStep);
         Leave(ANSWER_NO);
+        ExpectEntryLayer();
+    }
+}
+
+TEST_F(TransToolTest, APreviewRecomposesOnlyTheLayersOldAndNewPlaceInTheView)
+{
+    using namespace ViewRecomposeCheck;
+    ASSERT_NO_FATAL_FAILURE(AddFloating(60, 50, 40, 30));
+    const wxPoint ptStamp(0, 0); // the view's top-left corner: no frame comes near it
+    for (double dRatio : {1.0, 0.5})
+    {
+        SCOPED_TRACE(dRatio);
+        ASSERT_TRUE(Enter(dRatio));
+        m_h.RenderFrame();
+        int k = 0;
+        // Grown by a corner, moved, shrunk by the same corner past where it started.
+        for (auto move : {std::make_pair(wxPoint(100, 80), wxPoint(116, 91)),
+                          std::make_pair(wxPoint(80, 65), wxPoint(71, 60)),
+                          std::make_pair(wxPoint(107, 86), wxPoint(95, 70))})
+        {
+            Stamp(View(), ptStamp);
+            Drag(move.first, move.second);
+            m_h.RenderFrame();
+            const std::string szWhen = "preview " + std::to_string(++k);
+            ExpectWholeButTheStamp(View(), ptStamp, szWhen.c_str());
+        }
+        Leave(ANSWER_NO);
+        m_h.RenderFrame();
         ExpectEntryLayer();
     }
 }
