@@ -72,7 +72,7 @@ void CPhotoLookup::AddLocked(const uint8_t* pRecord, uint32_t nOffset)
     // The tag text, split at spaces as the tag parser splits it.
     const uint8_t* pText = pRecord + PHOTO_DATA::HEAD_SIZE + head.wPathLen;
     const size_t nChars = head.wTagLen / 4;
-    std::wstring szWord;
+    m_szWord.clear();
     for (size_t i = 0; i <= nChars; ++i)
     {
         const wchar_t c = i < nChars ? wchar_t(uint32_t(pText[4 * i]) | uint32_t(pText[4 * i + 1]) << 8 |
@@ -81,15 +81,22 @@ void CPhotoLookup::AddLocked(const uint8_t* pRecord, uint32_t nOffset)
         // The parser stops at a terminator: nothing after it is a tag.
         if (c == L' ' || c == L'\0')
         {
-            if (!szWord.empty())
-                AddTo(m_tags[TagKey(szWord.c_str(), szWord.size())], nOffset);
-            szWord.clear();
+            if (!m_szWord.empty())
+                AddTag(nOffset);
+            m_szWord.clear();
             if (c == L'\0')
                 break;
         }
         else
-            szWord += c;
+            m_szWord += c;
     }
+}
+
+void CPhotoLookup::AddTag(uint32_t nOffset)
+{
+    TagKey(m_szWord.c_str(), m_szWord.size(), m_szKey);
+    const auto it = m_tags.find(m_szKey);
+    AddTo(it != m_tags.end() ? it->second : m_tags[m_szKey], nOffset);
 }
 
 bool CPhotoLookup::Append(const BUCKET& bucket, size_t nLimit, std::vector<uint32_t>& rgOut)

@@ -52,6 +52,7 @@ public:
     // The key of one tag word: cut to CPhotoCache::TAG_CHARS characters and folded so that every two spellings a
     // case-blind comparison may take as equal (in any locale) share it.
     static std::wstring TagKey(const wchar_t* pszWord, size_t nChars);
+    static void TagKey(const wchar_t* pszWord, size_t nChars, std::wstring& szKey);
 
     // A closed interval of values; lo > hi is empty.
     struct RANGE
@@ -81,10 +82,12 @@ private:
     static void AddTo(BUCKET& bucket, uint32_t nOffset);
     static bool Append(const BUCKET& bucket, size_t nLimit, std::vector<uint32_t>& rgOut);
     void AddLocked(const uint8_t* pRecord, uint32_t nOffset);
+    void AddTag(uint32_t nOffset);
 
     std::map<int32_t, BUCKET> m_date;                     // date value / DATE_BUCKET -> records
     std::map<std::pair<int32_t, int32_t>, BUCKET> m_grid; // (latitude cell, longitude cell) -> records
     std::unordered_map<std::wstring, BUCKET> m_tags;      // tag key -> records
+    std::wstring m_szWord, m_szKey; // the tag word being read and its key, kept for their room
     size_t m_nAdded = 0;
     bool m_bUsable = true;
 };

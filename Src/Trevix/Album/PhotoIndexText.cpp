@@ -102,8 +102,14 @@ int CPhotoCache::ParseTags(const wchar_t* pszText, _TAG_* pTags, int nMax)
 
 std::wstring CPhotoLookup::TagKey(const wchar_t* pszWord, size_t nChars)
 {
-    std::wstring szKey(pszWord, std::min(nChars, size_t(CPhotoCache::TAG_CHARS)));
+    std::wstring szKey;
+    TagKey(pszWord, nChars, szKey);
+    return szKey;
+}
+
+void CPhotoLookup::TagKey(const wchar_t* pszWord, size_t nChars, std::wstring& szKey)
+{
+    szKey.assign(pszWord, std::min(nChars, size_t(CPhotoCache::TAG_CHARS)));
     for (wchar_t& c : szKey)
         c = Fold(c);
-    return szKey;
 }
