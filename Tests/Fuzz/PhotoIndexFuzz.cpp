@@ -59,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     Check(cache.GetCapacity() <= (nSize ? nSize - 1 : 0) + CPhotoCache::LOAD_HEADROOM ||
           cache.GetCapacity() == CPhotoCache::EMPTY_CAPACITY);
     const std::vector<std::wstring> rgPaths = Walk(cache);
+    // The search's look-up tables over whatever the records hold (any tag text, any coordinates), kept up to date
+    // by the changes below.
+    const CPhotoLookup* pLookup = cache.GetLookup();
+    Check(pLookup != nullptr && pLookup->Count() == rgPaths.size());
     for (const std::wstring& szPath : rgPaths)
     {
         PHOTO_DATA head;
@@ -97,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         cache.ForPhotoData(rgPaths[i].c_str(), [](uint8_t* p) { SetRecordValid(p, true); });
     Check(cache.Maintance());
     const std::vector<std::wstring> rgKept = Walk(cache);
+    pLookup = cache.GetLookup();
+    Check(pLookup != nullptr && pLookup->Count() == rgKept.size());
     const bool bSaved = cache.SaveToFile();
     Check(bSaved == !rgKept.empty());
     CPhotoCache reloaded;
