@@ -146,7 +146,8 @@ void RunProgressCommand(CSEditPage& page, CAlgorithm& algorithm, void* pParam, c
 }
 
 // Sharpening and texture sharpening: the editor's radius and amount with the preset's response table; the step
-// stores the 304-byte record (the table as its 132 samples).
+// stores the 304-byte record (the table as its 132 samples). The command runs the table read back from that record
+// (the samples joined as a scheme's replay joins them), so replaying the step gives the command's pixels exactly.
 void RunSharpenCommand(CSEditPage& page, SHARPEN_PRESET preset, const char* pszKey)
 {
     std::unique_ptr<uint16_t[]> pCurve(new (std::nothrow) uint16_t[CURVE_ENTRIES]);
@@ -156,9 +157,10 @@ void RunSharpenCommand(CSEditPage& page, SHARPEN_PRESET preset, const char* pszK
     CSharpen::_PARAM_ param;
     param.m_dRadius = SHARPEN_EDITOR_RADIUS;
     param.m_nAmount = SHARPEN_EDITOR_AMOUNT;
-    param.m_pCurve = pCurve.get();
     uint8_t rgStored[SHARPEN_STEP_BYTES];
     WriteSharpenStepRecord(param, pCurve.get(), rgStored);
+    if (!ReadSharpenStepRecord(rgStored, sizeof(rgStored), pCurve.get(), param))
+        return;
     CSharpen sharpen;
     RunProgressCommand(page, sharpen, &param, pszKey, pszKey, STEP_SHARPEN, rgStored, int(sizeof(rgStored)));
 }

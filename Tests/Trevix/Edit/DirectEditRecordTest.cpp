@@ -1,7 +1,8 @@
 // The steps of the progress-box commands: the 304-byte sharpen records against their golden bytes, read field by
-// field; the two response tables at their fixed points and equal to the curve widget's table at every index; the
-// stored doubles of edge shrinking and blurring; replayable exactly without a selection; a soft selection keeping
-// every pixel outside it bit-identical; and Cancel or a failed run recording nothing and leaving the layer as it was.
+// field; the two response tables: the curve widget's table at its fixed points stored as samples, and the run on
+// those samples joined as the step's replay joins them, at every index; the stored doubles of edge shrinking and
+// blurring; replayable exactly without a selection; a soft selection keeping every pixel outside it bit-identical;
+// and Cancel or a failed run recording nothing and leaving the layer as it was.
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -98,7 +99,7 @@ class DirectEditSharpenRecord : public DirectEditRecord, public ::testing::WithP
 };
 } // namespace
 
-TEST_P(DirectEditSharpenRecord, StoresTheGolden304BytesAndRunsTheWidgetsTable)
+TEST_P(DirectEditSharpenRecord, StoresTheGolden304BytesAndRunsTheTableItsReplayRebuilds)
 {
     const SHARPEN_CASE& c = GetParam();
     OpenTwoLayers();
@@ -116,13 +117,20 @@ TEST_P(DirectEditSharpenRecord, StoresTheGolden304BytesAndRunsTheWidgetsTable)
     Command(c.nCommand);
     ExpectNoScriptLeft();
 
-    // The table the run used: the widget's through the same points, and its fixed points.
+    // The table the run used: the widget's smooth table through the same points (with its fixed points) kept as
+    // the step's 132 samples and joined by straight lines, as a replay of the step rebuilds it, so the replay gives
+    // the command's pixels.
     ASSERT_EQ(size_t(CURVE_ENTRIES), used.size());
     const std::vector<uint16_t> widget = CurveBoxTable(c.rgPoints);
-    for (int i = 0; i < CURVE_ENTRIES; ++i)
-        ASSERT_EQ(widget[i], used[i]) << "index " << i;
     for (const auto& fixed : c.rgFixed)
-        EXPECT_EQ(fixed.second, used[fixed.first]) << "index " << fixed.first;
+        EXPECT_EQ(fixed.second, widget[fixed.first]) << "index " << fixed.first;
+    uint8_t rgBlock[CURVE_BLOCK_BYTES];
+    CompressCurve(widget.data(), rgBlock);
+    std::vector<uint16_t> joined(CURVE_ENTRIES);
+    DecompressCurve(joined.data(), rgBlock);
+    for (int i = 0; i < CURVE_ENTRIES; ++i)
+        ASSERT_EQ(joined[i], used[i]) << "index " << i;
+    EXPECT_NE(widget, used) << "the straight joins differ from the smooth table between the samples";
 
     const HIS_HEAD& head = LastHead();
     EXPECT_EQ(std::wstring(Str(c.pszKey)), head.szName);
@@ -139,9 +147,9 @@ TEST_P(DirectEditSharpenRecord, StoresTheGolden304BytesAndRunsTheWidgetsTable)
         EXPECT_EQ(0, rg[i]) << "padding byte " << i;
     for (size_t i = 24; i < 40; ++i)
         EXPECT_EQ(0, rg[i]) << "curve reference or reserved byte " << i;
-    // Then the 132 samples of the table at their positions, the last (position 65535) 0.
+    // Then the 132 samples of the smooth table at their positions, the last (position 65535) 0.
     for (int k = 0; k < CURVE_SAMPLES; ++k)
-        ASSERT_EQ(used[CurveSamplePosition(k)], U16At(rg, 40 + 2 * size_t(k))) << "sample " << k;
+        ASSERT_EQ(widget[CurveSamplePosition(k)], U16At(rg, 40 + 2 * size_t(k))) << "sample " << k;
     EXPECT_EQ(0, U16At(rg, 302));
     EXPECT_TRUE(Golden::MatchesBytes(c.pszGolden, rg));
 }

@@ -71,21 +71,16 @@ struct REPLAY_CASE
     const char* pszName;
     uint32_t nCommand;
     bool bProgressBox;
-    // Largest difference of a component between replay and command. Sharpening stores its response table as 132
-    // samples, which the replay joins by straight lines while the command ran the smooth table itself; on this photo
-    // they differ by 11 levels (sharpen) and 74 levels (texture) of 65535, measured. Every other step replays the
-    // command's own work exactly: 0.
-    int nTolerance;
 };
 
 const REPLAY_CASE REPLAY_CASES[] = {
-    {"RotateRight", CMD_ROTATE_RIGHT, false, 0},   {"RotateLeft", CMD_ROTATE_LEFT, false, 0},
-    {"FlipH", CMD_FLIP_H, false, 0},               {"FlipV", CMD_FLIP_V, false, 0},
-    {"AutoLevel", CMD_AUTO_LEVEL, false, 0},       {"AutoLevel16", CMD_AUTO_LEVEL_16, false, 0},
-    {"AutoContrast", CMD_AUTO_CONTRAST, false, 0}, {"AutoContrast16", CMD_AUTO_CONTRAST_16, false, 0},
-    {"AutoWB", CMD_AUTO_WB, false, 0},             {"EdgeShrink", CMD_EDGE_SHRINK, true, 0},
-    {"Blur", CMD_BLUR, true, 0},                   {"Sharpen", CMD_SHARPEN, true, 16},
-    {"SharpenTexture", CMD_SHARPEN_TEXTURE, true, 96},
+    {"RotateRight", CMD_ROTATE_RIGHT, false},   {"RotateLeft", CMD_ROTATE_LEFT, false},
+    {"FlipH", CMD_FLIP_H, false},               {"FlipV", CMD_FLIP_V, false},
+    {"AutoLevel", CMD_AUTO_LEVEL, false},       {"AutoLevel16", CMD_AUTO_LEVEL_16, false},
+    {"AutoContrast", CMD_AUTO_CONTRAST, false}, {"AutoContrast16", CMD_AUTO_CONTRAST_16, false},
+    {"AutoWB", CMD_AUTO_WB, false},             {"EdgeShrink", CMD_EDGE_SHRINK, true},
+    {"Blur", CMD_BLUR, true},                   {"Sharpen", CMD_SHARPEN, true},
+    {"SharpenTexture", CMD_SHARPEN_TEXTURE, true},
 };
 
 void PrintTo(const REPLAY_CASE& c, std::ostream* pOut)
@@ -106,7 +101,7 @@ TEST_P(DirectEditReplayStep, TheSavedSchemeRunOnThePhotoGivesTheCommandsResult)
     ASSERT_FALSE(TestImages::ImagesNear(m_original, Layer(0), 0)) << "the command changed the photo";
     CHalvicImage16 replayed;
     Replay(replayed);
-    EXPECT_TRUE(TestImages::ImagesNear(Layer(0), replayed, c.nTolerance));
+    EXPECT_TRUE(TestImages::ImagesNear(Layer(0), replayed, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, DirectEditReplayStep, ::testing::ValuesIn(REPLAY_CASES),
@@ -122,6 +117,8 @@ TEST_F(DirectEditReplay, SeveralCommandsReplayAsOneSchemeBitForBit)
     RunCommand(CMD_EDGE_SHRINK, true);
     RunCommand(CMD_BLUR, true);
     RunCommand(CMD_AUTO_LEVEL, false);
+    RunCommand(CMD_SHARPEN, true);
+    RunCommand(CMD_SHARPEN_TEXTURE, true);
     CHalvicImage16 replayed;
     Replay(replayed);
     EXPECT_TRUE(TestImages::ImagesNear(Layer(0), replayed, 0));
