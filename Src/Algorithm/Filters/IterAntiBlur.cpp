@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -90,6 +91,75 @@ int LimitPercent(int nMode)
     case 1: return LIMIT_WIDENED;
     case 0: return LIMIT_FIXED;
     default: return 0;
+    }
+}
+
+// The four range planes of the local range map: max and min over the whole window, and over its pixels off
+// strong edges.
+enum RANGE_PLANE
+{
+    HARD_MAX,
+    HARD_MIN,
+    SOFT_MAX,
+    SOFT_MIN,
+    RANGE_PLANES,
+};
+
+// pMax[x] and pMin[x] (each when given) = max and min of p over columns [x - nAnchor, x - nAnchor + nWidth) cut to
+// [0, W). Columns whose window lies wholly inside the row take the row shifted by each window offset in turn.
+void WindowAlongRow(const uint16_t* p, int W, int nAnchor, int nWidth, uint16_t* pMax, uint16_t* pMin)
+{
+    auto cut = [&](int x) {
+        const int x0 = std::max(0, x - nAnchor), x1 = std::min(W, x - nAnchor + nWidth);
+        uint16_t nMax = 0, nMin = LEVEL_MAX;
+        for (int xx = x0; xx < x1; xx++)
+        {
+            nMax = std::max(nMax, p[xx]);
+            nMin = std::min(nMin, p[xx]);
+        }
+        if (pMax != nullptr)
+            pMax[x] = nMax;
+        if (pMin != nullptr)
+            pMin[x] = nMin;
+    };
+    const int xFirst = std::min(W, nAnchor), xEnd = std::max(xFirst, W - nWidth + nAnchor + 1);
+    for (int x = 0; x < xFirst; x++)
+        cut(x);
+    for (uint16_t* pOut : {pMax, pMin})
+    {
+        if (pOut == nullptr || xEnd == xFirst)
+            continue;
+        const bool bMax = pOut == pMax;
+        std::copy(p + xFirst - nAnchor, p + xEnd - nAnchor, pOut + xFirst);
+        for (int k = 1; k < nWidth; k++)
+        {
+            const uint16_t* pShifted = p + k - nAnchor;
+            if (bMax)
+                for (int x = xFirst; x < xEnd; x++)
+                    pOut[x] = std::max(pOut[x], pShifted[x]);
+            else
+                for (int x = xFirst; x < xEnd; x++)
+                    pOut[x] = std::min(pOut[x], pShifted[x]);
+        }
+    }
+    for (int x = xEnd; x < W; x++)
+        cut(x);
+}
+
+// pOut[x] = max (bMax) or min at column x of rows [y0, y1) kept in p, row r in slot r mod nSlots of W values.
+void WindowDownColumns(const uint16_t* p, int W, int nSlots, int y0, int y1, bool bMax, uint16_t* pOut)
+{
+    const uint16_t* pFirst = p + size_t(y0 % nSlots) * W;
+    std::copy(pFirst, pFirst + W, pOut);
+    for (int y = y0 + 1; y < y1; y++)
+    {
+        const uint16_t* pRow = p + size_t(y % nSlots) * W;
+        if (bMax)
+            for (int x = 0; x < W; x++)
+                pOut[x] = std::max(pOut[x], pRow[x]);
+        else
+            for (int x = 0; x < W; x++)
+                pOut[x] = std::min(pOut[x], pRow[x]);
     }
 }
 
@@ -311,35 +381,61 @@ bool CIterAntiBlur::CreateMinMaxMap(const CChannel16* pObserved, CChannel16* pMa
     for (uint8_t& e : edge)
         e = e > nThreshold ? 255 : 0;
 
+    // The kernel's window over each pixel, cut at the picture's edges, holds the range: its max and min over every
+    // pixel for a strong-edge pixel, otherwise over the pixel itself and the window's pixels off strong edges. Both
+    // are window maxima and minima, taken along the rows and then down the columns; a strong-edge pixel counts as 0
+    // towards the soft max and as the top level towards the soft min, which leaves both unchanged.
     const int ax = m_Param.m_nAnchorX, ay = m_Param.m_nAnchorY;
     const int kw = m_Param.m_nMaskWidth, kh = m_Param.m_nMaskHeight;
+    // The rows' window ranges are kept for the last kh rows only, row r in slot r mod kh.
+    std::vector<uint16_t> rgRowRange[RANGE_PLANES], rgRange[RANGE_PLANES], rgSoftMax, rgSoftMin;
+    try
+    {
+        for (std::vector<uint16_t>& plane : rgRowRange)
+            plane.resize(size_t(W) * kh);
+        for (std::vector<uint16_t>& plane : rgRange)
+            plane.resize(static_cast<size_t>(W));
+        rgSoftMax.resize(static_cast<size_t>(W));
+        rgSoftMin.resize(static_cast<size_t>(W));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    int nRowsDone = 0;
     for (int y = 0; y < H; y++)
+    {
+        const int y0 = std::max(0, y - ay), y1 = std::min(H, y - ay + kh);
+        for (; nRowsDone < y1; nRowsDone++)
+        {
+            const uint16_t* pRow = g.GetBuffer(0, nRowsDone);
+            const uint8_t* pEdge = &edge[size_t(nRowsDone) * W];
+            for (int x = 0; x < W; x++)
+            {
+                rgSoftMax[x] = pEdge[x] ? 0 : pRow[x];
+                rgSoftMin[x] = pEdge[x] ? LEVEL_MAX : pRow[x];
+            }
+            const size_t nSlot = size_t(nRowsDone % kh) * W;
+            WindowAlongRow(pRow, W, ax, kw, &rgRowRange[HARD_MAX][nSlot], &rgRowRange[HARD_MIN][nSlot]);
+            WindowAlongRow(rgSoftMax.data(), W, ax, kw, &rgRowRange[SOFT_MAX][nSlot], nullptr);
+            WindowAlongRow(rgSoftMin.data(), W, ax, kw, nullptr, &rgRowRange[SOFT_MIN][nSlot]);
+        }
+        for (int k = 0; k < RANGE_PLANES; k++)
+        {
+            const bool bMax = k == HARD_MAX || k == SOFT_MAX;
+            WindowDownColumns(rgRowRange[k].data(), W, kh, y0, y1, bMax, rgRange[k].data());
+        }
+        const uint16_t* pRow = g.GetBuffer(0, y);
+        const uint8_t* pEdge = &edge[size_t(y) * W];
+        uint16_t* pOut = pMap->GetBuffer(0, y);
         for (int x = 0; x < W; x++)
         {
-            const int x0 = std::max(0, x - ax), x1 = std::min(W, x - ax + kw);
-            const int y0 = std::max(0, y - ay), y1 = std::min(H, y - ay + kh);
-            const bool bStrong = edge[size_t(y) * W + x] != 0;
-            int nMax = 0, nMin = LEVEL_MAX;
-            int nSoftMax = *g.GetBuffer(x, y), nSoftMin = nSoftMax;
-            for (int yy = y0; yy < y1; yy++)
-                for (int xx = x0; xx < x1; xx++)
-                {
-                    const int v = *g.GetBuffer(xx, yy);
-                    nMax = std::max(nMax, v);
-                    nMin = std::min(nMin, v);
-                    if (!bStrong && edge[size_t(yy) * W + xx] == 0)
-                    {
-                        nSoftMax = std::max(nSoftMax, v);
-                        nSoftMin = std::min(nSoftMin, v);
-                    }
-                }
-            if (!bStrong)
-            {
-                nMax = nSoftMax;
-                nMin = nSoftMin;
-            }
-            *pMap->GetBuffer(x, y) = static_cast<uint16_t>((nMax & 0xFF00) + (nMin >> 8));
+            const bool bStrong = pEdge[x] != 0;
+            const int nMax = bStrong ? rgRange[HARD_MAX][x] : std::max<int>(pRow[x], rgRange[SOFT_MAX][x]);
+            const int nMin = bStrong ? rgRange[HARD_MIN][x] : std::min<int>(pRow[x], rgRange[SOFT_MIN][x]);
+            pOut[x] = static_cast<uint16_t>((nMax & 0xFF00) + (nMin >> 8));
         }
+    }
     return true;
 }
 

@@ -1,10 +1,13 @@
-// Iterative anti-blur: kernel checks, the turned kernel, flat luma under limit mode 2, the error to a sharp edge
-// falling with the iterations, the enlarger's settings, tiled strips and the 56-byte record.
+// Iterative anti-blur: kernel checks, the local range map against a plain window scan, the turned kernel, flat luma
+// under limit mode 2, the error to a sharp edge falling with the iterations, the enlarger's settings, tiled strips
+// and the 56-byte record.
 #include "Src/Algorithm/Filters/IterAntiBlur.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -97,6 +100,89 @@ TEST(IterAntiBlur, KernelBeyondThirtyTwoFailsWithTheDestinationUntouched)
         auto dst = Marker(20, 20);
         EXPECT_FALSE(Deblur(src.get(), dst.get(), p));
         EXPECT_TRUE(TestImages::ImagesNear(*dst, *Marker(20, 20), 0));
+    }
+}
+
+// The local range map written plainly: strong edges are the pixels whose largest step to a 4-neighbour (high byte)
+// is above the top 8 % level (at least 7); each pixel's window is scanned whole.
+std::unique_ptr<CChannel16> PlainRangeMap(const CChannel16& g, const PARAM& p)
+{
+    const int W = int(g.m_nWidth), H = int(g.m_nHeight);
+    std::vector<int> edge(size_t(W) * H, 0), rgHist(256, 0);
+    for (int y = 1; y < H - 1; y++)
+        for (int x = 1; x < W - 1; x++)
+        {
+            const int c = *g.GetBuffer(x, y);
+            const int d = std::max(std::max(std::abs(c - *g.GetBuffer(x - 1, y)), std::abs(c - *g.GetBuffer(x + 1, y))),
+                                   std::max(std::abs(c - *g.GetBuffer(x, y - 1)), std::abs(c - *g.GetBuffer(x, y + 1))));
+            edge[size_t(y) * W + x] = d >> 8;
+            rgHist[d >> 8]++;
+        }
+    int nThreshold = 7, nRunning = 0;
+    for (int level = 255; level >= 0; level--)
+        if ((nRunning += rgHist[level]) >= int64_t(W) * H * 8 / 100)
+        {
+            nThreshold = std::max(level, 7);
+            break;
+        }
+    auto out = std::make_unique<CChannel16>();
+    EXPECT_TRUE(out->Create(g.m_nWidth, g.m_nHeight));
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+        {
+            const bool bStrong = edge[size_t(y) * W + x] > nThreshold;
+            int nMax = bStrong ? 0 : *g.GetBuffer(x, y), nMin = bStrong ? 65535 : *g.GetBuffer(x, y);
+            for (int yy = std::max(0, y - p.m_nAnchorY); yy < std::min(H, y - p.m_nAnchorY + p.m_nMaskHeight); yy++)
+                for (int xx = std::max(0, x - p.m_nAnchorX); xx < std::min(W, x - p.m_nAnchorX + p.m_nMaskWidth); xx++)
+                    if (bStrong || edge[size_t(yy) * W + xx] <= nThreshold)
+                    {
+                        nMax = std::max<int>(nMax, *g.GetBuffer(xx, yy));
+                        nMin = std::min<int>(nMin, *g.GetBuffer(xx, yy));
+                    }
+            *out->GetBuffer(x, y) = static_cast<uint16_t>((nMax & 0xFF00) + (nMin >> 8));
+        }
+    return out;
+}
+
+TEST(IterAntiBlur, LocalRangeMapMatchesAPlainWindowScan)
+{
+    const int32_t rgKernel[32 * 7] = {1};
+    const struct
+    {
+        int nWidth, nHeight, nKernelWidth, nKernelHeight, nAnchorX, nAnchorY;
+    } rgCases[] = {
+        {70, 50, 5, 5, 2, 2}, {70, 50, 3, 7, 0, 6}, {70, 50, 1, 1, 0, 0},
+        {70, 50, 32, 2, 31, 1}, {3, 40, 5, 5, 4, 0}, {41, 1, 7, 3, 3, 1},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.nWidth << " x " << c.nHeight << ", kernel " << c.nKernelWidth << " x "
+                                          << c.nKernelHeight << " at " << c.nAnchorX << "," << c.nAnchorY);
+        // Smooth noise with steps across it, so some pixels are strong edges and most are not.
+        CChannel16 g;
+        ASSERT_TRUE(g.Create(uint32_t(c.nWidth), uint32_t(c.nHeight)));
+        uint32_t nState = 5;
+        for (int y = 0; y < c.nHeight; y++)
+            for (int x = 0; x < c.nWidth; x++)
+            {
+                nState = nState * 1664525u + 1013904223u;
+                const int nStep = ((x / 9 + y / 7) % 3) * 20000;
+                *g.GetBuffer(x, y) = static_cast<uint16_t>(nStep + 3000 + (nState >> 20));
+            }
+        PARAM p = EnlargerRecord(3, 1, false);
+        p.m_pMask = rgKernel;
+        p.m_nMaskWidth = c.nKernelWidth;
+        p.m_nMaskHeight = c.nKernelHeight;
+        p.m_nAnchorX = c.nAnchorX;
+        p.m_nAnchorY = c.nAnchorY;
+        CIterAntiBlur alg;
+        alg.m_Param = p;
+        CChannel16 map;
+        ASSERT_TRUE(alg.CreateMinMaxMap(&g, &map));
+        const auto want = PlainRangeMap(g, p);
+        for (int y = 0; y < c.nHeight; y++)
+            for (int x = 0; x < c.nWidth; x++)
+                ASSERT_EQ(*map.GetBuffer(x, y), *want->GetBuffer(x, y)) << x << "," << y;
     }
 }
 
