@@ -16,8 +16,9 @@
 namespace
 {
 // Blocks from this size on are backed by 2 MiB pages where the system offers them on request: a 24-megapixel
-// picture then takes about a hundred page faults on its first write instead of tens of thousands.
-constexpr uint32_t HUGE_PAGE_BLOCK = 8u << 20;
+// picture then takes about a hundred page faults on its first write instead of tens of thousands. The size takes in
+// the full-window canvases (1920 x 1080 is just under 8 MiB), which the first frame after start-up writes afresh.
+constexpr uint32_t HUGE_PAGE_BLOCK = 4u << 20;
 constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
 
 // Asks for huge pages over the whole 2 MiB pages inside the block; a system without them ignores the request.

@@ -339,20 +339,8 @@ void COrvaneDlg::OnTimer(wxTimerEvent& /*evt*/)
 {
     const int nTick = ++m_nTicks;
     if (nTick == 1)
-    {
         OnEventLoopEnter(wxEventLoopBase::GetActive());
-        // The second step runs from the event queue, not inside this handler: GTK does not call a timer's handler
-        // again while it runs, so a modal loop inside the step (a question) would otherwise stop the later ticks.
-        // Queued, the step lets the timer go on ticking in such a loop, up to the tenth tick.
-        CallAfter([this] {
-            if (!InitOtherData())
-            {
-                Close(true);
-                return;
-            }
-            ExitIfStarted();
-        });
-    }
+    QueueSecondStepWhenDue();
     if (nTick == STARTUP_LAST_TICK)
     {
         const std::vector<CPopupSprite*> rgPopups = GetPopups();
@@ -361,6 +349,24 @@ void COrvaneDlg::OnTimer(wxTimerEvent& /*evt*/)
             pTop->RequestClose();
         m_StartupTimer.Stop();
     }
+}
+
+void COrvaneDlg::QueueSecondStepWhenDue()
+{
+    if (m_bSecondStepQueued || m_nTicks < 1 || (!m_bFirstFramePainted && m_nTicks < SECOND_STEP_LATEST_TICK))
+        return;
+    m_bSecondStepQueued = true;
+    // The second step runs from the event queue, not inside the timer's handler: GTK does not call a timer's handler
+    // again while it runs, so a modal loop inside the step (a question) would otherwise stop the later ticks.
+    // Queued, the step lets the timer go on ticking in such a loop, up to the tenth tick.
+    CallAfter([this] {
+        if (!InitOtherData())
+        {
+            Close(true);
+            return;
+        }
+        ExitIfStarted();
+    });
 }
 
 bool COrvaneDlg::InitOtherData()
@@ -571,6 +577,7 @@ void COrvaneDlg::OnFirstPaint()
         std::printf("Trevix: first frame painted, start mode %d\n", m_nStartMode);
         std::fflush(stdout);
     }
+    QueueSecondStepWhenDue();
     ExitIfStarted();
 }
 

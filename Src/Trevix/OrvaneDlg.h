@@ -4,6 +4,8 @@
 // creation (language, free temp space, child sprites, icon, title, timer, render thread), the first tick of the
 // start-up timer (InitOtherData: album, algorithm worker, image core tables, menu icons, tools, plug-in hand-over,
 // crash recovery, the file to open) and the tenth tick, which closes an About popup still shown and ends the timer.
+// The second step waits past the first tick for the first painted frame, so the window shows before that work runs;
+// a window that has painted nothing by tick SECOND_STEP_LATEST_TICK runs it then.
 // Pages, the tool set and the opening of files come through the page factory, so a part of the program that is not
 // built yet leaves its page out instead of failing the start.
 // The environment variable TREVIX_FIRST_FRAME is a switch for start-up tests and the start-up benchmark (see
@@ -56,6 +58,8 @@ public:
     static constexpr int STARTUP_TIMER_ID = 1111;
     static constexpr int STARTUP_TIMER_MS = 100;
     static constexpr int STARTUP_LAST_TICK = 10;
+    // The tick by which the second step runs even when no frame has been painted yet.
+    static constexpr int SECOND_STEP_LATEST_TICK = 5;
     // Top-level sprites: the main tab frame and the help button, their ids and z-orders.
     static constexpr unsigned int MAIN_TAB_FRAME_ID = 100;
     static constexpr unsigned int HELP_BUTTON_ID = 101;
@@ -264,6 +268,10 @@ private:
     wxTimer m_StartupTimer;
     int m_nTicks = 0;
     int m_nInitOtherDataRuns = 0;
+    bool m_bSecondStepQueued = false;
+    // Queues the second step (InitOtherData) once: from the first tick on, as soon as a frame has been painted or
+    // the latest tick for it has come.
+    void QueueSecondStepWhenDue();
     std::unique_ptr<CPageFactory> m_pFactory;
     std::unique_ptr<CAlgorithmThread> m_pWorker;
     CSettingsProfileStore m_ProfileStore;
