@@ -7,6 +7,26 @@ static_assert(sizeof(wchar_t) == 4, "wide text is stored as 4-byte code units");
 
 namespace StreamIo
 {
+namespace
+{
+// The stream with a block reader on this thread, and its reader.
+thread_local FILE* t_pDirectFile = nullptr;
+thread_local IStreamBlockReader* t_pDirectReader = nullptr;
+} // namespace
+
+CStreamBlockReaderScope::CStreamBlockReaderScope(FILE* pFile, IStreamBlockReader* pReader)
+    : m_pOuterFile(t_pDirectFile), m_pOuterReader(t_pDirectReader)
+{
+    t_pDirectFile = pFile;
+    t_pDirectReader = pReader;
+}
+
+CStreamBlockReaderScope::~CStreamBlockReaderScope()
+{
+    t_pDirectFile = m_pOuterFile;
+    t_pDirectReader = m_pOuterReader;
+}
+
 bool WriteBytes(FILE* pFile, const void* pData, size_t nSize)
 {
     return nSize == 0 || (pFile && std::fwrite(pData, 1, nSize, pFile) == nSize);
@@ -14,6 +34,8 @@ bool WriteBytes(FILE* pFile, const void* pData, size_t nSize)
 
 bool ReadBytes(FILE* pFile, void* pData, size_t nSize)
 {
+    if (nSize >= DIRECT_READ_BYTES && pFile && pFile == t_pDirectFile && t_pDirectReader)
+        return t_pDirectReader->ReadBlock(pFile, pData, nSize);
     return nSize == 0 || (pFile && std::fread(pData, 1, nSize, pFile) == nSize);
 }
 

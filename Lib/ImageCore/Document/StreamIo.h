@@ -10,8 +10,39 @@
 namespace StreamIo
 {
 bool WriteBytes(FILE* pFile, const void* pData, size_t nSize);
-// False unless all nSize bytes were read.
+// False unless all nSize bytes were read. A block of DIRECT_READ_BYTES or more from a stream with a block reader
+// in place on the calling thread goes through that reader.
 bool ReadBytes(FILE* pFile, void* pData, size_t nSize);
+
+// Blocks at least this large go to a stream's block reader.
+constexpr size_t DIRECT_READ_BYTES = size_t(1) << 20;
+
+// The source of a stream over cookie functions that can put a large block (a layer's pixels) straight from its file
+// into the reader's memory. Such a stream's C library buffer is otherwise filled first and every byte copied out of
+// it again, by one thread.
+class IStreamBlockReader
+{
+public:
+    virtual ~IStreamBlockReader() = default;
+    // Reads exactly nSize bytes of pFile from its current position into pData, the bytes the C stream holds
+    // already first; false on an error or an early end.
+    virtual bool ReadBlock(FILE* pFile, void* pData, size_t nSize) = 0;
+};
+
+// While it lives, large ReadBytes on pFile made by the thread that created it go to pReader (neither is owned).
+// Scopes nest; the one before comes back at the end.
+class CStreamBlockReaderScope
+{
+public:
+    CStreamBlockReaderScope(FILE* pFile, IStreamBlockReader* pReader);
+    ~CStreamBlockReaderScope();
+    CStreamBlockReaderScope(const CStreamBlockReaderScope&) = delete;
+    CStreamBlockReaderScope& operator=(const CStreamBlockReaderScope&) = delete;
+
+private:
+    FILE* m_pOuterFile;
+    IStreamBlockReader* m_pOuterReader;
+};
 
 bool WriteU8(FILE* pFile, uint8_t v);
 bool WriteU16(FILE* pFile, uint16_t v);

@@ -30,10 +30,10 @@ constexpr uint8_t CHECK_TAG[4] = {'O', 'V', 'P', 'M'};
 // Buffers of the C streams, given to them: a stream over cookie functions left to allocate its own takes 8 KiB
 // whatever size is asked for, and then passes everything in 8 KiB calls, each with its own check-value update.
 // Writing, the C library hands a block larger than the buffer (a layer's pixels) straight to the sink. Reading, it
-// always fills its buffer first, so the read buffer is large: each fill is read and checked in pieces on the helper
-// pool (a layer of hundreds of megabytes then costs a few fills, not one thread copying it all from the file).
+// always fills its buffer first and copies out of it, so large blocks bypass it (READ_SOURCE::ReadBlock) and the
+// buffer only needs to hold the fields and small records between them.
 constexpr size_t WRITE_BUFFER_BYTES = size_t(1) << 20;
-constexpr size_t READ_BUFFER_BYTES = size_t(32) << 20;
+constexpr size_t READ_BUFFER_BYTES = StreamIo::DIRECT_READ_BYTES;
 // The extension of the memory file's own name, replaced by the pending suffix.
 constexpr const wchar_t* TEMP_EXTENSION = L".ovtmp";
 
@@ -47,20 +47,8 @@ struct WRITE_SINK
     bool bFailed = false;
 };
 
-// Where the document stream's bytes come from: the file up to the check block, never beyond it. nDelivered is
-// also the file offset of the next byte.
-struct READ_SOURCE
-{
-    IPageMemoryFileLayer* pLayer = nullptr;
-    int fd = -1;
-    uint64_t nLimit = 0;
-    uint64_t nDelivered = 0;
-    uLong nCrc = 0;
-    bool bFailed = false;
-};
-
-// Blocks of this many bytes or more get their check value (and, reading, their bytes) in pieces on the helper pool
-// (a layer's pixels pass as one block of hundreds of megabytes, or as fills of the large read buffer).
+// Written blocks of this many bytes or more get their check value in pieces on the helper pool (a layer's pixels
+// pass as one block of hundreds of megabytes).
 constexpr size_t PARALLEL_CRC_BYTES = size_t(8) << 20;
 
 uLong EmptyCrc()
@@ -68,11 +56,20 @@ uLong EmptyCrc()
     return crc32_z(0, nullptr, 0);
 }
 
-// The pieces a block of n bytes is cut into for the helper pool, and each piece's extent.
+// Bytes of a piece of a block read straight from the file: small enough that the piece's fresh memory, its bytes
+// and its check value meet in the processor's cache, and that the helpers share the work evenly.
+constexpr size_t READ_PIECE_BYTES = size_t(2) << 20;
+
+// The pieces a block of n bytes is cut into for the helper pool, and each piece's extent: one a helper thread, or
+// pieces of a given size.
 struct BLOCK_PIECES
 {
     explicit BLOCK_PIECES(size_t nBytes)
         : n(nBytes), nPieces(size_t(std::max(1, StripThreads()))), nPiece((nBytes + nPieces - 1) / nPieces)
+    {
+    }
+    BLOCK_PIECES(size_t nBytes, size_t nPieceBytes)
+        : n(nBytes), nPieces(std::max<size_t>(1, (nBytes + nPieceBytes - 1) / nPieceBytes)), nPiece(nPieceBytes)
     {
     }
     size_t Start(size_t i) const { return std::min(n, i * nPiece); }
@@ -143,7 +140,7 @@ bool ReadExactlyAt(IPageMemoryFileLayer& layer, int fd, uint8_t* p, size_t nSize
 bool ReadAndCheckInParallel(IPageMemoryFileLayer& layer, int fd, char* p, size_t nSize, uint64_t nOffset,
                             uLong* pCrc)
 {
-    const BLOCK_PIECES pieces(nSize);
+    const BLOCK_PIECES pieces(nSize, READ_PIECE_BYTES);
     std::vector<uLong> rgCrc(pieces.nPieces, 0);
     const bool bOk = RunEveryPiece(pieces, [&](size_t i) {
         auto* pPiece = reinterpret_cast<uint8_t*>(p + pieces.Start(i));
@@ -156,6 +153,43 @@ bool ReadAndCheckInParallel(IPageMemoryFileLayer& layer, int fd, char* p, size_t
         *pCrc = CombineCrc(*pCrc, pieces, rgCrc);
     return bOk;
 }
+
+// Where the document stream's bytes come from: the file up to the check block, never beyond it. nDelivered is
+// also the file offset of the next byte the C stream or a direct block takes.
+struct READ_SOURCE : StreamIo::IStreamBlockReader
+{
+    IPageMemoryFileLayer* pLayer = nullptr;
+    int fd = -1;
+    uint64_t nLimit = 0;
+    uint64_t nDelivered = 0;
+    uLong nCrc = 0;
+    bool bFailed = false;
+
+    // A layer's pixels go from the file straight into the layer, in pieces on the helper pool; each piece's new
+    // memory is cleared by the system as its bytes arrive and its check value taken while they are fresh. The C
+    // stream's buffer hands over what it holds first, and is empty afterwards: its next fill starts behind the block.
+    bool ReadBlock(FILE* pFile, void* pData, size_t nSize) override
+    {
+        const off_t nPosition = ftello(pFile);
+        if (bFailed || nPosition < 0 || uint64_t(nPosition) > nDelivered)
+            return std::fread(pData, 1, nSize, pFile) == nSize;
+        const size_t nHeld = size_t(std::min<uint64_t>(nDelivered - uint64_t(nPosition), nSize));
+        if (nHeld > 0 && std::fread(pData, 1, nHeld, pFile) != nHeld)
+            return false;
+        const size_t nRest = nSize - nHeld;
+        if (nRest == 0)
+            return true;
+        if (nRest > nLimit - nDelivered)
+            return false;
+        if (!ReadAndCheckInParallel(*pLayer, fd, static_cast<char*>(pData) + nHeld, nRest, nDelivered, &nCrc))
+        {
+            bFailed = true;
+            return false;
+        }
+        nDelivered += nRest;
+        return true;
+    }
+};
 
 ssize_t SinkWrite(void* pCookie, const char* pData, size_t nSize)
 {
@@ -189,17 +223,6 @@ ssize_t SourceRead(void* pCookie, char* pData, size_t nSize)
     const size_t nWant = size_t(std::min<uint64_t>(nSize, pSource->nLimit - pSource->nDelivered));
     if (nWant == 0)
         return 0;
-    if (nWant >= PARALLEL_CRC_BYTES && StripThreads() > 1)
-    {
-        if (!ReadAndCheckInParallel(*pSource->pLayer, pSource->fd, pData, nWant, pSource->nDelivered,
-                                    &pSource->nCrc))
-        {
-            pSource->bFailed = true;
-            return -1;
-        }
-        pSource->nDelivered += nWant;
-        return ssize_t(nWant);
-    }
     ssize_t n;
     do
         n = pSource->pLayer->ReadAt(pSource->fd, pData, nWant, pSource->nDelivered);
@@ -212,6 +235,16 @@ ssize_t SourceRead(void* pCookie, char* pData, size_t nSize)
     pSource->nCrc = UpdateCrc(pSource->nCrc, pData, size_t(n));
     pSource->nDelivered += uint64_t(n);
     return n;
+}
+
+// Tells where the stream stands (ftell, which the direct block reads need); the stream never moves, so every other
+// seek fails and leaves the stream as it was.
+int SourceSeek(void* pCookie, off64_t* pOffset, int nWhence)
+{
+    if (nWhence != SEEK_CUR || *pOffset != 0)
+        return -1;
+    *pOffset = off64_t(static_cast<READ_SOURCE*>(pCookie)->nDelivered);
+    return 0;
 }
 
 ssize_t CountWrite(void* pCookie, const char* /*pData*/, size_t nSize)
@@ -284,6 +317,7 @@ bool ReadStream(IPageMemoryFileLayer& layer, int fd, COVDoc& doc)
     source.nCrc = EmptyCrc();
     cookie_io_functions_t fns = {};
     fns.read = &SourceRead;
+    fns.seek = &SourceSeek;
     fns.close = &KeepDescriptor;
     FILE* pFile = fopencookie(&source, "rb", fns);
     if (!pFile)
@@ -295,8 +329,12 @@ bool ReadStream(IPageMemoryFileLayer& layer, int fd, COVDoc& doc)
     setvbuf(pFile, pBuffer.get(), _IOFBF, nBuffer);
     // The stream must end exactly where the check block starts: a byte left over is a stream that does not
     // belong to this check.
-    bool bOk = doc.Serialize(pFile, /*bLoad=*/true, /*bWithMasks=*/true, LAYER_PIXELS::Exact) &&
-               std::fgetc(pFile) == EOF && !std::ferror(pFile);
+    bool bOk;
+    {
+        const StreamIo::CStreamBlockReaderScope direct(pFile, &source);
+        bOk = doc.Serialize(pFile, /*bLoad=*/true, /*bWithMasks=*/true, LAYER_PIXELS::Exact);
+    }
+    bOk = bOk && std::fgetc(pFile) == EOF && !std::ferror(pFile);
     std::fclose(pFile);
     if (!bOk || source.bFailed || source.nDelivered != source.nLimit)
         return false;

@@ -174,6 +174,43 @@ TEST_F(PageMemoryFileFailure, ALargeLayerReadInPiecesComesBackAndAnyFlipInItIsRe
     }
 }
 
+// Layers large enough to go from the file straight into their pixels (past the stream's buffer, which holds the
+// first bytes of each): two such blocks in a row come back bit for bit on one thread and on several, and a file cut
+// before, inside or between them is refused.
+TEST_F(PageMemoryFileFailure, LargeLayersReadStraightIntoTheirPixelsAndACutAnywhereIsRefused)
+{
+    // The first block spans two of the pieces the helpers read, the second one.
+    constexpr uint32_t WIDTH = 800, HEIGHT = 400;
+    COVDoc docLarge;
+    for (int i = 1; i <= 2; ++i)
+    {
+        const std::unique_ptr<CHalvicImage16> pImage =
+            TestImages::Noise16(WIDTH / uint32_t(i), HEIGHT, uint32_t(10 + i), /*bNoisyAlpha=*/true);
+        ASSERT_EQ(i, docLarge.AddImageLayer(pImage.get(), L"large", -1));
+    }
+    ASSERT_TRUE(CPageMemoryFile(&m_files).Write(docLarge, PATH));
+    const std::vector<uint8_t> rgStream = ExactStream(docLarge);
+    for (int nThreads : {1, 3})
+    {
+        const CThreadStripRunner runner(nThreads);
+        COVDoc doc;
+        ASSERT_TRUE(CPageMemoryFile(&m_files).Read(PATH, doc)) << nThreads << " threads";
+        EXPECT_EQ(rgStream, ExactStream(doc)) << nThreads << " threads";
+    }
+
+    const std::vector<uint8_t> rgGood = File();
+    const size_t nLayerBytes = size_t(WIDTH) * HEIGHT * sizeof(CPixel16);
+    const CThreadStripRunner runner(3);
+    for (size_t nCut : {size_t(200), nLayerBytes / 2, nLayerBytes + 100, rgStream.size() - nLayerBytes / 4,
+                        rgStream.size() - 1, rgGood.size() - 1})
+    {
+        m_files.m_mapFiles[NARROW_PATH].assign(rgGood.begin(), rgGood.begin() + long(nCut));
+        COVDoc docBad;
+        EXPECT_FALSE(CPageMemoryFile(&m_files).Read(PATH, docBad)) << "cut at " << nCut;
+        EXPECT_EQ(0, docBad.GetLayerCount()) << "cut at " << nCut;
+    }
+}
+
 TEST(PageMemoryFileOnDisk, AMissingFileOrALinkIsRefused)
 {
     CTempDir dir;
