@@ -60,6 +60,19 @@ int LoadPicture(const wchar_t* pszPath, CHalvicImage16* pImage16)
 }
 } // namespace
 
+int LoadFlatPicture(const wchar_t* pszPath, CHalvicImage16* pImage)
+{
+    if (!pImage || !pszPath || !*pszPath)
+        return FLAT_LOAD_FAILED;
+    if (CImageCodec::GetImageType(pszPath) == IMAGE_TYPE_RAW)
+    {
+        std::lock_guard<std::mutex> lock(g_rawmutex);
+        CRAW raw;
+        return raw.DevelopRAW(pszPath, pImage) ? FLAT_LOAD_OK : FLAT_LOAD_FAILED;
+    }
+    return LoadPicture(pszPath, pImage);
+}
+
 int LoadFromFlatFile(COVDoc* pDoc, const wchar_t* pszPath)
 {
     if (!pDoc || !pszPath || !*pszPath)
@@ -70,16 +83,7 @@ int LoadFromFlatFile(COVDoc* pDoc, const wchar_t* pszPath)
     sscpy(pLayer->m_szName, LAYER_NAME_LEN, FileNamePart(pszPath));
     pLayer->m_bFloating = 0;
 
-    const int nType = CImageCodec::GetImageType(pszPath);
-    int nResult = FLAT_LOAD_FAILED;
-    if (nType == IMAGE_TYPE_RAW)
-    {
-        std::lock_guard<std::mutex> lock(g_rawmutex);
-        CRAW raw;
-        nResult = raw.DevelopRAW(pszPath, &pLayer->m_Bmp) ? FLAT_LOAD_OK : FLAT_LOAD_FAILED;
-    }
-    else
-        nResult = LoadPicture(pszPath, &pLayer->m_Bmp);
+    const int nResult = LoadFlatPicture(pszPath, &pLayer->m_Bmp);
     if (nResult == FLAT_LOAD_FAILED)
         return FLAT_LOAD_FAILED;
 

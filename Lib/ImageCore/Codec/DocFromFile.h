@@ -5,6 +5,7 @@
 
 class COVDoc;
 class CHalvicImage8;
+class CHalvicImage16;
 
 // Results of LoadFromFlatFile.
 constexpr int FLAT_LOAD_FAILED = 0;
@@ -17,6 +18,10 @@ constexpr int FLAT_LOAD_OK_NO_COLORSPACE = 2; // a JPEG whose metadata names no 
 // chroma is smoothed (UVSmooth). The colour space is Adobe RGB when the metadata says so, sRGB otherwise. On
 // FLAT_LOAD_FAILED the document is untouched.
 int LoadFromFlatFile(COVDoc* pDoc, const wchar_t* pszPath);
+// The picture LoadFromFlatFile would make the background, into pImage: an image that already has the picture's
+// size keeps its plane, so a batch loading many photos of one size does not map and clear a new plane for each.
+// On FLAT_LOAD_FAILED the image may hold part of a picture.
+int LoadFlatPicture(const wchar_t* pszPath, CHalvicImage16* pImage);
 
 // In place: when fewer than a tenth of the pixels' worth of 2x2 blocks show chroma detail, the chroma is taken to
 // be block-replicated and is interpolated between the blocks' top-left pixels; otherwise only the round trip

@@ -7,10 +7,8 @@
 
 #include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/Codec/ImageCodec.h"
-#include "Lib/ImageCore/Document/OVDoc.h"
-#include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/DitherTiles.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
-#include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/SafeFormat.h"
@@ -299,15 +297,10 @@ CBatchRunner::NEXT CBatchRunner::StartFile(size_t i)
 bool CBatchRunner::LoadFile(const wchar_t* pszPath)
 {
     m_pMeta = std::make_unique<CMetaData>();
-    COVDoc doc;
-    bool bLoaded = LoadFromFlatFile(&doc, pszPath) != FLAT_LOAD_FAILED && doc.GetLayerCount() > 0;
+    // Into the working image itself: a photo of the last one's size reuses its plane.
+    const bool bLoaded = LoadFlatPicture(pszPath, &m_Work) != FLAT_LOAD_FAILED && m_Work.m_pBits != nullptr;
     if (bLoaded)
-    {
         ReadMetaData(pszPath);
-        // The document is dropped here: its one layer's pixels move into the working image instead of being copied.
-        SwapPlanes(m_Work, doc.GetLayer(0)->m_Bmp);
-        bLoaded = m_Work.m_pBits != nullptr;
-    }
     m_nCurrentPercent = BATCH_LOADED_PERCENT;
     return bLoaded;
 }
@@ -419,7 +412,7 @@ CBatchRunner::NEXT CBatchRunner::SaveFile(size_t i)
         m_bOverwriteAsked = true;
     }
 
-    if (!m_pSaveSource || !m_pSaveSource->To8BitWithDither(&m_Save8, COLOR_SPACE_SRGB))
+    if (!m_pSaveSource || !To8BitWithDitherInTiles(*m_pSaveSource, &m_Save8, COLOR_SPACE_SRGB))
     {
         FailFile(i, "ErrBatSave");
         return NEXT::NEXT_FILE;
