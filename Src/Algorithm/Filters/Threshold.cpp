@@ -76,6 +76,12 @@ inline void SetGrey(CPixel16& px, uint16_t v)
     px.r = px.g = px.b = v;
 }
 
+// A ramp pixel: the grey value with the source pixel's alpha, written whole.
+inline void SetGrey(CPixel16& px, uint16_t v, const CPixel16& source)
+{
+    px = CPixel16(v, v, v, source.a);
+}
+
 // One step of the fast bilinear enlargement: a + w (b - a) / 256, cut to 16 bits.
 inline uint16_t Blend16(int a, int b, int w)
 {
@@ -105,7 +111,7 @@ TREVIX_CLONES_AVX2 void AdaptiveRampRow(const CPixel16* pIn, const CPixel16* pLo
         uint16_t v = y < nRampLow ? 0 : FULL;
         if (y >= nRampLow && y < nRampHigh)
             v = static_cast<uint16_t>(int64_t(y - nRampLow) * FULL / (nRampHigh - nRampLow));
-        SetGrey(pOut[x], v);
+        SetGrey(pOut[x], v, pIn[x]);
     }
 }
 } // namespace
@@ -139,10 +145,18 @@ bool CThreshold::DoAlgorithm()
 {
     if (!CheckSourceAndDest() || !CopyParamRecord(m_Param, m_pParam))
         return false;
-    m_pSource = CopySourceToDestination(m_pSrcImage, m_pDstImage, m_imgSourceCopy);
+    // The ramp methods write every component of every row (alpha from the source), so a separate destination
+    // needs no copy of the source first; it gets one only when the rows were not all written.
+    const bool bRamp = m_Param.m_nMethod == METHOD_FIXED || m_Param.m_nMethod == METHOD_ADAPTIVE;
+    const bool bCopyLater = bRamp && m_pDstImage != m_pSrcImage;
+    if (bCopyLater)
+        m_pSource = m_pDstImage->Create(m_pSrcImage->m_nWidth, m_pSrcImage->m_nHeight) ? m_pSrcImage : nullptr;
+    else
+        m_pSource = CopySourceToDestination(m_pSrcImage, m_pDstImage, m_imgSourceCopy);
     if (m_pSource == nullptr)
         return false;
     m_pTarget = m_pDstImage;
+    m_bRowsWritten = false;
     switch (m_Param.m_nMethod)
     {
     case METHOD_FIXED: NormalBW(); break;
@@ -151,6 +165,8 @@ bool CThreshold::DoAlgorithm()
     case METHOD_HALFTONE: HalftoneBW(); break;
     default: break; // an unknown method keeps the copy
     }
+    if (bCopyLater && !m_bRowsWritten)
+        m_pDstImage->DuplicateFrom(m_pSrcImage); // same size: no allocation
     m_imgSourceCopy.Free();
     m_pBounds = nullptr;
     m_pCells = nullptr;
@@ -176,7 +192,7 @@ bool CThreshold::ProcessRows(int nFrom, int nTo)
         if (m_pBounds == nullptr)
         {
             for (int x = 0; x < W; x++)
-                SetGrey(pOut[x], Ramp(pIn[x].GetGray2(), m_nFixedLow, m_nFixedHigh));
+                SetGrey(pOut[x], Ramp(pIn[x].GetGray2(), m_nFixedLow, m_nFixedHigh), pIn[x]);
             continue;
         }
         const CImageSize::TAP& tap = m_rgBoundRows[static_cast<size_t>(y)];
@@ -197,9 +213,11 @@ bool CThreshold::ProcessRows(int nFrom, int nTo)
             const int64_t nCentre = mn + (mx - mn) * m_Param.m_nThreshold / 100;
             const int64_t nLow = std::max<int64_t>(0, nCentre - ADAPTIVE_RAMP_STEP * nLevel);
             const int64_t nHigh = std::min<int64_t>(FULL, nCentre + ADAPTIVE_RAMP_STEP * nLevel);
-            SetGrey(pOut[x], Ramp(pIn[x].GetGray2(), nLow, nHigh));
+            SetGrey(pOut[x], Ramp(pIn[x].GetGray2(), nLow, nHigh), pIn[x]);
         }
     }
+    if (m_stage == STAGE::RAMP)
+        m_nRampRows += nTo - nFrom;
     return true;
 }
 
@@ -211,7 +229,9 @@ void CThreshold::NormalBW()
     m_nFixedHigh = static_cast<int>(std::clamp<int64_t>(T + FIXED_RAMP_STEP * m_Param.m_nLevel, INT32_MIN, FULL));
     m_pBounds = nullptr;
     m_stage = STAGE::RAMP;
+    m_nRampRows = 0;
     RunRowStrips(static_cast<int>(m_pTarget->m_nHeight), m_pTarget->m_nTotalPixel);
+    m_bRowsWritten = m_nRampRows == static_cast<int>(m_pTarget->m_nHeight);
 }
 
 void CThreshold::AdaptiveBW()
@@ -319,7 +339,9 @@ void CThreshold::AdaptiveBW()
         return;
     m_pBounds = &bounds;
     m_stage = STAGE::RAMP;
+    m_nRampRows = 0;
     RunRowStrips(H, m_pTarget->m_nTotalPixel);
+    m_bRowsWritten = m_nRampRows == H;
     m_pBounds = nullptr;
     m_rgBoundRows = {};
 }

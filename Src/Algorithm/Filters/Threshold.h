@@ -4,6 +4,7 @@
 // record.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -77,4 +78,6 @@ private:
     const uint8_t* m_pCells = nullptr;
     int m_nCellsWide = 0;
     CHalvicImage16 m_imgSourceCopy; // the source when the destination is the source itself
+    bool m_bRowsWritten = false;    // the ramp's strips wrote every row of the destination
+    std::atomic<int> m_nRampRows{0}; // rows the ramp's strips have written
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Tests/Algorithm/Filters/FilterTestKit.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/StripEquivalence.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 
 using namespace AdjustTestKit;
@@ -148,6 +150,43 @@ TEST(Threshold, AdaptiveResultsStayAsFirstMade)
         const PARAM rec = Record(CThreshold::METHOD_ADAPTIVE, c.nThreshold, c.nLevel, c.nSize);
         ASSERT_TRUE(RunDirect(alg, src.get(), &dst, &rec));
         EXPECT_EQ(PixelHash(dst), c.nWant);
+    }
+}
+
+// Asks the worker to abort as the first strip ends.
+class CAbortingThreshold : public CThreshold
+{
+public:
+    bool ProcessRows(int nFrom, int nTo) override
+    {
+        const bool bOk = CThreshold::ProcessRows(nFrom, nTo);
+        g_AThread->Abort();
+        return bOk;
+    }
+};
+
+TEST(Threshold, AnAbortedRampLeavesNoRowUnwritten)
+{
+    // The ramp methods fill a separate destination row by row without copying the source first: after an abort
+    // every pixel is either its black-or-white value or the source pixel, never what the destination held.
+    auto src = TestImages::Noise16(1200, 800, 23, /*bNoisyAlpha=*/true);
+    for (int32_t nMethod : {CThreshold::METHOD_FIXED, CThreshold::METHOD_ADAPTIVE})
+    {
+        SCOPED_TRACE(nMethod);
+        CHalvicImage16 whole;
+        CThreshold plain;
+        const PARAM rec = Record(nMethod, 50, 0);
+        ASSERT_TRUE(RunDirect(plain, src.get(), &whole, &rec));
+        CTestAlgorithmWorker worker(/*nHelpers=*/2);
+        ASSERT_TRUE(worker.Started());
+        CAbortingThreshold alg;
+        CHalvicImage16 dst;
+        ASSERT_TRUE(dst.Create(1200, 800));
+        std::memset(static_cast<void*>(dst.m_pBits), 0x5A, dst.m_nbyteSize);
+        PARAM runRec = rec;
+        ASSERT_TRUE(worker.Run(alg, src.get(), &dst, &runRec));
+        for (uint32_t i = 0; i < dst.m_nTotalPixel; i++)
+            ASSERT_TRUE(dst.m_pBits[i] == whole.m_pBits[i] || dst.m_pBits[i] == src->m_pBits[i]) << "pixel " << i;
     }
 }
 
