@@ -32,6 +32,7 @@ constexpr double MIN_FRACTION = 0x1p-1000;
 // The series around a table entry is good to 1e-20 for |z| up to 1/62; beyond 1/32 the lane goes to the exact code.
 constexpr double MAX_ATAN_STEP = 1.0 / 32;
 constexpr int ATAN_STEPS = 32;
+constexpr int ALL_OUTSIDE = 0xf; // the lane mask of a group wholly outside the quadrilateral
 constexpr int LOG_STEPS = 64;
 constexpr int EXP_STEPS = 64;
 // ln 2 split so that a multiple of the high part by a whole number below 2^20 is exact.
@@ -237,6 +238,12 @@ SHAPE_LANES_AVX2 void MapLanesAvx2(const CONSTS& c, const double* pCols, size_t 
         // Outside: a pair of opposite edges with distances of strictly opposite signs (the edge products are exact,
         // so these signs are the exact code's).
         const int nOutside = _mm256_movemask_pd(_mm256_or_pd(Opposite(num[0], num[1]), Opposite(num[2], num[3])));
+        if (nOutside == ALL_OUTSIDE)
+        {
+            for (int l = 0; l < 4; l++)
+                pState[4 * size_t(g) + l] = LANE_OUTSIDE;
+            continue;
+        }
         __m256d ok = AllLanes();
         const __m256d u = AxisFloor(c.rgAxis[0], col, row, num, c.dOffset, t, ok);
         const __m256d v = AxisFloor(c.rgAxis[1], col, row, num, c.dOffset, t, ok);
