@@ -3,6 +3,9 @@
 // warm cache: one run to warm the files and libraries, then timed runs; the minimum and the median are printed
 // against the goal of 300 ms. There is no peer: the figure is ours alone. Needs an X display (make bench under a
 // desktop session, or xvfb-run); the program's folders lie in a temp folder, never the user's own.
+// The benchmark holds a connection to the display of its own while it runs, as a desktop session's other clients do:
+// an X server left without clients resets itself (it reloads its GL driver and recompiles its keymap), and under
+// xvfb-run every run of the program would otherwise start while the server was still resetting from the last one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -106,6 +111,12 @@ int main()
         std::printf("Startup: no display, nothing measured (run under xvfb-run)\n");
         return 0;
     }
+    Display* pKeepDisplay = XOpenDisplay(nullptr);
+    if (!pKeepDisplay)
+    {
+        std::printf("Startup: the display cannot be opened, nothing measured\n");
+        return 1;
+    }
     char szTemplate[] = "/tmp/trevix-startup-XXXXXX";
     if (!mkdtemp(szTemplate))
         return 1;
@@ -132,5 +143,6 @@ int main()
                 "  (first, cold run %.1f ms; no peer)\n",
                 TIMED_RUNS, rgMs.front(), dMedian, GOAL_MS, dMedian < GOAL_MS ? "met" : "NOT met", dCold);
     std::system(("rm -rf '" + szRoot + "'").c_str());
+    XCloseDisplay(pKeepDisplay);
     return 0;
 }
