@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -133,8 +134,13 @@ bool CPhotoCache::LoadFromFile(const std::wstring& szFile)
     // The file is read without the lock; the block is swapped in under it.
     std::unique_ptr<uint8_t[]> pBlock;
     uint32_t nRecords = 0, nCapacity = 0;
+    // So are the search's look-up tables built, beside the records, before anything waits for the lock.
+    CPhotoLookup lookup;
     if (ReadIndexFile(szFile, pBlock, nRecords, nCapacity))
+    {
         nRecords = ValidPrefix(pBlock.get() + 1, nRecords);
+        BuildLookup(pBlock.get() + 1, nRecords, lookup);
+    }
     else
     {
         nCapacity = EMPTY_CAPACITY;
@@ -146,6 +152,11 @@ bool CPhotoCache::LoadFromFile(const std::wstring& szFile)
     m_nUsed = m_pBlock ? nRecords : 0;
     m_nCapacity = m_pBlock ? nCapacity : 0;
     RebuildTable();
+    if (m_pBlock && lookup.IsUsable())
+    {
+        std::swap(m_lookup, lookup);
+        m_bLookupBuilt = true;
+    }
     return m_pBlock != nullptr;
 }
 
@@ -294,7 +305,11 @@ bool CPhotoCache::Maintance()
     }
     m_pBlock = std::move(pNew);
     m_nUsed = nKept;
+    // The look-up tables are rebuilt over the kept records when there were any.
+    const bool bLookup = m_bLookupBuilt;
     RebuildTable();
+    if (bLookup)
+        GetLookup();
     return true;
 }
 
@@ -325,13 +340,17 @@ const CPhotoLookup* CPhotoCache::GetLookup()
     std::lock_guard<std::recursive_mutex> lock(m_cs);
     if (!m_bLookupBuilt)
     {
-        m_lookup.Clear();
+        BuildLookup(m_pBlock ? m_pBlock.get() + 1 : nullptr, m_nUsed, m_lookup);
         m_bLookupBuilt = true;
-        const uint8_t* p = m_pBlock ? m_pBlock.get() + 1 : nullptr;
-        for (uint32_t nPos = 0; nPos < m_nUsed && m_lookup.IsUsable(); nPos += uint32_t(RecordSize(p + nPos)))
-            m_lookup.Add(p + nPos, nPos);
     }
     return m_lookup.IsUsable() ? &m_lookup : nullptr;
+}
+
+void CPhotoCache::BuildLookup(const uint8_t* pRecords, uint32_t nUsed, CPhotoLookup& lookup)
+{
+    lookup.Clear();
+    for (uint32_t nPos = 0; nPos < nUsed && lookup.IsUsable(); nPos += uint32_t(RecordSize(pRecords + nPos)))
+        lookup.Add(pRecords + nPos, nPos);
 }
 
 // ==================================================================== look-ups and changes of one record

@@ -12,8 +12,9 @@
 // N walks of the block. A path can have more than one record until the next compaction (a tag writer or a rescan
 // appends the new one and clears the old one's valid bit); a look-up gives the newest, the one appended last.
 //
-// Searches by date, position and tag go through look-up tables (PhotoIndexLookup.h), built from the block the first
-// time a search asks for them and kept up to date by every append and rewrite until the block is replaced.
+// Searches by date, position and tag go through look-up tables (PhotoIndexLookup.h), built beside the records when
+// the index loads (or at the first search of an index filled otherwise), kept up to date by every append and
+// rewrite, and rebuilt after a compaction.
 #pragma once
 
 #include <cstddef>
@@ -144,6 +145,8 @@ private:
     bool AppendLocked(const uint8_t* pRecord, size_t nSize);
     // Runs fn on the path's newest record under the lock, for changes that leave its searched keys as they are.
     bool WithRecord(const wchar_t* pszPath, const std::function<void(uint8_t* pRecord)>& fn);
+    // Fills lookup with the nUsed bytes of well-formed records at pRecords.
+    static void BuildLookup(const uint8_t* pRecords, uint32_t nUsed, CPhotoLookup& lookup);
     // Rebuilds the path-code table from the block and drops the look-up tables. Under the lock.
     void RebuildTable();
     // Adds one record to the table and, once built, to the look-up tables; a table that cannot take it is given up

@@ -1,8 +1,9 @@
 // The search through the index's look-up tables finds what a walk of every record finds: the same photos in the
 // same order, the same cap and the same end of the progress, on a generated index, after the records change in each
-// way the index allows, after a compaction, and while another thread appends and rewrites.
+// way the index allows, after a compaction and a reload, and while another thread appends and rewrites.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "Src/Trevix/Album/Search/SearchCandidates.h"
 #include "Src/Trevix/Album/Search/SearchRun.h"
+#include "Tests/Common/TestEnv.h"
 #include "Tests/Trevix/Album/SearchFixture.h"
 
 using namespace SearchTest;
@@ -243,6 +245,16 @@ TEST_F(SearchLookup, TablesFollowRewritesAppendsAndCompaction)
     ExpectSameAsWalk("changed");
     ASSERT_TRUE(m_cache.Maintance());
     ExpectSameAsWalk("compacted");
+    // Loaded from a file: the tables are built with the load.
+    CTempDir dir;
+    const std::string szFile = dir.File("PhotoScan.db");
+    {
+        std::ofstream file(szFile, std::ios::binary);
+        file.put(char(PHOTO_INDEX_VERSION));
+        file.write(reinterpret_cast<const char*>(m_cache.GetData()), std::streamsize(m_cache.GetBufLen()));
+    }
+    ASSERT_TRUE(m_cache.LoadFromFile(std::wstring(szFile.begin(), szFile.end())));
+    ExpectSameAsWalk("reloaded");
 }
 
 TEST_F(SearchLookup, TagKeysJoinEverySpellingACaseBlindCompareMayJoin)
