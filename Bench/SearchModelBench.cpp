@@ -2,8 +2,8 @@
 // places, 0 to 4 tags of 300): each tree builder, and a month, a GPS box and a two-tag AND search, against SQLite
 // (in memory, one table of photos and one of tags, every column queried indexed) doing the same work with its
 // indexed queries. Goals: builders under 100 ms, searches under 50 ms, within 2x of SQLite, faster on the tag search.
-// The searches go through the index's look-up tables, built once per loaded index at its first search: that build
-// is printed on its own.
+// The searches go through the index's look-up tables; an index loaded from its file builds them with the load, this
+// one (filled record by record) at its first search, which is printed on its own.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Src/Trevix/Album/PhotoIndex.h"
