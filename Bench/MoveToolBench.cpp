@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,7 @@ constexpr int VIEW_HEIGHT = 1080;
 constexpr double GOAL_MOVE_MS = 16.0;
 constexpr double GOAL_CUT_MS = 300.0;
 constexpr int REPEATS = 5;
+constexpr int CPU_REPEATS = 20;
 // The soft selection: every canvas pixel half selected, so every pixel is split between piece and layer.
 constexpr uint8_t SELECTION_VALUE = 128;
 // A piece of a typical size for the second drag.
@@ -41,6 +44,16 @@ constexpr int PIECE_H = 900;
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The processor time of all threads one call of fn takes, the mean of nRepeat calls: on a loaded machine a steadier
+// figure than the wall time (the wall time is the goal's figure).
+double ProcessorMs(const std::function<void()>& fn, int nRepeat)
+{
+    const std::clock_t nStart = std::clock();
+    for (int i = 0; i < nRepeat; ++i)
+        fn();
+    return 1000.0 * double(std::clock() - nStart) / CLOCKS_PER_SEC / nRepeat;
 }
 
 // A photo background and a floating photo layer of the canvas's size over it, the view at best fit, the selection.
@@ -143,15 +156,22 @@ void Summary()
             b.fitted.Refresh(b.doc);
         },
         REPEATS);
+    const double dPieceCpu = ProcessorMs(
+        [&] {
+            MoveOnce(b, ++k);
+            b.fitted.Refresh(b.doc);
+        },
+        CPU_REPEATS);
     const double dMoveOnly = BenchReport::TimeMs([&] { MoveOnce(b, ++k); }, REPEATS);
     const double dCompose = BenchReport::TimeMs(
         [&] { benchmark::DoNotOptimize(b.fitted.Recompose(b.doc, &work, &picture)); }, REPEATS);
     b.tool.OnButtonUp(true, wxPoint(300, 200), evt);
     b.tool.OnLeaveTool();
     std::printf("drag move of a cut piece with the view's rebuild of what it changed (%ux%u view)  ours %.1f ms%s; "
-                "the move alone %.1f ms; a whole recomposition would take %.1f ms\n",
+                "the move alone %.1f ms; a whole recomposition would take %.1f ms; processor time of all threads "
+                "%.1f ms a move\n",
                 work.m_nWidth, work.m_nHeight, dPiece, dPiece < GOAL_MOVE_MS ? " (under the goal)" : " (OVER GOAL)",
-                dMoveOnly, dCompose);
+                dMoveOnly, dCompose, dPieceCpu);
 
     // The same with a piece of a typical size, cut under a soft selection of PIECE_W x PIECE_H: the view composes
     // again only what the piece's old and new places reach.
@@ -168,10 +188,18 @@ void Summary()
             b.fitted.Refresh(b.doc);
         },
         REPEATS);
+    const double dSmallPieceCpu = ProcessorMs(
+        [&] {
+            MoveOnce(b, ++k);
+            b.fitted.Refresh(b.doc);
+        },
+        CPU_REPEATS);
     b.tool.OnButtonUp(true, wxPoint(300, 200), evt);
     b.tool.OnLeaveTool();
-    std::printf("drag move of a %dx%d cut piece with the view's rebuild of what it changed  ours %.1f ms%s\n", PIECE_W,
-                PIECE_H, dSmallPiece, dSmallPiece < GOAL_MOVE_MS ? " (under the goal)" : " (OVER GOAL)");
+    std::printf("drag move of a %dx%d cut piece with the view's rebuild of what it changed  ours %.1f ms%s; "
+                "processor time of all threads %.1f ms a move\n",
+                PIECE_W, PIECE_H, dSmallPiece, dSmallPiece < GOAL_MOVE_MS ? " (under the goal)" : " (OVER GOAL)",
+                dSmallPieceCpu);
     std::printf("load average at the end %.1f\n", BenchReport::LoadAverage());
 }
 } // namespace

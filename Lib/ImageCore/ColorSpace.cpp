@@ -4,11 +4,17 @@
 #include "Lib/ImageCore/ColorSpace.h"
 
 #include "Lib/ImageCore/CoreAssert.h"
+#include "Lib/ImageCore/CpuFeatures.h"
 #include "Lib/ImageCore/PrimaryChange.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define COLOR_SPACE_AVX2 1
+#endif
 
 uint16_t g_sRGB[256];
 uint16_t g_AdobeRGB[256];
@@ -165,8 +171,54 @@ void CColorSpace::ToAdobeRGB(const CHalvicImage16* pImage, CHalvicImage8* pBmp)
     }
 }
 
+namespace
+{
+#ifdef COLOR_SPACE_AVX2
+// PixelToSRGB on two pixels at a time: the change of primaries of blue and red (green and alpha ride along with a
+// factor of 0) is the same double arithmetic, operation for operation, in vector lanes - a multiply and an add with
+// no fused form, then truncation - so every value is the one the plain loop gives; the gamma steps stay lookups.
+__attribute__((target("avx2"))) void PixelToSRGB8Avx2(const CPixel16* pSrc, CPixel8* pDst, int nCount)
+{
+    static_assert(sizeof(CPixel16) == 8 && sizeof(CPixel8) == 4, "pixels are packed b, g, r, a");
+    const __m256d factors = _mm256_set_pd(0.0, SRGB_RED_FACTOR, 0.0, SRGB_BLUE_FACTOR); // lanes b, g, r, a
+    const __m256i low = _mm256_setzero_si256();
+    const __m256i high = _mm256_set1_epi32(65535);
+    alignas(32) int32_t rgIndex[8];
+    int i = 0;
+    for (; i + 2 <= nCount; i += 2)
+    {
+        const __m256i values = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i)));
+        const __m256i greens = _mm256_shuffle_epi32(values, 0x55);
+        const __m256i diffs = _mm256_sub_epi32(values, greens);
+        const __m256d v0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(values));
+        const __m256d v1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(values, 1));
+        const __m256d d0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(diffs));
+        const __m256d d1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(diffs, 1));
+        const __m128i r0 = _mm256_cvttpd_epi32(_mm256_add_pd(v0, _mm256_mul_pd(factors, d0)));
+        const __m128i r1 = _mm256_cvttpd_epi32(_mm256_add_pd(v1, _mm256_mul_pd(factors, d1)));
+        const __m256i index = _mm256_min_epi32(_mm256_max_epi32(_mm256_set_m128i(r1, r0), low), high);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rgIndex), index);
+        for (int k = 0; k < 2; ++k)
+        {
+            CPixel8& d = pDst[i + k];
+            d.b = g_sRGBTab[rgIndex[4 * k]];
+            d.g = g_sRGBTab[rgIndex[4 * k + 1]];
+            d.r = g_sRGBTab[rgIndex[4 * k + 2]];
+            d.a = static_cast<uint8_t>(pSrc[i + k].a >> 8);
+        }
+    }
+    for (; i < nCount; ++i)
+        pDst[i] = PixelToSRGB(pSrc[i]);
+}
+#endif
+} // namespace
+
 void CColorSpace::PixelToSRGB8(const CPixel16* pSrc, CPixel8* pDst, int nCount)
 {
+#ifdef COLOR_SPACE_AVX2
+    if (CpuFeatures::HasAvx2())
+        return PixelToSRGB8Avx2(pSrc, pDst, nCount);
+#endif
     for (int i = 0; i < nCount; ++i)
         pDst[i] = PixelToSRGB(pSrc[i]);
 }

@@ -243,6 +243,34 @@ TEST_F(ColorSpace, PixelArrayFormsEqualImageForms)
     EXPECT_TRUE(std::equal(rg8.begin(), rg8.end(), img8.m_pBits));
 }
 
+// The run conversion takes a vector path on processors that have one: every pixel of a long run, its length odd so a
+// tail is left over, must be the literal change of primaries and gamma lookup. The component values include the ends,
+// the byte edges and differences that are multiples of 12500, where red's factor times the difference lies next to a
+// whole number and the truncation is decided by the last bit.
+TEST_F(ColorSpace, LongRunsToDisplayEqualTheLiteralConversionOfEveryPixel)
+{
+    const uint16_t rgValues[] = {0,     1,     2,     255,   256,   12500, 25000, 32767,
+                                 32768, 37500, 50000, 65279, 65280, 65534, 65535};
+    const size_t n = std::size(rgValues);
+    std::vector<CPixel16> rgIn;
+    for (size_t r = 0; r < n; ++r)
+        for (size_t g = 0; g < n; ++g)
+            for (size_t b = 0; b < n; ++b)
+                rgIn.emplace_back(rgValues[r], rgValues[g], rgValues[b], rgValues[(r + g + b) % n]);
+    auto pNoise = TestImages::Noise16(97, 11, /*nSeed=*/23, /*bNoisyAlpha=*/true);
+    rgIn.insert(rgIn.end(), pNoise->m_pBits, pNoise->m_pBits + pNoise->m_nTotalPixel);
+    if (rgIn.size() % 2 == 0)
+        rgIn.pop_back();
+    std::vector<CPixel8> rgOut(rgIn.size());
+    CColorSpace::PixelToSRGB8(rgIn.data(), rgOut.data(), static_cast<int>(rgIn.size()));
+    for (size_t i = 0; i < rgIn.size(); ++i)
+    {
+        const CPixel16 t = CColorSpace::TosRGB16(rgIn[i]);
+        const CPixel8 want(g_sRGBTab[t.r], g_sRGBTab[t.g], g_sRGBTab[t.b], static_cast<uint8_t>(rgIn[i].a >> 8));
+        ASSERT_EQ(rgOut[i], want) << i << ": " << rgIn[i].r << " " << rgIn[i].g << " " << rgIn[i].b;
+    }
+}
+
 TEST_F(ColorSpace, ConvertFromAdobeRGBKeepsWhiteAndLiftsMidGrey)
 {
     CHalvicImage8 img;

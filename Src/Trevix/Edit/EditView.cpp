@@ -429,9 +429,21 @@ void CSEditView::UpdateSelMap()
 
 void CSEditView::UpdateViewThumb()
 {
-    CHalvicImage8 imgThumb;
-    if (MakeViewThumb(m_imgComposite, &imgThumb))
-        m_imgViewThumb.DuplicateFrom(&imgThumb);
+    std::lock_guard<std::recursive_mutex> own(m_csLock);
+    m_bViewThumbStale = true;
+}
+
+const CHalvicImage8& CSEditView::GetViewThumb()
+{
+    std::lock_guard<std::recursive_mutex> own(m_csLock);
+    if (m_bViewThumbStale)
+    {
+        CHalvicImage8 imgThumb;
+        if (MakeViewThumb(m_imgComposite, &imgThumb))
+            m_imgViewThumb.DuplicateFrom(&imgThumb);
+        m_bViewThumbStale = false;
+    }
+    return m_imgViewThumb;
 }
 
 void CSEditView::UpdateHistogram()

@@ -155,7 +155,8 @@ public:
     void UpdateChangedView();
     // The selection's outline at the composite's size, when the document has a selection with a peak above 1.
     void UpdateSelMap();
-    // The reduced copy of the composite for the page's tab.
+    // Marks the reduced copy of the composite for the page's tab as out of date: it is made again when it is next
+    // asked for, so a drag that rebuilds the view many times a second does not reduce every frame.
     void UpdateViewThumb();
     // The histogram of the current layer into the command panel's histogram item.
     void UpdateHistogram();
@@ -266,7 +267,8 @@ public:
     const CHalvicImage8& GetCompositePicture() const { return m_imgComposite; }
     const CChannel8& GetSelOutline() const { return m_chSelOutline; }
     uint32_t GetOutlineOpacity() const { return m_nOutlineOpacity; }
-    const CHalvicImage8& GetViewThumb() const { return m_imgViewThumb; }
+    // The reduced copy of the composite, made again first when the composite changed since it was made.
+    const CHalvicImage8& GetViewThumb();
     // Outline drawings of all views together: the phase of the outline's stripes. Only the render thread counts.
     static std::atomic<int> nCount;
 
@@ -332,6 +334,7 @@ private:
     CCursorSprite m_CursorSprite;
     wxSize m_sizeLastCanvas{0, 0};            // document canvas size at the last composite
     CHalvicImage8 m_imgViewThumb;             // reduced copy of the composite
+    bool m_bViewThumbStale = false;           // the composite changed after the reduced copy was made
     CSScrollBar m_HScrollBar;
     CSScrollBar m_VScrollBar;
     CPreviewObject* m_pObject = nullptr;      // not owned

@@ -11,6 +11,7 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/FastResample.h"
 #include "Lib/ImageCore/PixelMean.h"
+#include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
@@ -243,6 +244,136 @@ private:
     std::vector<uint32_t> m_rgCounted;
 };
 
+// The selection's peak: the largest value of every row, the rows spread over the helper pool, then the largest of
+// those. After every move of a selection the view asks again, and the selection is as large as the canvas.
+class CSelectionPeak : public CRowStripAlgorithm
+{
+public:
+    explicit CSelectionPeak(const CChannel8& selection) : m_selection(selection) {}
+
+    bool Run(uint8_t* pPeak)
+    {
+        const int nRows = static_cast<int>(m_selection.m_nHeight);
+        try
+        {
+            m_rgRowPeaks.assign(static_cast<size_t>(nRows), 0);
+        }
+        catch (...)
+        {
+            return false;
+        }
+        // A byte a sample: an eighth of the work of a pixel of the composite.
+        uint64_t nPixels = m_selection.m_nbyteSize / sizeof(CPixel16);
+        if (g_AThread != nullptr && g_AThread->IsBusy())
+            nPixels = 0;
+        if (!RunRowStrips(nRows, nPixels))
+            return false;
+        *pPeak = *std::max_element(m_rgRowPeaks.begin(), m_rgRowPeaks.end());
+        return true;
+    }
+
+    bool ProcessRows(int nFrom, int nTo) override
+    {
+        const int nWidth = static_cast<int>(m_selection.m_nWidth);
+        for (int y = nFrom; y < nTo; ++y)
+        {
+            const uint8_t* pRow = m_selection.GetBuffer(0, y);
+            uint8_t m = 0;
+            for (int x = 0; x < nWidth; ++x)
+                m = std::max(m, pRow[x]);
+            m_rgRowPeaks[static_cast<size_t>(y)] = m;
+        }
+        return true;
+    }
+
+private:
+    const CChannel8& m_selection;
+    std::vector<uint8_t> m_rgRowPeaks;
+};
+
+// The outline's rows on the helper pool. Outline row i needs the selection sampled at rows i - 1, i and i + 1 (the
+// nearest selection pixel of each composite pixel, set when at or above the half peak); each strip samples the rows
+// it needs once, its own rows and one row on each side.
+class COutlineRows : public CRowStripAlgorithm
+{
+public:
+    COutlineRows(const CChannel8& selection, const CRectI& rcSrc, double dRatio, int nHalf, CChannel8* pOutline)
+        : m_selection(selection), m_rcSrc(rcSrc), m_dRatio(dRatio), m_nHalf(nHalf), m_pOutline(pOutline)
+    {
+    }
+
+    bool Run()
+    {
+        const int nWidth = static_cast<int>(m_pOutline->m_nWidth);
+        const int nHeight = static_cast<int>(m_pOutline->m_nHeight);
+        const int nSelWidth = static_cast<int>(m_selection.m_nWidth);
+        try
+        {
+            m_rgColumns.resize(static_cast<size_t>(nWidth));
+        }
+        catch (...)
+        {
+            return false;
+        }
+        for (int j = 0; j < nWidth; ++j)
+            m_rgColumns[static_cast<size_t>(j)] =
+                std::clamp(m_rcSrc.x + static_cast<int>(j / m_dRatio + 0.5), 0, nSelWidth - 1);
+        uint64_t nPixels = static_cast<uint64_t>(nWidth) * static_cast<uint64_t>(nHeight);
+        if (g_AThread != nullptr && g_AThread->IsBusy())
+            nPixels = 0;
+        return RunRowStrips(nHeight, nPixels);
+    }
+
+    bool ProcessRows(int nFrom, int nTo) override
+    {
+        const int nWidth = static_cast<int>(m_pOutline->m_nWidth);
+        const int nHeight = static_cast<int>(m_pOutline->m_nHeight);
+        const int nSelHeight = static_cast<int>(m_selection.m_nHeight);
+        const size_t w = static_cast<size_t>(nWidth);
+        // Sampled rows nFirst .. nEnd - 1: the strip's rows and their neighbours inside the outline.
+        const int nFirst = std::max(0, nFrom - 1);
+        const int nEnd = std::min(nHeight, nTo + 1);
+        std::vector<uint8_t> rgSet(static_cast<size_t>(nEnd - nFirst) * w);
+        for (int i = nFirst; i < nEnd; ++i)
+        {
+            const uint8_t* pSel = m_selection.GetBuffer(
+                0, std::clamp(m_rcSrc.y + static_cast<int>(i / m_dRatio + 0.5), 0, nSelHeight - 1));
+            uint8_t* pSet = &rgSet[static_cast<size_t>(i - nFirst) * w];
+            for (size_t j = 0; j < w; ++j)
+                pSet[j] = pSel[m_rgColumns[j]] >= m_nHalf ? 1 : 0;
+        }
+        for (int i = nFrom; i < nTo; ++i)
+        {
+            const uint8_t* pCur = &rgSet[static_cast<size_t>(i - nFirst) * w];
+            uint8_t* pOut = m_pOutline->GetBuffer(0, i);
+            // Set pixels on the map's border are all outline.
+            if (i == 0 || i == nHeight - 1 || nWidth < 3)
+            {
+                for (size_t j = 0; j < w; ++j)
+                    pOut[j] = pCur[j] != 0 ? OUTLINE_SET : 0;
+                continue;
+            }
+            const uint8_t* pAbove = pCur - w;
+            const uint8_t* pBelow = pCur + w;
+            pOut[0] = pCur[0] != 0 ? OUTLINE_SET : 0;
+            // Inside: set with a 4-neighbour that is not.
+            for (size_t j = 1; j + 1 < w; ++j)
+                pOut[j] = static_cast<uint8_t>(
+                    (pCur[j] & (1 ^ (pCur[j - 1] & pCur[j + 1] & pAbove[j] & pBelow[j]))) * OUTLINE_SET);
+            pOut[w - 1] = pCur[w - 1] != 0 ? OUTLINE_SET : 0;
+        }
+        return true;
+    }
+
+private:
+    const CChannel8& m_selection;
+    const CRectI m_rcSrc;
+    const double m_dRatio;
+    const int m_nHalf;
+    CChannel8* m_pOutline;
+    std::vector<int> m_rgColumns;
+};
+
 // The sample tables and values of one layer's merge into the nWidth x nHeight composite of rcSrc at dRatio.
 bool PrepareMerge(int nWidth, int nHeight, const COVLayer& layer, const CRectI& rcSrc, double dRatio,
                   MERGE_JOB* pJob)
@@ -379,41 +510,17 @@ bool BuildSelectionOutline(const CChannel8& selection, const CRectI& rcSrc, doub
 {
     if (selection.m_pBits == nullptr || nWidth < 1 || nHeight < 1 || !(dRatio > 0))
         return false;
-    const uint8_t m = *std::max_element(selection.m_pBits, selection.m_pBits + selection.m_nbyteSize);
-    if (m <= 1)
+    CSelectionPeak peak(selection);
+    uint8_t m = 0;
+    if (!peak.Run(&m) || m <= 1)
         return false;
-    const int nHalf = m / 2;
-    const int nSelWidth = static_cast<int>(selection.m_nWidth);
-    const int nSelHeight = static_cast<int>(selection.m_nHeight);
-    // Nearest sampling of the selection at the composite's size, as set (value at or above half the peak) or not.
-    std::vector<int> rgColumns(static_cast<size_t>(nWidth));
-    for (int j = 0; j < nWidth; ++j)
-        rgColumns[static_cast<size_t>(j)] =
-            std::clamp(rcSrc.x + static_cast<int>(j / dRatio + 0.5), 0, nSelWidth - 1);
-    std::vector<uint8_t> rgSet(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight));
-    for (int i = 0; i < nHeight; ++i)
-    {
-        const uint8_t* pSel = selection.GetBuffer(0, std::clamp(rcSrc.y + static_cast<int>(i / dRatio + 0.5), 0,
-                                                               nSelHeight - 1));
-        uint8_t* pSet = &rgSet[static_cast<size_t>(i) * static_cast<size_t>(nWidth)];
-        for (int j = 0; j < nWidth; ++j)
-            pSet[j] = pSel[rgColumns[static_cast<size_t>(j)]] >= nHalf ? 1 : 0;
-    }
-    if (!pOutline->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
+    CChannel8 outline;
+    if (!outline.Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
         return false;
-    auto isSet = [&](int x, int y) { return rgSet[static_cast<size_t>(y) * static_cast<size_t>(nWidth) + x] != 0; };
-    for (int i = 0; i < nHeight; ++i)
-    {
-        uint8_t* pOut = pOutline->GetBuffer(0, i);
-        for (int j = 0; j < nWidth; ++j)
-        {
-            const bool bBorder = i == 0 || j == 0 || i == nHeight - 1 || j == nWidth - 1;
-            pOut[j] = isSet(j, i) && (bBorder || !isSet(j - 1, i) || !isSet(j + 1, i) || !isSet(j, i - 1) ||
-                                      !isSet(j, i + 1))
-                          ? OUTLINE_SET
-                          : 0;
-        }
-    }
+    COutlineRows rows(selection, rcSrc, dRatio, m / 2, &outline);
+    if (!rows.Run())
+        return false;
+    SwapPlanes(*pOutline, outline);
     *pPeak = m;
     return true;
 }

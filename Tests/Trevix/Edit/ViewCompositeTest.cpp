@@ -4,6 +4,7 @@
 // stripes, the histogram and the view thumbnail.
 #include "Src/Trevix/Edit/ViewComposite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 
 namespace
@@ -388,6 +390,75 @@ TEST(ViewComposite, SelectionOfZeroesAndOnesDrawsNoNewOutline)
     EXPECT_EQ(3u, outline.m_nWidth) << "the previous outline stays";
     EXPECT_EQ(7, outline.Get(1, 1));
     EXPECT_EQ(99u, nPeak);
+}
+
+// The outline rule pixel by pixel, as written: the nearest selection pixel of each composite pixel is set at or above
+// half the peak; a set pixel is outline on the map's border or beside a pixel that is not set.
+std::vector<uint8_t> LiteralOutline(const CChannel8& selection, const CRectI& rcSrc, double dRatio, int w, int h)
+{
+    const uint8_t nPeak = *std::max_element(selection.m_pBits, selection.m_pBits + selection.m_nbyteSize);
+    auto isSet = [&](int x, int y) {
+        const int sx = std::clamp(rcSrc.x + int(x / dRatio + 0.5), 0, int(selection.m_nWidth) - 1);
+        const int sy = std::clamp(rcSrc.y + int(y / dRatio + 0.5), 0, int(selection.m_nHeight) - 1);
+        return selection.Get(sx, sy) >= nPeak / 2;
+    };
+    std::vector<uint8_t> rg(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            rg[size_t(y) * size_t(w) + size_t(x)] =
+                isSet(x, y) && (x == 0 || y == 0 || x == w - 1 || y == h - 1 || !isSet(x - 1, y) ||
+                                !isSet(x + 1, y) || !isSet(x, y - 1) || !isSet(x, y + 1));
+    return rg;
+}
+
+// A view-sized outline is built in row strips, on helpers or one after the other: rows at strip edges need the rows
+// of the neighbouring strips. Blocks of 0, half and full peak with single odd pixels, at ratios that shrink, keep and
+// enlarge, each outline a million pixels or more, equal the literal rule.
+TEST(ViewComposite, OutlineBuiltInStripsFollowsTheLiteralRule)
+{
+    constexpr int SEL_W = 1500, SEL_H = 1300;
+    CChannel8 selection;
+    ASSERT_TRUE(selection.Create(SEL_W, SEL_H));
+    uint32_t nSeed = 5;
+    auto next = [&nSeed] {
+        nSeed = nSeed * 1103515245u + 12345u;
+        return nSeed >> 16;
+    };
+    const uint8_t rgLevels[] = {0, 90, 180};
+    std::vector<uint8_t> rgCells(size_t(SEL_W / 37 + 1) * size_t(SEL_H / 29 + 1));
+    for (uint8_t& c : rgCells)
+        c = rgLevels[next() % 3];
+    for (int y = 0; y < SEL_H; ++y)
+        for (int x = 0; x < SEL_W; ++x)
+            selection.Set(x, y, rgCells[size_t(y / 29) * size_t(SEL_W / 37 + 1) + size_t(x / 37)]);
+    for (int k = 0; k < 3000; ++k)
+        selection.Set(int(next() % SEL_W), int(next() % SEL_H), rgLevels[next() % 3]);
+    struct CASE
+    {
+        double dRatio;
+        CRectI rcSrc;
+        int w, h;
+    } rgCases[] = {{0.8, CRectI(0, 0, SEL_W, SEL_H), 1200, 1040},
+                   {1.0, CRectI(211, 97, 1100, 1000), 1100, 1000},
+                   {2.0, CRectI(300, 200, 520, 500), 1040, 1000}};
+    for (int nHelpers : {0, 8})
+    {
+        std::unique_ptr<CTestAlgorithmWorker> pWorker;
+        if (nHelpers > 0)
+            pWorker = std::make_unique<CTestAlgorithmWorker>(nHelpers);
+        for (const CASE& c : rgCases)
+        {
+            CChannel8 outline;
+            uint32_t nPeak = 0;
+            ASSERT_TRUE(BuildSelectionOutline(selection, c.rcSrc, c.dRatio, c.w, c.h, &outline, &nPeak));
+            EXPECT_EQ(180u, nPeak);
+            ASSERT_EQ(uint32_t(c.w), outline.m_nWidth);
+            ASSERT_EQ(uint32_t(c.h), outline.m_nHeight);
+            const std::vector<uint8_t> rgWant = LiteralOutline(selection, c.rcSrc, c.dRatio, c.w, c.h);
+            EXPECT_TRUE(std::equal(rgWant.begin(), rgWant.end(), outline.m_pBits))
+                << "ratio " << c.dRatio << " on " << nHelpers << " helpers";
+        }
+    }
 }
 
 TEST(ViewComposite, OutlineStripesMoveWithThePhase)
