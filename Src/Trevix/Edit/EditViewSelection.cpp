@@ -141,15 +141,14 @@ void CSEditView::UpdateInterface()
 {
     wxPoint pt;
     bool bShow = false;
-    if (m_pDoc)
+    // Only the selection tools, or no tool at all, leave the panel to the user; the place is looked for (a scan of
+    // the selection) only then.
+    if (m_pDoc && (!m_pObject || m_pObject->GetToolType() == CPreviewObject::TYPE_SELECT_TOOL))
     {
         std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
         const CChannel8* pSelection = m_pDoc->GetCurSelection();
         bShow = pSelection && SelectionPanelPlace(*pSelection, &pt);
     }
-    // Only the selection tools, or no tool at all, leave the panel to the user.
-    if (m_pObject && m_pObject->GetToolType() != CPreviewObject::TYPE_SELECT_TOOL)
-        bShow = false;
     if (!bShow)
     {
         m_SelectionPanel.ShowSprite(false);

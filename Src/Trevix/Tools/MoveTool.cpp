@@ -280,14 +280,23 @@ void CMoveTool::MoveMask(const CChannel8* pOrg, CChannel8* pDst, wxPoint offset)
     assert(pDst->m_nbyteSize == pOrg->m_nbyteSize && "pDst->m_nbyteSize == pOrg->m_nbyteSize");
     if (!pOrg->m_pBits || !pDst->m_pBits || pDst->m_nbyteSize != pOrg->m_nbyteSize)
         return;
-    std::memset(pDst->m_pBits, 0, pDst->m_nbyteSize);
     const int W = int(pOrg->m_nWidth), H = int(pOrg->m_nHeight);
-    // The destination columns whose source column lies inside, once for every row.
+    // The destination columns and rows whose source pixel lies inside; everything else is cleared. Each destination
+    // byte is written once: the selection is as large as the canvas and this runs on every step of a drag.
     const int x0 = std::max(0, offset.x), x1 = std::min(W, W + offset.x);
-    if (x1 <= x0)
-        return;
-    for (int y = std::max(0, offset.y); y < std::min(H, H + offset.y); ++y)
-        std::memcpy(pDst->GetBuffer(x0, y), pOrg->GetBuffer(x0 - offset.x, y - offset.y), size_t(x1 - x0));
+    const int y0 = std::max(0, offset.y), y1 = std::min(H, H + offset.y);
+    for (int y = 0; y < H; ++y)
+    {
+        uint8_t* pRow = pDst->GetBuffer(0, y);
+        if (x1 <= x0 || y < y0 || y >= y1)
+        {
+            std::memset(pRow, 0, size_t(W));
+            continue;
+        }
+        std::memset(pRow, 0, size_t(x0));
+        std::memcpy(pRow + x0, pOrg->GetBuffer(x0 - offset.x, y - offset.y), size_t(x1 - x0));
+        std::memset(pRow + x1, 0, size_t(W - x1));
+    }
 }
 
 void CMoveTool::RewriteSelection()

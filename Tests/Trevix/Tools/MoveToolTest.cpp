@@ -316,6 +316,39 @@ TEST_F(MoveToolTest, AnOutlineFollowsTheDragAndComesBackWholeFromBeyondTheCanvas
     EXPECT_TRUE(rgOriginal == Bytes(Doc().m_chSelection)) << "restored byte for byte";
 }
 
+// Every step of a drag writes the whole selection: the original moved by the drag so far, and every byte whose source
+// lies off the canvas cleared, whichever way the step goes (right, left, up, down, across an edge, wholly off).
+TEST_F(MoveToolTest, EachStepOfAnOutlineDragIsTheOriginalShiftedAndNothingElse)
+{
+    Select(CRectI(0, 0, W, H), 0);
+    uint32_t nSeed = 3;
+    for (uint32_t i = 0; i < Doc().m_chSelection.m_nbyteSize; ++i)
+    {
+        nSeed = nSeed * 1103515245u + 12345u;
+        Doc().m_chSelection.m_pBits[i] = uint8_t(1 + (nSeed >> 16) % 255); // never 0: a stale byte shows
+    }
+    const CChannel8& selection = Doc().m_chSelection;
+    std::vector<uint8_t> rgOriginal = Bytes(selection);
+    ASSERT_TRUE(Enter());
+    ASSERT_EQ(CMoveTool::MODE_OUTLINE, m_tool.GetMode());
+    const wxPoint a(W / 2, H / 2);
+    m_h.MouseMove(View(), Client(a));
+    m_h.LeftDown(View(), Client(a));
+    for (const wxPoint d : {wxPoint(3, 2), wxPoint(-4, 1), wxPoint(2, -5), wxPoint(-3, -3), wxPoint(W - 1, 0),
+                            wxPoint(0, 1 - H), wxPoint(W, 2), wxPoint(-1, -1)})
+    {
+        m_h.LeftDrag(View(), Client(a + d));
+        ASSERT_EQ(d, m_tool.GetMaskOffset());
+        std::vector<uint8_t> rgWant(rgOriginal.size(), 0);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (x - d.x >= 0 && x - d.x < W && y - d.y >= 0 && y - d.y < H)
+                    rgWant[size_t(y) * W + size_t(x)] = rgOriginal[size_t(y - d.y) * W + size_t(x - d.x)];
+        EXPECT_TRUE(rgWant == Bytes(selection)) << "moved by " << d.x << "," << d.y;
+    }
+    m_h.LeftUp(View(), Client(a + wxPoint(-1, -1)));
+}
+
 TEST_F(MoveToolTest, ALayerAndAPieceMoveByTheDragWithTheirOutline)
 {
     ASSERT_NO_FATAL_FAILURE(AddFloating());
