@@ -62,3 +62,29 @@ TEST(SpriteBlend, ShortRowsAndTailsMatchAndStayInside)
             EXPECT_EQ(rgBefore[1 + nOffset + nCount], rgB[1 + nOffset + nCount]);
         }
 }
+
+// Groups of pixels mixing clear, opaque and partly clear sources: an opaque pixel beside blended ones must take the
+// source's alpha 255 and its neighbours keep the target's, at full opacity and below it.
+TEST(SpriteBlend, MixedClearOpaqueAndSoftPixelsMatchTableRow)
+{
+    ASSERT_TRUE(PrepareBlendingTable());
+    std::mt19937 rng(11);
+    constexpr int COUNT = 203; // not a multiple of any vector width: the tail is checked too
+    for (int nOpacity : {255, 200, 1})
+        for (int nRow = 0; nRow < 200; nRow++)
+        {
+            std::vector<CPixel8> rgSrc(COUNT), rgTable(COUNT), rgVector;
+            for (int i = 0; i < COUNT; i++)
+            {
+                const uint32_t r1 = rng(), r2 = rng();
+                const uint32_t nPick = (r1 >> 24) % 3;
+                const uint8_t a = nPick == 0 ? 0 : (nPick == 1 ? 255 : static_cast<uint8_t>(r2 >> 24));
+                rgSrc[i] = CPixel8(r1 & 0xff, (r1 >> 8) & 0xff, (r1 >> 16) & 0xff, a);
+                rgTable[i] = CPixel8(r2 & 0xff, (r2 >> 8) & 0xff, (r2 >> 16) & 0xff, (r1 >> 16) & 0xff);
+            }
+            rgVector = rgTable;
+            BlendSpriteRowTable(rgTable.data(), rgSrc.data(), COUNT, static_cast<uint8_t>(nOpacity));
+            BlendSpriteRow(rgVector.data(), rgSrc.data(), COUNT, static_cast<uint8_t>(nOpacity));
+            ASSERT_TRUE(rgTable == rgVector) << "opacity " << nOpacity << " row " << nRow;
+        }
+}
