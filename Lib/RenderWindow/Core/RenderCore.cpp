@@ -512,32 +512,37 @@ void CRenderCore::PostMessage(CMessageSprite* pTarget, unsigned nId, uint64_t wP
 void CRenderCore::PostMessageTo(CMessageSprite* pTarget, uint32_t nTargetID, unsigned nId, uint64_t wParam,
                                 int64_t lParam, CMessageSprite* pFrom)
 {
-    SpriteMessagePtr pMes(new SPRITE_MES);
-    pMes->pFrom = pFrom;
-    pMes->pTo = pTarget;
-    pMes->nMessage = nId;
-    pMes->wParam = wParam;
-    pMes->lParam = lParam;
-    pMes->nToID = nTargetID;
-    PostSpriteMessage(pMes);
+    SPRITE_MES mes;
+    mes.pFrom = pFrom;
+    mes.pTo = pTarget;
+    mes.nMessage = nId;
+    mes.wParam = wParam;
+    mes.lParam = lParam;
+    mes.nToID = nTargetID;
+    m_messages.Post(mes, [this](const SPRITE_MES* p) { AnnounceMessage(p); });
 }
 
 void CRenderCore::PostSpriteMessage(const SpriteMessagePtr& pMes)
 {
     if (!pMes)
         return;
-    AnnounceMessage(m_messages.Push(pMes));
+    m_messages.Push(pMes, [this](const SPRITE_MES* p) { AnnounceMessage(p); });
 }
 
 void CRenderCore::DeliverMessage(const SPRITE_MES* p)
 {
+    DeliverMessage(p, 0);
+}
+
+void CRenderCore::DeliverMessage(const SPRITE_MES* p, uint64_t nSerial)
+{
     if (m_bClosing)
         return;
-    const SpriteMessagePtr pMes = m_messages.Find(p);
-    if (!pMes || pMes->bDelivered)
-        return; // its delivery began further up the stack; a nested loop must not run it again
-    DeliverRecord(pMes);
-    m_messages.Erase(p);
+    CMessageQueue::CDelivery delivery(m_messages);
+    if (!delivery.TakeOne(p, nSerial) || delivery.Get(0)->bDelivered)
+        return; // delivered already (by a batch, or further up the stack: a nested loop must not run it again)
+    DeliverRecord(delivery.Get(0));
+    delivery.Erase(0);
 }
 
 void CRenderCore::DeliverRecord(const SpriteMessagePtr& pMes)
@@ -555,16 +560,19 @@ void CRenderCore::DeliverRecord(const SpriteMessagePtr& pMes)
 
 size_t CRenderCore::DeliverPendingMessages()
 {
-    const std::vector<SpriteMessagePtr> rg = m_messages.Snapshot();
-    for (const SpriteMessagePtr& pMes : rg)
+    CMessageQueue::CDelivery delivery(m_messages);
+    const size_t nTaken = delivery.TakeAll();
+    for (size_t i = 0; i < nTaken; i++)
     {
         if (m_bClosing)
             break;
+        const SpriteMessagePtr& pMes = delivery.Get(i);
         if (!pMes->bDelivered)
             DeliverRecord(pMes);
+        delivery.DoneWith(i);
     }
     m_messages.EraseDelivered();
-    return rg.size();
+    return nTaken;
 }
 
 // ==================================================================== threads and wait cursor

@@ -152,6 +152,9 @@ public:
     // Main thread: delivers the queued record at address p once: to the receiver's ProcessMessage when its id is
     // still live and it is not a dialog that is closing; else the record is dropped. Does nothing while closing.
     void DeliverMessage(const SPRITE_MES* p);
+    // The same for the post numbered nSerial only (the number an announcement read from the record): a record
+    // delivered by a batch and posted again since then is a newer post and waits for its own announcement.
+    void DeliverMessage(const SPRITE_MES* p, uint64_t nSerial);
     // Main thread: delivers every record queued now, in posting order; records posted meanwhile wait for the next
     // call, and records whose delivery already began (this call runs inside a handler) are left to it. Returns how
     // many records were taken from the queue.

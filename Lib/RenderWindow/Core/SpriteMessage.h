@@ -22,6 +22,9 @@ struct SPRITE_MES
     // Set on the main thread when delivery of this record begins, so a nested loop run by its handler (a modal
     // dialog) does not deliver it a second time while it is still queued.
     bool bDelivered = false;
+    // Set by the queue when the record is posted: a new number for every post, so an announcement of a record that
+    // was delivered, recycled and posted again does not deliver the newer post.
+    uint64_t nSerial = 0;
 };
 
 using SpriteMessagePtr = wxSharedPtr<SPRITE_MES>;

@@ -428,6 +428,7 @@ void CRenderWindow::AnnounceMessage(const SPRITE_MES* p)
 {
     auto* pEvent = new wxCommandEvent(HELP_POST_EVENT, GetId());
     pEvent->SetClientData(const_cast<SPRITE_MES*>(p));
+    pEvent->SetExtraLong(static_cast<long>(p->nSerial));
     GetEventHandler()->QueueEvent(pEvent);
 }
 
@@ -462,7 +463,7 @@ void CRenderWindow::RunEventLoopUntil(const std::function<bool()>& fnDone)
 
 void CRenderWindow::OnHelpPostMessage(wxCommandEvent& evt)
 {
-    DeliverMessage(static_cast<const SPRITE_MES*>(evt.GetClientData()));
+    DeliverMessage(static_cast<const SPRITE_MES*>(evt.GetClientData()), static_cast<uint64_t>(evt.GetExtraLong()));
 }
 
 wxPoint CRenderWindow::GetMousePosition() const

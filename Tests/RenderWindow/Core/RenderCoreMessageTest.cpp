@@ -212,3 +212,78 @@ TEST(RenderCoreMessage, UnknownAndNullRecordsDoNothing)
     EXPECT_EQ(1u, core.DeliverPendingMessages());
     EXPECT_EQ(0u, core.GetPendingMessageCount());
 }
+
+namespace
+{
+// A core that keeps every announcement as the window does: the record's address and its post number.
+class CAnnouncingCore : public CTestCore
+{
+public:
+    struct ANNOUNCEMENT
+    {
+        const SPRITE_MES* p;
+        uint64_t nSerial;
+    };
+    void AnnounceMessage(const SPRITE_MES* p) override { m_rgAnnounced.push_back({p, p->nSerial}); }
+    std::vector<ANNOUNCEMENT> m_rgAnnounced;
+};
+} // namespace
+
+// Delivered records are reused for later posts. An announcement whose record a batch delivered already must not
+// deliver the newer post that now sits at the same address: that one waits for its own announcement, in order.
+TEST(RenderCoreMessage, StaleAnnouncementDoesNotDeliverALaterPostInTheSameRecord)
+{
+    CAnnouncingCore core;
+    auto pTo = MakeSprite(core, "to");
+    pTo->PostMessage(MSG_TEST, 1, 0, nullptr);
+    pTo->PostMessage(MSG_TEST, 2, 0, nullptr);
+    EXPECT_EQ(2u, core.DeliverPendingMessages()); // a batch: the two announcements go stale
+    pTo->PostMessage(MSG_TEST, 3, 0, nullptr);
+    pTo->PostMessage(MSG_TEST, 4, 0, nullptr);
+    ASSERT_EQ(4u, core.m_rgAnnounced.size());
+    const auto& a = core.m_rgAnnounced;
+    EXPECT_TRUE(a[2].p == a[0].p || a[2].p == a[1].p || a[3].p == a[0].p || a[3].p == a[1].p)
+        << "the later posts reuse the delivered records";
+    for (const auto& announcement : a)
+        core.DeliverMessage(announcement.p, announcement.nSerial);
+    ASSERT_EQ(4u, pTo->m_rgMessages.size());
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_EQ(i + 1, pTo->m_rgMessages[i].wParam);
+    EXPECT_EQ(0u, core.GetPendingMessageCount());
+}
+
+namespace
+{
+class CKeepingSprite : public CMessageSprite
+{
+public:
+    bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override
+    {
+        if (!m_pKept)
+            m_pKept = pMes;
+        m_nReceived++;
+        return true;
+    }
+    SpriteMessagePtr m_pKept;
+    int m_nReceived = 0;
+};
+} // namespace
+
+// A handler may keep the record it was given; later posts never write into it.
+TEST(RenderCoreMessage, RecordKeptByAHandlerIsNotReused)
+{
+    CTestCore core;
+    CKeepingSprite to;
+    ASSERT_TRUE(to.Create(nullptr, &core, 0, wxRect(0, 0, 10, 10), 0));
+    to.PostMessage(MSG_TEST, 1, 0, nullptr);
+    core.DeliverPendingMessages();
+    for (uint64_t i = 2; i <= 200; i++)
+        to.PostMessage(MSG_TEST, i, 0, nullptr);
+    while (core.DeliverPendingMessages())
+    {
+    }
+    EXPECT_EQ(200, to.m_nReceived);
+    ASSERT_TRUE(to.m_pKept);
+    EXPECT_EQ(1u, to.m_pKept->wParam);
+    EXPECT_EQ(MSG_TEST, to.m_pKept->nMessage);
+}
