@@ -333,12 +333,14 @@ void BenchAntiBlur(const CHalvicImage8& photo)
     Print("ours", ours);
 
     std::vector<PEER> rgPeers;
+    // G'MIC runs in this process: in a child forked after the other peers' OpenMP teams have run, its own OpenMP
+    // team waits for ever at its first parallel blur, so every run ended at the time limit without a figure.
 #ifdef TREVIX_HAVE_GMIC
-    rgPeers.push_back({"gmic deconvolve_fft", {0.0001, 0.001, 0.01, 0.05}, RunGmicDeconvolve, true});
-    rgPeers.push_back({"gmic deblur_richardsonlucy", {5, 10, 20}, RunGmicRichardsonLucy, true});
+    rgPeers.push_back({"gmic deconvolve_fft", {0.0001, 0.001, 0.01, 0.05}, RunGmicDeconvolve, false});
+    rgPeers.push_back({"gmic deblur_richardsonlucy", {5, 10, 20}, RunGmicRichardsonLucy, false});
 #else
-    rgPeers.push_back({"gmic deconvolve_fft", {}, nullptr, true});
-    rgPeers.push_back({"gmic deblur_richardsonlucy", {}, nullptr, true});
+    rgPeers.push_back({"gmic deconvolve_fft", {}, nullptr, false});
+    rgPeers.push_back({"gmic deblur_richardsonlucy", {}, nullptr, false});
 #endif
     SCORED bestPeer;
     std::string szBest = "gmic";
