@@ -4,11 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
 #include "Tests/Common/TestImages.h"
 
 namespace FilterTestKit
 {
+// ALG asking the worker to abort as each of its row strips ends, so the first strip to end stops the job.
+template <class ALG>
+class CAbortAfterStrip : public ALG
+{
+public:
+    bool ProcessRows(int nFrom, int nTo) override
+    {
+        const bool bOk = ALG::ProcessRows(nFrom, nTo);
+        g_AThread->Abort();
+        return bOk;
+    }
+};
+
 // ALG's DoAlgorithm refuses a null record, an empty source, a null destination and a record whose size field is 0.
 template <class ALG>
 void ExpectRefusesMissingPicturesAndRecords()

@@ -15,6 +15,7 @@
 
 #include "Src/Algorithm/Resize/ImageSize.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
+#include "Tests/Algorithm/Filters/FilterTestKit.h"
 #include "Tests/Algorithm/Filters/NoiseTestKit.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/StripEquivalence.h"
@@ -279,16 +280,7 @@ TEST(NoiseReductionNLM, StripsGiveTheOneTaskResult)
 }
 
 // Asks the worker to abort as the first strip ends.
-class CAbortingNoiseReduction : public CNoiseReductionNLM
-{
-public:
-    bool ProcessRows(int nFrom, int nTo) override
-    {
-        const bool bOk = CNoiseReductionNLM::ProcessRows(nFrom, nTo);
-        g_AThread->Abort();
-        return bOk;
-    }
-};
+using CAbortingNoiseReduction = FilterTestKit::CAbortAfterStrip<CNoiseReductionNLM>;
 
 TEST(NoiseReductionNLM, AbortStillHandsBackAnRgbPicture)
 {

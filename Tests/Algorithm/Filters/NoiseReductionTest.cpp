@@ -371,16 +371,7 @@ TEST(NoiseReductionBM, RunsInPlace)
 }
 
 // Asks the worker to abort as the first block row ends.
-class CAbortingReduction : public CNoiseReduction
-{
-public:
-    bool ProcessRows(int nFrom, int nTo) override
-    {
-        const bool bOk = CNoiseReduction::ProcessRows(nFrom, nTo);
-        g_AThread->Abort();
-        return bOk;
-    }
-};
+using CAbortingReduction = FilterTestKit::CAbortAfterStrip<CNoiseReduction>;
 
 TEST(NoiseReductionBM, AbortHandsBackAnRgbPicture)
 {

@@ -340,16 +340,7 @@ TEST(SkinClean, RunsInPlace)
 }
 
 // Asks the worker to abort as the first strip (of the mask) ends.
-class CAbortingSkinClean : public CSkinClean
-{
-public:
-    bool ProcessRows(int nFrom, int nTo) override
-    {
-        const bool bOk = CSkinClean::ProcessRows(nFrom, nTo);
-        g_AThread->Abort();
-        return bOk;
-    }
-};
+using CAbortingSkinClean = FilterTestKit::CAbortAfterStrip<CSkinClean>;
 
 TEST(SkinClean, AbortWhileTheMaskIsBuiltGivesTheSource)
 {

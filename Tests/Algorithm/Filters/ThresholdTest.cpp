@@ -154,16 +154,7 @@ TEST(Threshold, AdaptiveResultsStayAsFirstMade)
 }
 
 // Asks the worker to abort as the first strip ends.
-class CAbortingThreshold : public CThreshold
-{
-public:
-    bool ProcessRows(int nFrom, int nTo) override
-    {
-        const bool bOk = CThreshold::ProcessRows(nFrom, nTo);
-        g_AThread->Abort();
-        return bOk;
-    }
-};
+using CAbortingThreshold = FilterTestKit::CAbortAfterStrip<CThreshold>;
 
 TEST(Threshold, AnAbortedRampLeavesNoRowUnwritten)
 {
