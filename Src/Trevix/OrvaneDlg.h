@@ -226,6 +226,7 @@ public:
     bool IsStartupTimerRunning() const { return m_StartupTimer.IsRunning(); }
     // How many times InitOtherData ran.
     int GetInitOtherDataRuns() const { return m_nInitOtherDataRuns; }
+    bool HasPaintedFirstFrame() const { return m_bFirstFramePainted; }
 
     // The user manual for a language beside the program: English for an empty name, "English" in any case or a
     // name that is not a plain word; the German manual for "Deutsch"; otherwise "Trevix5Pro_<name>.pdf".

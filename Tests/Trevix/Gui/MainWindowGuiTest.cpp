@@ -267,6 +267,23 @@ TEST_F(MainWindowGui, TickOneRunsOnceWhileAModalLoopInsideItDeliversTheOtherTick
     EXPECT_FALSE(question.m_bCloseRequested) << "only an About popup is closed by the tenth tick";
 }
 
+TEST_F(MainWindowGui, SecondStepWaitsForTheFirstPaintedFrameOrItsLatestTick)
+{
+    bool bPainted = false;
+    int nTicks = 0;
+    COrvaneDlg* pWindow = Open(1, wxString(), [&](CStandInFactory& f) {
+        f.m_fnInCrashStep = [&] {
+            bPainted = m_pWindow->HasPaintedFirstFrame();
+            nTicks = m_pWindow->GetStartupTicks();
+        };
+    });
+    ASSERT_TRUE(pWindow);
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetInitOtherDataRuns() == 1; }));
+    // A machine too busy to paint by the latest tick runs the step then.
+    EXPECT_TRUE(bPainted || nTicks == COrvaneDlg::SECOND_STEP_LATEST_TICK) << "ticks " << nTicks;
+    EXPECT_GE(nTicks, 1);
+}
+
 TEST_F(MainWindowGui, TickTenClosesAnAboutPopupStillShown)
 {
     COrvaneDlg* pWindow = Open(0);
