@@ -114,9 +114,9 @@ void CScanLister::ListJob(std::unique_lock<std::mutex>& lock, int nTicket)
         entry.nFolder = int(m_rgJobs.size());
         m_rgJobs.push_back({szFolder + "/" + rgFolders[nFolder++], STATE::QUEUED, {}});
     }
-    for (const ENTRY* p = listing.rgEntries.data() + listing.rgEntries.size(); p-- != listing.rgEntries.data();)
-        if (p->nFolder >= 0)
-            m_rgStack.push_back(p->nFolder);
+    for (size_t i = listing.rgEntries.size(); i-- > 0;)
+        if (listing.rgEntries[i].nFolder >= 0)
+            m_rgStack.push_back(listing.rgEntries[i].nFolder);
     JOB& job = m_rgJobs[size_t(nTicket)];
     job.listing = std::move(listing);
     job.state = STATE::READY;
