@@ -1,4 +1,5 @@
-// Shot alignment and HDR merge beside OpenCV, in one run, on the 12 MP corpus photo:
+// Shot alignment and HDR merge beside OpenCV, in one run, on the corpus's textured photo tiled to 12 MP
+// (BenchCorpus::LoadTexturedPhoto12MP: blocks are matched where the picture has texture):
 //   - alignment: the second shot is the photo through a known affine map (shift (13.4, -7.2), 0.5 degrees, scale
 //     1.01 about the centre, sampled bilinearly in double precision) plus Gaussian noise of sigma 2/255; ours
 //     (CShakeMap) against findTransformECC (MOTION_AFFINE, coarse to fine over a pyramid) and ORB features matched
@@ -32,7 +33,6 @@
 
 namespace
 {
-const char* const PHOTO = "exif/digicam_corpus/Apple_iPhone_13_Pro_IMG_8568.JPG"; // 4032 x 3024
 constexpr double PI = 3.14159265358979323846;
 // The known map of the second shot.
 constexpr double SHIFT_X = 13.4, SHIFT_Y = -7.2, DEGREES = 0.5, SCALE = 1.01;
@@ -360,7 +360,7 @@ void HDRCase(const CHalvicImage8& photo)
 int Run()
 {
     CHalvicImage8 photo;
-    if (!BenchCorpus::LoadPhoto("AlignBench", PHOTO, &photo))
+    if (!BenchCorpus::LoadTexturedPhoto12MP("AlignBench", &photo))
         return 0;
     AlignCase(photo);
     HDRCase(photo);

@@ -1,4 +1,5 @@
-// The two deblurring commands beside their peers, all in one run on the 12 MP corpus photo.
+// The two deblurring commands beside their peers, all in one run on the corpus's textured photo tiled to 12 MP
+// (BenchCorpus::LoadTexturedPhoto12MP: a restoration is judged by the edges and texture it brings back).
 // Shake: the photo smeared along a 9-pixel diagonal path plus noise of sigma 1/255, restored by the
 // blind anti-shake deblur against two non-blind restorations that are given the true path, the quality ceiling: a
 // regularised inverse filter on FFTW (Tikhonov, on each colour plane padded by reflection) and G'MIC deconvolve_fft.
@@ -47,7 +48,6 @@ using PeerTuning::PEER;
 using PeerTuning::Print;
 using PeerTuning::SCORED;
 
-const char* const PHOTO = "exif/digicam_corpus/Apple_iPhone_13_Pro_IMG_8568.JPG"; // 4032 x 3024
 constexpr int CROP_SIDE = 1024;
 constexpr int PEER_THREADS = 8;
 constexpr double PEER_LIMIT_MS = 240000;
@@ -484,7 +484,7 @@ int Run()
 #endif
     std::printf("load average %.1f\n", BenchReport::LoadAverage());
     CHalvicImage8 photo;
-    if (!BenchCorpus::LoadPhoto("DeblurBench", PHOTO, &photo))
+    if (!BenchCorpus::LoadTexturedPhoto12MP("DeblurBench", &photo))
         return 0;
     for (uint32_t i = 0; i < photo.m_nTotalPixel; i++)
         photo.m_pBits[i].a = 255;

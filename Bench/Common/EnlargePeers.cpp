@@ -2,6 +2,7 @@
 #include "Bench/Common/EnlargePeers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Bench/Common/ImageScore.h"
@@ -19,11 +20,77 @@ bool BoxReduce(const CHalvicImage8& photo, int nFactor, CHalvicImage16* pReduced
     CHalvicImage16 photo16;
     if (nFactor < 1 || !photo16.From8Bit(&photo, COLOR_SPACE_SRGB))
         return false;
-    CImageSize size;
-    size.m_Param.m_nQuality = 100;
-    size.m_Param.m_nSharpen = 0;
-    return size.AverageScaleDown(&photo16, pReduced, static_cast<int>(photo.m_nWidth) / nFactor,
-                                 static_cast<int>(photo.m_nHeight) / nFactor);
+    // Reduced pixel (x, y) is the plain mean of photo pixels nFactor x .. nFactor x + nFactor - 1 (likewise in y):
+    // its centre lies where the photo's nFactor pixels' centres do, so an enlargement that keeps pixel centres in
+    // place lands on the photo without a shift.
+    const int w = static_cast<int>(photo.m_nWidth) / nFactor, h = static_cast<int>(photo.m_nHeight) / nFactor;
+    if (w < 1 || h < 1 || !pReduced->Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h)))
+        return false;
+    const uint32_t nCount = static_cast<uint32_t>(nFactor * nFactor);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+        {
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int j = 0; j < nFactor; j++)
+            {
+                const uint16_t* p = reinterpret_cast<const uint16_t*>(photo16.GetBuffer(x * nFactor, y * nFactor + j));
+                for (int i = 0; i < 4 * nFactor; i++)
+                    sum[i % 4] += p[i];
+            }
+            uint16_t* q = reinterpret_cast<uint16_t*>(pReduced->GetBuffer(x, y));
+            for (int c = 0; c < 4; c++)
+                q[c] = static_cast<uint16_t>((sum[c] + nCount / 2) / nCount);
+        }
+    return true;
+}
+
+namespace
+{
+// PSNR over B, G, R of out moved by (dx, dy) against truth, on every other row inside a margin of 8 pixels.
+double ShiftedPsnr(const CHalvicImage8& out, const CHalvicImage8& truth, int dx, int dy)
+{
+    constexpr int MARGIN = 8;
+    const int w = static_cast<int>(truth.m_nWidth), h = static_cast<int>(truth.m_nHeight);
+    double dSum = 0;
+    size_t n = 0;
+    for (int y = MARGIN; y < h - MARGIN; y += 2)
+    {
+        const CPixel8* t = truth.GetBuffer(MARGIN, y);
+        const CPixel8* o = out.GetBuffer(MARGIN + dx, y + dy);
+        for (int x = 0; x < w - 2 * MARGIN; x++)
+        {
+            const double db = int(t[x].b) - int(o[x].b), dg = int(t[x].g) - int(o[x].g), dr = int(t[x].r) - int(o[x].r);
+            dSum += db * db + dg * dg + dr * dr;
+            n += 3;
+        }
+    }
+    return dSum > 0 ? 10 * std::log10(255.0 * 255.0 * n / dSum) : 99;
+}
+} // namespace
+
+void PrintBestShift(const std::string& szName, const CHalvicImage16& out, const CHalvicImage8& photo)
+{
+    CHalvicImage8 out8;
+    if (!out.To8Bit(&out8, COLOR_SPACE_SRGB) || out8.m_nWidth != photo.m_nWidth || out8.m_nHeight != photo.m_nHeight)
+        return;
+    int nBestX = 0, nBestY = 0;
+    double dBest = -1, dCentred = 0;
+    for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++)
+        {
+            const double d = ShiftedPsnr(out8, photo, dx, dy);
+            if (dx == 0 && dy == 0)
+                dCentred = d;
+            if (d > dBest)
+            {
+                dBest = d;
+                nBestX = dx;
+                nBestY = dy;
+            }
+        }
+    std::printf("  %-28s alignment: PSNR %.2f dB in place, best %.2f dB with the result moved by (%+d, %+d) px\n",
+                szName.c_str(), dCentred, dBest, -nBestX, -nBestY);
+    std::fflush(stdout);
 }
 
 RESULT Score(const std::string& szName, const CHalvicImage16& out, double dMs, const CHalvicImage8& photo)
@@ -38,7 +105,7 @@ RESULT Score(const std::string& szName, const CHalvicImage16& out, double dMs, c
         r.dSsim = ImageScore::Ssim(out8, photo);
     }
     std::printf("  %-28s %8.1f ms  PSNR %6.2f dB  SSIM %.4f\n", szName.c_str(), dMs, r.dPsnr, r.dSsim);
-    std::fflush(stdout);
+    PrintBestShift(szName, out, photo);
     return r;
 }
 

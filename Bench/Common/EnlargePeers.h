@@ -12,8 +12,8 @@
 
 namespace EnlargePeers
 {
-// pReduced becomes the photo in 16-bit linear light reduced by nFactor with a plain box (the area reduction at full
-// quality without sharpening); both photo sides must be multiples of nFactor.
+// pReduced becomes the photo in 16-bit linear light reduced by nFactor with a plain box: each reduced pixel is the
+// mean of the nFactor x nFactor photo pixels it stands for (rows and columns past the last whole box are left out).
 bool BoxReduce(const CHalvicImage8& photo, int nFactor, CHalvicImage16* pReduced);
 
 struct RESULT
@@ -24,9 +24,14 @@ struct RESULT
     double dSsim = 0;
 };
 
-// out converted to 8-bit sRGB and scored against the photo (PSNR over R, G, B; SSIM of the luma); prints
+// out converted to 8-bit sRGB and scored against the photo (PSNR over R, G, B; SSIM of the luma); prints its
+// alignment (PrintBestShift) and
 // "  <name>  <ms> ms  PSNR .. dB  SSIM ..".
 RESULT Score(const std::string& szName, const CHalvicImage16& out, double dMs, const CHalvicImage8& photo);
+
+// Whether out sits on the photo: "<name> alignment: PSNR .. in place, best .. with the result moved by (dx, dy)",
+// the best of the whole-pixel moves up to 2 px (interior, every other row), a diagnostic beside Score's figure.
+void PrintBestShift(const std::string& szName, const CHalvicImage16& out, const CHalvicImage8& photo);
 
 // Mean colour difference of two 16-bit results (every 7th pixel): whether two sides did the same work.
 double MeanDifference(const CHalvicImage16& a, const CHalvicImage16& b);
