@@ -4,6 +4,8 @@
 // result is converted to 8-bit sRGB and scored against the cropped photo (PSNR over R, G, B; SSIM of the luma).
 // Times: ours on one thread and on the helper pool; each peer on one thread. Last, ours on the pool with every
 // finishing stage as the two-times enlarger runs them (peaks, thin lines, deblurring, texture), scored the same way.
+// The photo is a colour chart (flat patches and straight edges); the same sides are also scored once on the corpus's
+// textured photo tiled to 12 MP (cropped to 4095 x 3072, reduced to 1365 x 1024), where fine detail decides.
 #include "Bench/Common/BenchCorpus.h"
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
@@ -88,6 +90,41 @@ bool OursFinished(const CHalvicImage16& src, CHalvicImage16& dst)
 using EnlargePeers::PEER;
 using EnlargePeers::RESULT;
 using EnlargePeers::Score;
+
+std::vector<PEER> Peers(std::vector<std::string>& rgMissing);
+
+// Every side once on the textured photo, scored (no timing: the chart run times them).
+int ScoreTextured()
+{
+    CHalvicImage8 tiled;
+    if (!BenchCorpus::LoadTexturedPhoto12MP("X3EnlargeBench", &tiled))
+        return 0;
+    const int w = static_cast<int>(tiled.m_nWidth) / FACTOR * FACTOR, h = static_cast<int>(tiled.m_nHeight) / FACTOR * FACTOR;
+    INPUT in;
+    in.truth.Create(w, h);
+    for (int y = 0; y < h; y++)
+        std::copy(tiled.GetBuffer(0, y), tiled.GetBuffer(0, y) + w, in.truth.GetBuffer(0, y));
+    if (!EnlargePeers::BoxReduce(in.truth, FACTOR, &in.reduced))
+        return 1;
+    std::printf("X3Enlarge textured %ux%u -> %dx%d (%s tiled)\n", in.reduced.m_nWidth, in.reduced.m_nHeight, w, h,
+                BenchCorpus::TEXTURED_PHOTO);
+    std::vector<PEER> rgSides = {{"ours", [](const CHalvicImage16& s, CHalvicImage16& o, int, int) { return Ours(s, o); }},
+                                 {"ours, finishing stages", [](const CHalvicImage16& s, CHalvicImage16& o, int, int) {
+                                      return OursFinished(s, o);
+                                  }}};
+    std::vector<std::string> rgMissing;
+    for (PEER& peer : Peers(rgMissing))
+        rgSides.push_back(std::move(peer));
+    for (const PEER& side : rgSides)
+    {
+        CHalvicImage16 out;
+        if (side.fnRun(in.reduced, out, w, h))
+            Score(side.szName, out, -1, in.truth);
+        else
+            std::printf("  %-28s failed\n", side.szName.c_str());
+    }
+    return 0;
+}
 
 std::vector<PEER> Peers(std::vector<std::string>& rgMissing)
 {
@@ -175,6 +212,8 @@ int RunPooled()
     if (dBestPsnr > 0)
         std::printf("  ours with finishing stages PSNR %.2f dB vs best peer %.2f dB (%+.2f dB); SSIM %.4f\n", r.dPsnr,
                     dBestPsnr, r.dPsnr - dBestPsnr, r.dSsim);
+    if (const int nResult = ScoreTextured())
+        return nResult;
     std::printf("  peak memory %.0f MB\n", BenchReport::PeakMemoryBytes() / 1048576.0);
     return 0;
 }

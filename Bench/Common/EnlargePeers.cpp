@@ -66,6 +66,35 @@ double ShiftedPsnr(const CHalvicImage8& out, const CHalvicImage8& truth, int dx,
     }
     return dSum > 0 ? 10 * std::log10(255.0 * 255.0 * n / dSum) : 99;
 }
+
+// The fraction of a pixel by which out's content sits away from truth's, from one least-squares step on the grey
+// (R + G + B) with central differences: good for offsets up to about half a pixel.
+void SubPixelOffset(const CHalvicImage8& out, const CHalvicImage8& truth, double& dX, double& dY)
+{
+    constexpr int MARGIN = 8;
+    const int w = static_cast<int>(truth.m_nWidth), h = static_cast<int>(truth.m_nHeight);
+    auto grey = [](const CHalvicImage8& img, int x, int y) {
+        const CPixel8 p = img.GetPixel(x, y);
+        return double(p.r) + p.g + p.b;
+    };
+    double axx = 0, axy = 0, ayy = 0, bx = 0, by = 0;
+    for (int y = MARGIN; y < h - MARGIN; y += 2)
+        for (int x = MARGIN; x < w - MARGIN; x++)
+        {
+            const double gx = 0.5 * (grey(truth, x + 1, y) - grey(truth, x - 1, y));
+            const double gy = 0.5 * (grey(truth, x, y + 1) - grey(truth, x, y - 1));
+            // out(x) = truth(x - d) = truth(x) - g . d
+            const double d = grey(truth, x, y) - grey(out, x, y);
+            axx += gx * gx;
+            axy += gx * gy;
+            ayy += gy * gy;
+            bx += gx * d;
+            by += gy * d;
+        }
+    const double det = axx * ayy - axy * axy;
+    dX = det > 0 ? (ayy * bx - axy * by) / det : 0;
+    dY = det > 0 ? (axx * by - axy * bx) / det : 0;
+}
 } // namespace
 
 void PrintBestShift(const std::string& szName, const CHalvicImage16& out, const CHalvicImage8& photo)
@@ -88,8 +117,11 @@ void PrintBestShift(const std::string& szName, const CHalvicImage16& out, const 
                 nBestY = dy;
             }
         }
-    std::printf("  %-28s alignment: PSNR %.2f dB in place, best %.2f dB with the result moved by (%+d, %+d) px\n",
-                szName.c_str(), dCentred, dBest, -nBestX, -nBestY);
+    double dX = 0, dY = 0;
+    SubPixelOffset(out8, photo, dX, dY);
+    std::printf("  %-28s alignment: content off by (%+.2f, %+.2f) px; PSNR %.2f dB in place, best %.2f dB with the "
+                "result moved by (%+d, %+d) px\n",
+                szName.c_str(), dX, dY, dCentred, dBest, -nBestX, -nBestY);
     std::fflush(stdout);
 }
 

@@ -24,13 +24,14 @@ struct RESULT
     double dSsim = 0;
 };
 
-// out converted to 8-bit sRGB and scored against the photo (PSNR over R, G, B; SSIM of the luma); prints its
-// alignment (PrintBestShift) and
-// "  <name>  <ms> ms  PSNR .. dB  SSIM ..".
+// out converted to 8-bit sRGB and scored against the photo (PSNR over R, G, B; SSIM of the luma); prints
+// "  <name>  <ms> ms  PSNR .. dB  SSIM .." and then its alignment (PrintBestShift).
 RESULT Score(const std::string& szName, const CHalvicImage16& out, double dMs, const CHalvicImage8& photo);
 
-// Whether out sits on the photo: "<name> alignment: PSNR .. in place, best .. with the result moved by (dx, dy)",
-// the best of the whole-pixel moves up to 2 px (interior, every other row), a diagnostic beside Score's figure.
+// Whether out sits on the photo, a diagnostic beside Score's figure: "<name> alignment: content off by (x, y) px;
+// PSNR .. in place, best .. with the result moved by (dx, dy) px": the fraction of a pixel by which the content lies
+// to the right and below the photo's (one least-squares step on the grey), and the best of the whole-pixel moves up
+// to 2 px (interior, every other row).
 void PrintBestShift(const std::string& szName, const CHalvicImage16& out, const CHalvicImage8& photo);
 
 // Mean colour difference of two 16-bit results (every 7th pixel): whether two sides did the same work.
