@@ -157,15 +157,15 @@ protected:
         Add("broad range", false)->m_Condition.rgItems[I::SHOT_DATE] = Item(COMP_ITEM::OP_RANGE, 1, 99999999);
     }
 
-    // Every case finds through the tables what the walk finds; only the cases meant to find nothing find nothing
-    // (unless the photos changed too much to tell).
-    void ExpectSameAsWalk(const char* pszWhen, bool bCheckEmpty = true)
+    // Every case finds through the tables what the walk finds; the cases meant to be narrowed are, and only the cases
+    // meant to find nothing find nothing (unless the photos changed too much to tell: bGenerated false).
+    void ExpectSameAsWalk(const char* pszWhen, bool bGenerated = true)
     {
         std::string szWithout;
         for (const CASE& c : m_rgCases)
         {
             SCOPED_TRACE(std::string(pszWhen) + ": " + c.pszName);
-            if (c.bNarrowed)
+            if (c.bNarrowed && bGenerated)
             {
                 EXPECT_TRUE(Narrowed(m_cache, c.pNode));
             }
@@ -177,7 +177,7 @@ protected:
             if (walk.nFound == 0)
                 szWithout += std::string(c.pszName) + "; ";
         }
-        if (bCheckEmpty)
+        if (bGenerated)
         {
             EXPECT_EQ(szWithout, "reversed range; negative tolerance; unknown tag in AND; make only; ");
         }
@@ -314,5 +314,5 @@ TEST_F(SearchLookup, NarrowedSearchEqualsTheWalkWhileAScanAppends)
         }
     }
     scan.join();
-    ExpectSameAsWalk("after the appends", /*bCheckEmpty=*/false);
+    ExpectSameAsWalk("after the appends", /*bGenerated=*/false); // March 2017 now holds a third of the photos
 }
