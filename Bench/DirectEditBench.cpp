@@ -1,33 +1,42 @@
 // The editor's direct commands on 6000 x 4000 16-bit photos, each timed from its command reaching the page's router
 // to the recorded step: rotate right with the base layer current in a three-layer document and in a one-layer photo,
-// automatic levels and automatic white balance. Their bound is the work they cannot avoid: the algorithm alone plus
-// the undo store's record of its result, both timed on the same document in the same run (the algorithms are measured
-// against OpenCV, libvips and ImageMagick in the geometry and adjustment benchmarks). Goal: each command within 1.3x
-// of that sum, and the one-layer rotation under 500 ms. Sharpening runs through the progress box, whose modal loop
-// needs the dialog window; its bound parts (the sharpening and the record) are printed alone.
+// automatic levels, automatic white balance and sharpening. Their bound is the work they cannot avoid: the algorithm
+// alone plus the undo store's record of its result, both timed on the same document in the same run (the algorithms
+// are measured against OpenCV, libvips and ImageMagick in the geometry, adjustment and filter benchmarks). Goal: each
+// command within 1.3x of that sum, and the one-layer rotation under 500 ms. Sharpening runs through the progress box
+// as in the program: its modal loop on the headless window core waits for the algorithm worker's messages, and the
+// box copies the layer before the run (its cancel puts the copy back); its bound is the sharpening on the worker
+// alone plus the record.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/RenderWindow/Controls/WindowSpriteCore.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Adjust/AutoLevel.h"
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
 #include "Src/Algorithm/Filters/Sharpen.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
+#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Dialogs/AlgorithmDialogHost.h"
 #include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Src/Trevix/Edit/EditCommandRoutes.h"
 #include "Src/Trevix/Edit/EditPage.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -54,16 +63,48 @@ public:
     CSEditPage* m_pPage = nullptr;
 };
 
+// The headless window core (with the window-level sprites a dialog uses) and the modal loop of a real window: it
+// waits for the messages the algorithm worker posts instead of ending the popup once none is pending.
+class CBenchCore : public CWindowSpriteCore
+{
+public:
+    bool RunModalLoop(CPopupSprite* /*pPopup*/, const std::function<bool()>& fnEnded) override
+    {
+        while (!fnEnded())
+            if (DeliverPendingMessages() == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return true;
+    }
+};
+
+// The editor's document as the dialogs' host gives it to the progress box.
+class CBenchDialogHost : public IAlgorithmDialogHost
+{
+public:
+    explicit CBenchDialogHost(CSEditPage& page) : m_page(page) { CAlgorithmDialog::SetHost(this); }
+    ~CBenchDialogHost() override { CAlgorithmDialog::SetHost(nullptr); }
+    CBenchDialogHost(const CBenchDialogHost&) = delete;
+    CBenchDialogHost& operator=(const CBenchDialogHost&) = delete;
+    COVDoc* GetCurEditingDoc() override { return &m_page.GetDoc(); }
+    COVHistory* GetCurHistory() override { return &m_page.GetHistory(); }
+    wxRect GetWorkArea() override { return wxRect(0, 0, PAGE_WIDTH, PAGE_HEIGHT); }
+
+private:
+    CSEditPage& m_page;
+};
+
 // An editor page on a headless window core with a document of nLayers photos, the base layer current and the
 // opening recorded.
 struct BENCH_PAGE
 {
-    CRenderCore core;
+    CBenchCore core;
     CBenchEditHost host;
     std::unique_ptr<CSEditPage> pPage;
 
     bool Open(int nLayers)
     {
+        if (!core.CreateWindowSprites())
+            return false;
         core.OnActivate(true);
         core.SetClientSize(PAGE_WIDTH, PAGE_HEIGHT);
         pPage = std::make_unique<CSEditPage>(L"bench.jpg", &host);
@@ -154,32 +195,53 @@ void LayerCommand(uint32_t nCommand, const char* pszWhat,
     Report(pszWhat, dCommand, dAlgorithm, dRecord);
 }
 
-void SharpenParts()
+// Sharpening through the page's progress box on the algorithm worker, against the same sharpening run on the worker
+// alone (its table as the command makes it) plus the record.
+void Sharpen()
 {
     BENCH_PAGE bench;
     if (!bench.Open(2))
         Fail("the page could not be made");
+    CAlgorithmThread worker(&bench.core, HELPERS_AUTOMATIC);
+    if (!worker.Start())
+        Fail("the worker could not start");
+    g_AThread = &worker;
+    CAlgorithmDialog::SetWorker(&worker);
+    CDialogSprite::SetDialogWindow(&bench.core);
+    CBenchDialogHost host(*bench.pPage);
+    bool bRecorded = true;
+    const double dCommand = BenchReport::TimeMs([&] { bRecorded = bench.Run(CMD_SHARPEN) && bRecorded; }, REPEATS);
+    if (!bRecorded)
+        Fail("sharpen recorded no step");
+
     std::vector<uint16_t> curve(CURVE_ENTRIES);
     MakeSharpenPresetCurve(SHARPEN_PRESET::SHARPEN, curve.data());
     CSharpen::_PARAM_ param;
     param.m_dRadius = SHARPEN_EDITOR_RADIUS;
     param.m_nAmount = SHARPEN_EDITOR_AMOUNT;
-    param.m_pCurve = curve.data();
+    uint8_t rgStored[SHARPEN_STEP_BYTES];
+    WriteSharpenStepRecord(param, curve.data(), rgStored);
+    if (!ReadSharpenStepRecord(rgStored, sizeof(rgStored), curve.data(), param))
+        Fail("the sharpen record could not be read");
     CHalvicImage16* pLayer = bench.pPage->GetDoc().GetCurImage();
     const double dAlgorithm = BenchReport::TimeMs(
         [&] {
             CHalvicImage16 result;
             CSharpen sharpen;
-            sharpen.m_pSrcImage = pLayer;
-            sharpen.m_pDstImage = &result;
-            sharpen.m_pParam = &param;
-            if (!sharpen.DoAlgorithm())
-                Fail("the sharpening failed");
+            if (worker.DoAlgorithm(&sharpen, pLayer, &result, &param, 0) != 0)
+                Fail("the sharpening could not start");
+            worker.WaitWhileBusy();
+            bench.core.DeliverPendingMessages();
         },
         REPEATS);
     const double dRecord = BenchReport::TimeMs([&] { bench.Record(HIS_TYPE_LAYER); }, REPEATS);
-    std::printf("%-44s command not timed (progress box)  algorithm %8.1f ms + record %8.1f ms\n",
-                "sharpen 6000x4000", dAlgorithm, dRecord);
+    Report("sharpen 6000x4000", dCommand, dAlgorithm, dRecord);
+
+    CDialogSprite::SetDialogWindow(nullptr);
+    worker.SetCallSprite(nullptr);
+    worker.Stop();
+    CAlgorithmDialog::SetWorker(nullptr);
+    g_AThread = nullptr;
 }
 
 void PrintSummary()
@@ -200,7 +262,7 @@ void PrintSummary()
         balance.m_pParam = &pxAutomatic;
         return balance.DoAlgorithm();
     });
-    SharpenParts();
+    Sharpen();
     std::printf("load average %.1f; threads %d\n", BenchReport::LoadAverage(), BenchReport::ThreadCount());
 }
 } // namespace
