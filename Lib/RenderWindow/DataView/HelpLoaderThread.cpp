@@ -94,12 +94,18 @@ bool CHelpLoaderThread::Start()
         m_bStop = false;
         m_bRunning = true;
     }
+    // Registered before it runs: a close that comes before the thread's first instruction still stops it and
+    // clears its global.
+    if (m_pServices)
+        m_pServices->RegisterThread(this);
     try
     {
         m_thread = std::thread(&CHelpLoaderThread::Entry, this);
     }
     catch (const std::system_error&)
     {
+        if (m_pServices)
+            m_pServices->UnRegisterThread(this);
         std::lock_guard<std::mutex> lock(m_csQueue);
         m_bRunning = false;
         return false;
@@ -138,8 +144,6 @@ void CHelpLoaderThread::Entry()
         m_nThreadID = int(syscall(SYS_gettid));
     }
     m_cvIdle.notify_all();
-    if (m_pServices)
-        m_pServices->RegisterThread(this);
     for (;;)
     {
         HELP_LOAD_TASK task;
