@@ -1,9 +1,10 @@
 // Crash recovery with the built program under the X server: a normal start gets a photo dropped onto its window, the
 // photo is turned right from the transform menu and levelled from the exposure menu (each a step the status file
-// lists by name), and the program is killed with SIGKILL. A second instance started beside the live one asks
-// nothing and leaves the live one's status file alone. The next start after the kill asks about recovery, answered yes with
-// the box's Y key: the page comes back with the pixels of its last step, exactly what the two commands make of the
-// photo; the photo file is byte for byte as it was. Every step leaves a screenshot in <build>/Road/CrashRecovery/.
+// lists by name; the last step holds what the two commands make of the photo), and the program is killed with
+// SIGKILL. A second instance started beside the live one asks nothing and leaves the live one's status file alone.
+// The next start after the kill asks about recovery, answered yes with the box's Y key: the page comes back with the
+// pixels of the last step exactly; the photo file is byte for byte as it was. Every step leaves a screenshot in
+// <build>/Road/CrashRecovery/.
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -119,10 +120,7 @@ protected:
 
     std::vector<std::pair<std::string, std::string>> Env(const CRoadLog& log) const
     {
-        // No first-frame switch: the program asks its questions in its own box.
-        auto rgEnv = ProgramEnv(m_folders, "off");
-        rgEnv.push_back(log.Switch());
-        return rgEnv;
+        return RoadBoxEnv(m_folders, log);
     }
 
     // Clicks the strip button, waits for its menu, clicks the entry: the page's history gets step nSteps.
@@ -211,7 +209,8 @@ TEST_F(CrashRecoveryXvfb, KilledAfterTwoEditsThePageComesBackWithTheLastStepsPix
     shots.Take("recovery-question");
     ASSERT_TRUE(RoadInput::Move(m_places.ptPicture));
     ASSERT_TRUE(RoadInput::Key('Y'));
-    ASSERT_TRUE(CRoadTwin::PumpUntil([&] { return !Exists(RoadStatusFile(m_folders)); })) << "the question was answered";
+    ASSERT_TRUE(CRoadTwin::PumpUntil([&] { return !Exists(RoadStatusFile(m_folders)); }))
+        << "the question was answered";
     ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcWindow));
     shots.Take("recovered");
 

@@ -10,7 +10,15 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Src/Trevix/Settings/PrivateTempFolder.h"
 #include "Src/Trevix/Settings/TempSweep.h"
+#include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
+
+std::vector<std::pair<std::string, std::string>> RoadBoxEnv(const CShellFolders& folders, const CRoadLog& log)
+{
+    auto rgEnv = ProgramEnv(folders, "off");
+    rgEnv.push_back(log.Switch());
+    return rgEnv;
+}
 
 std::string RoadTempFolder(const CShellFolders& folders)
 {

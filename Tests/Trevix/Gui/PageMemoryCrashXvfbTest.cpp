@@ -131,10 +131,7 @@ protected:
     }
     std::vector<std::pair<std::string, std::string>> Env(const CRoadLog& log) const
     {
-        // No first-frame switch: the program asks its questions in its own box.
-        auto rgEnv = ProgramEnv(m_folders, "off");
-        rgEnv.push_back(log.Switch());
-        return rgEnv;
+        return RoadBoxEnv(m_folders, log);
     }
 
     // The first run up to its kill: both photos dropped and pasted onto, the first page shown again. With
