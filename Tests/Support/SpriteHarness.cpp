@@ -53,7 +53,19 @@ std::string CSpriteHarness::WritePng(const CHalvicImage8& image, const std::stri
 void CSpriteHarness::AnnounceMessage(const SPRITE_MES* p)
 {
     if (p)
-        m_tap.Record(*p);
+    {
+        // The fields the poster wrote, read one by one: the delivery mark belongs to the main thread, which may
+        // already be delivering this record.
+        SPRITE_MES copy;
+        copy.pFrom = p->pFrom;
+        copy.pTo = p->pTo;
+        copy.nMessage = p->nMessage;
+        copy.wParam = p->wParam;
+        copy.lParam = p->lParam;
+        copy.nToID = p->nToID;
+        copy.nSerial = p->nSerial;
+        m_tap.Record(copy);
+    }
     CWindowSpriteCore::AnnounceMessage(p);
 }
 
