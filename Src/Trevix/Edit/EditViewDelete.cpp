@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
+#include "Src/Trevix/Edit/ViewStripPixels.h"
 
 namespace
 {
@@ -31,11 +31,8 @@ public:
         const int nRows = m_nY1 - m_nY0;
         if (nRows <= 0 || m_nX1 <= m_nX0)
             return true;
-        uint64_t nPixels = static_cast<uint64_t>(nRows) * static_cast<uint64_t>(m_nX1 - m_nX0);
-        // While the worker runs an algorithm its helpers are taken: the rows run on this thread.
-        if (g_AThread != nullptr && g_AThread->IsBusy())
-            nPixels = 0;
-        return RunRowStrips(nRows, nPixels);
+        const uint64_t nPixels = static_cast<uint64_t>(nRows) * static_cast<uint64_t>(m_nX1 - m_nX0);
+        return RunRowStrips(nRows, ViewStripPixels(nPixels));
     }
 
     bool ProcessRows(int nFrom, int nTo) override

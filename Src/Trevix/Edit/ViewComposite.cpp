@@ -13,8 +13,8 @@
 #include "Lib/ImageCore/PixelMean.h"
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
-#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
+#include "Src/Trevix/Edit/ViewStripPixels.h"
 
 namespace
 {
@@ -123,11 +123,9 @@ public:
     bool Run()
     {
         const int nRows = static_cast<int>(m_pImage->m_nHeight);
-        uint64_t nPixels = static_cast<uint64_t>(nRows) * m_pImage->m_nWidth * std::max<size_t>(1, m_rgJobs.size());
-        // While the worker runs an algorithm its helpers are taken: the view composes on this thread.
-        if (g_AThread != nullptr && g_AThread->IsBusy())
-            nPixels = 0;
-        return RunRowStrips(nRows, nPixels);
+        const uint64_t nPixels =
+            static_cast<uint64_t>(nRows) * m_pImage->m_nWidth * std::max<size_t>(1, m_rgJobs.size());
+        return RunRowStrips(nRows, ViewStripPixels(nPixels));
     }
 
     bool ProcessRows(int nFrom, int nTo) override
@@ -195,10 +193,7 @@ public:
         {
             return false;
         }
-        uint64_t nPixels = m_image.m_nTotalPixel;
-        if (g_AThread != nullptr && g_AThread->IsBusy())
-            nPixels = 0;
-        if (!RunRowStrips(CHUNKS, nPixels))
+        if (!RunRowStrips(CHUNKS, ViewStripPixels(m_image.m_nTotalPixel)))
             return false;
         *pCounted = 0;
         for (int k = 0; k < CHUNKS; ++k)
@@ -263,10 +258,7 @@ public:
             return false;
         }
         // A byte a sample: an eighth of the work of a pixel of the composite.
-        uint64_t nPixels = m_selection.m_nbyteSize / sizeof(CPixel16);
-        if (g_AThread != nullptr && g_AThread->IsBusy())
-            nPixels = 0;
-        if (!RunRowStrips(nRows, nPixels))
+        if (!RunRowStrips(nRows, ViewStripPixels(m_selection.m_nbyteSize / sizeof(CPixel16))))
             return false;
         *pPeak = *std::max_element(m_rgRowPeaks.begin(), m_rgRowPeaks.end());
         return true;
@@ -318,10 +310,7 @@ public:
         for (int j = 0; j < nWidth; ++j)
             m_rgColumns[static_cast<size_t>(j)] =
                 std::clamp(m_rcSrc.x + static_cast<int>(j / m_dRatio + 0.5), 0, nSelWidth - 1);
-        uint64_t nPixels = static_cast<uint64_t>(nWidth) * static_cast<uint64_t>(nHeight);
-        if (g_AThread != nullptr && g_AThread->IsBusy())
-            nPixels = 0;
-        return RunRowStrips(nHeight, nPixels);
+        return RunRowStrips(nHeight, ViewStripPixels(static_cast<uint64_t>(nWidth) * static_cast<uint64_t>(nHeight)));
     }
 
     bool ProcessRows(int nFrom, int nTo) override
