@@ -202,11 +202,22 @@ CPixel16 SampleNearestFloor(const CHalvicImage16& src, int64_t nU, int64_t nV)
     return src.GetPixel(int(std::max<int64_t>(nU, 0)), int(std::max<int64_t>(nV, 0)));
 }
 
+// Asks for the cache line at p. The instruction is written out: the compiler takes a function that does nothing but
+// its prefetch builtin for one without effects, and drops its calls and those of every function that inlines it.
+inline void PrefetchLine(const void* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 // Asks for the cache line SampleNearestFloor will read.
 void PrefetchNearestFloor(const CHalvicImage16& src, int64_t nU, int64_t nV)
 {
     if (nU >= -1 && nV >= -1 && nU < int64_t(src.m_nWidth) && nV < int64_t(src.m_nHeight))
-        __builtin_prefetch(src.GetBuffer(int(std::max<int64_t>(nU, 0)), int(std::max<int64_t>(nV, 0))));
+        PrefetchLine(src.GetBuffer(int(std::max<int64_t>(nU, 0)), int(std::max<int64_t>(nV, 0))));
 }
 
 // The vector mapping is used when every corner and the destination lie within this many pixels of the origin: the
@@ -458,112 +469,145 @@ uint8_t CShapeTransform::PreviewStep(double dRatio)
     return std::max<uint8_t>(MIN_PREVIEW_STEP, uint8_t(dPixels));
 }
 
+CPixel16 CShapeTransform::ExactSample(const AXIS_TERMS& col, const AXIS_TERMS& row, bool bNearest) const
+{
+    const CHalvicImage16& src = *m_pSource;
+    double u = 0, v = 0;
+    if (!PositionFromTerms(col, row, src.m_nWidth, src.m_nHeight, u, v))
+        return CPixel16(0, 0, 0, 0);
+    return bNearest ? SampleNearest(src, u, v) : SampleBilinear(src, u, v);
+}
+
 bool CShapeTransform::ProcessRows(int nFrom, int nTo)
+{
+    if (m_Param.m_nStep == 1)
+        FullQualityRows(nFrom, nTo);
+    else
+        PreviewRows(nFrom, nTo);
+    StreamFence();
+    return true;
+}
+
+void CShapeTransform::FullQualityRows(int nFrom, int nTo)
 {
     const CHalvicImage16& src = *m_pSource;
     const int nWidth = int(m_imgResult.m_nWidth);
-    const int s = m_Param.m_nStep;
-    auto sample = [&](const AXIS_TERMS& col, const AXIS_TERMS& row, bool bNearest, U32X4& sum) {
-        double u = 0, v = 0;
-        CPixel16 px(0, 0, 0, 0);
-        if (PositionFromTerms(col, row, src.m_nWidth, src.m_nHeight, u, v))
-            px = bNearest ? SampleNearest(src, u, v) : SampleBilinear(src, u, v);
-        sum += WarpDetail::Load(&px);
-    };
-    // The vector mapping's answers for one row: four lanes a pixel at full quality, one a block otherwise.
-    const size_t nLanes = m_bLanes ? m_nLaneColumns * (s == 1 ? 2 : 1) : 0;
+    // The vector mapping's answers for one row: four lanes a pixel.
+    const size_t nLanes = m_bLanes ? m_nLaneColumns * 2 : 0;
     std::vector<int64_t> rgU(nLanes), rgV(nLanes);
     std::vector<uint8_t> rgState(nLanes);
     double rgRowLanes[ShapeLanes::FIELDS * 4];
-    // A preview is made of s x s blocks of one nearest sample: each block row is worked out once into rgRow, and its
-    // s rows are written from there past the caches (the result is far larger than they are).
-    std::vector<CPixel16> rgRow(s == 1 ? 0 : size_t(nWidth));
-    int nRowDone = -1;
-    auto previewRow = [&](int i) -> const CPixel16* {
-        if (i == nRowDone)
-            return rgRow.data();
-        nRowDone = i;
-        const AXIS_TERMS row0 = RowTerms(i);
-        if (m_bLanes)
-        {
-            for (int l = 0; l < 4; l++)
-                PutFields(row0, rgRowLanes + l, 4);
-            ShapeLanes::MapLanes(m_lanes, m_rgLaneColumns.data(), m_nLaneColumns, rgRowLanes,
-                                 int(m_nLaneColumns / 4), false, rgU.data(), rgV.data(), rgState.data());
-            // The samples are scattered over the source, a cache line each: asking for all of them first lets
-            // their reads overlap.
-            for (size_t b = 0; b < m_nLaneColumns; b++)
-                if (rgState[b] == ShapeLanes::LANE_FIXED)
-                    PrefetchNearestFloor(src, rgU[b], rgV[b]);
-        }
-        for (int j = 0, b = 0; j < nWidth; j += s, b++)
-        {
-            CPixel16 px(0, 0, 0, 0);
-            if (m_bLanes && rgState[size_t(b)] != ShapeLanes::LANE_EXACT)
-            {
-                if (rgState[size_t(b)] == ShapeLanes::LANE_FIXED)
-                    px = SampleNearestFloor(src, rgU[size_t(b)], rgV[size_t(b)]);
-            }
-            else
-            {
-                U32X4 sum = {0, 0, 0, 0};
-                sample(m_rgColumns[size_t(j)], row0, true, sum);
-                px = ToPixel(sum);
-            }
-            std::fill(rgRow.begin() + j, rgRow.begin() + std::min(nWidth, j + s), px);
-        }
-        return rgRow.data();
-    };
     for (int i = nFrom; i < nTo; i++)
     {
         if (AssertAbort())
             break;
         CPixel16* pOut = m_imgResult.GetBuffer(0, i);
-        if (s == 1)
+        const AXIS_TERMS row0 = RowTerms(i), row1 = RowTerms(i + QUARTER);
+        if (m_bLanes)
         {
-            const AXIS_TERMS row0 = RowTerms(i), row1 = RowTerms(i + QUARTER);
+            for (int l = 0; l < 4; l++)
+                PutFields(l < 2 ? row0 : row1, rgRowLanes + l, 4);
+            ShapeLanes::MapLanes(m_lanes, m_rgLaneColumns.data(), m_nLaneColumns, rgRowLanes, nWidth, true,
+                                 rgU.data(), rgV.data(), rgState.data());
+        }
+        for (int j = 0; j < nWidth; j++)
+        {
+            const AXIS_TERMS& col0 = m_rgColumns[2 * size_t(j)];
+            const AXIS_TERMS& col1 = m_rgColumns[2 * size_t(j) + 1];
+            U32X4 sum = {0, 0, 0, 0};
+            auto add = [&](const CPixel16& px) { sum += WarpDetail::Load(&px); };
             if (m_bLanes)
             {
-                for (int l = 0; l < 4; l++)
-                    PutFields(l < 2 ? row0 : row1, rgRowLanes + l, 4);
-                ShapeLanes::MapLanes(m_lanes, m_rgLaneColumns.data(), m_nLaneColumns, rgRowLanes, nWidth, true,
-                                     rgU.data(), rgV.data(), rgState.data());
+                // Lanes (col0, row0), (col1, row0), (col0, row1), (col1, row1).
+                for (int l = 0; l < FULL_QUALITY_SAMPLES; l++)
+                {
+                    const size_t k = 4 * size_t(j) + l;
+                    if (rgState[k] == ShapeLanes::LANE_FIXED)
+                        add(SampleBilinearFixed(src, rgU[k], rgV[k]));
+                    else if (rgState[k] == ShapeLanes::LANE_EXACT)
+                        add(ExactSample(l & 1 ? col1 : col0, l < 2 ? row0 : row1, false));
+                }
             }
-            for (int j = 0; j < nWidth; j++)
+            else
             {
-                const AXIS_TERMS& col0 = m_rgColumns[2 * size_t(j)];
-                const AXIS_TERMS& col1 = m_rgColumns[2 * size_t(j) + 1];
-                U32X4 sum = {0, 0, 0, 0};
-                if (m_bLanes)
-                {
-                    // Lanes (col0, row0), (col1, row0), (col0, row1), (col1, row1).
-                    for (int l = 0; l < FULL_QUALITY_SAMPLES; l++)
-                    {
-                        const size_t k = 4 * size_t(j) + l;
-                        if (rgState[k] == ShapeLanes::LANE_FIXED)
-                        {
-                            const CPixel16 px = SampleBilinearFixed(src, rgU[k], rgV[k]);
-                            sum += WarpDetail::Load(&px);
-                        }
-                        else if (rgState[k] == ShapeLanes::LANE_EXACT)
-                            sample(l & 1 ? col1 : col0, l < 2 ? row0 : row1, false, sum);
-                    }
-                }
-                else
-                {
-                    sample(col0, row0, false, sum);
-                    sample(col1, row0, false, sum);
-                    sample(col0, row1, false, sum);
-                    sample(col1, row1, false, sum);
-                }
-                pOut[j] = ToPixel(sum / uint32_t(FULL_QUALITY_SAMPLES));
+                add(ExactSample(col0, row0, false));
+                add(ExactSample(col1, row0, false));
+                add(ExactSample(col0, row1, false));
+                add(ExactSample(col1, row1, false));
             }
+            pOut[j] = ToPixel(sum / uint32_t(FULL_QUALITY_SAMPLES));
         }
-        else
-            StreamRow(pOut, previewRow(i - i % s), nWidth);
     }
-    StreamFence();
-    return true;
+}
+
+void CShapeTransform::PreviewRows(int nFrom, int nTo)
+{
+    // A preview is made of s x s blocks of one nearest sample: each block row is worked out once into rgRow, and its
+    // s rows are written from there past the caches (the result is far larger than they are). The samples are
+    // scattered over the source, a cache line each: the next block row is mapped before this one is read, and its
+    // samples are asked for while this one's are read, so they wait in the cache when their turn comes.
+    const CHalvicImage16& src = *m_pSource;
+    const int nWidth = int(m_imgResult.m_nWidth);
+    const int s = m_Param.m_nStep;
+    struct BLOCK_ROW
+    {
+        std::vector<int64_t> rgU, rgV;
+        std::vector<uint8_t> rgState;
+        AXIS_TERMS row;
+    };
+    BLOCK_ROW rgMaps[2];
+    for (BLOCK_ROW& m : rgMaps)
+    {
+        m.rgU.resize(m_nLaneColumns);
+        m.rgV.resize(m_nLaneColumns);
+        m.rgState.resize(m_nLaneColumns);
+    }
+    double rgRowLanes[ShapeLanes::FIELDS * 4];
+    auto map = [&](int y, BLOCK_ROW& m) {
+        m.row = RowTerms(y);
+        if (!m_bLanes)
+            return;
+        for (int l = 0; l < 4; l++)
+            PutFields(m.row, rgRowLanes + l, 4);
+        ShapeLanes::MapLanes(m_lanes, m_rgLaneColumns.data(), m_nLaneColumns, rgRowLanes, int(m_nLaneColumns / 4),
+                             false, m.rgU.data(), m.rgV.data(), m.rgState.data());
+    };
+    auto prefetch = [&](const BLOCK_ROW& m, size_t b) {
+        if (m.rgState[b] == ShapeLanes::LANE_FIXED)
+            PrefetchNearestFloor(src, m.rgU[b], m.rgV[b]);
+    };
+    std::vector<CPixel16> rgRow(static_cast<size_t>(nWidth));
+    const int nFirst = nFrom - nFrom % s;
+    map(nFirst, rgMaps[0]);
+    for (size_t b = 0; b < m_nLaneColumns; b++)
+        prefetch(rgMaps[0], b);
+    for (int y = nFirst, k = 0; y < nTo; y += s, k ^= 1)
+    {
+        const BLOCK_ROW& cur = rgMaps[k];
+        const bool bNext = y + s < nTo;
+        if (bNext)
+            map(y + s, rgMaps[k ^ 1]);
+        for (int j = 0, b = 0; j < nWidth; j += s, b++)
+        {
+            CPixel16 px(0, 0, 0, 0);
+            if (bNext && m_bLanes)
+                prefetch(rgMaps[k ^ 1], size_t(b));
+            if (m_bLanes && cur.rgState[size_t(b)] != ShapeLanes::LANE_EXACT)
+            {
+                if (cur.rgState[size_t(b)] == ShapeLanes::LANE_FIXED)
+                    px = SampleNearestFloor(src, cur.rgU[size_t(b)], cur.rgV[size_t(b)]);
+            }
+            else
+                px = ExactSample(m_rgColumns[size_t(j)], cur.row, true);
+            std::fill(rgRow.begin() + j, rgRow.begin() + std::min(nWidth, j + s), px);
+        }
+        for (int i = std::max(y, nFrom); i < std::min(y + s, nTo); i++)
+        {
+            if (AssertAbort())
+                return;
+            StreamRow(m_imgResult.GetBuffer(0, i), rgRow.data(), nWidth);
+        }
+    }
 }
 
 void CShapeTransform::PrepareLanes(const CHalvicImage16& src)
@@ -571,7 +615,8 @@ void CShapeTransform::PrepareLanes(const CHalvicImage16& src)
     m_bLanes = false;
     m_rgLaneColumns.clear();
     m_nLaneColumns = 0;
-    if (!ShapeLanes::Available() || src.m_nWidth < 2 || src.m_nHeight < 2 || m_Param.m_nWidth > LANE_MAX_COORD ||
+    m_lanes.nForm = ShapeLanes::UsableForm();
+    if (m_lanes.nForm == ShapeLanes::FORM_NONE || src.m_nWidth < 2 || src.m_nHeight < 2 || m_Param.m_nWidth > LANE_MAX_COORD ||
         m_Param.m_nHeight > LANE_MAX_COORD)
         return;
     for (int i = 0; i < 4; i++)
@@ -648,9 +693,12 @@ bool CShapeTransform::Transform(CHalvicImage16* pSrc, CHalvicImage16* pDst, void
                     m_rgColumns[size_t(j) * nPerColumn + k] = ColumnTerms(j + k * QUARTER);
             PrepareLanes(*pSrc);
             m_pSource = pSrc;
+            // The work a row: four samples a pixel at full quality; a preview takes one sample a block but writes
+            // every pixel, and its strips must be small enough for the helpers to even out the rows inside the frame
+            // (costly) and those beside it (only written).
             const uint64_t nPixels = uint64_t(nWidth) * uint64_t(nHeight);
-            const uint64_t nSamples = s == 1 ? nPixels * FULL_QUALITY_SAMPLES : nPixels / (uint64_t(s) * s);
-            bOk = RunRowStrips(nHeight, nSamples, s) && !AssertAbort();
+            const uint64_t nWork = s == 1 ? nPixels * FULL_QUALITY_SAMPLES : nPixels;
+            bOk = RunRowStrips(nHeight, nWork, s) && !AssertAbort();
         }
     }
     catch (const std::exception&)

@@ -118,6 +118,11 @@ private:
     AXIS_TERMS RowTerms(double y) const;
     bool PositionFromTerms(const AXIS_TERMS& col, const AXIS_TERMS& row, uint32_t nSrcW, uint32_t nSrcH, double& u,
                            double& v) const;
+    // The exact code's sample of the run's source at the geometry (col, row).
+    CPixel16 ExactSample(const AXIS_TERMS& col, const AXIS_TERMS& row, bool bNearest) const;
+    // ProcessRows of a full-quality run and of a preview.
+    void FullQualityRows(int nFrom, int nTo);
+    void PreviewRows(int nFrom, int nTo);
     // Sets up the vector mapping for this run when the processor has it and the geometry is within its range.
     void PrepareLanes(const CHalvicImage16& src);
 

@@ -1,4 +1,5 @@
-// The shape transform's mapping four samples at a time on AVX2. The angle, logarithm and exponential are vector
+// The shape transform's mapping four samples at a time on AVX2, eight on AVX-512 (the same arithmetic in every lane,
+// so both give the same bits). The angle, logarithm and exponential are vector
 // approximations good to about 1e-14; a sample's position is kept only where it lies, with a wide margin, inside
 // one step of the result's resolution (a 1/256-pixel weight step, or a whole pixel for the nearest sample), so it
 // picks exactly the pixels and weights the library functions' answer picks. Samples near a step's edge, or with
@@ -35,14 +36,26 @@ struct AXIS
     double dScale = 0;     // the source's size in the units of the result (pixels x 256, or pixels)
 };
 
+// The vector forms, narrowest first.
+enum FORM : uint8_t
+{
+    FORM_NONE = 0,
+    FORM_AVX2 = 1,
+    FORM_AVX512 = 2
+};
+
 struct CONSTS
 {
     AXIS rgAxis[2];        // 0 columns, 1 rows
     double dOffset = 0;    // added to both scaled positions before the floor (0.5 rounds to the nearest pixel)
+    FORM nForm = FORM_AVX2; // the form MapLanes runs (UsableForm when the run was set up)
 };
 
-// Whether this processor runs MapLanes.
-bool Available();
+// The widest form this processor has (FORM_NONE without AVX2, or while CCPU::ForceScalar is on) within the limit.
+FORM UsableForm();
+// Caps the forms used from now on (FORM_AVX512, the default, caps nothing): lets tests compare every form the
+// processor has. Not thread-safe against runs being set up on other threads.
+void LimitForm(FORM nForm);
 
 // Maps nGroups groups of four lanes. Column fields are stored field by field, nColStride doubles apart. In pairs
 // mode group g reads columns 2g and 2g + 1 and pairs them with both rows: lanes (c0, r0), (c1, r0), (c0, r1),

@@ -286,7 +286,8 @@ TEST(ShapeTransform, VectorMappingEqualsTheScalarRunBitForBit)
 {
     // Where the processor has a vector mapping, its approximate angles and powers must pick the very pixels and
     // weights the scalar run picks: compared over seeded frames (mild to strong perspective, one or both pairs of
-    // edges converging, parallelograms, exponents far from 1) at full quality and two preview steps.
+    // edges converging, parallelograms, exponents far from 1) at full quality and two preview steps, for every
+    // vector form the processor has (the wider ones also leave a last group of four to the narrower).
     auto src = TestImages::Noise16(301, 203, 17, /*bNoisyAlpha=*/true);
     std::mt19937 gen(18);
     auto rnd = [&](int n) { return int(gen() % uint32_t(n + 1)); };
@@ -300,26 +301,34 @@ TEST(ShapeTransform, VectorMappingEqualsTheScalarRunBitForBit)
                          w + 1,
                          h + 1});
     }
+    const ShapeLanes::FORM nWidest = ShapeLanes::UsableForm();
     int nRuns = 0;
     for (size_t q = 0; q < quads.size(); q++)
         for (uint8_t nStep : {1, 2, 3})
         {
             SCOPED_TRACE(testing::Message() << "frame " << q << " step " << int(nStep));
             auto rec = Record(quads[q], nStep);
-            CHalvicImage16 vec, scalar;
+            CHalvicImage16 scalar;
             CShapeTransform t;
-            const bool bVec = t.Transform(src.get(), &vec, &rec);
             CCPU::ForceScalar(true);
             const bool bScalar = t.Transform(src.get(), &scalar, &rec);
             CCPU::ForceScalar(false);
-            ASSERT_EQ(bVec, bScalar);
-            if (!bVec)
-                continue;
-            ++nRuns;
-            ASSERT_EQ(vec.m_nbyteSize, scalar.m_nbyteSize);
-            ASSERT_EQ(std::memcmp(vec.m_pBits, scalar.m_pBits, vec.m_nbyteSize), 0);
+            for (int nForm = ShapeLanes::FORM_AVX2; nForm <= nWidest; nForm++)
+            {
+                SCOPED_TRACE(testing::Message() << "form " << nForm);
+                CHalvicImage16 vec;
+                ShapeLanes::LimitForm(ShapeLanes::FORM(nForm));
+                const bool bVec = t.Transform(src.get(), &vec, &rec);
+                ShapeLanes::LimitForm(ShapeLanes::FORM_AVX512);
+                ASSERT_EQ(bVec, bScalar);
+                if (!bVec)
+                    continue;
+                ++nRuns;
+                ASSERT_EQ(vec.m_nbyteSize, scalar.m_nbyteSize);
+                ASSERT_EQ(std::memcmp(vec.m_pBits, scalar.m_pBits, vec.m_nbyteSize), 0);
+            }
         }
-    EXPECT_GT(nRuns, 50);
+    EXPECT_GT(nRuns, nWidest == ShapeLanes::FORM_NONE ? -1 : 50 * int(nWidest));
 }
 
 TEST(ShapeTransform, PreviewIsBlocksOfTheirTopLeftNearestSample)
