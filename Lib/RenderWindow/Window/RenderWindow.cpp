@@ -275,15 +275,21 @@ void CRenderWindow::OnFrameReady()
         std::lock_guard<std::mutex> paint(m_csPaint);
         rg.swap(m_rgRepaint);
     }
+    // The top-level window's own Refresh invalidates the whole window whatever rectangle it is given, so every
+    // paint would redraw every pixel; the base window's form invalidates only the drawing window's rectangle.
     for (const wxRect& r : rg)
-        RefreshRect(r, false);
+        wxWindow::Refresh(false, &r);
     DeleteDroppedSprites();
 }
 
 void CRenderWindow::OnPaint(wxPaintEvent& /*evt*/)
 {
+    // GTK hands the paint a cairo context clipped to the invalidated region and drawing into a back buffer of that
+    // region's extent: everything below touches only the region, and only window pixels the picture does not cover
+    // are cleared.
     wxPaintDC dc(this);
     m_nPaints++;
+    m_rectLastPaint = GetUpdateRegion().GetBox();
     bool bShowedFrame = false;
     wxGraphicsContext* pGC = dc.GetGraphicsContext();
     cairo_t* cr = pGC ? static_cast<cairo_t*>(pGC->GetNativeContext()) : nullptr;
@@ -291,16 +297,30 @@ void CRenderWindow::OnPaint(wxPaintEvent& /*evt*/)
         return;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
     {
         std::lock_guard<std::mutex> paint(m_csPaint);
         const double d = GetDisplayScale();
         const CHalvicImage8& shown = IsScale15(d) || IsScale2(d) ? m_screen.Image() : m_bmpFront;
+        // The window pixels the picture covers (below scale 1 cairo shrinks it by d).
+        const double dShrink = d < 1.0 ? d : 1.0;
+        const double wShown = shown.m_pBits ? shown.m_nWidth * dShrink : 0;
+        const double hShown = shown.m_pBits ? shown.m_nHeight * dShrink : 0;
+        const wxSize sizeWindow = GetClientSize();
+        if (wShown < sizeWindow.x || hShown < sizeWindow.y)
+        {
+            // Black where there is no picture yet (a new window, or a canvas still catching up with a new size),
+            // so the screen never shows whatever the buffer held before.
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_rectangle(cr, 0, 0, sizeWindow.x, sizeWindow.y);
+            cairo_rectangle(cr, 0, 0, std::min<double>(wShown, sizeWindow.x), std::min<double>(hShown, sizeWindow.y));
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_fill(cr);
+        }
         if (shown.m_pBits)
         {
             // The pixels are B, G, R, A bytes, which is cairo's native 32-bit layout on a little-endian machine;
-            // alpha is ignored: the canvas is opaque on screen.
+            // alpha is ignored: the canvas is opaque on screen. The surface only wraps the buffer (no copy), and
+            // the X backend uploads just the part the clip lets through.
             const int w = static_cast<int>(shown.m_nWidth);
             const int h = static_cast<int>(shown.m_nHeight);
             cairo_surface_t* pSurface = cairo_image_surface_create_for_data(
@@ -308,7 +328,8 @@ void CRenderWindow::OnPaint(wxPaintEvent& /*evt*/)
             if (d < 1.0)
                 cairo_surface_set_device_scale(pSurface, 1.0 / d, 1.0 / d);
             cairo_set_source_surface(cr, pSurface, 0, 0);
-            cairo_paint(cr);
+            cairo_rectangle(cr, 0, 0, wShown, hShown);
+            cairo_fill(cr);
             cairo_surface_destroy(pSurface);
             bShowedFrame = m_nFrames > 0;
         }

@@ -105,6 +105,9 @@ public:
     // Paints received (main thread) and frames composed (render thread) so far: tests wait on them.
     uint64_t GetPaintCount() const { return m_nPaints; }
     uint64_t GetFrameCount() const { return m_nFrames; }
+    // The window area (window pixels) the last paint redrew: the extent of the region it was asked to draw. Main
+    // thread.
+    wxRect GetLastPaintArea() const { return m_rectLastPaint; }
     // What the window shows in window pixels: the front canvas at scale 1, the enlarged picture at 1.5 or 2.
     bool CopyScreen(CHalvicImage8* pImage) const;
 
@@ -196,6 +199,7 @@ private:
     std::atomic<uint64_t> m_nPaints{0};
     std::atomic<uint64_t> m_nFrames{0};
     bool m_bFirstPaintSeen = false;
+    wxRect m_rectLastPaint;
 
     wxDECLARE_CLASS(CRenderWindow);
     wxDECLARE_EVENT_TABLE();

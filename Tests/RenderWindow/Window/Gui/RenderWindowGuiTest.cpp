@@ -8,6 +8,8 @@
 
 #include <wx/app.h>
 
+#include "Lib/RenderWindow/Core/RenderLock.h"
+#include "Lib/RenderWindow/Core/TileGrid.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/RegisteredThread.h"
 #include "Src/Trevix/Settings/NativeNotice.h"
@@ -66,6 +68,19 @@ void Opaque(CHalvicImage8& img)
 {
     for (uint32_t i = 0; i < img.m_nTotalPixel; i++)
         img.m_pBits[i].a = 255;
+}
+
+// Pixels of rect in img that are not black.
+int CountNotBlack(const CHalvicImage8& img, const wxRect& rect)
+{
+    int n = 0;
+    for (int y = rect.y; y < rect.GetBottom() + 1; y++)
+        for (int x = rect.x; x < rect.GetRight() + 1; x++)
+        {
+            const CPixel8 px = img.GetPixel(x, y);
+            n += px.r != 0 || px.g != 0 || px.b != 0;
+        }
+    return n;
 }
 
 // Writes a screenshot into the build tree for a person to look at.
@@ -198,6 +213,20 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Pumps the event loop until no paint came for a while (false when paints never rest).
+    bool WaitUntilPaintsRest()
+    {
+        constexpr int QUIET_MS = 150;
+        for (int i = 0; i < CTestRenderWindow::WATCHDOG_MS / QUIET_MS; i++)
+        {
+            const uint64_t nPaints = m_pWindow->GetPaintCount();
+            CTestRenderWindow::PumpUntil([] { return false; }, QUIET_MS);
+            if (m_pWindow->GetPaintCount() == nPaints)
+                return true;
+        }
+        return false;
+    }
+
     wxWeakRef<CRenderWindow> m_pWindow;
     std::vector<wxString> m_rgNotices;
 };
@@ -232,6 +261,102 @@ TEST_F(RenderWindowGui, ShowsTheComposedCanvasOnTheScreen)
         pWindow->Close(true);
         ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
     }
+}
+
+TEST_F(RenderWindowGui, ADirtyTileRepaintsOnlyTheWindowAreaThatShowsIt)
+{
+    // One tile of the canvas changes: the paint redraws the window pixels that show it (at scale 2 also the column
+    // and row after it, whose patterns read its last column and row), not the whole window, and the screen then
+    // equals the composed picture again.
+    const wxRect tile(2 * CTileGrid::TILE_SIZE, 3 * CTileGrid::TILE_SIZE, CTileGrid::TILE_SIZE, CTileGrid::TILE_SIZE);
+    const CPixel8 pxChanged(20, 200, 90, 255);
+    for (int nScale : {1, 2})
+    {
+        SCOPED_TRACE(nScale);
+        CRenderWindow* pWindow = OpenWindow(nScale);
+        ASSERT_TRUE(pWindow);
+        CSolidSprite noise, block(CPixel8(250, 120, 10, 255));
+        noise.m_nSeed = 4;
+        ASSERT_TRUE(noise.Create(nullptr, pWindow, 0, wxRect(30, 20, 300, 200), 10));
+        ASSERT_TRUE(block.Create(nullptr, pWindow, 0, tile, 11));
+        pWindow->AddTopSprite(&noise);
+        pWindow->AddTopSprite(&block);
+        ASSERT_TRUE(StartAndShowFrame());
+        // Activation re-composes the whole canvas (an inactive window is dimmed), and GTK redraws the whole window
+        // as the focus settles: wait until paints rest.
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->IsActivatedWindow(); }));
+        ASSERT_TRUE(WaitUntilPaintsRest());
+        const wxRect whole(wxPoint(0, 0), pWindow->GetClientSize());
+
+        const wxRect shown(tile.x * nScale, tile.y * nScale, tile.width * nScale, tile.height * nScale);
+        const uint64_t nPaints = pWindow->GetPaintCount();
+        {
+            CRenderLock lock(pWindow);
+            block.m_px = pxChanged;
+            block.m_bRedraw = true;
+        }
+        pWindow->UpdateRect(tile);
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] {
+            return pWindow->GetPaintCount() > nPaints && pWindow->GetLastPaintArea().Intersects(shown);
+        })) << "the changed tile was not painted";
+
+        const wxRect painted = pWindow->GetLastPaintArea();
+        EXPECT_TRUE(painted.Contains(shown)) << painted.x << "," << painted.y << " " << painted.width << "x"
+                                             << painted.height;
+        EXPECT_LE(painted.width, shown.width + nScale);
+        EXPECT_LE(painted.height, shown.height + nScale);
+        CHalvicImage8 composed, screen;
+        ASSERT_TRUE(pWindow->CopyScreen(&composed));
+        ASSERT_TRUE(ReadScreen(pWindow, &screen));
+        Opaque(composed);
+        SaveShot(screen, "RenderWindow-tile-scale" + std::to_string(nScale) + ".png");
+        EXPECT_TRUE(TestImages::ImagesNear(composed, screen, /*nTolerance=*/0));
+        EXPECT_EQ(pxChanged, screen.GetPixel(shown.x + shown.width / 2, shown.y + shown.height / 2));
+
+        pWindow->Close(true);
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
+    }
+}
+
+TEST_F(RenderWindowGui, WhereNoPictureReachesTheWindowShowsBlack)
+{
+    // A new window is painted before any frame is composed, and a canvas lags behind a window that just grew until
+    // the next frame: the window pixels no picture covers show black, never what the screen held before.
+    CRenderWindow* pWindow = OpenWindow(1.0);
+    ASSERT_TRUE(pWindow);
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetPaintCount() > 0; })) << "no first paint";
+    const wxRect whole(wxPoint(0, 0), pWindow->GetClientSize());
+    CHalvicImage8 screen;
+    ASSERT_TRUE(ReadScreen(pWindow, &screen));
+    SaveShot(screen, "RenderWindow-first-paint.png");
+    EXPECT_EQ(0, CountNotBlack(screen, whole));
+
+    // A bright frame over the whole window, then a canvas smaller than the window.
+    CSolidSprite bright(CPixel8(240, 230, 220, 255));
+    ASSERT_TRUE(bright.Create(nullptr, pWindow, 0, whole, 10));
+    pWindow->AddTopSprite(&bright);
+    ASSERT_TRUE(StartAndShowFrame());
+    const wxSize sizeSmall(300, 200);
+    const uint64_t nFrames = pWindow->GetFrameCount();
+    pWindow->CRenderCore::SetClientSize(sizeSmall.x, sizeSmall.y);
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetFrameCount() > nFrames; }));
+    CHalvicImage8 composed;
+    ASSERT_TRUE(pWindow->CopyScreen(&composed));
+    ASSERT_EQ(sizeSmall, wxSize(composed.m_nWidth, composed.m_nHeight));
+    const uint64_t nPaints = pWindow->GetPaintCount();
+    pWindow->Refresh(false);
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return pWindow->GetPaintCount() > nPaints; })) << "no paint";
+    ASSERT_TRUE(ReadScreen(pWindow, &screen));
+    SaveShot(screen, "RenderWindow-canvas-smaller-than-window.png");
+
+    Opaque(composed);
+    int nDiffer = 0;
+    for (int y = 0; y < sizeSmall.y; y++)
+        for (int x = 0; x < sizeSmall.x; x++)
+            nDiffer += !(composed.GetPixel(x, y) == screen.GetPixel(x, y));
+    EXPECT_EQ(0, nDiffer) << "the picture's own part shows it";
+    EXPECT_EQ(0, CountNotBlack(screen, wxRect(sizeSmall.x, 0, whole.width - sizeSmall.x, whole.height)));
+    EXPECT_EQ(0, CountNotBlack(screen, wxRect(0, sizeSmall.y, sizeSmall.x, whole.height - sizeSmall.y)));
 }
 
 TEST_F(RenderWindowGui, ClickThroughTheXServerReachesTheSprite)
