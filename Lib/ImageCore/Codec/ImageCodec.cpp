@@ -131,15 +131,22 @@ bool CImageCodec::EncodeJpeg(const CHalvicImage8* pImage, int nQuality, bool bCl
 
 bool CImageCodec::SaveJpegFile(const wchar_t* pszPath, const CHalvicImage8* pImage, int nQuality, int nDpi)
 {
-    std::string szPath;
-    if (GetImageType(pszPath) != IMAGE_TYPE_JPEG || !WideToMultiByte(pszPath, szPath))
+    if (GetImageType(pszPath) != IMAGE_TYPE_JPEG)
         return false;
     uint8_t* pOut = nullptr;
     size_t nSize = 0;
     if (!EncodeJpeg(pImage, nQuality, false, nDpi, true, &pOut, &nSize))
         return false;
     std::unique_ptr<uint8_t[]> own(pOut);
-    return WriteFileReplacing(szPath.c_str(), pOut, nSize);
+    return WriteJpegBytes(pszPath, pOut, nSize);
+}
+
+bool CImageCodec::WriteJpegBytes(const wchar_t* pszPath, const uint8_t* pData, size_t nSize)
+{
+    std::string szPath;
+    if (pData == nullptr || nSize == 0 || GetImageType(pszPath) != IMAGE_TYPE_JPEG || !WideToMultiByte(pszPath, szPath))
+        return false;
+    return WriteFileReplacing(szPath.c_str(), pData, nSize);
 }
 
 bool CImageCodec::SaveJpegFileMem(uint8_t** ppBuffer, unsigned* pLength, const CHalvicImage8* pImage, int nQuality)

@@ -89,6 +89,10 @@ public:
     // The same into a new buffer (delete[]) stored in *ppBuffer, which must be null on entry; a quality below 2
     // (after 0 became 100) becomes 0.
     bool SaveJpegFileMem(uint8_t** ppBuffer, unsigned* pLength, const CHalvicImage8* pImage, int nQuality);
+    // Writes bytes SaveJpegFileMem made as the file, under SaveJpegFile's path rule and through its temp file and
+    // rename. For a quality from 2 on (after 0 became 100) they are the very bytes SaveJpegFile writes at 72 dots per
+    // inch, so a picture already encoded in memory is not encoded again.
+    static bool WriteJpegBytes(const wchar_t* pszPath, const uint8_t* pData, size_t nSize);
     // False for bytes that are not a JPEG or a side above CODEC_MAX_JPEG_SIDE.
     static bool DecodeJpegMem(const uint8_t* pData, unsigned nLength, CHalvicImage8* pImage);
     // Through a kit image: smooth (area average / bilinear) or nearest neighbour; the result has alpha 255. The

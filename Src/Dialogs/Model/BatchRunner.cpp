@@ -44,6 +44,8 @@ BATCH_FILE::BATCH_FILE() : pThumb(std::make_unique<CHalvicImage8>())
 CBatchRunner::CBatchRunner(IBatchRunnerHost* pHost) : m_pHost(pHost), m_pMeta(std::make_unique<CMetaData>())
 {
     m_rgFiles.reserve(INITIAL_CAPACITY);
+    // Only the files matter here: nobody looks at the optimiser's picture of what a file will look like.
+    m_Jpeg.SetDecodeTrials(false);
 }
 
 CBatchRunner::~CBatchRunner() = default;

@@ -80,6 +80,13 @@ bool CJpegOptimize::DoAlgorithm()
         return false;
     std::memcpy(static_cast<void*>(&m_Param), m_pParam, sizeof(m_Param));
     m_nChosenQuality = 0;
+    // The kept trial bytes belong to this run only.
+    m_pFileBytes.reset();
+    struct DROP_KEPT
+    {
+        std::unique_ptr<uint8_t[]>& p;
+        ~DROP_KEPT() { p.reset(); }
+    } dropKept{m_pFileBytes};
     const CHalvicImage8* pSrc = m_Param.pSrc;
     if (pSrc == nullptr || pSrc->m_pBits == nullptr || m_Param.pDst == nullptr || m_Param.pDst == pSrc)
         return false;
@@ -116,8 +123,13 @@ bool CJpegOptimize::DoAlgorithm()
 
     if ((m_Param.nFlags & (JPEG_FLAG_ENCODE | JPEG_FLAG_MEASURE)) != 0)
     {
-        CHalvicImage8 trial;
-        if (!trial.DuplicateFrom(m_Param.pDst) || !TestJpegSave())
+        // Decoded trials overwrite the work image, so the picture to write is kept in a copy; without decoding the
+        // work image stays that picture.
+        CHalvicImage8 copy;
+        if (m_bDecodeTrials && !copy.DuplicateFrom(m_Param.pDst))
+            return false;
+        CHalvicImage8& trial = m_bDecodeTrials ? copy : *m_Param.pDst;
+        if (!TestJpegSave())
             return false;
         if (AssertAbort())
             return true;
@@ -126,6 +138,8 @@ bool CJpegOptimize::DoAlgorithm()
         {
             if (bSizePolicy)
             {
+                // The search writes another quality or another picture than the kept trial's.
+                m_pFileBytes.reset();
                 const bool bFits = m_Param.nPolicy == JPEG_POLICY_QUALITY ? QualiySizeControl(trial)
                                                                           : ImageSizeControl(trial);
                 if (!bFits)
@@ -361,6 +375,8 @@ uint32_t CJpegOptimize::EncodeInMemory(const CHalvicImage8& image, int nQuality,
 
 bool CJpegOptimize::WriteFile(const CHalvicImage8& image, int nQuality, bool bAdaptive)
 {
+    if (m_pFileBytes && nQuality == m_nFileBytesQuality && bAdaptive == m_bFileBytesAdaptive)
+        return CImageCodec::WriteJpegBytes(m_Param.szPath, m_pFileBytes.get(), m_nFileBytes);
     CImageCodec codec;
     if (bAdaptive)
         codec.SetQTable(m_rgOptTable);
@@ -376,13 +392,31 @@ uint32_t CJpegOptimize::EncodeTrial(const CHalvicImage8& image, int nQuality, bo
     return nSize;
 }
 
-uint32_t CJpegOptimize::TestSave(const CHalvicImage8& src, CHalvicImage8& dst, int nQuality, bool bAdaptive)
+uint32_t CJpegOptimize::TestSave(const CHalvicImage8& src, CHalvicImage8& dst, int nQuality, bool bAdaptive,
+                                 std::unique_ptr<uint8_t[]>* pBytes)
 {
-    std::unique_ptr<uint8_t[]> pBytes;
-    const uint32_t nSize = EncodeTrial(src, nQuality, bAdaptive, pBytes);
-    if (nSize == 0 || !CImageCodec::DecodeJpegMem(pBytes.get(), nSize, &dst))
+    std::unique_ptr<uint8_t[]> pOwn;
+    const uint32_t nSize = EncodeTrial(src, nQuality, bAdaptive, pOwn);
+    if (nSize == 0 || (m_bDecodeTrials && !CImageCodec::DecodeJpegMem(pOwn.get(), nSize, &dst)))
         return 0;
+    if (pBytes)
+        *pBytes = std::move(pOwn);
     return nSize;
+}
+
+void CJpegOptimize::KeepFileBytes(std::unique_ptr<uint8_t[]> pBytes, uint32_t nSize, int nQuality, bool bAdaptive)
+{
+    // At quality 1 the in-memory encoding differs from the file's (CImageCodec::WriteJpegBytes): nothing is kept.
+    const int nEncoderQuality = EncoderQuality(nQuality);
+    if (!pBytes || nSize == 0 || nEncoderQuality % 100 == 1)
+    {
+        m_pFileBytes.reset();
+        return;
+    }
+    m_pFileBytes = std::move(pBytes);
+    m_nFileBytes = nSize;
+    m_nFileBytesQuality = nEncoderQuality;
+    m_bFileBytesAdaptive = bAdaptive;
 }
 
 bool CJpegOptimize::TestJpegSave()
@@ -391,24 +425,28 @@ bool CJpegOptimize::TestJpegSave()
     const int q = m_Param.nQuality;
     if (!m_Param.bAdaptiveTable)
     {
-        m_nTrialSize = TestSave(work, work, q, false);
+        std::unique_ptr<uint8_t[]> pBytes;
+        m_nTrialSize = TestSave(work, work, q, false, &pBytes);
         m_bStdTable = 1;
+        KeepFileBytes(std::move(pBytes), m_nTrialSize, q, false);
         return m_nTrialSize != 0;
     }
     CHalvicImage8 standard, adaptive;
-    const uint32_t nStandard = TestSave(work, standard, q, false);
+    std::unique_ptr<uint8_t[]> pStandard, pAdaptive;
+    const uint32_t nStandard = TestSave(work, standard, q, false, &pStandard);
     m_nTrialSize = nStandard;
     if (nStandard == 0)
         return false;
     if (AssertAbort())
         return true;
-    const uint32_t nAdaptive = TestSave(work, adaptive, q, true);
+    const uint32_t nAdaptive = TestSave(work, adaptive, q, true, &pAdaptive);
     if (nAdaptive == 0)
         return false;
     const bool bAdaptiveWins = nAdaptive < nStandard;
     m_nTrialSize = bAdaptiveWins ? nAdaptive : nStandard;
     m_bStdTable = bAdaptiveWins ? 0 : 1;
-    return work.DuplicateFrom(bAdaptiveWins ? &adaptive : &standard);
+    KeepFileBytes(bAdaptiveWins ? std::move(pAdaptive) : std::move(pStandard), m_nTrialSize, q, bAdaptiveWins);
+    return !m_bDecodeTrials || work.DuplicateFrom(bAdaptiveWins ? &adaptive : &standard);
 }
 
 bool CJpegOptimize::QualiySizeControl(CHalvicImage8& image)
@@ -447,7 +485,7 @@ bool CJpegOptimize::QualiySizeControl(CHalvicImage8& image)
     }
     if (pBest)
     {
-        if (!CImageCodec::DecodeJpegMem(pBest.get(), nBest, m_Param.pDst))
+        if (m_bDecodeTrials && !CImageCodec::DecodeJpegMem(pBest.get(), nBest, m_Param.pDst))
             return false;
         m_nTrialSize = nBest;
     }

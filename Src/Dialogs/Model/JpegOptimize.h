@@ -52,6 +52,11 @@ public:
     // the standard entry scaled by the largest mean over this position's mean and its frequency radius, 1..255.
     static void GetOptQTable(const uint32_t* pAverages, uint32_t* pTable);
 
+    // Whether trial encodings are decoded into the work image (the default), so that it shows what the file will look
+    // like. A caller that only wants the file (the batch) turns this off: the work image then keeps the prepared
+    // picture, while the sizes, the choices and the written file stay the same.
+    void SetDecodeTrials(bool bDecode) { m_bDecodeTrials = bDecode; }
+
     // Byte size of the last trial encoding (the expected file size).
     uint32_t GetTrialSize() const { return m_nTrialSize; }
     // The quality the search chose (0: the record's quality was used).
@@ -64,7 +69,8 @@ protected:
     // Encodes image in memory at nQuality (above 100: without chroma subsampling) with or without the adaptive table;
     // the bytes (delete[]) into *ppBytes and their count, 0 on failure. Virtual so tests can count or fail trials.
     virtual uint32_t EncodeInMemory(const CHalvicImage8& image, int nQuality, bool bAdaptive, uint8_t** ppBytes);
-    // Writes image to the record's path at nQuality; virtual so tests can fail the write.
+    // Writes image to the record's path at nQuality (the kept trial bytes when they are that encoding); virtual so
+    // tests can fail the write.
     virtual bool WriteFile(const CHalvicImage8& image, int nQuality, bool bAdaptive);
 
 private:
@@ -76,8 +82,13 @@ private:
     bool ImageSizeControl(CHalvicImage8& image);
     bool FinalSave(const CHalvicImage8& image);
     // Encodes src at nQuality (with or without the adaptive table) and decodes the bytes into dst (which may be src:
-    // what the file will look like); the byte count, 0 on failure.
-    uint32_t TestSave(const CHalvicImage8& src, CHalvicImage8& dst, int nQuality, bool bAdaptive);
+    // what the file will look like) when trials are decoded; the byte count, 0 on failure. pBytes (may be null)
+    // receives the bytes.
+    uint32_t TestSave(const CHalvicImage8& src, CHalvicImage8& dst, int nQuality, bool bAdaptive,
+                      std::unique_ptr<uint8_t[]>* pBytes = nullptr);
+    // Keeps the bytes of the trial that encoded the picture the write will store, at nQuality with or without the
+    // adaptive table, so the write need not encode it again.
+    void KeepFileBytes(std::unique_ptr<uint8_t[]> pBytes, uint32_t nSize, int nQuality, bool bAdaptive);
     // Encodes image at nQuality and keeps the bytes in pBytes; their count, 0 on failure.
     uint32_t EncodeTrial(const CHalvicImage8& image, int nQuality, bool bAdaptive, std::unique_ptr<uint8_t[]>& pBytes);
     int EncoderQuality(int nQuality) const;
@@ -89,4 +100,10 @@ private:
     uint32_t m_nTrialSize = 0;
     int32_t m_nChosenQuality = 0;
     uint32_t m_rgOptTable[64];
+    bool m_bDecodeTrials = true;
+    // The kept trial: its bytes, their count, the encoder quality and the table they were made with.
+    std::unique_ptr<uint8_t[]> m_pFileBytes;
+    uint32_t m_nFileBytes = 0;
+    int m_nFileBytesQuality = 0;
+    bool m_bFileBytesAdaptive = false;
 };

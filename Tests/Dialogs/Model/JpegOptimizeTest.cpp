@@ -377,6 +377,71 @@ TEST(JpegOptimizeRun, AdaptiveTableIsWrittenExactlyWhenItsTrialWasSmaller)
     }
 }
 
+// The write stores the bytes of the trial that encoded the very picture and quality, and a caller that only wants
+// the file may leave the trials undecoded: either way the file is the one a fresh encoding of the picture gives,
+// including quality 1 (whose trial encodes differently), full chroma, the adaptive table and both searches.
+TEST(JpegOptimizeRun, FileIsAFreshEncodingWhetherOrNotTrialsAreDecoded)
+{
+    CTempDir dir;
+    auto src = PhotoLike(160, 120);
+    struct
+    {
+        const char* pszWhat;
+        int nQuality, nHighColour, nAdaptive, nPolicy, nTargetKB;
+    } const rgCases[] = {
+        {"plain", 85, 0, 0, JPEG_POLICY_NONE, 0},
+        {"quality 1", 1, 0, 0, JPEG_POLICY_NONE, 0},
+        {"full chroma at 100", 100, 1, 0, JPEG_POLICY_NONE, 0},
+        {"full chroma at 1", 1, 1, 0, JPEG_POLICY_NONE, 0},
+        {"adaptive table", 80, 0, 1, JPEG_POLICY_NONE, 0},
+        {"target met", 70, 0, 0, JPEG_POLICY_QUALITY, 1000},
+        {"quality search", 95, 0, 0, JPEG_POLICY_QUALITY, 4},
+        {"shrinking", 90, 0, 0, JPEG_POLICY_SHRINK, 3},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        std::vector<uint8_t> rgFiles[2];
+        uint32_t rgTrialSizes[2] = {};
+        // Undecoded first: its work image is the prepared picture (after the adaptive table's colour round trip),
+        // the one every write encodes.
+        CHalvicImage8 prepared;
+        for (int nDecode : {0, 1})
+        {
+            JPEG_RUN run(*src, dir.File(nDecode ? "decoded.jpg" : "undecoded.jpg"), c.nQuality);
+            run.param.bHighQualityColor = uint8_t(c.nHighColour);
+            run.param.bAdaptiveTable = uint8_t(c.nAdaptive);
+            run.param.nPolicy = uint8_t(c.nPolicy);
+            run.param.nTargetKB = c.nTargetKB;
+            CCountingOptimize optimise;
+            optimise.SetDecodeTrials(nDecode != 0);
+            ASSERT_TRUE(run.Run(optimise));
+            ASSERT_EQ(1u, optimise.m_rgWrites.size());
+            rgFiles[nDecode] = Golden::ReadBytes(run.szPath);
+            rgTrialSizes[nDecode] = optimise.GetTrialSize();
+            if (c.nPolicy == JPEG_POLICY_SHRINK)
+                continue;
+            if (!nDecode)
+            {
+                ASSERT_TRUE(prepared.DuplicateFrom(&run.work));
+                if (!c.nAdaptive)
+                    EXPECT_TRUE(TestImages::ImagesNear(*src, prepared, 0, false)) << "the work image is the source";
+            }
+            // A fresh encoding of the prepared picture at the quality and with the table the run chose.
+            CImageCodec codec;
+            if (!optimise.UsesStandardTable())
+                codec.SetQTable(optimise.GetAdaptiveTable());
+            const std::string szFresh = dir.File("fresh.jpg");
+            ASSERT_TRUE(codec.SaveJpegFile(std::wstring(szFresh.begin(), szFresh.end()).c_str(), &prepared,
+                                           optimise.m_rgWrites[0], 72));
+            EXPECT_EQ(Golden::ReadBytes(szFresh), rgFiles[nDecode]) << "decoded trials " << nDecode;
+        }
+        EXPECT_FALSE(rgFiles[1].empty());
+        EXPECT_EQ(rgFiles[1], rgFiles[0]);
+        EXPECT_EQ(rgTrialSizes[1], rgTrialSizes[0]);
+    }
+}
+
 TEST(JpegOptimizeRun, QualityHundredWithFullChromaHasNoSubsampling)
 {
     CTempDir dir;
