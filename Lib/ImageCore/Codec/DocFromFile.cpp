@@ -3,6 +3,7 @@
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Codec/Raw.h"
+#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/Document/LayerFactory.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -11,15 +12,41 @@
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/ImageCore/RawMutex.h"
+#include "Lib/ImageCore/StripRunner.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cwchar>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace
 {
 constexpr int UV_DETAIL_STEP = 2;       // |dU| above this between block neighbours counts as chroma detail
 constexpr uint32_t UV_DETAIL_SHARE = 10; // replicated when detail blocks < pixels / 10
+// Rows of a strip of the per-row passes; even, so the 2x2 blocks of the chroma smoothing never straddle two strips.
+constexpr int STRIP_ROWS = 64;
+
+// fnRows(first row, end row) over the picture's rows in strips on the image core's strips. A strip that did not run
+// (an aborted job skips strips) runs here afterwards, so every row is always done once.
+void ForRowStrips(uint32_t nHeight, const std::function<void(int, int)>& fnRows)
+{
+    const int nRows = static_cast<int>(nHeight);
+    const int nStrips = (nRows + STRIP_ROWS - 1) / STRIP_ROWS;
+    std::vector<uint8_t> rgDone(size_t(std::max(nStrips, 0)), 0);
+    auto strip = [&](int i) {
+        fnRows(i * STRIP_ROWS, std::min(nRows, (i + 1) * STRIP_ROWS));
+        rgDone[size_t(i)] = 1;
+        return true;
+    };
+    if (nStrips > 1 && StripThreads() > 1)
+        RunStrips(nStrips, strip);
+    for (int i = 0; i < nStrips; ++i)
+        if (!rgDone[size_t(i)])
+            strip(i);
+}
 
 // The file's name and extension without its folders.
 const wchar_t* FileNamePart(const wchar_t* pszPath)
@@ -40,13 +67,12 @@ int ConversionType(uint16_t nColorSpace)
 
 // Loads a picture that is not camera raw into pImage16; the result code, or FLAT_LOAD_FAILED. Alpha and the JPEG
 // smoothing follow the kind of picture read, which for a misnamed file is the kind its first bytes name.
-int LoadPicture(const wchar_t* pszPath, CHalvicImage16* pImage16)
+int LoadPicture(const wchar_t* pszPath, CHalvicImage16* pImage16, CHalvicImage8& image)
 {
     CMetaData meta;
     meta.FromFile(pszPath); // a file without metadata leaves the colour space unset
-    CHalvicImage8 image;
     int nType = IMAGE_TYPE_NONE;
-    if (!CImageCodec::LoadImagePreview(pszPath, &image, &nType))
+    if (!CImageCodec::LoadImageInto(pszPath, &image, &nType))
         return FLAT_LOAD_FAILED;
     if (nType != IMAGE_TYPE_GIF && nType != IMAGE_TYPE_PNG)
         for (uint32_t i = 0; i < image.m_nTotalPixel; ++i)
@@ -54,15 +80,35 @@ int LoadPicture(const wchar_t* pszPath, CHalvicImage16* pImage16)
     if (nType == IMAGE_TYPE_JPEG)
         UVSmooth(&image);
     const uint16_t nColorSpace = meta.m_Info.m_ColorSpace.nValue;
-    if (!pImage16->From8Bit(&image, ConversionType(nColorSpace)))
-        return FLAT_LOAD_FAILED;
+    const int nConversion = ConversionType(nColorSpace);
+    if (nConversion != COLOR_SPACE_SRGB)
+    {
+        if (!pImage16->From8Bit(&image, nConversion))
+            return FLAT_LOAD_FAILED;
+    }
+    else
+    {
+        // From8Bit's sRGB conversion, a pixel at a time, in strips.
+        if (!pImage16->Create(image.m_nWidth, image.m_nHeight))
+            return FLAT_LOAD_FAILED;
+        const uint32_t nWidth = image.m_nWidth;
+        ForRowStrips(image.m_nHeight, [&](int y0, int y1) {
+            CColorSpace::PixelFromSRGB8(pImage16->GetBuffer(0, y0), image.GetBuffer(0, y0), int((y1 - y0) * nWidth));
+        });
+    }
     return nType == IMAGE_TYPE_JPEG && nColorSpace == SHORTNUM::UNSET ? FLAT_LOAD_OK_NO_COLORSPACE : FLAT_LOAD_OK;
 }
 } // namespace
 
 int LoadFlatPicture(const wchar_t* pszPath, CHalvicImage16* pImage)
 {
-    if (!pImage || !pszPath || !*pszPath)
+    CHalvicImage8 load8;
+    return LoadFlatPicture(pszPath, pImage, &load8);
+}
+
+int LoadFlatPicture(const wchar_t* pszPath, CHalvicImage16* pImage, CHalvicImage8* pLoad8)
+{
+    if (!pImage || !pLoad8 || !pszPath || !*pszPath)
         return FLAT_LOAD_FAILED;
     if (CImageCodec::GetImageType(pszPath) == IMAGE_TYPE_RAW)
     {
@@ -70,7 +116,7 @@ int LoadFlatPicture(const wchar_t* pszPath, CHalvicImage16* pImage)
         CRAW raw;
         return raw.DevelopRAW(pszPath, pImage) ? FLAT_LOAD_OK : FLAT_LOAD_FAILED;
     }
-    return LoadPicture(pszPath, pImage);
+    return LoadPicture(pszPath, pImage, *pLoad8);
 }
 
 int LoadFromFlatFile(COVDoc* pDoc, const wchar_t* pszPath)
@@ -102,35 +148,46 @@ void UVSmooth(CHalvicImage8* pImage)
 {
     if (!pImage || !pImage->m_pBits)
         return;
-    pImage->ToYUV();
     const int w = int(pImage->m_nWidth), h = int(pImage->m_nHeight);
     // U in g, V in b after ToYUV.
     auto U = [&](int x, int y) { return int(pImage->GetBuffer(x, y)->g); };
-    uint32_t nDetail = 0;
-    for (int y = 0; y < h - 2; y += 2)
-        for (int x = 0; x < w - 2; x += 2)
-            if (std::abs(U(x, y) - U(x + 1, y)) > UV_DETAIL_STEP || std::abs(U(x, y) - U(x, y + 1)) > UV_DETAIL_STEP)
-                ++nDetail;
+    // The strips start on even rows, so a block's detail test reads only rows its own strip has converted.
+    std::atomic<uint32_t> nDetail{0};
+    ForRowStrips(pImage->m_nHeight, [&](int y0, int y1) {
+        CHalvicImage8::ToYUV(pImage->GetBuffer(0, y0), uint32_t(y1 - y0) * pImage->m_nWidth);
+        uint32_t nStrip = 0;
+        for (int y = y0; y < std::min(y1, h - 2); y += 2)
+            for (int x = 0; x < w - 2; x += 2)
+                if (std::abs(U(x, y) - U(x + 1, y)) > UV_DETAIL_STEP ||
+                    std::abs(U(x, y) - U(x, y + 1)) > UV_DETAIL_STEP)
+                    ++nStrip;
+        nDetail += nStrip;
+    });
     if (nDetail < pImage->m_nTotalPixel / UV_DETAIL_SHARE)
     {
-        // Only block top-left pixels are read, and they are never written, so the pass can work in place.
-        for (int y = 0; y < h - 2; y += 2)
-            for (int x = 0; x < w - 2; x += 2)
-            {
-                CPixel8* p00 = pImage->GetBuffer(x, y);
-                CPixel8* p10 = p00 + 1;
-                const CPixel8* p20 = p00 + 2;
-                CPixel8* p01 = pImage->GetBuffer(x, y + 1);
-                CPixel8* p11 = p01 + 1;
-                const CPixel8* p02 = pImage->GetBuffer(x, y + 2);
-                const CPixel8* p22 = p02 + 2;
-                p10->g = uint8_t((p00->g + p20->g) >> 1);
-                p10->b = uint8_t((p00->b + p20->b) >> 1);
-                p01->g = uint8_t((p00->g + p02->g) >> 1);
-                p01->b = uint8_t((p00->b + p02->b) >> 1);
-                p11->g = uint8_t((p00->g + p20->g + p02->g + p22->g) >> 2);
-                p11->b = uint8_t((p00->b + p20->b + p02->b + p22->b) >> 2);
-            }
+        // Only block top-left pixels are read, and they are never written, so the pass can work in place, a strip
+        // of block rows at a time (the row below a strip is read, never written).
+        ForRowStrips(pImage->m_nHeight, [&](int y0, int y1) {
+            for (int y = y0; y < std::min(y1, h - 2); y += 2)
+                for (int x = 0; x < w - 2; x += 2)
+                {
+                    CPixel8* p00 = pImage->GetBuffer(x, y);
+                    CPixel8* p10 = p00 + 1;
+                    const CPixel8* p20 = p00 + 2;
+                    CPixel8* p01 = pImage->GetBuffer(x, y + 1);
+                    CPixel8* p11 = p01 + 1;
+                    const CPixel8* p02 = pImage->GetBuffer(x, y + 2);
+                    const CPixel8* p22 = p02 + 2;
+                    p10->g = uint8_t((p00->g + p20->g) >> 1);
+                    p10->b = uint8_t((p00->b + p20->b) >> 1);
+                    p01->g = uint8_t((p00->g + p02->g) >> 1);
+                    p01->b = uint8_t((p00->b + p02->b) >> 1);
+                    p11->g = uint8_t((p00->g + p20->g + p02->g + p22->g) >> 2);
+                    p11->b = uint8_t((p00->b + p20->b + p02->b + p22->b) >> 2);
+                }
+        });
     }
-    pImage->ToRGB();
+    ForRowStrips(pImage->m_nHeight, [&](int y0, int y1) {
+        CHalvicImage8::ToRGB(pImage->GetBuffer(0, y0), uint32_t(y1 - y0) * pImage->m_nWidth);
+    });
 }

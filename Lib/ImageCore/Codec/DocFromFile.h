@@ -22,6 +22,8 @@ int LoadFromFlatFile(COVDoc* pDoc, const wchar_t* pszPath);
 // size keeps its plane, so a batch loading many photos of one size does not map and clear a new plane for each.
 // On FLAT_LOAD_FAILED the image may hold part of a picture.
 int LoadFlatPicture(const wchar_t* pszPath, CHalvicImage16* pImage);
+// The same with the 8-bit picture read into load8, which keeps its plane for the next photo of the same size.
+int LoadFlatPicture(const wchar_t* pszPath, CHalvicImage16* pImage, CHalvicImage8* pLoad8);
 
 // In place: when fewer than a tenth of the pixels' worth of 2x2 blocks show chroma detail, the chroma is taken to
 // be block-replicated and is interpolated between the blocks' top-left pixels; otherwise only the round trip

@@ -60,6 +60,10 @@ public:
     // misnamed file opens as it shows a thumbnail). A side above IMAGE_MAX_LOAD_SIDE is refused. pKind (may be
     // null) receives the kind of picture read: the name's kind, or the kind of the first bytes when they decided.
     static bool LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage, int* pKind = nullptr);
+    // The same picture and kind, with a colour JPEG decoded straight into pImage (its plane kept when it has the
+    // picture's size): no kit image and no conversion, for loads of large photos one after another. Unlike
+    // LoadImagePreview, a failed load may leave pImage changed.
+    static bool LoadImageInto(const wchar_t* pszPath, CHalvicImage8* pImage, int* pKind = nullptr);
     // Shrinks or enlarges to the thumbnail size of long side nSize by 2 x 2 point samples an output pixel.
     static bool BmpToThumb(const CHalvicImage8* pSrc, CHalvicImage8* pThumb, unsigned nSize);
     // Crops black bars of a letter-boxed thumbnail in place (each scan stops at a quarter of its side).

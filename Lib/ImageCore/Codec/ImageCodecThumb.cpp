@@ -384,6 +384,32 @@ bool CImageCodec::LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage
                        pImage, pKind);
 }
 
+bool CImageCodec::LoadImageInto(const wchar_t* pszPath, CHalvicImage8* pImage, int* pKind)
+{
+    if (!pImage)
+        return false;
+    std::vector<uint8_t> rgData;
+    // A file named as a JPEG is read by its content, as LoadImagePreview reads it; grey and CMYK JPEGs and other
+    // content take LoadImagePreview's road.
+    if (GetImageType(pszPath) == IMAGE_TYPE_JPEG && ReadWholeFile(pszPath, rgData) &&
+        DetectFormat(rgData.data(), rgData.size(), KIT_FORMAT_JPG) == KIT_FORMAT_JPG)
+    {
+        const auto fnTarget = [pImage](uint32_t nWidth, uint32_t nHeight) -> uint8_t* {
+            return pImage->Create(nWidth, nHeight) ? reinterpret_cast<uint8_t*>(pImage->m_pBits) : nullptr;
+        };
+        switch (CKitJpeg::DecodeBgra(rgData.data(), rgData.size(), IMAGE_MAX_LOAD_SIDE, fnTarget))
+        {
+        case CKitJpeg::DIRECT_RESULT::DONE:
+            if (pKind)
+                *pKind = IMAGE_TYPE_JPEG;
+            return true;
+        case CKitJpeg::DIRECT_RESULT::FAILED: return false;
+        case CKitJpeg::DIRECT_RESULT::NOT_COLOUR: break;
+        }
+    }
+    return LoadImagePreview(pszPath, pImage, pKind);
+}
+
 bool CImageCodec::GdiJpgLoad(const wchar_t* pszPath, const uint8_t* pData, unsigned nLength, CHalvicImage8* pImage)
 {
     if (!pImage)

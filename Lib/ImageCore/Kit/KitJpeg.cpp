@@ -189,6 +189,29 @@ enum class DecodeMode
     DcEighth,
 };
 
+// Starts a decode of the bytes after the caller's setjmp: the scan-count guard, the header, and the picture's size
+// against nMaxSide and the bytes that hold it. Jumps back to the caller's setjmp on any failure.
+void StartDecode(jpeg_decompress_struct& info, jpeg_progress_mgr& progress, const uint8_t* pData, size_t nSize,
+                 uint32_t nMaxSide)
+{
+    jpeg_create_decompress(&info);
+    progress.progress_monitor = OnProgress;
+    info.progress = &progress;
+    jpeg_mem_src(&info, pData, static_cast<unsigned long>(nSize));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !IsSizePlausible(info, nSize, nMaxSide))
+        longjmp(reinterpret_cast<JpegError*>(info.err)->jump, 1);
+    info.do_block_smoothing = FALSE;
+}
+
+// Ends a decode whose rows were all read: false when the stream was cut short.
+bool FinishDecode(jpeg_decompress_struct& info, JpegError& err)
+{
+    const bool bTruncated = err.bTruncated;
+    if (!bTruncated)
+        jpeg_finish_decompress(&info);
+    return !bTruncated && !err.bTruncated;
+}
+
 // All decodes. pRow is scratch of at least 7 x width bytes (nRowBytes counts the first 4 x width), allocated by
 // the caller outside the jump range. The picture's full size goes to pFullWidth and pFullHeight.
 bool DecodeJpeg(const uint8_t* pData, size_t nSize, DecodeMode mode, CKitImage& img, uint8_t* pRow,
@@ -203,24 +226,18 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, DecodeMode mode, CKitImage& 
         jpeg_destroy_decompress(&info);
         return false;
     }
-    jpeg_create_decompress(&info);
-    progress.progress_monitor = OnProgress;
-    info.progress = &progress;
-    jpeg_mem_src(&info, pData, static_cast<unsigned long>(nSize));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
-        longjmp(err.jump, 1);
-    const uint32_t nWidth = info.image_width;
-    const uint32_t nHeight = info.image_height;
     // The limits apply to the picture the file holds, whatever scale it is decoded at: the entropy decoding walks
     // every block either way.
-    if (!IsSizePlausible(info, nSize, img.GetMaxSide()) || size_t(nWidth) * 4 > nRowBytes)
+    StartDecode(info, progress, pData, nSize, img.GetMaxSide());
+    const uint32_t nWidth = info.image_width;
+    const uint32_t nHeight = info.image_height;
+    if (size_t(nWidth) * 4 > nRowBytes)
         longjmp(err.jump, 1);
 
     const bool bDCOnly = mode != DecodeMode::Full;
     const bool bGray = info.num_components == 1;
     const bool bCmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = bGray ? JCS_GRAYSCALE : bCmyk ? JCS_CMYK : JCS_EXT_BGR;
-    info.do_block_smoothing = FALSE;
     if (bDCOnly)
     {
         info.scale_num = 1;
@@ -269,13 +286,11 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, DecodeMode mode, CKitImage& 
         for (uint32_t y = nFirst + 1; y < nLast; ++y)
             std::memcpy(img.GetBits(nHeight - 1 - y), img.GetBits(nHeight - 1 - nFirst), size_t(nWidth) * nOutBytes);
     }
-    const bool bTruncated = err.bTruncated;
-    if (!bTruncated)
-        jpeg_finish_decompress(&info);
+    const bool bComplete = FinishDecode(info, err);
     const uint32_t nXDpi = DensityToDpi(info.density_unit, info.X_density);
     const uint32_t nYDpi = DensityToDpi(info.density_unit, info.Y_density);
     jpeg_destroy_decompress(&info);
-    if (bTruncated || err.bTruncated)
+    if (!bComplete)
         return false;
     if (nXDpi && nYDpi)
     {
@@ -287,6 +302,45 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, DecodeMode mode, CKitImage& 
     if (pFullHeight)
         *pFullHeight = nHeight;
     return true;
+}
+
+// A colour picture's rows straight into the caller's pixels of four bytes; NOT_COLOUR before any target is asked
+// for when the picture is grey or CMYK.
+CKitJpeg::DIRECT_RESULT DecodeFourBytes(const uint8_t* pData, size_t nSize, uint32_t nMaxSide,
+                                        const std::function<uint8_t*(uint32_t, uint32_t)>& fnTarget)
+{
+    jpeg_decompress_struct info;
+    JpegError err;
+    jpeg_progress_mgr progress;
+    info.err = InitError(err);
+    if (setjmp(err.jump))
+    {
+        jpeg_destroy_decompress(&info);
+        return CKitJpeg::DIRECT_RESULT::FAILED;
+    }
+    StartDecode(info, progress, pData, nSize, nMaxSide);
+    if (info.num_components != 3 || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+    {
+        jpeg_destroy_decompress(&info);
+        return CKitJpeg::DIRECT_RESULT::NOT_COLOUR;
+    }
+    // The library fills the fourth byte with 255.
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&info);
+    uint8_t* pTop = fnTarget(info.output_width, info.output_height);
+    if (pTop == nullptr)
+        longjmp(err.jump, 1);
+    jpeg_start_decompress(&info);
+    const size_t nStride = size_t(info.output_width) * 4;
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW pTarget = pTop + size_t(info.output_scanline) * nStride;
+        if (jpeg_read_scanlines(&info, &pTarget, 1) != 1)
+            longjmp(err.jump, 1);
+    }
+    const bool bComplete = FinishDecode(info, err);
+    jpeg_destroy_decompress(&info);
+    return bComplete ? CKitJpeg::DIRECT_RESULT::DONE : CKitJpeg::DIRECT_RESULT::FAILED;
 }
 
 // Row width the decoders may need: 4 bytes a pixel for CMYK plus 3 for its conversion, for the widest picture.
@@ -406,6 +460,14 @@ bool ProbeSize(FILE* pFile, uint16_t* pHeight, uint16_t* pWidth)
 bool CKitJpeg::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
 {
     return DecodeWithScratch(pData, nSize, DecodeMode::Full, img);
+}
+
+CKitJpeg::DIRECT_RESULT CKitJpeg::DecodeBgra(const uint8_t* pData, size_t nSize, uint32_t nMaxSide,
+                                             const std::function<uint8_t*(uint32_t, uint32_t)>& fnTarget)
+{
+    if (!pData || nSize == 0 || !fnTarget)
+        return DIRECT_RESULT::FAILED;
+    return DecodeFourBytes(pData, nSize, nMaxSide, fnTarget);
 }
 
 bool CKitJpeg::DecodeDCOnly(const uint8_t* pData, size_t nSize, CKitImage& img)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CKitJpeg
@@ -15,6 +16,19 @@ class CKitJpeg
 public:
     // False for bytes that are not a complete JPEG within the kit's size limit (a truncated stream is refused).
     static bool Decode(const uint8_t* pData, size_t nSize, CKitImage& img);
+    // Decodes a colour picture (three components, not CMYK) straight into pixels of four bytes (blue, green, red,
+    // 255) with the samples Decode gives, under the same limits with nMaxSide for the kit's side limit. Once the
+    // header is read, fnTarget(width, height) provides the top row, rows width * 4 bytes apart (null refuses the
+    // picture); it may be left partly written when the stream then fails. NOT_COLOUR, without a call of fnTarget,
+    // for grey and CMYK pictures, which Decode reads.
+    enum class DIRECT_RESULT
+    {
+        DONE,
+        FAILED,
+        NOT_COLOUR,
+    };
+    static DIRECT_RESULT DecodeBgra(const uint8_t* pData, size_t nSize, uint32_t nMaxSide,
+                                    const std::function<uint8_t*(uint32_t, uint32_t)>& fnTarget);
     // Like Decode, with every block's samples set to 128 + ((c0 * q0) >> 3) clamped to 0..255 (c0 its DC
     // coefficient, q0 the DC quantiser, the shift rounding toward minus infinity) before colour conversion. The
     // result has the picture's full size; chroma is spread over its blocks without smoothing.

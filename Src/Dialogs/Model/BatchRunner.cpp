@@ -299,8 +299,9 @@ CBatchRunner::NEXT CBatchRunner::StartFile(size_t i)
 bool CBatchRunner::LoadFile(const wchar_t* pszPath)
 {
     m_pMeta = std::make_unique<CMetaData>();
-    // Into the working image itself: a photo of the last one's size reuses its plane.
-    const bool bLoaded = LoadFlatPicture(pszPath, &m_Work) != FLAT_LOAD_FAILED && m_Work.m_pBits != nullptr;
+    // Into the working image itself, through the runner's 8-bit load image: a photo of the last one's size reuses
+    // both planes.
+    const bool bLoaded = LoadFlatPicture(pszPath, &m_Work, &m_Load8) != FLAT_LOAD_FAILED && m_Work.m_pBits != nullptr;
     if (bLoaded)
         ReadMetaData(pszPath);
     m_nCurrentPercent = BATCH_LOADED_PERCENT;

@@ -192,6 +192,7 @@ private:
     int m_nOutputType = 0;
 
     CHalvicImage16 m_Work;              // the loaded file
+    CHalvicImage8 m_Load8;              // the loaded file as read, before its 16-bit conversion
     CHalvicImage16 m_Result;            // the scheme's output
     const CHalvicImage16* m_pSaveSource = nullptr; // what the save writes: m_Result, or the entry's image unchanged
     CHalvicImage8 m_Save8;              // the result in 8-bit sRGB

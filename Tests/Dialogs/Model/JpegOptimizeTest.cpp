@@ -425,7 +425,9 @@ TEST(JpegOptimizeRun, FileIsAFreshEncodingWhetherOrNotTrialsAreDecoded)
             {
                 ASSERT_TRUE(prepared.DuplicateFrom(&run.work));
                 if (!c.nAdaptive)
+                {
                     EXPECT_TRUE(TestImages::ImagesNear(*src, prepared, 0, false)) << "the work image is the source";
+                }
             }
             // A fresh encoding of the prepared picture at the quality and with the table the run chose.
             CImageCodec codec;

@@ -10,15 +10,46 @@
 
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
+#include "Tests/Common/ThreadStripRunner.h"
 #include "Tests/ImageCore/Codec/CodecTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace
 {
 const CPixel8 HALF_CLEAR(200, 100, 50, 128);
+
+// A pool whose job was stopped part way: it runs only the even strips and reports the failure.
+class CHalfRunStrips : public IStripRunner
+{
+public:
+    CHalfRunStrips() { SetStripRunner(this); }
+    ~CHalfRunStrips() override { SetStripRunner(nullptr); }
+    int StripThreads() override { return 3; }
+    bool RunStrips(int nStrips, const std::function<bool(int)>& fnStrip) override
+    {
+        for (int i = 0; i < nStrips; i += 2)
+            fnStrip(i);
+        return nStrips < 2;
+    }
+    bool IsAborted() override { return true; }
+};
+
+// Random colours flat over each 2 x 2 block (chroma as a 4:2:0 decoder without smoothing gives it).
+std::unique_ptr<CHalvicImage8> BlockFlat(uint32_t w, uint32_t h)
+{
+    auto noise = TestImages::Noise8(w, h, /*nSeed=*/9);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            noise->PutPixel(int(x), int(y), noise->GetPixel(int(x & ~1u), int(y & ~1u)));
+    return noise;
+}
 } // namespace
 
 TEST(DocFromFile, AlphaKeptOnlyForPngAndGif)
@@ -194,6 +225,66 @@ TEST(UVSmooth, DetailedOrNarrowImagesOnlyRoundTrip)
         expect.ToRGB();
         UVSmooth(c.pImg.get());
         EXPECT_EQ(TestImages::Compare(expect, *c.pImg).nMaxError, 0);
+    }
+}
+
+// The smoothing runs in strips of rows: with several threads, and with a pool that skipped strips, the pixels are
+// those of one thread, on both roads (interpolated block chroma, and the plain round trip) and a height that ends in
+// a part strip of odd rows.
+TEST(UVSmooth, StripsGiveTheOneThreadResult)
+{
+    for (const bool bBlocks : {true, false})
+    {
+        SCOPED_TRACE(bBlocks ? "block chroma" : "detailed chroma");
+        const auto src = bBlocks ? BlockFlat(301, 203) : TestImages::Noise8(301, 203, /*nSeed=*/5);
+        CHalvicImage8 one, roundTrip;
+        one.DuplicateFrom(src.get());
+        UVSmooth(&one);
+        roundTrip.DuplicateFrom(src.get());
+        roundTrip.ToYUV();
+        roundTrip.ToRGB();
+        EXPECT_EQ(bBlocks, TestImages::Compare(roundTrip, one).nMaxError > 0) << "the road taken";
+        for (const int nRunner : {0, 1})
+        {
+            CHalvicImage8 img;
+            img.DuplicateFrom(src.get());
+            if (nRunner == 0)
+            {
+                CThreadStripRunner runner(4);
+                UVSmooth(&img);
+            }
+            else
+            {
+                CHalfRunStrips runner;
+                UVSmooth(&img);
+            }
+            EXPECT_EQ(TestImages::Compare(one, img).nMaxError, 0) << (nRunner == 0 ? "four threads" : "half run");
+        }
+    }
+}
+
+// A batch loads photo after photo through one 8-bit load image and one 16-bit image, both already of the size and
+// holding the last photo: the picture equals a load into fresh images, with one thread or several.
+TEST(DocFromFile, ReusedLoadImagesGiveTheFreshPicture)
+{
+    CTempDir dir;
+    const std::string szFirst = dir.File("first.jpg"), szSecond = dir.File("second.jpg");
+    CImageCodec codec;
+    ASSERT_TRUE(codec.SaveJpegFile(Wide(szFirst).c_str(), TestImages::Noise8(203, 131, /*nSeed=*/1).get(), 90, 72));
+    ASSERT_TRUE(codec.SaveJpegFile(Wide(szSecond).c_str(), BlockFlat(203, 131).get(), 80, 72));
+    for (const std::string& szPath : {szFirst, szSecond})
+    {
+        SCOPED_TRACE(szPath);
+        CHalvicImage16 fresh;
+        ASSERT_EQ(LoadFlatPicture(Wide(szPath).c_str(), &fresh), FLAT_LOAD_OK_NO_COLORSPACE);
+        CHalvicImage16 reused;
+        CHalvicImage8 load8;
+        ASSERT_NE(LoadFlatPicture(Wide(szFirst).c_str(), &reused, &load8), FLAT_LOAD_FAILED);
+        CThreadStripRunner runner(3);
+        ASSERT_EQ(LoadFlatPicture(Wide(szPath).c_str(), &reused, &load8), FLAT_LOAD_OK_NO_COLORSPACE);
+        ASSERT_EQ(reused.m_nWidth, fresh.m_nWidth);
+        ASSERT_EQ(reused.m_nHeight, fresh.m_nHeight);
+        EXPECT_EQ(0, std::memcmp(reused.m_pBits, fresh.m_pBits, fresh.m_nbyteSize));
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 
 namespace
 {
@@ -400,6 +402,37 @@ TEST(ImageCodec, CorpusThumbnailsAndPreviews)
     EXPECT_GT(nChecked, 100);
 }
 
+// A colour JPEG decoded straight into the 8-bit image gives the preview's picture and kind, and every other file
+// (grey and CMYK JPEGs, broken and misnamed files) what the preview road gives, success or failure, into one image
+// reused from file to file. Files over 256 KB are left out to keep the test quick.
+TEST(ImageCodec, ImageIntoAReusedImageIsThePreview)
+{
+    if (!TestEnv::HasCorpus())
+        GTEST_SKIP() << "no corpus";
+    CHalvicImage8 into;
+    int nDecoded = 0;
+    for (const std::string& szName : CorpusManifest::PathsUnder({"jpeg", "exif", "broken"}))
+    {
+        const std::string szPath = TestEnv::CorpusDir() + "/" + szName;
+        if (Golden::ReadBytes(szPath).size() > (256u << 10))
+            continue;
+        SCOPED_TRACE(szPath);
+        const std::wstring szWide = Wide(szPath);
+        CHalvicImage8 preview;
+        int nPreviewKind = -1, nIntoKind = -1;
+        const bool bPreview = CImageCodec::LoadImagePreview(szWide.c_str(), &preview, &nPreviewKind);
+        ASSERT_EQ(bPreview, CImageCodec::LoadImageInto(szWide.c_str(), &into, &nIntoKind));
+        if (!bPreview)
+            continue;
+        EXPECT_EQ(nPreviewKind, nIntoKind);
+        ASSERT_EQ(preview.m_nWidth, into.m_nWidth);
+        ASSERT_EQ(preview.m_nHeight, into.m_nHeight);
+        EXPECT_EQ(0, std::memcmp(preview.m_pBits, into.m_pBits, preview.m_nbyteSize));
+        ++nDecoded;
+    }
+    EXPECT_GT(nDecoded, 50);
+}
+
 namespace
 {
 struct FORMAT_FILE
@@ -440,6 +473,7 @@ TEST(ImageCodec, SideAboveTheLoadLimitIsRefusedOnEveryRoad)
             CHalvicImage8 img;
             EXPECT_FALSE(img.LoadFile(szWide.c_str()));
             EXPECT_FALSE(CImageCodec::LoadImagePreview(szWide.c_str(), &img));
+            EXPECT_FALSE(CImageCodec::LoadImageInto(szWide.c_str(), &img));
             EXPECT_FALSE(CImageCodec::GdiJpgLoad(szWide.c_str(), nullptr, 0, &img));
             for (const bool bFast : {true, false})
                 EXPECT_FALSE(CImageCodec::LoadThumb(szWide.c_str(), 64, &img, bFast, nullptr, nullptr, nullptr));
