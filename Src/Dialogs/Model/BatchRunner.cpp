@@ -9,6 +9,7 @@
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/DitherTiles.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/SafeFormat.h"
@@ -150,6 +151,7 @@ bool CBatchRunner::Start()
     m_nCurrentPercent = 0;
     m_bOverwriteAsked = false;
     m_bCancelRequested = false;
+    m_nReadAhead = NO_ENTRY;
     if (!m_pScheme)
         for (BATCH_FILE& file : m_rgFiles)
             file.bSkipScheme = 1;
@@ -257,7 +259,18 @@ CBatchRunner::NEXT CBatchRunner::StartFile(size_t i)
     BATCH_FILE& file = m_rgFiles[i];
     if (!file.pImage)
     {
-        if (!LoadFile(file.szPath))
+        bool bLoaded = false;
+        if (m_nReadAhead == i)
+        {
+            SwapPlanes(m_Work, m_Next);
+            m_pMeta = std::move(m_pNextMeta);
+            bLoaded = m_bReadAheadLoaded;
+            m_nReadAhead = NO_ENTRY;
+            m_nCurrentPercent = BATCH_LOADED_PERCENT;
+        }
+        else
+            bLoaded = LoadFile(file.szPath);
+        if (!bLoaded)
         {
             FailFile(i, "ErrOpeninbat");
             return NEXT::NEXT_FILE;
@@ -298,29 +311,56 @@ CBatchRunner::NEXT CBatchRunner::StartFile(size_t i)
 
 bool CBatchRunner::LoadFile(const wchar_t* pszPath)
 {
-    m_pMeta = std::make_unique<CMetaData>();
-    // Into the working image itself, through the runner's 8-bit load image: a photo of the last one's size reuses
-    // both planes.
-    const bool bLoaded = LoadFlatPicture(pszPath, &m_Work, &m_Load8) != FLAT_LOAD_FAILED && m_Work.m_pBits != nullptr;
-    if (bLoaded)
-        ReadMetaData(pszPath);
+    const bool bLoaded = LoadInto(pszPath, m_nCurrent, m_Work, m_pMeta);
     m_nCurrentPercent = BATCH_LOADED_PERCENT;
     return bLoaded;
 }
 
+bool CBatchRunner::LoadInto(const wchar_t* pszPath, size_t nIndex, CHalvicImage16& image,
+                            std::unique_ptr<CMetaData>& pMeta)
+{
+    pMeta = std::make_unique<CMetaData>();
+    // Through the runner's 8-bit load image: a photo of the last one's size reuses both planes.
+    const bool bLoaded = LoadFlatPicture(pszPath, &image, &m_Load8) != FLAT_LOAD_FAILED && image.m_pBits != nullptr;
+    if (bLoaded)
+        pMeta = MetaDataFor(pszPath, nIndex);
+    return bLoaded;
+}
+
+void CBatchRunner::ReadAhead(size_t nIndex)
+{
+    m_nReadAhead = NO_ENTRY;
+    size_t k = nIndex + 1;
+    while (k < m_rgFiles.size() && m_rgFiles[k].nStatus != BATCH_STATUS_WAITING &&
+           m_rgFiles[k].nStatus != BATCH_STATUS_BUSY)
+        ++k;
+    if (k >= m_rgFiles.size() || m_bCancelRequested)
+        return;
+    const BATCH_FILE& file = m_rgFiles[k];
+    if (file.pImage || !file.szPath[0] || IsSameBatchPath(file.szPath, m_szOutputPath))
+        return;
+    m_bReadAheadLoaded = LoadInto(file.szPath, k, m_Next, m_pNextMeta);
+    m_nReadAhead = k;
+}
+
 void CBatchRunner::ReadMetaData(const wchar_t* pszPath)
 {
-    m_pMeta = std::make_unique<CMetaData>();
+    m_pMeta = MetaDataFor(pszPath, m_nCurrent);
+}
+
+std::unique_ptr<CMetaData> CBatchRunner::MetaDataFor(const wchar_t* pszPath, size_t nIndex) const
+{
+    auto pMeta = std::make_unique<CMetaData>();
     if (!*pszPath)
-        return;
+        return pMeta;
     // The preset's "no metadata" is about the JPEGs the batch writes: a JPEG source that becomes a JPEG needs none
     // then. Any other output takes all the source's metadata (AddExif), so it is read for it.
     BATCH_OUTPUT output;
-    const bool bJpegOutput =
-        !BuildBatchOutput(m_Settings, pszPath, m_nCurrent, output) || output.nType == IMAGE_TYPE_JPEG;
+    const bool bJpegOutput = !BuildBatchOutput(m_Settings, pszPath, nIndex, output) || output.nType == IMAGE_TYPE_JPEG;
     if (GetImageFileType(pszPath) == IMAGE_TYPE_JPEG && bJpegOutput && m_JpegParam.nExifMode == META_KIND_NONE)
-        return;
-    m_pMeta->FromFile(pszPath);
+        return pMeta;
+    pMeta->FromFile(pszPath);
+    return pMeta;
 }
 
 void CBatchRunner::OnProgress(int nPercent)
@@ -447,6 +487,8 @@ CBatchRunner::NEXT CBatchRunner::SaveFile(size_t i)
         FailFile(i, "ErrBatSave");
         return NEXT::NEXT_FILE;
     }
+    // The write reads only its own images: the next photo loads meanwhile.
+    ReadAhead(i);
     return NEXT::WAIT;
 }
 

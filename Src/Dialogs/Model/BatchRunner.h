@@ -1,7 +1,8 @@
 // CBatchRunner: the window-free half of the batch dialog. It keeps the file list (BATCH_FILE entries), the output
 // settings, the scheme and the JPEG preset, and runs the batch file after file: load, the scheme on the algorithm
 // worker (step id 1000 + index), the save (PNG and BMP at once, JPEG through the JPEG optimiser on the worker with
-// step id 2000 + index), the metadata, then the next file. The dialog that owns it (the host) starts its jobs,
+// step id 2000 + index), the metadata, then the next file; while the worker writes a JPEG, the next file is read. The
+// dialog that owns it (the host) starts its jobs,
 // forwards the worker's messages (OnProgress, OnStepEnd) and shows the list and the progress strip; questions and
 // errors go through the one message box (ShowDialogMessage), the file names only ever as text inside them.
 //
@@ -165,6 +166,14 @@ private:
     };
     NEXT StartFile(size_t nIndex);
     NEXT SaveFile(size_t nIndex);
+    // Loads pszPath into image and its metadata, read for entry nIndex, into pMeta; false when the file cannot be
+    // read.
+    bool LoadInto(const wchar_t* pszPath, size_t nIndex, CHalvicImage16& image, std::unique_ptr<CMetaData>& pMeta);
+    // The metadata of pszPath as ReadMetaData reads it for entry nIndex.
+    std::unique_ptr<CMetaData> MetaDataFor(const wchar_t* pszPath, size_t nIndex) const;
+    // While the worker writes entry nIndex's JPEG, loads the entry that runs next, unless that entry's source is the
+    // file being written (it is read as the write leaves it, when its turn comes).
+    void ReadAhead(size_t nIndex);
     // Marks the entry, tells the host and frees the entry's hold on the working image.
     void FinishFile(size_t nIndex, int32_t nStatus);
     // The entry failed with the message of szKey (formatted with its name).
@@ -179,6 +188,8 @@ private:
     void GiveBackWatcher();
     bool IsListed(const std::wstring& szPath) const;
 
+    static constexpr size_t NO_ENTRY = SIZE_MAX;
+
     IBatchRunnerHost* m_pHost;
     std::vector<BATCH_FILE> m_rgFiles;
     bool m_bBusy = false;
@@ -192,6 +203,10 @@ private:
     int m_nOutputType = 0;
 
     CHalvicImage16 m_Work;              // the loaded file
+    CHalvicImage16 m_Next;              // the file read ahead, with its metadata, index and load result
+    std::unique_ptr<CMetaData> m_pNextMeta;
+    size_t m_nReadAhead = NO_ENTRY;
+    bool m_bReadAheadLoaded = false;
     CHalvicImage8 m_Load8;              // the loaded file as read, before its 16-bit conversion
     CHalvicImage16 m_Result;            // the scheme's output
     const CHalvicImage16* m_pSaveSource = nullptr; // what the save writes: m_Result, or the entry's image unchanged

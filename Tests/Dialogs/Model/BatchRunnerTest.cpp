@@ -312,6 +312,39 @@ TEST(BatchRunner, OverwriteIsAskedOncePerBatchAndYesWritesOverEverySource)
     EXPECT_EQ((std::vector<std::string>{"o0.jpg", "o1.jpg"}), FolderEntries(dir.Path()));
 }
 
+// The next file is read while a JPEG is written, except the one that write replaces: b.png becomes b.jpg, the next
+// entry's source, which is then read as the write left it (turned once already, so turned back by its own run).
+TEST(BatchRunner, TheSourceAWriteReplacesIsReadAfterTheWrite)
+{
+    CTempDir dir;
+    CRecordedBoxes boxes(ANSWER_YES);
+    CTestAlgorithmWorker worker(/*nHelpers=*/2);
+    ASSERT_TRUE(worker.Started());
+    CTestBatchHost host(&worker);
+    CBatchRunner runner(&host);
+    for (const char* pszName : {"a.jpg", "b.png", "b.jpg", "c.jpg"})
+    {
+        WritePhoto(dir.File(pszName), 70);
+        runner.AddFile(Wide(dir.File(pszName)));
+    }
+    runner.m_pScheme = TurnScheme();
+    ASSERT_TRUE(runner.Start());
+    ASSERT_TRUE(host.Pump(runner));
+
+    ASSERT_EQ(1u, ShownBoxes().size());
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(BATCH_STATUS_DONE, runner.GetFile(i).nStatus) << i;
+    for (const auto& [pszName, nWidth] : {std::pair<const char*, uint32_t>{"a.jpg", PHOTO_HEIGHT},
+                                          {"b.jpg", PHOTO_WIDTH},
+                                          {"c.jpg", PHOTO_HEIGHT}})
+    {
+        SCOPED_TRACE(pszName);
+        CHalvicImage8 out;
+        ASSERT_TRUE(LoadPicture(dir.File(pszName), out));
+        EXPECT_EQ(nWidth, out.m_nWidth);
+    }
+}
+
 TEST(BatchRunner, NoToTheQuestionAboutAnotherEntrysSourceStopsWithFinishedFilesKept)
 {
     CTempDir dir;
