@@ -17,7 +17,9 @@
 // as read uninitialised wherever they are inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 
@@ -146,8 +148,13 @@ namespace Avx512
 {
 namespace
 {
-// No fused multiply-adds: each lane rounds every product as the four-lane form does.
+// No fused multiply-adds: each lane rounds every product as the four-lane form does (clang fuses only within one
+// expression, which these functions never span).
+#if defined(__clang__)
+#define LANE_FN __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))) inline
+#else
 #define LANE_FN __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"), optimize("fp-contract=off"))) inline
+#endif
 using VD = __m512d;
 using VI = __m512i;
 using VM = __mmask8;
