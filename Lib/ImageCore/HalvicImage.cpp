@@ -5,10 +5,12 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/DitherError.h"
+#include "Lib/ImageCore/PlaneKeeper.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <vector>
@@ -33,6 +35,58 @@ void AdviseHugePages(uint8_t* pBlock, uint32_t dwSize)
 // The block is 16 bytes longer than the pixel data so the first pixel can be moved onto a 16-byte boundary.
 constexpr uint32_t BLOCK_SLACK = 16;
 
+// The plane keepers' shared state; never destroyed, so images freed during the program's exit still find it.
+struct KEPT_BLOCK
+{
+    std::mutex mutex;
+    int nKeepers = 0;
+    uint8_t* pBlock = nullptr;
+    uint64_t nBytes = 0;
+};
+
+KEPT_BLOCK& Kept()
+{
+    static KEPT_BLOCK* s_pKept = new KEPT_BLOCK;
+    return *s_pKept;
+}
+
+// The kept block of exactly nBytes, taken; null when there is none.
+uint8_t* TakeKeptBlock(uint64_t nBytes)
+{
+    if (nBytes < PLANE_KEEP_MIN_BYTES)
+        return nullptr;
+    KEPT_BLOCK& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.pBlock == nullptr || kept.nBytes != nBytes)
+        return nullptr;
+    uint8_t* pBlock = kept.pBlock;
+    kept.pBlock = nullptr;
+    return pBlock;
+}
+
+// Keeps a freed block of nBytes in place of the one kept before, while a keeper lives; false when the caller is to
+// free it.
+bool KeepBlock(uint8_t* pBlock, uint64_t nBytes)
+{
+    if (nBytes < PLANE_KEEP_MIN_BYTES)
+        return false;
+    KEPT_BLOCK& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.nKeepers == 0)
+        return false;
+    delete[] kept.pBlock;
+    kept.pBlock = pBlock;
+    kept.nBytes = nBytes;
+    return true;
+}
+
+// Bytes of the block of an image of its size.
+template <class Image>
+uint64_t BlockBytes(const Image& img)
+{
+    return uint64_t(img.m_nWidth) * img.m_nHeight * sizeof(*img.m_pBits) + BLOCK_SLACK;
+}
+
 // Sizes an image of either depth. Block sizes are computed wide and refused when they do not fit in a positive
 // 32-bit int, so a huge width * height can never wrap into a small block.
 template <class Image, class Pixel>
@@ -48,7 +102,9 @@ bool CreateImage(Image& img, uint32_t nWidth, uint32_t nHeight)
     const uint64_t nBlock = uint64_t(nWidth) * nHeight * sizeof(Pixel) + BLOCK_SLACK;
     if (nBlock > uint64_t(INT_MAX))
         return false;
-    img.m_pBlock = HalvicNew(static_cast<uint32_t>(nBlock));
+    img.m_pBlock = TakeKeptBlock(nBlock);
+    if (img.m_pBlock == nullptr)
+        img.m_pBlock = HalvicNew(static_cast<uint32_t>(nBlock));
     if (img.m_pBlock == nullptr)
         return false;
     const uintptr_t nAddr = reinterpret_cast<uintptr_t>(img.m_pBlock);
@@ -63,7 +119,8 @@ bool CreateImage(Image& img, uint32_t nWidth, uint32_t nHeight)
 template <class Image>
 void FreeImage(Image& img)
 {
-    delete[] img.m_pBlock;
+    if (img.m_pBlock != nullptr && !KeepBlock(img.m_pBlock, BlockBytes(img)))
+        delete[] img.m_pBlock;
     img.m_pBlock = nullptr;
     img.m_pBits = nullptr;
     img.m_nWidth = img.m_nHeight = img.m_nbyteSize = img.m_nTotalPixel = 0;
@@ -135,6 +192,25 @@ void PixelsToRGB(Pixel* p, uint32_t nCount, int nMid, int nMax)
 using DitherError::Clamp16;
 using DitherError::SpreadError;
 } // namespace
+
+CPlaneKeeper::CPlaneKeeper()
+{
+    KEPT_BLOCK& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    ++kept.nKeepers;
+}
+
+CPlaneKeeper::~CPlaneKeeper()
+{
+    KEPT_BLOCK& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (--kept.nKeepers == 0)
+    {
+        delete[] kept.pBlock;
+        kept.pBlock = nullptr;
+        kept.nBytes = 0;
+    }
+}
 
 uint8_t* HalvicNew(uint32_t dwSize)
 {

@@ -3,6 +3,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImageTemp.h"
+#include "Lib/ImageCore/PlaneKeeper.h"
 #include "Tests/Common/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -420,6 +421,41 @@ TEST_F(HalvicImage, DitherKeepsTheMeanOfFlatPatches)
             // The last row and column pass no error on, and each share is truncated: a tenth of a level holds.
             EXPECT_LE(std::fabs(dMean - v), 0.1 * dStep) << "mean " << dMean;
         }
+}
+
+// While a keeper lives, a freed large plane's block goes to the next plane of exactly its block size, of either depth
+// (a 16-bit plane and an 8-bit one twice as wide have one block size); another size
+// takes a block of its own. (The planes are never written, so no memory is touched.)
+TEST(PlaneKeeper, AFreedLargeBlockGoesToTheNextPlaneOfItsSizeWhileAKeeperLives)
+{
+    constexpr uint32_t W = 2048, H = 2048; // 32 MiB of 16-bit pixels
+    static_assert(uint64_t(W) * H * sizeof(CPixel16) >= PLANE_KEEP_MIN_BYTES, "a large plane");
+    auto freedBlock = [](uint32_t w, uint32_t h) {
+        CHalvicImage16 img;
+        EXPECT_TRUE(img.Create(w, h));
+        return img.m_pBlock;
+    };
+    {
+        CPlaneKeeper keeper;
+        uint8_t* pFreed = freedBlock(W, H);
+        CHalvicImage16 same;
+        ASSERT_TRUE(same.Create(W, H));
+        EXPECT_EQ(pFreed, same.m_pBlock);
+        same.Free();
+        CHalvicImage8 wider;
+        ASSERT_TRUE(wider.Create(2 * W, H));
+        EXPECT_EQ(pFreed, wider.m_pBlock) << "the same block size in 8 bits";
+        wider.Free();
+        CHalvicImage16 other;
+        ASSERT_TRUE(other.Create(W, H + 8));
+        EXPECT_NE(pFreed, other.m_pBlock);
+        // A nested keeper shares the kept block; the block stays until the last keeper ends.
+        CPlaneKeeper nested;
+        uint8_t* pSecond = freedBlock(W, H);
+        CHalvicImage16 again;
+        ASSERT_TRUE(again.Create(W, H));
+        EXPECT_EQ(pSecond, again.m_pBlock);
+    }
 }
 
 TEST(HalvicImageTemp, CreateKeepsSameSizeAndIndexesRowMajor)

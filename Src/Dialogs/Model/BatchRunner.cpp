@@ -9,6 +9,7 @@
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/DitherTiles.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/ImageCore/PlaneKeeper.h"
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -152,6 +153,7 @@ bool CBatchRunner::Start()
     m_bOverwriteAsked = false;
     m_bCancelRequested = false;
     m_nReadAhead = NO_ENTRY;
+    m_pPlaneKeeper = std::make_unique<CPlaneKeeper>();
     if (!m_pScheme)
         for (BATCH_FILE& file : m_rgFiles)
             file.bSkipScheme = 1;
@@ -188,6 +190,7 @@ void CBatchRunner::GiveBackWatcher()
 void CBatchRunner::EndBatch(bool bCompleted)
 {
     m_bBusy = false;
+    m_pPlaneKeeper.reset();
     GiveBackWatcher();
     if (m_pHost)
         m_pHost->OnBatchEnd(bCompleted);
@@ -196,6 +199,7 @@ void CBatchRunner::EndBatch(bool bCompleted)
 void CBatchRunner::StopBatch()
 {
     m_bBusy = false;
+    m_pPlaneKeeper.reset();
     m_nCurrentPercent = 0;
     // The files written so far are new in the watched folder: the album hears of them once, now.
     GiveBackWatcher();

@@ -30,6 +30,7 @@
 
 class CAutoSchemeSteps;
 class CMetaData;
+class CPlaneKeeper;
 
 // Step ids encode the entry: scheme runs 1000 + index, JPEG writes 2000 + index; so a batch holds at most 1000.
 constexpr int BATCH_STEP_SCHEME = 1000;
@@ -213,6 +214,8 @@ private:
     CHalvicImage8 m_Save8;              // the result in 8-bit sRGB
     CHalvicImage8 m_Work8;              // the JPEG optimiser's work image
     std::unique_ptr<CMetaData> m_pMeta; // of the last loaded file
+    // While the batch runs: the scheme's result of one photo takes the plane of the one before.
+    std::unique_ptr<CPlaneKeeper> m_pPlaneKeeper;
     CAutomationScheme m_Scheme;
     CJpegOptimize m_Jpeg;
     JPEG_OPTIMIZE_PARAM m_JpegRun;      // the block the running JPEG job reads
