@@ -50,6 +50,19 @@ public:
 // Makes the link an upload talks through (the TLS link; tests put a counting one in front).
 using TaskLinkFactory = std::function<std::unique_ptr<ITaskLink>()>;
 
+// The TLS link lives in a module of the program's own (TREVIX_TASK_LINK_MODULE, beside the executable), loaded the
+// first time a link is made, so the program starts without loading the TLS library and the libraries it drags in.
+// Its one export makes a new link (null when there is no memory).
+using TaskLinkMaker = ITaskLink* (*)();
+extern const char* const TASK_LINK_MAKER_NAME;
+// The module's path beside the running executable; empty when the executable's path is unknown.
+std::string TaskLinkModulePath();
+// The maker exported by the module at szPath; null when the file cannot be loaded as a module or exports none.
+TaskLinkMaker LoadTaskLinkMaker(const std::string& szPath);
+// A TLS link made by the module beside the program (loaded once, on the first call; any thread). When the module
+// cannot be loaded the link never connects: Connect reports no connection.
+std::unique_ptr<ITaskLink> MakeModuleTaskLink();
+
 // The TLS link over a TCP socket, through GnuTLS.
 class CTlsTaskLink : public ITaskLink
 {

@@ -17,7 +17,7 @@ CTaskUploadList::CTaskUploadList(int nTimeoutMs, TaskLinkFactory fnLink, LogSink
     : m_nTimeoutMs(nTimeoutMs), m_fnLink(std::move(fnLink)), m_fnLog(std::move(fnLog))
 {
     if (!m_fnLink)
-        m_fnLink = [] { return std::make_unique<CTlsTaskLink>(); };
+        m_fnLink = &MakeModuleTaskLink;
     if (!m_fnLog)
         m_fnLog = [](const std::wstring& szLine) { g_App.WriteLog(szLine); };
 }

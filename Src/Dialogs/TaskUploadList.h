@@ -35,8 +35,8 @@ public:
     // Where an end line goes (the program's log by default).
     using LogSink = std::function<void(const std::wstring& szLine)>;
 
-    // nTimeoutMs bounds the connect and each read of every upload; fnLink makes their links (empty: TLS links);
-    // fnLog takes the end lines (empty: the program's log).
+    // nTimeoutMs bounds the connect and each read of every upload; fnLink makes their links (empty: TLS links from
+    // the program's module); fnLog takes the end lines (empty: the program's log).
     explicit CTaskUploadList(int nTimeoutMs = DEFAULT_TIMEOUT_MS, TaskLinkFactory fnLink = {}, LogSink fnLog = {});
     ~CTaskUploadList();
     CTaskUploadList(const CTaskUploadList&) = delete;

@@ -27,12 +27,19 @@ public:
     // How long a test waits for uploads that should end by themselves.
     static constexpr int END_WAIT_MS = 20000;
 
-    explicit CTaskUploadRig(int nTimeoutMs = TIMEOUT_MS)
+    // Which TLS link the uploads talk through: the class itself, or the one the program makes from its module.
+    enum class LINK
+    {
+        Direct,
+        Module,
+    };
+
+    explicit CTaskUploadRig(int nTimeoutMs = TIMEOUT_MS, LINK link = LINK::Direct)
         : m_list(
               nTimeoutMs,
-              [this] {
+              [this, link] {
                   ++m_nLinks;
-                  return std::make_unique<CTlsTaskLink>();
+                  return link == LINK::Module ? MakeModuleTaskLink() : std::make_unique<CTlsTaskLink>();
               },
               [this](const std::wstring& szLine) {
                   std::lock_guard<std::mutex> lock(m_cs);

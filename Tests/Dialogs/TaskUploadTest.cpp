@@ -1,5 +1,5 @@
 // The task upload against a TLS service stand-in on 127.0.0.1: good exchanges of 0, 4096, 4097 and more bytes put
-// the photo together at the service exactly; a service that misbehaves by script (refusal, short, oversized and
+// the photo together at the service exactly, also through the link the program loads from its module; a service that misbehaves by script (refusal, short, oversized and
 // malformed replies, an unknown command, replies split to single bytes or sent two at once, silence, endless
 // requests for one offset, an offset past the end, a close inside a header, no listener, an untrusted certificate)
 // never hangs the upload nor makes it read past its cap; the end line holds none of the submitted texts; and
@@ -77,10 +77,23 @@ void ExpectLogWithoutTexts(CTaskUploadRig& rig)
 
 TEST(TaskUpload, GoodExchangePutsThePhotoTogetherAtTheService)
 {
-    for (uint32_t nSize : {0u, 4096u, 4097u, 10000u})
+    struct
     {
-        SCOPED_TRACE(nSize);
-        CTaskUploadRig rig;
+        uint32_t nSize;
+        CTaskUploadRig::LINK link;
+    } const rgCases[] = {
+        {0, CTaskUploadRig::LINK::Direct},
+        {4096, CTaskUploadRig::LINK::Direct},
+        {4097, CTaskUploadRig::LINK::Direct},
+        {10000, CTaskUploadRig::LINK::Direct},
+        // The program's link, loaded from the module beside the executable.
+        {10000, CTaskUploadRig::LINK::Module},
+    };
+    for (const auto& c : rgCases)
+    {
+        const uint32_t nSize = c.nSize;
+        SCOPED_TRACE(testing::Message() << nSize << (c.link == CTaskUploadRig::LINK::Module ? " module" : ""));
+        CTaskUploadRig rig(CTaskUploadRig::TIMEOUT_MS, c.link);
         std::vector<uint8_t> rgUpload;
         uint32_t nAnnounced = 0;
         bool bServed = false;
