@@ -1,12 +1,9 @@
-// Loading the TLS link's module: the file named by the build, from the executable's own folder only (never a path
-// from outside input), loaded once and kept for the life of the process.
+// Loading the TLS link's module: the file named by the build, beside the executable, loaded once on the first link.
 #include "Src/Dialogs/TaskLink.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <mutex>
+
+#include "Lib/ImageCore/OwnModule.h"
 
 const char* const TASK_LINK_MAKER_NAME = "TrevixNewTlsTaskLink";
 
@@ -27,29 +24,12 @@ public:
 
 std::string TaskLinkModulePath()
 {
-    char szExe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", szExe, sizeof(szExe) - 1);
-    if (n <= 0)
-        return {};
-    const std::string szPath(szExe, static_cast<size_t>(n));
-    const size_t nSlash = szPath.rfind('/');
-    if (nSlash == std::string::npos)
-        return {};
-    return szPath.substr(0, nSlash + 1) + TREVIX_TASK_LINK_MODULE;
+    return PathBesideProgram(TREVIX_TASK_LINK_MODULE);
 }
 
 TaskLinkMaker LoadTaskLinkMaker(const std::string& szPath)
 {
-    // Only a path with a folder: a bare name would make the loader search the library path.
-    if (szPath.find('/') == std::string::npos)
-        return nullptr;
-    void* pModule = dlopen(szPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!pModule)
-        return nullptr;
-    auto fnMaker = reinterpret_cast<TaskLinkMaker>(dlsym(pModule, TASK_LINK_MAKER_NAME));
-    if (!fnMaker)
-        dlclose(pModule);
-    return fnMaker;
+    return reinterpret_cast<TaskLinkMaker>(LoadOwnModuleSymbol(szPath, TASK_LINK_MAKER_NAME));
 }
 
 std::unique_ptr<ITaskLink> MakeModuleTaskLink()

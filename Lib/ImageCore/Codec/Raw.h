@@ -1,6 +1,7 @@
-// CRAW: the one way the program reads camera raw files, through LibRaw: development into a 16-bit working image,
-// the embedded preview for thumbnails and the capture metadata. Every call is made between LockDCRaw(true) and
-// LockDCRaw(false) (the process-wide g_rawmutex), on any thread. Each operation makes its own LibRaw processor.
+// CRAW: the one way the program reads camera raw files, through LibRaw (whose calls live in the camera-raw module,
+// RawModule.h): development into a 16-bit working image, the embedded preview for thumbnails and the capture
+// metadata. Every call is made between LockDCRaw(true) and LockDCRaw(false) (the process-wide g_rawmutex), on any
+// thread. Each operation makes its own LibRaw processor.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,13 @@
-// Camera raw capture metadata through LibRaw.
+// Camera raw capture metadata through the camera-raw module, which reads it with LibRaw.
 #include "Lib/ImageCore/Meta/RawExif.h"
 
 #include <ctime>
-#include <memory>
+#include <initializer_list>
 
-#include <libraw/libraw.h>
+#include "Lib/ImageCore/Codec/RawModule.h"
 
 namespace
 {
-// LibRaw's limit between its two file-stream kinds.
-constexpr long long RAW_MAX_BUFFERED = 0xFA00000;
 // Longest make or model text taken, terminator included.
 constexpr int RAW_TEXT_CHARS = 1024;
 
@@ -53,35 +51,27 @@ bool LoadRawExifInfo(const char* pszPath, EXIF_INFO* pInfo)
 {
     if (!pszPath || !pInfo)
         return false;
-    std::unique_ptr<LibRaw> pRaw;
-    try
-    {
-        pRaw = std::make_unique<LibRaw>(0);
-    }
-    catch (...)
-    {
+    const RAW_MODULE_CALLS* pModule = RawModule();
+    RAW_FACTS facts;
+    if (!pModule || !pModule->ReadFacts(pszPath, &facts))
         return false;
-    }
-    if (pRaw->open_file(pszPath, RAW_MAX_BUFFERED) != LIBRAW_SUCCESS)
-        return false;
-    const libraw_data_t& data = pRaw->imgdata;
-    SetText(pInfo->m_strMake, data.idata.make);
-    SetText(pInfo->m_strModel, data.idata.model);
-    pInfo->m_Flash.nValue = data.color.flash_used != 0 ? 1 : 0;
-    pInfo->m_ExposureBias.SetDouble(data.color.canon_ev);
-    if (data.other.iso_speed > 0)
-        pInfo->m_ISOSpeed.nValue = static_cast<uint16_t>(static_cast<long>(data.other.iso_speed));
-    if (data.other.shutter > 0)
-        pInfo->m_ExposureTime.SetExposureTime(data.other.shutter);
-    if (data.other.aperture > 0)
-        pInfo->m_FNumber.SetDouble(data.other.aperture);
-    if (data.other.focal_len > 0)
-        pInfo->m_FocalLength.SetDouble(data.other.focal_len);
-    if (data.sizes.width)
-        pInfo->m_nWidth = data.sizes.width;
-    if (data.sizes.height)
-        pInfo->m_nHeight = data.sizes.height;
-    const unsigned* pGps = data.other.gpsdata;
+    SetText(pInfo->m_strMake, facts.szMake);
+    SetText(pInfo->m_strModel, facts.szModel);
+    pInfo->m_Flash.nValue = facts.bFlashUsed ? 1 : 0;
+    pInfo->m_ExposureBias.SetDouble(facts.fExposureBias);
+    if (facts.fIsoSpeed > 0)
+        pInfo->m_ISOSpeed.nValue = static_cast<uint16_t>(static_cast<long>(facts.fIsoSpeed));
+    if (facts.fShutter > 0)
+        pInfo->m_ExposureTime.SetExposureTime(facts.fShutter);
+    if (facts.fAperture > 0)
+        pInfo->m_FNumber.SetDouble(facts.fAperture);
+    if (facts.fFocalLength > 0)
+        pInfo->m_FocalLength.SetDouble(facts.fFocalLength);
+    if (facts.nWidth)
+        pInfo->m_nWidth = static_cast<uint16_t>(facts.nWidth);
+    if (facts.nHeight)
+        pInfo->m_nHeight = static_cast<uint16_t>(facts.nHeight);
+    const unsigned* pGps = facts.rgGps;
     if (pGps[GPS_LATITUDE + 1] != 0)
     {
         pInfo->m_nLatitudeRef = pGps[GPS_LATITUDE_REF];
@@ -96,7 +86,7 @@ bool LoadRawExifInfo(const char* pszPath, EXIF_INFO* pInfo)
     }
     // LibRaw turns the camera's date text into a time stamp as local time, so local time gives the text back in
     // every time zone. A file without a time stamp keeps no date rather than showing 1970.
-    time_t tStamp = data.other.timestamp;
+    time_t tStamp = static_cast<time_t>(facts.nTimestamp);
     struct tm tmLocal;
     if (tStamp != 0 && localtime_r(&tStamp, &tmLocal))
     {
@@ -110,6 +100,5 @@ bool LoadRawExifInfo(const char* pszPath, EXIF_INFO* pInfo)
             pTime->wSecond = static_cast<uint16_t>(tmLocal.tm_sec);
         }
     }
-    pRaw->recycle();
     return true;
 }
