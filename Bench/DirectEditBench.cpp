@@ -11,6 +11,7 @@
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Controls/WindowSpriteCore.h"
@@ -126,6 +127,8 @@ struct BENCH_PAGE
     {
         if (pPage)
             pPage->Free(true);
+        // The page's undo file holds gigabytes after a few whole-document records.
+        DeleteRegisteredTempFiles();
     }
     // The command through the router, as message 11 reaches it; false when no step was recorded.
     bool Run(uint32_t nCommand)

@@ -15,6 +15,7 @@
 
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/HisHead.h"
+#include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Adjust/AdjustSteps.h"
@@ -115,14 +116,17 @@ void EndWait(CSEditPage& page)
         pWnd->EndWaitCursor();
 }
 
-// The current layer's image takes the result, under the layer's lock (the render thread composites it).
-bool PutIntoCurrentLayer(COVDoc& doc, const CHalvicImage16& result)
+// The current layer's image takes the result's pixels, under the layer's lock (the render thread composites it):
+// the two images exchange their blocks, so the layer keeps its image object without a copy and the result is left
+// holding the former pixels.
+bool PutIntoCurrentLayer(COVDoc& doc, CHalvicImage16& result)
 {
     const std::shared_ptr<COVLayer> pLayer = doc.GetCurLayer();
-    if (!pLayer)
+    if (!pLayer || !result.m_pBits)
         return false;
     std::lock_guard<std::recursive_mutex> lock(pLayer->m_csLock);
-    return pLayer->m_Bmp.DuplicateFrom(&result);
+    SwapPlanes(pLayer->m_Bmp, result);
+    return true;
 }
 
 // Records a step of the current layer. A replayable step stores its id and record; the undo store keeps neither
@@ -168,11 +172,24 @@ void RunSharpenCommand(CSEditPage& page, SHARPEN_PRESET preset, const char* pszK
 
 bool RunDocumentTransform(uint32_t nCommand, COVDoc* pDoc)
 {
-    if (TheTransformRunner())
-        return TheTransformRunner()(nCommand, pDoc);
-    const TURN_COMMAND* pTurn = FindTurn(nCommand);
-    CSimpleTransform transform;
-    return pTurn && (transform.*pTurn->pfnDocument)(pDoc);
+    if (!TheTransformRunner())
+    {
+        // The built-in transforms make every new plane before they touch the document, so a failure leaves it as
+        // it was: no copy is needed.
+        const TURN_COMMAND* pTurn = FindTurn(nCommand);
+        CSimpleTransform transform;
+        return pTurn && (transform.*pTurn->pfnDocument)(pDoc);
+    }
+    // A replaced transform makes no such promise: it works with a copy that puts the document back when it fails.
+    if (!pDoc)
+        return false;
+    COVDoc copy;
+    if (!copy.DuplicateFrom(pDoc))
+        return false;
+    if (TheTransformRunner()(nCommand, pDoc))
+        return true;
+    RestoreDocumentFromCopy(*pDoc, copy);
+    return false;
 }
 
 void SetDocumentTransformRunner(DocumentTransformRunner runner)
@@ -202,15 +219,9 @@ void CSEditPage::OnRotate(uint32_t nCommand)
     }
     else
     {
-        // The base layer turns the whole document; a transform that fails part way is undone from the copy.
+        // The base layer turns the whole document, which a failed transform leaves as it was.
         nType = HIS_TYPE_DOCUMENT;
-        COVDoc copy;
-        if (copy.DuplicateFrom(&m_Doc))
-        {
-            bDone = RunDocumentTransform(nCommand, &m_Doc);
-            if (!bDone)
-                RestoreDocumentFromCopy(m_Doc, copy);
-        }
+        bDone = RunDocumentTransform(nCommand, &m_Doc);
     }
     if (bDone)
     {

@@ -1,14 +1,16 @@
 // The editor page's direct commands as the router runs them: quarter turns and flips of the whole document (base layer
 // current) and of one layer, four right turns giving the document back, a document transform failing half way put
-// back from the copy; automatic levels, contrast and white balance on the whole layer with their steps and records,
-// and a failure changing nothing; deblurring without its network and with it, from the menu and from F2; smart erase with and without a selection; and undo
-// of every command giving the document stream back byte for byte.
+// back from the copy, a turn the transform refuses changing nothing; automatic levels, contrast and white balance on
+// the whole layer with their steps and records, and a failure changing nothing; deblurring without its network and
+// with it, from the menu and from F2; smart erase with and without a selection; and undo of every command giving the
+// document stream back byte for byte.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -195,6 +197,22 @@ TEST_P(DirectEditTurn, AFailingDocumentTransformIsPutBackFromTheCopyAndRecordsNo
     const DOC_SNAPSHOT after(Doc());
     for (size_t i = 0; i < snapshot.rgLayers.size(); ++i)
         EXPECT_EQ(snapshot.rgLayers[i].pLayer, after.rgLayers[i].pLayer) << "layer " << i << " is the same object";
+    EXPECT_EQ(nSteps, His().m_rgHeads.size()) << "nothing recorded";
+}
+
+TEST_P(DirectEditTurn, ATurnTheDocumentTransformRefusesLeavesEverythingAsItWasAndRecordsNothing)
+{
+    const TURN_CASE& c = GetParam();
+    OpenLayeredDocument(/*bBaseCurrent=*/true);
+    // The floating layer's place after any turn or mirror would leave the int range, so the transform refuses the
+    // edit; it runs on the document itself, without a copy to fall back on.
+    Doc().GetLayer(1)->m_ptOffset = CPointI(std::numeric_limits<int>::min(), std::numeric_limits<int>::min());
+    const DOC_SNAPSHOT before(Doc());
+    const size_t nSteps = His().m_rgHeads.size();
+
+    Command(c.nCommand);
+
+    EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(Doc()), before));
     EXPECT_EQ(nSteps, His().m_rgHeads.size()) << "nothing recorded";
 }
 
