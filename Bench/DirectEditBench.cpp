@@ -3,10 +3,10 @@
 // automatic levels, automatic white balance and sharpening. Their bound is the work they cannot avoid: the algorithm
 // alone plus the undo store's record of its result, both timed on the same document in the same run (the algorithms
 // are measured against OpenCV, libvips and ImageMagick in the geometry, adjustment and filter benchmarks). Goal: each
-// command within 1.3x of that sum, and the one-layer rotation under 500 ms. Sharpening runs through the progress box
-// as in the program: its modal loop on the headless window core waits for the algorithm worker's messages, and the
-// box copies the layer before the run (its cancel puts the copy back); its bound is the sharpening on the worker
-// alone plus the record.
+// command within 1.3x of that sum, and the one-layer rotation under 500 ms. The three are timed in turn, each the best
+// of a few rounds. Sharpening runs through the progress box as in the program: its modal loop on the headless window
+// core waits for the algorithm worker's messages, and the box copies the layer before the run (its cancel puts the
+// copy back); its bound is the sharpening on the worker alone plus the record.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/SyntheticPhoto.h"
@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,8 +141,46 @@ struct BENCH_PAGE
     void Record(int nType) { pPage->GetHistory().Backup(nType, 0, L"bound", true, 2, nullptr, 0); }
 };
 
-void Report(const char* pszWhat, double dCommand, double dAlgorithm, double dRecord)
+// The best times of a command, its algorithm alone and the undo store's record.
+struct TIMES
 {
+    double dCommand = 1e300;
+    double dAlgorithm = 1e300;
+    double dRecord = 1e300;
+};
+
+double OnceMs(const std::function<void()>& fn)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The three timed in turn, a warm-up round and then REPEATS rounds, so a change of the machine's load (or of the
+// disk's backlog of written records) during the run weighs on all three alike. fnBeforeAlgorithm, when given, runs
+// untimed before each algorithm run.
+TIMES TimeInTurn(const std::function<void()>& fnCommand, const std::function<void()>& fnAlgorithm,
+                 const std::function<void()>& fnRecord, const std::function<void()>& fnBeforeAlgorithm = nullptr)
+{
+    TIMES best;
+    for (int i = 0; i <= REPEATS; i++)
+    {
+        const double dCommand = OnceMs(fnCommand);
+        if (fnBeforeAlgorithm)
+            fnBeforeAlgorithm();
+        const double dAlgorithm = OnceMs(fnAlgorithm), dRecord = OnceMs(fnRecord);
+        if (i == 0)
+            continue;
+        best.dCommand = std::min(best.dCommand, dCommand);
+        best.dAlgorithm = std::min(best.dAlgorithm, dAlgorithm);
+        best.dRecord = std::min(best.dRecord, dRecord);
+    }
+    return best;
+}
+
+void Report(const char* pszWhat, const TIMES& times)
+{
+    const double dCommand = times.dCommand, dAlgorithm = times.dAlgorithm, dRecord = times.dRecord;
     const double dBound = dAlgorithm + dRecord;
     std::printf("%-44s command %8.1f ms  algorithm %8.1f ms + record %8.1f ms  ratio %.2f\n", pszWhat, dCommand,
                 dAlgorithm, dRecord, dBound > 0 ? dCommand / dBound : 0.0);
@@ -163,15 +202,21 @@ void RotateRight(int nLayers, const char* pszWhat, bool bOneLayerGoal)
         Fail("the page could not be made");
     COVDoc& doc = bench.pPage->GetDoc();
     bool bRecorded = true;
-    const double dCommand = BenchReport::TimeMs([&] { bRecorded = bench.Run(CMD_ROTATE_RIGHT) && bRecorded; }, REPEATS);
+    // The algorithm alone turns with the planes its previous turn displaced, as the geometry benchmark times it: an
+    // untimed turn before each timed one leaves them of the shape the timed turn needs.
+    CSimpleTransform transform;
+    const TIMES times = TimeInTurn([&] { bRecorded = bench.Run(CMD_ROTATE_RIGHT) && bRecorded; },
+                                   [&] { transform.RotateRight(&doc); },
+                                   [&] { bench.Record(HIS_TYPE_DOCUMENT); }, [&] { transform.RotateRight(&doc); });
     if (!bRecorded)
         Fail("rotate right recorded no step");
-    CSimpleTransform transform;
-    const double dAlgorithm = BenchReport::TimeMs([&] { transform.RotateRight(&doc); }, REPEATS);
-    const double dRecord = BenchReport::TimeMs([&] { bench.Record(HIS_TYPE_DOCUMENT); }, REPEATS);
-    Report(pszWhat, dCommand, dAlgorithm, dRecord);
+    Report(pszWhat, times);
+    // What the turn costs without the planes a previous turn left: a command turns with new planes, whose first
+    // writes wait for the system to hand out zeroed memory.
+    const double dNewPlanes = BenchReport::TimeMs([&] { CSimpleTransform().RotateRight(&doc); }, REPEATS);
+    std::printf("  the turn alone into new planes %.1f ms\n", dNewPlanes);
     if (bOneLayerGoal)
-        BenchReport::PrintGoal("one-layer rotation under 500 ms", dCommand < ONE_LAYER_ROTATION_GOAL_MS);
+        BenchReport::PrintGoal("one-layer rotation under 500 ms", times.dCommand < ONE_LAYER_ROTATION_GOAL_MS);
 }
 
 // A command on the whole current layer with its algorithm alone from the same layer into a new image.
@@ -183,19 +228,17 @@ void LayerCommand(uint32_t nCommand, const char* pszWhat,
     if (!bench.Open(2))
         Fail("the page could not be made");
     bool bRecorded = true;
-    const double dCommand = BenchReport::TimeMs([&] { bRecorded = bench.Run(nCommand) && bRecorded; }, REPEATS);
+    COVDoc& doc = bench.pPage->GetDoc();
+    const TIMES times = TimeInTurn([&] { bRecorded = bench.Run(nCommand) && bRecorded; },
+                                   [&] {
+                                       CHalvicImage16 result;
+                                       if (!fnAlgorithm(doc.GetCurImage(), &result))
+                                           Fail("the algorithm failed");
+                                   },
+                                   [&] { bench.Record(HIS_TYPE_LAYER); });
     if (!bRecorded)
         Fail("the command recorded no step");
-    const CHalvicImage16* pLayer = bench.pPage->GetDoc().GetCurImage();
-    const double dAlgorithm = BenchReport::TimeMs(
-        [&] {
-            CHalvicImage16 result;
-            if (!fnAlgorithm(pLayer, &result))
-                Fail("the algorithm failed");
-        },
-        REPEATS);
-    const double dRecord = BenchReport::TimeMs([&] { bench.Record(HIS_TYPE_LAYER); }, REPEATS);
-    Report(pszWhat, dCommand, dAlgorithm, dRecord);
+    Report(pszWhat, times);
 }
 
 // Sharpening through the page's progress box on the algorithm worker, against the same sharpening run on the worker
@@ -212,11 +255,6 @@ void Sharpen()
     CAlgorithmDialog::SetWorker(&worker);
     CDialogSprite::SetDialogWindow(&bench.core);
     CBenchDialogHost host(*bench.pPage);
-    bool bRecorded = true;
-    const double dCommand = BenchReport::TimeMs([&] { bRecorded = bench.Run(CMD_SHARPEN) && bRecorded; }, REPEATS);
-    if (!bRecorded)
-        Fail("sharpen recorded no step");
-
     std::vector<uint16_t> curve(CURVE_ENTRIES);
     MakeSharpenPresetCurve(SHARPEN_PRESET::SHARPEN, curve.data());
     CSharpen::_PARAM_ param;
@@ -226,19 +264,21 @@ void Sharpen()
     WriteSharpenStepRecord(param, curve.data(), rgStored);
     if (!ReadSharpenStepRecord(rgStored, sizeof(rgStored), curve.data(), param))
         Fail("the sharpen record could not be read");
-    CHalvicImage16* pLayer = bench.pPage->GetDoc().GetCurImage();
-    const double dAlgorithm = BenchReport::TimeMs(
-        [&] {
-            CHalvicImage16 result;
-            CSharpen sharpen;
-            if (worker.DoAlgorithm(&sharpen, pLayer, &result, &param, 0) != 0)
-                Fail("the sharpening could not start");
-            worker.WaitWhileBusy();
-            bench.core.DeliverPendingMessages();
-        },
-        REPEATS);
-    const double dRecord = BenchReport::TimeMs([&] { bench.Record(HIS_TYPE_LAYER); }, REPEATS);
-    Report("sharpen 6000x4000", dCommand, dAlgorithm, dRecord);
+    bool bRecorded = true;
+    const TIMES times = TimeInTurn([&] { bRecorded = bench.Run(CMD_SHARPEN) && bRecorded; },
+                                   [&] {
+                                       CHalvicImage16 result;
+                                       CSharpen sharpen;
+                                       if (worker.DoAlgorithm(&sharpen, bench.pPage->GetDoc().GetCurImage(), &result,
+                                                              &param, 0) != 0)
+                                           Fail("the sharpening could not start");
+                                       worker.WaitWhileBusy();
+                                       bench.core.DeliverPendingMessages();
+                                   },
+                                   [&] { bench.Record(HIS_TYPE_LAYER); });
+    if (!bRecorded)
+        Fail("sharpen recorded no step");
+    Report("sharpen 6000x4000", times);
 
     CDialogSprite::SetDialogWindow(nullptr);
     worker.SetCallSprite(nullptr);
