@@ -149,6 +149,7 @@ protected:
         shots.Take("second-instance");
         ASSERT_TRUE(run.RequestClose(nWindow));
         EXPECT_EQ(0, run.Wait()) << "the second instance closed";
+        ExpectCleanErrors(run.Errors());
         EXPECT_EQ(std::string::npos, run.Output().find(wxString(Str("crashfound")).utf8_str().data())) << run.Output();
         EXPECT_EQ(rgStatus, ReadBytes(RoadStatusFile(m_folders))) << "the first run's status file is untouched";
     }
@@ -199,6 +200,7 @@ TEST_F(CrashRecoveryXvfb, KilledAfterTwoEditsThePageComesBackWithTheLastStepsPix
             return;
         ASSERT_EQ(0, kill(run.Pid(), SIGKILL));
         EXPECT_EQ(-1, run.Wait()) << "killed by the signal";
+        ExpectCleanErrors(run.Errors());
     }
 
     CRoadLog log(m_folders.File("second-run.log"));
@@ -227,6 +229,7 @@ TEST_F(CrashRecoveryXvfb, KilledAfterTwoEditsThePageComesBackWithTheLastStepsPix
     EXPECT_TRUE(TestImages::ImagesNear(last.GetLayer(0)->m_Bmp, doc.GetLayer(0)->m_Bmp, 0)) << "the last step's pixels";
     ASSERT_EQ(0, kill(run.Pid(), SIGKILL));
     run.Wait();
+    ExpectCleanErrors(run.Errors());
     EXPECT_EQ(m_rgPhoto, ReadBytes(m_szPhoto)) << "the photo is never written";
 }
 } // namespace

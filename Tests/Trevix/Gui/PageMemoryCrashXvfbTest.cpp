@@ -187,6 +187,7 @@ protected:
         shots.Take("killed");
         ASSERT_EQ(0, kill(run.Pid(), SIGKILL));
         EXPECT_EQ(-1, run.Wait()) << "killed by the signal";
+        ExpectCleanErrors(run.Errors());
         EXPECT_FALSE(StatusPages().empty()) << "the dead run left its status file";
     }
 
@@ -235,6 +236,7 @@ protected:
         EXPECT_EQ((std::set<std::string>{m_szFirst, m_szSecond}), setPhotos);
         ASSERT_EQ(0, kill(run.Pid(), SIGKILL));
         run.Wait();
+        ExpectCleanErrors(run.Errors());
         EXPECT_EQ(m_rgFirst, ReadBytes(m_szFirst)) << "the photos are never written";
         EXPECT_EQ(m_rgSecond, ReadBytes(m_szSecond));
     }
