@@ -219,12 +219,15 @@ TEST_F(CloseAndRecoverGui, CloseRefusalsPerMode)
     {
         COrvaneDlg* pWindow = Open(0);
         ASSERT_TRUE(pWindow);
-        CPopupSprite popup;
-        ASSERT_TRUE(popup.Create(nullptr, pWindow, 500, wxRect(10, 10, 50, 50), 170));
-        pWindow->Popup(&popup);
-        EXPECT_FALSE(pWindow->Close(false));
-        EXPECT_TRUE(m_rgQuestions.empty());
-        pWindow->RemovePopup(&popup);
+        {
+            // Gone before its window: a sprite leaves its window's lists when it is destroyed.
+            CPopupSprite popup;
+            ASSERT_TRUE(popup.Create(nullptr, pWindow, 500, wxRect(10, 10, 50, 50), 170));
+            pWindow->Popup(&popup);
+            EXPECT_FALSE(pWindow->Close(false));
+            EXPECT_TRUE(m_rgQuestions.empty());
+            pWindow->RemovePopup(&popup);
+        }
         CloseWindow();
     }
     // Start mode 10 asks the changed page (its refusal keeps the program); the host plug-in mode 1 does not.
