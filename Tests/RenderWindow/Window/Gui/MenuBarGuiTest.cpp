@@ -20,6 +20,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/FixedTextRasterizer.h"
@@ -329,6 +330,19 @@ protected:
         pWindow->CRenderCore::OnActivate(true);
         return pWindow;
     }
+    // Closes the window and waits until it is gone. Tests whose sprites live on the stack call it before they end,
+    // so the render thread never draws a sprite that is being destroyed.
+    bool CloseWindow()
+    {
+        m_pWindow->Close(true);
+        return CTestRenderWindow::PumpUntil([this] { return !m_pWindow; });
+    }
+    // A menu's animation state as the render thread leaves it (it advances the animation under the render lock).
+    static uint32_t AnimationState(CRenderWindow* pWindow, const CSMenu& menu)
+    {
+        CRenderLock lock(pWindow);
+        return menu.GetAnimationState();
+    }
     wxWeakRef<CRenderWindow> m_pWindow;
 };
 
@@ -350,6 +364,7 @@ TEST_F(MenuRenderWindowGui, TheBarStaysBesideTheFramelessWindowAndWorks)
     wxMenuEvent open(wxEVT_MENU_OPEN);
     pWindow->GetEventHandler()->ProcessEvent(open); // nothing open: nothing happens
     pWindow->ClearMenuBar();
+    EXPECT_TRUE(CloseWindow());
 }
 
 // Through the real window: keys alone open a cascade, move and choose; a press outside an open menu closes it and
@@ -381,12 +396,12 @@ TEST_F(MenuRenderWindowGui, KeysAloneChooseAndAnOutsidePressIsHandedOnByTheTimer
         return rg;
     };
     ASSERT_TRUE(PopupMenu(pWindow, &menu, wxPoint(50, 50), true, true, &owner));
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return menu.GetAnimationState() == CSMenu::ANIM_NONE; }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return AnimationState(pWindow, menu) == CSMenu::ANIM_NONE; }));
     key(WXK_DOWN);
     key(WXK_DOWN);
     key(WXK_RIGHT);
     ASSERT_EQ(pWindow->GetFocus(), &sub);
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return sub.GetAnimationState() == CSMenu::ANIM_NONE; }));
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return AnimationState(pWindow, sub) == CSMenu::ANIM_NONE; }));
     key(WXK_RETURN);
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !commands().empty(); }));
     EXPECT_EQ(commands(), (std::vector<uint64_t>{11}));
@@ -408,5 +423,6 @@ TEST_F(MenuRenderWindowGui, KeysAloneChooseAndAnOutsidePressIsHandedOnByTheTimer
         if (sz.find("@500,400") != std::string::npos)
             rgAt.push_back(sz);
     EXPECT_EQ(rgAt, (std::vector<std::string>{"owner:move@500,400", "owner:ldown@500,400"}));
+    EXPECT_TRUE(CloseWindow());
 }
 } // namespace

@@ -165,11 +165,16 @@ protected:
     void TearDown() override
     {
         if (m_pWindow)
-        {
-            m_pWindow->Close(true);
-            CTestRenderWindow::PumpUntil([this] { return !m_pWindow; });
-        }
+            CloseWindow();
         SetNativeNoticeHandler(NativeNoticeHandler());
+    }
+
+    // Closes the window and waits until it is gone. Tests whose sprites live on the stack call it before they end,
+    // so the render thread never draws a sprite that is being destroyed.
+    bool CloseWindow()
+    {
+        m_pWindow->Close(true);
+        return CTestRenderWindow::PumpUntil([this] { return !m_pWindow; });
     }
 
     // A created, shown window of a fixed size at the screen's origin, at display scale dScale (0: the screen's own).
@@ -258,8 +263,7 @@ TEST_F(RenderWindowGui, ShowsTheComposedCanvasOnTheScreen)
         const int x = static_cast<int>(400 * dScale), y = static_cast<int>(170 * dScale);
         EXPECT_EQ(CPixel8(250, 120, 10, 255), screen.GetPixel(x, y));
 
-        pWindow->Close(true);
-        ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
+        ASSERT_TRUE(CloseWindow());
     }
 }
 
@@ -313,8 +317,7 @@ TEST_F(RenderWindowGui, ADirtyTileRepaintsOnlyTheWindowAreaThatShowsIt)
         EXPECT_TRUE(TestImages::ImagesNear(composed, screen, /*nTolerance=*/0));
         EXPECT_EQ(pxChanged, screen.GetPixel(shown.x + shown.width / 2, shown.y + shown.height / 2));
 
-        pWindow->Close(true);
-        ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
+        ASSERT_TRUE(CloseWindow());
     }
 }
 
@@ -357,6 +360,7 @@ TEST_F(RenderWindowGui, WhereNoPictureReachesTheWindowShowsBlack)
     EXPECT_EQ(0, nDiffer) << "the picture's own part shows it";
     EXPECT_EQ(0, CountNotBlack(screen, wxRect(sizeSmall.x, 0, whole.width - sizeSmall.x, whole.height)));
     EXPECT_EQ(0, CountNotBlack(screen, wxRect(0, sizeSmall.y, sizeSmall.x, whole.height - sizeSmall.y)));
+    EXPECT_TRUE(CloseWindow());
 }
 
 TEST_F(RenderWindowGui, ClickThroughTheXServerReachesTheSprite)
@@ -376,6 +380,7 @@ TEST_F(RenderWindowGui, ClickThroughTheXServerReachesTheSprite)
     auto has = [&](const std::string& sz) { return std::find(rgLog.begin(), rgLog.end(), sz) != rgLog.end(); };
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return has("target:lup@50,60"); })) << ::testing::PrintToString(rgLog);
     EXPECT_TRUE(has("target:ldown@50,60"));
+    EXPECT_TRUE(CloseWindow());
 }
 
 TEST_F(RenderWindowGui, CursorsChosenBySpritesReachTheNativeWindow)
