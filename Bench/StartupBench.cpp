@@ -6,12 +6,16 @@
 // The benchmark holds a connection to the display of its own while it runs, as a desktop session's other clients do:
 // an X server left without clients resets itself (it reloads its GL driver and recompiles its keymap), and under
 // xvfb-run every run of the program would otherwise start while the server was still resetting from the last one.
+// It also gives the program a session message bus of its own, as every desktop session has one: without a bus, GTK's
+// accessibility bridge forks the whole process to try to launch one, a cost no user's start pays. The same runs
+// without a bus (a bare X server, as under xvfb-run) are measured too and printed beside.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -36,18 +40,22 @@ const char* const FIRST_FRAME_LINE = "Trevix: first frame painted";
 
 // One start of the program with its folders under szRoot; the milliseconds to the first painted frame, or a
 // negative value when it showed none or did not end cleanly.
-double TimeOneStart(const std::string& szRoot)
+// szBus: the session bus's address, empty for none.
+double TimeOneStart(const std::string& szRoot, const std::string& szBus)
 {
     std::vector<std::string> rgEnv;
     for (char** p = environ; *p; p++)
     {
         const std::string sz(*p);
         bool bOurs = false;
-        for (const char* pszName : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "TMPDIR=", "TREVIX_FIRST_FRAME="})
+        for (const char* pszName : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "TMPDIR=", "TREVIX_FIRST_FRAME=",
+                                    "DBUS_SESSION_BUS_ADDRESS="})
             bOurs = bOurs || sz.compare(0, std::strlen(pszName), pszName) == 0;
         if (!bOurs)
             rgEnv.push_back(sz);
     }
+    if (!szBus.empty())
+        rgEnv.push_back("DBUS_SESSION_BUS_ADDRESS=" + szBus);
     rgEnv.push_back("HOME=" + szRoot + "/home");
     rgEnv.push_back("XDG_DATA_HOME=" + szRoot + "/data");
     rgEnv.push_back("XDG_CONFIG_HOME=" + szRoot + "/config");
@@ -102,6 +110,55 @@ double TimeOneStart(const std::string& szRoot)
         return -1;
     return dMs;
 }
+
+// A session bus of the benchmark's own (the message bus daemon, forked into the background): its address and
+// process id, or an empty address when the daemon is not installed or does not start.
+std::pair<std::string, pid_t> StartSessionBus()
+{
+    FILE* pOut = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+    if (!pOut)
+        return {};
+    char szAddress[512] = {};
+    char szPid[32] = {};
+    const bool bRead = std::fgets(szAddress, sizeof(szAddress), pOut) && std::fgets(szPid, sizeof(szPid), pOut);
+    pclose(pOut);
+    std::string sz(szAddress);
+    while (!sz.empty() && (sz.back() == '\n' || sz.back() == '\r'))
+        sz.pop_back();
+    const pid_t pid = static_cast<pid_t>(std::atoi(szPid));
+    if (!bRead || sz.empty() || pid <= 0)
+        return {};
+    return {sz, pid};
+}
+
+struct RUNS
+{
+    double dCold = -1;
+    double dMin = -1;
+    double dMedian = -1;
+};
+
+// The cold run, then the timed runs; false when a run showed no frame or did not end cleanly.
+bool TimeStarts(const std::string& szRoot, const std::string& szBus, RUNS* pRuns)
+{
+    // The first start warms the disk cache and the libraries; it is not counted.
+    pRuns->dCold = TimeOneStart(szRoot, szBus);
+    std::vector<double> rgMs;
+    for (int i = 0; i < TIMED_RUNS; i++)
+    {
+        const double d = TimeOneStart(szRoot, szBus);
+        if (d < 0)
+        {
+            std::printf("Startup: run %d showed no frame or did not end cleanly\n", i + 1);
+            return false;
+        }
+        rgMs.push_back(d);
+    }
+    std::sort(rgMs.begin(), rgMs.end());
+    pRuns->dMin = rgMs.front();
+    pRuns->dMedian = rgMs[rgMs.size() / 2];
+    return true;
+}
 } // namespace
 
 int main()
@@ -124,24 +181,22 @@ int main()
     for (const char* pszSub : {"/home", "/data", "/config", "/tmp"})
         mkdir((szRoot + pszSub).c_str(), 0700);
 
-    // The first start warms the disk cache and the libraries; it is not counted.
-    const double dCold = TimeOneStart(szRoot);
-    std::vector<double> rgMs;
-    for (int i = 0; i < TIMED_RUNS; i++)
-    {
-        const double d = TimeOneStart(szRoot);
-        if (d < 0)
-        {
-            std::printf("Startup: run %d showed no frame or did not end cleanly\n", i + 1);
-            return 1;
-        }
-        rgMs.push_back(d);
-    }
-    std::sort(rgMs.begin(), rgMs.end());
-    const double dMedian = rgMs[rgMs.size() / 2];
-    std::printf("Startup to first painted frame (warm, %d runs)  ours min %.1f ms  median %.1f ms  goal %.0f ms  %s"
+    const std::pair<std::string, pid_t> bus = StartSessionBus();
+    RUNS desktop, bare;
+    const bool bDesktop = !bus.first.empty();
+    const bool bDesktopRan = !bDesktop || TimeStarts(szRoot, bus.first, &desktop);
+    if (bus.second > 0)
+        kill(bus.second, SIGTERM);
+    if (!bDesktopRan || !TimeStarts(szRoot, std::string(), &bare))
+        return 1;
+    const RUNS& goal = bDesktop ? desktop : bare;
+    std::printf("Startup to first painted frame (warm, %d runs%s)  ours min %.1f ms  median %.1f ms  goal %.0f ms  %s"
                 "  (first, cold run %.1f ms; no peer)\n",
-                TIMED_RUNS, rgMs.front(), dMedian, GOAL_MS, dMedian < GOAL_MS ? "met" : "NOT met", dCold);
+                TIMED_RUNS, bDesktop ? ", with a session bus" : ", no session bus could be started", goal.dMin,
+                goal.dMedian, GOAL_MS, goal.dMedian < GOAL_MS ? "met" : "NOT met", goal.dCold);
+    if (bDesktop)
+        std::printf("  without a session bus (bare X server): min %.1f ms  median %.1f ms  (first run %.1f ms)\n",
+                    bare.dMin, bare.dMedian, bare.dCold);
     std::system(("rm -rf '" + szRoot + "'").c_str());
     XCloseDisplay(pKeepDisplay);
     return 0;
