@@ -59,6 +59,10 @@ bool CToolManagement::Create()
     // too, also those of tools no longer in a row, so none outlives the window it was made on.
     Free();
     Log(L"Create tools");
+    // Every icon a tool holds is a cell of this strip: none may keep one once it is freed, also a tool that is not
+    // created again below (one a replacement displaced, or a row after one that failed).
+    for (int i = 0; i < TOOL_COUNT; ++i)
+        m_rgpOwnTools[i]->m_pIcon = m_rgpRowTools[i]->m_pIcon = nullptr;
     m_ImageList.Free();
     const std::wstring szStrip = g_App.m_BasicRes.GetSkinPath(L"toolbar.png");
     if (!m_ImageList.Create(szStrip.c_str(), ICON_CELL_WIDTH))

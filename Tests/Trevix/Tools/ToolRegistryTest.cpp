@@ -1,6 +1,7 @@
 // The tool registry on the real icon strip beside the test: the fifteen tools created in table order with their ids,
 // icon cells, names and start-up lines; a tool that cannot be created stops the creation with nothing registered; a
-// missing or short strip fails cleanly (no read past the strip); IsTool, Free and the built table.
+// missing or short strip fails cleanly (no read past the strip); no tool keeps an icon of a strip a later creation
+// freed; IsTool, Free and the built table.
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -185,6 +186,35 @@ TEST_F(ToolRegistryTest, AFailedSecondCreateUnregistersTheFirstOnes)
     EXPECT_FALSE(g_Tools.Create());
     EXPECT_TRUE(g_Tools.GetRegistered().empty());
     EXPECT_FALSE(g_Tools.IsTool(g_Tools.GetTool(CToolManagement::ID_POLYGON_SEL)));
+}
+
+TEST_F(ToolRegistryTest, NoToolKeepsAnIconOfTheStripALaterCreationFreed)
+{
+    // A second creation leaves the own tool of row 5 out: a replacement takes the row, or a failing tool sits in it
+    // and the rows after it are not created either. Every own tool is back in its row afterwards, where the next
+    // page's palette copies its icon.
+    for (const bool bFails : {false, true})
+    {
+        SCOPED_TRACE(bFails ? "a failing tool in row 5" : "a replacement in row 5");
+        {
+            CRegisteredTools first;
+            ASSERT_TRUE(first.IsCreated());
+        }
+        CRecordingEditTool replacement;
+        CFailingTool failing;
+        {
+            CRegisteredTools second({}, /*bCreate=*/false);
+            CTool* pRowFive = bFails ? static_cast<CTool*>(&failing) : &replacement;
+            ASSERT_TRUE(g_Tools.ReplaceTool(CToolManagement::TOOL_TABLE[4].nID, pRowFive, /*bBuilt=*/!bFails));
+            EXPECT_EQ(!bFails, g_Tools.Create());
+        }
+        for (const CToolManagement::TOOL_ROW& row : CToolManagement::TOOL_TABLE)
+        {
+            const CHalvicImage8* pIcon = g_Tools.GetTool(row.nID)->m_pIcon;
+            EXPECT_TRUE(!pIcon || pIcon == g_Tools.GetImageList().At(row.nIconCell))
+                << row.pszNameKey << ": no icon, or the row's cell of the strip held now";
+        }
+    }
 }
 
 TEST_F(ToolRegistryTest, AMissingStripFailsWithNoFurtherLine)
