@@ -7,8 +7,8 @@
 // synthetic events and an injected clock.
 // Threads: input, focus, popups and message delivery run on the main thread; RenderOneTime on the render thread;
 // PostMessage, UpdateRect and the thread registry on any thread. Locks nest in this order: the render lock (a whole
-// pass, and every change of the sprite tree), then the z-order lock, a sprite's own lock or the paint lock. The
-// message queue and the thread list have their own locks, taken alone.
+// pass, and every change of the sprite tree), then the z-order lock, sprites' own locks (ancestors first, tile maps
+// last: Sprite.h) or the paint lock. The message queue and the thread list have their own locks, taken alone.
 #pragma once
 
 #include <atomic>

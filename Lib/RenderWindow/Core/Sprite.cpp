@@ -72,6 +72,7 @@ void CSprite::FreeLocked(bool bAll)
     {
         std::lock_guard<std::recursive_mutex> own(m_csLock);
         m_bmpCavas.Free();
+        std::lock_guard<std::mutex> tiles(m_csTiles);
         m_chUpdate.Free();
     }
     std::vector<CSprite*> rgChildren;
@@ -255,7 +256,7 @@ void CSprite::FreeBmpIfInvisible()
 void CSprite::UpdateRectangle(wxRect rect, bool bDirty)
 {
     {
-        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        std::lock_guard<std::mutex> tiles(m_csTiles);
         if (!m_chUpdate.m_pBits)
             return;
         if (rect.width == 0)
@@ -283,8 +284,9 @@ void CSprite::UpdateRectangle(wxRect rect, bool bDirty)
         }
     }
     // Clearing stays local: the window clears its own tile once the whole block is merged, and re-marking the
-    // ancestors from inside a merge would only make the next pass merge the same tiles again. The own lock is
-    // released first, so a main-thread mark never holds a child's lock while it waits for a parent's.
+    // ancestors from inside a merge would only make the next pass merge the same tiles again. The walk up takes
+    // each ancestor's tile-map lock alone, never an own lock: a caller that holds its own lock (or a parent's) then
+    // never waits for an ancestor's, which the render pass takes before that of the caller's sprite.
     if (!bDirty)
         return;
     const wxRect rectUp = ClientToParent(rect);
@@ -300,6 +302,7 @@ bool CSprite::RecreateCavas()
     const int nH = m_rectInParent.height;
     {
         std::lock_guard<std::recursive_mutex> own(m_csLock);
+        std::lock_guard<std::mutex> tiles(m_csTiles);
         if (m_bmpCavas.m_pBits && static_cast<int>(m_bmpCavas.m_nWidth) == nW &&
             static_cast<int>(m_bmpCavas.m_nHeight) == nH && m_chUpdate.m_pBits)
             return true;
@@ -325,8 +328,11 @@ bool CSprite::OnRender(unsigned int now)
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     if (!RecreateCavas())
         return false;
-    if (m_chUpdate.m_pBits)
-        std::memset(m_chUpdate.m_pBits, m_bRedraw ? 1 : 0, m_chUpdate.m_nbyteSize);
+    {
+        std::lock_guard<std::mutex> tiles(m_csTiles);
+        if (m_chUpdate.m_pBits)
+            std::memset(m_chUpdate.m_pBits, m_bRedraw ? 1 : 0, m_chUpdate.m_nbyteSize);
+    }
     bool bChanged = false;
     for (CSprite* pChild : m_rgpChilds)
         if (pChild->m_bVisible && pChild->OnRender(now))
