@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/RenderWindow/Core/RenderLock.h"
 
 CClickWave::CClickWave() = default;
 
@@ -21,6 +22,8 @@ bool CClickWave::Create(CSprite* pParent, CRenderCore* pWnd, unsigned int nID, w
 
 bool CClickWave::OnRender(unsigned int now)
 {
+    // The render lock before the own lock (the order of the sprite tree): drawing may drop this sprite.
+    CRenderLock render(m_pTopWnd);
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     if (!RecreateCavas() || !m_bmpCavas.m_pBits)
         return false;

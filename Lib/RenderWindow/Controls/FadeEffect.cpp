@@ -6,6 +6,7 @@
 
 #include "Lib/ImageCore/FastResample.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/RenderWindow/Core/RenderLock.h"
 
 namespace
 {
@@ -60,6 +61,8 @@ bool CSFadeEffect::SetFadeOriginal(const CHalvicImage8* pPicture, bool bOpaque)
 
 bool CSFadeEffect::OnRender(unsigned int /*now*/)
 {
+    // The render lock before the own lock (the order of the sprite tree): drawing may drop this sprite.
+    CRenderLock render(m_pTopWnd);
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     if (!RecreateCavas())
         return false;

@@ -21,6 +21,15 @@ int TilesFor(int nPixels)
 {
     return (nPixels + CSprite::TILE_SIZE - 1) / CSprite::TILE_SIZE;
 }
+
+// The lock of every sprite's tile map: the map's bytes change under it, its buffer under it and the sprite's own
+// lock. A leaf lock, held for a few bytes' work. One for all sprites, so its address is never that of an earlier
+// sprite's lock, which the thread checker would take for the same lock.
+std::mutex& TileMapLock()
+{
+    static std::mutex s_lock;
+    return s_lock;
+}
 } // namespace
 
 CSprite::CSprite() = default;
@@ -72,7 +81,7 @@ void CSprite::FreeLocked(bool bAll)
     {
         std::lock_guard<std::recursive_mutex> own(m_csLock);
         m_bmpCavas.Free();
-        std::lock_guard<std::mutex> tiles(m_csTiles);
+        std::lock_guard<std::mutex> tiles(TileMapLock());
         m_chUpdate.Free();
     }
     std::vector<CSprite*> rgChildren;
@@ -256,7 +265,7 @@ void CSprite::FreeBmpIfInvisible()
 void CSprite::UpdateRectangle(wxRect rect, bool bDirty)
 {
     {
-        std::lock_guard<std::mutex> tiles(m_csTiles);
+        std::lock_guard<std::mutex> tiles(TileMapLock());
         if (!m_chUpdate.m_pBits)
             return;
         if (rect.width == 0)
@@ -285,7 +294,7 @@ void CSprite::UpdateRectangle(wxRect rect, bool bDirty)
     }
     // Clearing stays local: the window clears its own tile once the whole block is merged, and re-marking the
     // ancestors from inside a merge would only make the next pass merge the same tiles again. The walk up takes
-    // each ancestor's tile-map lock alone, never an own lock: a caller that holds its own lock (or a parent's) then
+    // the tile-map lock alone, never an ancestor's own lock: a caller that holds its own lock (or a parent's) then
     // never waits for an ancestor's, which the render pass takes before that of the caller's sprite.
     if (!bDirty)
         return;
@@ -302,15 +311,21 @@ bool CSprite::RecreateCavas()
     const int nH = m_rectInParent.height;
     {
         std::lock_guard<std::recursive_mutex> own(m_csLock);
-        std::lock_guard<std::mutex> tiles(m_csTiles);
+        // The map's buffer changes under both locks, so the own lock alone is enough to read where it is.
         if (m_bmpCavas.m_pBits && static_cast<int>(m_bmpCavas.m_nWidth) == nW &&
             static_cast<int>(m_bmpCavas.m_nHeight) == nH && m_chUpdate.m_pBits)
             return true;
         if (nW <= 0 || nH <= 0 || static_cast<int64_t>(nW) * nH < 1)
             return true;
-        if (!m_chUpdate.Create(TilesFor(nW), TilesFor(nH)) || !m_bmpCavas.Create(nW, nH))
+        bool bMap;
+        {
+            std::lock_guard<std::mutex> tiles(TileMapLock());
+            bMap = m_chUpdate.Create(TilesFor(nW), TilesFor(nH));
+        }
+        if (!bMap || !m_bmpCavas.Create(nW, nH))
         {
             m_bmpCavas.Free();
+            std::lock_guard<std::mutex> tiles(TileMapLock());
             m_chUpdate.Free();
             return false;
         }
@@ -325,11 +340,14 @@ bool CSprite::OnRender(unsigned int now)
 {
     if (now == 0)
         m_bRedraw = true;
+    // The pass holds the render lock already; a sprite drawn on its own (a page rendered ahead, a test) takes it here,
+    // before its own lock, as drawing may hide, drop or free sprites, which take it.
+    CRenderLock render(m_pTopWnd);
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     if (!RecreateCavas())
         return false;
     {
-        std::lock_guard<std::mutex> tiles(m_csTiles);
+        std::lock_guard<std::mutex> tiles(TileMapLock());
         if (m_chUpdate.m_pBits)
             std::memset(m_chUpdate.m_pBits, m_bRedraw ? 1 : 0, m_chUpdate.m_nbyteSize);
     }

@@ -6,9 +6,9 @@
 // on the render thread. Whatever the render thread walks (child lists, rectangles, canvases) changes only under the
 // window's render lock, which the calls below take themselves; the flags the render thread reads are atomic.
 // Lock order, on every thread: the window's render lock first; then sprites' own locks (m_csLock), an ancestor's
-// before its descendants' (the render pass holds each parent's while it renders the children); last the tile-map
-// lock of one sprite (m_csTiles), a leaf: nothing else is taken while it is held. Marking dirty tiles
-// (UpdateRectangle) walks up the ancestors taking only their tile-map locks, one at a time, so code holding a
+// before its descendants' (the render pass holds each parent's while it renders the children); last the lock of the
+// sprites' tile maps (m_chUpdate), a leaf: nothing else is taken while it is held. Marking dirty tiles
+// (UpdateRectangle) walks up the ancestors under the tile-map lock only, one map at a time, so code holding a
 // sprite's own lock may mark, redraw and show that sprite and its descendants. It must not take the render lock or an
 // ancestor's own lock meanwhile: hiding, freeing, moving and re-parenting take the render lock, so such code takes
 // the render lock before the own lock or calls them after releasing it.
@@ -114,13 +114,12 @@ public:
     void BuildFocusTable(std::vector<CMessageSprite*>& table) const;
 
     std::recursive_mutex m_csLock;              // the sprite's own lock
-    std::mutex m_csTiles;                       // guards m_chUpdate (its bytes and its buffer); a leaf lock
     CRenderCore* m_pTopWnd = nullptr;           // the window the sprite belongs to
     CSprite* m_pParent = nullptr;               // null for a top-level sprite
     std::vector<CSprite*> m_rgpChilds;          // drawing order: later entries above earlier ones
     std::atomic<bool> m_bVisible{true};
     std::atomic<bool> m_bRedraw{true};          // repaint the canvas in the next pass
-    CChannel8 m_chUpdate;                       // one byte per 64 x 64 tile of the canvas, 1 = dirty
+    CChannel8 m_chUpdate;                       // one byte per 64 x 64 tile of the canvas, 1 = dirty (tile-map lock)
     CHalvicImage8 m_bmpCavas;                   // exactly the size of m_rectInParent; straight alpha
     uint32_t m_nMemID = 0;                      // id in g_MemID; 0 until Create succeeds
     uint32_t m_nClassID = 0;                    // kind bits (SpriteKind.h)

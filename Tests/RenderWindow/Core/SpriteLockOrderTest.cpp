@@ -37,7 +37,7 @@ public:
 };
 
 // The window and a tree top -> mid -> {signal, marked}: the pass draws the signal sprite before it comes to the
-// marked one. Kept on the heap so a deadlocked run can leave it to its stuck threads.
+// marked one.
 struct LockOrderScene
 {
     CTestCore core;
@@ -67,51 +67,57 @@ struct LockOrderScene
     }
 };
 
-TEST(SpriteLockOrder, ASpriteHoldingItsLockMarksItsAreaWhileThePassHoldsItsAncestorsLocks)
+// The two threads' hand-overs and findings, kept with the scene on the heap: a deadlocked run leaves them to its
+// stuck threads.
+struct LockOrderRun : LockOrderScene
 {
-    auto pScene = std::make_unique<LockOrderScene>();
-    LockOrderScene& scene = *pScene;
-    ASSERT_TRUE(scene.Build());
-    // The first pass paints every canvas; the one under test finds the tree painted.
-    scene.core.RenderOneTime(1);
-    scene.signal.m_bArmed = true;
-
     std::promise<void> held;
     std::promise<void> markerDone;
     std::promise<void> passDone;
     std::atomic<bool> bWindowMarked{false};
     std::atomic<bool> bMidMarked{false};
-    std::thread marker([&] {
-        std::lock_guard<std::recursive_mutex> own(scene.marked.m_csLock);
-        held.set_value();
+};
+
+TEST(SpriteLockOrder, ASpriteHoldingItsLockMarksItsAreaWhileThePassHoldsItsAncestorsLocks)
+{
+    auto pRun = std::make_unique<LockOrderRun>();
+    LockOrderRun* r = pRun.get();
+    ASSERT_TRUE(r->Build());
+    // The first pass paints every canvas; the one under test finds the tree painted.
+    r->core.RenderOneTime(1);
+    r->signal.m_bArmed = true;
+
+    std::thread marker([r] {
+        std::lock_guard<std::recursive_mutex> own(r->marked.m_csLock);
+        r->held.set_value();
         // The pass now holds the render lock and the locks of top and mid, and goes on to wait for this sprite's.
-        scene.signal.m_reached.get_future().wait();
-        scene.core.GetTiles().Clear(1, 2);
-        scene.marked.UpdateRectangle(wxRect(), true);
-        bWindowMarked = scene.core.GetTiles().IsMarked(1, 2);
-        bMidMarked = scene.mid.m_chUpdate.Get(0, 2) != 0;
-        markerDone.set_value();
+        r->signal.m_reached.get_future().wait();
+        r->core.GetTiles().Clear(1, 2);
+        r->marked.UpdateRectangle(wxRect(), true);
+        r->bWindowMarked = r->core.GetTiles().IsMarked(1, 2);
+        r->bMidMarked = r->mid.m_chUpdate.Get(0, 2) != 0;
+        r->markerDone.set_value();
     });
-    std::thread pass([&] {
-        held.get_future().wait();
-        scene.core.RenderOneTime(2);
-        passDone.set_value();
+    std::thread pass([r] {
+        r->held.get_future().wait();
+        r->core.RenderOneTime(2);
+        r->passDone.set_value();
     });
 
-    const bool bMarkerEnded =
-        markerDone.get_future().wait_for(DEADLOCK_TIMEOUT) == std::future_status::ready;
-    const bool bPassEnded = passDone.get_future().wait_for(DEADLOCK_TIMEOUT) == std::future_status::ready;
+    const auto deadline = std::chrono::steady_clock::now() + DEADLOCK_TIMEOUT;
+    const bool bMarkerEnded = r->markerDone.get_future().wait_until(deadline) == std::future_status::ready;
+    const bool bPassEnded = r->passDone.get_future().wait_until(deadline) == std::future_status::ready;
     if (!bMarkerEnded || !bPassEnded)
     {
-        // Deadlocked: the stuck threads keep the scene; the test ends without waiting for them.
+        // Deadlocked: the stuck threads keep the run; the test ends without waiting for them.
         marker.detach();
         pass.detach();
-        static_cast<void>(pScene.release());
+        static_cast<void>(pRun.release());
         FAIL() << "the marking thread and the render pass wait for each other's locks";
     }
     marker.join();
     pass.join();
-    EXPECT_TRUE(bWindowMarked) << "the sprite at (64, 128) of the window marks its tile (1, 2)";
-    EXPECT_TRUE(bMidMarked) << "and its parent's tile (0, 2)";
+    EXPECT_TRUE(r->bWindowMarked) << "the sprite at (64, 128) of the window marks its tile (1, 2)";
+    EXPECT_TRUE(r->bMidMarked) << "and its parent's tile (0, 2)";
 }
 } // namespace
