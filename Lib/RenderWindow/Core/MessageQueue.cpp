@@ -1,8 +1,13 @@
 // Posted-message queue. Delivery is in posting order, so the record searched for is almost always at the front.
 #include "Lib/RenderWindow/Core/MessageQueue.h"
 
+CMessageQueue::CMessageQueue() : m_idDelivering(std::this_thread::get_id())
+{
+}
+
 CMessageQueue::~CMessageQueue()
 {
+    TakeInbox();
     DeleteNodes(std::vector<NODE*>(m_lstPostMessages.begin(), m_lstPostMessages.end()));
     DeleteNodes(m_rgFree);
     DeleteNodes(m_rgRetired);
@@ -14,42 +19,60 @@ void CMessageQueue::DeleteNodes(const std::vector<NODE*>& rgNodes)
         delete pNode;
 }
 
-CMessageQueue::NODE* CMessageQueue::Enqueue(const SPRITE_MES* pFields, const SpriteMessagePtr* pOwn)
+CMessageQueue::NODE* CMessageQueue::Enqueue(const SPRITE_MES& fields, const SpriteMessagePtr* pOwn)
 {
+    // Only the delivering thread touches the free list; it cannot be delivering while it posts.
     NODE* pNode = nullptr;
+    if (m_idDelivering.load(std::memory_order_relaxed) == std::this_thread::get_id() && !m_rgFree.empty())
     {
-        std::lock_guard<std::mutex> lock(m_cs);
-        if (!m_rgFree.empty())
-        {
-            pNode = m_rgFree.back();
-            m_rgFree.pop_back();
-        }
-    }
-    // The record is filled outside the lock: no other thread holds a free node.
-    if (!pNode)
-        pNode = new NODE;
-    if (pOwn)
-    {
-        pNode->pMes = *pOwn;
-        pNode->bOwnRecord = false;
+        pNode = m_rgFree.back();
+        m_rgFree.pop_back();
     }
     else
-    {
-        if (!pNode->pMes)
-            pNode->pMes = SpriteMessagePtr(new SPRITE_MES);
-        *pNode->pMes = *pFields;
-        pNode->pMes->bDelivered = false;
-        pNode->bOwnRecord = true;
-    }
+        pNode = new NODE;
+    pNode->mes = fields;
+    pNode->mes.bDelivered = false;
+    pNode->mes.nSerial = m_inbox.nLastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (pOwn)
+        pNode->pOwn = *pOwn;
+    pNode->bDelivered = false;
+    pNode->nTaken = 0;
     pNode->bAnnounced.store(false, std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(m_cs);
-    pNode->nSerial = ++m_nLastSerial;
-    pNode->pMes->nSerial = pNode->nSerial;
-    m_lstPostMessages.push_back(pNode);
+    // Release: the main thread that takes the inbox sees the record filled.
+    NODE* pTop = m_inbox.pTop.load(std::memory_order_relaxed);
+    do
+        pNode->pNext = pTop;
+    while (!m_inbox.pTop.compare_exchange_weak(pTop, pNode, std::memory_order_release, std::memory_order_relaxed));
     return pNode;
 }
 
-void CMessageQueue::RecycleLocked(std::vector<NODE*>& rgDelete)
+void CMessageQueue::TakeInbox() const
+{
+    if (!m_inbox.pTop.load(std::memory_order_relaxed))
+        return;
+    NODE* pTop = m_inbox.pTop.exchange(nullptr, std::memory_order_acquire);
+    // The inbox holds the newest post first: reversed, it is in posting order (per poster, and across posters in
+    // the order their pushes landed).
+    NODE* pFirst = nullptr;
+    while (pTop)
+    {
+        NODE* pNext = pTop->pNext;
+        pTop->pNext = pFirst;
+        pFirst = pTop;
+        pTop = pNext;
+    }
+    for (NODE* pNode = pFirst; pNode; pNode = pNode->pNext)
+        m_lstPostMessages.push_back(pNode);
+}
+
+void CMessageQueue::NoteDeliveringThread()
+{
+    const std::thread::id id = std::this_thread::get_id();
+    if (m_idDelivering.load(std::memory_order_relaxed) != id)
+        m_idDelivering.store(id, std::memory_order_relaxed);
+}
+
+void CMessageQueue::Recycle()
 {
     size_t nWaiting = 0;
     for (NODE* pNode : m_rgRetired)
@@ -61,23 +84,18 @@ void CMessageQueue::RecycleLocked(std::vector<NODE*>& rgDelete)
             m_rgRetired[nWaiting++] = pNode;
             continue;
         }
-        // A record a handler kept, or one its poster brought, stays with its other holders; the node gets a new
-        // record when it is next used.
-        if (!pNode->bOwnRecord || !pNode->pMes.unique())
-        {
-            pNode->pMes.reset();
-            pNode->bOwnRecord = true;
-        }
+        pNode->pOwn.reset();
         if (m_rgFree.size() < MAX_FREE)
             m_rgFree.push_back(pNode);
         else
-            rgDelete.push_back(pNode);
+            delete pNode;
     }
     m_rgRetired.resize(nWaiting);
 }
 
 CMessageQueue::CDelivery::CDelivery(CMessageQueue& queue) : m_queue(queue)
 {
+    m_queue.NoteDeliveringThread();
 }
 
 CMessageQueue::CDelivery::~CDelivery()
@@ -85,12 +103,7 @@ CMessageQueue::CDelivery::~CDelivery()
     if (m_rgNodes.empty())
         return;
     Release(m_rgNodes.size());
-    std::vector<NODE*> rgDelete;
-    {
-        std::lock_guard<std::mutex> lock(m_queue.m_cs);
-        m_queue.RecycleLocked(rgDelete);
-    }
-    DeleteNodes(rgDelete);
+    m_queue.Recycle();
 }
 
 void CMessageQueue::CDelivery::Release(size_t nEnd)
@@ -102,10 +115,8 @@ void CMessageQueue::CDelivery::Release(size_t nEnd)
 size_t CMessageQueue::CDelivery::TakeAll()
 {
     Release(m_rgNodes.size());
-    {
-        std::lock_guard<std::mutex> lock(m_queue.m_cs);
-        m_rgNodes.assign(m_queue.m_lstPostMessages.begin(), m_queue.m_lstPostMessages.end());
-    }
+    m_queue.TakeInbox();
+    m_rgNodes.assign(m_queue.m_lstPostMessages.begin(), m_queue.m_lstPostMessages.end());
     m_nReleased = 0;
     for (NODE* pNode : m_rgNodes)
         pNode->nTaken++;
@@ -119,18 +130,41 @@ bool CMessageQueue::CDelivery::TakeOne(const SPRITE_MES* p, uint64_t nSerial)
     m_nReleased = 0;
     if (!p)
         return false;
+    m_queue.TakeInbox();
+    for (NODE* pNode : m_queue.m_lstPostMessages)
+        if (&pNode->mes == p && (nSerial == 0 || pNode->mes.nSerial == nSerial))
+        {
+            pNode->nTaken++;
+            m_rgNodes.push_back(pNode);
+            return true;
+        }
+    return false;
+}
+
+void CMessageQueue::CDelivery::MarkDelivered(size_t i)
+{
+    NODE* pNode = m_rgNodes[i];
+    if (!pNode->bDelivered)
     {
-        std::lock_guard<std::mutex> lock(m_queue.m_cs);
-        for (NODE* pNode : m_queue.m_lstPostMessages)
-            if (pNode->pMes.get() == p && (nSerial == 0 || pNode->nSerial == nSerial))
-            {
-                m_rgNodes.push_back(pNode);
-                break;
-            }
+        pNode->bDelivered = true;
+        m_queue.m_nMarked++;
     }
-    for (NODE* pNode : m_rgNodes)
-        pNode->nTaken++;
-    return !m_rgNodes.empty();
+}
+
+const SpriteMessagePtr& CMessageQueue::CDelivery::MakeRecord(size_t i)
+{
+    NODE* pNode = m_rgNodes[i];
+    if (pNode->pOwn)
+    {
+        pNode->pOwn->bDelivered = true;
+        return pNode->pOwn;
+    }
+    SpriteMessagePtr& pRecord = m_queue.m_pRecord;
+    if (!pRecord || !pRecord.unique())
+        pRecord = SpriteMessagePtr(new SPRITE_MES);
+    *pRecord = pNode->mes;
+    pRecord->bDelivered = true;
+    return pRecord;
 }
 
 void CMessageQueue::CDelivery::DoneWith(size_t i)
@@ -144,76 +178,56 @@ void CMessageQueue::CDelivery::DoneWith(size_t i)
 void CMessageQueue::CDelivery::Erase(size_t i)
 {
     NODE* pNode = m_rgNodes[i];
-    std::lock_guard<std::mutex> lock(m_queue.m_cs);
     auto& lst = m_queue.m_lstPostMessages;
     for (auto it = lst.begin(); it != lst.end(); ++it)
         if (*it == pNode)
         {
-            if (pNode->pMes->bDelivered)
+            if (pNode->bDelivered)
                 m_queue.m_nMarked--;
             lst.erase(it);
-            m_queue.RetireLocked(pNode);
+            m_queue.Retire(pNode);
             return;
         }
 }
 
-// No lock: the mark and its count are main-thread state; posters never read them.
-void CMessageQueue::MarkDelivered(const SpriteMessagePtr& pMes)
-{
-    if (!pMes->bDelivered)
-    {
-        pMes->bDelivered = true;
-        m_nMarked++;
-    }
-}
-
 void CMessageQueue::EraseDelivered(bool bFrontOnly)
 {
-    std::vector<NODE*> rgDelete;
+    while (m_nMarked > 0 && !m_lstPostMessages.empty() && m_lstPostMessages.front()->bDelivered)
     {
-        std::lock_guard<std::mutex> lock(m_cs);
-        while (m_nMarked > 0 && !m_lstPostMessages.empty() && m_lstPostMessages.front()->pMes->bDelivered)
-        {
-            RetireLocked(m_lstPostMessages.front());
-            m_lstPostMessages.pop_front();
-            m_nMarked--;
-        }
-        // Records delivered out of order (by their own announcements, or still in a handler further up) sit
-        // further back: searched only when there are some.
-        if (m_nMarked > 0 && !bFrontOnly)
-        {
-            size_t nKept = 0;
-            for (NODE* pNode : m_lstPostMessages)
-            {
-                if (pNode->pMes->bDelivered)
-                    RetireLocked(pNode);
-                else
-                    m_lstPostMessages[nKept++] = pNode;
-            }
-            m_lstPostMessages.resize(nKept);
-            m_nMarked = 0;
-        }
-        RecycleLocked(rgDelete);
+        Retire(m_lstPostMessages.front());
+        m_lstPostMessages.pop_front();
+        m_nMarked--;
     }
-    DeleteNodes(rgDelete);
+    // Records delivered out of order (by their own announcements, or still in a handler further up) sit further
+    // back: searched only when there are some.
+    if (m_nMarked > 0 && !bFrontOnly)
+    {
+        size_t nKept = 0;
+        for (NODE* pNode : m_lstPostMessages)
+        {
+            if (pNode->bDelivered)
+                Retire(pNode);
+            else
+                m_lstPostMessages[nKept++] = pNode;
+        }
+        m_lstPostMessages.resize(nKept);
+        m_nMarked = 0;
+    }
+    Recycle();
 }
 
 size_t CMessageQueue::GetCount() const
 {
-    std::lock_guard<std::mutex> lock(m_cs);
+    TakeInbox();
     return m_lstPostMessages.size() - m_nMarked;
 }
 
 void CMessageQueue::Clear()
 {
-    std::vector<NODE*> rgDelete;
-    {
-        std::lock_guard<std::mutex> lock(m_cs);
-        for (NODE* pNode : m_lstPostMessages)
-            RetireLocked(pNode);
-        m_lstPostMessages.clear();
-        m_nMarked = 0;
-        RecycleLocked(rgDelete);
-    }
-    DeleteNodes(rgDelete);
+    TakeInbox();
+    for (NODE* pNode : m_lstPostMessages)
+        Retire(pNode);
+    m_lstPostMessages.clear();
+    m_nMarked = 0;
+    Recycle();
 }

@@ -539,22 +539,23 @@ void CRenderCore::DeliverMessage(const SPRITE_MES* p, uint64_t nSerial)
     if (m_bClosing)
         return;
     CMessageQueue::CDelivery delivery(m_messages);
-    if (!delivery.TakeOne(p, nSerial) || delivery.Get(0)->bDelivered)
+    if (!delivery.TakeOne(p, nSerial) || delivery.IsDelivered(0))
         return; // delivered already (by a batch, or further up the stack: a nested loop must not run it again)
-    DeliverRecord(delivery.Get(0));
+    DeliverRecord(delivery, 0);
     delivery.Erase(0);
 }
 
-void CRenderCore::DeliverRecord(const SpriteMessagePtr& pMes)
+void CRenderCore::DeliverRecord(CMessageQueue::CDelivery& delivery, size_t i)
 {
-    m_messages.MarkDelivered(pMes);
-    CMessageSprite* pTo = pMes->pTo;
-    if (pTo && pMes->nToID != 0 && g_MemID.IsMemValid(pMes->nToID))
+    delivery.MarkDelivered(i);
+    const SPRITE_MES& mes = delivery.Get(i);
+    CMessageSprite* pTo = mes.pTo;
+    if (pTo && mes.nToID != 0 && g_MemID.IsMemValid(mes.nToID))
     {
         const bool bClosingDialog =
             (pTo->m_nClassID & SPRITE_KIND_DIALOG) && static_cast<CPopupSprite*>(pTo)->IsNeedClose();
         if (!bClosingDialog)
-            pTo->ProcessMessage(pMes);
+            pTo->ProcessMessage(delivery.MakeRecord(i));
     }
 }
 
@@ -566,9 +567,8 @@ size_t CRenderCore::DeliverPendingMessages()
     {
         if (m_bClosing)
             break;
-        const SpriteMessagePtr& pMes = delivery.Get(i);
-        if (!pMes->bDelivered)
-            DeliverRecord(pMes);
+        if (!delivery.IsDelivered(i))
+            DeliverRecord(delivery, i);
         delivery.DoneWith(i);
     }
     m_messages.EraseDelivered();

@@ -323,8 +323,8 @@ protected:
     mutable std::mutex m_csPaint;
 
 private:
-    // Marks one queued record delivered and hands it to its receiver when that still lives; the caller erases it.
-    void DeliverRecord(const SpriteMessagePtr& pMes);
+    // Marks the taken record i delivered and hands it to its receiver when that still lives; the caller erases it.
+    void DeliverRecord(CMessageQueue::CDelivery& delivery, size_t i);
     // Focus rule for keys: a focus that is visible with its ancestors and, while a popup is open, inside it.
     bool FocusTakesKeys() const;
     // The deepest message sprite under a canvas point, descending from h.
