@@ -31,6 +31,7 @@ void CMemIDList::InvalidMemory(uint32_t nID)
     if (it == m_mapIDs.end() || !it->second.bValid)
         return;
     it->second.bValid = false;
+    m_nDeaths.fetch_add(1, std::memory_order_release);
     m_rgDead.push_back(nID);
     if (it->second.pMem)
     {

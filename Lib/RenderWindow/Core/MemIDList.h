@@ -4,6 +4,7 @@
 // new id. Lookups share one lock and changes hold it alone; any thread may call anything; an answer is a snapshot.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <shared_mutex>
@@ -42,6 +43,9 @@ public:
     uint32_t FindID(const void* p) const;
     // Entries held: the live ones and those that died since the last compaction.
     size_t GetEntryCount() const;
+    // How many entries were marked dead so far. While it stays the same, an id found live is still live, so a
+    // caller asking about the same id again and again may keep the answer and skip the lock.
+    uint64_t GetDeathCount() const { return m_nDeaths.load(std::memory_order_acquire); }
 
 private:
     // Both lookups are hashed so the answers stay O(1) with thousands of photo items entered. m_mapIDs holds every
@@ -52,6 +56,7 @@ private:
     std::unordered_map<uint32_t, _MEM_ID_> m_mapIDs;
     std::unordered_map<const void*, std::vector<uint32_t>> m_mapLive;
     std::vector<uint32_t> m_rgDead; // ids invalidated since the last compaction
+    std::atomic<uint64_t> m_nDeaths{0};
 };
 
 // The one registry of the program; it outlives every sprite, those of globals destroyed at exit included.

@@ -550,13 +550,28 @@ void CRenderCore::DeliverRecord(CMessageQueue::CDelivery& delivery, size_t i)
     delivery.MarkDelivered(i);
     const SPRITE_MES& mes = delivery.Get(i);
     CMessageSprite* pTo = mes.pTo;
-    if (pTo && mes.nToID != 0 && g_MemID.IsMemValid(mes.nToID))
+    if (pTo && IsReceiverLive(mes.nToID))
     {
         const bool bClosingDialog =
             (pTo->m_nClassID & SPRITE_KIND_DIALOG) && static_cast<CPopupSprite*>(pTo)->IsNeedClose();
         if (!bClosingDialog)
             pTo->ProcessMessage(delivery.MakeRecord(i));
     }
+}
+
+bool CRenderCore::IsReceiverLive(uint32_t nID)
+{
+    if (nID == 0)
+        return false;
+    // Read before the lookup: a death after it changes the count, so the next record asks again.
+    const uint64_t nDeaths = g_MemID.GetDeathCount();
+    if (nID == m_nLiveReceiverID && nDeaths == m_nLiveReceiverDeaths)
+        return true;
+    if (!g_MemID.IsMemValid(nID))
+        return false;
+    m_nLiveReceiverID = nID;
+    m_nLiveReceiverDeaths = nDeaths;
+    return true;
 }
 
 size_t CRenderCore::DeliverPendingMessages()

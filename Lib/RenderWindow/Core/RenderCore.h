@@ -325,6 +325,8 @@ protected:
 private:
     // Marks the taken record i delivered and hands it to its receiver when that still lives; the caller erases it.
     void DeliverRecord(CMessageQueue::CDelivery& delivery, size_t i);
+    // Whether the receiver registered as nID still lives.
+    bool IsReceiverLive(uint32_t nID);
     // Focus rule for keys: a focus that is visible with its ancestors and, while a popup is open, inside it.
     bool FocusTakesKeys() const;
     // The deepest message sprite under a canvas point, descending from h.
@@ -347,6 +349,10 @@ private:
     double m_dDPI = 1.0;
 
     CMessageQueue m_messages;
+    // The receiver last found live and the registry's death count then (main thread): a run of records to one
+    // receiver asks the registry, whose lock every poster shares, only while something died meanwhile.
+    uint32_t m_nLiveReceiverID = 0;
+    uint64_t m_nLiveReceiverDeaths = 0;
     std::atomic<bool> m_bClosing{false};
     std::atomic<bool> m_bRenderLoop{false};
 

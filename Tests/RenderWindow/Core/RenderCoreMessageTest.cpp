@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 using TestSprites::CFakeDialog;
 using TestSprites::CLogSprite;
@@ -286,4 +289,123 @@ TEST(RenderCoreMessage, RecordKeptByAHandlerIsNotReused)
     ASSERT_TRUE(to.m_pKept);
     EXPECT_EQ(1u, to.m_pKept->wParam);
     EXPECT_EQ(MSG_TEST, to.m_pKept->nMessage);
+}
+
+// A record the caller built itself reaches the receiver as that very record, so the caller may keep and read it.
+TEST(RenderCoreMessage, CallersOwnRecordReachesTheReceiverItself)
+{
+    CTestCore core;
+    CKeepingSprite to;
+    ASSERT_TRUE(to.Create(nullptr, &core, 0, wxRect(0, 0, 10, 10), 0));
+    SpriteMessagePtr pMes(new SPRITE_MES);
+    pMes->pTo = &to;
+    pMes->nToID = g_MemID.FindID(&to);
+    pMes->nMessage = MSG_TEST;
+    pMes->wParam = 9;
+    core.PostSpriteMessage(pMes);
+    EXPECT_EQ(1u, core.DeliverPendingMessages());
+    EXPECT_EQ(pMes.get(), to.m_pKept.get());
+    EXPECT_TRUE(pMes->bDelivered);
+    EXPECT_EQ(0u, core.GetPendingMessageCount());
+}
+
+namespace
+{
+// Ends its own life on the first message it gets, as a sprite that closes itself does.
+class CSelfEndingSprite : public CMessageSprite
+{
+public:
+    explicit CSelfEndingSprite(int* pnReceived) : m_pnReceived(pnReceived) {}
+    bool ProcessMessage(wxSharedPtr<SPRITE_MES> /*pMes*/) override
+    {
+        (*m_pnReceived)++;
+        delete this;
+        return true;
+    }
+
+private:
+    int* m_pnReceived;
+};
+} // namespace
+
+// Records queued one after another for the same receiver: once a handler ended that receiver, the rest of the
+// batch is dropped (a use after free here is caught by AddressSanitizer).
+TEST(RenderCoreMessage, ReceiverEndedByItsOwnHandlerGetsNoLaterRecordOfTheBatch)
+{
+    CTestCore core;
+    int nReceived = 0;
+    auto* pTo = new CSelfEndingSprite(&nReceived);
+    ASSERT_TRUE(pTo->Create(nullptr, &core, 0, wxRect(0, 0, 10, 10), 0));
+    for (uint64_t i = 0; i < 3; i++)
+        pTo->PostMessage(MSG_TEST, i, 0, nullptr);
+    EXPECT_EQ(3u, core.DeliverPendingMessages());
+    EXPECT_EQ(1, nReceived);
+    EXPECT_EQ(0u, core.GetPendingMessageCount());
+}
+
+namespace
+{
+// Keeps the announcements of posts from any thread, as the window's event queue does.
+class CThreadedAnnouncingCore : public CTestCore
+{
+public:
+    struct ANNOUNCEMENT
+    {
+        const SPRITE_MES* p;
+        uint64_t nSerial;
+    };
+    void AnnounceMessage(const SPRITE_MES* p) override
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        m_rgAnnounced.push_back({p, p->nSerial});
+    }
+    std::vector<ANNOUNCEMENT> TakeAnnouncements()
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        return std::exchange(m_rgAnnounced, {});
+    }
+
+private:
+    std::mutex m_cs;
+    std::vector<ANNOUNCEMENT> m_rgAnnounced;
+};
+} // namespace
+
+// Workers post while the main thread delivers each record by its announcement, with a whole batch now and then:
+// every record arrives once, each worker's in posting order, and announcements of records a batch delivered (whose
+// memory may carry a newer post by then) deliver nothing.
+TEST(RenderCoreMessage, WorkerPostsDeliveredByTheirAnnouncementsOnceEachInOrder)
+{
+    CThreadedAnnouncingCore core;
+    auto pTo = MakeSprite(core, "to");
+    constexpr int THREADS = 3;
+    constexpr int PER_THREAD = 2000;
+    std::vector<std::thread> rgWorkers;
+    for (int t = 0; t < THREADS; t++)
+        rgWorkers.emplace_back([&core, &pTo, t] {
+            for (int i = 0; i < PER_THREAD; i++)
+                core.PostMessage(pTo.get(), MSG_TEST, static_cast<uint64_t>(i), t, nullptr);
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int nRound = 0; pTo->m_rgMessages.size() < static_cast<size_t>(THREADS * PER_THREAD) &&
+                         std::chrono::steady_clock::now() < deadline;
+         nRound++)
+    {
+        for (const auto& announcement : core.TakeAnnouncements())
+            core.DeliverMessage(announcement.p, announcement.nSerial);
+        if (nRound % 16 == 15)
+            core.DeliverPendingMessages();
+    }
+    for (std::thread& th : rgWorkers)
+        th.join();
+    for (const auto& announcement : core.TakeAnnouncements())
+        core.DeliverMessage(announcement.p, announcement.nSerial);
+    std::vector<int> rgNext(THREADS, 0);
+    for (const SPRITE_MES& m : pTo->m_rgMessages)
+    {
+        ASSERT_EQ(static_cast<uint64_t>(rgNext[m.lParam]), m.wParam) << "thread " << m.lParam;
+        rgNext[m.lParam]++;
+    }
+    EXPECT_EQ(std::vector<int>(THREADS, PER_THREAD), rgNext);
+    EXPECT_EQ(0u, core.GetPendingMessageCount());
 }
