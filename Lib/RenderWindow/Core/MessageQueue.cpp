@@ -1,6 +1,11 @@
 // Posted-message queue. Delivery is in posting order, so the record searched for is almost always at the front.
 #include "Lib/RenderWindow/Core/MessageQueue.h"
 
+#include <new>
+#include <utility>
+
+#include "Lib/RenderWindow/Core/MessageRecordMemory.h"
+
 CMessageQueue::CMessageQueue() : m_idDelivering(std::this_thread::get_id())
 {
 }
@@ -13,10 +18,22 @@ CMessageQueue::~CMessageQueue()
     DeleteNodes(m_rgRetired);
 }
 
+CMessageQueue::NODE* CMessageQueue::NewNode()
+{
+    static_assert(sizeof(NODE) <= MessageRecordMemory::RECORD_BYTES, "a queued record fits the record memory");
+    return new (MessageRecordMemory::Allocate()) NODE;
+}
+
+void CMessageQueue::DeleteNode(NODE* pNode)
+{
+    pNode->~NODE();
+    MessageRecordMemory::Free(pNode);
+}
+
 void CMessageQueue::DeleteNodes(const std::vector<NODE*>& rgNodes)
 {
     for (NODE* pNode : rgNodes)
-        delete pNode;
+        DeleteNode(pNode);
 }
 
 CMessageQueue::NODE* CMessageQueue::Enqueue(const SPRITE_MES& fields, const SpriteMessagePtr* pOwn)
@@ -29,7 +46,7 @@ CMessageQueue::NODE* CMessageQueue::Enqueue(const SPRITE_MES& fields, const Spri
         m_rgFree.pop_back();
     }
     else
-        pNode = new NODE;
+        pNode = NewNode();
     pNode->mes = fields;
     pNode->mes.bDelivered = false;
     pNode->mes.nSerial = m_inbox.nLastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -88,7 +105,7 @@ void CMessageQueue::Recycle()
         if (m_rgFree.size() < MAX_FREE)
             m_rgFree.push_back(pNode);
         else
-            delete pNode;
+            DeleteNode(pNode);
     }
     m_rgRetired.resize(nWaiting);
 }
@@ -96,14 +113,23 @@ void CMessageQueue::Recycle()
 CMessageQueue::CDelivery::CDelivery(CMessageQueue& queue) : m_queue(queue)
 {
     m_queue.NoteDeliveringThread();
+    if (!m_queue.m_rgSpareLists.empty())
+    {
+        m_rgNodes.swap(m_queue.m_rgSpareLists.back());
+        m_queue.m_rgSpareLists.pop_back();
+    }
 }
 
 CMessageQueue::CDelivery::~CDelivery()
 {
-    if (m_rgNodes.empty())
-        return;
-    Release(m_rgNodes.size());
-    m_queue.Recycle();
+    if (!m_rgNodes.empty())
+    {
+        Release(m_rgNodes.size());
+        m_queue.Recycle();
+        m_rgNodes.clear();
+    }
+    if (m_rgNodes.capacity() > 0)
+        m_queue.m_rgSpareLists.push_back(std::move(m_rgNodes));
 }
 
 void CMessageQueue::CDelivery::Release(size_t nEnd)

@@ -7,7 +7,8 @@
 // A record carries the fields as posted; the receiver gets a shared record filled from them when its delivery
 // begins (or the poster's own record, for Push). Every post gets a new serial number, so an announcement of a record
 // that was delivered and reused meanwhile is told apart. Records delivered are reused by the main thread's own posts
-// (handlers, input); a worker's post allocates its record, so posters share no lock and no free list.
+// (handlers, input); a worker's post takes fresh record memory (MessageRecordMemory), so posters share no lock per
+// post and a burst costs few page faults.
 #pragma once
 
 #include <atomic>
@@ -122,6 +123,9 @@ private:
     // then it goes to the free list, or back to the allocator.
     void Retire(NODE* pNode) { m_rgRetired.push_back(pNode); }
     void Recycle();
+    // Nodes live in the shared record memory.
+    static NODE* NewNode();
+    static void DeleteNode(NODE* pNode);
     static void DeleteNodes(const std::vector<NODE*>& rgNodes);
 
     // Shared by every poster: the inbox (a stack of posted records, newest first) and the last serial handed out,
@@ -138,6 +142,7 @@ private:
     mutable std::deque<NODE*> m_lstPostMessages;
     std::vector<NODE*> m_rgFree;
     std::vector<NODE*> m_rgRetired;
+    std::vector<std::vector<NODE*>> m_rgSpareLists; // node lists of ended deliveries, kept with their capacity
     SpriteMessagePtr m_pRecord; // the record the last receiver got, refilled when it let go
     size_t m_nMarked = 0;       // queued records whose delivery began
 };
