@@ -218,7 +218,8 @@ TEST(RenderCoreMessage, UnknownAndNullRecordsDoNothing)
 
 namespace
 {
-// A core that keeps every announcement as the window does: the record's address and its post number.
+// A core that keeps every announcement as the window's event queue does: the record's address and its post number,
+// from any thread.
 class CAnnouncingCore : public CTestCore
 {
 public:
@@ -227,7 +228,20 @@ public:
         const SPRITE_MES* p;
         uint64_t nSerial;
     };
-    void AnnounceMessage(const SPRITE_MES* p) override { m_rgAnnounced.push_back({p, p->nSerial}); }
+    void AnnounceMessage(const SPRITE_MES* p) override
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        m_rgAnnounced.push_back({p, p->nSerial});
+    }
+    // The announcements made since the last call, in the order they were made.
+    std::vector<ANNOUNCEMENT> TakeAnnouncements()
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        return std::exchange(m_rgAnnounced, {});
+    }
+
+private:
+    std::mutex m_cs;
     std::vector<ANNOUNCEMENT> m_rgAnnounced;
 };
 } // namespace
@@ -243,8 +257,8 @@ TEST(RenderCoreMessage, StaleAnnouncementDoesNotDeliverALaterPostInTheSameRecord
     EXPECT_EQ(2u, core.DeliverPendingMessages()); // a batch: the two announcements go stale
     pTo->PostMessage(MSG_TEST, 3, 0, nullptr);
     pTo->PostMessage(MSG_TEST, 4, 0, nullptr);
-    ASSERT_EQ(4u, core.m_rgAnnounced.size());
-    const auto& a = core.m_rgAnnounced;
+    const auto a = core.TakeAnnouncements();
+    ASSERT_EQ(4u, a.size());
     EXPECT_TRUE(a[2].p == a[0].p || a[2].p == a[1].p || a[3].p == a[0].p || a[3].p == a[1].p)
         << "the later posts reuse the delivered records";
     for (const auto& announcement : a)
@@ -343,40 +357,12 @@ TEST(RenderCoreMessage, ReceiverEndedByItsOwnHandlerGetsNoLaterRecordOfTheBatch)
     EXPECT_EQ(0u, core.GetPendingMessageCount());
 }
 
-namespace
-{
-// Keeps the announcements of posts from any thread, as the window's event queue does.
-class CThreadedAnnouncingCore : public CTestCore
-{
-public:
-    struct ANNOUNCEMENT
-    {
-        const SPRITE_MES* p;
-        uint64_t nSerial;
-    };
-    void AnnounceMessage(const SPRITE_MES* p) override
-    {
-        std::lock_guard<std::mutex> lock(m_cs);
-        m_rgAnnounced.push_back({p, p->nSerial});
-    }
-    std::vector<ANNOUNCEMENT> TakeAnnouncements()
-    {
-        std::lock_guard<std::mutex> lock(m_cs);
-        return std::exchange(m_rgAnnounced, {});
-    }
-
-private:
-    std::mutex m_cs;
-    std::vector<ANNOUNCEMENT> m_rgAnnounced;
-};
-} // namespace
-
 // Workers post while the main thread delivers each record by its announcement, with a whole batch now and then:
 // every record arrives once, each worker's in posting order, and announcements of records a batch delivered (whose
 // memory may carry a newer post by then) deliver nothing.
 TEST(RenderCoreMessage, WorkerPostsDeliveredByTheirAnnouncementsOnceEachInOrder)
 {
-    CThreadedAnnouncingCore core;
+    CAnnouncingCore core;
     auto pTo = MakeSprite(core, "to");
     constexpr int THREADS = 3;
     constexpr int PER_THREAD = 2000;
