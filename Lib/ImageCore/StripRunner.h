@@ -4,6 +4,7 @@
 // strips run one after another on the calling thread and nothing aborts them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class IStripRunner
@@ -25,3 +26,20 @@ void SetStripRunner(IStripRunner* pRunner);
 int StripThreads();
 bool RunStrips(int nStrips, const std::function<bool(int)>& fnStrip);
 bool IsStripWorkAborted();
+
+// Rows in strips. Rows a band holds when nRows rows (at least 1) carrying nPixels pixels of work are cut into bands:
+// all of them when the work is below nMinPixels or there is one row, otherwise about nBandPixels pixels' worth,
+// rounded up to a multiple of nAlign rows and at most nRows.
+int RowBandRows(int nRows, uint64_t nPixels, int nAlign, uint64_t nMinPixels, uint64_t nBandPixels);
+
+// fnRows(nFrom, nTo) over rows [0, nRows) in bands of nBandRows rows, each band exactly once, for work that must never
+// be left half-done (edits in place, passes that cannot be stopped). The bands go to the strip runner when there are
+// several and more than one thread; a band the runner skipped (the job is being stopped) or never reached (the
+// runner itself failed or threw) runs on the calling thread afterwards. A band that throws is not run again: its
+// exception is rethrown once every other band has run. False when a band returned false.
+bool RunEveryRowBand(int nRows, int nBandRows, const std::function<bool(int, int)>& fnRows);
+
+// fnRows(nFrom, nTo) over rows [0, nRows) in bands of nBandRows rows on the strip runner, for work a stopped job
+// drops: bands not started when the job is aborted are skipped. False when a band returned false or the job was
+// aborted.
+bool RunRowBands(int nRows, int nBandRows, const std::function<bool(int, int)>& fnRows);

@@ -18,9 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
-#include <functional>
 #include <mutex>
-#include <vector>
 
 namespace
 {
@@ -28,25 +26,6 @@ constexpr int UV_DETAIL_STEP = 2;       // |dU| above this between block neighbo
 constexpr uint32_t UV_DETAIL_SHARE = 10; // replicated when detail blocks < pixels / 10
 // Rows of a strip of the per-row passes; even, so the 2x2 blocks of the chroma smoothing never straddle two strips.
 constexpr int STRIP_ROWS = 64;
-
-// fnRows(first row, end row) over the picture's rows in strips on the image core's strips. A strip that did not run
-// (an aborted job skips strips) runs here afterwards, so every row is always done once.
-void ForRowStrips(uint32_t nHeight, const std::function<void(int, int)>& fnRows)
-{
-    const int nRows = static_cast<int>(nHeight);
-    const int nStrips = (nRows + STRIP_ROWS - 1) / STRIP_ROWS;
-    std::vector<uint8_t> rgDone(size_t(std::max(nStrips, 0)), 0);
-    auto strip = [&](int i) {
-        fnRows(i * STRIP_ROWS, std::min(nRows, (i + 1) * STRIP_ROWS));
-        rgDone[size_t(i)] = 1;
-        return true;
-    };
-    if (nStrips > 1 && StripThreads() > 1)
-        RunStrips(nStrips, strip);
-    for (int i = 0; i < nStrips; ++i)
-        if (!rgDone[size_t(i)])
-            strip(i);
-}
 
 // The file's name and extension without its folders.
 const wchar_t* FileNamePart(const wchar_t* pszPath)
@@ -92,8 +71,9 @@ int LoadPicture(const wchar_t* pszPath, CHalvicImage16* pImage16, CHalvicImage8&
         if (!pImage16->Create(image.m_nWidth, image.m_nHeight))
             return FLAT_LOAD_FAILED;
         const uint32_t nWidth = image.m_nWidth;
-        ForRowStrips(image.m_nHeight, [&](int y0, int y1) {
+        RunEveryRowBand(int(image.m_nHeight), STRIP_ROWS, [&](int y0, int y1) {
             CColorSpace::PixelFromSRGB8(pImage16->GetBuffer(0, y0), image.GetBuffer(0, y0), int((y1 - y0) * nWidth));
+            return true;
         });
     }
     return nType == IMAGE_TYPE_JPEG && nColorSpace == SHORTNUM::UNSET ? FLAT_LOAD_OK_NO_COLORSPACE : FLAT_LOAD_OK;
@@ -153,7 +133,7 @@ void UVSmooth(CHalvicImage8* pImage)
     auto U = [&](int x, int y) { return int(pImage->GetBuffer(x, y)->g); };
     // The strips start on even rows, so a block's detail test reads only rows its own strip has converted.
     std::atomic<uint32_t> nDetail{0};
-    ForRowStrips(pImage->m_nHeight, [&](int y0, int y1) {
+    RunEveryRowBand(int(pImage->m_nHeight), STRIP_ROWS, [&](int y0, int y1) {
         CHalvicImage8::ToYUV(pImage->GetBuffer(0, y0), uint32_t(y1 - y0) * pImage->m_nWidth);
         uint32_t nStrip = 0;
         for (int y = y0; y < std::min(y1, h - 2); y += 2)
@@ -162,12 +142,13 @@ void UVSmooth(CHalvicImage8* pImage)
                     std::abs(U(x, y) - U(x, y + 1)) > UV_DETAIL_STEP)
                     ++nStrip;
         nDetail += nStrip;
+        return true;
     });
     if (nDetail < pImage->m_nTotalPixel / UV_DETAIL_SHARE)
     {
         // Only block top-left pixels are read, and they are never written, so the pass can work in place, a strip
         // of block rows at a time (the row below a strip is read, never written).
-        ForRowStrips(pImage->m_nHeight, [&](int y0, int y1) {
+        RunEveryRowBand(int(pImage->m_nHeight), STRIP_ROWS, [&](int y0, int y1) {
             for (int y = y0; y < std::min(y1, h - 2); y += 2)
                 for (int x = 0; x < w - 2; x += 2)
                 {
@@ -185,9 +166,11 @@ void UVSmooth(CHalvicImage8* pImage)
                     p11->g = uint8_t((p00->g + p20->g + p02->g + p22->g) >> 2);
                     p11->b = uint8_t((p00->b + p20->b + p02->b + p22->b) >> 2);
                 }
+            return true;
         });
     }
-    ForRowStrips(pImage->m_nHeight, [&](int y0, int y1) {
+    RunEveryRowBand(int(pImage->m_nHeight), STRIP_ROWS, [&](int y0, int y1) {
         CHalvicImage8::ToRGB(pImage->GetBuffer(0, y0), uint32_t(y1 - y0) * pImage->m_nWidth);
+        return true;
     });
 }

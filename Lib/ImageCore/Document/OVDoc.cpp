@@ -238,16 +238,6 @@ void MergeLayerRows(CHalvicImage16* pDest, const COVLayer* pLayer, CSizeI sizeCa
     }
 }
 
-// Runs fnRows(nTop, nBottom) over the rows 0 .. nRows - 1 in strips on the helper pool; each strip owns its rows.
-// False when the running job was stopped before every strip ran.
-bool RunRowStrips(int nRows, const std::function<void(int, int)>& fnRows)
-{
-    const int nStrips = std::max(1, (nRows + ROWS_PER_STRIP - 1) / ROWS_PER_STRIP);
-    return RunStrips(nStrips, [&](int i) {
-        fnRows(i * ROWS_PER_STRIP, std::min(nRows, (i + 1) * ROWS_PER_STRIP));
-        return true;
-    }) && !IsStripWorkAborted();
-}
 } // namespace
 
 void COVDoc::MergeLayerToBitmap(CHalvicImage16* pDest, const COVLayer* pLayer) const
@@ -255,8 +245,10 @@ void COVDoc::MergeLayerToBitmap(CHalvicImage16* pDest, const COVLayer* pLayer) c
     if (!pDest || !pDest->m_pBits || !pLayer || !pLayer->m_Bmp.m_pBits)
         return;
     // Positions outside the canvas or outside the destination are skipped.
-    RunRowStrips(int(pDest->m_nHeight),
-                 [&](int nTop, int nBottom) { MergeLayerRows(pDest, pLayer, m_sizeCavas, nTop, nBottom); });
+    RunRowBands(int(pDest->m_nHeight), ROWS_PER_STRIP, [&](int nTop, int nBottom) {
+        MergeLayerRows(pDest, pLayer, m_sizeCavas, nTop, nBottom);
+        return true;
+    });
 }
 
 bool COVDoc::GetFlatImage(CHalvicImage16* pDest, bool bVisibleOnly, CPixel16 pxBackground) const
@@ -265,7 +257,7 @@ bool COVDoc::GetFlatImage(CHalvicImage16* pDest, bool bVisibleOnly, CPixel16 pxB
         !pDest->Create(uint32_t(m_sizeCavas.width), uint32_t(m_sizeCavas.height)))
         return false;
     // Each strip of rows is filled and takes every layer in turn while it is in the cache.
-    return RunRowStrips(int(pDest->m_nHeight), [&](int nTop, int nBottom) {
+    return RunRowBands(int(pDest->m_nHeight), ROWS_PER_STRIP, [&](int nTop, int nBottom) {
         std::fill(pDest->GetBuffer(0, nTop), pDest->GetBuffer(0, nTop) + size_t(nBottom - nTop) * pDest->m_nWidth,
                   pxBackground);
         for (const auto& pLayer : m_rgpLayers)
@@ -274,6 +266,7 @@ bool COVDoc::GetFlatImage(CHalvicImage16* pDest, bool bVisibleOnly, CPixel16 pxB
             if (pLayer && pLayer->m_Bmp.m_pBits && (pLayer->m_bVisible || !bVisibleOnly))
                 MergeLayerRows(pDest, pLayer.get(), m_sizeCavas, nTop, nBottom);
         }
+        return true;
     });
 }
 
@@ -378,8 +371,9 @@ bool COVDoc::MergeDownLayer(int i)
                 pM->a = uint16_t(ao);
             }
         }
+        return true;
     };
-    if (!RunRowStrips(rcMerged.height, mergeRows))
+    if (!RunRowBands(rcMerged.height, ROWS_PER_STRIP, mergeRows))
         return false;
     pMerged->m_nOpacity = 255;
     pMerged->m_nLayerID = pLower->m_nLayerID;

@@ -3,9 +3,7 @@
 #include "Src/Algorithm/Adjust/PointStrips.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <memory>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/StripRunner.h"
@@ -23,21 +21,9 @@ bool PrepareDestination(const CHalvicImage16* pSrc, CHalvicImage16* pDst)
 
 bool RunAllStrips(int nStrips, const std::function<bool(int)>& fnStrip)
 {
-    if (nStrips <= 0)
-        return nStrips == 0;
-    if (nStrips == 1)
-        return fnStrip(0);
-    std::unique_ptr<std::atomic<bool>[]> rgDone(new std::atomic<bool>[nStrips]);
-    for (int k = 0; k < nStrips; k++)
-        rgDone[k] = false;
-    bool bOk = RunStrips(nStrips, [&](int k) {
-        rgDone[k] = true;
-        return fnStrip(k);
-    });
-    for (int k = 0; k < nStrips && bOk; k++)
-        if (!rgDone[k])
-            bOk = fnStrip(k);
-    return bOk;
+    if (nStrips < 0)
+        return false;
+    return RunEveryRowBand(nStrips, 1, [&](int k, int) { return fnStrip(k); });
 }
 
 bool RunPointRows(int nWidth, int nRows, const std::function<bool(int, int)>& fnRows)
@@ -45,12 +31,7 @@ bool RunPointRows(int nWidth, int nRows, const std::function<bool(int, int)>& fn
     if (nRows <= 0)
         return nRows == 0;
     const uint64_t nRowPixels = static_cast<uint64_t>(std::max(nWidth, 1));
-    int nStripRows = nRows;
-    if (nRowPixels * static_cast<uint64_t>(nRows) >= STRIP_MIN_PIXELS)
-        nStripRows = static_cast<int>(std::clamp<uint64_t>(STRIP_OWN_PIXELS / nRowPixels, 1, nRows));
-    const int nStrips = (nRows + nStripRows - 1) / nStripRows;
-    return RunAllStrips(nStrips, [&](int k) {
-        const int nFrom = k * nStripRows;
-        return fnRows(nFrom, std::min(nRows, nFrom + nStripRows));
-    });
+    return RunEveryRowBand(
+        nRows, RowBandRows(nRows, nRowPixels * static_cast<uint64_t>(nRows), 1, STRIP_MIN_PIXELS, STRIP_OWN_PIXELS),
+        fnRows);
 }

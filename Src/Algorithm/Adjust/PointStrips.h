@@ -31,9 +31,9 @@ bool StartPointRun(CAlgorithm& alg, T& rParam, bool (*pfnAccept)(const T&) = nul
 }
 
 // Runs fnStrip(0) .. fnStrip(nStrips - 1), each exactly once, on the helper pool; strips the pool skipped for an
-// abort run afterwards on this thread. False when a strip returned false.
+// abort run afterwards on this thread (RunEveryRowBand, one row a strip). False when a strip returned false.
 bool RunAllStrips(int nStrips, const std::function<bool(int)>& fnStrip);
 
 // Runs fnRows(nFrom, nTo) over nRows rows of nWidth pixels: one call below STRIP_MIN_PIXELS pixels, otherwise strips
-// of about STRIP_OWN_PIXELS pixels through RunAllStrips.
+// of about STRIP_OWN_PIXELS pixels, every strip done as by RunAllStrips.
 bool RunPointRows(int nWidth, int nRows, const std::function<bool(int, int)>& fnRows);

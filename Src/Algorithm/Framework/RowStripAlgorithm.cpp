@@ -1,8 +1,9 @@
 // Strip runs over an algorithm's own planes, without blocks.
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
 
-#include <algorithm>
 #include <exception>
+
+#include "Lib/ImageCore/StripRunner.h"
 
 bool CRowStripAlgorithm::DoProcess(ALGORITHM_TASK* pTask)
 {
@@ -38,13 +39,7 @@ bool CRowStripAlgorithm::RunRowStrips(int nRows, uint64_t nPixels, int nAlign)
     bool bOk = false;
     try
     {
-        int nStripRows = nRows; // one task
-        if (nPixels >= STRIP_MIN_PIXELS && nRows > 1)
-        {
-            const uint64_t nRowPixels = std::max<uint64_t>(1, nPixels / static_cast<uint64_t>(nRows));
-            const uint64_t nWant = std::max<uint64_t>(1, STRIP_OWN_PIXELS / nRowPixels);
-            nStripRows = static_cast<int>(std::min<uint64_t>(nRows, (nWant + nAlign - 1) / nAlign * nAlign));
-        }
+        const int nStripRows = RowBandRows(nRows, nPixels, nAlign, STRIP_MIN_PIXELS, STRIP_OWN_PIXELS);
         if (m_imgRows.Create(1, static_cast<uint32_t>(nRows)))
         {
             m_pSrcImage = &m_imgRows;

@@ -3,9 +3,7 @@
 // the pool skipped because the surrounding job is being stopped is run on the calling thread afterwards.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "Lib/ImageCore/StripRunner.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
@@ -18,30 +16,9 @@ void ForRowBands(int nRows, uint64_t nPixels, int nAlign, const FN& fnRows)
 {
     if (nRows <= 0)
         return;
-    nAlign = std::max(1, nAlign);
-    int nBand = nRows;
-    if (nPixels >= STRIP_MIN_PIXELS && nRows > 1)
-    {
-        const uint64_t nRowPixels = std::max<uint64_t>(1, nPixels / static_cast<uint64_t>(nRows));
-        const uint64_t nWant = std::max<uint64_t>(1, STRIP_OWN_PIXELS / nRowPixels);
-        nBand = static_cast<int>(std::min<uint64_t>(nRows, (nWant + nAlign - 1) / nAlign * nAlign));
-    }
-    const int nBands = (nRows + nBand - 1) / nBand;
-    auto runBand = [&](int i) {
-        fnRows(i * nBand, std::min(nRows, (i + 1) * nBand));
-    };
-    if (nBands == 1)
-    {
-        runBand(0);
-        return;
-    }
-    std::vector<uint8_t> rgDone(static_cast<size_t>(nBands), 0); // one byte a band, written only by its own strip
-    RunStrips(nBands, [&](int i) {
-        runBand(i);
-        rgDone[static_cast<size_t>(i)] = 1;
-        return true;
-    });
-    for (int i = 0; i < nBands; i++)
-        if (!rgDone[static_cast<size_t>(i)])
-            runBand(i);
+    RunEveryRowBand(nRows, RowBandRows(nRows, nPixels, nAlign, STRIP_MIN_PIXELS, STRIP_OWN_PIXELS),
+                    [&](int nFrom, int nTo) {
+                        fnRows(nFrom, nTo);
+                        return true;
+                    });
 }

@@ -1,0 +1,234 @@
+// Rows in strips on the image core's strip runner: how bands are sized, that the "every band" form does every row
+// exactly once whatever the runner does (skips strips for a stopped job, throws part way), and that the stopping
+// form drops what a stopped job skipped and says so.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "Lib/ImageCore/StripRunner.h"
+#include "Tests/Common/ThreadStripRunner.h"
+
+namespace
+{
+// A runner that misbehaves on purpose, on the calling thread: it runs the strips of the given parity (or all of
+// them) in order, may throw bad_alloc after running a number of them (as a pool whose task allocation fails part way
+// would), and answers that the job was stopped.
+class CFaultyStripRunner : public IStripRunner
+{
+public:
+    enum class Fault
+    {
+        SkipOddStrips, // a stopped job: odd strips are never started
+        ThrowAtOnce,   // nothing runs, the hand-out fails
+        ThrowAfterTwo, // two strips run, then the hand-out fails
+    };
+    explicit CFaultyStripRunner(Fault fault) : m_fault(fault) { SetStripRunner(this); }
+    ~CFaultyStripRunner() override { SetStripRunner(nullptr); }
+    CFaultyStripRunner(const CFaultyStripRunner&) = delete;
+    CFaultyStripRunner& operator=(const CFaultyStripRunner&) = delete;
+
+    int StripThreads() override { return 4; }
+    bool RunStrips(int nStrips, const std::function<bool(int)>& fnStrip) override
+    {
+        ++m_nRuns;
+        bool bOk = true;
+        for (int i = 0; i < nStrips; ++i)
+        {
+            if ((m_fault == Fault::ThrowAtOnce && i == 0) || (m_fault == Fault::ThrowAfterTwo && i == 2))
+                throw std::bad_alloc();
+            if (m_fault == Fault::SkipOddStrips && i % 2 == 1)
+                continue;
+            bOk = fnStrip(i) && bOk;
+        }
+        return bOk;
+    }
+    bool IsAborted() override { return m_fault == Fault::SkipOddStrips; }
+
+    int Runs() const { return m_nRuns; }
+
+private:
+    Fault m_fault;
+    int m_nRuns = 0;
+};
+
+// How often each row was handed to a band, and whether the bands were the expected ones.
+struct CRowTally
+{
+    explicit CRowTally(int nRows) : rgCount(size_t(nRows)) {}
+
+    std::function<bool(int, int)> Counter(int nBandRows)
+    {
+        return [this, nBandRows](int nFrom, int nTo) {
+            if (nFrom % nBandRows != 0 || nTo - nFrom > nBandRows || nTo <= nFrom)
+                bBadBand = true;
+            for (int y = nFrom; y < nTo; ++y)
+                ++rgCount[size_t(y)];
+            return true;
+        };
+    }
+    bool EveryRowOnce() const
+    {
+        for (const auto& n : rgCount)
+            if (n.load() != 1)
+                return false;
+        return !bBadBand;
+    }
+    int Done() const
+    {
+        int nDone = 0;
+        for (const auto& n : rgCount)
+            nDone += n.load();
+        return nDone;
+    }
+
+    std::vector<std::atomic<int>> rgCount;
+    std::atomic<bool> bBadBand{false};
+};
+} // namespace
+
+TEST(StripRunner, RowBandRowsFollowTheWorkAndTheAlignment)
+{
+    constexpr uint64_t MIN = 900000, BAND = 300000;
+    struct Case
+    {
+        int nRows;
+        uint64_t nPixels;
+        int nAlign;
+        int nExpected;
+    } rgCases[] = {
+        {1000, 899999, 1, 1000},          // below the threshold: one band
+        {1000, 1000000, 1, 300},          // 1000 pixels a row: 300 rows make 300 000 pixels
+        {1000, 1000000, 64, 320},         // rounded up to the alignment
+        {1000, 1000000, 0, 300},          // no alignment counts as 1
+        {1, 5000000, 1, 1},               // a single row is never cut
+        {4, 4000000, 1, 1},               // rows heavier than a band: one row a band
+        {5, 5000000, 2, 2},               // ... a row pair when aligned to two
+        {1000, 1000000, 4096, 1000},      // never more than the rows there are
+        {3000, 3000ull * 2000000, 1, 1},  // counts past 32 bits
+        {2, 1000000, 3, 2},               // alignment above the rows
+    };
+    for (const Case& c : rgCases)
+        EXPECT_EQ(RowBandRows(c.nRows, c.nPixels, c.nAlign, MIN, BAND), c.nExpected)
+            << c.nRows << " rows, " << c.nPixels << " pixels, align " << c.nAlign;
+}
+
+// In-place edits rely on this: whatever the runner does, each row is done once, never twice, never left out.
+TEST(StripRunner, EveryRowBandDoesEachRowExactlyOnceWhateverTheRunnerDoes)
+{
+    struct Case
+    {
+        int nRows, nBandRows;
+    } rgCases[] = {{1, 1}, {7, 3}, {64, 64}, {65, 8}, {100, 1}, {9, 100}};
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.nRows << " rows in bands of " << c.nBandRows);
+        {
+            CRowTally tally(c.nRows);
+            EXPECT_TRUE(RunEveryRowBand(c.nRows, c.nBandRows, tally.Counter(c.nBandRows)));
+            EXPECT_TRUE(tally.EveryRowOnce()) << "inline";
+        }
+        {
+            CThreadStripRunner runner(4);
+            CRowTally tally(c.nRows);
+            EXPECT_TRUE(RunEveryRowBand(c.nRows, c.nBandRows, tally.Counter(c.nBandRows)));
+            EXPECT_TRUE(tally.EveryRowOnce()) << "four threads";
+        }
+        {
+            CThreadStripRunner runner(3, /*bAborted=*/true);
+            CRowTally tally(c.nRows);
+            EXPECT_TRUE(RunEveryRowBand(c.nRows, c.nBandRows, tally.Counter(c.nBandRows)));
+            EXPECT_TRUE(tally.EveryRowOnce()) << "stopped job";
+        }
+        for (auto fault : {CFaultyStripRunner::Fault::SkipOddStrips, CFaultyStripRunner::Fault::ThrowAtOnce,
+                           CFaultyStripRunner::Fault::ThrowAfterTwo})
+        {
+            CFaultyStripRunner runner(fault);
+            CRowTally tally(c.nRows);
+            EXPECT_TRUE(RunEveryRowBand(c.nRows, c.nBandRows, tally.Counter(c.nBandRows)));
+            EXPECT_TRUE(tally.EveryRowOnce()) << "faulty runner " << int(fault);
+        }
+    }
+}
+
+TEST(StripRunner, EveryRowBandGoesToTheRunnerOnlyWithSeveralBands)
+{
+    CFaultyStripRunner runner(CFaultyStripRunner::Fault::SkipOddStrips);
+    CRowTally one(40);
+    RunEveryRowBand(40, 40, one.Counter(40));
+    EXPECT_EQ(runner.Runs(), 0);
+    CRowTally several(40);
+    RunEveryRowBand(40, 10, several.Counter(10));
+    EXPECT_EQ(runner.Runs(), 1);
+    EXPECT_TRUE(several.EveryRowOnce());
+}
+
+// A band that fails or throws is not run again; the others are all done, then the failure reaches the caller.
+TEST(StripRunner, EveryRowBandReportsAFailedBandAfterDoingTheOthers)
+{
+    constexpr int ROWS = 40, BAND = 5, BAD_FROM = 15;
+    for (bool bThrow : {false, true})
+        for (int nThreads : {0, 4})
+        {
+            SCOPED_TRACE(testing::Message() << (bThrow ? "throws" : "returns false") << ", " << nThreads
+                                            << " threads");
+            std::unique_ptr<CThreadStripRunner> pRunner;
+            if (nThreads > 0)
+                pRunner = std::make_unique<CThreadStripRunner>(nThreads);
+            CRowTally tally(ROWS);
+            auto fnCount = tally.Counter(BAND);
+            auto fnRows = [&](int nFrom, int nTo) {
+                fnCount(nFrom, nTo);
+                if (nFrom == BAD_FROM)
+                {
+                    if (bThrow)
+                        throw std::runtime_error("band failed");
+                    return false;
+                }
+                return true;
+            };
+            if (bThrow)
+                EXPECT_THROW(RunEveryRowBand(ROWS, BAND, fnRows), std::runtime_error);
+            else
+                EXPECT_FALSE(RunEveryRowBand(ROWS, BAND, fnRows));
+            EXPECT_TRUE(tally.EveryRowOnce());
+        }
+}
+
+TEST(StripRunner, RowBandsOfAStoppedJobAreDroppedAndReported)
+{
+    constexpr int ROWS = 50, BAND = 10;
+    {
+        CRowTally tally(ROWS);
+        EXPECT_TRUE(RunRowBands(ROWS, BAND, tally.Counter(BAND)));
+        EXPECT_TRUE(tally.EveryRowOnce()) << "inline";
+    }
+    {
+        CThreadStripRunner runner(4);
+        CRowTally tally(ROWS);
+        EXPECT_TRUE(RunRowBands(ROWS, BAND, tally.Counter(BAND)));
+        EXPECT_TRUE(tally.EveryRowOnce()) << "four threads";
+    }
+    {
+        CFaultyStripRunner runner(CFaultyStripRunner::Fault::SkipOddStrips);
+        CRowTally tally(ROWS);
+        EXPECT_FALSE(RunRowBands(ROWS, BAND, tally.Counter(BAND)));
+        EXPECT_EQ(tally.Done(), 30) << "bands 0, 2 and 4 only";
+        EXPECT_FALSE(tally.bBadBand);
+    }
+    {
+        CThreadStripRunner runner(2);
+        CRowTally tally(ROWS);
+        auto fnCount = tally.Counter(BAND);
+        EXPECT_FALSE(RunRowBands(ROWS, BAND, [&](int nFrom, int nTo) { return fnCount(nFrom, nTo) && nFrom != 20; }));
+    }
+    int nCalls = 0;
+    EXPECT_TRUE(RunRowBands(0, BAND, [&](int, int) { return ++nCalls > 0; }));
+    EXPECT_EQ(nCalls, 0);
+    EXPECT_TRUE(RunEveryRowBand(0, BAND, [&](int, int) { return ++nCalls > 0; }));
+    EXPECT_EQ(nCalls, 0);
+}
