@@ -102,10 +102,8 @@ bool MakeClipboardPicture(COVDoc& doc, CHalvicImage8* pPicture)
         return false;
     if (!bWholeLayer && !pPicture->Create(static_cast<uint32_t>(box.width), static_cast<uint32_t>(box.height)))
         return false;
-    const int nStrips = (box.height + SELECTION_STRIP_ROWS - 1) / SELECTION_STRIP_ROWS;
-    return RunStrips(nStrips, [&](int nStrip) {
-        const int nTo = std::min(box.height, (nStrip + 1) * SELECTION_STRIP_ROWS);
-        for (int y = nStrip * SELECTION_STRIP_ROWS; y < nTo; ++y)
+    return RunRowBands(box.height, SELECTION_STRIP_ROWS, [&](int nFrom, int nTo) {
+        for (int y = nFrom; y < nTo; ++y)
         {
             const int cy = box.y + y;
             // Every column of the box lies on the layer: the box is inside the layer's canvas rectangle.
@@ -124,7 +122,7 @@ bool MakeClipboardPicture(COVDoc& doc, CHalvicImage8* pPicture)
             }
         }
         return true;
-    }) && !IsStripWorkAborted();
+    });
 }
 
 bool PasteToImage(CHalvicImage16* pOut)

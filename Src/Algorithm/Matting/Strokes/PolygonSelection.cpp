@@ -188,7 +188,6 @@ bool PolygonSelection(const CPointI* pPoints, int nCount, CChannel8* pChannel)
     std::vector<EDGE> rgEdges;
     std::vector<int> rgStripFrom; // first row of each strip, and the height after the last
     std::vector<STRIP_LISTS> rgLists;
-    std::vector<uint8_t> rgDone; // set by each strip once its rows are written
     try
     {
         // The edges that can cross a sample row of the channel: horizontal ones never cross any.
@@ -244,7 +243,6 @@ bool PolygonSelection(const CPointI* pPoints, int nCount, CChannel8* pChannel)
         rgLists.resize(static_cast<size_t>(nStrips));
         for (int i = 0; i < nStrips; i++)
             rgLists[i].Reserve(rgStripEdges[i]);
-        rgDone.assign(static_cast<size_t>(nStrips), 0);
     }
     catch (const std::exception&)
     {
@@ -252,25 +250,10 @@ bool PolygonSelection(const CPointI* pPoints, int nCount, CChannel8* pChannel)
     }
 
     // A strip allocates nothing, so every strip completes; one that the runner skipped (an aborted job, a runner
-    // that could not start) runs here afterwards, so the whole plane is always written.
-    const int nStrips = static_cast<int>(rgLists.size());
-    auto fnStrip = [&](int i) {
+    // that could not start) runs here afterwards, so the whole plane is always written. Strip i is "row" i.
+    RunEveryRowBand(static_cast<int>(rgLists.size()), 1, [&](int i, int) {
         FillStrip(rgStripFrom[i], rgStripFrom[i + 1], rgEdges, rgLists[i], pChannel);
-        rgDone[i] = 1;
         return true;
-    };
-    if (nStrips > 1)
-    {
-        try
-        {
-            RunStrips(nStrips, fnStrip);
-        }
-        catch (const std::exception&)
-        {
-        }
-    }
-    for (int i = 0; i < nStrips; i++)
-        if (!rgDone[i])
-            fnStrip(i);
+    });
     return true;
 }
