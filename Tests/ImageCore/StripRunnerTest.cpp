@@ -6,56 +6,15 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "Lib/ImageCore/StripRunner.h"
+#include "Tests/Common/FaultyStripRunner.h"
 #include "Tests/Common/ThreadStripRunner.h"
 
 namespace
 {
-// A runner that misbehaves on purpose, on the calling thread: it runs the strips of the given parity (or all of
-// them) in order, may throw bad_alloc after running a number of them (as a pool whose task allocation fails part way
-// would), and answers that the job was stopped.
-class CFaultyStripRunner : public IStripRunner
-{
-public:
-    enum class Fault
-    {
-        SkipOddStrips, // a stopped job: odd strips are never started
-        ThrowAtOnce,   // nothing runs, the hand-out fails
-        ThrowAfterTwo, // two strips run, then the hand-out fails
-    };
-    explicit CFaultyStripRunner(Fault fault) : m_fault(fault) { SetStripRunner(this); }
-    ~CFaultyStripRunner() override { SetStripRunner(nullptr); }
-    CFaultyStripRunner(const CFaultyStripRunner&) = delete;
-    CFaultyStripRunner& operator=(const CFaultyStripRunner&) = delete;
-
-    int StripThreads() override { return 4; }
-    bool RunStrips(int nStrips, const std::function<bool(int)>& fnStrip) override
-    {
-        ++m_nRuns;
-        bool bOk = true;
-        for (int i = 0; i < nStrips; ++i)
-        {
-            if ((m_fault == Fault::ThrowAtOnce && i == 0) || (m_fault == Fault::ThrowAfterTwo && i == 2))
-                throw std::bad_alloc();
-            if (m_fault == Fault::SkipOddStrips && i % 2 == 1)
-                continue;
-            bOk = fnStrip(i) && bOk;
-        }
-        return bOk;
-    }
-    bool IsAborted() override { return m_fault == Fault::SkipOddStrips; }
-
-    int Runs() const { return m_nRuns; }
-
-private:
-    Fault m_fault;
-    int m_nRuns = 0;
-};
-
 // How often each row was handed to a band, and whether the bands were the expected ones.
 struct CRowTally
 {
