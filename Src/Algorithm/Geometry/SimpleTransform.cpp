@@ -1,7 +1,8 @@
 // Quarter turns and mirrors of images, channels and documents. A turn builds the turned plane in a scratch plane
 // (tile by tile, so both the rows read and the rows written stay in cache) and swaps it in; the displaced plane is
 // kept as the next turn's scratch plane. A mirror works in place.
-// A document turn makes every new plane before it touches the document, so a failure leaves it as it was.
+// A document turn makes every new plane before it touches the document, so a failure leaves it as it was; planes
+// whose pixel count an earlier plane had are turned, once that plane is in, into the block it gave up.
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
 
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -80,22 +81,30 @@ void TurnPlane(const T* pSrc, int w, int h, T* pDst, bool bRight)
                 [&](int nFrom, int nTo) { TurnRows(pSrc, w, h, pDst, bRight, nFrom, nTo); });
 }
 
-// In place: every row reversed, or row y exchanged with row h - 1 - y.
+// In place: every row reversed, or row y exchanged with row h - 1 - y. Mirrors run where nothing may fail any more
+// (a document's planes are mirrored one after another): when the helper pool cannot take the bands, which then have
+// not started, every row is done on this thread.
 template <class T>
 void MirrorPlane(T* p, int w, int h, bool bLeftRight)
 {
     const ptrdiff_t nStride = w;
     const uint64_t nPixels = uint64_t(w) * uint64_t(h);
-    if (bLeftRight)
-        ForRowBands(h, nPixels, 1, [&](int nFrom, int nTo) {
-            for (int y = nFrom; y < nTo; y++)
+    const int nRows = bLeftRight ? h : h / 2;
+    const auto mirrorRows = [&](int nFrom, int nTo) {
+        for (int y = nFrom; y < nTo; y++)
+            if (bLeftRight)
                 std::reverse(p + y * nStride, p + (y + 1) * nStride);
-        });
-    else
-        ForRowBands(h / 2, nPixels, 1, [&](int nFrom, int nTo) {
-            for (int y = nFrom; y < nTo; y++)
+            else
                 std::swap_ranges(p + y * nStride, p + (y + 1) * nStride, p + (h - 1 - y) * nStride);
-        });
+    };
+    try
+    {
+        ForRowBands(nRows, nPixels, 1, mirrorRows);
+    }
+    catch (const std::bad_alloc&)
+    {
+        mirrorRows(0, nRows);
+    }
 }
 
 bool HasPixels(const CHalvicImage16* p)
@@ -129,20 +138,52 @@ std::vector<std::unique_ptr<CChannel8>>& SparesOf(CSimpleTransform::TURN_SPARES&
     return spares.rgChannels;
 }
 
-// A destination for the turn of src: a spare plane already of the turned size when there is one (taken out of the
-// spares), else an empty plane.
+// Pixel count of a plane; two planes with the same count fit in one block whatever their shapes.
 template <class PLANE>
-std::unique_ptr<PLANE> TakeTurnDestination(CSimpleTransform::TURN_SPARES& spares, const PLANE& src)
+uint64_t PixelsOf(const PLANE& plane)
+{
+    return uint64_t(plane.m_nWidth) * plane.m_nHeight;
+}
+
+// Gives a plane holding a block of src's pixel count the shape of src turned, keeping the block (its pixels are
+// written over by the turn).
+void TakeTurnedShape(CHalvicImage16& plane, const CHalvicImage16& src)
+{
+    plane.m_nWidth = src.m_nHeight;
+    plane.m_nHeight = src.m_nWidth;
+    plane.m_nTotalPixel = src.m_nTotalPixel;
+    plane.m_nbyteSize = src.m_nbyteSize;
+}
+
+void TakeTurnedShape(CChannel8& plane, const CChannel8& src)
+{
+    plane.m_nWidth = src.m_nHeight;
+    plane.m_nHeight = src.m_nWidth;
+    plane.m_nbyteSize = src.m_nbyteSize;
+}
+
+// A spare plane of src's pixel count, shaped as src turned and taken out of the spares; null when there is none.
+template <class PLANE>
+std::unique_ptr<PLANE> TakeSpare(CSimpleTransform::TURN_SPARES& spares, const PLANE& src)
 {
     auto& rgSpares = SparesOf(spares, &src);
     for (auto it = rgSpares.begin(); it != rgSpares.end(); ++it)
-        if ((*it)->m_nWidth == src.m_nHeight && (*it)->m_nHeight == src.m_nWidth)
+        if ((*it)->m_pBits != nullptr && PixelsOf(**it) == PixelsOf(src))
         {
             std::unique_ptr<PLANE> p = std::move(*it);
             rgSpares.erase(it);
+            TakeTurnedShape(*p, src);
             return p;
         }
-    return std::make_unique<PLANE>();
+    return nullptr;
+}
+
+// A destination for the turn of src: a spare plane of its pixel count when there is one, else an empty plane.
+template <class PLANE>
+std::unique_ptr<PLANE> TakeTurnDestination(CSimpleTransform::TURN_SPARES& spares, const PLANE& src)
+{
+    std::unique_ptr<PLANE> p = TakeSpare(spares, src);
+    return p ? std::move(p) : std::make_unique<PLANE>();
 }
 
 void Mirror(CHalvicImage16& img, EDIT edit)
@@ -204,14 +245,18 @@ bool EditedOffset(EDIT edit, CSizeI canvas, CPointI pt, uint32_t w, uint32_t h, 
     return true;
 }
 
-// One plane of a document edit: where it is, its new offset, and (for a turn) its turned pixels.
+// One plane of a document edit: where it is, its new offset, and for a turn where its turned pixels go: a plane of
+// its own, turned before the document is touched, or (nFromPlan, an index into the same list) the plane an earlier
+// plane of the edit displaces, which is free only once that plane's result is in. After the edit pTurned holds the
+// displaced plane unless a later plane took it.
 template <class PLANE>
 struct PLANE_EDIT
 {
     PLANE* pPlane = nullptr;
-    CPointI* pOffset = nullptr;  // null for the selection, which has none
+    CPointI* pOffset = nullptr; // null for the selection, which has none
     CPointI ptNew;
     std::unique_ptr<PLANE> pTurned;
+    int nFromPlan = -1;
 };
 
 template <class PLANE>
@@ -228,38 +273,81 @@ bool PlanEdit(EDIT edit, CSizeI canvas, PLANE* pPlane, CPointI* pOffset, std::ve
     return true;
 }
 
+// Chooses where each plane's turned pixels go, before the document is touched: a spare of the plane's pixel count,
+// else the plane an earlier plane displaces when one of that count is left, else a new plane. A document of N layers
+// of one size thus takes one new plane, not N: fresh memory costs the system's clearing of every page on its first
+// write, more than the turn itself. The planes with a destination of their own are turned here. Only the new planes
+// take memory, so this is the one step of a turn that can fail.
 template <class PLANE>
-bool MakeTurnedPlanes(EDIT edit, std::vector<PLANE_EDIT<PLANE>>& rgPlans, CSimpleTransform::TURN_SPARES& spares)
+bool PrepareTurns(EDIT edit, std::vector<PLANE_EDIT<PLANE>>& rgPlans, CSimpleTransform::TURN_SPARES& spares)
 {
-    for (PLANE_EDIT<PLANE>& plan : rgPlans)
+    std::vector<uint8_t> rgFree(rgPlans.size(), 0); // 1: the plane this one displaces is not yet taken
+    for (size_t i = 0; i < rgPlans.size(); i++)
     {
-        plan.pTurned = TakeTurnDestination(spares, *plan.pPlane);
-        if (!MakeTurned(*plan.pPlane, plan.pTurned.get(), edit == EDIT::TURN_RIGHT))
-            return false;
+        PLANE_EDIT<PLANE>& plan = rgPlans[i];
+        plan.pTurned = TakeSpare(spares, *plan.pPlane);
+        for (size_t j = 0; j < i && !plan.pTurned && plan.nFromPlan < 0; j++)
+            if (rgFree[j] && PixelsOf(*rgPlans[j].pPlane) == PixelsOf(*plan.pPlane))
+            {
+                plan.nFromPlan = int(j);
+                rgFree[j] = 0;
+            }
+        if (plan.nFromPlan < 0)
+        {
+            if (!plan.pTurned)
+                plan.pTurned = std::make_unique<PLANE>();
+            if (!MakeTurned(*plan.pPlane, plan.pTurned.get(), edit == EDIT::TURN_RIGHT))
+                return false;
+        }
+        rgFree[i] = 1;
     }
     return true;
 }
 
-// After a turn: the displaced planes become the spares.
+// The turn into a destination already of the turned shape, for the step that must not fail: when the helper pool
+// cannot take the bands, every row is turned on this thread (a turn only writes the destination, so rows done twice
+// come out the same).
+template <class PLANE>
+void TurnSurely(const PLANE& src, PLANE& dst, bool bRight)
+{
+    const int w = int(src.m_nWidth), h = int(src.m_nHeight);
+    try
+    {
+        TurnPlane(src.m_pBits, w, h, dst.m_pBits, bRight);
+    }
+    catch (const std::bad_alloc&)
+    {
+        TurnRows(src.m_pBits, w, h, dst.m_pBits, bRight, 0, w);
+    }
+}
+
+// Puts plan i's result in: a turned plane swapped in (turned now into the block an earlier plan displaced, when it
+// has no plane of its own), or the plane mirrored in place; then its new offset.
+template <class PLANE>
+void ApplyEdit(EDIT edit, std::vector<PLANE_EDIT<PLANE>>& rgPlans, size_t i)
+{
+    PLANE_EDIT<PLANE>& plan = rgPlans[i];
+    if (plan.nFromPlan >= 0)
+    {
+        plan.pTurned = std::move(rgPlans[size_t(plan.nFromPlan)].pTurned);
+        TakeTurnedShape(*plan.pTurned, *plan.pPlane);
+        TurnSurely(*plan.pPlane, *plan.pTurned, edit == EDIT::TURN_RIGHT);
+    }
+    if (plan.pTurned)
+        SwapPlanes(*plan.pPlane, *plan.pTurned);
+    else
+        Mirror(*plan.pPlane, edit);
+    if (plan.pOffset != nullptr)
+        *plan.pOffset = plan.ptNew;
+}
+
+// After a turn: the displaced planes no later plane took become the spares.
 template <class PLANE>
 void KeepDisplaced(std::vector<PLANE_EDIT<PLANE>>& rgPlans, CSimpleTransform::TURN_SPARES& spares)
 {
     for (PLANE_EDIT<PLANE>& plan : rgPlans)
         if (plan.pTurned)
             SparesOf(spares, plan.pTurned.get()).push_back(std::move(plan.pTurned));
-}
-
-template <class PLANE>
-void ApplyEdit(EDIT edit, PLANE_EDIT<PLANE>& plan)
-{
-    if (plan.pTurned)
-    {
-        SwapPlanes(*plan.pPlane, *plan.pTurned);
-    }
-    else
-        Mirror(*plan.pPlane, edit);
-    if (plan.pOffset != nullptr)
-        *plan.pOffset = plan.ptNew;
 }
 
 bool EditDocument(COVDoc* pDoc, EDIT edit, CSimpleTransform::TURN_SPARES& spares)
@@ -269,8 +357,8 @@ bool EditDocument(COVDoc* pDoc, EDIT edit, CSimpleTransform::TURN_SPARES& spares
     const CSizeI canvas = pDoc->m_sizeCavas;
     try
     {
-        // Plan every plane and make every turned plane first, reading the document without its lock (only this
-        // thread changes it): up to here the document is untouched.
+        // Plan every plane and make every new plane first, reading the document without its lock (only this thread
+        // changes it): up to here the document is untouched.
         std::vector<PLANE_EDIT<CHalvicImage16>> rgLayerPlans;
         std::vector<COVLayer*> rgLayers;
         for (size_t i = 0; i < pDoc->m_rgpLayers.size(); i++)
@@ -290,23 +378,23 @@ bool EditDocument(COVDoc* pDoc, EDIT edit, CSimpleTransform::TURN_SPARES& spares
         for (const std::shared_ptr<SEL_MASK>& pMask : pDoc->m_rgpMasks)
             if (pMask && !PlanEdit(edit, canvas, &pMask->m_chMask, &pMask->m_ptOffset, &rgChannelPlans))
                 return false;
-        if (IsTurn(edit) && (!MakeTurnedPlanes(edit, rgLayerPlans, spares) ||
-                             !MakeTurnedPlanes(edit, rgChannelPlans, spares)))
+        if (IsTurn(edit) && (!PrepareTurns(edit, rgLayerPlans, spares) || !PrepareTurns(edit, rgChannelPlans, spares)))
             return false;
 
         CSimpleTransform::TURN_SPARES kept;
         kept.rgImages.reserve(rgLayerPlans.size());
         kept.rgChannels.reserve(rgChannelPlans.size());
 
-        // Nothing below can fail. A mirror works in place, under the layer's lock like every change.
+        // Nothing below can fail. The document's lock is held from the first plane put in to the last, since the
+        // planes turned into displaced blocks are turned in between; each layer changes under its own lock too.
         std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);
         for (size_t i = 0; i < rgLayerPlans.size(); i++)
         {
             std::lock_guard<std::recursive_mutex> layerLock(rgLayers[i]->m_csLock);
-            ApplyEdit(edit, rgLayerPlans[i]);
+            ApplyEdit(edit, rgLayerPlans, i);
         }
-        for (PLANE_EDIT<CChannel8>& plan : rgChannelPlans)
-            ApplyEdit(edit, plan);
+        for (size_t i = 0; i < rgChannelPlans.size(); i++)
+            ApplyEdit(edit, rgChannelPlans, i);
         if (IsTurn(edit))
         {
             pDoc->m_sizeCavas = CSizeI(canvas.height, canvas.width);

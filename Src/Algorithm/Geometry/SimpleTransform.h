@@ -6,8 +6,11 @@
 // Every operation runs synchronously on the calling thread (its pixel loops as strips of the helper pool when one
 // runs), changes its argument in place and keeps the objects' identity: results are built in scratch planes and
 // swapped in. A document is changed only once every new plane of the edit exists, so false always leaves it exactly
-// as it was. The document forms run on the thread that changes documents (the main thread): they read the document
-// without its lock and hold it, with each changed layer's lock, only while they put the result in. The turns,
+// as it was. A document turn makes one new plane for each pixel count among its layers (and one for each among its
+// selection and masks): the other planes are turned into the blocks that planes before them gave up. The document
+// forms run on the thread that changes documents (the main thread): they read the document without its lock and
+// hold it, with each changed layer's lock, while they put the results in (the turns into given-up blocks happen
+// then). The turns,
 // mirrors and crops record no history and leave the changed flag alone; FreeCrop, CavasSize and ChangeBaseLayer set
 // the flag. Recording a history step is the caller's business.
 //
@@ -114,9 +117,9 @@ public:
     // Replaces (u, v) of the unit square by the image position (X, Y) it maps to.
     void CaculateTrans(double& u, double& v) const;
 
-    // The planes the last turn displaced. The next turn takes one of the size it needs as its destination instead
-    // of a new block (a picture turned again and again by one object reuses two blocks); the rest are freed then,
-    // and all of them with this object.
+    // The planes the last turn displaced and did not use again. The next turn takes one of the pixel count it needs
+    // as a destination instead of a new block (a picture turned again and again by one object reuses two blocks);
+    // the rest are freed then, and all of them with this object.
     struct TURN_SPARES
     {
         std::vector<std::unique_ptr<CHalvicImage16>> rgImages;

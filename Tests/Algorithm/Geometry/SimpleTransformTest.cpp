@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -400,3 +401,90 @@ TEST(SimpleTransform, OneObjectTurningManyPlanesReusesTheDisplacedBlockWithoutMi
     }
 }
 } // namespace
+
+namespace
+{
+// The channel turns written plainly from their definition.
+::testing::AssertionResult ChannelIsTurned(const CChannel8& turned, const CChannel8& src, bool bRight)
+{
+    const int w = int(src.m_nWidth), h = int(src.m_nHeight);
+    if (int(turned.m_nWidth) != h || int(turned.m_nHeight) != w)
+        return ::testing::AssertionFailure() << "shape " << turned.m_nWidth << "x" << turned.m_nHeight;
+    for (int y = 0; y < w; y++)
+        for (int x = 0; x < h; x++)
+            if (turned.Get(x, y) != (bRight ? src.Get(y, h - 1 - x) : src.Get(w - 1 - y, x)))
+                return ::testing::AssertionFailure() << "sample " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
+
+// How many of the planes' blocks were not among the blocks before.
+size_t NewBlocks(const std::vector<const uint8_t*>& rgBefore, const std::vector<const uint8_t*>& rgAfter)
+{
+    size_t n = 0;
+    for (const uint8_t* p : rgAfter)
+        n += std::find(rgBefore.begin(), rgBefore.end(), p) == rgBefore.end() ? 1 : 0;
+    return n;
+}
+
+std::vector<const uint8_t*> LayerBlocks(const COVDoc& doc)
+{
+    std::vector<const uint8_t*> rg;
+    for (const auto& pLayer : doc.m_rgpLayers)
+        rg.push_back(pLayer->m_Bmp.m_pBlock);
+    return rg;
+}
+
+std::vector<const uint8_t*> ChannelBlocks(const COVDoc& doc)
+{
+    std::vector<const uint8_t*> rg{doc.m_chSelection.m_pBlock};
+    for (const auto& pMask : doc.m_rgpMasks)
+        rg.push_back(pMask->m_chMask.m_pBlock);
+    return rg;
+}
+} // namespace
+
+TEST(SimpleTransform, ADocumentTurnTakesOneNewBlockForEachPixelCountOfItsPlanes)
+{
+    // Layers and masks of 24 pixels in four shapes beside one of another count: each plane of a count already seen
+    // is turned into the block an earlier plane gave up, whatever its shape, and must still come out right.
+    auto pDoc = NewDocument(6, 4, 41);
+    AddLayer(*pDoc, 4, 6, CPointI(1, -1), 42);
+    AddLayer(*pDoc, 3, 8, CPointI(2, 0), 43);
+    AddLayer(*pDoc, 5, 3, CPointI(0, 1), 44);
+    AddLayer(*pDoc, 8, 3, CPointI(-1, 1), 45);
+    AddSelection(*pDoc, 46);
+    AddMask(*pDoc, 8, 3, CPointI(0, 0), 47);
+    AddMask(*pDoc, 2, 2, CPointI(3, 1), 48);
+    AddMask(*pDoc, 4, 6, CPointI(1, 0), 49);
+    COVDoc original;
+    ASSERT_TRUE(original.DuplicateFrom(pDoc.get()));
+    const DOC_SNAPSHOT before(*pDoc);
+    for (bool bRight : {true, false})
+    {
+        SCOPED_TRACE(bRight ? "right" : "left");
+        auto pTurned = std::make_unique<COVDoc>();
+        ASSERT_TRUE(pTurned->DuplicateFrom(pDoc.get()));
+        const std::vector<const uint8_t*> rgLayersBefore = LayerBlocks(*pTurned);
+        const std::vector<const uint8_t*> rgChannelsBefore = ChannelBlocks(*pTurned);
+        CSimpleTransform st;
+        ASSERT_TRUE(bRight ? st.RotateRight(pTurned.get()) : st.RotateLeft(pTurned.get()));
+        for (size_t i = 0; i < original.m_rgpLayers.size(); i++)
+            EXPECT_TRUE(TestImages::ImagesNear(pTurned->m_rgpLayers[i]->m_Bmp,
+                                               *ReferenceTurn(original.m_rgpLayers[i]->m_Bmp, bRight), 0))
+                << "layer " << i;
+        EXPECT_TRUE(ChannelIsTurned(pTurned->m_chSelection, original.m_chSelection, bRight));
+        for (size_t i = 0; i < original.m_rgpMasks.size(); i++)
+            EXPECT_TRUE(ChannelIsTurned(pTurned->m_rgpMasks[i]->m_chMask, original.m_rgpMasks[i]->m_chMask, bRight))
+                << "mask " << i;
+        EXPECT_EQ(2u, NewBlocks(rgLayersBefore, LayerBlocks(*pTurned))) << "24 and 15 pixels";
+        EXPECT_EQ(2u, NewBlocks(rgChannelsBefore, ChannelBlocks(*pTurned))) << "24 and 4 pixels";
+    }
+    // One object turning the document on and on: its spares and the displaced blocks never mix planes up.
+    CSimpleTransform st;
+    for (int i = 0; i < 4; i++)
+        ASSERT_TRUE(st.RotateRight(pDoc.get())) << i;
+    EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
+    ASSERT_TRUE(st.RotateLeft(pDoc.get()));
+    ASSERT_TRUE(st.RotateRight(pDoc.get()));
+    EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(*pDoc), before));
+}
