@@ -21,8 +21,6 @@ constexpr int SKIN_LABEL_HOVERED = 0;
 constexpr int SKIN_LABEL_IDLE = 1;
 // Below this background alpha the colour stays the plain grey; above it, it slides toward the tint.
 constexpr int TINT_THRESHOLD = 50;
-// The drop-down arrow of combo mode: 16 pixels square, its left edge this far from the right edge.
-constexpr int COMBO_ARROW_SIZE = 16;
 constexpr int KEY_RETURN = 13;
 
 std::wstring Clip(const wchar_t* psz, size_t nMax)

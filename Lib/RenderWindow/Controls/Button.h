@@ -38,6 +38,8 @@ public:
     static constexpr int LABEL_MARGIN = 10;
     // Gap between icon and label.
     static constexpr int ICON_GAP = 4;
+    // The drop-down arrow of combo mode: 16 pixels square, its left edge this far from the right edge.
+    static constexpr int COMBO_ARROW_SIZE = 16;
 
     CSButton();
     ~CSButton() override;
@@ -63,6 +65,8 @@ public:
     void DisableClipText() { m_bClipText = false; }
     void SetAutoCheckButton() { m_bAutoCheck = true; }
     void SetComboMode() { m_bCombo = true; }
+    bool IsComboMode() const { return m_bCombo; }
+    bool IsIconAbove() const { return m_bIconAbove; }
     // The icon from the skin folder, else the basic folder; kept as it was when neither loads (false).
     bool SetIcon(const wchar_t* pszFile);
     bool SetIcon(const CHalvicImage8* pImage);
@@ -81,6 +85,8 @@ public:
     bool IsPressed() const { return m_bPressed; }
     // The rendered label (a coverage mask), empty without a label.
     const CHalvicImage8& GetLabelPicture() const { return m_imgText; }
+    // The icon beside or above the label, empty without one.
+    const CHalvicImage8& GetIconPicture() const { return m_imgIcon; }
 
     // The three drawing steps of the render pass.
     void PrepareBaseLayer();

@@ -17,10 +17,12 @@
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Src/Dialogs/BatchDlg.h"
 #include "Src/Trevix/Settings/GlobalData.h"
+#include "Tests/Common/ButtonLabelFit.h"
 #include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
@@ -113,6 +115,17 @@ TEST_F(BatchDlgXvfb, ThreePhotosRunThroughTheSchemeIntoPngsWithTheirMetadata)
         EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return popup.m_nAlpha >= CDialogSprite::SMALL_DIALOG_ALPHA; }));
         dlg.PostMessage(MSG_MENU_COMMAND, CBatchDlg::CMD_PNG, 0, &dlg.GetMenu());
         fnShoot(popup, "batch-dialog-before");
+        // Every button shows its whole label in the real font; the affix place with either of its two texts.
+        for (const _CTRL_INFO_& info : dlg.GetControls())
+            if (const auto* pButton = dynamic_cast<const CSButton*>(info.pCtrl))
+                EXPECT_TRUE(ButtonLabelFit::LabelFits(*pButton));
+        auto* pAffixPlace = dynamic_cast<CSButton*>(dlg.GetDlgItem(CBatchDlg::IDC_AFFIX_POS));
+        ASSERT_TRUE(pAffixPlace);
+        for (const char* pszKey : {"AsPrefix", "AsSubfix"})
+        {
+            pAffixPlace->SetText(Str(pszKey));
+            EXPECT_TRUE(ButtonLabelFit::LabelFits(*pAffixPlace));
+        }
         dlg.PostMessage(MSG_BUTTON_CLICKED, CDialogSprite::ID_OK, 0, nullptr);
         // Mid-run: the first photo done, its thumbnail in the strip.
         EXPECT_TRUE(CTestRenderWindow::PumpUntil(
