@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 
 #include "Src/Mask/BlueMaskPage.h"
+#include "Tests/Common/ButtonLabelFit.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/ScreenComposite.h"
 #include "Tests/Mask/Gui/MaskPageXvfbStage.h"
@@ -108,6 +109,7 @@ TEST_F(ChromakeyPageXvfb, APickThroughTheXServerKeysTheBackdropAndTheSidePageSho
     EXPECT_EQ(1, m_pPage->GetHistory().GetTotalStep());
     EXPECT_TRUE(m_pPage->GetReturnButton().IsEnable());
     EXPECT_TRUE(param.GetBatchButton().IsEnable());
+    EXPECT_TRUE(ButtonLabelFit::LabelFits(param.GetApplyButton())) << "the apply button's label after a run";
     const CHalvicImage16& work = m_pPage->GetDoc().m_imgWork;
     EXPECT_LT(work.GetPixel(ptBackdrop.x, ptBackdrop.y).a, 2000);
     ASSERT_TRUE(SettleStill(&screen));
