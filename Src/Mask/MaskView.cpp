@@ -154,6 +154,13 @@ void CMaskView::Free(bool bAll)
 
 // ==================================================================== layout
 
+wxRect CMaskView::OptionBarRect(int nViewWidth)
+{
+    wxRect rc = OPTION_BAR_RECT;
+    rc.width = std::max(1, std::min(rc.width, nViewWidth - ZOOM_LABEL_RIGHT - rc.x));
+    return rc;
+}
+
 void CMaskView::MoveSprite(const wxRect& rect)
 {
     MoveSprite(rect.x, rect.y, rect.width, rect.height);
@@ -164,6 +171,8 @@ void CMaskView::MoveSprite(int x, int y, int w, int h)
     CZoomableView::MoveSprite(wxRect(x, y, w, h));
     m_TopBar.MoveSprite(wxRect(0, 0, w, TOP_BAR_HEIGHT));
     m_TopBar.MoveItem(ITEM_ZOOM_LABEL, wxRect(w - ZOOM_LABEL_RIGHT, ITEM_TOP, ZOOM_LABEL_WIDTH, ITEM_HEIGHT));
+    if (m_pOptionBar)
+        m_pOptionBar->MoveSprite(OptionBarRect(w));
     wxRect rectShow;
     {
         std::lock_guard<std::recursive_mutex> own(m_csLock);

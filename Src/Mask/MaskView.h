@@ -53,6 +53,9 @@ public:
     static constexpr int SHOW_RIGHT_MARGIN = 20;
     static constexpr int SHOW_BOTTOM_MARGIN = 20;
     static const wxRect OPTION_BAR_RECT;
+    // The option bar's place in a view of this width: OPTION_BAR_RECT, cut where the zoom percentage begins, so a
+    // narrow view still shows the percentage (the bar's controls sit at its left end).
+    static wxRect OptionBarRect(int nViewWidth);
     // The top bar's pictures: "editview.png" cut into cells this wide.
     static constexpr int ICON_CELL_WIDTH = 38;
     // View pixels one scroll-bar arrow step moves (source pixels: this / ratio).

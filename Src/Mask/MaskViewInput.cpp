@@ -243,7 +243,7 @@ bool CMaskView::SelectTool(CMaskTool* pTool)
             pTool->m_pOptionBar->SetParent(this);
             AppendChild(pTool->m_pOptionBar);
             m_pOptionBar = pTool->m_pOptionBar;
-            m_pOptionBar->MoveSprite(OPTION_BAR_RECT);
+            m_pOptionBar->MoveSprite(OptionBarRect(m_rectInParent.width));
         }
     }
     else

@@ -1,7 +1,8 @@
 // Whether a button shows its whole label: the rendered label, with the icon beside it, inside the button's width with
-// a few pixels to its edges, and in combo mode clear of the drop-down arrow at the right end. A label that the button cut to its width fits by
-// construction; what this catches is a text that only fits before the icon or the arrow take their room, which the
-// window then shows cut off at the edge or run into the arrow. Meaningful with the real text backend.
+// a few pixels to its edges, and in combo mode clear of the drop-down arrow at the right end. A label that the button
+// cut to its width fits by construction; what this catches is a text that only fits before the icon or the arrow take
+// their room, which the window then shows cut off at the edge or run into the arrow. Meaningful with the real text
+// backend.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ inline ::testing::AssertionResult LabelFits(const CSButton& button)
     if (Tw == 0)
         return ::testing::AssertionSuccess();
     const CHalvicImage8& icon = button.GetIconPicture();
-    const int nBeside = icon.m_pBits && !button.IsIconAbove() ? static_cast<int>(icon.m_nWidth) + CSButton::ICON_GAP : 0;
+    const bool bIconBeside = icon.m_pBits && !button.IsIconAbove();
+    const int nBeside = bIconBeside ? static_cast<int>(icon.m_nWidth) + CSButton::ICON_GAP : 0;
     // Icon and label are centred together; the label takes the right part of that run.
     const int nLeft = (W - Tw - nBeside) / 2;
     const int nRight = nLeft + nBeside + Tw;

@@ -282,8 +282,8 @@ TEST_F(MaskViewInput, SelectToolInstallsTheOptionBar)
     EXPECT_EQ(&bar, m_view.GetOptionBar());
     EXPECT_EQ(&m_view, bar.GetParent());
     EXPECT_EQ(&bar, m_view.GetChildById(30000));
-    EXPECT_EQ(CMaskView::OPTION_BAR_RECT, bar.m_rectInParent);
-    EXPECT_EQ(wxRect(200, 0, 600, 40), bar.m_rectInParent);
+    // Between the zoom buttons and the zoom percentage (in this 600-pixel view the percentage cuts the bar short).
+    EXPECT_EQ(CMaskView::OptionBarRect(VIEW_WIDTH), bar.m_rectInParent);
     EXPECT_EQ(&other, m_view.GetOverlay().m_pDraw);
     EXPECT_TRUE(m_view.GetOverlay().IsVisible(false));
     // The same tool again: it leaves and is installed afresh, its bar once.
@@ -304,6 +304,40 @@ TEST_F(MaskViewInput, SelectToolInstallsTheOptionBar)
     EXPECT_EQ(nullptr, m_view.GetOverlay().m_pDraw);
     EXPECT_FALSE(m_view.GetOverlay().IsVisible(false));
     EXPECT_FALSE(m_view.IsToolButtonDown());
+}
+
+TEST_F(MaskViewInput, TheOptionBarEndsWhereTheZoomPercentageBegins)
+{
+    CPanelSprite bar;
+    ASSERT_TRUE(bar.Create(&m_view, nullptr, 30000, wxRect(0, 0, 10, 10), 4));
+    CRecordingTool other;
+    other.m_pOptionBar = &bar;
+    // View width -> the bar's width: the full 600 while the percentage lies beyond it, else cut at the percentage.
+    const struct
+    {
+        int nViewWidth;
+        int nBarWidth;
+    } rgCases[] = {{1100, 600}, {879, 600}, {878, 599}, {VIEW_WIDTH, 321}};
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.nViewWidth);
+        m_view.MoveSprite(0, 0, c.nViewWidth, VIEW_HEIGHT);
+        m_view.SelectTool(&other);
+        EXPECT_EQ(wxRect(200, 0, c.nBarWidth, 40), bar.m_rectInParent);
+        const auto pLabel = m_view.GetTopBar().GetItem(CMaskView::ITEM_ZOOM_LABEL);
+        ASSERT_TRUE(pLabel);
+        EXPECT_LE(bar.m_rectInParent.x + bar.m_rectInParent.width, pLabel->rect.x)
+            << "the bar covers the zoom percentage";
+        m_view.SelectTool(nullptr);
+    }
+    // A view resized while the bar stands re-cuts it.
+    m_view.SelectTool(&other);
+    m_view.MoveSprite(0, 0, 700, VIEW_HEIGHT);
+    EXPECT_EQ(wxRect(200, 0, 421, 40), bar.m_rectInParent);
+    m_view.MoveSprite(0, 0, 1000, VIEW_HEIGHT);
+    EXPECT_EQ(wxRect(200, 0, 600, 40), bar.m_rectInParent);
+    m_view.SelectTool(nullptr);
+    m_view.MoveSprite(0, 0, VIEW_WIDTH, VIEW_HEIGHT);
 }
 
 TEST_F(MaskViewInput, LeavingASelectionToolMidSelectionEndsItAndReleasesTheMouse)
