@@ -5,8 +5,8 @@
 // are measured against OpenCV, libvips and ImageMagick in the geometry, adjustment and filter benchmarks). Goal: each
 // command within 1.3x of that sum, and the one-layer rotation under 500 ms. The three are timed in turn, each the best
 // of a few rounds. Sharpening runs through the progress box as in the program: its modal loop on the headless window
-// core waits for the algorithm worker's messages, and the box copies the layer before the run (its cancel puts the
-// copy back); its bound is the sharpening on the worker alone plus the record.
+// core waits for the algorithm worker's messages, and the box copies the layer before the run in bands on the helper
+// pool (its cancel puts the copy back); its bound is the sharpening on the worker alone plus the record.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/SyntheticPhoto.h"

@@ -1,18 +1,48 @@
 // The progress box: its shape, its job, and what success, failure and cancel leave in the target.
 #include "Src/Dialogs/ProgDlg.h"
 
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/MaskRestore.h"
+#include "Lib/ImageCore/StripRunner.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmWorker.h"
 #include "Src/Algorithm/Framework/SpriteServices.h"
 
 namespace
 {
 const wchar_t* const LAYOUT_NAME = L"IDD_DLG_OKCANCEL";
+
+// Copies src into dst (made at src's size) in bands of rows on the helper pool: a photo's copy is hundreds of
+// megabytes, and the system clears the new pages of the copy on their first write, which the threads then share
+// instead of one long pass on the main thread. The bands either all run or, when the pool cannot take them, none
+// has started and the rows are copied here. False when dst cannot be had.
+bool CopyInBands(CHalvicImage16& dst, const CHalvicImage16& src)
+{
+    if (src.m_pBits == nullptr || !dst.Create(src.m_nWidth, src.m_nHeight))
+        return false;
+    const int nRows = static_cast<int>(src.m_nHeight);
+    const size_t nRowBytes = size_t(src.m_nWidth) * sizeof(CPixel16);
+    const auto copyRows = [&](int nFrom, int nTo) {
+        std::memcpy(dst.GetBuffer(0, nFrom), src.GetBuffer(0, nFrom), nRowBytes * size_t(nTo - nFrom));
+        return true;
+    };
+    try
+    {
+        RunEveryRowBand(nRows, RowBandRows(nRows, src.m_nTotalPixel, 1, STRIP_MIN_PIXELS, STRIP_OWN_PIXELS),
+                        copyRows);
+    }
+    catch (const std::bad_alloc&)
+    {
+        copyRows(0, nRows);
+    }
+    return true;
+}
 } // namespace
 
 CProgDlg::CProgDlg(CAlgorithm* pAlgorithm, void* pParam, const wchar_t* pszTitle, CHalvicImage16* pImage)
@@ -44,7 +74,7 @@ bool CProgDlg::OnInitDialog()
         return false;
 
     m_pTarget = m_pImage ? m_pImage : (m_pDoc ? m_pDoc->GetCurImage() : nullptr);
-    if (m_pTarget && !m_imgCopy.DuplicateFrom(m_pTarget))
+    if (m_pTarget && !CopyInBands(m_imgCopy, *m_pTarget))
         return false;
 
     // The box runs its own job: one still running for someone else is let finish first rather than aborted, since
@@ -89,7 +119,7 @@ void CProgDlg::OnCancel()
 void CProgDlg::RestoreTarget()
 {
     if (m_pTarget && m_imgCopy.m_pBits)
-        m_pTarget->DuplicateFrom(&m_imgCopy);
+        CopyInBands(*m_pTarget, m_imgCopy);
 }
 
 void CProgDlg::ApplyMask(const CChannel8* pSelection)

@@ -226,6 +226,38 @@ TEST(ProgDlg, CancelAbortsTheJobWaitsForTheWorkerAndPutsTheTargetBack)
     }
 }
 
+TEST(ProgDlg, APhotoSizedTargetIsCopiedAndPutBackWholeInBandsOnTheHelperPool)
+{
+    // Enough pixels for the copy and the restore to be cut into bands of rows on the helper threads, and a height
+    // that leaves a short last band: the job must read every row as it was, and a failure must put every row back.
+    constexpr uint32_t WIDTH = 1000, HEIGHT = 967;
+    for (bool bOk : {true, false})
+    {
+        SCOPED_TRACE(bOk ? "success" : "failure");
+        CDialogTestEnv env;
+        CTestAlgorithmWorker real(/*nHelpers=*/3, &env.m_h);
+        ASSERT_TRUE(real.Started());
+        auto pImage = TestImages::Noise16(WIDTH, HEIGHT, /*nSeed=*/12, /*bNoisyAlpha=*/true);
+        CHalvicImage16 original;
+        ASSERT_TRUE(original.DuplicateFrom(pImage.get()));
+        CJobGate gate;
+        CInvertJob invert(&gate);
+        CFunctionJob scribble([&] {
+            gate.Pass();
+            std::fill_n(pImage->m_pBits, pImage->m_nTotalPixel, CPixel16(1, 2, 3, 4));
+            return false;
+        });
+        env.m_h.ExpectModal(CModalScript().Do("let the job end", [&](CSpriteHarness&, CPopupSprite&) {
+            gate.Open();
+            real.Worker().WaitWhileBusy();
+        }));
+        EXPECT_EQ(bOk, ProgressBox(bOk ? static_cast<CAlgorithm*>(&invert) : &scribble, nullptr, L"Whole", pImage.get()));
+        ASSERT_EQ(original.m_nTotalPixel, pImage->m_nTotalPixel);
+        for (uint32_t i = 0; i < original.m_nTotalPixel; i++)
+            ASSERT_EQ(bOk ? Inverted(original.m_pBits[i]) : original.m_pBits[i], pImage->m_pBits[i]) << "pixel " << i;
+    }
+}
+
 TEST(ProgDlg, WithoutDocumentOrImageTheJobRunsOnNothingAndItsResultIsReported)
 {
     for (bool bOk : {true, false})
