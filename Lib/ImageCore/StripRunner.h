@@ -27,9 +27,9 @@ int StripThreads();
 bool RunStrips(int nStrips, const std::function<bool(int)>& fnStrip);
 bool IsStripWorkAborted();
 
-// Rows in strips. Rows a band holds when nRows rows (at least 1) carrying nPixels pixels of work are cut into bands:
-// all of them when the work is below nMinPixels or there is one row, otherwise about nBandPixels pixels' worth,
-// rounded up to a multiple of nAlign rows and at most nRows.
+// Rows in bands on the runner above. The rows a band holds when nRows rows (at least 1) carrying nPixels pixels of
+// work are cut into bands: all of them when the work is below nMinPixels or there is one row, otherwise about
+// nBandPixels pixels' worth, rounded up to a multiple of nAlign rows and at most nRows.
 int RowBandRows(int nRows, uint64_t nPixels, int nAlign, uint64_t nMinPixels, uint64_t nBandPixels);
 
 // fnRows(nFrom, nTo) over rows [0, nRows) in bands of nBandRows rows, each band exactly once, for work that must never
