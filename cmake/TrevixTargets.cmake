@@ -57,9 +57,9 @@ endfunction()
 # in Tests/DIR (but the EXCLUDE subfolders), registered with CTest. Its tests carry the label "threads" (run again
 # under ThreadSanitizer by CI) unless SINGLE_THREAD says the binary starts no thread. GUI binaries open real windows:
 # they bring their own main that starts the window library, need a display (make test runs them under Xvfb), carry
-# the label "gui" instead (GTK itself upsets ThreadSanitizer), run with GTK's critical warnings fatal and one at a
-# time on the shared display. Targets that do not see wx reuse TestCommon's precompiled gtest header; the wx ones
-# precompile wx as well.
+# the label "gui" and "threads" too (their windows start the render thread), run with GTK's critical warnings fatal
+# and one at a time on the shared display. Targets that do not see wx reuse TestCommon's precompiled gtest header;
+# the wx ones precompile wx as well.
 function(trevix_tests name dir)
   cmake_parse_arguments(ARG "SINGLE_THREAD;GUI" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -89,10 +89,6 @@ function(trevix_tests name dir)
   else()
     set(properties LABELS threads)
   endif()
-  # The ThreadSanitizer build's suppressions of library hand-overs it cannot see (see tools/tsan.supp).
-  if(TREVIX_TSAN_OPTIONS)
-    list(APPEND properties ENVIRONMENT_MODIFICATION TSAN_OPTIONS=set:${TREVIX_TSAN_OPTIONS})
-  endif()
   # The AddressSanitizer build's suppressions of what system libraries keep until exit (see tools/lsan.supp).
   if(TREVIX_LSAN_OPTIONS)
     list(APPEND properties ENVIRONMENT_MODIFICATION LSAN_OPTIONS=set:${TREVIX_LSAN_OPTIONS})
@@ -101,4 +97,22 @@ function(trevix_tests name dir)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${properties})
+  # A discovered test takes one value per property, so list values are set by a script CTest reads after the
+  # binary's test list: the GUI tests' second label, and in the ThreadSanitizer build the suppressions of library
+  # hand-overs it cannot see (see tools/tsan.supp) with GLib's slice allocator switched to malloc, so blocks GLib
+  # passes between its threads are not reported as raced.
+  set(list_properties "")
+  if(ARG_GUI)
+    string(APPEND list_properties " LABELS \"gui;threads\"")
+  endif()
+  if(TREVIX_TSAN_OPTIONS)
+    string(APPEND list_properties
+      " ENVIRONMENT_MODIFICATION \"TSAN_OPTIONS=set:${TREVIX_TSAN_OPTIONS};G_SLICE=set:always-malloc\"")
+  endif()
+  if(list_properties)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(WRITE ${script}
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${list_properties})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()
