@@ -211,8 +211,9 @@ void RotateRight(int nLayers, const char* pszWhat, bool bOneLayerGoal)
     if (!bRecorded)
         Fail("rotate right recorded no step");
     Report(pszWhat, times);
-    // What the turn costs without the planes a previous turn left: a command turns with new planes, whose first
-    // writes wait for the system to hand out zeroed memory.
+    // What the turn costs without the planes a previous turn left: a command turns with one new plane (the other
+    // layers of the photo's size go into the blocks the layers before them gave up), whose first writes wait for
+    // the system to hand out zeroed memory.
     const double dNewPlanes = BenchReport::TimeMs([&] { CSimpleTransform().RotateRight(&doc); }, REPEATS);
     std::printf("  the turn alone into new planes %.1f ms\n", dNewPlanes);
     if (bOneLayerGoal)

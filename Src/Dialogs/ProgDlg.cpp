@@ -2,15 +2,15 @@
 #include "Src/Dialogs/ProgDlg.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/MaskRestore.h"
-#include "Lib/ImageCore/StripRunner.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
-#include "Src/Algorithm/Framework/Algorithm.h"
+#include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Framework/AlgorithmWorker.h"
 #include "Src/Algorithm/Framework/SpriteServices.h"
 
@@ -18,29 +18,33 @@ namespace
 {
 const wchar_t* const LAYOUT_NAME = L"IDD_DLG_OKCANCEL";
 
-// Copies src into dst (made at src's size) in bands of rows on the helper pool: a photo's copy is hundreds of
-// megabytes, and the system clears the new pages of the copy on their first write, which the threads then share
-// instead of one long pass on the main thread. The bands either all run or, when the pool cannot take them, none
-// has started and the rows are copied here. False when dst cannot be had.
+// fnRows over the image's rows in bands on the helper pool: a photo is hundreds of megabytes, which one pass on the
+// main thread would take long over while the user waits for the box. The bands either all run or, when the pool
+// cannot take them, none has started and every row runs here.
+void ForImageRows(const CHalvicImage16& img, const std::function<bool(int, int)>& fnRows)
+{
+    const int nRows = static_cast<int>(img.m_nHeight);
+    try
+    {
+        RunPointRows(static_cast<int>(img.m_nWidth), nRows, fnRows);
+    }
+    catch (const std::bad_alloc&)
+    {
+        fnRows(0, nRows);
+    }
+}
+
+// Copies src into dst, made at src's size; the system clears dst's new pages on their first write, which the bands
+// share out too. False when dst cannot be had.
 bool CopyInBands(CHalvicImage16& dst, const CHalvicImage16& src)
 {
     if (src.m_pBits == nullptr || !dst.Create(src.m_nWidth, src.m_nHeight))
         return false;
-    const int nRows = static_cast<int>(src.m_nHeight);
     const size_t nRowBytes = size_t(src.m_nWidth) * sizeof(CPixel16);
-    const auto copyRows = [&](int nFrom, int nTo) {
+    ForImageRows(src, [&](int nFrom, int nTo) {
         std::memcpy(dst.GetBuffer(0, nFrom), src.GetBuffer(0, nFrom), nRowBytes * size_t(nTo - nFrom));
         return true;
-    };
-    try
-    {
-        RunEveryRowBand(nRows, RowBandRows(nRows, src.m_nTotalPixel, 1, STRIP_MIN_PIXELS, STRIP_OWN_PIXELS),
-                        copyRows);
-    }
-    catch (const std::bad_alloc&)
-    {
-        copyRows(0, nRows);
-    }
+    });
     return true;
 }
 } // namespace
@@ -132,7 +136,10 @@ void CProgDlg::ApplyMask(const CChannel8* pSelection)
     CPointI ptOffset;
     if (const std::shared_ptr<COVLayer> pLayer = m_pDoc->GetLayer(m_pDoc->GetLayerIndexByImage(m_pTarget)))
         ptOffset = pLayer->m_ptOffset;
-    RestoreOutsideMask(m_pTarget, &m_imgCopy, pSelection, ptOffset);
+    // Each band refuses, as the whole would, a target whose size differs from the copy's.
+    ForImageRows(*m_pTarget, [&](int nFrom, int nTo) {
+        return RestoreOutsideMaskRows(m_pTarget, &m_imgCopy, pSelection, ptOffset, nFrom, nTo);
+    });
 }
 
 bool ProgressBox(CAlgorithm* pAlgorithm, void* pParam, const wchar_t* pszTitle, CHalvicImage16* pImage)

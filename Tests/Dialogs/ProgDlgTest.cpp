@@ -1,6 +1,7 @@
 // The progress box on the headless window, with a hand-stepped worker and with the real one: its shape, a run on
 // the edited document's current image limited by the selection (by canvas position for an offset layer), failure
-// and cancel putting the target back, a run without any image, and the boxes that cannot run at all.
+// and cancel putting the target back, a photo-sized layer copied, blended and put back in bands on the helper pool,
+// a run without any image, and the boxes that cannot run at all.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/MaskRestore.h"
 #include "Src/Algorithm/Framework/FunctionJob.h"
 #include "Src/Dialogs/ProgDlg.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
+#include "Tests/Common/TestChannels.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Dialogs/AlgorithmDialogTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
@@ -226,10 +229,11 @@ TEST(ProgDlg, CancelAbortsTheJobWaitsForTheWorkerAndPutsTheTargetBack)
     }
 }
 
-TEST(ProgDlg, APhotoSizedTargetIsCopiedAndPutBackWholeInBandsOnTheHelperPool)
+TEST(ProgDlg, APhotoSizedLayerIsCopiedMaskedAndPutBackWholeInBandsOnTheHelperPool)
 {
-    // Enough pixels for the copy and the restore to be cut into bands of rows on the helper threads, and a height
-    // that leaves a short last band: the job must read every row as it was, and a failure must put every row back.
+    // Enough pixels for the copy, the selection's blend and the restore to be cut into bands of rows on the helper
+    // threads, and a height that leaves a short last band: the job must read every row as it was, the blend must
+    // equal the one-pass blend of the copy and the job's result, and a failure must put every row back.
     constexpr uint32_t WIDTH = 1000, HEIGHT = 967;
     for (bool bOk : {true, false})
     {
@@ -237,24 +241,37 @@ TEST(ProgDlg, APhotoSizedTargetIsCopiedAndPutBackWholeInBandsOnTheHelperPool)
         CDialogTestEnv env;
         CTestAlgorithmWorker real(/*nHelpers=*/3, &env.m_h);
         ASSERT_TRUE(real.Started());
-        auto pImage = TestImages::Noise16(WIDTH, HEIGHT, /*nSeed=*/12, /*bNoisyAlpha=*/true);
+        CTestDialogHost host;
+        COVDoc doc;
+        auto pPhoto = TestImages::Ramp16(WIDTH, HEIGHT); // every row different
+        ASSERT_EQ(1, doc.AddImageLayer(pPhoto.get(), L"background", -1));
+        auto pSelection = TestChannels::RampX8(WIDTH, HEIGHT); // every weight from 0 to 255
+        ASSERT_TRUE(doc.m_chSelection.DuplicateFrom(pSelection.get()));
+        host.m_pDoc = &doc;
+        CHalvicImage16& layer = *doc.GetCurImage();
         CHalvicImage16 original;
-        ASSERT_TRUE(original.DuplicateFrom(pImage.get()));
+        ASSERT_TRUE(original.DuplicateFrom(&layer));
         CJobGate gate;
         CInvertJob invert(&gate);
         CFunctionJob scribble([&] {
             gate.Pass();
-            std::fill_n(pImage->m_pBits, pImage->m_nTotalPixel, CPixel16(1, 2, 3, 4));
+            std::fill_n(layer.m_pBits, layer.m_nTotalPixel, CPixel16(1, 2, 3, 4));
             return false;
         });
         env.m_h.ExpectModal(CModalScript().Do("let the job end", [&](CSpriteHarness&, CPopupSprite&) {
             gate.Open();
             real.Worker().WaitWhileBusy();
         }));
-        EXPECT_EQ(bOk, ProgressBox(bOk ? static_cast<CAlgorithm*>(&invert) : &scribble, nullptr, L"Whole", pImage.get()));
-        ASSERT_EQ(original.m_nTotalPixel, pImage->m_nTotalPixel);
-        for (uint32_t i = 0; i < original.m_nTotalPixel; i++)
-            ASSERT_EQ(bOk ? Inverted(original.m_pBits[i]) : original.m_pBits[i], pImage->m_pBits[i]) << "pixel " << i;
+        EXPECT_EQ(bOk, ProgressBox(bOk ? static_cast<CAlgorithm*>(&invert) : &scribble, nullptr, L"Whole", nullptr));
+        CHalvicImage16 want;
+        ASSERT_TRUE(want.DuplicateFrom(&original));
+        if (bOk)
+        {
+            for (uint32_t i = 0; i < want.m_nTotalPixel; i++)
+                want.m_pBits[i] = Inverted(original.m_pBits[i]);
+            ASSERT_TRUE(RestoreOutsideMask(&want, &original, &doc.m_chSelection, CPointI()));
+        }
+        EXPECT_TRUE(SameImages(want, layer));
     }
 }
 
