@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Lib/RenderWindow/Core/BlendTables.h"
+#include "Lib/RenderWindow/Core/CreatedSprites.h"
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/Core/MessageSprite.h"
 #include "Lib/RenderWindow/Core/PopupSprite.h"
@@ -119,6 +120,11 @@ CRenderCore::~CRenderCore()
         else
             DetachTree(p);
     }
+    // Sprites off the list that still name this core (a menu taken down, a page's menu never shown); the ones
+    // deleted just above have left this list through ForgetSprite.
+    for (CSprite* p : CreatedSprites::TakeAll(this))
+        if (IsLive(p) && p->m_pTopWnd == this)
+            DetachTree(p);
     m_messages.Clear();
 }
 
@@ -227,6 +233,7 @@ void CRenderCore::DeleteDroppedSprites()
 
 void CRenderCore::ForgetSprite(CSprite* pSprite)
 {
+    CreatedSprites::Forget(this, pSprite);
     {
         CRenderLock lock(this);
         m_rgpSprites.erase(std::remove(m_rgpSprites.begin(), m_rgpSprites.end(), pSprite), m_rgpSprites.end());

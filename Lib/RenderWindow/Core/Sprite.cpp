@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Lib/RenderWindow/Core/BlendTables.h"
+#include "Lib/RenderWindow/Core/CreatedSprites.h"
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/Core/MessageSprite.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
@@ -62,6 +63,9 @@ bool CSprite::Create(CSprite* pParent, CRenderCore* pWnd, unsigned int nID, wxRe
     if (!OnCreate())
         return false;
     m_nMemID = g_MemID.RegisterMemory(this);
+    // A top-level sprite may live off the core's list (a menu between its popups): the core must know it.
+    if (pWnd && !pParent)
+        CreatedSprites::Remember(pWnd, this);
     return true;
 }
 

@@ -64,6 +64,30 @@ TEST(RenderCorePopup, RevivedPopupIsModalAgain)
     core.RemovePopup(&menu);
 }
 
+// A window closed before the menus it showed: a popup taken down (off the top-level list since the pass) and one
+// created on the window but never shown both lose their link to it, and their destructors run without reaching it.
+TEST(RenderCorePopup, PopupsOffTheListOutliveTheWindowDetached)
+{
+    CLogSprite child("child", nullptr); // destroyed after its parent, which lets go of it first
+    CLogPopup takenDown("takenDown", nullptr), neverShown("neverShown", nullptr);
+    {
+        CTestCore core;
+        ASSERT_TRUE(core.SetClientSize(200, 100));
+        ASSERT_TRUE(takenDown.Create(nullptr, &core, 0, wxRect(0, 0, 50, 50), 165));
+        ASSERT_TRUE(child.Create(&takenDown, nullptr, 0, wxRect(0, 0, 10, 10), 0));
+        takenDown.AppendChild(&child);
+        ASSERT_TRUE(neverShown.Create(nullptr, &core, 0, wxRect(60, 0, 50, 50), 165));
+        core.Popup(&takenDown);
+        core.RenderOneTime(1);
+        core.RemovePopup(&takenDown);
+        core.RenderOneTime(2);
+        ASSERT_TRUE(core.GetTopSprites().empty());
+    }
+    EXPECT_EQ(nullptr, takenDown.GetTopWnd());
+    EXPECT_EQ(nullptr, child.GetTopWnd());
+    EXPECT_EQ(nullptr, neverShown.GetTopWnd());
+}
+
 TEST(RenderCorePopup, BelongToPopupAsksForTheTopPopupOnly)
 {
     CTestCore core;
