@@ -21,16 +21,16 @@
 #include <wx/clipbrd.h>
 #include <wx/init.h>
 
-// GTK's own threads upset ThreadSanitizer; the clipboard is tested in the other builds.
-#if defined(__SANITIZE_THREAD__)
-#define TREVIX_GTK_UNDER_TSAN 1
+// Only the AddressSanitizer build has the leak checker to switch off (the ThreadSanitizer build has no such runtime).
+#if defined(__SANITIZE_ADDRESS__)
+#define TREVIX_WITH_LSAN 1
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TREVIX_GTK_UNDER_TSAN 1
+#if __has_feature(address_sanitizer)
+#define TREVIX_WITH_LSAN 1
 #endif
 #endif
 
-#if defined(TREVIX_SANITIZED) && __has_include(<sanitizer/lsan_interface.h>)
+#if defined(TREVIX_WITH_LSAN) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
 #define TREVIX_LSAN_DISABLE() __lsan_disable()
 #else
@@ -88,9 +88,6 @@ void MakePicture(CHalvicImage8& img)
 
 TEST(ClipboardXvfb, TextFilesAndBitmapsRoundTripInProcess)
 {
-#if defined(TREVIX_GTK_UNDER_TSAN)
-    GTEST_SKIP() << "GTK is not run under ThreadSanitizer";
-#endif
     if (!StartWindowLibrary())
         GTEST_SKIP() << "the clipboard needs a display (the tests run under xvfb-run)";
 
