@@ -93,9 +93,12 @@ function(trevix_tests name dir)
   if(TREVIX_LSAN_OPTIONS)
     list(APPEND properties ENVIRONMENT_MODIFICATION LSAN_OPTIONS=set:${TREVIX_LSAN_OPTIONS})
   endif()
+  # Listing a sanitized binary's tests on a busy machine can take longer than the default 5 s, and a listing that
+  # times out stops the whole CTest run.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     PROPERTIES ${properties})
   # A discovered test takes one value per property, so list values are set by a script CTest reads after the
   # binary's test list: the GUI tests' second label, and in the ThreadSanitizer build the suppressions of library
