@@ -44,7 +44,18 @@ bool FitsStream(const COVDoc& doc, bool bWithMasks)
     return !bWithMasks || doc.m_rgpMasks.size() <= size_t(DOC_MAX_MASKS);
 }
 
-bool WriteMask(FILE* pFile, const SEL_MASK& mask, CLosslessCodec& codec)
+// The selection and the saved masks go in exact channel records in a stream of exact records.
+bool WriteChannel(FILE* pFile, const CChannel8& ch, CLosslessCodec& codec, LAYER_PIXELS ePixels)
+{
+    return ePixels == LAYER_PIXELS::Exact ? codec.EncodeExactChannel(&ch, pFile) : codec.EncodeChannel(&ch, pFile);
+}
+
+bool ReadChannel(FILE* pFile, CChannel8& ch, CLosslessCodec& codec, LAYER_PIXELS ePixels)
+{
+    return ePixels == LAYER_PIXELS::Exact ? codec.DecodeExactChannel(pFile, &ch) : codec.DecodeChannel(pFile, &ch);
+}
+
+bool WriteMask(FILE* pFile, const SEL_MASK& mask, CLosslessCodec& codec, LAYER_PIXELS ePixels)
 {
     uint8_t rg[2 * MASK_NAME_BYTES + 16];
     PutWideField(rg, mask.m_szName, SEL_MASK_NAME_LEN);
@@ -53,10 +64,10 @@ bool WriteMask(FILE* pFile, const SEL_MASK& mask, CLosslessCodec& codec)
     PutU32(rg + MASK_NAME_BYTES + 8, uint32_t(mask.m_sizeCavas.width));
     PutU32(rg + MASK_NAME_BYTES + 12, uint32_t(mask.m_sizeCavas.height));
     PutWideField(rg + MASK_NAME_BYTES + 16, mask.m_szName, SEL_MASK_NAME_LEN);
-    return WriteBytes(pFile, rg, sizeof(rg)) && codec.EncodeChannel(&mask.m_chMask, pFile);
+    return WriteBytes(pFile, rg, sizeof(rg)) && WriteChannel(pFile, mask.m_chMask, codec, ePixels);
 }
 
-bool ReadMask(FILE* pFile, SEL_MASK& mask, CLosslessCodec& codec)
+bool ReadMask(FILE* pFile, SEL_MASK& mask, CLosslessCodec& codec, LAYER_PIXELS ePixels)
 {
     uint8_t rg[2 * MASK_NAME_BYTES + 16];
     if (!ReadBytes(pFile, rg, sizeof(rg)))
@@ -66,7 +77,7 @@ bool ReadMask(FILE* pFile, SEL_MASK& mask, CLosslessCodec& codec)
         CSizeI(int32_t(GetU32(rg + MASK_NAME_BYTES + 8)), int32_t(GetU32(rg + MASK_NAME_BYTES + 12)));
     // The second copy of the name is the one kept.
     GetWideField(rg + MASK_NAME_BYTES + 16, mask.m_szName, SEL_MASK_NAME_LEN);
-    return codec.DecodeChannel(pFile, &mask.m_chMask);
+    return ReadChannel(pFile, mask.m_chMask, codec, ePixels);
 }
 
 bool ReadDocument(COVDoc& doc, FILE* pFile, bool bWithMasks, LAYER_PIXELS ePixels)
@@ -83,12 +94,12 @@ bool ReadDocument(COVDoc& doc, FILE* pFile, bool bWithMasks, LAYER_PIXELS ePixel
         return false;
     GetWideField(rgPath.data(), doc.m_szPath, DOC_PATH_LEN);
     doc.m_sizeCavas = CSizeI(GetU16(rgHead + HEAD_WIDTH), GetU16(rgHead + HEAD_HEIGHT));
-    if (rgHead[HEAD_SELECTION] && !codec.DecodeChannel(pFile, &doc.m_chSelection))
+    if (rgHead[HEAD_SELECTION] && !ReadChannel(pFile, doc.m_chSelection, codec, ePixels))
         return false;
     for (int i = 0; i < rgHead[HEAD_MASKS]; ++i)
     {
         auto pMask = std::make_shared<SEL_MASK>();
-        if (!ReadMask(pFile, *pMask, codec))
+        if (!ReadMask(pFile, *pMask, codec, ePixels))
             return false;
         if (bWithMasks)
             doc.m_rgpMasks.push_back(pMask);
@@ -162,11 +173,11 @@ bool COVDoc::Serialize(FILE* pFile, bool bLoad, bool bWithMasks, LAYER_PIXELS eP
     PutWideField(rgPath.data(), m_szPath, DOC_PATH_LEN);
     if (!WriteBytes(pFile, rgHead, DOC_HEAD_SIZE) || !WriteBytes(pFile, rgPath.data(), DOC_PATH_BYTES))
         return false;
-    if (bSelection && !codec.EncodeChannel(&m_chSelection, pFile))
+    if (bSelection && !WriteChannel(pFile, m_chSelection, codec, ePixels))
         return false;
     if (bWithMasks)
         for (const auto& pMask : m_rgpMasks)
-            if (!pMask || !WriteMask(pFile, *pMask, codec))
+            if (!pMask || !WriteMask(pFile, *pMask, codec, ePixels))
                 return false;
     for (const auto& pLayer : m_rgpLayers)
         if (!WriteU32(pFile, pLayer->m_nClassID) || !pLayer->Serialize(pFile, false, ePixels))

@@ -20,6 +20,7 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/ColorSpace.h"
+#include "Lib/ImageCore/Document/ExactPack.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/StripRunner.h"
@@ -1033,6 +1034,35 @@ bool CLosslessCodec::DecodeExact(FILE* pFile, CHalvicImage16* pImage)
     if (ReadBytes(pFile, pImage->m_pBits, nBytes))
         return true;
     pImage->Free();
+    return false;
+}
+
+bool CLosslessCodec::EncodeExactChannel(const CChannel8* pChannel, FILE* pFile)
+{
+    if (!pChannel || !pFile)
+        return false;
+    if (!pChannel->m_pBits)
+        return WriteU32(pFile, 0);
+    if (!SideFits(pChannel->m_nWidth) || !SideFits(pChannel->m_nHeight))
+        return false;
+    return WriteU16(pFile, uint16_t(pChannel->m_nWidth)) && WriteU16(pFile, uint16_t(pChannel->m_nHeight)) &&
+           ExactPack::WriteSamples(pFile, pChannel->m_pBits, size_t(pChannel->m_nWidth) * pChannel->m_nHeight);
+}
+
+bool CLosslessCodec::DecodeExactChannel(FILE* pFile, CChannel8* pChannel)
+{
+    uint16_t nWidth = 0, nHeight = 0;
+    if (!pChannel || !ReadU16(pFile, &nWidth) || !ReadU16(pFile, &nHeight))
+        return false;
+    if (nWidth == 0 || nHeight == 0)
+    {
+        pChannel->Free();
+        return true;
+    }
+    if (RemainingBytes(pFile) >= ExactPack::LeastBytes(size_t(nWidth) * nHeight, 1) &&
+        pChannel->Create(nWidth, nHeight) && ExactPack::ReadSamples(pFile, pChannel->m_pBits, size_t(nWidth) * nHeight))
+        return true;
+    pChannel->Free();
     return false;
 }
 

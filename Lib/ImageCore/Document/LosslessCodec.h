@@ -6,9 +6,10 @@
 //
 // Record kinds: the 16-bit image record (12-bit luma, two 10-bit chroma values, 8-bit alpha a pixel: compact,
 // not exact, but decoding, encoding and decoding again gives the first decoded pixels back exactly, so repeated
-// undo steps never degrade a layer); the exact 16-bit image record (every pixel as it lies in memory, for the page
-// memory, whose file is read back only by the run that wrote it, on the same machine); the 8-bit image record
-// (exact YUV bytes); the channel record (exact); the sparse V2 record (colour only where alpha is not 0).
+// undo steps never degrade a layer); the exact 16-bit image record (every pixel as it lies in memory) and the exact
+// channel record (the samples in packed blocks, ExactPack.h), for the page memory, whose file is read back only by
+// the run that wrote it, on the same machine; the 8-bit image record (exact YUV bytes); the channel record (exact,
+// deflated); the sparse V2 record (colour only where alpha is not 0).
 //
 // Readers check every stored size and length against the record's own limits and what the file still holds, and
 // fail on a short read, a length that cannot belong to the record or a stream that does not decompress to exactly
@@ -46,6 +47,11 @@ public:
     bool EncodeExact(const CHalvicImage16* pImage, FILE* pFile);
     // Reads an exact 16-bit image record; the image is created at the stored size. A failed read leaves it empty.
     bool DecodeExact(FILE* pFile, CHalvicImage16* pImage);
+    // Exact channel record: width and height (both 0 for a channel without a plane), then the samples packed
+    // (ExactPack.h), unpacked on the helper pool.
+    bool EncodeExactChannel(const CChannel8* pChannel, FILE* pFile);
+    // Reads an exact channel record; a failed read leaves the channel without a plane.
+    bool DecodeExactChannel(FILE* pFile, CChannel8* pChannel);
 
     // 8-bit image record of rect, which must lie inside the image; a non-zero nAlpha adds the alpha block.
     bool Encode(const CHalvicImage8* pImage, FILE* pFile, const CRectI& rect, uint8_t nAlpha);

@@ -168,7 +168,8 @@ bool COVLayer::Serialize(FILE* pFile, bool bLoad, LAYER_PIXELS ePixels)
         if (!FillHead(rgHead) || !StreamIo::WriteBytes(pFile, rgHead, HEAD_SIZE) ||
             !(bExact ? codec.EncodeExact(&m_Bmp, pFile) : codec.Encode(&m_Bmp, pFile)))
             return false;
-        return rgHead[HEAD_VERSION] != HEAD_VERSION_MASK || codec.EncodeChannel(&m_chMask, pFile);
+        return rgHead[HEAD_VERSION] != HEAD_VERSION_MASK ||
+               (bExact ? codec.EncodeExactChannel(&m_chMask, pFile) : codec.EncodeChannel(&m_chMask, pFile));
     }
 
     Free();
@@ -187,7 +188,7 @@ bool COVLayer::Serialize(FILE* pFile, bool bLoad, LAYER_PIXELS ePixels)
             bOk = bExact ? codec.DecodeExact(pFile, &m_Bmp) : codec.Decode(pFile, &m_Bmp);
             // Version 2 carries the mask; older records (version 1) have none, whatever their has-mask byte says.
             if (bOk && rgHead[HEAD_VERSION] == HEAD_VERSION_MASK)
-                bOk = codec.DecodeChannel(pFile, &m_chMask);
+                bOk = bExact ? codec.DecodeExactChannel(pFile, &m_chMask) : codec.DecodeChannel(pFile, &m_chMask);
         }
     }
     if (!bOk)

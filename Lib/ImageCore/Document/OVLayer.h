@@ -17,7 +17,8 @@ constexpr uint32_t LAYER_CLASS_IMAGE = 0;
 constexpr uint32_t LAYER_CLASS_TEXT = 1;
 
 // Which 16-bit image record a layer record carries: the compact one of project files and the undo store, or the
-// exact one of the page memory, which gives every pixel back bit for bit.
+// exact one of the page memory, which gives every pixel back bit for bit (its layer mask then goes in an exact
+// channel record too).
 enum class LAYER_PIXELS
 {
     Compact,

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "Lib/ImageCore/Document/ExactPack.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
@@ -79,21 +80,9 @@ struct BLOCK_PIECES
     size_t nPiece;
 };
 
-// Runs fnPiece for every piece on the helper pool; a piece the pool skipped (its job was stopped) is run here, as
-// every byte must be covered. False when any piece failed.
 bool RunEveryPiece(const BLOCK_PIECES& pieces, const std::function<bool(size_t)>& fnPiece)
 {
-    std::vector<char> rgDone(pieces.nPieces, 0);
-    std::vector<char> rgOk(pieces.nPieces, 0);
-    RunStrips(int(pieces.nPieces), [&](int i) {
-        rgOk[size_t(i)] = fnPiece(size_t(i)) ? 1 : 0;
-        rgDone[size_t(i)] = 1;
-        return true;
-    });
-    bool bOk = true;
-    for (size_t i = 0; i < pieces.nPieces; ++i)
-        bOk = (rgDone[i] ? rgOk[i] != 0 : fnPiece(i)) && bOk;
-    return bOk;
+    return ExactPack::RunEveryPiece(pieces.nPieces, fnPiece);
 }
 
 // The check values of the pieces joined in order onto nCrc.

@@ -2,6 +2,7 @@
 // the window, so the pictures a swap frees (the view's composite, the canvases) are freed while drawing may be under
 // way. Run under ThreadSanitizer by the thread-labelled test runs, where a read of a freed picture shows.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "Tests/Trevix/Edit/PageMemoryFixture.h"
@@ -24,6 +25,9 @@ TEST_F(PageMemoryStress, PagesSwitchedWhileTheRenderThreadDraws)
         {
             m_h.RenderOneTime(now += CFrameDriver::DEFAULT_FRAME_MS);
             ++nFrames;
+            // A pass holds the render lock; back to back passes would leave the switching thread (which needs the
+            // lock to free and restore pictures) almost no chance to take it, above all under a sanitizer.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     for (int i = 0; i < SWITCHES; ++i)
