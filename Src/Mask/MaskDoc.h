@@ -4,6 +4,7 @@
 // until its end message arrives. The lock is taken by Free only. Includes no window-library header.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,7 +25,8 @@ class CMaskDoc
 {
 public:
     std::recursive_mutex m_csLock;
-    bool m_bContentChanged = false; // set by every change; read and cleared by the mask view
+    // Set by every change on the main thread; read and cleared by the mask view while the render thread draws it.
+    std::atomic<bool> m_bContentChanged{false};
     CHalvicImage16 m_imgWork;       // the extraction result: destination of runs, brushes and undo
     CHalvicImage16 m_imgSource;     // the opener's image, untouched: source of runs, samples and growing
     // The marking planes. A new channel has no plane; whoever writes it first sizes it to the image. Every channel
