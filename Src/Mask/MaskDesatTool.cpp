@@ -187,7 +187,7 @@ bool CMaskDesatTool::OnMouseMove(wxMouseEvent& evt, bool bButtonDown, wxPoint pt
     if (!bOnImage || pt.y < 0 || pt.y >= nShowHeight)
     {
         SetCursor(ARROW_CURSOR);
-        if (m_ptCursor.x >= 0)
+        if (m_ptCursor.load().x >= 0)
             m_ptCursor = wxPoint(-1, -1);
         return true;
     }

@@ -373,7 +373,8 @@ void CMaskPaintTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
     std::fill_n(pCanvas->m_pBits, pCanvas->m_nTotalPixel, CPixel8(0, 0, 0, 0));
     if (m_pView && std::fabs(m_pView->GetRatio() - m_dPreviewRatio) > RATIO_EPSILON)
         UpdateBrushPreview(true);
-    if (!m_Preview.m_pBits || m_ptCursor.x <= 0 || !m_bShowPreview)
+    const wxPoint ptCursor = m_ptCursor;
+    if (!m_Preview.m_pBits || ptCursor.x <= 0 || !m_bShowPreview)
         return;
-    CPaintBrush::DrawPreview(pCanvas, m_Preview, m_ptCursor, m_bPainting ? PREVIEW_PAINTING : PREVIEW_IDLE);
+    CPaintBrush::DrawPreview(pCanvas, m_Preview, ptCursor, m_bPainting ? PREVIEW_PAINTING : PREVIEW_IDLE);
 }

@@ -10,6 +10,7 @@
 // replaces the preview only while it holds that lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Lib/ImageCore/Channel.h"
@@ -111,15 +112,16 @@ public:
     wchar_t m_szConfigName[CONFIG_NAME_CHARS] = {};   // suffix of the brush's settings keys; empty: none kept
     CHalvicImage8 m_Preview;                          // the brush at the view's zoom, white with the profile as alpha
     double m_dPreviewRatio = -1.0;                    // the zoom m_Preview was built for
-    wxPoint m_ptCursor{0, 0};                         // last pointer position (view point); (-1, -1) after a loss
-    bool m_bPainting = false;                         // a stroke is in progress
+    // The pointer and stroke state OnRender reads on the render thread while the main thread sets it: atomic.
+    std::atomic<wxPoint> m_ptCursor{wxPoint(0, 0)};   // last pointer position (view point); (-1, -1) after a loss
+    std::atomic<bool> m_bPainting{false};             // a stroke is in progress
     unsigned m_nStroke = 0;                           // counts the strokes started, so a brush can tell them apart
     CChannel8 m_PaintMask;                            // the stroke's paint, document size; 0 untouched
     CHalvicImage16 m_StartImage;                      // the working image as the stroke found it
     CRectI m_rcChanged;                               // the document area the stroke touched (half-open)
     CRectI m_rcSegment;                               // the part of it the last segment touched (half-open)
     bool m_bRecordUndo = true;                        // StartPaint and EndPaint record undo steps
-    bool m_bShowPreview = true;
+    std::atomic<bool> m_bShowPreview{true};           // OnRender draws the brush preview
     bool m_bSizeOnlyBrush = false;                    // the brush dialog offers the size only
 
 protected:

@@ -290,7 +290,8 @@ bool CMaskReMatte::OnMouseMove(wxMouseEvent& /*evt*/, bool /*bButtonDown*/, wxPo
     }
     else
     {
-        if (m_ptCursor.x >= 0 || m_ptCursor.y >= 0)
+        const wxPoint ptCursor = m_ptCursor;
+        if (ptCursor.x >= 0 || ptCursor.y >= 0)
             m_ptCursor = wxPoint(-1, -1);
         // A stroke keeps the mouse until it ends, so its release is never lost off the photo.
         if (!m_bPainting && IsMouseCapture())

@@ -50,7 +50,7 @@ protected:
         const wxPoint pt0 = ScreenOf(path[0]);
         if (!sim.MouseMove(pt0) || !CTestRenderWindow::PumpUntil([&] { return wxGetMousePosition() == pt0; }))
             return false;
-        if (!sim.MouseDown() || !CTestRenderWindow::PumpUntil([&] { return tool.m_bPainting; }))
+        if (!sim.MouseDown() || !CTestRenderWindow::PumpUntil([&] { return tool.m_bPainting.load(); }))
             return false;
         for (size_t i = 1; i < path.size(); ++i)
         {

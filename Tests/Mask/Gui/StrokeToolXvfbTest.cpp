@@ -65,7 +65,7 @@ protected:
         const int nUpdatesBefore = m_pPage->GetHistory().GetTotalStep();
         if (!sim.MouseMove(ScreenOf(path[0])) || !CTestRenderWindow::PumpUntil([] { return true; }))
             return false;
-        if (!sim.MouseDown() || !CTestRenderWindow::PumpUntil([&] { return tool.m_bPainting; }))
+        if (!sim.MouseDown() || !CTestRenderWindow::PumpUntil([&] { return tool.m_bPainting.load(); }))
             return false;
         for (size_t i = 1; i < path.size(); ++i)
         {
