@@ -988,6 +988,38 @@ bool CLosslessCodec::Decode(FILE* pFile, CHalvicImage16* pImage)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// Channel records (deflated and exact) start alike: width and height, both 0 for a channel without a plane.
+
+namespace
+{
+// False for a missing channel or file, or a plane too large for the head.
+bool ChannelFits(const CChannel8* pChannel, FILE* pFile)
+{
+    return pChannel && pFile &&
+           (!pChannel->m_pBits || (SideFits(pChannel->m_nWidth) && SideFits(pChannel->m_nHeight)));
+}
+
+enum class CHANNEL_HEAD
+{
+    Failed,
+    NoPlane, // the channel has been freed; the record is complete
+    Plane,
+};
+
+CHANNEL_HEAD ReadChannelHead(FILE* pFile, CChannel8* pChannel, uint16_t* pWidth, uint16_t* pHeight)
+{
+    if (!pChannel || !ReadU16(pFile, pWidth) || !ReadU16(pFile, pHeight))
+        return CHANNEL_HEAD::Failed;
+    if (*pWidth == 0 || *pHeight == 0)
+    {
+        pChannel->Free();
+        return CHANNEL_HEAD::NoPlane;
+    }
+    return CHANNEL_HEAD::Plane;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
 // Exact 16-bit image record
 
 bool CLosslessCodec::EncodeExact(const CHalvicImage16* pImage, FILE* pFile)
@@ -1039,12 +1071,10 @@ bool CLosslessCodec::DecodeExact(FILE* pFile, CHalvicImage16* pImage)
 
 bool CLosslessCodec::EncodeExactChannel(const CChannel8* pChannel, FILE* pFile)
 {
-    if (!pChannel || !pFile)
+    if (!ChannelFits(pChannel, pFile))
         return false;
     if (!pChannel->m_pBits)
         return WriteU32(pFile, 0);
-    if (!SideFits(pChannel->m_nWidth) || !SideFits(pChannel->m_nHeight))
-        return false;
     return WriteU16(pFile, uint16_t(pChannel->m_nWidth)) && WriteU16(pFile, uint16_t(pChannel->m_nHeight)) &&
            ExactPack::WriteSamples(pFile, pChannel->m_pBits, size_t(pChannel->m_nWidth) * pChannel->m_nHeight);
 }
@@ -1052,13 +1082,9 @@ bool CLosslessCodec::EncodeExactChannel(const CChannel8* pChannel, FILE* pFile)
 bool CLosslessCodec::DecodeExactChannel(FILE* pFile, CChannel8* pChannel)
 {
     uint16_t nWidth = 0, nHeight = 0;
-    if (!pChannel || !ReadU16(pFile, &nWidth) || !ReadU16(pFile, &nHeight))
-        return false;
-    if (nWidth == 0 || nHeight == 0)
-    {
-        pChannel->Free();
-        return true;
-    }
+    const CHANNEL_HEAD eHead = ReadChannelHead(pFile, pChannel, &nWidth, &nHeight);
+    if (eHead != CHANNEL_HEAD::Plane)
+        return eHead == CHANNEL_HEAD::NoPlane;
     if (RemainingBytes(pFile) >= ExactPack::LeastBytes(size_t(nWidth) * nHeight, 1) &&
         pChannel->Create(nWidth, nHeight) && ExactPack::ReadSamples(pFile, pChannel->m_pBits, size_t(nWidth) * nHeight))
         return true;
@@ -1267,12 +1293,10 @@ bool CLosslessCodec::DecodeAs8(FILE* pFile, CHalvicImage16* pImage, const CRectI
 
 bool CLosslessCodec::EncodeChannel(const CChannel8* pChannel, FILE* pFile)
 {
-    if (!pChannel || !pFile)
+    if (!ChannelFits(pChannel, pFile))
         return false;
     if (!pChannel->m_pBits)
         return WriteU32(pFile, 0);
-    if (!SideFits(pChannel->m_nWidth) || !SideFits(pChannel->m_nHeight))
-        return false;
     std::vector<uint8_t> rgStream;
     if (!CompressBlocks({{pChannel->m_pBits, size_t(pChannel->m_nWidth) * pChannel->m_nHeight, &rgStream}}))
         return false;
@@ -1283,13 +1307,9 @@ bool CLosslessCodec::EncodeChannel(const CChannel8* pChannel, FILE* pFile)
 bool CLosslessCodec::DecodeChannel(FILE* pFile, CChannel8* pChannel)
 {
     uint16_t nWidth = 0, nHeight = 0;
-    if (!pChannel || !ReadU16(pFile, &nWidth) || !ReadU16(pFile, &nHeight))
-        return false;
-    if (nWidth == 0 || nHeight == 0)
-    {
-        pChannel->Free();
-        return true;
-    }
+    const CHANNEL_HEAD eHead = ReadChannelHead(pFile, pChannel, &nWidth, &nHeight);
+    if (eHead != CHANNEL_HEAD::Plane)
+        return eHead == CHANNEL_HEAD::NoPlane;
     uint32_t nLen = 0;
     const size_t nPixels = size_t(nWidth) * nHeight;
     if (!ReadU32(pFile, &nLen) || nLen == 0 || nLen > compressBound(uLong(nPixels)) || nLen > RemainingBytes(pFile))
