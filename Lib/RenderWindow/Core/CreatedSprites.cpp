@@ -13,10 +13,12 @@ struct REGISTRY
     std::unordered_map<const CRenderCore*, std::vector<CSprite*>> mapByCore;
 };
 
+// Never destroyed: sprites held by objects that live until exit may still be destroyed after the statics of this
+// file.
 REGISTRY& Registry()
 {
-    static REGISTRY s_registry;
-    return s_registry;
+    static REGISTRY* s_pRegistry = new REGISTRY;
+    return *s_pRegistry;
 }
 } // namespace
 
