@@ -12,10 +12,12 @@
 #include <wx/init.h>
 
 #if defined(TREVIX_SANITIZED)
-// GTK's start-up allocations are never freed: leak reports would be about GTK, not about us.
+// Leaks are reported; what GTK, Pango and fontconfig keep for the life of the process is suppressed by the library
+// functions that keep it (tools/lsan.supp). Those libraries have no frame pointers: only the full unwinder records
+// an allocation stack that reaches through them to the function that names the cause, or to our own frames.
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1:detect_leaks=0";
+    return "allocator_may_return_null=1:detect_leaks=1:fast_unwind_on_malloc=0";
 }
 #endif
 
@@ -32,6 +34,11 @@ wxIMPLEMENT_APP_NO_MAIN(CGuiTestApp);
 
 int main(int argc, char** argv)
 {
+#if defined(TREVIX_SANITIZED)
+    // GLib's slice allocator keeps freed blocks in caches of its own, which hides a GObject we never release (a
+    // Pango layout, a GTK widget) from the leak check: plain malloc shows it.
+    setenv("G_SLICE", "always-malloc", 1);
+#endif
     InitImageCore();
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("DISPLAY"))
