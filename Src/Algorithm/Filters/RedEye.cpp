@@ -129,19 +129,30 @@ bool CRedEye::BuildMask()
 
 bool CRedEye::Process()
 {
-    // Built aside and swapped in, so a failure leaves the destination as it was.
+    // A destination without pixels gets a picture built aside and swapped in, so a failure leaves it as it was.
+    // A destination with pixels (the layer the progress box edits, which the view may draw meanwhile) is written in
+    // place: its block is never freed under a reader, and nothing after the checks can fail.
     CHalvicImage16 result;
-    if (!result.DuplicateFrom(m_pSrcImage))
+    const bool bInPlace = m_pDstImage->m_pBits != nullptr;
+    CHalvicImage16& out = bInPlace ? *m_pDstImage : result;
+    if (!bInPlace && !result.DuplicateFrom(m_pSrcImage))
         return false;
+    if (bInPlace && m_pDstImage != m_pSrcImage)
+    {
+        const size_t nRowBytes = size_t(m_pSrcImage->m_nWidth) * sizeof(CPixel16);
+        for (uint32_t y = 0; y < m_pSrcImage->m_nHeight; y++)
+            std::memcpy(out.GetBuffer(0, int(y)), m_pSrcImage->GetBuffer(0, int(y)), nRowBytes);
+    }
     for (int k = 0; k < m_rcRange.height; k++)
     {
         const uint8_t* pWeight = m_Weight.GetBuffer(0, k);
-        CPixel16* pPixel = result.GetBuffer(m_rcRange.x, m_rcRange.y + k);
+        CPixel16* pPixel = out.GetBuffer(m_rcRange.x, m_rcRange.y + k);
         for (int l = 0; l < m_rcRange.width; l++)
             if (pWeight[l] > 0)
                 pPixel[l] = CorrectPixel(pPixel[l], pWeight[l]);
     }
-    SwapPlanes(*m_pDstImage, result);
+    if (!bInPlace)
+        SwapPlanes(*m_pDstImage, result);
     return true;
 }
 

@@ -98,6 +98,22 @@ TEST(RedEye, PupilLosesItsRedAndNothingOutsideThePaintedBoxChanges)
         }
 }
 
+// The progress box hands the live layer as the destination while the view may draw it: a destination that has
+// pixels keeps its block (a swap would free the block under the reader) and still gets the corrected picture.
+TEST(RedEye, ADestinationWithPixelsIsCorrectedInItsOwnBlock)
+{
+    EYE eye;
+    CHalvicImage16 fresh;
+    CRedEye first;
+    ASSERT_TRUE(RunDirect(first, eye.img.get(), &fresh, &eye.mask));
+    auto dst = AdjustTestKit::Marker(64, 48);
+    const CPixel16* pBlock = dst->m_pBits;
+    CRedEye second;
+    ASSERT_TRUE(RunDirect(second, eye.img.get(), dst.get(), &eye.mask));
+    EXPECT_EQ(dst->m_pBits, pBlock);
+    EXPECT_TRUE(TestImages::ImagesNear(*dst, fresh, 0));
+}
+
 TEST(RedEye, RefusedPaintedAreasLeaveTheDestinationAlone)
 {
     const struct
