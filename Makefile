@@ -31,6 +31,14 @@ ifneq ($(findstring thread,$(SANITIZE)),)
   XRUN += setarch $(shell uname -m) -R
 endif
 
+# Seconds a test may take. Under ThreadSanitizer the window tests that drive a whole extraction run about 25 times
+# slower than in a release build (about 1,400 s for the in/out extraction).
+ifneq ($(findstring thread,$(SANITIZE)),)
+  TEST_TIMEOUT ?= 2400
+else
+  TEST_TIMEOUT ?= 600
+endif
+
 .PHONY: deps configure build run test bench fuzz clean
 
 deps:
@@ -49,7 +57,7 @@ run: build
 
 # Tests of one CTest label only (LABEL=threads: the test binaries that start threads).
 LABEL ?=
-CTEST_ARGS := --output-on-failure -j $(JOBS) --timeout 600 $(if $(LABEL),-L $(LABEL),)
+CTEST_ARGS := --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT) $(if $(LABEL),-L $(LABEL),)
 
 test: build
 	@cd $(BUILD_DIR) && $(XRUN) $(CURDIR)/tools/run-ctest.sh $(CTEST_ARGS)
