@@ -248,8 +248,8 @@ bool WritePlane(FILE* pFile, const T* pValues, size_t nPixels, int nLanes)
     for (size_t nFirst = 0; nFirst < nStrips; nFirst += GROUP_STRIPS)
     {
         const size_t nCount = std::min(GROUP_STRIPS, nStrips - nFirst);
-        RunEveryPiece(nCount, [&](size_t i) {
-            const size_t nStrip = nFirst + i;
+        RunEveryRowBand(int(nCount), 1, [&](int n, int) {
+            const size_t i = size_t(n), nStrip = nFirst + i;
             rgSize[i] = PackLanes(pValues + nStrip * STRIP_PIXELS * size_t(nLanes), StripPixels(nPixels, nStrip),
                                   nLanes, pSlots.get() + i * nBound);
             return true;
@@ -261,7 +261,8 @@ bool WritePlane(FILE* pFile, const T* pValues, size_t nPixels, int nLanes)
             rgAt[i] = nAt;
             nAt += rgSize[i];
         }
-        RunEveryPiece(nCount, [&](size_t i) {
+        RunEveryRowBand(int(nCount), 1, [&](int n, int) {
+            const size_t i = size_t(n);
             std::memcpy(pGroup.get() + rgAt[i], pSlots.get() + i * nBound, rgSize[i]);
             return true;
         });
@@ -300,8 +301,8 @@ bool ReadPlane(FILE* pFile, T* pValues, size_t nPixels, int nLanes)
         }
         if (!StreamIo::ReadBytes(pFile, pGroup.get(), nAt))
             return false;
-        if (!RunEveryPiece(nCount, [&](size_t i) {
-                const size_t nStrip = nFirst + i;
+        if (!RunEveryRowBand(int(nCount), 1, [&](int n, int) {
+                const size_t i = size_t(n), nStrip = nFirst + i;
                 return UnpackLanes(pGroup.get() + rgAt[i], rgSize[i], StripPixels(nPixels, nStrip), nLanes,
                                    pValues + nStrip * STRIP_PIXELS * size_t(nLanes));
             }))
@@ -343,20 +344,4 @@ bool ReadSamples(FILE* pFile, uint8_t* pSamples, size_t nPixels)
     return ReadPlane(pFile, pSamples, nPixels, 1);
 }
 
-bool RunEveryPiece(size_t nPieces, const std::function<bool(size_t)>& fnPiece)
-{
-    std::vector<char> rgDone(nPieces, 0);
-    std::vector<char> rgOk(nPieces, 0);
-    // One strip a piece: the pool hands the pieces out as its threads come free, so a helper the system holds
-    // back delays only its own piece.
-    RunStrips(int(nPieces), [&](int i) {
-        rgOk[size_t(i)] = fnPiece(size_t(i)) ? 1 : 0;
-        rgDone[size_t(i)] = 1;
-        return true;
-    });
-    bool bOk = true;
-    for (size_t i = 0; i < nPieces; ++i)
-        bOk = (rgDone[i] ? rgOk[i] != 0 : fnPiece(i)) && bOk;
-    return bOk;
-}
 } // namespace ExactPack

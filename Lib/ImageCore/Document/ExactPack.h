@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 
 namespace ExactPack
 {
@@ -40,8 +39,4 @@ bool UnpackStrip(const uint8_t* pIn, size_t nBytes, size_t nPixels, uint8_t* pSa
 // written.
 bool WriteSamples(FILE* pFile, const uint8_t* pSamples, size_t nPixels);
 bool ReadSamples(FILE* pFile, uint8_t* pSamples, size_t nPixels);
-
-// Runs fnPiece for pieces [0, nPieces) on the helper pool; a piece the pool skipped (its job was stopped) runs on
-// the calling thread, as every piece must be covered. False when any piece returned false.
-bool RunEveryPiece(size_t nPieces, const std::function<bool(size_t)>& fnPiece);
 } // namespace ExactPack

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -18,7 +17,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "Lib/ImageCore/Document/ExactPack.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
@@ -80,11 +78,6 @@ struct BLOCK_PIECES
     size_t nPiece;
 };
 
-bool RunEveryPiece(const BLOCK_PIECES& pieces, const std::function<bool(size_t)>& fnPiece)
-{
-    return ExactPack::RunEveryPiece(pieces.nPieces, fnPiece);
-}
-
 // The check values of the pieces joined in order onto nCrc.
 uLong CombineCrc(uLong nCrc, const BLOCK_PIECES& pieces, const std::vector<uLong>& rgCrc)
 {
@@ -100,8 +93,8 @@ uLong UpdateCrc(uLong nCrc, const char* p, size_t n)
     if (n < PARALLEL_CRC_BYTES || pieces.nPieces < 2)
         return crc32_z(nCrc, pBytes, n);
     std::vector<uLong> rgCrc(pieces.nPieces, 0);
-    RunEveryPiece(pieces, [&](size_t i) {
-        rgCrc[i] = crc32_z(EmptyCrc(), pBytes + pieces.Start(i), pieces.Size(i));
+    RunEveryRowBand(int(pieces.nPieces), 1, [&](int i, int) {
+        rgCrc[size_t(i)] = crc32_z(EmptyCrc(), pBytes + pieces.Start(i), pieces.Size(i));
         return true;
     });
     return CombineCrc(nCrc, pieces, rgCrc);
@@ -131,7 +124,8 @@ bool ReadAndCheckInParallel(IPageMemoryFileLayer& layer, int fd, char* p, size_t
 {
     const BLOCK_PIECES pieces(nSize, READ_PIECE_BYTES);
     std::vector<uLong> rgCrc(pieces.nPieces, 0);
-    const bool bOk = RunEveryPiece(pieces, [&](size_t i) {
+    const bool bOk = RunEveryRowBand(int(pieces.nPieces), 1, [&](int n, int) {
+        const size_t i = size_t(n);
         auto* pPiece = reinterpret_cast<uint8_t*>(p + pieces.Start(i));
         if (!ReadExactlyAt(layer, fd, pPiece, pieces.Size(i), nOffset + pieces.Start(i)))
             return false;
