@@ -3,6 +3,7 @@
 // document behind the check), beside the undo store's whole-document backup and restore of the same document and
 // a plain fwrite/fread of the same pixels in the same temp folder. Also the extra memory a swap-out takes and what
 // freeing the document gives back.
+#include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/RawPixelFile.h"
 #include "Bench/Common/SyntheticPhoto.h"
@@ -10,8 +11,6 @@
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Src/Trevix/Edit/PageMemoryFile.h"
-
-#include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
@@ -66,7 +65,6 @@ std::string Narrow(const std::wstring& w)
 
 void Run()
 {
-    InitImageCore();
     COVDoc doc;
     for (int i = 0; i < LAYERS; ++i)
     {
@@ -161,17 +159,17 @@ void Run()
                 double(nLayerBytes) / 1e6);
     std::printf("freed with the document %.0f MB (layers' pixels %.0f MB)\n", double(nBefore - nAfterFree) / 1e6,
                 double(nLayerBytes * LAYERS) / 1e6);
-    std::printf("threads %d\n", BenchReport::ThreadCount());
     CPageMemoryFile().Remove(szMem);
     DeleteRegisteredTempFiles();
 }
 
-void BM_PageMemory(benchmark::State& state)
-{
-    for (auto _ : state)
-        Run();
-}
-BENCHMARK(BM_PageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+// On the helper pool, as in the program, where the page switch's strips run on the worker's helpers.
+int main(int argc, char** argv)
+{
+    return BenchMain::RunOnHelperPool(argc, argv, [] {
+        Run();
+        return 0;
+    });
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/Document/StreamIo.h"
+#include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/StripRunner.h"
 
 namespace ExactPack
@@ -62,17 +63,46 @@ void PackGroups(const uint16_t* pQ, size_t nGroups, uint8_t* p)
     }
 }
 
+uint32_t Load32(const uint8_t* p)
+{
+    uint32_t n;
+    std::memcpy(&n, p, sizeof(n));
+    return n;
+}
+
+// Value K of a group of W-bit values. A value spans at most three bytes (W + 7 <= 23 bits), so it is taken from a
+// 32-bit load: at its own first byte while four bytes from there lie in the group, else from the group's last four
+// bytes. Loads straight from the packed bytes run several times faster than gathering the group into a register
+// through memory first, which the processor cannot forward from the stores that filled it.
+template <size_t W, size_t K>
+uint16_t GroupValue(const uint8_t* p)
+{
+    constexpr uint32_t MASK = (uint32_t(1) << W) - 1;
+    constexpr size_t BIT = K * W;
+    if constexpr (W < 4)
+    {
+        uint32_t n = 0;
+        for (size_t i = 0; i < W; ++i)
+            n |= uint32_t(p[i]) << (8 * i);
+        return uint16_t((n >> BIT) & MASK);
+    }
+    else if constexpr (BIT / 8 + 4 <= W)
+        return uint16_t((Load32(p + BIT / 8) >> (BIT % 8)) & MASK);
+    else
+        return uint16_t((Load32(p + W - 4) >> (BIT - 8 * (W - 4))) & MASK);
+}
+
+template <size_t W, size_t... K>
+void UnpackGroup(const uint8_t* p, uint16_t* pQ, std::index_sequence<K...>)
+{
+    ((pQ[K] = GroupValue<W, K>(p)), ...);
+}
+
 template <size_t W>
 void UnpackGroups(const uint8_t* p, size_t nGroups, uint16_t* pQ)
 {
-    constexpr uint32_t MASK = (uint32_t(1) << W) - 1;
     for (size_t g = 0; g < nGroups; ++g, pQ += GROUP_VALUES, p += W)
-    {
-        unsigned __int128 nAcc = 0;
-        std::memcpy(&nAcc, p, W);
-        for (size_t k = 0; k < GROUP_VALUES; ++k)
-            pQ[k] = uint16_t(uint32_t(nAcc >> (k * W)) & MASK);
-    }
+        UnpackGroup<W>(p, pQ, std::make_index_sequence<GROUP_VALUES>());
 }
 
 using FPack = void (*)(const uint16_t*, size_t, uint8_t*);
@@ -222,6 +252,14 @@ bool UnpackLanes(const uint8_t* pIn, size_t nBytes, size_t nPixels, int nLanes, 
     return p == pEnd;
 }
 
+// A group's buffer: from the image blocks' allocator, which backs a large block with 2 MiB pages where the system
+// offers them (a layer's group is tens of megabytes, written or read once per record); null when the memory cannot
+// be had.
+std::unique_ptr<uint8_t[]> NewGroupBuffer(size_t nBytes)
+{
+    return std::unique_ptr<uint8_t[]>(nBytes <= size_t(INT32_MAX) ? HalvicNew(uint32_t(nBytes)) : nullptr);
+}
+
 size_t StripCount(size_t nPixels)
 {
     return (nPixels + STRIP_PIXELS - 1) / STRIP_PIXELS;
@@ -240,8 +278,8 @@ bool WritePlane(FILE* pFile, const T* pValues, size_t nPixels, int nLanes)
     const size_t nStrips = StripCount(nPixels);
     const size_t nBound = StripBound(STRIP_PIXELS, nLanes);
     const size_t nGroupStrips = std::min(GROUP_STRIPS, nStrips);
-    std::unique_ptr<uint8_t[]> pSlots(new (std::nothrow) uint8_t[nGroupStrips * nBound]);
-    std::unique_ptr<uint8_t[]> pGroup(new (std::nothrow) uint8_t[nGroupStrips * (4 + nBound)]);
+    const std::unique_ptr<uint8_t[]> pSlots = NewGroupBuffer(nGroupStrips * nBound);
+    const std::unique_ptr<uint8_t[]> pGroup = NewGroupBuffer(nGroupStrips * (4 + nBound));
     if (!pSlots || !pGroup)
         return false;
     std::vector<size_t> rgSize(nGroupStrips), rgAt(nGroupStrips);
@@ -280,7 +318,7 @@ bool ReadPlane(FILE* pFile, T* pValues, size_t nPixels, int nLanes)
     const size_t nStrips = StripCount(nPixels);
     const size_t nBound = StripBound(STRIP_PIXELS, nLanes);
     const size_t nGroupStrips = std::min(GROUP_STRIPS, nStrips);
-    std::unique_ptr<uint8_t[]> pGroup(new (std::nothrow) uint8_t[nGroupStrips * nBound]);
+    const std::unique_ptr<uint8_t[]> pGroup = NewGroupBuffer(nGroupStrips * nBound);
     if (!pGroup)
         return false;
     std::vector<uint8_t> rgTable(4 * nGroupStrips);
@@ -342,6 +380,16 @@ bool WriteSamples(FILE* pFile, const uint8_t* pSamples, size_t nPixels)
 bool ReadSamples(FILE* pFile, uint8_t* pSamples, size_t nPixels)
 {
     return ReadPlane(pFile, pSamples, nPixels, 1);
+}
+
+bool WriteValues(FILE* pFile, const uint16_t* pValues, size_t nPixels, int nLanes)
+{
+    return nLanes >= 1 && nLanes <= MAX_LANES && WritePlane(pFile, pValues, nPixels, nLanes);
+}
+
+bool ReadValues(FILE* pFile, uint16_t* pValues, size_t nPixels, int nLanes)
+{
+    return nLanes >= 1 && nLanes <= MAX_LANES && ReadPlane(pFile, pValues, nPixels, nLanes);
 }
 
 } // namespace ExactPack

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <vector>
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include "Lib/ImageCore/Channel.h"
@@ -1026,44 +1025,20 @@ bool CLosslessCodec::EncodeExact(const CHalvicImage16* pImage, FILE* pFile)
 {
     if (!pImage || !pImage->m_pBits || !SideFits(pImage->m_nWidth) || !SideFits(pImage->m_nHeight) || !pFile)
         return false;
-    // The rows lie one after the other, so the pixels go out as they lie in memory, in one write.
+    // A pixel is four 16-bit lanes one after the other, and the rows lie one after the other.
+    static_assert(sizeof(CPixel16) == 4 * sizeof(uint16_t), "a pixel is four packed 16-bit values");
     return WriteU16(pFile, uint16_t(pImage->m_nWidth)) && WriteU16(pFile, uint16_t(pImage->m_nHeight)) &&
-           WriteBytes(pFile, pImage->m_pBits, size_t(pImage->m_nWidth) * pImage->m_nHeight * sizeof(CPixel16));
+           ExactPack::WriteValues(pFile, &pImage->m_pBits->b, size_t(pImage->m_nWidth) * pImage->m_nHeight, 4);
 }
-
-namespace
-{
-// Pieces in which a new plane's pages are first touched.
-constexpr size_t TOUCH_PIECE_BYTES = size_t(2) << 20;
-
-// Writes a zero into every page of a new, still untouched plane on the helper pool. The system clears a page when it
-// is first written; for a layer of hundreds of megabytes that clearing is a large share of reading the layer, which
-// the read would otherwise do alone on its thread. A piece the pool skips is cleared by the read as before.
-void TouchPages(uint8_t* p, size_t nBytes)
-{
-    const size_t nPieces = (nBytes + TOUCH_PIECE_BYTES - 1) / TOUCH_PIECE_BYTES;
-    if (nPieces < 2)
-        return;
-    const size_t nPage = size_t(std::max(4096L, sysconf(_SC_PAGESIZE)));
-    RunPieces(nPieces, [&](size_t i) {
-        const size_t nEnd = std::min(nBytes, (i + 1) * TOUCH_PIECE_BYTES);
-        for (size_t n = i * TOUCH_PIECE_BYTES; n < nEnd; n += nPage)
-            static_cast<volatile uint8_t*>(p)[n] = 0;
-        return true;
-    });
-}
-} // namespace
 
 bool CLosslessCodec::DecodeExact(FILE* pFile, CHalvicImage16* pImage)
 {
     uint16_t nWidth = 0, nHeight = 0;
     if (!pImage || !ReadU16(pFile, &nWidth) || !ReadU16(pFile, &nHeight) || nWidth == 0 || nHeight == 0)
         return false;
-    const size_t nBytes = size_t(nWidth) * nHeight * sizeof(CPixel16);
-    if (RemainingBytes(pFile) < nBytes || !pImage->Create(nWidth, nHeight))
-        return false;
-    TouchPages(reinterpret_cast<uint8_t*>(pImage->m_pBits), nBytes);
-    if (ReadBytes(pFile, pImage->m_pBits, nBytes))
+    const size_t nPixels = size_t(nWidth) * nHeight;
+    if (RemainingBytes(pFile) >= ExactPack::LeastBytes(nPixels, 4) && pImage->Create(nWidth, nHeight) &&
+        ExactPack::ReadValues(pFile, &pImage->m_pBits->b, nPixels, 4))
         return true;
     pImage->Free();
     return false;

@@ -6,8 +6,8 @@
 //
 // Record kinds: the 16-bit image record (12-bit luma, two 10-bit chroma values, 8-bit alpha a pixel: compact,
 // not exact, but decoding, encoding and decoding again gives the first decoded pixels back exactly, so repeated
-// undo steps never degrade a layer); the exact 16-bit image record (every pixel as it lies in memory) and the exact
-// channel record (the samples in packed blocks, ExactPack.h), for the page memory, whose file is read back only by
+// undo steps never degrade a layer); the exact 16-bit image record (the pixels' four 16-bit values) and the exact
+// channel record (the samples), both in packed blocks (ExactPack.h), for the page memory, whose file is read back only by
 // the run that wrote it, on the same machine; the 8-bit image record (exact YUV bytes); the channel record (exact,
 // deflated); the sparse V2 record (colour only where alpha is not 0).
 //
@@ -42,8 +42,9 @@ public:
     // Reads a 16-bit image record; the image is created at the stored size.
     bool Decode(FILE* pFile, CHalvicImage16* pImage);
 
-    // Exact 16-bit image record: width and height, then the pixels' four 16-bit values each in the host's byte
-    // order, uncompressed. The image reads back bit for bit. False on an empty or oversized image or a failed write.
+    // Exact 16-bit image record: width and height, then the pixels' four 16-bit values as four interleaved lanes
+    // packed (ExactPack.h) on the helper pool; an opaque layer's alpha takes almost nothing. The image reads back bit
+    // for bit. False on an empty or oversized image, a failed write or memory for the packing that cannot be had.
     bool EncodeExact(const CHalvicImage16* pImage, FILE* pFile);
     // Reads an exact 16-bit image record; the image is created at the stored size. A failed read leaves it empty.
     bool DecodeExact(FILE* pFile, CHalvicImage16* pImage);

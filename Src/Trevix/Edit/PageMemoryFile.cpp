@@ -21,6 +21,7 @@
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/ImageCore/StripRunner.h"
+#include "Src/Trevix/Edit/BackgroundClose.h"
 
 namespace
 {
@@ -394,14 +395,30 @@ bool CSystemFileLayer::Close(int fd)
     return close(fd) == 0;
 }
 
+namespace
+{
+// The file at a path, held open while it is renamed over or removed, so that its last close - which frees its blocks
+// and drops its cached pages - happens on the closing thread; -1 when there is none.
+int HoldForBackgroundClose(const std::string& szPath)
+{
+    return open(szPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+} // namespace
+
 bool CSystemFileLayer::Rename(const std::string& szFrom, const std::string& szTo)
 {
-    return rename(szFrom.c_str(), szTo.c_str()) == 0;
+    const int fdHeld = HoldForBackgroundClose(szTo);
+    const bool bOk = rename(szFrom.c_str(), szTo.c_str()) == 0;
+    CloseInBackground(fdHeld);
+    return bOk;
 }
 
 bool CSystemFileLayer::Remove(const std::string& szPath)
 {
-    return unlink(szPath.c_str()) == 0 || errno == ENOENT;
+    const int fdHeld = HoldForBackgroundClose(szPath);
+    const bool bOk = unlink(szPath.c_str()) == 0 || errno == ENOENT;
+    CloseInBackground(fdHeld);
+    return bOk;
 }
 
 CSystemFileLayer& CSystemFileLayer::Instance()

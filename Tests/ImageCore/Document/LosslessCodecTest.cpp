@@ -4,6 +4,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/LosslessCodec.h"
@@ -177,20 +180,82 @@ TEST(LosslessCodec, WritersRefuseSidesBeyondSixteenBits)
 // ------------------------------------------------------------------------------------------------------------
 // Exact 16-bit image record
 
-TEST(LosslessCodec, ExactRecordGivesEveryValueBackBitForBit)
+std::vector<uint8_t> ExactImageBytes(const CHalvicImage16& img)
 {
-    // Full-range noise in every component, alpha among them: the compact record would round all of it.
-    const auto pImage = TestImages::Noise16(37, 23, /*nSeed=*/5, /*bNoisyAlpha=*/true);
     CTestStreamFile file;
-    ASSERT_TRUE(CLosslessCodec().EncodeExact(pImage.get(), file.Get()));
-    const std::vector<uint8_t> rg = file.Bytes();
-    ASSERT_EQ(rg.size(), 4 + 37 * 23 * sizeof(CPixel16)) << "width, height and the pixels as they are";
-    CHalvicImage16 back;
-    CTestStreamFile in(rg);
-    ASSERT_TRUE(CLosslessCodec().DecodeExact(in.Get(), &back));
-    ASSERT_EQ(back.m_nWidth, 37u);
-    ASSERT_EQ(back.m_nHeight, 23u);
-    EXPECT_EQ(0, std::memcmp(back.m_pBits, pImage->m_pBits, pImage->m_nbyteSize));
+    EXPECT_TRUE(CLosslessCodec().EncodeExact(&img, file.Get()));
+    return file.Bytes();
+}
+
+// Each lane of each block of 64 pixels spans exactly nBits bits (values base .. base + 2^nBits - 1 in a scrambled
+// order, so neither the values nor their steps are narrower), with another base in every lane and row. With bSteps
+// it is the steps from pixel to pixel that span nBits bits, and the values run on, round the 16-bit range.
+std::unique_ptr<CHalvicImage16> LanesOfWidth(uint32_t nWidth, uint32_t nHeight, int nBits, bool bSteps = false)
+{
+    auto pImage = std::make_unique<CHalvicImage16>();
+    if (!pImage->Create(nWidth, nHeight))
+        return nullptr;
+    const uint32_t nSpan = uint32_t(1) << nBits;
+    for (uint32_t y = 0; y < nHeight; ++y)
+        for (uint32_t l = 0; l < 4; ++l)
+        {
+            const uint32_t nBase = (65536 - nSpan) * ((y * 4 + l) % 7) / 6;
+            uint32_t nRun = nBase;
+            for (uint32_t x = 0; x < nWidth; ++x)
+            {
+                const uint32_t nAt = x % 64 == 0 ? 0 : x % 64 == 1 ? nSpan - 1 : (x * 40503u + l * 977u) % nSpan;
+                nRun += nAt;
+                (&pImage->GetBuffer(0, int(y))[x].b)[l] = uint16_t(bSteps ? nRun : nBase + nAt);
+            }
+        }
+    return pImage;
+}
+
+TEST(LosslessCodec, ExactRecordGivesEveryValueBackBitForBitAtEveryWidthWhateverTheHelpers)
+{
+    struct CASE
+    {
+        std::string szName;
+        std::unique_ptr<CHalvicImage16> pImage;
+    };
+    std::vector<CASE> rgCases;
+    // Full-range noise in every component, alpha among them: the compact record would round all of it.
+    rgCases.push_back({"noise", TestImages::Noise16(37, 23, /*nSeed=*/5, /*bNoisyAlpha=*/true)});
+    for (int nBits = 0; nBits <= 16; ++nBits)
+    {
+        rgCases.push_back({"values of " + std::to_string(nBits) + " bits", LanesOfWidth(131, 3, nBits)});
+        rgCases.push_back({"steps of " + std::to_string(nBits) + " bits", LanesOfWidth(131, 3, nBits, true)});
+    }
+    // Several strips and two groups, the last of each shorter.
+    rgCases.push_back({"two groups", LanesOfWidth(4099, 2100, 11)});
+    for (const CASE& c : rgCases)
+    {
+        ASSERT_TRUE(c.pImage) << c.szName;
+        const std::vector<uint8_t> rgInline = ExactImageBytes(*c.pImage);
+        std::vector<uint8_t> rgThreaded;
+        CHalvicImage16 back;
+        {
+            CThreadStripRunner runner(4);
+            rgThreaded = ExactImageBytes(*c.pImage);
+            CTestStreamFile in(rgInline);
+            ASSERT_TRUE(CLosslessCodec().DecodeExact(in.Get(), &back)) << c.szName;
+            EXPECT_EQ(in.Pos(), long(rgInline.size())) << c.szName << ": the record ends where its reader stops";
+        }
+        EXPECT_TRUE(rgInline == rgThreaded) << c.szName << ": the record depends on the helpers";
+        ASSERT_EQ(back.m_nWidth, c.pImage->m_nWidth) << c.szName;
+        ASSERT_EQ(back.m_nHeight, c.pImage->m_nHeight) << c.szName;
+        EXPECT_EQ(0, std::memcmp(back.m_pBits, c.pImage->m_pBits, c.pImage->m_nbyteSize)) << c.szName;
+    }
+}
+
+TEST(LosslessCodec, ExactRecordOfAPhotoTakesFewerBytesThanItsPixels)
+{
+    // Opaque 12-bit values: a quarter of the bytes (alpha) all but vanishes, and the colour takes 12 bits of 16.
+    const auto pImage = LanesOfWidth(512, 256, 12);
+    for (uint32_t i = 0; i < pImage->m_nTotalPixel; ++i)
+        pImage->m_pBits[i].a = 65535;
+    const size_t nPlain = pImage->m_nbyteSize;
+    EXPECT_LT(ExactImageBytes(*pImage).size(), nPlain * 5 / 8);
 }
 
 TEST(LosslessCodec, ExactRecordCutOrWithAZeroSideIsRefusedAndLeavesNoImage)
