@@ -176,8 +176,10 @@ uint8_t* PackBlock(const uint16_t* pV, size_t n, uint8_t* p)
     return PackBits(rgQ, n, nValueWidth, p + VALUE_HEAD);
 }
 
-// One block back into pV; null when its head or bytes do not fit before pEnd.
-const uint8_t* UnpackBlock(const uint8_t* p, const uint8_t* pEnd, size_t n, uint16_t* pV)
+// One block of one lane back into every L-th value from pOut; null when its head or bytes do not fit before pEnd.
+// nAll gathers the bits of every value (the reader of byte samples refuses a value wider than a byte).
+template <typename T, size_t L>
+const uint8_t* UnpackBlock(const uint8_t* p, const uint8_t* pEnd, size_t n, T* pOut, uint32_t& nAll)
 {
     if (pEnd - p < std::ptrdiff_t(VALUE_HEAD))
         return nullptr;
@@ -189,17 +191,37 @@ const uint8_t* UnpackBlock(const uint8_t* p, const uint8_t* pEnd, size_t n, uint
     const size_t nHead = bSteps ? STEP_HEAD : VALUE_HEAD;
     if (pEnd - p < std::ptrdiff_t(nHead) || size_t(pEnd - p) - nHead < PackedBytes(n, nWidth))
         return nullptr;
+    if (!bSteps && nWidth == 0)
+    {
+        // A constant block (most of a mask, an opaque layer's alpha).
+        for (size_t i = 0; i < n; ++i)
+            pOut[i * L] = T(nBase);
+        nAll |= nBase;
+        return p + VALUE_HEAD;
+    }
     uint16_t rgQ[BLOCK_VALUES];
     UnpackBits(p + nHead, n, nWidth, rgQ);
+    uint32_t nOr = 0;
     if (bSteps)
     {
-        pV[0] = GetU16(p + 3);
+        uint16_t v = GetU16(p + 3);
+        pOut[0] = T(v);
+        nOr = v;
         for (size_t i = 1; i < n; ++i)
-            pV[i] = uint16_t(pV[i - 1] + nBase + rgQ[i]);
+        {
+            v = uint16_t(v + nBase + rgQ[i]);
+            pOut[i * L] = T(v);
+            nOr |= v;
+        }
     }
     else
         for (size_t i = 0; i < n; ++i)
-            pV[i] = uint16_t(nBase + rgQ[i]);
+        {
+            const uint16_t v = uint16_t(nBase + rgQ[i]);
+            pOut[i * L] = T(v);
+            nOr |= v;
+        }
+    nAll |= nOr;
     return p + nHead + PackedBytes(n, nWidth);
 }
 
@@ -222,34 +244,46 @@ size_t PackLanes(const T* pValues, size_t nPixels, int nLanes, uint8_t* pOut)
     return size_t(p - pOut);
 }
 
-template <typename T>
-bool UnpackLanes(const uint8_t* pIn, size_t nBytes, size_t nPixels, int nLanes, T* pValues)
+template <typename T, size_t L>
+bool UnpackLanes(const uint8_t* pIn, size_t nBytes, size_t nPixels, T* pValues)
 {
     const uint8_t* p = pIn;
     const uint8_t* pEnd = pIn + nBytes;
-    uint16_t rgV[MAX_LANES][BLOCK_VALUES];
-    const size_t nL = size_t(nLanes);
     for (size_t nFrom = 0; nFrom < nPixels; nFrom += BLOCK_VALUES)
     {
         const size_t n = std::min(BLOCK_VALUES, nPixels - nFrom);
-        uint16_t nAll = 0;
-        for (size_t l = 0; l < nL; ++l)
+        T* pBlock = pValues + nFrom * L;
+        uint32_t nAll = 0;
+        for (size_t l = 0; l < L; ++l)
         {
-            p = UnpackBlock(p, pEnd, n, rgV[l]);
+            p = UnpackBlock<T, L>(p, pEnd, n, pBlock + l, nAll);
             if (!p)
                 return false;
-            for (size_t i = 0; i < n; ++i)
-                nAll |= rgV[l][i];
         }
         // A sample is a byte: a wider value is not from our writer.
         if (sizeof(T) == 1 && nAll > 0xFF)
             return false;
-        T* pBlock = pValues + nFrom * nL;
-        for (size_t i = 0; i < n; ++i)
-            for (size_t l = 0; l < nL; ++l)
-                pBlock[i * nL + l] = T(rgV[l][i]);
     }
     return p == pEnd;
+}
+
+// The lane count as a constant, so each layout's loops are compiled for its stride.
+template <typename T>
+bool UnpackLanes(const uint8_t* pIn, size_t nBytes, size_t nPixels, int nLanes, T* pValues)
+{
+    switch (nLanes)
+    {
+    case 1:
+        return UnpackLanes<T, 1>(pIn, nBytes, nPixels, pValues);
+    case 2:
+        return UnpackLanes<T, 2>(pIn, nBytes, nPixels, pValues);
+    case 3:
+        return UnpackLanes<T, 3>(pIn, nBytes, nPixels, pValues);
+    case 4:
+        return UnpackLanes<T, 4>(pIn, nBytes, nPixels, pValues);
+    default:
+        return false;
+    }
 }
 
 // A group's buffer: from the image blocks' allocator, which backs a large block with 2 MiB pages where the system
@@ -283,9 +317,9 @@ bool WritePlane(FILE* pFile, const T* pValues, size_t nPixels, int nLanes)
     if (!pSlots || !pGroup)
         return false;
     std::vector<size_t> rgSize(nGroupStrips), rgAt(nGroupStrips);
-    for (size_t nFirst = 0; nFirst < nStrips; nFirst += GROUP_STRIPS)
+    for (size_t nFirst = 0; nFirst < nStrips; nFirst += nGroupStrips)
     {
-        const size_t nCount = std::min(GROUP_STRIPS, nStrips - nFirst);
+        const size_t nCount = std::min(nGroupStrips, nStrips - nFirst);
         RunEveryRowBand(int(nCount), 1, [&](int n, int) {
             const size_t i = size_t(n), nStrip = nFirst + i;
             rgSize[i] = PackLanes(pValues + nStrip * STRIP_PIXELS * size_t(nLanes), StripPixels(nPixels, nStrip),
@@ -323,9 +357,9 @@ bool ReadPlane(FILE* pFile, T* pValues, size_t nPixels, int nLanes)
         return false;
     std::vector<uint8_t> rgTable(4 * nGroupStrips);
     std::vector<size_t> rgSize(nGroupStrips), rgAt(nGroupStrips);
-    for (size_t nFirst = 0; nFirst < nStrips; nFirst += GROUP_STRIPS)
+    for (size_t nFirst = 0; nFirst < nStrips; nFirst += nGroupStrips)
     {
-        const size_t nCount = std::min(GROUP_STRIPS, nStrips - nFirst);
+        const size_t nCount = std::min(nGroupStrips, nStrips - nFirst);
         if (!StreamIo::ReadBytes(pFile, rgTable.data(), 4 * nCount))
             return false;
         size_t nAt = 0;
