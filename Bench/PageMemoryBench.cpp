@@ -20,6 +20,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -61,6 +64,44 @@ void ResetPeak()
 std::string Narrow(const std::wstring& w)
 {
     return std::string(w.begin(), w.end());
+}
+
+// Bytes of a file; 0 when it cannot be opened.
+size_t FileBytes(const std::string& szPath)
+{
+    FILE* f = std::fopen(szPath.c_str(), "rb");
+    if (!f)
+        return 0;
+    std::fseek(f, 0, SEEK_END);
+    const long n = std::ftell(f);
+    std::fclose(f);
+    return n > 0 ? size_t(n) : 0;
+}
+
+// The floor of a synced swap-out: the memory file's own bytes, already in memory, written with fwrite into a new
+// temp file and synced. -1 when the file cannot be read or no temp file had.
+double SyncedCopyMs(const std::string& szFrom)
+{
+    std::vector<char> rgBytes(FileBytes(szFrom));
+    FILE* fIn = std::fopen(szFrom.c_str(), "rb");
+    const bool bRead = fIn && std::fread(rgBytes.data(), 1, rgBytes.size(), fIn) == rgBytes.size();
+    if (fIn)
+        std::fclose(fIn);
+    wchar_t szTo[1024];
+    if (!bRead || !GetTempFileName(szTo, 1024, L"synced"))
+        return -1;
+    const std::string szPath = Narrow(szTo);
+    const double dMs = BenchReport::TimeMs([&] {
+        FILE* f = std::fopen(szPath.c_str(), "wb");
+        if (!f)
+            return;
+        std::fwrite(rgBytes.data(), 1, rgBytes.size(), f);
+        std::fflush(f);
+        fsync(fileno(f));
+        std::fclose(f);
+    });
+    std::remove(szPath.c_str());
+    return dMs;
 }
 
 void Run()
@@ -114,6 +155,7 @@ void Run()
     // The undo store's whole-document record of the same document.
     double dBackup = 0;
     double dRestore = 0;
+    size_t nUndoBytes = 0;
     {
         COVHistory his;
         if (!his.Create(&doc))
@@ -127,12 +169,14 @@ void Run()
             if (!his.RestoreTop())
                 std::exit(1);
         });
+        nUndoBytes = FileBytes(Narrow(his.GetTempFileName()));
     }
     std::vector<const CHalvicImage16*> rgImages;
     for (int i = 0; i < LAYERS; ++i)
         rgImages.push_back(&doc.GetLayer(i)->m_Bmp);
     double dRawRead = 0;
     const double dRawWrite = RawPixelFile::RoundTripMs(rgImages, /*bSync=*/true, &dRawRead);
+    const double dSyncedCopy = SyncedCopyMs(Narrow(szMem));
 
     // Extra memory while the file is written, and what freeing the document gives back.
     malloc_trim(0);
@@ -146,14 +190,13 @@ void Run()
     malloc_trim(0);
     const size_t nAfterFree = StatusBytes("VmRSS:");
 
-    FILE* f = std::fopen(Narrow(szMem).c_str(), "rb");
-    std::fseek(f, 0, SEEK_END);
-    std::printf("memory file %.1f MB\n", double(std::ftell(f)) / 1e6);
-    std::fclose(f);
+    std::printf("memory file %.1f MB (exact, synced), undo record %.1f MB (compact, not synced)\n",
+                double(FileBytes(Narrow(szMem))) / 1e6, double(nUndoBytes) / 1e6);
     BenchReport::PrintPair("Page swap-out 3x24MP + selection + 2 masks", dOut, dBackup, "undo backup");
     BenchReport::PrintPair("Page swap-in 3x24MP + selection + 2 masks", dIn, dRestore, "undo restore");
     BenchReport::PrintPair("Page swap-in vs the stream read alone", dIn, dStreamOnly, "fopen+stream");
     BenchReport::PrintPair("Page swap-out vs plain write", dOut, dRawWrite, "fwrite+fsync");
+    BenchReport::PrintPair("Page swap-out vs its bytes synced", dOut, dSyncedCopy, "fwrite+fsync");
     BenchReport::PrintPair("Page swap-in vs plain read", dIn, dRawRead, "fread");
     std::printf("swap-out extra memory %.0f MB (one layer %.0f MB)\n", double(nPeak - nBefore) / 1e6,
                 double(nLayerBytes) / 1e6);
