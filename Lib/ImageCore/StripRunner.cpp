@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <new>
 #include <vector>
 
 namespace
@@ -55,15 +56,27 @@ bool RunEveryRowBand(int nRows, int nBandRows, const std::function<bool(int, int
         return true;
     nBandRows = std::clamp(nBandRows, 1, nRows);
     const int nBands = (nRows - 1) / nBandRows + 1;
-    // Everything that may fail to allocate is made before the first band runs, so a failure here leaves no band done.
-    // Each band marks itself started (one byte a band, written only by its own strip) before it touches a row, so
-    // no band is ever run twice, not even one that threw part way.
-    std::vector<uint8_t> rgStarted(static_cast<size_t>(nBands), 0);
+    const bool bOnRunner = nBands > 1 && StripThreads() > 1;
+    // The runner's bookkeeping: each band marks itself started (one byte a band, written only by its own strip)
+    // before it touches a row, so no band is ever run twice, not even one that threw part way. It is made before any
+    // band runs; when it cannot be had, no band has started and every band runs on this thread, where none needs it.
+    std::vector<uint8_t> rgStarted;
+    if (bOnRunner)
+    {
+        try
+        {
+            rgStarted.assign(static_cast<size_t>(nBands), 0);
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
     std::exception_ptr pBandError;
     std::atomic<bool> bFailed{false};
     std::atomic_flag errorTaken = ATOMIC_FLAG_INIT;
     auto runBand = [&](int i) {
-        rgStarted[static_cast<size_t>(i)] = 1;
+        if (!rgStarted.empty())
+            rgStarted[static_cast<size_t>(i)] = 1;
         try
         {
             if (!fnRows(i * nBandRows, std::min(nRows, (i + 1) * nBandRows)))
@@ -77,7 +90,7 @@ bool RunEveryRowBand(int nRows, int nBandRows, const std::function<bool(int, int
         }
         return true;
     };
-    if (nBands > 1 && StripThreads() > 1)
+    if (!rgStarted.empty())
     {
         try
         {
@@ -89,7 +102,7 @@ bool RunEveryRowBand(int nRows, int nBandRows, const std::function<bool(int, int
         }
     }
     for (int i = 0; i < nBands; ++i)
-        if (!rgStarted[static_cast<size_t>(i)])
+        if (rgStarted.empty() || !rgStarted[static_cast<size_t>(i)])
             runBand(i);
     if (pBandError)
         std::rethrow_exception(pBandError);

@@ -35,8 +35,10 @@ int RowBandRows(int nRows, uint64_t nPixels, int nAlign, uint64_t nMinPixels, ui
 // fnRows(nFrom, nTo) over rows [0, nRows) in bands of nBandRows rows, each band exactly once, for work that must never
 // be left half-done (edits in place, passes that cannot be stopped). The bands go to the strip runner when there are
 // several and more than one thread; a band the runner skipped (the job is being stopped) or never reached (the
-// runner itself failed or threw) runs on the calling thread afterwards. A band that throws is not run again: its
-// exception is rethrown once every other band has run. False when a band returned false.
+// runner itself failed or threw) runs on the calling thread afterwards, and when the helper cannot set itself up for
+// the runner (its own bookkeeping cannot be allocated) every band runs on the calling thread, in order: callers need
+// no fallback of their own. A band that throws is not run again: its exception is rethrown once every other band has
+// run. False when a band returned false.
 bool RunEveryRowBand(int nRows, int nBandRows, const std::function<bool(int, int)>& fnRows);
 
 // fnRows(nFrom, nTo) over rows [0, nRows) in bands of nBandRows rows on the strip runner, for work a stopped job

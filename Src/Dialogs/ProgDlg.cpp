@@ -4,7 +4,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -19,19 +18,11 @@ namespace
 const wchar_t* const LAYOUT_NAME = L"IDD_DLG_OKCANCEL";
 
 // fnRows over the image's rows in bands on the helper pool: a photo is hundreds of megabytes, which one pass on the
-// main thread would take long over while the user waits for the box. The bands either all run or, when the pool
-// cannot take them, none has started and every row runs here.
+// main thread would take long over while the user waits for the box. Every band runs, here when the pool cannot
+// take them.
 void ForImageRows(const CHalvicImage16& img, const std::function<bool(int, int)>& fnRows)
 {
-    const int nRows = static_cast<int>(img.m_nHeight);
-    try
-    {
-        RunPointRows(static_cast<int>(img.m_nWidth), nRows, fnRows);
-    }
-    catch (const std::bad_alloc&)
-    {
-        fnRows(0, nRows);
-    }
+    RunPointRows(static_cast<int>(img.m_nWidth), static_cast<int>(img.m_nHeight), fnRows);
 }
 
 // Copies src into dst, made at src's size; the system clears dst's new pages on their first write, which the bands

@@ -6,12 +6,15 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "Lib/ImageCore/StripRunner.h"
 #include "Tests/Common/FaultyStripRunner.h"
 #include "Tests/Common/ThreadStripRunner.h"
+#include "Tests/ImageCore/AllocationFault.h"
 
 namespace
 {
@@ -156,6 +159,89 @@ TEST(StripRunner, EveryRowBandReportsAFailedBandAfterDoingTheOthers)
                 EXPECT_FALSE(RunEveryRowBand(ROWS, BAND, fnRows));
             EXPECT_TRUE(tally.EveryRowOnce());
         }
+}
+
+// The helper's own bookkeeping cannot be allocated: it does not reach the caller as a failure (callers such as the
+// in-place mirrors have nothing to fall back on), every band runs on the calling thread in order, once, and a band's
+// own failure or exception still reaches the caller as it would from the runner.
+TEST(StripRunner, EveryRowBandRunsEveryBandHereWhenItCannotSetItselfUp)
+{
+    constexpr int ROWS = 40, BAND = 5, BAD_FROM = 15;
+    enum class Band
+    {
+        Fine,
+        ReturnsFalse,
+        ThrowsBadAlloc, // the band's own allocation failure, not the helper's
+    };
+    for (Band band : {Band::Fine, Band::ReturnsFalse, Band::ThrowsBadAlloc})
+    {
+        SCOPED_TRACE(testing::Message() << "band kind " << int(band));
+        // A runner that would leave strips out: had the bands gone to it, rows would be missing.
+        CFaultyStripRunner runner(CFaultyStripRunner::Fault::SkipOddStrips);
+        CRowTally tally(ROWS);
+        auto fnCount = tally.Counter(BAND);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<int> rgOrder;
+        rgOrder.reserve(ROWS);
+        bool bElsewhere = false;
+        auto fnRows = [&](int nFrom, int nTo) {
+            bElsewhere = bElsewhere || std::this_thread::get_id() != caller;
+            rgOrder.push_back(nFrom);
+            fnCount(nFrom, nTo);
+            if (nFrom == BAD_FROM && band == Band::ReturnsFalse)
+                return false;
+            if (nFrom == BAD_FROM && band == Band::ThrowsBadAlloc)
+                throw std::bad_alloc();
+            return true;
+        };
+        const std::function<bool(int, int)> fnBands(fnRows);
+        bool bResult = false;
+        bool bThrew = false;
+        FailNextAllocationHere();
+        try
+        {
+            bResult = RunEveryRowBand(ROWS, BAND, fnBands);
+        }
+        catch (const std::bad_alloc&)
+        {
+            bThrew = true;
+        }
+        EXPECT_FALSE(AllocationFaultPending()) << "the helper made no allocation of its own";
+        EXPECT_EQ(runner.Runs(), 0);
+        EXPECT_FALSE(bElsewhere);
+        EXPECT_TRUE(tally.EveryRowOnce());
+        EXPECT_EQ(rgOrder, (std::vector<int>{0, 5, 10, 15, 20, 25, 30, 35}));
+        EXPECT_EQ(bThrew, band == Band::ThrowsBadAlloc);
+        if (!bThrew)
+        {
+            EXPECT_EQ(bResult, band == Band::Fine);
+        }
+    }
+}
+
+// A band that runs out of memory is the band's failure: it reaches the caller once every other band has run, and no
+// band, that one included, runs a second time as if the helper could not set itself up.
+TEST(StripRunner, EveryRowBandPassesABandsOwnAllocationFailureOn)
+{
+    constexpr int ROWS = 48, BAND = 6, BAD_FROM = 18;
+    for (int nThreads : {0, 4})
+    {
+        SCOPED_TRACE(testing::Message() << nThreads << " threads");
+        std::unique_ptr<CThreadStripRunner> pRunner;
+        if (nThreads > 0)
+            pRunner = std::make_unique<CThreadStripRunner>(nThreads);
+        CRowTally tally(ROWS);
+        auto fnCount = tally.Counter(BAND);
+        EXPECT_THROW(RunEveryRowBand(ROWS, BAND,
+                                     [&](int nFrom, int nTo) {
+                                         fnCount(nFrom, nTo);
+                                         if (nFrom == BAD_FROM)
+                                             throw std::bad_alloc();
+                                         return true;
+                                     }),
+                     std::bad_alloc);
+        EXPECT_TRUE(tally.EveryRowOnce());
+    }
 }
 
 TEST(StripRunner, RowBandsOfAStoppedJobAreDroppedAndReported)

@@ -82,8 +82,8 @@ void TurnPlane(const T* pSrc, int w, int h, T* pDst, bool bRight)
 }
 
 // In place: every row reversed, or row y exchanged with row h - 1 - y. Mirrors run where nothing may fail any more
-// (a document's planes are mirrored one after another): when the helper pool cannot take the bands, which then have
-// not started, every row is done on this thread.
+// (a document's planes are mirrored one after another): the every-band helper does each band exactly once, on this
+// thread when the helper pool cannot take them.
 template <class T>
 void MirrorPlane(T* p, int w, int h, bool bLeftRight)
 {
@@ -97,14 +97,7 @@ void MirrorPlane(T* p, int w, int h, bool bLeftRight)
             else
                 std::swap_ranges(p + y * nStride, p + (y + 1) * nStride, p + (h - 1 - y) * nStride);
     };
-    try
-    {
-        ForRowBands(nRows, nPixels, 1, mirrorRows);
-    }
-    catch (const std::bad_alloc&)
-    {
-        mirrorRows(0, nRows);
-    }
+    ForRowBands(nRows, nPixels, 1, mirrorRows);
 }
 
 bool HasPixels(const CHalvicImage16* p)
@@ -304,23 +297,6 @@ bool PrepareTurns(EDIT edit, std::vector<PLANE_EDIT<PLANE>>& rgPlans, CSimpleTra
     return true;
 }
 
-// The turn into a destination already of the turned shape, for the step that must not fail: when the helper pool
-// cannot take the bands, every row is turned on this thread (a turn only writes the destination, so rows done twice
-// come out the same).
-template <class PLANE>
-void TurnSurely(const PLANE& src, PLANE& dst, bool bRight)
-{
-    const int w = int(src.m_nWidth), h = int(src.m_nHeight);
-    try
-    {
-        TurnPlane(src.m_pBits, w, h, dst.m_pBits, bRight);
-    }
-    catch (const std::bad_alloc&)
-    {
-        TurnRows(src.m_pBits, w, h, dst.m_pBits, bRight, 0, w);
-    }
-}
-
 // Puts plan i's result in: a turned plane swapped in (turned now into the block an earlier plan displaced, when it
 // has no plane of its own), or the plane mirrored in place; then its new offset.
 template <class PLANE>
@@ -331,7 +307,10 @@ void ApplyEdit(EDIT edit, std::vector<PLANE_EDIT<PLANE>>& rgPlans, size_t i)
     {
         plan.pTurned = std::move(rgPlans[size_t(plan.nFromPlan)].pTurned);
         TakeTurnedShape(*plan.pTurned, *plan.pPlane);
-        TurnSurely(*plan.pPlane, *plan.pTurned, edit == EDIT::TURN_RIGHT);
+        // This step must not fail: the every-band helper turns every band, on this thread when the helper pool cannot
+        // take them.
+        const PLANE& src = *plan.pPlane;
+        TurnPlane(src.m_pBits, int(src.m_nWidth), int(src.m_nHeight), plan.pTurned->m_pBits, edit == EDIT::TURN_RIGHT);
     }
     if (plan.pTurned)
         SwapPlanes(*plan.pPlane, *plan.pTurned);
