@@ -77,6 +77,9 @@ public:
 
     // Posts a progress percent to the call sprite.
     void PostProgress(int nPercent);
+    // The window services this worker posts to (null: none), whose render lock a job takes to change an image the
+    // render thread may draw.
+    CSpriteServices* GetServices() const { return m_pServices; }
 
     // The worker this thread belongs to (as the worker itself or one of its helpers); null on any other thread.
     static CAlgorithmThread* Current();

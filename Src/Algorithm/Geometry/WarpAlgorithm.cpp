@@ -1,7 +1,7 @@
 // The shared crop search and window rendering of the warps.
 #include "Src/Algorithm/Geometry/WarpAlgorithm.h"
 
-#include "Lib/ImageCore/PlaneSwap.h"
+#include "Src/Algorithm/Framework/DestinationSwap.h"
 
 CRectI CWarpAlgorithm::FindCoveredCrop(uint32_t nBoxW, uint32_t nBoxH, double dCx, double dCy,
                                        CropPoints points) const
@@ -25,7 +25,8 @@ bool CWarpAlgorithm::RenderWindow(const CRectI& rcWindow)
         m_imgResult.Free();
         return false;
     }
-    SwapPlanes(*m_pDstImage, m_imgResult);
+    // The destination may be the layer a dialog's view draws meanwhile.
+    SwapIntoDestination(*m_pDstImage, m_imgResult);
     m_imgResult.Free();
     return true;
 }

@@ -1,6 +1,7 @@
 // The shape the free rotation and the barrel correction share: each maps every pixel of its whole result to a
 // source position, finds its crop from that map alone, and renders only the window it keeps (the crop, or the
-// whole result) as row strips into a scratch image that replaces the destination once the run has succeeded.
+// whole result) as row strips into a scratch image that replaces the destination once the run has succeeded (under
+// the render lock, since the destination may be a layer the interface draws meanwhile).
 #pragma once
 
 #include <cstdint>

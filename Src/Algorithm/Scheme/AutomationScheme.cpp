@@ -16,12 +16,12 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/Meta/MbText.h"
-#include "Lib/ImageCore/PlaneSwap.h"
 #include "Src/Algorithm/Adjust/AdjustSteps.h"
 #include "Src/Algorithm/Adjust/Curve.h"
 #include "Src/Algorithm/Adjust/HSBCurve.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Algorithm/Framework/DestinationSwap.h"
 #include "Src/Algorithm/Framework/SchemeStepTable.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
@@ -275,7 +275,8 @@ bool CAutomationScheme::DoAlgorithm()
         }
         if (work.m_pBits != nullptr)
         {
-            SwapPlanes(*m_pDstImage, work);
+            // The destination may be the layer a dialog's view draws meanwhile.
+            SwapIntoDestination(*m_pDstImage, work);
             m_pCurrent = m_pDstImage;
         }
     }

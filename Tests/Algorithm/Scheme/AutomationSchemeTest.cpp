@@ -16,6 +16,7 @@
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
 #include "Tests/Algorithm/Scheme/SchemeTestKit.h"
+#include "Tests/Common/RenderLockObserver.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 
@@ -304,6 +305,28 @@ TEST_F(SchemeRunner, TransformsAndAutoLevelsRunOnTheirOwn)
         ASSERT_TRUE(Run(pLevel.get(), *m_pSrc, replayed));
         EXPECT_TRUE(TestImages::ImagesNear(replayed, direct, 0));
     }
+}
+
+// A scheme run from a dialog replaces the edited layer, which the dialog's views draw meanwhile, step after step:
+// each step's result (here of another size) goes in under the render lock.
+TEST_F(SchemeRunner, EachStepReplacesADrawnDestinationUnderTheRenderLock)
+{
+    CHalvicImage16 expected;
+    ASSERT_TRUE(expected.DuplicateFrom(m_pSrc.get()));
+    CSimpleTransform transform;
+    ASSERT_TRUE(transform.RotateRight(&expected));
+    ASSERT_TRUE(transform.FlipVertical(&expected));
+    auto pScheme = Scheme({Step(2), Step(5)});
+    CHalvicImage16 layer;
+    ASSERT_TRUE(layer.DuplicateFrom(m_pSrc.get()));
+    const CPixel16* pFormer = layer.m_pBits;
+    CRenderLockObserver observer(layer);
+    CAutomationScheme scheme;
+    scheme.m_pTable = m_pTable.get();
+    ASSERT_TRUE(RunWhileDrawn(observer, scheme, m_pSrc.get(), &layer, pScheme.get()));
+    EXPECT_TRUE(TestImages::ImagesNear(layer, expected, 0));
+    EXPECT_TRUE(observer.ChangedWithinOneHold(pFormer));
+    EXPECT_FALSE(observer.ChangedOutsideTheLock());
 }
 
 TEST(SchemeRunnerImageSize, TargetSizeByResizeType)
