@@ -251,7 +251,8 @@ TEST(NNDeLensBlur, MissingOrDamagedNetworkFilesFail)
     auto Write = [&](const char* pszName, const std::vector<uint8_t>& rg) {
         const std::string sz = dir.File(pszName);
         FILE* pFile = std::fopen(sz.c_str(), "wb");
-        std::fwrite(rg.data(), 1, rg.size(), pFile);
+        if (!rg.empty()) // an empty vector's data() may be null, which fwrite must not be given
+            std::fwrite(rg.data(), 1, rg.size(), pFile);
         std::fclose(pFile);
         return sz;
     };

@@ -82,9 +82,9 @@ TEST(Starlight, PhotosWithoutGreyAbove40000KeepTheirColours)
     for (uint32_t i = 0; i < src->m_nTotalPixel; i++)
     {
         CPixel16& p = src->m_pBits[i];
-        p.r = static_cast<uint16_t>(p.r * 40000 / 65535);
-        p.g = static_cast<uint16_t>(p.g * 40000 / 65535);
-        p.b = static_cast<uint16_t>(p.b * 40000 / 65535);
+        p.r = static_cast<uint16_t>(p.r * 40000u / 65535);
+        p.g = static_cast<uint16_t>(p.g * 40000u / 65535);
+        p.b = static_cast<uint16_t>(p.b * 40000u / 65535);
     }
     auto star = TestChannels::Flat8(128, 128, 255);
     CHalvicImage16 dst;
