@@ -63,7 +63,7 @@ TEST(BackgroundClose, AFileRenamedOverOrRemovedIsReleasedAndTheLayerReportsAsBef
     ASSERT_EQ(fstat(fdWatch, &st), 0);
     EXPECT_EQ(st.st_nlink, 0u);
     close(fdWatch);
-    char rg[64] = {};
+    char rg[4096] = {}; // room for the whole path the file holds, however deep the temp folder
     const int fdNow = open(szOld.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fdNow, 0);
     EXPECT_EQ(std::string(rg, size_t(read(fdNow, rg, sizeof(rg)))), szNew) << "the new file took the old name";

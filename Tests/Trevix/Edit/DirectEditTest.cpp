@@ -286,9 +286,9 @@ void SqueezeLevels(CHalvicImage16& image)
     for (uint32_t i = 0; i < image.m_nWidth * image.m_nHeight; ++i)
     {
         CPixel16& px = image.m_pBits[i];
-        px.r = static_cast<uint16_t>(10000 + px.r * 40000 / 65535);
-        px.g = static_cast<uint16_t>(12000 + px.g * 30000 / 65535);
-        px.b = static_cast<uint16_t>(15000 + px.b * 20000 / 65535);
+        px.r = static_cast<uint16_t>(10000 + px.r * 40000u / 65535);
+        px.g = static_cast<uint16_t>(12000 + px.g * 30000u / 65535);
+        px.b = static_cast<uint16_t>(15000 + px.b * 20000u / 65535);
     }
 }
 } // namespace
