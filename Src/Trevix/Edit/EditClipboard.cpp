@@ -31,7 +31,12 @@ public:
     bool GetPicture(CHalvicImage8* pPicture) override { return HasDisplay() && CClipboard::GetBitmap(pPicture); }
 
 private:
-    static bool HasDisplay() { return wxTheApp && wxTheApp->IsGUI(); }
+    // Asked of the console base: without the GUI the instance is wx's console stand-in, which is no wxApp.
+    static bool HasDisplay()
+    {
+        const wxAppConsole* pApp = wxAppConsole::GetInstance();
+        return pApp && pApp->IsGUI();
+    }
 };
 
 IPictureClipboard* s_pStandIn = nullptr;
