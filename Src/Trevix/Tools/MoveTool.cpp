@@ -317,7 +317,11 @@ void CMoveTool::MoveMaskTo(wxPoint pt)
 void CMoveTool::PlaceLayer(wxPoint ptOffset)
 {
     CRectI rcChanged = m_pLayer->GetCanvasRect();
-    m_pLayer->m_ptOffset = CPointI(ptOffset.x, ptOffset.y);
+    {
+        // The layer list makes the layer's thumbnail on the render thread under the layer's lock.
+        std::lock_guard<std::recursive_mutex> layerLock(m_pLayer->m_csLock);
+        m_pLayer->m_ptOffset = CPointI(ptOffset.x, ptOffset.y);
+    }
     // What the layer covered before and covers now: the view composes only that part again.
     const CRectI rcNow = m_pLayer->GetCanvasRect();
     EnlargeRect(&rcChanged, rcNow.Left(), rcNow.Top(), rcNow.Right(), rcNow.Bottom());
