@@ -9,20 +9,22 @@
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/TempName.h"
+#include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Src/Trevix/Edit/PageMemoryFile.h"
 
 #include <malloc.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {
@@ -66,42 +68,22 @@ std::string Narrow(const std::wstring& w)
     return std::string(w.begin(), w.end());
 }
 
-// Bytes of a file; 0 when it cannot be opened.
+// Bytes of a file; 0 when it cannot be had.
 size_t FileBytes(const std::string& szPath)
 {
-    FILE* f = std::fopen(szPath.c_str(), "rb");
-    if (!f)
-        return 0;
-    std::fseek(f, 0, SEEK_END);
-    const long n = std::ftell(f);
-    std::fclose(f);
-    return n > 0 ? size_t(n) : 0;
+    std::error_code ec;
+    const uintmax_t n = std::filesystem::file_size(szPath, ec);
+    return ec ? 0 : size_t(n);
 }
 
-// The floor of a synced swap-out: the memory file's own bytes, already in memory, written with fwrite into a new
-// temp file and synced. -1 when the file cannot be read or no temp file had.
+// The floor of a synced swap-out: the memory file's own bytes, already in memory, written into a new temp file and
+// synced. -1 when the file cannot be read or no temp file had.
 double SyncedCopyMs(const std::string& szFrom)
 {
-    std::vector<char> rgBytes(FileBytes(szFrom));
-    FILE* fIn = std::fopen(szFrom.c_str(), "rb");
-    const bool bRead = fIn && std::fread(rgBytes.data(), 1, rgBytes.size(), fIn) == rgBytes.size();
-    if (fIn)
-        std::fclose(fIn);
-    wchar_t szTo[1024];
-    if (!bRead || !GetTempFileName(szTo, 1024, L"synced"))
+    std::vector<uint8_t> rgBytes;
+    if (!ReadFileBytes(szFrom.c_str(), SIZE_MAX, rgBytes))
         return -1;
-    const std::string szPath = Narrow(szTo);
-    const double dMs = BenchReport::TimeMs([&] {
-        FILE* f = std::fopen(szPath.c_str(), "wb");
-        if (!f)
-            return;
-        std::fwrite(rgBytes.data(), 1, rgBytes.size(), f);
-        std::fflush(f);
-        fsync(fileno(f));
-        std::fclose(f);
-    });
-    std::remove(szPath.c_str());
-    return dMs;
+    return RawPixelFile::SyncedWriteMs(rgBytes.data(), rgBytes.size());
 }
 
 void Run()
