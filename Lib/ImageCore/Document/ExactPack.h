@@ -1,9 +1,9 @@
 // Packed exact planes: the samples of an exact channel record (a selection, a saved mask, a layer mask) and the
 // pixels of an exact image record (four 16-bit lanes, alpha among them) stored bit for bit in few bytes, packed and
-// unpacked on the helper pool. The samples are cut into blocks of 64; a block stores either
-// its samples less the block's minimum or, when that is narrower, its first sample and the steps from each sample to
-// the next less the smallest step, packed at the narrowest bit width that holds them (0 bits for a constant block,
-// which most of a soft mask is). The packing is written for value lanes of up to 16 bits, several interleaved.
+// unpacked on the helper pool. The samples are cut into blocks of 64; a block stores either its samples less the
+// block's minimum or, when that is narrower, its first sample and the steps from each sample to the next less the
+// smallest step, packed at the narrowest bit width that holds them (0 bits for a constant block, which most of a soft
+// mask is). The packing is written for value lanes of up to 16 bits, several interleaved.
 //
 // A plane is cut into strips of STRIP_PIXELS pixels that pack and unpack independently. After the record's own head
 // the strips follow in groups of up to GROUP_STRIPS: the group's strip sizes (u32 each), then the strips' bytes. A

@@ -7,9 +7,9 @@
 // Record kinds: the 16-bit image record (12-bit luma, two 10-bit chroma values, 8-bit alpha a pixel: compact,
 // not exact, but decoding, encoding and decoding again gives the first decoded pixels back exactly, so repeated
 // undo steps never degrade a layer); the exact 16-bit image record (the pixels' four 16-bit values) and the exact
-// channel record (the samples), both in packed blocks (ExactPack.h), for the page memory, whose file is read back only by
-// the run that wrote it, on the same machine; the 8-bit image record (exact YUV bytes); the channel record (exact,
-// deflated); the sparse V2 record (colour only where alpha is not 0).
+// channel record (the samples), both in packed blocks (ExactPack.h), for the page memory, whose file is read back
+// only by the run that wrote it, on the same machine; the 8-bit image record (exact YUV bytes); the channel record
+// (exact, deflated); the sparse V2 record (colour only where alpha is not 0).
 //
 // Readers check every stored size and length against the record's own limits and what the file still holds, and
 // fail on a short read, a length that cannot belong to the record or a stream that does not decompress to exactly
