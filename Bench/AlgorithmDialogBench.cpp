@@ -10,10 +10,10 @@
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Lib/SpriteServices/SpriteServices.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,10 +16,10 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Src/Algorithm/Adjust/BackgroundComposite.h"
 #include "Src/Algorithm/Adjust/GraphicMaker.h"
-#include "Src/Algorithm/Filters/SimpleShadowMaker.h"
+#include "Src/Algorithm/Filters/Effects/SimpleShadowMaker.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
-#include "Src/Dialogs/ChangeBaseDlg.h"
+#include "Src/Dialogs/Extraction/ChangeBaseDlg.h"
 
 #include <benchmark/benchmark.h>
 

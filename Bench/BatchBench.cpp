@@ -5,18 +5,18 @@
 // by unsharp masking (sigma 1, amount 1: our sharpen with the identity response at amount 50, mogrify's -unsharp
 // 0x1+1+0). Goal: our wall time below the peers'. Each side writes into its own folder; one output of each peer is
 // compared with ours first, so it is plain that they did the same work.
-#include "Bench/Common/PeerSession.h"
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/PeerSession.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
-#include "Src/Algorithm/Filters/Sharpen.h"
+#include "Src/Algorithm/Filters/Detail/Sharpen.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
-#include "Src/Dialogs/Model/BatchRunner.h"
+#include "Src/Batch/BatchRunner.h"
 #include "Tests/Common/BatchTestHost.h"
 #include "Tests/Common/ExifThumbJpeg.h"
 

@@ -12,14 +12,14 @@
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Src/Algorithm/Inpaint/ImageInpainting.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditPageHost.h"
-#include "Src/Trevix/Edit/ViewComposite.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Tools/CameraTool.h"
-#include "Src/Trevix/Tools/FreePaintTool.h"
-#include "Src/Trevix/Tools/RedeyeTool.h"
-#include "Src/Trevix/Tools/RepairTool.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPageHost.h"
+#include "Src/Trevix/Edit/View/ViewComposite.h"
+#include "Src/Trevix/Tools/Paint/CameraTool.h"
+#include "Src/Trevix/Tools/Paint/FreePaintTool.h"
+#include "Src/Trevix/Tools/Paint/RedeyeTool.h"
+#include "Src/Trevix/Tools/Paint/RepairTool.h"
 
 #ifdef TREVIX_HAVE_VIPS
 #include <vips/vips.h>

@@ -7,9 +7,9 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Tools/CropGeometry.h"
-#include "Src/Trevix/Tools/CropTool.h"
+#include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Tools/Crop/CropGeometry.h"
+#include "Src/Trevix/Tools/Crop/CropTool.h"
 
 #include <benchmark/benchmark.h>
 

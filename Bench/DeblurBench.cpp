@@ -19,8 +19,8 @@
 #include "Bench/Common/SharpenPeers.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/AntiShakeBlur.h"
-#include "Src/Algorithm/Filters/NNDeLensBlur.h"
+#include "Src/Algorithm/Filters/Detail/AntiShakeBlur.h"
+#include "Src/Algorithm/Filters/Detail/NNDeLensBlur.h"
 
 #include <benchmark/benchmark.h>
 

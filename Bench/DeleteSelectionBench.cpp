@@ -7,7 +7,7 @@
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Trevix/Edit/EditViewDelete.h"
+#include "Src/Trevix/Edit/View/EditViewDelete.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,14 +20,14 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Adjust/AutoLevel.h"
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
-#include "Src/Algorithm/Filters/Sharpen.h"
+#include "Src/Algorithm/Filters/Detail/Sharpen.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
-#include "Src/Dialogs/AlgorithmDialogHost.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/AlgorithmDialogHost.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 #include <benchmark/benchmark.h>
 

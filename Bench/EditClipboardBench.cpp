@@ -6,8 +6,8 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
-#include "Src/Trevix/Edit/EditClipboard.h"
-#include "Src/Trevix/Edit/MaskPage.h"
+#include "Src/Trevix/Edit/Commands/EditClipboard.h"
+#include "Src/Trevix/Edit/Panels/MaskPage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,11 +15,11 @@
 #include "Bench/Common/ImageScore.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/AddSomething.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
-#include "Src/Algorithm/Filters/PurpleFringe.h"
-#include "Src/Algorithm/Filters/SketchSim.h"
-#include "Src/Algorithm/Filters/Threshold.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
+#include "Src/Algorithm/Filters/Effects/AddSomething.h"
+#include "Src/Algorithm/Filters/Effects/SketchSim.h"
+#include "Src/Algorithm/Filters/Effects/Threshold.h"
+#include "Src/Algorithm/Filters/Repair/PurpleFringe.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 
 #include <benchmark/benchmark.h>

@@ -9,10 +9,10 @@
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/SyntheticPhoto.h"
-#include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Dialogs/FilterDialog.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
+#include "Src/Dialogs/Framework/FilterDialog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
-#include "Src/Trevix/Album/AlbumFileTrash.h"
-#include "Src/Trevix/Album/FolderNode.h"
+#include "Src/Trevix/Album/Folder/AlbumFileTrash.h"
+#include "Src/Trevix/Album/Folder/FolderNode.h"
 
 #include <benchmark/benchmark.h>
 

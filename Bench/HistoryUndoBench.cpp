@@ -12,8 +12,8 @@
 #include "Lib/RenderWindow/Core/MessageSprite.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/HistoryPage.h"
-#include "Src/Trevix/Edit/ViewComposite.h"
+#include "Src/Trevix/Edit/Panels/HistoryPage.h"
+#include "Src/Trevix/Edit/View/ViewComposite.h"
 
 #include <benchmark/benchmark.h>
 

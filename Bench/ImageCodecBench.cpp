@@ -10,8 +10,8 @@
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImageScore.h"
 #include "Bench/Common/PeerSession.h"
-#include "Bench/Common/SyntheticPhoto.h"
 #include "Bench/Common/SyntheticJpeg.h"
+#include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Codec/Raw.h"
 #include "Lib/ImageCore/FileIo.h"
@@ -19,7 +19,7 @@
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Kit/KitJpeg.h"
 #include "Lib/ImageCore/RawMutex.h"
-#include "Src/Dialogs/SubmitTaskDlg.h"
+#include "Src/Dialogs/Extraction/SubmitTaskDlg.h"
 
 #include <benchmark/benchmark.h>
 

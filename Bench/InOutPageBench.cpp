@@ -8,8 +8,8 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
-#include "Src/Mask/InOutMaskPage.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
 #include "Tests/Common/SyntheticComposite.h"
 
 #include <benchmark/benchmark.h>

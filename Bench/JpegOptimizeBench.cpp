@@ -19,7 +19,7 @@
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Dialogs/Model/JpegOptimize.h"
+#include "Src/Batch/JpegOptimize.h"
 
 namespace
 {

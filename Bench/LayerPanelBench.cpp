@@ -11,7 +11,7 @@
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/LayerPage.h"
+#include "Src/Trevix/Edit/Panels/LayerPage.h"
 
 #include <benchmark/benchmark.h>
 

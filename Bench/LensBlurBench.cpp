@@ -13,8 +13,8 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/LensBlur.h"
-#include "Src/Algorithm/Filters/Starlight.h"
+#include "Src/Algorithm/Filters/Blur/LensBlur.h"
+#include "Src/Algorithm/Filters/Effects/Starlight.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskHistory.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Document/MaskHistory.h"
 #include "Tests/Common/SyntheticComposite.h"
 
 

@@ -7,10 +7,10 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskHistory.h"
-#include "Src/Mask/MaskInOutPolygon.h"
-#include "Src/Mask/MaskOutline.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Mask/Tools/MaskInOutPolygon.h"
+#include "Src/Mask/Tools/MaskOutline.h"
 #include "Tests/Common/SyntheticComposite.h"
 
 #include <benchmark/benchmark.h>

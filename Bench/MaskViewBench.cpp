@@ -13,10 +13,10 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskTool.h"
-#include "Src/Mask/MaskView.h"
-#include "Src/Mask/MaskViewCompositor.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Tools/MaskTool.h"
+#include "Src/Mask/View/MaskView.h"
+#include "Src/Mask/View/MaskViewCompositor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
-#include "Src/Trevix/Tools/MoveTool.h"
+#include "Src/Trevix/Tools/Transform/MoveTool.h"
 
 #include <benchmark/benchmark.h>
 

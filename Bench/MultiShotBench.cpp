@@ -18,8 +18,8 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Geometry/ShakeMap.h"
-#include "Src/Trevix/Album/MultiShotMerge.h"
-#include "Src/Trevix/Album/MultiShotSums.h"
+#include "Src/Trevix/Album/Merge/MultiShotMerge.h"
+#include "Src/Trevix/Album/Merge/MultiShotSums.h"
 
 #include <algorithm>
 #include <cmath>

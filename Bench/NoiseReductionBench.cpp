@@ -11,16 +11,16 @@
 // the mask is 0.
 #include "Bench/Common/BenchCorpus.h"
 #include "Bench/Common/BenchMain.h"
-#include "Bench/Common/GmicPeer.h"
-#include "Bench/Common/PeerTuning.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/GmicPeer.h"
 #include "Bench/Common/ImageScore.h"
+#include "Bench/Common/PeerTuning.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/NoiseReduction.h"
-#include "Src/Algorithm/Filters/NoiseReductionNLM.h"
-#include "Src/Algorithm/Filters/SkinClean.h"
+#include "Src/Algorithm/Filters/Noise/NoiseReduction.h"
+#include "Src/Algorithm/Filters/Noise/NoiseReductionNLM.h"
+#include "Src/Algorithm/Filters/Repair/SkinClean.h"
 
 #include <benchmark/benchmark.h>
 

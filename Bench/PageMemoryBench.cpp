@@ -11,7 +11,7 @@
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Src/Trevix/Edit/PageMemoryFile.h"
+#include "Src/Trevix/Edit/Memory/PageMemoryFile.h"
 
 #include <malloc.h>
 

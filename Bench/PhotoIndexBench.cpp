@@ -17,8 +17,8 @@
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
-#include "Src/Trevix/Album/PhotoIndex.h"
-#include "Src/Trevix/Album/PhotoScanThread.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoScanThread.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/PeerSession.h"
-#include "Lib/ImageCore/FastResample.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 
 #include <benchmark/benchmark.h>

@@ -15,8 +15,8 @@
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/RedEye.h"
-#include "Src/Algorithm/Filters/SimpleShadowMaker.h"
+#include "Src/Algorithm/Filters/Effects/SimpleShadowMaker.h"
+#include "Src/Algorithm/Filters/Repair/RedEye.h"
 #include "Src/Algorithm/Geometry/BarrelDistort.h"
 #include "Src/Algorithm/Geometry/Rotate.h"
 

@@ -10,7 +10,7 @@
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
 

@@ -6,7 +6,7 @@
 // one (filled record by record) at its first search, which is printed on its own.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Search/GpsNameSet.h"
 #include "Src/Trevix/Album/Search/SearchMatch.h"
 #include "Src/Trevix/Album/Search/SearchNode.h"

@@ -8,9 +8,9 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Tools/FreeSelTool.h"
-#include "Src/Trevix/Tools/RoundSelTool.h"
+#include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Tools/Selection/FreeSelTool.h"
+#include "Src/Trevix/Tools/Selection/RoundSelTool.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

@@ -12,9 +12,9 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Src/Trevix/Tools/ShapeChangeTool.h"
+#include "Src/Trevix/Tools/Transform/ShapeChangeTool.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Src/Trevix/Settings/CrashStatusFile.h"
+#include "Src/Settings/CrashStatusFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -28,7 +28,7 @@
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Codec/MpoWriter.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Trevix/Album/StereoMerge.h"
+#include "Src/Trevix/Album/Merge/StereoMerge.h"
 
 #ifdef TREVIX_HAVE_OPENCV
 #include <opencv2/core.hpp>

@@ -12,9 +12,9 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskViewCompositor.h"
-#include "Src/Mask/StrokeTool.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Tools/StrokeTool.h"
+#include "Src/Mask/View/MaskViewCompositor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,10 +9,10 @@
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Edit/ViewComposite.h"
-#include "Src/Trevix/Tools/TextTool.h"
-#include "Src/Trevix/Tools/TextToolHelpThread.h"
+#include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Edit/View/ViewComposite.h"
+#include "Src/Trevix/Tools/Text/TextTool.h"
+#include "Src/Trevix/Tools/Text/TextToolHelpThread.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

@@ -16,9 +16,9 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Adjust/AFilmAdjust.h"
 #include "Src/Algorithm/Adjust/EnhanceDynamic.h"
-#include "Src/Algorithm/Filters/Defog.h"
-#include "Src/Algorithm/Filters/DiffuseFilter.h"
-#include "Src/Algorithm/Filters/GradientFilter.h"
+#include "Src/Algorithm/Filters/Blur/DiffuseFilter.h"
+#include "Src/Algorithm/Filters/Effects/GradientFilter.h"
+#include "Src/Algorithm/Filters/Repair/Defog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
-#include "Src/Trevix/Edit/ViewComposite.h"
+#include "Src/Trevix/Edit/View/ViewComposite.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Edit/ViewComposite.h"
+#include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Edit/View/ViewComposite.h"
 #include "Src/Trevix/Tools/Tool.h"
 
 struct FITTED_EDIT_VIEW

@@ -2,8 +2,8 @@
 // Positions and weights go into tables once per call, so the sample loops run in integers only.
 #include "Lib/ImageCore/Channel.h"
 
-#include "Lib/ImageCore/BlockMean.h"
-#include "Lib/ImageCore/LinearAxis.h"
+#include "Lib/ImageCore/Pixel/BlockMean.h"
+#include "Lib/ImageCore/Pixel/LinearAxis.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/CpuFeatures.h"
-#include "Lib/ImageCore/PrimaryChange.h"
+#include "Lib/ImageCore/Pixel/PrimaryChange.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/CoreAssert.h"
-#include "Lib/ImageCore/DitherError.h"
+#include "Lib/ImageCore/Pixel/DitherError.h"
 #include "Lib/ImageCore/PlaneKeeper.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The icon list: strips cut into cells, copies of images and lists, range rescaling.
 #include "Lib/ImageCore/ImageList.h"
 
-#include "Lib/ImageCore/FastResample.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The batch's naming rule and path comparisons.
-#include "Src/Dialogs/Model/BatchNaming.h"
+#include "Src/Batch/BatchNaming.h"
 
 #include <cwchar>
 #include <cwctype>

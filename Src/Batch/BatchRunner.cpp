@@ -1,5 +1,5 @@
 // The batch runner: the file list, the per-file road load -> scheme -> save -> metadata, and the batch's end.
-#include "Src/Dialogs/Model/BatchRunner.h"
+#include "Src/Batch/BatchRunner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,15 +7,15 @@
 
 #include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/Codec/ImageCodec.h"
-#include "Lib/ImageCore/DitherTiles.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/ImageCore/Pixel/DitherTiles.h"
 #include "Lib/ImageCore/PlaneKeeper.h"
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/SafeFormat.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
-#include "Src/Dialogs/Model/FolderWatchSwitch.h"
+#include "Src/Batch/FolderWatchSwitch.h"
 
 namespace
 {

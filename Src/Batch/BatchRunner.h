@@ -24,9 +24,9 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
-#include "Src/Dialogs/Model/BatchNaming.h"
-#include "Src/Dialogs/Model/JpegOptimize.h"
-#include "Src/Dialogs/Model/JpegPreset.h"
+#include "Src/Batch/BatchNaming.h"
+#include "Src/Batch/JpegOptimize.h"
+#include "Src/Batch/JpegPreset.h"
 
 class CAutoSchemeSteps;
 class CMetaData;

@@ -1,5 +1,5 @@
 // The installed folder-watch switch.
-#include "Src/Dialogs/Model/FolderWatchSwitch.h"
+#include "Src/Batch/FolderWatchSwitch.h"
 
 namespace
 {

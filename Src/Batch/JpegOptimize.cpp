@@ -1,6 +1,6 @@
 // The run: limit the size, pre-blur, measure (and optionally denoise) the luminance blocks to derive the adaptive
 // table, one trial encoding (two with the adaptive table, the smaller wins), then the size policy and the write.
-#include "Src/Dialogs/Model/JpegOptimize.h"
+#include "Src/Batch/JpegOptimize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "Src/Algorithm/Framework/Algorithm.h"
-#include "Src/Dialogs/Model/JpegPreset.h"
+#include "Src/Batch/JpegPreset.h"
 
 class CHalvicImage8;
 

@@ -1,5 +1,5 @@
 // JPEG save presets.
-#include "Src/Dialogs/Model/JpegPreset.h"
+#include "Src/Batch/JpegPreset.h"
 
 #include <algorithm>
 #include <cstring>

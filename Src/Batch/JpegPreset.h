@@ -1,10 +1,10 @@
 // JPEG save presets: the JPEG optimiser's parameter record, a preset (a name and that record) as the record of
 // "jpgsave_mac.set", its stored form, when two presets hold the same settings, and the names' comparison.
-// Model of the saving dialogs without wx or sprites: it sits in Src/Dialogs/Model beside the dialogs that are its
-// only users, so their tests and the file readers need no display.
+// Without wx or sprites, beside the batch service and the JPEG optimiser that read it, so the saving dialogs' tests and
+// the file readers need no display.
 #pragma once
 
-#include "Src/Trevix/Settings/StructFile.h"
+#include "Src/Settings/StructFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The capsule sweep of the brush tools.
-#include "Src/Dialogs/BrushCapsule.h"
+#include "Src/Brush/BrushCapsule.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The brush dialog.
-#include "Src/Dialogs/BrushDlg.h"
+#include "Src/Brush/BrushDlg.h"
 
 #include <algorithm>
 #include <mutex>

@@ -9,7 +9,7 @@
 #include <wx/gdicmn.h>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
-#include "Src/Dialogs/PaintBrush.h"
+#include "Src/Brush/PaintBrush.h"
 
 class CSliderSprite;
 

@@ -1,16 +1,16 @@
 // The paint brush: its mask, its icon and the brush dialog over its settings.
-#include "Src/Dialogs/PaintBrush.h"
+#include "Src/Brush/PaintBrush.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/View/ZoomableView.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
-#include "Src/Dialogs/BrushDlg.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
+#include "Src/Brush/BrushDlg.h"
 
 namespace
 {

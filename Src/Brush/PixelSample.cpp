@@ -1,5 +1,5 @@
 // The mean colour of a disc of an image.
-#include "Src/Dialogs/PixelSample.h"
+#include "Src/Brush/PixelSample.h"
 
 #include <algorithm>
 #include <cstdint>

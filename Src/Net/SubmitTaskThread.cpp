@@ -1,5 +1,5 @@
 // One task upload: the exchange with the service on the upload thread.
-#include "Src/Dialogs/SubmitTaskThread.h"
+#include "Src/Net/SubmitTaskThread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,31 +7,30 @@
 
 #include <wx/debug.h>
 
-#include "Src/Dialogs/SubmitTaskDlg.h"
-
 namespace
 {
 // Replies beyond the chunks the photo needs: a service may ask again for a chunk that went astray, but not forever.
 constexpr int SPARE_REPLIES = 16;
 } // namespace
 
-CSubmitTaskThread::CSubmitTaskThread(CSubmitTaskDlg* pDlg, const TASK_SERVICE& service, CTaskUploadList* pList)
-    : wxThread(wxTHREAD_JOINABLE), m_pDlg(pDlg), m_pList(pList), m_service(service),
-      m_nDlgID(pDlg ? pDlg->m_nMemID : 0), m_nJpegSize(pDlg ? pDlg->m_nJpegSize : 0)
+CSubmitTaskThread::CSubmitTaskThread(const CTaskSubmission* pSubmission, const TASK_SERVICE& service,
+                                     CTaskUploadList* pList)
+    : wxThread(wxTHREAD_JOINABLE), m_pList(pList), m_service(service),
+      m_nDlgID(pSubmission ? pSubmission->GetSubmitterID() : 0), m_nJpegSize(pSubmission ? pSubmission->m_nJpegSize : 0)
 {
-    wxASSERT_MSG(m_pDlg, "m_pDlg");
+    wxASSERT_MSG(pSubmission, "pSubmission");
     wxASSERT_MSG(m_pList, "m_pList");
     if (m_pList)
         m_service.nTimeoutMs = m_pList->GetTimeoutMs();
     TASK_HEAD head;
-    if (pDlg)
-        FillTaskHead(&head, pDlg->m_szName, pDlg->m_szEmail, pDlg->m_szText, m_nJpegSize);
+    if (pSubmission)
+        FillTaskHead(&head, pSubmission->m_szName, pSubmission->m_szEmail, pSubmission->m_szText, m_nJpegSize);
     m_rgHead = EncodeTaskHead(head);
-    if (m_nJpegSize > 0 && pDlg && pDlg->m_pJpegData)
+    if (m_nJpegSize > 0 && pSubmission && pSubmission->m_pJpegData)
     {
         m_pJpeg.reset(new (std::nothrow) uint8_t[m_nJpegSize]);
         if (m_pJpeg)
-            std::memcpy(m_pJpeg.get(), pDlg->m_pJpegData, m_nJpegSize);
+            std::memcpy(m_pJpeg.get(), pSubmission->m_pJpegData, m_nJpegSize);
     }
 }
 

@@ -1,6 +1,6 @@
 // CSubmitTaskThread: one task upload, on a thread of its own. Made for the task dialog at a valid submit, it takes
-// copies of the dialog's live-object id, of the request (the dialog's three texts and the JPEG size) and of the JPEG
-// bytes, so it shares nothing with the dialog afterwards and the dialog may close at any time. Entry connects to the
+// copies of the sender's live-object id, of the request (the three texts and the JPEG size) and of the JPEG bytes, so
+// it shares nothing with the dialog afterwards and the dialog may close at any time. Entry connects to the
 // service, sends the request (210), the photo in chunks at the offsets the service asks for (211) and the end (212),
 // and reports one end line through its upload list (outcome and byte counts only, never the texts or the photo).
 // The thread is joinable: the upload list joins it, and stops it at shutdown through Interrupt.
@@ -12,11 +12,10 @@
 
 #include <wx/thread.h>
 
-#include "Src/Dialogs/TaskLink.h"
-#include "Src/Dialogs/TaskPacket.h"
-#include "Src/Dialogs/TaskUploadList.h"
-
-class CSubmitTaskDlg;
+#include "Src/Net/TaskLink.h"
+#include "Src/Net/TaskPacket.h"
+#include "Src/Net/TaskSubmission.h"
+#include "Src/Net/TaskUploadList.h"
 
 class CSubmitTaskThread : public wxThread
 {
@@ -24,17 +23,15 @@ public:
     static constexpr int EXIT_RAN = 0;
     static constexpr int EXIT_NO_CONNECTION = 1; // also: the photo's copy could not be allocated
 
-    // Copies what the upload needs from the dialog (which must not be null); the service's time-out comes from the
+    // Copies what the upload needs from the sender (which must not be null); the service's time-out comes from the
     // list the thread is started through.
-    CSubmitTaskThread(CSubmitTaskDlg* pDlg, const TASK_SERVICE& service, CTaskUploadList* pList);
+    CSubmitTaskThread(const CTaskSubmission* pSubmission, const TASK_SERVICE& service, CTaskUploadList* pList);
     ~CSubmitTaskThread() override;
 
     // Any thread: ends the upload's current wait and every later one.
     void Interrupt();
     // The exchange's replies are capped: ceil(size / 4096) + 16 of them.
     static int GetReplyCap(uint32_t nJpegSize);
-
-    CSubmitTaskDlg* const m_pDlg;
 
 protected:
     ExitCode Entry() override;

@@ -1,7 +1,7 @@
 // The TLS link of the task upload. The socket is non-blocking underneath; GnuTLS reads and writes through the
 // transport functions below, which wait with poll on the socket and on an event descriptor that Interrupt signals,
 // so every wait ends at its time-out or at once when the link is interrupted.
-#include "Src/Dialogs/TaskLink.h"
+#include "Src/Net/TaskLink.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

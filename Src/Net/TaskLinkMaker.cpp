@@ -1,7 +1,7 @@
 // The one export of the TLS link's module (built from TaskLink.cpp and this file only): makes a new link.
 #include <new>
 
-#include "Src/Dialogs/TaskLink.h"
+#include "Src/Net/TaskLink.h"
 
 extern "C" __attribute__((visibility("default"))) ITaskLink* TrevixNewTlsTaskLink()
 {

@@ -1,5 +1,5 @@
 // Loading the TLS link's module: the file named by the build, beside the executable, loaded once on the first link.
-#include "Src/Dialogs/TaskLink.h"
+#include "Src/Net/TaskLink.h"
 
 #include <mutex>
 

@@ -1,5 +1,5 @@
 // The task service's packets and the reply reader.
-#include "Src/Dialogs/TaskPacket.h"
+#include "Src/Net/TaskPacket.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // The running task uploads: start, join, stop.
-#include "Src/Dialogs/TaskUploadList.h"
+#include "Src/Net/TaskUploadList.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/SubmitTaskThread.h"
+#include "Src/Net/SubmitTaskThread.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Src/Dialogs/TaskLink.h"
+#include "Src/Net/TaskLink.h"
 
 class CSubmitTaskThread;
 

@@ -1,5 +1,5 @@
 // Reading and writing the settings record file's bytes.
-#include "Src/Trevix/Settings/ConfigRecord.h"
+#include "Src/Settings/ConfigRecord.h"
 
 #include "Lib/ImageCore/Document/StreamIo.h"
 

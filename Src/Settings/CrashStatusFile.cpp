@@ -1,5 +1,5 @@
 // The crash-recovery status file: its bytes, the in-place writer and the reader.
-#include "Src/Trevix/Settings/CrashStatusFile.h"
+#include "Src/Settings/CrashStatusFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/ImageCore/Meta/MbText.h"
 
 const wchar_t* const STATUS_FILE_NAME = L"OVStatus.flg";
 

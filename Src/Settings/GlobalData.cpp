@@ -1,12 +1,12 @@
 // The settings and path store.
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
 
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
-#include "Src/Trevix/Settings/NativeNotice.h"
-#include "Src/Trevix/Settings/CrashStatusFile.h"
-#include "Src/Trevix/Settings/PrivateTempFolder.h"
-#include "Src/Trevix/Settings/TempSweep.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
+#include "Src/Settings/CrashStatusFile.h"
+#include "Src/Settings/PrivateTempFolder.h"
+#include "Src/Settings/TempSweep.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,9 +7,9 @@
 #pragma once
 
 #include "Lib/ImageCore/Document/TempName.h"
-#include "Src/Trevix/Settings/ConfigRecord.h"
-#include "Src/Trevix/Settings/PlatformPaths.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Settings/ConfigRecord.h"
+#include "Src/Settings/PlatformPaths.h"
+#include "Src/Settings/ProfileKeys.h"
 
 #include <ctime>
 #include <mutex>

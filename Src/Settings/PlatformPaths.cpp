@@ -1,5 +1,5 @@
 // The shell's folders from the XDG environment and the window library's standard paths.
-#include "Src/Trevix/Settings/PlatformPaths.h"
+#include "Src/Settings/PlatformPaths.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Making and checking the lasting private temp folder.
-#include "Src/Trevix/Settings/PrivateTempFolder.h"
+#include "Src/Settings/PrivateTempFolder.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // The table of named settings and their defaults.
-#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Settings/ProfileKeys.h"
 
 namespace Profile
 {

@@ -1,9 +1,9 @@
 // The parts of the preset files that do not depend on the record type.
-#include "Src/Trevix/Settings/StructFile.h"
+#include "Src/Settings/StructFile.h"
 
-#include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
-#include "Src/Trevix/Settings/PlatformPaths.h"
+#include "Lib/ImageCore/FileIo.h"
+#include "Src/Settings/PlatformPaths.h"
 
 #include <algorithm>
 #include <cerrno>

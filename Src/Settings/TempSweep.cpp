@@ -1,7 +1,7 @@
 // The stale temp-file sweep and the status file's undo-file names.
-#include "Src/Trevix/Settings/TempSweep.h"
+#include "Src/Settings/TempSweep.h"
 
-#include "Src/Trevix/Settings/CrashStatusFile.h"
+#include "Src/Settings/CrashStatusFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,9 @@
 #include "Src/Trevix/AfterExtractionDialogs.h"
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/AfterMattingDlg.h"
-#include "Src/Dialogs/ChangeBaseDlg.h"
-#include "Src/Dialogs/GraphicBackDlg.h"
+#include "Src/Dialogs/Extraction/AfterMattingDlg.h"
+#include "Src/Dialogs/Extraction/ChangeBaseDlg.h"
+#include "Src/Dialogs/Extraction/GraphicBackDlg.h"
 
 int CAfterExtractionDialogs::RunAfterMattingDialog(COVDoc& doc, const CHalvicImage16& extracted,
                                                    AFTER_MATTING_CHOICE* pChoice)

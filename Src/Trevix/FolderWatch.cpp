@@ -1,7 +1,7 @@
 // The main window's folder watcher.
 #include "Src/Trevix/FolderWatch.h"
 
-#include "Src/Trevix/Album/FolderRoots.h"
+#include "Src/Trevix/Album/Folder/FolderRoots.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>

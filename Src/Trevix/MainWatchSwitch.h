@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Src/Dialogs/Model/FolderWatchSwitch.h"
+#include "Src/Batch/FolderWatchSwitch.h"
 
 class COrvaneDlg;
 

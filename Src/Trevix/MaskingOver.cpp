@@ -2,10 +2,10 @@
 // dialog, and its choice carried out on the page's document (AfterExtraction.h).
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/MaskPage.h"
+#include "Src/Mask/Pages/MaskPage.h"
 #include "Src/Trevix/AfterExtraction.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditPageHost.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPageHost.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 
 #include "Lib/ImageCore/PrintManage/Wx/WxPrintBackend.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 #include "Src/Trevix/OrvaneDlg.h"
-#include "Src/Trevix/Settings/NativeNotice.h"
 
 const wchar_t* const INIT_DATA_FAILED_TEXT = L"Init application data failed";
 const char* const LOG_FILE_SWITCH = "TREVIX_LOG";

@@ -3,7 +3,7 @@
 // Main thread only.
 #pragma once
 
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/StartArgs.h"
 
 #include <memory>

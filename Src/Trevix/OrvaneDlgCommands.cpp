@@ -8,10 +8,10 @@
 
 #include "Lib/RenderWindow/Core/AnimationSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/AboutSprite.h"
-#include "Src/Dialogs/SettingsDlg.h"
+#include "Src/Dialogs/General/AboutSprite.h"
+#include "Src/Dialogs/General/SettingsDlg.h"
+#include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/FolderWatch.h"
-#include "Src/Trevix/Settings/GlobalData.h"
 
 namespace
 {

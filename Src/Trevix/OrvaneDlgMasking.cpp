@@ -3,7 +3,7 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/MaskPage.h"
+#include "Src/Mask/Pages/MaskPage.h"
 #include "Src/Trevix/AfterExtractionDialogs.h"
 
 namespace

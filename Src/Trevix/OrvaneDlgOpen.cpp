@@ -5,14 +5,14 @@
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
-#include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Document/ProjectFile.h"
+#include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Album/PhotoIndex.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditPageOpener.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPageOpener.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/MaskPage.h"
-#include "Src/Trevix/Edit/EditPageOpener.h"
+#include "Src/Mask/Pages/MaskPage.h"
+#include "Src/Trevix/Edit/Page/EditPageOpener.h"
 #include "Src/Trevix/PluginHandover.h"
 
 namespace

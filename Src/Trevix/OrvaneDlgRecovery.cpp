@@ -12,8 +12,8 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditPageOpener.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPageOpener.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // matting pages; photos open in editor pages.
 #include "Src/Trevix/PageFactory.h"
 
-#include "Src/Mask/BlueMaskPage.h"
-#include "Src/Mask/InOutMaskPage.h"
+#include "Src/Mask/Pages/BlueMaskPage.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 

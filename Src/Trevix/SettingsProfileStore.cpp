@@ -1,7 +1,7 @@
 // The settings store behind the resource code's profile interface.
 #include "Src/Trevix/SettingsProfileStore.h"
 
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
 
 bool CSettingsProfileStore::GetProfileString(const wchar_t* pszSection, const wchar_t* pszKey,
                                              const wchar_t* pszDefault, std::wstring& szOut, bool bPerUser)

@@ -1,7 +1,7 @@
 // The batch's naming rule: the name pieces and their order, numbering, the affix on either side, the folder and its
 // separator, overwrite-sources for the kinds the batch can and cannot write back, refused affixes and paths, and the
 // case-blind path comparison of the de-duplication and the overwrite question.
-#include "Src/Dialogs/Model/BatchNaming.h"
+#include "Src/Batch/BatchNaming.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // batch cannot write back, PNG and BMP entries marked done, failed writes that leave nothing behind and let the batch
 // go on, names only ever as text inside the messages, the refused affix, metadata carried into JPEG and PNG outputs and the
 // folder watcher given back however the batch ends.
-#include "Src/Dialogs/Model/BatchRunner.h"
+#include "Src/Batch/BatchRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/SafeFormat.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
+#include "Tests/Common/BatchTestHost.h"
 #include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/BatchTestHost.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // measuring run writes nothing, the adaptive table is written exactly when it made the smaller file (read back from
 // the file's quantisation table), 4:4:4 at quality 100, the bounded shrink, refused targets and failed trials that
 // leave an existing file as it was.
-#include "Src/Dialogs/Model/JpegOptimize.h"
+#include "Src/Batch/JpegOptimize.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // JPEG save presets: the record's bytes where the file puts them, the stored form, when two presets hold the same
 // settings, names matched without regard to case, and presets read from damaged or hostile files made safe.
 #include "Lib/ImageCore/Document/StreamIo.h"
-#include "Src/Dialogs/Model/JpegPreset.h"
+#include "Src/Batch/JpegPreset.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestEnv.h"

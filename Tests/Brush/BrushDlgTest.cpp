@@ -1,6 +1,6 @@
 // The brush dialog: the preview square inside its area, the sliders set from the working brush within their ranges,
 // the preview drawn as the brush's picture on black, and a slider's change rebuilding it.
-#include "Src/Dialogs/BrushDlg.h"
+#include "Src/Brush/BrushDlg.h"
 
 #include <gtest/gtest.h>
 

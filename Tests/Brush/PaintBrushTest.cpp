@@ -3,15 +3,15 @@
 // centred or shrunk with its size written on it, the settings clamped to the dialog's ranges, and the brush dialog
 // run through SetBrush: OK takes the sliders' values, Cancel keeps the brush, the size slider ends at 512 at most,
 // and a size-only brush cannot change softness or opacity.
-#include "Src/Dialogs/PaintBrush.h"
+#include "Src/Brush/PaintBrush.h"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
-#include "Src/Dialogs/BrushDlg.h"
+#include "Src/Brush/BrushDlg.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Dialogs/PixelSample.h"
+#include "Src/Brush/PixelSample.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Src/Dialogs/Model/BatchRunner.h"
-#include "Src/Dialogs/Model/FolderWatchSwitch.h"
+#include "Lib/SpriteServices/SpriteServices.h"
+#include "Src/Batch/BatchRunner.h"
+#include "Src/Batch/FolderWatchSwitch.h"
 #include "Tests/Common/RecordedBoxes.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 

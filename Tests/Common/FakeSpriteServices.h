@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Src/Algorithm/Framework/SpriteServices.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 
 class CFakeSpriteServices : public CSpriteServices
 {

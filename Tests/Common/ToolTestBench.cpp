@@ -2,7 +2,7 @@
 #include "Tests/Common/ToolTestBench.h"
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
 // ==================================================================== registry
 

@@ -15,7 +15,7 @@
 
 #include "Src/Trevix/Tools/ToolManagement.h"
 #include "Tests/Support/SteppedWorker.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 
 // For its lifetime g_Tools is created, with the given tools in place of the rows of their ids (each marked built),
 // every other row its own shell, and the start-up lines collected instead of logged. At its end the registration is

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "Src/Trevix/Settings/ConfigRecord.h"
+#include "Src/Settings/ConfigRecord.h"
 
 namespace
 {

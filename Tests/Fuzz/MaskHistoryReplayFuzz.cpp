@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "Lib/ImageCore/Document/StreamIo.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskHistory.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Document/MaskHistory.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // covers exactly the used length, look-ups of every walked path find a record of that path, use counts, the valid
 // bits, appends (one of them larger than the block), compaction, and a save that loads back to the same records.
 // The block never exceeds the file plus the load headroom. Never a crash, hang or unbounded allocation.
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 
 #include <cstddef>
 #include <cstdint>

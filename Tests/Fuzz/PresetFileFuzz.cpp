@@ -7,9 +7,9 @@
 #include <cwchar>
 #include <vector>
 
-#include "Src/Dialogs/Model/JpegPreset.h"
-#include "Src/Dialogs/Model/PaperSize.h"
-#include "Src/Trevix/Settings/StructFile.h"
+#include "Src/Batch/JpegPreset.h"
+#include "Src/Dialogs/Print/PaperSize.h"
+#include "Src/Settings/StructFile.h"
 
 namespace
 {

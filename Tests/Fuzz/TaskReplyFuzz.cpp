@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Src/Dialogs/TaskPacket.h"
+#include "Src/Net/TaskPacket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "Src/Dialogs/TaskLink.h"
+#include "Src/Net/TaskLink.h"
 #include "Tests/Common/TestEnv.h"
 
 TEST(TaskLinkModule, TheModuleBesideTheProgramMakesLinks)

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Dialogs/TaskPacket.h"
-#include "Tests/Dialogs/TaskServiceStandIn.h"
+#include "Src/Net/TaskPacket.h"
+#include "Tests/Dialogs/Extraction/TaskServiceStandIn.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The settings record file's bytes: the first-shipped golden file, the length formula, a cut at every field
 // boundary, counts and lengths that do not fit, and the favourites limit.
 #include "Lib/ImageCore/Document/StreamIo.h"
-#include "Src/Trevix/Settings/ConfigRecord.h"
+#include "Src/Settings/ConfigRecord.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Trevix/ShellFixture.h"
 

@@ -3,7 +3,7 @@
 // never carried over, the undo-file paths it may open (only the program's own undo files in the private temp
 // folder), and the in-place writer: it writes only what changed, leaves an earlier, longer file's tail in place, and
 // the file's bytes always equal those of a full rewrite.
-#include "Src/Trevix/Settings/CrashStatusFile.h"
+#include "Src/Settings/CrashStatusFile.h"
 
 #include <cstdio>
 #include <filesystem>

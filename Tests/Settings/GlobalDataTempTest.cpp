@@ -5,8 +5,8 @@
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/PrivateTempFolder.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/PrivateTempFolder.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The settings and path store: named settings in user and machine scope, the start sequence on fresh and damaged
 // folders, the program-location file, the installer's language flag, the default album folder and the record file
 // as the store reads and writes it. Every test runs on folders inside a temp folder.
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/NativeNotice.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
+#include "Src/Settings/GlobalData.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The lasting private temp folder is used only when it is the user's own: made 0700 when missing, refused when it
 // is a link, a file, open to others or another user's.
-#include "Src/Trevix/Settings/PrivateTempFolder.h"
+#include "Src/Settings/PrivateTempFolder.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 #include <gtest/gtest.h>

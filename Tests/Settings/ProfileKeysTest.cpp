@@ -1,7 +1,7 @@
 // The table of named settings: every key the program uses reads its documented default from a store with no
 // settings file, and the table holds no key beyond them.
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 #include <gtest/gtest.h>

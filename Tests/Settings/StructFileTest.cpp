@@ -2,8 +2,8 @@
 // refused, damaged lengths, the default copy beside the program, the binding of an object to its first file,
 // sorting and searching. The configuration folder is a temp folder (XDG_CONFIG_HOME).
 #include "Lib/ImageCore/Document/StreamIo.h"
-#include "Src/Trevix/Settings/PlatformPaths.h"
-#include "Src/Trevix/Settings/StructFile.h"
+#include "Src/Settings/PlatformPaths.h"
+#include "Src/Settings/StructFile.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Src/Trevix/Settings/TempSweep.h"
+#include "Src/Settings/TempSweep.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 #include <gtest/gtest.h>

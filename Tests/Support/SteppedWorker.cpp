@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
 
 int CSteppedWorker::DoAlgorithm(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam,
                                 int nStepID)

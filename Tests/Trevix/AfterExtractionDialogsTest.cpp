@@ -13,17 +13,17 @@
 
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/AfterMattingDlg.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
-#include "Src/Mask/MaskPage.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Extraction/AfterMattingDlg.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
+#include "Src/Mask/Pages/MaskPage.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Tests/Common/RecordedBoxes.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestStreamFile.h"
 #include "Tests/Support/SteppedWorker.h"
-#include "Tests/Common/RecordedBoxes.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 
 namespace
 {

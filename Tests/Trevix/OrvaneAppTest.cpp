@@ -1,7 +1,7 @@
 // The application object: a store that cannot be filled ends the start with the one notice. (The program started
 // in its own process is tested with the window, in Gui/ProgramStartTest.cpp.)
+#include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Src/Trevix/OrvaneApp.h"
-#include "Src/Trevix/Settings/NativeNotice.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // shell tests by WxBaseEnvironment.cpp.)
 #pragma once
 
-#include "Src/Trevix/Settings/PlatformPaths.h"
+#include "Src/Settings/PlatformPaths.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestEnv.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 inline void UseTestSettingsStore()

@@ -1,16 +1,16 @@
 // Writes the MPO template "mpoApp2.dat" that the stereo merge takes its multi-picture segments from: two APP2
 // segments of the Multi-Picture Format (CIPA DC-007), little-endian ("II"), one after the other.
 //
-// Part 1, the first image's MP Extensions segment (90 bytes; no byte 0xFF after its marker, so the writer finds the
-// split at part 2's marker):
+// The first image's segment, the MP index segment (90 bytes; no byte 0xFF after its marker, so the writer finds the
+// split at the second image's marker):
 //   0  FF E2, length (big-endian, 88), "MPF\0"
 //   8  "II" 2A 00, offset of the first IFD (8)
 //   16 MP Index IFD of three entries: MP format version "0100", number of images 2, MP entry list (32 bytes at 50)
 //   54 offset of the next IFD (0)
 //   58 first MP entry: attributes, size (62, filled in), offset (66, 0), dependent images 70, 72
 //   74 second MP entry: attributes, size (78, filled in), offset (82, filled in), dependent images 86, 88
-// Part 2, the second image's segment (58 bytes): the same header and an MP Attribute IFD of the format version, the
-// image's number in the set (2) and the base viewpoint's number (1).
+// The second image's segment, the MP attribute segment (58 bytes): the same header and an MP Attribute IFD of the
+// format version, the image's number in the set (2) and the base viewpoint's number (1).
 // The attributes say "disparity image" of a multi-frame set, the first one representative.
 #include <cstdint>
 #include <cstdio>

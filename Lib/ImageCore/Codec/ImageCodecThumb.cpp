@@ -6,13 +6,13 @@
 
 #include "Lib/ImageCore/Codec/Raw.h"
 #include "Lib/ImageCore/CoreUtil.h"
-#include "Lib/ImageCore/FastResample.h"
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Kit/KitJpeg.h"
 #include "Lib/ImageCore/Meta/MbText.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/ImageCore/RawMutex.h"
 
 #include <libexif/exif-data.h>

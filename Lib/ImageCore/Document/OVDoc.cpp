@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "Lib/ImageCore/BlendMode.h"
-#include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/Codec/DocFromFile.h"
+#include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/Document/LayerFactory.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 #include "Lib/ImageCore/StripRunner.h"
 
 namespace

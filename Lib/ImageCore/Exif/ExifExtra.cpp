@@ -335,8 +335,8 @@ void ExifDataLoadData(ExifData* pData, const unsigned char* pBuf, unsigned nSize
 {
     if (!pData || !pBuf || !nSize)
         return;
-    // Unknown tags are let through the library's parse and dropped afterwards, so the keyword tags survive; the
-    // follow-specification fix-up keeps entries it does not know.
+    // Unknown tags are let through the library's parse and dropped afterwards, so the keyword tags survive; libexif's
+    // fix-up toward the EXIF standard keeps entries it does not know.
     exif_data_unset_option(pData, EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
     if (IsTiffHeader(pBuf, nSize))
     {

@@ -324,7 +324,7 @@ void jpeg_data_load_data(JPEG_CONTAINER* pContainer, const unsigned char* pData,
             ++nFill;
         if (nFill == nLeft || !IsMarker(pData[o + nFill]))
         {
-            Log(pContainer, EXIF_LOG_CODE_CORRUPT_DATA, "Data does not follow JPEG specification.");
+            Log(pContainer, EXIF_LOG_CODE_CORRUPT_DATA, "Data does not follow the JPEG standard.");
             MarkIncomplete(pContainer);
             return;
         }

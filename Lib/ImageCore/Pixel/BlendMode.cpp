@@ -1,8 +1,8 @@
 // The nine layer blend modes on 16-bit components.
-#include "Lib/ImageCore/BlendMode.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 
 #include "Lib/ImageCore/CoreAssert.h"
-#include "Lib/ImageCore/EditMath.h"
+#include "Lib/ImageCore/Pixel/EditMath.h"
 
 #include <cmath>
 #include <cstdint>

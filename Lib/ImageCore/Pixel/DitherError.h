@@ -6,7 +6,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/ImageCore/PrimaryChange.h"
+#include "Lib/ImageCore/Pixel/PrimaryChange.h"
 
 namespace DitherError
 {

@@ -1,5 +1,5 @@
 // Tiles of the error-diffused 16-to-8-bit conversion, taken by the image core's strips as they become ready.
-#include "Lib/ImageCore/DitherTiles.h"
+#include "Lib/ImageCore/Pixel/DitherTiles.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "Lib/ImageCore/DitherError.h"
+#include "Lib/ImageCore/Pixel/DitherError.h"
 #include "Lib/ImageCore/StripRunner.h"
 
 namespace

@@ -1,9 +1,9 @@
 // The fast fixed-point resamplers and the flat-level blur of the image core.
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 
-#include "Lib/ImageCore/BlockMean.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/ImageCore/LinearAxis.h"
+#include "Lib/ImageCore/Pixel/BlockMean.h"
+#include "Lib/ImageCore/Pixel/LinearAxis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The blend of a result over its original, one row span at a time.
-#include "Lib/ImageCore/ResultBlend.h"
+#include "Lib/ImageCore/Pixel/ResultBlend.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "Lib/ImageCore/BlendMode.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include "Lib/ImageCore/PrintManage/PrintManage.h"
 
 #include "Lib/ImageCore/CoreAssert.h"
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/ImageCore/PrintManage/PrintBackend.h"
 #include "Lib/ImageCore/PrintManage/PrintPage.h"
 #include "Lib/ImageCore/RectEdges.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 
 namespace

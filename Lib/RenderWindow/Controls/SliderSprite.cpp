@@ -12,10 +12,10 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Lib/RenderWindow/DataView/PropertyList.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Dialog/DialogStringInput.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Resource/RationalText.h"
 #include "Lib/RenderWindow/Resource/SafeFormat.h"
 
 namespace

@@ -3,8 +3,8 @@
 
 #include <initializer_list>
 
-#include "Lib/RenderWindow/Controls/ClickWave.h"
-#include "Lib/RenderWindow/Controls/FadeEffect.h"
+#include "Lib/RenderWindow/Controls/Effects/ClickWave.h"
+#include "Lib/RenderWindow/Controls/Effects/FadeEffect.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 

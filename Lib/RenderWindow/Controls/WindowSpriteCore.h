@@ -10,10 +10,10 @@
 #include <wx/event.h>
 
 #include "Lib/RenderWindow/Controls/DialogBaseLayer.h"
-#include "Lib/RenderWindow/Controls/FocusIndicate.h"
+#include "Lib/RenderWindow/Controls/Effects/FocusIndicate.h"
 #include "Lib/RenderWindow/Controls/Frame.h"
 #include "Lib/RenderWindow/Controls/Progress.h"
-#include "Lib/RenderWindow/Controls/Tip.h"
+#include "Lib/RenderWindow/Controls/Text/Tip.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 
 class CWindowSpriteCore : public CRenderCore

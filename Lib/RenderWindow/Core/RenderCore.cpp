@@ -14,7 +14,7 @@
 #include "Lib/RenderWindow/Core/PopupSprite.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
-#include "Src/Algorithm/Framework/RegisteredThread.h"
+#include "Lib/SpriteServices/RegisteredThread.h"
 
 namespace
 {

@@ -27,7 +27,7 @@
 #include "Lib/RenderWindow/Core/MessageQueue.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Core/TileGrid.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 
 class CSprite;
 class CMessageSprite;

@@ -23,7 +23,7 @@
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 
 std::atomic<CHelpLoaderThread*> g_pHelpLoader{nullptr};
 std::atomic<CHelpLoaderThread*> g_pHelpLoader2{nullptr};

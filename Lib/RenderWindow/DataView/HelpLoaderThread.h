@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Framework/RegisteredThread.h"
+#include "Lib/SpriteServices/RegisteredThread.h"
 
 struct EXIF_INFO;
 class CMessageSprite;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "Lib/ImageCore/CoreAssert.h"
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderThread.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Settings/NativeNotice.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
 
 namespace
 {

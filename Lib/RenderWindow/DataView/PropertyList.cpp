@@ -26,8 +26,6 @@ const wchar_t* const EDIT_PICTURE = L"propedit.png";
 // Characters the edit box lets into whole numbers and into fractions.
 const wchar_t* const WHOLE_CHARS = L"0123456789-+";
 const wchar_t* const RATIONAL_CHARS = L"0123456789-+./";
-// Denominators closer to zero than this are taken as zero.
-constexpr double MIN_DENOMINATOR = 1e-8;
 // A choice text is read within this many characters.
 constexpr int ENUM_TEXT_CHARS = 1024;
 // "Unknown" of a time without a date is kept within this many characters.
@@ -77,37 +75,6 @@ void StoreValue(CPropItem* pItem, const std::wstring& szValue)
     sscpy(pItem->m_szValue, CPropItem::VALUE_CHARS, szValue.c_str());
 }
 } // namespace
-
-// ==================================================================== fractions
-
-bool CheckRational(const wchar_t* pszText, double* pdValue)
-{
-    if (!pszText || !pdValue || pszText[0] == 0)
-        return false;
-    // A digit or a minus sign first: '+', '.', '/' and blanks are refused like letters.
-    const wchar_t chFirst = pszText[0];
-    if (!(chFirst >= L'0' && chFirst <= L'9') && chFirst != L'-')
-        return false;
-    const std::wstring szText(pszText);
-    const size_t nSlash = szText.find(L'/');
-    const double dNumerator = std::wcstod(szText.substr(0, nSlash).c_str(), nullptr);
-    double dDenominator = 1;
-    if (nSlash != std::wstring::npos)
-    {
-        const size_t nEnd = szText.find(L'/', nSlash + 1);
-        const std::wstring szDenominator =
-            szText.substr(nSlash + 1, nEnd == std::wstring::npos ? std::wstring::npos : nEnd - nSlash - 1);
-        dDenominator = std::wcstod(szDenominator.c_str(), nullptr);
-    }
-    if (!(std::fabs(dDenominator) >= MIN_DENOMINATOR))
-        return false;
-    const double d = dNumerator / dDenominator;
-    // "-nan", "-inf" and overflowing numbers read as numbers but are none the owners can store.
-    if (!std::isfinite(d))
-        return false;
-    *pdValue = d;
-    return true;
-}
 
 // ==================================================================== building
 

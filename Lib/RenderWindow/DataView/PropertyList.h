@@ -2,8 +2,7 @@
 // collapse like tree rows; property rows show a name and a value, which is edited in place when the item is
 // editable: numbers and texts in an edit box laid over the value, enumerations through a popup menu of their
 // choices. A typed text is checked by the value's kind and stored back into the item; each commit is told to a
-// message-sprite parent with message 5. CheckRational reads a number or a fraction (also for the slider's typed
-// value).
+// message-sprite parent with message 5; numbers are read with CheckRational (RationalText.h).
 // Ownership: as the tree's: the owner builds the items with the add operations (which attach them to the parent
 // given), hands the root over with SetRoot, calls UpdateTable when it has added everything, calls UpdateItemData
 // before it reads the values back, and frees the items.
@@ -15,18 +14,14 @@
 
 #include "Lib/ImageCore/Exif/Rational.h"
 #include "Lib/ImageCore/Exif/SystemTime.h"
-#include "Lib/RenderWindow/Controls/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
 #include "Lib/RenderWindow/DataView/PropertyListItem.h"
 #include "Lib/RenderWindow/DataView/Tree.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
+#include "Lib/RenderWindow/Resource/RationalText.h"
 
 // Posted to a message-sprite parent at each commit: wParam 0, lParam the item in edit (CPropItem*, or null).
 constexpr uint32_t MSG_PROPERTY_COMMIT = 5;
-
-// Reads a number, or two numbers separated by '/' whose quotient is taken, from a text that starts with a digit or
-// '-'. False for an empty text, another first character, a denominator of magnitude below 1e-8 or a result that is
-// not a finite number; *pdValue is then left alone.
-bool CheckRational(const wchar_t* pszText, double* pdValue);
 
 class CSPropertyList : public CSTree
 {

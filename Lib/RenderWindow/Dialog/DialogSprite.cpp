@@ -10,10 +10,10 @@
 #include <wx/windowid.h>
 
 #include "Lib/RenderWindow/Controls/CheckBox.h"
-#include "Lib/RenderWindow/Controls/EditSprite.h"
 #include "Lib/RenderWindow/Controls/RatioButton.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/Controls/WindowSpriteCore.h"
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"

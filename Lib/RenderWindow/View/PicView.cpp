@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "Lib/ImageCore/CoreUtil.h"
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/ImageCore/RectEdges.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"

@@ -1,5 +1,5 @@
 // Native notices before the sprite interface exists.
-#include "Src/Trevix/Settings/NativeNotice.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
 
 #include <utility>
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Src/Algorithm/Framework/RegisteredThread.h"
+#include "Lib/SpriteServices/RegisteredThread.h"
 
 class CRenderCore;
 

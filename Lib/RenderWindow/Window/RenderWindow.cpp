@@ -17,10 +17,10 @@
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Lib/RenderWindow/Window/RWDropTarget.h"
 #include "Lib/RenderWindow/Window/RenderThread.h"
 #include "Lib/RenderWindow/Window/XpmCursor.h"
-#include "Src/Trevix/Settings/NativeNotice.h"
 
 #if !defined(__WXGTK3__)
 #error "The render window draws through the cairo context of GTK 3's paint events"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/SizeCutStrips.h"
+#include "Src/Algorithm/Filters/Effects/SizeCutStrips.h"
 
 class CAFilmAdjust : public CSizeCutStripAlgorithm
 {

@@ -9,7 +9,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 
 static_assert(sizeof(CColorContrast::_PARAM_) == 8, "the colour contrast record is 8 bytes");
 static_assert(offsetof(CColorContrast::_PARAM_, m_nContrast) == 4, "colour contrast record offsets");

@@ -11,7 +11,7 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Adjust/AutoLevel.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Geometry/ShakeMap.h"
 
 namespace

@@ -6,10 +6,10 @@
 
 #include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
 #include "Src/Algorithm/Framework/AlgorithmHelpThread.h"
 #include "Src/Algorithm/Framework/PoolStripRunner.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
 
 CAlgorithmThread* g_AThread = nullptr;
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "Lib/SpriteServices/RegisteredThread.h"
 #include "Src/Algorithm/Framework/AlgorithmWorker.h"
-#include "Src/Algorithm/Framework/RegisteredThread.h"
 
 class CAlgorithm;
 class CAlgorithmHelpThread;

@@ -2,8 +2,8 @@
 #include "Src/Algorithm/Framework/DestinationSwap.h"
 
 #include "Lib/ImageCore/PlaneSwap.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
 
 void SwapIntoDestination(CHalvicImage16& dst, CHalvicImage16& result)
 {

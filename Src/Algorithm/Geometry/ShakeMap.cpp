@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/ImageCore/StripRunner.h"
 
 namespace

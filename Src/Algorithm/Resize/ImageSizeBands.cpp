@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Lib/ImageCore/PlaneSwap.h"
-#include "Src/Algorithm/Filters/ResEnhance.h"
+#include "Src/Algorithm/Filters/Detail/ResEnhance.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Resize/X3Enlarge.h"
 

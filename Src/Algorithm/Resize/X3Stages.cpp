@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "Src/Algorithm/Adjust/PointStrips.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
-#include "Src/Algorithm/Filters/IterAntiBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
+#include "Src/Algorithm/Filters/Detail/IterAntiBlur.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 //
 // Enabling rules (UpdateInterface), nothing while a batch runs: the output folder and its button with same-folder
 // off; the preset button for JPEG; clearing the scheme with a scheme; removing a file with a row selected.
-#include "Src/Dialogs/BatchDlg.h"
+#include "Src/Dialogs/Batch/BatchDlg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,10 +23,10 @@
 #include <wx/filefn.h>
 #include <wx/string.h>
 
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Controls/CheckBox.h"
-#include "Lib/RenderWindow/Controls/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/DataView/FlatList.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
@@ -34,9 +34,9 @@
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
-#include "Src/Dialogs/SchemeFolders.h"
+#include "Src/Dialogs/Batch/SchemeFolders.h"
 
 namespace
 {

@@ -21,10 +21,10 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
-#include "Src/Dialogs/Model/BatchRunner.h"
-#include "Src/Dialogs/Model/JpegPreset.h"
-#include "Src/Dialogs/SchemeFlowDialogs.h"
+#include "Src/Batch/BatchRunner.h"
+#include "Src/Batch/JpegPreset.h"
+#include "Src/Dialogs/Batch/SchemeFlowDialogs.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
 class CFlatSimpleList;
 

@@ -1,5 +1,5 @@
 // The make-scheme dialog.
-#include "Src/Dialogs/MakeBatchDlg.h"
+#include "Src/Dialogs/Batch/MakeBatchDlg.h"
 
 #include <cstring>
 #include <new>
@@ -9,10 +9,10 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
-#include "Src/Dialogs/SStringDialog.h"
-#include "Src/Dialogs/SchemeFlowDialogs.h"
-#include "Src/Dialogs/SchemeFolders.h"
-#include "Src/Trevix/Settings/PlatformPaths.h"
+#include "Src/Dialogs/Batch/SchemeFlowDialogs.h"
+#include "Src/Dialogs/Batch/SchemeFolders.h"
+#include "Src/Dialogs/Framework/SStringDialog.h"
+#include "Src/Settings/PlatformPaths.h"
 
 namespace
 {

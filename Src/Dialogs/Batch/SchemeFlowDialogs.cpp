@@ -1,5 +1,5 @@
 // The registrations of the scheme flow's batch dialog and image-size question.
-#include "Src/Dialogs/SchemeFlowDialogs.h"
+#include "Src/Dialogs/Batch/SchemeFlowDialogs.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // The scheme folders and their listing.
-#include "Src/Dialogs/SchemeFolders.h"
+#include "Src/Dialogs/Batch/SchemeFolders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The after-extraction dialog.
-#include "Src/Dialogs/AfterMattingDlg.h"
+#include "Src/Dialogs/Extraction/AfterMattingDlg.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,7 +11,7 @@
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/SaveDlg.h"
+#include "Src/Dialogs/Save/SaveDlg.h"
 
 namespace
 {

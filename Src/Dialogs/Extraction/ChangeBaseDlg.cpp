@@ -1,5 +1,5 @@
 // The change-background dialog.
-#include "Src/Dialogs/ChangeBaseDlg.h"
+#include "Src/Dialogs/Extraction/ChangeBaseDlg.h"
 
 #include <cstdint>
 #include <mutex>
@@ -8,7 +8,7 @@
 
 #include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Controls/WindowSpriteCore.h"

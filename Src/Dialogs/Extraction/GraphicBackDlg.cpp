@@ -1,5 +1,5 @@
 // The generated-background dialog.
-#include "Src/Dialogs/GraphicBackDlg.h"
+#include "Src/Dialogs/Extraction/GraphicBackDlg.h"
 
 #include <algorithm>
 #include <cassert>
@@ -19,9 +19,9 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Adjust/BackgroundComposite.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
 
 namespace
 {

@@ -20,8 +20,8 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Src/Algorithm/Adjust/GraphicMaker.h"
-#include "Src/Algorithm/Filters/SimpleShadowMaker.h"
-#include "Src/Dialogs/FilterDialog.h"
+#include "Src/Algorithm/Filters/Effects/SimpleShadowMaker.h"
+#include "Src/Dialogs/Framework/FilterDialog.h"
 
 class CGraphicBackDlg : public CFilterDialog
 {

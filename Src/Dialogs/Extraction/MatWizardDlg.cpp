@@ -1,5 +1,5 @@
 // The extraction method chooser.
-#include "Src/Dialogs/MatWizardDlg.h"
+#include "Src/Dialogs/Extraction/MatWizardDlg.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,5 +1,5 @@
 // The picture demo popup.
-#include "Src/Dialogs/PicDemoDlg.h"
+#include "Src/Dialogs/Extraction/PicDemoDlg.h"
 
 #include <mutex>
 #include <string>

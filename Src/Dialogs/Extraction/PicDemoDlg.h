@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 
 class CPicDemoDlg : public CDialogSprite

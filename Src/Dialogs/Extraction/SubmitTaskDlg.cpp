@@ -1,17 +1,17 @@
 // The task dialog.
-#include "Src/Dialogs/SubmitTaskDlg.h"
+#include "Src/Dialogs/Extraction/SubmitTaskDlg.h"
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/CoreUtil.h"
-#include "Lib/ImageCore/DitherTiles.h"
-#include "Lib/RenderWindow/Controls/EditSprite.h"
+#include "Lib/ImageCore/Pixel/DitherTiles.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/SubmitTaskThread.h"
-#include "Src/Dialogs/TaskUploadList.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Net/SubmitTaskThread.h"
+#include "Src/Net/TaskUploadList.h"
+#include "Src/Settings/GlobalData.h"
 
 namespace
 {

@@ -11,10 +11,11 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
-#include "Src/Dialogs/TaskLink.h"
-#include "Src/Dialogs/TaskPacket.h"
+#include "Src/Net/TaskLink.h"
+#include "Src/Net/TaskPacket.h"
+#include "Src/Net/TaskSubmission.h"
 
-class CSubmitTaskDlg : public CDialogSprite
+class CSubmitTaskDlg : public CDialogSprite, public CTaskSubmission
 {
 public:
     static constexpr unsigned int IDC_NAME = 1234;
@@ -50,12 +51,11 @@ public:
     // (delete[]). False when the photo is missing or cannot be converted; a failed encoding gives true with no JPEG.
     static bool EncodePhoto(const CHalvicImage16* pImage, uint8_t** ppJpeg, uint32_t* pnSize);
 
+    // The dialog's live-object id: an upload reports its end to the dialog while it is open.
+    uint32_t GetSubmitterID() const override { return m_nMemID; }
+
     CHalvicImage16* m_pImage = nullptr; // the photo to send; the caller's
-    uint8_t* m_pJpegData = nullptr;     // owned (delete[])
-    uint32_t m_nJpegSize = 0;
-    wchar_t m_szName[TASK_NAME_CHARS] = {};
-    wchar_t m_szEmail[TASK_EMAIL_CHARS] = {};
-    wchar_t m_szText[TASK_TEXT_CHARS] = {};
+    // m_pJpegData is owned (delete[]); the three texts are those of the last valid submit.
 
 private:
     std::wstring GetEditText(unsigned int nID) const;

@@ -1,6 +1,6 @@
 // The algorithm dialog base: starting and restarting previews on the worker, the progress bar, the end of a job,
 // and leaving the worker idle and detached when the dialog closes.
-#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,8 +10,8 @@
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
 
 namespace
 {

@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
-#include "Src/Dialogs/AlgorithmDialogHost.h"
+#include "Src/Dialogs/Framework/AlgorithmDialogHost.h"
 
 class CAlgorithm;
 class CHalvicImage16;

@@ -1,12 +1,12 @@
 // The filter blend dialog: the mode button with its menu and the opacity.
-#include "Src/Dialogs/FilterBlendDlg.h"
+#include "Src/Dialogs/Framework/FilterBlendDlg.h"
 
-#include "Lib/ImageCore/BlendMode.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The filter dialog base: the enlarged layout with its view strip and views, the view modes, the end of a preview,
 // Apply with its backup file, OK, Cancel and the recorded step.
-#include "Src/Dialogs/FilterDialog.h"
+#include "Src/Dialogs/Framework/FilterDialog.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,14 +16,14 @@
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/History/HisHead.h"
-#include "Lib/ImageCore/ResultBlend.h"
+#include "Lib/ImageCore/Pixel/ResultBlend.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/AlgorithmWorker.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
 
 namespace
 {

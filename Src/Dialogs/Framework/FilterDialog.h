@@ -29,7 +29,7 @@
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/View/PicView.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
 class CFilterDialog : public CAlgorithmDialog
 {

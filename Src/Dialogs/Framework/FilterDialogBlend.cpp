@@ -1,10 +1,10 @@
 // The filter dialog's blending: the blend button's dialog and the blend of each preview over the unfiltered image.
 #include <cstdint>
 
-#include "Lib/ImageCore/ResultBlend.h"
+#include "Lib/ImageCore/Pixel/ResultBlend.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
-#include "Src/Dialogs/FilterBlendDlg.h"
-#include "Src/Dialogs/FilterDialog.h"
+#include "Src/Dialogs/Framework/FilterBlendDlg.h"
+#include "Src/Dialogs/Framework/FilterDialog.h"
 
 void CFilterDialog::OnBlendingMode()
 {

@@ -7,7 +7,7 @@
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
-#include "Src/Dialogs/FilterDialog.h"
+#include "Src/Dialogs/Framework/FilterDialog.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The progress box: its shape, its job, and what success, failure and cancel leave in the target.
-#include "Src/Dialogs/ProgDlg.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
 
 #include <cstring>
 #include <functional>
@@ -9,9 +9,9 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/MaskRestore.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Framework/AlgorithmWorker.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
 
 namespace
 {

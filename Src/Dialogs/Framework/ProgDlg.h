@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
 class CAlgorithm;
 class CChannel8;

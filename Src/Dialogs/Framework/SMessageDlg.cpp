@@ -1,10 +1,10 @@
 // The message box dialog and its two entry points; it installs itself as the dialog framework's message box.
-#include "Src/Dialogs/SMessageDlg.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
 
 #include <cctype>
 #include <string>
 
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"

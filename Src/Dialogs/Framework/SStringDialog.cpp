@@ -1,11 +1,11 @@
 // The string input dialog and its two entry points; it installs itself as the controls' string input.
-#include "Src/Dialogs/SStringDialog.h"
+#include "Src/Dialogs/Framework/SStringDialog.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "Lib/RenderWindow/Controls/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Dialog/DialogStringInput.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"

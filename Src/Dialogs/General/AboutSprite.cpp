@@ -1,5 +1,5 @@
 // The About box.
-#include "Src/Dialogs/AboutSprite.h"
+#include "Src/Dialogs/General/AboutSprite.h"
 
 #include <algorithm>
 #include <chrono>

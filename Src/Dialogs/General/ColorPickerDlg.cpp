@@ -1,5 +1,5 @@
 // The colour chooser dialog and HalvicPickAColor.
-#include "Src/Dialogs/ColorPickerDlg.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
 
 #include <algorithm>
 #include <cmath>

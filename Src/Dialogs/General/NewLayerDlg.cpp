@@ -1,12 +1,12 @@
 // The new-layer dialog.
-#include "Src/Dialogs/NewLayerDlg.h"
+#include "Src/Dialogs/General/NewLayerDlg.h"
 
 #include <mutex>
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
 
 CNewLayerDlg::CNewLayerDlg() = default;
 

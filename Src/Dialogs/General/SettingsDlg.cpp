@@ -1,8 +1,8 @@
 // The settings dialog.
-#include "Src/Dialogs/SettingsDlg.h"
+#include "Src/Dialogs/General/SettingsDlg.h"
 
 #include "Lib/RenderWindow/Core/AnimationSprite.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
 
 CSettingsDlg::CSettingsDlg() = default;
 

@@ -1,5 +1,5 @@
 // Batch print output: preparation tasks from the copy rows, the end of the preparation, and the print job's pages.
-#include "Src/Dialogs/Model/BatchPrintOutput.h"
+#include "Src/Dialogs/Print/BatchPrintOutput.h"
 
 #include <cstdint>
 #include <cwchar>

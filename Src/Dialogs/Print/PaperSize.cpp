@@ -1,5 +1,5 @@
 // Print size presets.
-#include "Src/Dialogs/Model/PaperSize.h"
+#include "Src/Dialogs/Print/PaperSize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // the printing dialogs without wx or sprites, beside the dialogs that are its only users.
 #pragma once
 
-#include "Src/Trevix/Settings/StructFile.h"
+#include "Src/Settings/StructFile.h"
 
 #include <cstddef>
 

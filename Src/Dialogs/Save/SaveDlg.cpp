@@ -1,5 +1,5 @@
 // The save dialog.
-#include "Src/Dialogs/SaveDlg.h"
+#include "Src/Dialogs/Save/SaveDlg.h"
 
 #include <algorithm>
 #include <mutex>
@@ -17,8 +17,8 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/SaveDlgFiles.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Dialogs/Save/SaveDlgFiles.h"
+#include "Src/Settings/GlobalData.h"
 
 namespace
 {

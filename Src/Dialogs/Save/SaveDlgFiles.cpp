@@ -1,5 +1,5 @@
 // Save back and project writing for the save dialog.
-#include "Src/Dialogs/SaveDlgFiles.h"
+#include "Src/Dialogs/Save/SaveDlgFiles.h"
 
 #include <cstdint>
 #include <mutex>

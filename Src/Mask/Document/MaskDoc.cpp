@@ -1,5 +1,5 @@
 // The mask document: creation from the opener's image, the channel list and its lock.
-#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/Document/MaskDoc.h"
 
 #include "Lib/ImageCore/CoreUtil.h"
 

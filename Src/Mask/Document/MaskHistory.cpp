@@ -13,7 +13,7 @@
 // full record whenever a channel record was written since the last full record; the channels at a whole-image
 // base are then those of the last full record, whose channel records alone are read for it. A replay therefore
 // decodes at most eight image records and gives back every step's channels.
-#include "Src/Mask/MaskHistory.h"
+#include "Src/Mask/Document/MaskHistory.h"
 
 #include <algorithm>
 #include <new>
@@ -24,9 +24,9 @@
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskHistoryFiles.h"
-#include "Src/Mask/MaskHistoryPageSeam.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Document/MaskHistoryFiles.h"
+#include "Src/Mask/Document/MaskHistoryPageSeam.h"
 
 using namespace StreamIo;
 

@@ -1,5 +1,5 @@
 // The mask undo store's file layer on the real file system.
-#include "Src/Mask/MaskHistoryFiles.h"
+#include "Src/Mask/Document/MaskHistoryFiles.h"
 
 #include "Lib/ImageCore/Document/TempName.h"
 

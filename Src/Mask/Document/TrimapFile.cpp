@@ -1,5 +1,5 @@
 // Trimap files: the in/out masks written as a grey BMP beside the photo, and read back.
-#include "Src/Mask/TrimapFile.h"
+#include "Src/Mask/Document/TrimapFile.h"
 
 #include <memory>
 #include <string>
@@ -9,7 +9,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Meta/MbText.h"
-#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/Document/MaskDoc.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 // The batch colour key's scheme, settings and current-photo entry.
-#include "Src/Mask/BatchChromakey.h"
+#include "Src/Mask/Pages/BatchChromakey.h"
 
 #include <cstring>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
-#include "Src/Dialogs/Model/BatchNaming.h"
-#include "Src/Dialogs/Model/BatchRunner.h"
+#include "Src/Batch/BatchNaming.h"
+#include "Src/Batch/BatchRunner.h"
 
 const wchar_t* const BATCH_CHROMAKEY_AFFIX = L"mat";
 

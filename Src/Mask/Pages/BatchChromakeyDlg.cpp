@@ -1,8 +1,8 @@
 // The batch colour-key dialog: the batch dialog with its output fixed to PNG with alpha beside each source.
-#include "Src/Mask/BatchChromakeyDlg.h"
+#include "Src/Mask/Pages/BatchChromakeyDlg.h"
 
-#include "Src/Dialogs/Model/BatchNaming.h"
-#include "Src/Mask/BatchChromakey.h"
+#include "Src/Batch/BatchNaming.h"
+#include "Src/Mask/Pages/BatchChromakey.h"
 
 CBatchChromakeyDlg::CBatchChromakeyDlg() = default;
 

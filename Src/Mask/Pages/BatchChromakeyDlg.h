@@ -6,7 +6,7 @@
 // Usage: as CBatchDlg, with PrepareBatchChromakey (BatchChromakey.h) on its runner after Create. Main thread.
 #pragma once
 
-#include "Src/Dialogs/BatchDlg.h"
+#include "Src/Dialogs/Batch/BatchDlg.h"
 
 class CBatchChromakeyDlg : public CBatchDlg
 {

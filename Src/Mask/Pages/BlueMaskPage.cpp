@@ -1,5 +1,5 @@
 // The colour-key page: picking a key colour, the run with its record, and the run's end.
-#include "Src/Mask/BlueMaskPage.h"
+#include "Src/Mask/Pages/BlueMaskPage.h"
 
 #include <algorithm>
 
@@ -9,8 +9,8 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/PixelSample.h"
-#include "Src/Mask/KeySamplePicker.h"
+#include "Src/Brush/PixelSample.h"
+#include "Src/Mask/Tools/KeySamplePicker.h"
 
 namespace
 {

@@ -14,8 +14,8 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Matting/ColorKey/Chromakey.h"
-#include "Src/Mask/BlueMaskParamPage.h"
-#include "Src/Mask/MaskPage.h"
+#include "Src/Mask/Pages/BlueMaskParamPage.h"
+#include "Src/Mask/Pages/MaskPage.h"
 
 class CBlueMaskPage : public CMaskPage
 {

@@ -7,17 +7,17 @@
 //   1 from the picker button (1): the picker chosen (chosen again: put down), the view's show mode stored;
 //   14 (a slider or the band changed), 100 (a check box changed), 10005 (the curve edited): the owner's
 //   EnableMatting, which enables apply when a sample exists.
-#include "Src/Mask/BlueMaskParamPage.h"
+#include "Src/Mask/Pages/BlueMaskParamPage.h"
 
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/CheckBox.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/BatchChromakey.h"
-#include "Src/Mask/BatchChromakeyDlg.h"
-#include "Src/Mask/BlueMaskPage.h"
-#include "Src/Mask/MaskLevelCurve.h"
+#include "Src/Mask/Pages/BatchChromakey.h"
+#include "Src/Mask/Pages/BatchChromakeyDlg.h"
+#include "Src/Mask/Pages/BlueMaskPage.h"
+#include "Src/Mask/Pages/MaskLevelCurve.h"
 
 namespace
 {

@@ -16,12 +16,12 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/TabFrame/TabPage.h"
-#include "Src/Dialogs/CurveBox.h"
-#include "Src/Mask/ChromeRange.h"
-#include "Src/Mask/KeySamplePicker.h"
-#include "Src/Mask/MaskViewCompositor.h"
+#include "Src/Dialogs/Framework/CurveBox.h"
+#include "Src/Mask/Pages/ChromeRange.h"
+#include "Src/Mask/Tools/KeySamplePicker.h"
+#include "Src/Mask/View/MaskViewCompositor.h"
 
 class CBlueMaskPage;
 

@@ -1,5 +1,5 @@
 // The hue band: drawing the hue circle and the key response around the sample's hue, and dragging the two tags.
-#include "Src/Mask/ChromeRange.h"
+#include "Src/Mask/Pages/ChromeRange.h"
 
 #include <algorithm>
 #include <cmath>

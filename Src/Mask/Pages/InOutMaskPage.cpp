@@ -1,6 +1,6 @@
 // The in/out page: its planes and parameter page, the extraction run and its end, the tool hook with the segment map,
 // stroke growing and the view's in/out layers.
-#include "Src/Mask/InOutMaskPage.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +12,8 @@
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
 #include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
-#include "Src/Dialogs/ProgDlg.h"
-#include "Src/Mask/MaskTool.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 namespace
 {

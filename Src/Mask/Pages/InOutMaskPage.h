@@ -14,8 +14,8 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Src/Algorithm/Matting/InOut/MattingAccelerator.h"
-#include "Src/Mask/InOutParamPage.h"
-#include "Src/Mask/MaskPage.h"
+#include "Src/Mask/Pages/InOutParamPage.h"
+#include "Src/Mask/Pages/MaskPage.h"
 
 class CInOutMaskPage : public CMaskPage
 {

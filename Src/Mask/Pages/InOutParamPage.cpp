@@ -1,6 +1,6 @@
 // The in/out parameter page: its panel and tools, the curve and the extraction button, keeping the items in step,
 // the marking items' clicks and the mask-level curve applied to a result.
-#include "Src/Mask/InOutParamPage.h"
+#include "Src/Mask/Pages/InOutParamPage.h"
 
 #include <algorithm>
 #include <iterator>
@@ -8,8 +8,8 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/InOutMaskPage.h"
-#include "Src/Mask/MaskLevelCurve.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
+#include "Src/Mask/Pages/MaskLevelCurve.h"
 
 const wxRect CInOutParamPage::APPLY_RECT(10, 355, 210, 40);
 

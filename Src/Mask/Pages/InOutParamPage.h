@@ -18,14 +18,14 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/TabFrame/TabPage.h"
-#include "Src/Dialogs/CurveBox.h"
-#include "Src/Mask/InjectTool.h"
-#include "Src/Mask/MaskFreeSelTool.h"
-#include "Src/Mask/MaskInOutPolygon.h"
-#include "Src/Mask/MaskLevelCurve.h"
-#include "Src/Mask/StrokeTool.h"
+#include "Src/Dialogs/Framework/CurveBox.h"
+#include "Src/Mask/Pages/MaskLevelCurve.h"
+#include "Src/Mask/Tools/InjectTool.h"
+#include "Src/Mask/Tools/MaskFreeSelTool.h"
+#include "Src/Mask/Tools/MaskInOutPolygon.h"
+#include "Src/Mask/Tools/StrokeTool.h"
 
 class CInOutMaskPage;
 class CMaskTool;

@@ -1,5 +1,5 @@
 // The mask-level curve shared by the matting parameter pages.
-#include "Src/Mask/MaskLevelCurve.h"
+#include "Src/Mask/Pages/MaskLevelCurve.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 //   Ctrl+Z undo, Ctrl+Y redo, Esc puts the tool down, Space the page's default action,
 //   A held: the tool page's original item pressed (97, 1) and, on release, let go (97, 0),
 //   S D F G: the show-mode items 3001..3004, Z X C V B: the tool items 3020..3024 (96).
-#include "Src/Mask/MaskPage.h"
+#include "Src/Mask/Pages/MaskPage.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,10 +16,10 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/TabFrame/TabFrame.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/AlgorithmWorker.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
-#include "Src/Mask/MaskTool.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 const wxRect CMaskPage::RETURN_RECT_FROM_CORNER(245, 85, 154, 80);
 const wxRect CMaskPage::CANCEL_RECT_FROM_CORNER(84, 85, 75, 80);

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Controls/Button.h"
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/TabFrame/TabPage.h"
 #include "Lib/RenderWindow/TabFrame/VerticalFrames.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskHistory.h"
-#include "Src/Mask/MaskPageHost.h"
-#include "Src/Mask/MaskToolPage.h"
-#include "Src/Mask/MaskView.h"
-#include "Src/Mask/MaskViewPageSeam.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Mask/Pages/MaskPageHost.h"
+#include "Src/Mask/Pages/MaskToolPage.h"
+#include "Src/Mask/View/MaskView.h"
+#include "Src/Mask/View/MaskViewPageSeam.h"
 
 class CAlgorithm;
 class CMaskTool;

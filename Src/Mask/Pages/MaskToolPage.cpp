@@ -1,5 +1,5 @@
 // The mask tool page: its items and tools, keeping the items in step, and the item messages.
-#include "Src/Mask/MaskToolPage.h"
+#include "Src/Mask/Pages/MaskToolPage.h"
 
 #include <iterator>
 #include <string>
@@ -7,10 +7,10 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
-#include "Src/Dialogs/SubmitTaskDlg.h"
-#include "Src/Mask/MaskPage.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Dialogs/Extraction/SubmitTaskDlg.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
+#include "Src/Mask/Pages/MaskPage.h"
+#include "Src/Settings/GlobalData.h"
 
 const wxRect CMaskToolPage::PANEL_RECT(10, 10, 230, 110);
 

@@ -13,12 +13,12 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/TabFrame/TabPage.h"
-#include "Src/Mask/MaskDesatTool.h"
-#include "Src/Mask/MaskFeatherTool.h"
-#include "Src/Mask/MaskFreePaint.h"
-#include "Src/Mask/MaskHistoryPageSeam.h"
-#include "Src/Mask/MaskReMatte.h"
-#include "Src/Mask/ModifySelectTool.h"
+#include "Src/Mask/Document/MaskHistoryPageSeam.h"
+#include "Src/Mask/Tools/MaskDesatTool.h"
+#include "Src/Mask/Tools/MaskFeatherTool.h"
+#include "Src/Mask/Tools/MaskFreePaint.h"
+#include "Src/Mask/Tools/MaskReMatte.h"
+#include "Src/Mask/Tools/ModifySelectTool.h"
 
 class CMaskPage;
 

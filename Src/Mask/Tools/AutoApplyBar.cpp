@@ -1,18 +1,18 @@
 // The outline and seed tools' option bar and the automatic-apply switch they share.
-#include "Src/Mask/AutoApplyBar.h"
+#include "Src/Mask/Tools/AutoApplyBar.h"
 
 #include <iterator>
 
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/InOutMaskPage.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskOptionBar.h"
-#include "Src/Mask/MaskTool.h"
-#include "Src/Mask/MaskView.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
+#include "Src/Mask/Tools/MaskOptionBar.h"
+#include "Src/Mask/Tools/MaskTool.h"
+#include "Src/Mask/View/MaskView.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The seed tool: the pointer test, planting and taking back seeds, and the automatic-apply switch.
-#include "Src/Mask/InjectTool.h"
+#include "Src/Mask/Tools/InjectTool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Matting/InOut/MattingAccelerator.h"
-#include "Src/Mask/InOutMaskPage.h"
-#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Lib/ImageCore/CoreUtil.h"
-#include "Src/Mask/AutoApplyBar.h"
-#include "Src/Mask/MaskTool.h"
+#include "Src/Mask/Tools/AutoApplyBar.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 class CInjectTool : public CMaskTool
 {

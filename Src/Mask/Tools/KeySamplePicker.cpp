@@ -1,11 +1,11 @@
 // The colour-key sample picker: packing the clicked point and handing it to the page.
-#include "Src/Mask/KeySamplePicker.h"
+#include "Src/Mask/Tools/KeySamplePicker.h"
 
 #include <wx/debug.h>
 
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Mask/MaskPage.h"
-#include "Src/Mask/MaskView.h"
+#include "Src/Mask/Pages/MaskPage.h"
+#include "Src/Mask/View/MaskView.h"
 
 namespace
 {

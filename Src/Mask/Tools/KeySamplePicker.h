@@ -12,7 +12,7 @@
 
 #include <wx/gdicmn.h>
 
-#include "Src/Mask/MaskTool.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 // Posted to the page: wParam 0, lParam the packed source point.
 constexpr uint32_t MSG_KEY_SAMPLE_PICKED = 10133;

@@ -1,5 +1,5 @@
 // The band solve: the changed pixels' box grown by the band and the solver's reach, dilated, inverted and solved.
-#include "Src/Mask/MaskBandSolve.h"
+#include "Src/Mask/Tools/MaskBandSolve.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Matting/Laplacian/LaplasianMattingOptimize.h"
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
-#include "Src/Dialogs/ProgDlg.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The spill brush: picking the hue and the target, the hue weight table, the swatches and the spill removal.
-#include "Src/Mask/MaskDesatTool.h"
+#include "Src/Mask/Tools/MaskDesatTool.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,11 +8,11 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
-#include "Src/Dialogs/PixelSample.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskOptionBar.h"
-#include "Src/Mask/MaskView.h"
+#include "Src/Brush/PixelSample.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Tools/MaskOptionBar.h"
+#include "Src/Mask/View/MaskView.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Mask/MaskPaintTool.h"
+#include "Src/Mask/Tools/MaskPaintTool.h"
 
 class CMaskDesatTool : public CMaskPaintTool
 {

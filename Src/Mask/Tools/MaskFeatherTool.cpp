@@ -1,10 +1,10 @@
 // The feather brush: the 3 x 3 mean of the stroke-start alpha, blended into the current alpha by the paint.
-#include "Src/Mask/MaskFeatherTool.h"
+#include "Src/Mask/Tools/MaskFeatherTool.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/Document/MaskDoc.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // Threads: main thread.
 #pragma once
 
-#include "Src/Mask/MaskPaintTool.h"
+#include "Src/Mask/Tools/MaskPaintTool.h"
 
 class CMaskFeatherTool : public CMaskPaintTool
 {

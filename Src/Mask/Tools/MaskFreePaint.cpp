@@ -1,5 +1,5 @@
 // The alpha brush: add and erase, colour recovery, the smart edge and the option bar's two switches.
-#include "Src/Mask/MaskFreePaint.h"
+#include "Src/Mask/Tools/MaskFreePaint.h"
 
 #include <algorithm>
 #include <iterator>
@@ -8,9 +8,9 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskOptionBar.h"
-#include "Src/Mask/MaskView.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Tools/MaskOptionBar.h"
+#include "Src/Mask/View/MaskView.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Lib/ImageCore/ImageList.h"
-#include "Src/Mask/MaskPaintTool.h"
+#include "Src/Mask/Tools/MaskPaintTool.h"
 
 class CMaskFreePaint : public CMaskPaintTool
 {

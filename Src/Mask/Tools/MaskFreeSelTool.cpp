@@ -1,5 +1,5 @@
 // The free-hand outline tool: every press traces.
-#include "Src/Mask/MaskFreeSelTool.h"
+#include "Src/Mask/Tools/MaskFreeSelTool.h"
 
 CMaskFreeSelTool::CMaskFreeSelTool()
 {

@@ -4,7 +4,7 @@
 // Threads: as CMaskInOutPolygon.
 #pragma once
 
-#include "Src/Mask/MaskInOutPolygon.h"
+#include "Src/Mask/Tools/MaskInOutPolygon.h"
 
 class CMaskFreeSelTool : public CMaskInOutPolygon
 {

@@ -1,16 +1,16 @@
 // The in/out outline tool and its free-hand variant: building, closing and applying outlines, and the trimap files.
-#include "Src/Mask/MaskInOutPolygon.h"
+#include "Src/Mask/Tools/MaskInOutPolygon.h"
 
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/InOutMaskPage.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskHistory.h"
-#include "Src/Mask/MaskView.h"
-#include "Src/Mask/TrimapFile.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Mask/Document/TrimapFile.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
+#include "Src/Mask/View/MaskView.h"
 
 namespace
 {

@@ -9,9 +9,9 @@
 // whenever it changes the outline.
 #pragma once
 
-#include "Src/Mask/AutoApplyBar.h"
-#include "Src/Mask/MaskOutline.h"
-#include "Src/Mask/MaskTool.h"
+#include "Src/Mask/Tools/AutoApplyBar.h"
+#include "Src/Mask/Tools/MaskOutline.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 class CMaskInOutPolygon : public CMaskSelectTool
 {

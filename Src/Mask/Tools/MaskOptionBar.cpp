@@ -1,11 +1,11 @@
 // The mask tools' option bars.
-#include "Src/Mask/MaskOptionBar.h"
+#include "Src/Mask/Tools/MaskOptionBar.h"
 
 #include <iterator>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
-#include "Src/Mask/MaskTool.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 namespace
 {

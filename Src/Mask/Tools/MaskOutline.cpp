@@ -1,5 +1,5 @@
 // The outline tools' shared outline: vertices, closing tolerance, traced sampling, modifier and cursor.
-#include "Src/Mask/MaskOutline.h"
+#include "Src/Mask/Tools/MaskOutline.h"
 
 #include <algorithm>
 #include <climits>

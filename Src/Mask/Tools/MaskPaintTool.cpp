@@ -1,5 +1,5 @@
 // The mask brush base: strokes into the paint mask, the brush preview, the brush settings and the undo steps.
-#include "Src/Mask/MaskPaintTool.h"
+#include "Src/Mask/Tools/MaskPaintTool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +8,14 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Dialogs/BrushCapsule.h"
-#include "Src/Mask/MaskBandSolve.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskHistory.h"
-#include "Src/Mask/MaskOptionBar.h"
-#include "Src/Mask/MaskView.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Brush/BrushCapsule.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Mask/Tools/MaskBandSolve.h"
+#include "Src/Mask/Tools/MaskOptionBar.h"
+#include "Src/Mask/View/MaskView.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
 
 namespace
 {

@@ -17,8 +17,8 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Src/Dialogs/PaintBrush.h"
-#include "Src/Mask/MaskTool.h"
+#include "Src/Brush/PaintBrush.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 class CMaskPaintTool : public CMaskTool
 {

@@ -1,6 +1,6 @@
 // The re-matte brush: the colour lists and their swatches, the picking modes, the per-pixel re-matte and the band
 // solve at the end of a stroke.
-#include "Src/Mask/MaskReMatte.h"
+#include "Src/Mask/Tools/MaskReMatte.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,11 +13,11 @@
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
 #include "Src/Algorithm/Matting/PixelMask/PixelMatte.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
-#include "Src/Dialogs/PixelSample.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskOptionBar.h"
-#include "Src/Mask/MaskView.h"
+#include "Src/Brush/PixelSample.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Tools/MaskOptionBar.h"
+#include "Src/Mask/View/MaskView.h"
 
 namespace
 {

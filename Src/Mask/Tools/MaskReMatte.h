@@ -13,7 +13,7 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/ImageList.h"
-#include "Src/Mask/MaskPaintTool.h"
+#include "Src/Mask/Tools/MaskPaintTool.h"
 
 class CMaskReMatte : public CMaskPaintTool
 {

@@ -1,5 +1,5 @@
 // The mask tools' common state, the services the view gives them and the one line they draw with.
-#include "Src/Mask/MaskTool.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 #include <array>
 #include <cstdlib>
@@ -12,8 +12,8 @@
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskView.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/View/MaskView.h"
 
 namespace
 {

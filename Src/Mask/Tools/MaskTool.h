@@ -20,7 +20,7 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/View/Overlay.h"
-#include "Src/Mask/MaskOutline.h"
+#include "Src/Mask/Tools/MaskOutline.h"
 
 class CMaskDoc;
 class CMaskView;

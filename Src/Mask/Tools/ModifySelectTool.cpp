@@ -1,5 +1,5 @@
 // The modify-selection tool: building, closing and applying outlines that raise or lower the working alpha.
-#include "Src/Mask/ModifySelectTool.h"
+#include "Src/Mask/Tools/ModifySelectTool.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,10 +9,10 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskHistory.h"
-#include "Src/Mask/MaskOptionBar.h"
-#include "Src/Mask/MaskView.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Mask/Tools/MaskOptionBar.h"
+#include "Src/Mask/View/MaskView.h"
 
 namespace
 {

@@ -13,9 +13,9 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Src/Mask/MaskBandSolve.h"
-#include "Src/Mask/MaskOutline.h"
-#include "Src/Mask/MaskTool.h"
+#include "Src/Mask/Tools/MaskBandSolve.h"
+#include "Src/Mask/Tools/MaskOutline.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 class CModifySelectTool : public CMaskSelectTool
 {

@@ -1,5 +1,5 @@
 // The stroke tool: keep, unsure and drop marks in paint, segment and smart-stroke mode.
-#include "Src/Mask/StrokeTool.h"
+#include "Src/Mask/Tools/StrokeTool.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,10 +10,10 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Mask/InOutMaskPage.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskHistory.h"
-#include "Src/Mask/MaskOptionBar.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
+#include "Src/Mask/Tools/MaskOptionBar.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/Channel.h"
-#include "Src/Mask/MaskPaintTool.h"
+#include "Src/Mask/Tools/MaskPaintTool.h"
 
 class CInOutMaskPage;
 

@@ -1,6 +1,6 @@
 // The mask view: children and top-bar items, layout, zoom roads, scroll bars, the ratio menu, composition and the
 // render hook.
-#include "Src/Mask/MaskView.h"
+#include "Src/Mask/View/MaskView.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,10 +15,10 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskTool.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Lib/SpriteServices/SpriteServices.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Tools/MaskTool.h"
+#include "Src/Settings/GlobalData.h"
 
 const wxRect CMaskView::OPTION_BAR_RECT(200, 0, 600, 40);
 

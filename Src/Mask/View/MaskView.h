@@ -21,9 +21,9 @@
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/View/Overlay.h"
 #include "Lib/RenderWindow/View/ZoomableView.h"
-#include "Src/Mask/MaskViewCompositor.h"
-#include "Src/Mask/MaskViewPageSeam.h"
-#include "Src/Mask/MaskViewRenderHook.h"
+#include "Src/Mask/View/MaskViewCompositor.h"
+#include "Src/Mask/View/MaskViewPageSeam.h"
+#include "Src/Mask/View/MaskViewRenderHook.h"
 
 class CMaskDoc;
 class CMaskHistory;

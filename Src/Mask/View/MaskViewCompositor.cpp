@@ -1,5 +1,5 @@
 // Composition of the mask view's picture and outline map, whole or for a changed rectangle of the document.
-#include "Src/Mask/MaskViewCompositor.h"
+#include "Src/Mask/View/MaskViewCompositor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Lib/ImageCore/PixelMean.h"
+#include "Lib/ImageCore/Pixel/PixelMean.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 
 namespace

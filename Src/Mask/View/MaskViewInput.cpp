@@ -1,12 +1,12 @@
 // The mask view's input: the gate that hands mouse and keys to the current tool, panning, the wheel and trackpad
 // zoom, the cursor, installing a tool with its option bar, and scrolling for tools that draw near an edge.
-#include "Src/Mask/MaskView.h"
+#include "Src/Mask/View/MaskView.h"
 
 #include <mutex>
 
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Mask/MaskTool.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 namespace
 {

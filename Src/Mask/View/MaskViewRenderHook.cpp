@@ -1,11 +1,11 @@
 // The mask view's render-hook decisions, the fade of the original and the marching ants.
-#include "Src/Mask/MaskViewRenderHook.h"
+#include "Src/Mask/View/MaskViewRenderHook.h"
 
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
-#include "Src/Mask/MaskViewCompositor.h"
+#include "Src/Mask/View/MaskViewCompositor.h"
 
 namespace
 {

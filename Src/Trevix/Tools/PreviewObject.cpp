@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 void CPreviewObject::OnRender(CHalvicImage8* /*pCanvas*/, unsigned int /*now*/)
 {

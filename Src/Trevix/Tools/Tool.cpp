@@ -9,7 +9,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 CTool* CTool::FromObject(CPreviewObject* pObject)
 {

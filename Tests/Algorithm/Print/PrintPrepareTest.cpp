@@ -3,7 +3,7 @@
 #include "Src/Algorithm/Print/PrintPrepare.h"
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestEnv.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Src/Algorithm/Filters/ResEnhance.h"
+#include "Src/Algorithm/Filters/Detail/ResEnhance.h"
 #include "Src/Algorithm/Resize/X3Enlarge.h"
 #include "Tests/Common/TestImages.h"
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 
-#include "Src/Algorithm/Filters/IterAntiBlur.h"
+#include "Src/Algorithm/Filters/Detail/IterAntiBlur.h"
 #include "Tests/Common/TestImages.h"
 
 namespace

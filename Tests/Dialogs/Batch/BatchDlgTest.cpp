@@ -4,7 +4,7 @@
 // 2000 + i carrying their metadata, the rows' status icons, a file that cannot be read or written failing alone,
 // Cancel taking effect before the next file, the overwrite question once per batch, the folder watcher off for the
 // run and given back, and the progress strip's overall percentage.
-#include "Src/Dialogs/BatchDlg.h"
+#include "Src/Dialogs/Batch/BatchDlg.h"
 
 #include <cstring>
 #include <filesystem>
@@ -30,7 +30,7 @@
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Tests/Common/ExifThumbJpeg.h"
-#include "Tests/Dialogs/BatchDlgTestKit.h"
+#include "Tests/Dialogs/Batch/BatchDlgTestKit.h"
 
 namespace
 {

@@ -12,9 +12,9 @@
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
-#include "Src/Dialogs/SchemeFolders.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/PlatformPaths.h"
+#include "Src/Dialogs/Batch/SchemeFolders.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/PlatformPaths.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/ShellFixture.h"
 

@@ -2,7 +2,7 @@
 // without the third row on the background layer or without a document, each tile's code, the popup's entries
 // returning their own ids, Enter and Esc asking "cancelmatwar" with "no" keeping the dialog, the check box read back
 // at every choice, and the save button writing the object while the dialog stays open.
-#include "Src/Dialogs/AfterMattingDlg.h"
+#include "Src/Dialogs/Extraction/AfterMattingDlg.h"
 
 #include <deque>
 #include <functional>
@@ -14,7 +14,7 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
 #include "Tests/Common/RecordedBoxes.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"

@@ -4,7 +4,7 @@
 // photo and left alone by a mode change, no photo at the start ending DoModal with 0, later files that do not load
 // (missing, damaged, a PNG declaring a side over the reader's limit) keeping the photo, and a failed resize or base
 // change ending with Cancel and the document untouched.
-#include "Src/Dialogs/ChangeBaseDlg.h"
+#include "Src/Dialogs/Extraction/ChangeBaseDlg.h"
 
 #include <cstdint>
 #include <cstdio>

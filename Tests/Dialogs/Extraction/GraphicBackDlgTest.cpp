@@ -6,7 +6,7 @@
 // steps (no shadow without offset and softness, the darkening and the object over the background against
 // hand-computed pixels, the output's alpha kept, a restart while busy, a failed step); OK's two layers, where the
 // object and its shadow sit, and the flattened document against the last preview; a failed OK; Cancel.
-#include "Src/Dialogs/GraphicBackDlg.h"
+#include "Src/Dialogs/Extraction/GraphicBackDlg.h"
 
 #include <cstdint>
 #include <cstring>
@@ -21,12 +21,12 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
-#include "Tests/Dialogs/ColorPickerTestKit.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
+#include "Tests/Dialogs/General/ColorPickerTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 #include "Tests/Support/SteppedWorker.h"
 #include "Tests/Trevix/ShellFixture.h"

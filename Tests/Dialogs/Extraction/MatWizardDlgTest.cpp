@@ -1,7 +1,7 @@
 // The extraction method chooser, headless: the three tiles split the panel with one-pixel gaps also when its height
 // is not a multiple of three (shipped layout and fixture layouts), each tile returns its method, Enter returns the
 // first method, and Esc and Cancel choose nothing.
-#include "Src/Dialogs/MatWizardDlg.h"
+#include "Src/Dialogs/Extraction/MatWizardDlg.h"
 
 #include <string>
 

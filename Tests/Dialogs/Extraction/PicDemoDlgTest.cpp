@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Dialogs/PicDemoDlg.h"
+#include "Src/Dialogs/Extraction/PicDemoDlg.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 
 namespace

@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
-#include "Lib/RenderWindow/Controls/EditSprite.h"
-#include "Src/Dialogs/SubmitTaskDlg.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
+#include "Src/Dialogs/Extraction/SubmitTaskDlg.h"
+#include "Src/Settings/GlobalData.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/TaskUploadRig.h"
+#include "Tests/Dialogs/Extraction/TaskUploadRig.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 #include "Tests/Trevix/ShellFixture.h"
 

@@ -11,9 +11,9 @@
 
 #include <wx/init.h>
 
-#include "Src/Dialogs/TaskLink.h"
-#include "Src/Dialogs/TaskUploadList.h"
-#include "Tests/Dialogs/TaskServiceStandIn.h"
+#include "Src/Net/TaskLink.h"
+#include "Src/Net/TaskUploadList.h"
+#include "Tests/Dialogs/Extraction/TaskServiceStandIn.h"
 
 class CTaskUploadRig
 {

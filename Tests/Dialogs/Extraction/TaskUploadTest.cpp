@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Dialogs/SubmitTaskDlg.h"
-#include "Src/Dialogs/SubmitTaskThread.h"
-#include "Tests/Dialogs/TaskUploadRig.h"
+#include "Src/Dialogs/Extraction/SubmitTaskDlg.h"
+#include "Src/Net/SubmitTaskThread.h"
+#include "Tests/Dialogs/Extraction/TaskUploadRig.h"
 
 namespace
 {

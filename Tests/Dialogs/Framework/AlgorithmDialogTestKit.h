@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <mutex>
 
-#include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/Document/SelMask.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
 class CTestDialogHost : public IAlgorithmDialogHost
 {

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Lib/ImageCore/BlendMode.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/FilterBlendDlg.h"
-#include "Src/Dialogs/FilterDialog.h"
-#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
+#include "Src/Dialogs/Framework/FilterBlendDlg.h"
+#include "Src/Dialogs/Framework/FilterDialog.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 #include "Tests/Support/SteppedWorker.h"
 

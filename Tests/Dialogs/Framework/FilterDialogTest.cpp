@@ -16,17 +16,17 @@
 
 #include <wx/string.h>
 
-#include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/ImageCore/ImageList.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
-#include "Src/Dialogs/FilterDialog.h"
+#include "Src/Dialogs/Framework/FilterDialog.h"
 #include "Tests/Common/FileSizeLimit.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 #include "Tests/Support/SteppedWorker.h"
 
@@ -65,7 +65,7 @@ struct INVERT_PARAM
 
 // Colour c becomes c + (65535 - 2c) * amount / 100 (the full inverse at 100); alpha becomes its inverse; the
 // destination takes the source's size, or, when nOutWidth is set, that width (a filter that resizes).
-class CPartInvertJob : public CAlgorithm
+class CAmountInvertJob : public CAlgorithm
 {
 public:
     bool DoAlgorithm() override
@@ -114,7 +114,7 @@ public:
     void ResetParameters() override { ++m_nResets; }
 
     INVERT_PARAM m_param;
-    CPartInvertJob m_job;
+    CAmountInvertJob m_job;
     int m_nPreviews = 0;
     int m_nResets = 0;
     bool m_bRecorded = false;
@@ -416,7 +416,7 @@ TEST(FilterDialog, AFinishedPreviewIsBlendedThenMaskedAndEnablesApply)
                                  ASSERT_EQ(u, layer.GetPixel(x, y)) << "outside the selection " << x << "," << y;
                                  continue;
                              }
-                             const CPixel16 f = CPartInvertJob::Inverted(u, 100);
+                             const CPixel16 f = CAmountInvertJob::Inverted(u, 100);
                              CPixel16 b = f;
                              BlendPixel(&u, &f, &b, BLEND_MULTIPLY);
                              const CPixel16 expected(uint16_t((b.r * 60 + u.r * 40) / 100),
@@ -443,7 +443,7 @@ TEST(FilterDialog, NormalAtFullOpacityWithoutMaskLeavesThePreviewAsTheFilterMade
                                 .Do("check", [&](CSpriteHarness&, CPopupSprite&) {
                                     const CHalvicImage16& layer = *doc.GetCurImage();
                                     for (uint32_t i = 0; i < layer.m_nTotalPixel; i++)
-                                        ASSERT_EQ(CPartInvertJob::Inverted(original.m_pBits[i], 100),
+                                        ASSERT_EQ(CAmountInvertJob::Inverted(original.m_pBits[i], 100),
                                                   layer.m_pBits[i]);
                                 })
                                 .Click(CDialogSprite::ID_CANCEL));
@@ -471,7 +471,7 @@ TEST(FilterDialog, AResultOfAnotherSizeIsNeitherBlendedNorMasked)
                                     ASSERT_EQ(uint32_t(CANVAS_WIDTH + 5), layer.m_nWidth);
                                     for (int y = 0; y < CANVAS_HEIGHT; y++)
                                         for (int x = 0; x < CANVAS_WIDTH + 5; x++)
-                                            ASSERT_EQ(CPartInvertJob::Inverted(
+                                            ASSERT_EQ(CAmountInvertJob::Inverted(
                                                           original.GetPixel(x % CANVAS_WIDTH, y), 100),
                                                       layer.GetPixel(x, y));
                                     EXPECT_TRUE(IsApplyEnabled(dlg));
@@ -515,7 +515,7 @@ TEST(FilterDialog, ASavedMaskLimitsAnOffsetLayerByTheCanvasPositionOfItsPixels)
                          {
                              const int cx = x - 3, cy = y + 8;
                              const CPixel16 u = original.GetPixel(x, y);
-                             const CPixel16 f = CPartInvertJob::Inverted(u, 100);
+                             const CPixel16 f = CAmountInvertJob::Inverted(u, 100);
                              const CPixel16 r = layer.GetPixel(x, y);
                              if (cx < 0 || cy >= CANVAS_HEIGHT)
                                  ASSERT_EQ(f, r) << "off the canvas: the result stays " << x << "," << y;
@@ -768,7 +768,7 @@ TEST(FilterDialog, ApplyThenOKKeepsTheResultDeletesTheBackupAndRecordsAStepSchem
     EXPECT_EQ(CDialogSprite::ID_OK, nCode);
     EXPECT_FALSE(std::filesystem::exists(szBackup));
     for (uint32_t i = 0; i < original.m_nTotalPixel; i++)
-        ASSERT_EQ(CPartInvertJob::Inverted(original.m_pBits[i], 100), doc.GetCurImage()->m_pBits[i]);
+        ASSERT_EQ(CAmountInvertJob::Inverted(original.m_pBits[i], 100), doc.GetCurImage()->m_pBits[i]);
     EXPECT_TRUE(dlg.m_bRecorded);
     ASSERT_FALSE(history.m_rgHeads.empty());
     EXPECT_EQ(0, history.m_rgHeads.back().bAutomation) << "a step after Apply cannot be replayed";
@@ -964,7 +964,7 @@ TEST(FilterDialog, ApplyAndOKDuringAPreviewTakeItsFinishedMaskedResult)
                 for (int x = 0; x < CANVAS_WIDTH; x++)
                 {
                     const CPixel16 u = original.GetPixel(x, y);
-                    ASSERT_EQ(x < 7 ? CPartInvertJob::Inverted(u, 60) : u, dlg.GetInputCopy().GetPixel(x, y));
+                    ASSERT_EQ(x < 7 ? CAmountInvertJob::Inverted(u, 60) : u, dlg.GetInputCopy().GetPixel(x, y));
                 }
             EXPECT_TRUE(SameImages(original, *doc.GetCurImage()));
             continue;
@@ -973,7 +973,7 @@ TEST(FilterDialog, ApplyAndOKDuringAPreviewTakeItsFinishedMaskedResult)
             for (int x = 0; x < CANVAS_WIDTH; x++)
             {
                 const CPixel16 u = original.GetPixel(x, y);
-                ASSERT_EQ(x < 7 ? CPartInvertJob::Inverted(u, 60) : u, doc.GetCurImage()->GetPixel(x, y));
+                ASSERT_EQ(x < 7 ? CAmountInvertJob::Inverted(u, 60) : u, doc.GetCurImage()->GetPixel(x, y));
             }
         EXPECT_FALSE(e.worker.IsBusy());
     }

@@ -15,11 +15,11 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/MaskRestore.h"
 #include "Src/Algorithm/Framework/FunctionJob.h"
-#include "Src/Dialogs/ProgDlg.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestChannels.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 #include "Tests/Support/SteppedWorker.h"
 

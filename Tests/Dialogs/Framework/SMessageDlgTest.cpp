@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Lib/RenderWindow/Controls/StaticText.h"
-#include "Src/Dialogs/SMessageDlg.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 
 namespace

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Lib/RenderWindow/Controls/EditSprite.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/Dialog/DialogStringInput.h"
-#include "Src/Dialogs/SStringDialog.h"
+#include "Src/Dialogs/Framework/SStringDialog.h"
 #include "Tests/RenderWindow/Core/TestSprites.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 #include "Tests/Support/TextClipboardStandIn.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Core/SpriteKind.h"
-#include "Src/Dialogs/AboutSprite.h"
+#include "Src/Dialogs/General/AboutSprite.h"
 #include "Tests/RenderWindow/Controls/ControlTestFixture.h"
 #include "Tests/Support/SpriteHarness.h"
 

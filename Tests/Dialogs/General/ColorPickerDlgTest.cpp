@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
-#include "Tests/Dialogs/ColorPickerTestKit.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
+#include "Tests/Dialogs/General/ColorPickerTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 
 namespace

@@ -2,7 +2,7 @@
 // cancelled choice) and records the colour it was asked with.
 #pragma once
 
-#include "Src/Dialogs/ColorPickerDlg.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
 
 class ScopedColorPicker
 {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Dialogs/NewLayerDlg.h"
-#include "Tests/Dialogs/ColorPickerTestKit.h"
+#include "Src/Dialogs/General/NewLayerDlg.h"
+#include "Tests/Dialogs/General/ColorPickerTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 
 namespace

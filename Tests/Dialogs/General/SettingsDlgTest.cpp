@@ -1,13 +1,13 @@
 // The settings dialog on the shipped layout: it shows the animation switch and the three editor settings (their
 // defaults when the settings file has none), OK reads the check boxes back into its four values, and Cancel or
 // the close button leave them as they were shown. It writes no setting itself.
-#include "Src/Dialogs/SettingsDlg.h"
+#include "Src/Dialogs/General/SettingsDlg.h"
 
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Controls/CheckBox.h"
 #include "Lib/RenderWindow/Core/AnimationSprite.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 #include "Tests/Trevix/ShellFixture.h"
 

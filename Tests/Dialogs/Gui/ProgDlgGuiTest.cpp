@@ -12,10 +12,10 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/View/PicView.h"
-#include "Src/Dialogs/ProgDlg.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/Support/TestRenderWindow.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include <wx/weakref.h>
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Src/Dialogs/SMessageDlg.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Tests/Support/TestRenderWindow.h"
 
 namespace

@@ -1,8 +1,8 @@
 // Batch print output: tasks from the copy rows, the preparation's end (printing or the message naming the photo),
 // and the pages printed through the recording print backend (A4 at 600 dpi).
-#include "Src/Dialogs/Model/BatchPrintOutput.h"
+#include "Src/Dialogs/Print/BatchPrintOutput.h"
 
-#include "Src/Algorithm/Framework/SpriteServices.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Tests/Common/FakeSpriteServices.h"
 #include "Tests/Common/RecordingPrintBackend.h"
 #include "Tests/Common/TestEnv.h"

@@ -1,6 +1,6 @@
 // Print size presets: the record's bytes, the area order, and presets from a file that are not usable dropped.
 #include "Lib/ImageCore/Document/StreamIo.h"
-#include "Src/Dialogs/Model/PaperSize.h"
+#include "Src/Dialogs/Print/PaperSize.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestEnv.h"

@@ -4,7 +4,7 @@
 // nothing, the project file (four zero bytes without metadata, no file and an unchanged old one after a failed write,
 // the folder remembered either way), the PNG of the current layer at its own size, the layer export's extensions on
 // a dialog that was only constructed, and the "Last Path" folders, which a cancelled chooser leaves alone.
-#include "Src/Dialogs/SaveDlg.h"
+#include "Src/Dialogs/Save/SaveDlg.h"
 
 #include <cstring>
 #include <deque>
@@ -19,8 +19,8 @@
 #include "Lib/ImageCore/Document/ProjectFile.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
-#include "Src/Dialogs/SaveDlgFiles.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Dialogs/Save/SaveDlgFiles.h"
+#include "Src/Settings/GlobalData.h"
 #include "Tests/Common/FileSizeLimit.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"

@@ -68,7 +68,7 @@ TEST(MpoWriterTemplate, ShippedTemplateSplitsIntoIndexAndAttributeSegments)
     const MPO_TEMPLATE tmpl = ShippedTemplate();
     ASSERT_EQ(tmpl.rgIndex.size(), 90u);
     ASSERT_EQ(tmpl.rgAttributes.size(), 58u);
-    // Each part is one whole APP2 segment whose length field covers it exactly.
+    // Each segment is one whole APP2 segment whose length field covers it exactly.
     for (const Bytes* p : {&tmpl.rgIndex, &tmpl.rgAttributes})
     {
         EXPECT_EQ((*p)[0], 0xFF);
@@ -96,13 +96,13 @@ TEST(MpoWriterTemplate, SplitsAtTheFirstFFAfterByteZero)
         size_t nSize;
         std::vector<size_t> rgFFAt; // besides byte 0
         bool bOk;
-        size_t nIndex; // part 1 size when it splits
+        size_t nIndex; // the index segment's size when it splits
     };
     const CASE rgCases[] = {
         {"no FF after byte 0", 200, {}, false, 0},
         {"FF at 90", 200, {90, 120}, true, 90},
         {"FF at 150", 200, {150}, true, 150},
-        {"part 1 too short for the MP entries", 200, {89, 150}, false, 0},
+        {"index segment too short for the MP entries", 200, {89, 150}, false, 0},
         {"FF the last byte", 91, {90}, true, 90},
     };
     for (const CASE& c : rgCases)
@@ -138,7 +138,7 @@ TEST(MpoWriterTemplate, OnlyTheFirst512BytesAreRead)
     EXPECT_FALSE(ReadMpoTemplate(dir.File("late.dat").c_str(), &tmpl));
     EXPECT_TRUE(SplitMpoTemplate(rg.data(), rg.size(), &tmpl));
 
-    // A split inside the read bytes: part 2 ends at byte 512.
+    // A split inside the read bytes: the attribute segment ends at byte 512.
     rg[100] = 0xFF;
     ASSERT_TRUE(WriteFileReplacing(dir.File("early.dat").c_str(), rg.data(), rg.size()));
     ASSERT_TRUE(ReadMpoTemplate(dir.File("early.dat").c_str(), &tmpl));

@@ -1,7 +1,7 @@
 // Layer blend modes on single 16-bit pixels.
-#include "Lib/ImageCore/BlendMode.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 
-#include "Lib/ImageCore/EditMath.h"
+#include "Lib/ImageCore/Pixel/EditMath.h"
 
 #include <gtest/gtest.h>
 

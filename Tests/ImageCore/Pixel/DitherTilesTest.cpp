@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Lib/ImageCore/DitherTiles.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/Pixel/DitherTiles.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/ThreadStripRunner.h"
 

@@ -1,6 +1,6 @@
 // Fast resamplers of 8-bit and 16-bit images, the flat-level blur and the bilinear point read: hand-checked values
 // on tiny images, the pinned fixed-point quirks, and refusal of every call beyond the tables.
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"

@@ -2,7 +2,7 @@
 // opacity takes the result, opacity 0 gives the original back, multiply by white and difference with itself), an
 // opacity mix checked by hand, modes that are not offered acting as normal, the alpha always the result's, row ranges,
 // and the refusals that change nothing.
-#include "Lib/ImageCore/ResultBlend.h"
+#include "Lib/ImageCore/Pixel/ResultBlend.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 #include "Tests/Common/TestImages.h"
 
 namespace

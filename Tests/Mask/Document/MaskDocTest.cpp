@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/Document/MaskDoc.h"
 #include "Tests/Common/TestImages.h"
 
 TEST(MaskDoc, CreateCopiesTheSourceTwice)

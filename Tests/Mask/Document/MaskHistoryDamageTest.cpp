@@ -10,7 +10,7 @@
 
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
-#include "Tests/Mask/MaskHistoryTestSupport.h"
+#include "Tests/Mask/Document/MaskHistoryTestSupport.h"
 
 using namespace MaskHistoryTest;
 

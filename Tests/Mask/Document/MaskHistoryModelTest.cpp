@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "Tests/Mask/MaskHistoryTestSupport.h"
+#include "Tests/Mask/Document/MaskHistoryTestSupport.h"
 
 using namespace MaskHistoryTest;
 

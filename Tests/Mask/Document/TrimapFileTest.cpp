@@ -2,7 +2,7 @@
 // 24-bit bottom-up BMP at 72 dpi that the BMP reader opens; a photo path holding format characters names the file
 // literally; no photo path writes nothing; and a picture of another size, a cut or zero-sized picture, a file that is
 // no picture or no file at all are refused with the masks unchanged.
-#include "Src/Mask/TrimapFile.h"
+#include "Src/Mask/Document/TrimapFile.h"
 
 #include <sys/stat.h>
 
@@ -17,7 +17,7 @@
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/Kit/KitBmp.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
-#include "Src/Mask/MaskDoc.h"
+#include "Src/Mask/Document/MaskDoc.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 

@@ -10,7 +10,7 @@
 
 #include <wx/uiaction.h>
 
-#include "Src/Mask/BlueMaskPage.h"
+#include "Src/Mask/Pages/BlueMaskPage.h"
 #include "Tests/Common/ButtonLabelFit.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/ScreenComposite.h"

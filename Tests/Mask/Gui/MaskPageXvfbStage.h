@@ -17,7 +17,7 @@
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/TabFrame/TabFrame.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 #include "Tests/Common/SyntheticComposite.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestEnv.h"

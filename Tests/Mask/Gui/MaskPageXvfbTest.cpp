@@ -7,7 +7,7 @@
 
 #include <wx/uiaction.h>
 
-#include "Src/Mask/MaskPage.h"
+#include "Src/Mask/Pages/MaskPage.h"
 #include "Tests/Mask/Gui/MaskPageXvfbStage.h"
 
 using namespace MaskPageXvfbKit;

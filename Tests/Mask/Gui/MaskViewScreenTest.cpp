@@ -11,9 +11,9 @@
 
 #include <wx/weakref.h>
 
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskTool.h"
-#include "Src/Mask/MaskView.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Tools/MaskTool.h"
+#include "Src/Mask/View/MaskView.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/SyntheticComposite.h"
 #include "Tests/Support/TestRenderWindow.h"

@@ -18,11 +18,11 @@
 
 #include <wx/uiaction.h>
 
-#include "Src/Mask/InOutMaskPage.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
-#include "Tests/Mask/BrushTestSupport.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
 #include "Tests/Mask/Gui/MaskPageXvfbStage.h"
+#include "Tests/Mask/Tools/BrushTestSupport.h"
 
 using namespace MaskPageXvfbKit;
 

@@ -15,9 +15,9 @@
 
 #include <wx/uiaction.h>
 
-#include "Src/Mask/InOutMaskPage.h"
-#include "Src/Mask/MaskHistory.h"
-#include "Src/Mask/MaskToolPage.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
+#include "Src/Mask/Pages/MaskToolPage.h"
 #include "Tests/Common/ScreenComposite.h"
 #include "Tests/Mask/Gui/RetouchXvfbStage.h"
 

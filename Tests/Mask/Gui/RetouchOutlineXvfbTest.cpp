@@ -15,9 +15,9 @@
 #include <wx/uiaction.h>
 
 #include "Src/Algorithm/Matting/PixelMask/PixelDistance.h"
-#include "Src/Mask/MaskHistory.h"
-#include "Src/Mask/MaskReMatte.h"
-#include "Src/Mask/ModifySelectTool.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Mask/Tools/MaskReMatte.h"
+#include "Src/Mask/Tools/ModifySelectTool.h"
 #include "Tests/Mask/Gui/RetouchXvfbStage.h"
 
 using namespace MaskPageXvfbKit;

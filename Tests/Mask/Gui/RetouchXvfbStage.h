@@ -14,9 +14,9 @@
 
 #include <wx/uiaction.h>
 
-#include "Lib/RenderWindow/Controls/FadeEffect.h"
-#include "Src/Mask/InOutMaskPage.h"
-#include "Src/Mask/MaskToolPage.h"
+#include "Lib/RenderWindow/Controls/Effects/FadeEffect.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
+#include "Src/Mask/Pages/MaskToolPage.h"
 #include "Tests/Mask/Gui/MaskPageXvfbStage.h"
 
 namespace MaskPageXvfbKit

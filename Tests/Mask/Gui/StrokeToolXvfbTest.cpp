@@ -9,8 +9,8 @@
 
 #include <wx/uiaction.h>
 
-#include "Src/Dialogs/AlgorithmDialog.h"
-#include "Src/Mask/InOutMaskPage.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Mask/Gui/MaskPageXvfbStage.h"
 

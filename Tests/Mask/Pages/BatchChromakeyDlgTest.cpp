@@ -2,7 +2,7 @@
 // no writing over the sources, whether idle or busy; with its defaults each photo becomes photo.mat.png beside its
 // source, the current photo from the page's keyed image (not keyed again), an added photo keyed by the scheme, and
 // the sources untouched.
-#include "Src/Mask/BatchChromakeyDlg.h"
+#include "Src/Mask/Pages/BatchChromakeyDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/BatchChromakey.h"
+#include "Src/Mask/Pages/BatchChromakey.h"
 #include "Tests/Common/ScreenComposite.h"
-#include "Tests/Dialogs/BatchDlgTestKit.h"
+#include "Tests/Dialogs/Batch/BatchDlgTestKit.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The batch colour key: the level table from the page's curve, the one-step scheme with its batch flag, the fixed
 // output settings, and a whole batch of generated green-screen photos through the real colour key into PNGs with
 // alpha beside their sources, with the current photo saved from the page's keyed image and not keyed again.
-#include "Src/Mask/BatchChromakey.h"
+#include "Src/Mask/Pages/BatchChromakey.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,13 @@
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
-#include "Src/Dialogs/Model/BatchNaming.h"
-#include "Src/Dialogs/Model/BatchRunner.h"
+#include "Src/Batch/BatchNaming.h"
+#include "Src/Batch/BatchRunner.h"
+#include "Tests/Common/BatchTestHost.h"
 #include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/ScreenComposite.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/BatchTestHost.h"
 
 namespace
 {

@@ -14,12 +14,12 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/StringTab.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
-#include "Src/Mask/BatchChromakey.h"
-#include "Src/Mask/BatchChromakeyDlg.h"
+#include "Src/Mask/Pages/BatchChromakey.h"
+#include "Src/Mask/Pages/BatchChromakeyDlg.h"
 #include "Tests/Common/RecordedBoxes.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/WideText.h"
-#include "Tests/Mask/BlueMaskPageFixture.h"
+#include "Tests/Mask/Pages/BlueMaskPageFixture.h"
 
 using namespace BlueMaskPageTest;
 

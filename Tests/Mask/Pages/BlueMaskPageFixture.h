@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Src/Mask/BlueMaskPage.h"
+#include "Src/Mask/Pages/BlueMaskPage.h"
 #include "Tests/Common/ScreenComposite.h"
-#include "Tests/Mask/MaskPageFixture.h"
+#include "Tests/Mask/Pages/MaskPageFixture.h"
 
 namespace BlueMaskPageTest
 {

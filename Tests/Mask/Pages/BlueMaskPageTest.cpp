@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/PixelSample.h"
-#include "Tests/Mask/BlueMaskPageFixture.h"
+#include "Src/Brush/PixelSample.h"
+#include "Tests/Mask/Pages/BlueMaskPageFixture.h"
 
 using namespace BlueMaskPageTest;
 using MaskPageTest::ShownTexts;

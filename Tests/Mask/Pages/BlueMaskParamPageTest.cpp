@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/MaskViewCompositor.h"
-#include "Tests/Mask/BlueMaskPageFixture.h"
+#include "Src/Mask/View/MaskViewCompositor.h"
+#include "Tests/Mask/Pages/BlueMaskPageFixture.h"
 
 using namespace BlueMaskPageTest;
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Mask/ChromeRange.h"
+#include "Src/Mask/Pages/ChromeRange.h"
 #include "Tests/RenderWindow/Controls/ControlTestFixture.h"
 
 namespace

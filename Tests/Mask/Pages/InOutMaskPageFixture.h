@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Mask/InOutMaskPage.h"
-#include "Tests/Mask/MaskPageFixture.h"
+#include "Src/Mask/Pages/InOutMaskPage.h"
+#include "Tests/Mask/Pages/MaskPageFixture.h"
 
 namespace InOutPageTest
 {

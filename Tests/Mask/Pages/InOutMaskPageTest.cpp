@@ -12,7 +12,7 @@
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
-#include "Tests/Mask/InOutMaskPageFixture.h"
+#include "Tests/Mask/Pages/InOutMaskPageFixture.h"
 
 using namespace InOutPageTest;
 using Param = CInOutParamPage;

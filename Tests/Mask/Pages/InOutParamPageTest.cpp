@@ -13,8 +13,8 @@
 
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Src/Mask/AutoApplyBar.h"
-#include "Tests/Mask/InOutMaskPageFixture.h"
+#include "Src/Mask/Tools/AutoApplyBar.h"
+#include "Tests/Mask/Pages/InOutMaskPageFixture.h"
 
 using namespace InOutPageTest;
 using Param = CInOutParamPage;

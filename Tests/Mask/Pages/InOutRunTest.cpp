@@ -14,7 +14,7 @@
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
 #include "Tests/Common/SyntheticComposite.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
-#include "Tests/Mask/InOutMaskPageFixture.h"
+#include "Tests/Mask/Pages/InOutMaskPageFixture.h"
 
 using namespace InOutPageTest;
 

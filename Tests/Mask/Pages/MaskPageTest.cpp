@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Tests/Mask/MaskHistoryTestSupport.h"
-#include "Tests/Mask/MaskPageFixture.h"
+#include "Tests/Mask/Document/MaskHistoryTestSupport.h"
+#include "Tests/Mask/Pages/MaskPageFixture.h"
 
 using namespace MaskPageTest;
 

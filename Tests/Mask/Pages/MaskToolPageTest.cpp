@@ -13,13 +13,13 @@
 #include <wx/init.h>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
-#include "Src/Dialogs/SubmitTaskDlg.h"
-#include "Src/Dialogs/TaskUploadList.h"
-#include "Src/Mask/MaskOptionBar.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Tests/Mask/BrushTestSupport.h"
-#include "Tests/Mask/MaskPageFixture.h"
+#include "Src/Dialogs/Extraction/SubmitTaskDlg.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
+#include "Src/Mask/Tools/MaskOptionBar.h"
+#include "Src/Net/TaskUploadList.h"
+#include "Src/Settings/GlobalData.h"
+#include "Tests/Mask/Pages/MaskPageFixture.h"
+#include "Tests/Mask/Tools/BrushTestSupport.h"
 
 using namespace MaskPageTest;
 

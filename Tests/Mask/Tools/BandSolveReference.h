@@ -10,7 +10,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Matting/Laplacian/LaplasianMattingOptimize.h"
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
-#include "Src/Mask/MaskBandSolve.h"
+#include "Src/Mask/Tools/MaskBandSolve.h"
 
 namespace BandSolveReference
 {

@@ -15,7 +15,7 @@
 #include <wx/gdicmn.h>
 
 #include "Lib/ImageCore/Channel.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
 #include "Tests/Common/TestEnv.h"
 
 namespace BrushTest

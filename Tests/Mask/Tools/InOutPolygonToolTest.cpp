@@ -3,7 +3,7 @@
 // before an outline, the take-back of the right button, Escape, free-hand traces of either tool, the cursors, the
 // overlay drawn while the render thread reads the outline, ApplyMask's three modes on a table of values with the
 // undo step of one channel, and the automatic-apply switch with its setting and its run.
-#include "Src/Mask/MaskInOutPolygon.h"
+#include "Src/Mask/Tools/MaskInOutPolygon.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,13 +18,13 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
-#include "Src/Mask/AutoApplyBar.h"
-#include "Src/Mask/MaskFreeSelTool.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
-#include "Tests/Mask/BrushTestSupport.h"
-#include "Tests/Mask/InOutMaskPageFixture.h"
-#include "Tests/Mask/OutlineTestPaths.h"
+#include "Src/Mask/Tools/AutoApplyBar.h"
+#include "Src/Mask/Tools/MaskFreeSelTool.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
+#include "Tests/Mask/Pages/InOutMaskPageFixture.h"
+#include "Tests/Mask/Tools/BrushTestSupport.h"
+#include "Tests/Mask/Tools/OutlineTestPaths.h"
 
 using namespace InOutPageTest;
 using OutlineTest::SquarePath;

@@ -3,7 +3,7 @@
 // making the channel in its unknown state, the refusal over certain pixels, taking seeds back (off-image ones first,
 // overlapped certain pixels back to unknown), the working image showing the photo under a seed, and the
 // automatic-apply switch with its runs.
-#include "Src/Mask/InjectTool.h"
+#include "Src/Mask/Tools/InjectTool.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,11 +14,11 @@
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Mask/AutoApplyBar.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
-#include "Tests/Mask/BrushTestSupport.h"
-#include "Tests/Mask/InOutMaskPageFixture.h"
+#include "Src/Mask/Tools/AutoApplyBar.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
+#include "Tests/Mask/Pages/InOutMaskPageFixture.h"
+#include "Tests/Mask/Tools/BrushTestSupport.h"
 
 using namespace InOutPageTest;
 using Param = CInOutParamPage;

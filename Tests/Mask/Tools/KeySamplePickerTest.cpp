@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "Src/Mask/MaskViewCompositor.h"
-#include "Tests/Mask/BlueMaskPageFixture.h"
+#include "Src/Mask/View/MaskViewCompositor.h"
+#include "Tests/Mask/Pages/BlueMaskPageFixture.h"
 
 using namespace BlueMaskPageTest;
 

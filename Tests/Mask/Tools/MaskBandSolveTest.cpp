@@ -2,7 +2,7 @@
 // inverted, 7 sweeps over the whole image) for changes in the middle, at the corners and edges, far apart and of a
 // single pixel; nothing beyond the band and no colour changes; the band rectangle clipped to the image; and bad
 // input, a failed solve or nothing changed leaving the working image untouched.
-#include "Src/Mask/MaskBandSolve.h"
+#include "Src/Mask/Tools/MaskBandSolve.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,7 +12,7 @@
 #include "Src/Algorithm/Matting/Laplacian/LaplasianMattingOptimize.h"
 #include "Tests/Common/SyntheticComposite.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Mask/BandSolveReference.h"
+#include "Tests/Mask/Tools/BandSolveReference.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // 5000 or more away left bit for bit, lightness kept, a grey pick giving hue 0, a picked pixel of alpha 16 or below
 // taking the photo's colour, desaturation without a target, nothing painted before the first pick, the swatches'
 // clicks, double clicks and cancelled dialogs, the right click back to picking, and the cursors.
-#include "Src/Mask/MaskDesatTool.h"
+#include "Src/Mask/Tools/MaskDesatTool.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,8 +12,8 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Tests/Dialogs/ColorPickerTestKit.h"
-#include "Tests/Mask/RetouchTestSupport.h"
+#include "Tests/Dialogs/General/ColorPickerTestKit.h"
+#include "Tests/Mask/Tools/RetouchTestSupport.h"
 
 using namespace RetouchTest;
 

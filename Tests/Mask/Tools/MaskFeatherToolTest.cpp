@@ -2,13 +2,13 @@
 // the paint (a plain box-mean reference written here), the outermost rows and columns kept, the same place painted
 // twice in one stroke pulled further while a new stroke starts from the result, and images too small to have an
 // interior left alone.
-#include "Src/Mask/MaskFeatherTool.h"
+#include "Src/Mask/Tools/MaskFeatherTool.h"
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
-#include "Tests/Mask/RetouchTestSupport.h"
+#include "Tests/Mask/Tools/RetouchTestSupport.h"
 
 using namespace RetouchTest;
 

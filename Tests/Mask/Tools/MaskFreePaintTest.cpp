@@ -3,7 +3,7 @@
 // and cursors, and the smart edge: confined to 10 pixels around the stroke, bringing a rough band closer to the true
 // alpha of a flat-coloured composite, leaving the stroke's alpha on a failed or cancelled solve, and coming back
 // whole, band included, from undo and redo.
-#include "Src/Mask/MaskFreePaint.h"
+#include "Src/Mask/Tools/MaskFreePaint.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,10 +15,10 @@
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Mask/MaskBandSolve.h"
-#include "Src/Mask/MaskHistory.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Mask/Tools/MaskBandSolve.h"
 #include "Tests/Common/SyntheticComposite.h"
-#include "Tests/Mask/RetouchTestSupport.h"
+#include "Tests/Mask/Tools/RetouchTestSupport.h"
 
 using namespace RetouchTest;
 

@@ -1,7 +1,7 @@
 // The outline state shared by the outline tools, without a display: the closing tolerance at each zoom, the near-start
 // test on both axes, the traced sampling step, closing (the first vertex repeated once), the right button's
 // take-back, the modifier latched only while idle, the cursor table and what the overlay draws.
-#include "Src/Mask/MaskOutline.h"
+#include "Src/Mask/Tools/MaskOutline.h"
 
 #include <climits>
 #include <vector>

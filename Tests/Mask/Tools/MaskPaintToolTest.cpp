@@ -2,7 +2,7 @@
 // the projection tie that falls back to the far end, stamps for very wide brushes, the maximum rule, the changed
 // rectangle, the '+' and '-' steps, the brush from the settings (clamped) or the defaults, the undo steps of a
 // stroke, the pointer tracking through the view, and the brush preview on the overlay.
-#include "Src/Mask/MaskPaintTool.h"
+#include "Src/Mask/Tools/MaskPaintTool.h"
 
 #include <memory>
 #include <random>
@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Mask/MaskHistory.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Settings/ProfileKeys.h"
 #include "Tests/ImageCore/History/HistoryTestSupport.h"
-#include "Tests/Mask/BrushTestSupport.h"
-#include "Tests/Mask/MaskViewFixture.h"
+#include "Tests/Mask/Tools/BrushTestSupport.h"
+#include "Tests/Mask/View/MaskViewFixture.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The mask tool interface: what the base answers, the name field, point conversions with truncation toward zero,
 // capture through the view, the tool's control, the cursor, and the one contrast line every tool draws, which stays
 // visible on white, black and grey photos.
-#include "Src/Mask/MaskTool.h"
+#include "Src/Mask/Tools/MaskTool.h"
 
 #include <algorithm>
 #include <string>
@@ -13,7 +13,7 @@
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Tests/Mask/MaskViewFixture.h"
+#include "Tests/Mask/View/MaskViewFixture.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // while idle (raising until then), Ctrl's cursors, traces, take-backs, Escape, the cursor table, the switches, a
 // failed allocation on entry, and the smart edge: confined to 10 pixels around the changed pixels, the edited alpha
 // kept when the solve fails or is cancelled, and undo and redo bringing back the band left of and above the outline.
-#include "Src/Mask/ModifySelectTool.h"
+#include "Src/Mask/Tools/ModifySelectTool.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,8 +16,8 @@
 
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
-#include "Tests/Mask/RetouchTestSupport.h"
-#include "Tests/Mask/OutlineTestPaths.h"
+#include "Tests/Mask/Tools/OutlineTestPaths.h"
+#include "Tests/Mask/Tools/RetouchTestSupport.h"
 
 using namespace RetouchTest;
 using OutlineTest::SquarePath;

@@ -5,7 +5,7 @@
 // (removal moving the later colours up, the dialog on an empty one and its cancel), the right-click reset, the keys,
 // the mode items and the cursors; and the band solve at the stroke's end: confined to 10 pixels of the stroke, run
 // also when only object colours are listed, the brushed alpha kept on a cancel, and undo and redo.
-#include "Src/Mask/MaskReMatte.h"
+#include "Src/Mask/Tools/MaskReMatte.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +21,8 @@
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Matting/PixelMask/PixelDistance.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
-#include "Tests/Dialogs/ColorPickerTestKit.h"
-#include "Tests/Mask/RetouchTestSupport.h"
+#include "Tests/Dialogs/General/ColorPickerTestKit.h"
+#include "Tests/Mask/Tools/RetouchTestSupport.h"
 
 using namespace RetouchTest;
 using ReMatte = CMaskReMatte;

@@ -16,14 +16,14 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Src/Mask/MaskBandSolve.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/MaskHistory.h"
-#include "Src/Mask/MaskOptionBar.h"
-#include "Src/Mask/MaskPaintTool.h"
+#include "Src/Mask/Document/MaskHistory.h"
+#include "Src/Mask/Tools/MaskBandSolve.h"
+#include "Src/Mask/Tools/MaskOptionBar.h"
+#include "Src/Mask/Tools/MaskPaintTool.h"
 #include "Tests/Common/SyntheticComposite.h"
-#include "Tests/Mask/BrushTestSupport.h"
-#include "Tests/Mask/MaskPageFixture.h"
+#include "Tests/Mask/Pages/MaskPageFixture.h"
+#include "Tests/Mask/Tools/BrushTestSupport.h"
 
 namespace RetouchTest
 {

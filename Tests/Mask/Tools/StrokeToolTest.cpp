@@ -2,7 +2,7 @@
 // the take level, the stroke plane with Shift erasing, the regrowth of the trimap once a drop label exists, the undo
 // step of every channel, the reset item, the first-entry brush sized from the image (a tiny image included), the
 // segment copy with its borders filled, and the seven tools the parameter page creates.
-#include "Src/Mask/StrokeTool.h"
+#include "Src/Mask/Tools/StrokeTool.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,9 +12,9 @@
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
-#include "Tests/Mask/BrushTestSupport.h"
-#include "Tests/Mask/InOutMaskPageFixture.h"
+#include "Src/Settings/ProfileKeys.h"
+#include "Tests/Mask/Pages/InOutMaskPageFixture.h"
+#include "Tests/Mask/Tools/BrushTestSupport.h"
 
 using namespace InOutPageTest;
 using Param = CInOutParamPage;

@@ -1,8 +1,8 @@
 // The mask view's render-hook decisions on an injected clock: composition requests, repaints, the ants phase, the
 // fade of the original, and the marching-ants pattern.
-#include "Src/Mask/MaskViewRenderHook.h"
+#include "Src/Mask/View/MaskViewRenderHook.h"
 
-#include "Src/Mask/MaskViewCompositor.h"
+#include "Src/Mask/View/MaskViewCompositor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The mask view's composition: sampling at each zoom, the show modes, the fade of the original, the trimap, stroke
 // and segment tints, the outline map, and a changed rectangle recomposed equal to a whole composition.
-#include "Src/Mask/MaskViewCompositor.h"
+#include "Src/Mask/View/MaskViewCompositor.h"
 
-#include "Lib/ImageCore/BlockMean.h"
 #include "Lib/ImageCore/ColorSpace.h"
+#include "Lib/ImageCore/Pixel/BlockMean.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestChannels.h"

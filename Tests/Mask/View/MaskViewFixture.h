@@ -12,9 +12,9 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Src/Mask/MaskDoc.h"
-#include "Src/Mask/MaskTool.h"
-#include "Src/Mask/MaskView.h"
+#include "Src/Mask/Document/MaskDoc.h"
+#include "Src/Mask/Tools/MaskTool.h"
+#include "Src/Mask/View/MaskView.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Support/SpriteHarness.h"
 

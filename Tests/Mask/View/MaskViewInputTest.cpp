@@ -9,8 +9,8 @@
 
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Tests/Mask/MaskViewFixture.h"
+#include "Lib/SpriteServices/SpriteServices.h"
+#include "Tests/Mask/View/MaskViewFixture.h"
 
 namespace
 {

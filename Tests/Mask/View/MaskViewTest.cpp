@@ -7,7 +7,7 @@
 
 #include "Lib/RenderWindow/Menu/MenuItem.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Tests/Mask/MaskViewFixture.h"
+#include "Tests/Mask/View/MaskViewFixture.h"
 
 namespace
 {

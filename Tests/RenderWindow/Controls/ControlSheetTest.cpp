@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Controls/CheckBox.h"
-#include "Lib/RenderWindow/Controls/ClickWave.h"
-#include "Lib/RenderWindow/Controls/EditSprite.h"
-#include "Lib/RenderWindow/Controls/FadeEffect.h"
+#include "Lib/RenderWindow/Controls/Effects/ClickWave.h"
+#include "Lib/RenderWindow/Controls/Effects/FadeEffect.h"
 #include "Lib/RenderWindow/Controls/MetroPanel.h"
 #include "Lib/RenderWindow/Controls/MoveOverSprite.h"
 #include "Lib/RenderWindow/Controls/RatioButton.h"
 #include "Lib/RenderWindow/Controls/ScrollBar.h"
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/Controls/ToolBar.h"
 #include "Tests/RenderWindow/Controls/ControlTestFixture.h"
 #include "Tests/RenderWindow/Controls/ControlsTestEnv.h"

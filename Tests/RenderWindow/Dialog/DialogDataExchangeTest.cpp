@@ -9,8 +9,8 @@
 
 #include "Lib/ImageCore/Exif/VarStr.h"
 #include "Lib/RenderWindow/Controls/CheckBox.h"
-#include "Lib/RenderWindow/Controls/EditSprite.h"
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/Resource/StringTab.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Controls/CheckBox.h"
-#include "Lib/RenderWindow/Controls/EditSprite.h"
 #include "Lib/RenderWindow/Controls/RatioButton.h"
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/Core/AnimationSprite.h"
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/DataView/FlatList.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Tests/Common/TestEnv.h"

@@ -3,7 +3,7 @@
 // 16-bit pictures, and the refusals. The view's DrawPicture records where the picture landed.
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
 
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Lib/RenderWindow/View/ZoomableView.h"
 #include "Tests/Common/TestImages.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Trevix/Gui/EditPageXvfbStage.h"
 
 namespace

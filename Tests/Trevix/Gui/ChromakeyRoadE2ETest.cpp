@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "Lib/RenderWindow/Resource/StringTab.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
-#include "Src/Mask/BatchChromakeyDlg.h"
-#include "Src/Mask/BlueMaskPage.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditPageHost.h"
+#include "Lib/RenderWindow/Resource/StringTab.h"
+#include "Src/Mask/Pages/BatchChromakeyDlg.h"
+#include "Src/Mask/Pages/BlueMaskPage.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Page/EditPageHost.h"
 #include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/ScreenComposite.h"
 #include "Tests/Common/TestImages.h"

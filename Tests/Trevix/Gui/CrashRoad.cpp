@@ -8,8 +8,8 @@
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/HisHead.h"
-#include "Src/Trevix/Settings/PrivateTempFolder.h"
-#include "Src/Trevix/Settings/TempSweep.h"
+#include "Src/Settings/PrivateTempFolder.h"
+#include "Src/Settings/TempSweep.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 

@@ -10,7 +10,7 @@
 
 #include <wx/gdicmn.h>
 
-#include "Src/Trevix/Settings/CrashStatusFile.h"
+#include "Src/Settings/CrashStatusFile.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 class COVDoc;

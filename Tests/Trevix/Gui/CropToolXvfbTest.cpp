@@ -11,7 +11,7 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Tools/FreeCropTool.h"
+#include "Src/Trevix/Tools/Crop/FreeCropTool.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/ToolWindowStage.h"
 

@@ -9,7 +9,7 @@
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditPageOpener.h"
+#include "Src/Trevix/Edit/Page/EditPageOpener.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"
 

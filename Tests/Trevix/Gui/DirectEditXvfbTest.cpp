@@ -8,7 +8,7 @@
 
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Trevix/Gui/EditPageXvfbStage.h"
 
 namespace

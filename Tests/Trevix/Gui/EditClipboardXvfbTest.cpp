@@ -18,8 +18,8 @@
 #include <wx/weakref.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Trevix/Edit/EditClipboard.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Commands/EditClipboard.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Support/TestRenderWindow.h"

@@ -18,7 +18,7 @@
 #include <wx/weakref.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Tools/Tool.h"
 #include "Tests/Support/TestRenderWindow.h"
 

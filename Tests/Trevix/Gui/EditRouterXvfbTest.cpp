@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Src/Dialogs/AboutSprite.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
+#include "Src/Dialogs/General/AboutSprite.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Tests/Trevix/Gui/EditPageXvfbStage.h"
 
 namespace

@@ -16,10 +16,10 @@
 
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/Trevix/Gui/EditPageOnWindow.h"
 #include "Tests/Trevix/TestSettingsStore.h"
 

@@ -12,7 +12,7 @@
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Src/Trevix/Edit/ViewComposite.h"
+#include "Src/Trevix/Edit/View/ViewComposite.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/ToolWindowStage.h"
 

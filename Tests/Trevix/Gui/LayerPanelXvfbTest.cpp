@@ -16,7 +16,7 @@
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/EditPageOnWindow.h"
 

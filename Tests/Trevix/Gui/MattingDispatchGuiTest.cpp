@@ -10,8 +10,8 @@
 #include "Lib/ImageCore/HandOver/HandOverColor.h"
 #include "Lib/ImageCore/HandOver/HandOverFile.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/AfterMattingDlg.h"
-#include "Src/Trevix/Edit/EditPageOpener.h"
+#include "Src/Dialogs/Extraction/AfterMattingDlg.h"
+#include "Src/Trevix/Edit/Page/EditPageOpener.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Tools/MoveTool.h"
+#include "Src/Trevix/Tools/Transform/MoveTool.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/ToolWindowStage.h"
 

@@ -15,9 +15,9 @@
 #include "Lib/ImageCore/Document/SelMask.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
-#include "Src/Trevix/Tools/PolygonSelTool.h"
-#include "Src/Trevix/Tools/RectSelTool.h"
-#include "Src/Trevix/Tools/RoundSelTool.h"
+#include "Src/Trevix/Tools/Selection/PolygonSelTool.h"
+#include "Src/Trevix/Tools/Selection/RectSelTool.h"
+#include "Src/Trevix/Tools/Selection/RoundSelTool.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/ToolWindowStage.h"
 

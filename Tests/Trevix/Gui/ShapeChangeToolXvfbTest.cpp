@@ -15,7 +15,7 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/MeshTransform.h"
-#include "Src/Trevix/Tools/ShapeChangeTool.h"
+#include "Src/Trevix/Tools/Transform/ShapeChangeTool.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/ToolWindowStage.h"
 

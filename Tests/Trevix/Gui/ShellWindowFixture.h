@@ -15,11 +15,11 @@
 #include <wx/weakref.h>
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Src/Mask/MaskPage.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
+#include "Src/Mask/Pages/MaskPage.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/NativeNotice.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Support/TestRenderWindow.h"

@@ -11,11 +11,11 @@
 
 #include <wx/uiaction.h>
 
-#include "Lib/RenderWindow/Controls/EditSprite.h"
-#include "Src/Dialogs/SubmitTaskDlg.h"
-#include "Src/Dialogs/TaskUploadList.h"
-#include "Src/Trevix/Edit/EditPageOpener.h"
-#include "Tests/Dialogs/TaskServiceStandIn.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
+#include "Src/Dialogs/Extraction/SubmitTaskDlg.h"
+#include "Src/Net/TaskUploadList.h"
+#include "Src/Trevix/Edit/Page/EditPageOpener.h"
+#include "Tests/Dialogs/Extraction/TaskServiceStandIn.h"
 #include "Tests/Support/FrameDriver.h"
 #include "Tests/Trevix/Gui/ModalSteps.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"

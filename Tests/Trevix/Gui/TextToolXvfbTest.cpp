@@ -16,7 +16,7 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Tools/TextTool.h"
+#include "Src/Trevix/Tools/Text/TextTool.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/ToolWindowStage.h"
 #include "Tests/Trevix/TestSettingsStore.h"

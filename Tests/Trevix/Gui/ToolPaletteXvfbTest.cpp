@@ -13,10 +13,10 @@
 #include <wx/weakref.h>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/OrvaneDlg.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/NativeNotice.h"
 #include "Tests/Common/RecordingEditTool.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"

@@ -15,7 +15,7 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
-#include "Src/Trevix/Edit/ToolPage.h"
+#include "Src/Trevix/Edit/Panels/ToolPage.h"
 #include "Tests/Common/ToolTestBench.h"
 #include "Tests/Trevix/Gui/EditPageOnWindow.h"
 

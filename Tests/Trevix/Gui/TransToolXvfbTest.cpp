@@ -9,7 +9,7 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Tools/TransTool.h"
+#include "Src/Trevix/Tools/Transform/TransTool.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/ToolWindowStage.h"
 

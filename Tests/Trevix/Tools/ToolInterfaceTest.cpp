@@ -7,7 +7,7 @@
 
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Tests/Common/RecordingEditTool.h"
 #include "Tests/Common/ToolTestBench.h"
 

@@ -1,5 +1,5 @@
 // The click ripple: a ring whose radius grows and whose alpha falls linearly over its life.
-#include "Lib/RenderWindow/Controls/ClickWave.h"
+#include "Lib/RenderWindow/Controls/Effects/ClickWave.h"
 
 #include <cmath>
 #include <mutex>

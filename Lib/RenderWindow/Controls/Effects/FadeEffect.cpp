@@ -1,10 +1,10 @@
 // The fade-out effect: blur, brighten and resample the working picture a little more every frame.
-#include "Lib/RenderWindow/Controls/FadeEffect.h"
+#include "Lib/RenderWindow/Controls/Effects/FadeEffect.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
 

@@ -1,5 +1,5 @@
 // The focus mark: fade to the resting strength, follow the target's visibility, draw the keyboard picture.
-#include "Lib/RenderWindow/Controls/FocusIndicate.h"
+#include "Lib/RenderWindow/Controls/Effects/FocusIndicate.h"
 
 #include <algorithm>
 #include <mutex>

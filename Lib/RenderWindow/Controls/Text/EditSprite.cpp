@@ -1,6 +1,6 @@
 // The edit box: keys, characters and the mouse turned into edits of its text model, the clipboard and the context
 // menu, the messages to its parent, and the drawing of frame, text, selection and blinking caret.
-#include "Lib/RenderWindow/Controls/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
 
 #include <algorithm>
 #include <memory>

@@ -15,8 +15,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "Lib/RenderWindow/Controls/EditText.h"
 #include "Lib/RenderWindow/Controls/MoveOverSprite.h"
+#include "Lib/RenderWindow/Controls/Text/EditText.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 
 // Posted to the parent after the user changed the text: wParam the number of characters after the change.

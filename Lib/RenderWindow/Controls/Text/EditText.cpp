@@ -1,6 +1,6 @@
 // The edit box's text model: building and laying out the line, caret moves and the selection, the filter, typing,
 // deleting, pasting, undo and redo, and the scroll that keeps the caret in view.
-#include "Lib/RenderWindow/Controls/EditText.h"
+#include "Lib/RenderWindow/Controls/Text/EditText.h"
 
 #include <algorithm>
 #include <climits>

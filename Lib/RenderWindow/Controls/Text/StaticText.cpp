@@ -1,5 +1,5 @@
 // The static text: its text picture, the separator form, and the data-exchange texts.
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,5 +1,5 @@
 // The tooltip sprite: text tips of one or more lines on a skinned background, and picture tips.
-#include "Lib/RenderWindow/Controls/Tip.h"
+#include "Lib/RenderWindow/Controls/Text/Tip.h"
 
 #include <algorithm>
 #include <memory>

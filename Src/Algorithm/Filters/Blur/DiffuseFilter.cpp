@@ -1,6 +1,6 @@
 // Each strip stretches, blurs and blends its own block; the context rows keep the blur of the strip's own rows that
 // of its neighbourhood.
-#include "Src/Algorithm/Filters/DiffuseFilter.h"
+#include "Src/Algorithm/Filters/Blur/DiffuseFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 
 #include "Src/Algorithm/Adjust/ChannelCurves.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
 #include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CDiffuseFilter::_PARAM_) == 32, "the diffuse record is 32 bytes");

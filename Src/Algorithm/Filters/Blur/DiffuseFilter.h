@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/SizeCutStrips.h"
+#include "Src/Algorithm/Filters/Effects/SizeCutStrips.h"
 
 class CDiffuseFilter : public CSizeCutStripAlgorithm
 {

@@ -3,8 +3,8 @@
 // Strips read the whole source and write their own output rows in place: every stage is row-independent given the
 // previous stage's output, so strips give exactly the one-task result, and the wide context rows of a large radius
 // are never copied into blocks.
-#include "Src/Algorithm/Filters/GaussBlur.h"
 #include "Lib/ImageCore/TargetClones.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // The highlight curve is applied as a strip builds its prefix rows, so no boosted copy of the photo is made. Without
 // a depth mask every pixel shares one kernel, and the pixels clear of the left and right edges are summed a whole
 // row at a time.
-#include "Src/Algorithm/Filters/LensBlur.h"
+#include "Src/Algorithm/Filters/Blur/LensBlur.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include <new>
 
 #include "Lib/ImageCore/TargetClones.h"
+#include "Src/Algorithm/Filters/Blur/RotateMask.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
-#include "Src/Algorithm/Filters/RotateMask.h"
 
 static_assert(sizeof(void*) == 8, "the lens blur record holds 64-bit pointers");
 static_assert(sizeof(CLensBlur::_PARAM_) == 40, "the lens blur record is 40 bytes");

@@ -1,7 +1,7 @@
 // The sample position of every destination pixel is its own position turned about the plane's centre; the four
 // pixels around it blend first along the row, then between the two rows, each blend truncated to a whole level.
 // Positions within a rounding error of a whole pixel count as on it, so quarter turns move pixels exactly.
-#include "Src/Algorithm/Filters/RotateMask.h"
+#include "Src/Algorithm/Filters/Blur/RotateMask.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The kernel is estimated once on the worker (sample search at a sixth and at half the resolution, accumulation at
 // full resolution); the strips then deblur 128-row blocks in panels of 128 x 128 that step by 96 columns, each panel
 // reading the columns its left neighbour has already written. Strips and panels only read the kernel's spectrum.
-#include "Src/Algorithm/Filters/AntiShakeBlur.h"
+#include "Src/Algorithm/Filters/Detail/AntiShakeBlur.h"
 
 #include <algorithm>
 #include <cmath>

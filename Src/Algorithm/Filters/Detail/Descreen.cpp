@@ -1,7 +1,7 @@
 // Strips of 256 rows overlap by 32 and tiles of 256 columns step by 192, each tile reading what the previous one
 // wrote; strip rows beyond the image are mirrored by the framework. A tile shorter than 256 rows repeats its last
 // row downward. The transforms are orthonormal, so a plane that is not cleaned comes back to its 8-bit values.
-#include "Src/Algorithm/Filters/Descreen.h"
+#include "Src/Algorithm/Filters/Detail/Descreen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
 // Each replay reads its record into a fresh in-memory form (the sharpen table rebuilt from its sample block) and
 // runs a fresh algorithm on it directly, on the scheme runner's thread.
-#include "Src/Algorithm/Filters/DetailSteps.h"
+#include "Src/Algorithm/Filters/Detail/DetailSteps.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "Src/Algorithm/Filters/Descreen.h"
-#include "Src/Algorithm/Filters/ResEnhance.h"
-#include "Src/Algorithm/Filters/Sharpen.h"
+#include "Src/Algorithm/Filters/Detail/Descreen.h"
+#include "Src/Algorithm/Filters/Detail/ResEnhance.h"
+#include "Src/Algorithm/Filters/Detail/Sharpen.h"
 
 namespace
 {

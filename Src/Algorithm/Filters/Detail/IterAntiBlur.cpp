@@ -1,6 +1,6 @@
 // Planes are unsigned 16-bit; differences travel offset by 32768 and every result is clamped to 0..65535. The
 // convolutions replicate the plane's edges; strips (128 rows when tiled) see mirrored rows beyond the image.
-#include "Src/Algorithm/Filters/IterAntiBlur.h"
+#include "Src/Algorithm/Filters/Detail/IterAntiBlur.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The four hooks of the network runner for the lens deblur. Patches of different strips are disjoint rectangles of
 // m_OutputGray, so the helpers write it without a lock; m_InputGray is only read while the strips run.
-#include "Src/Algorithm/Filters/NNDeLensBlur.h"
+#include "Src/Algorithm/Filters/Detail/NNDeLensBlur.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Each strip converts its rows and the window's reach around them to YUV, builds the edge strengths of its rows from
 // the shared grey plane and writes its own output rows, so strips give the one-task result. A margin of the window's
 // reach at the left and top and of its far end at the right and bottom keeps its luma.
-#include "Src/Algorithm/Filters/ResEnhance.h"
+#include "Src/Algorithm/Filters/Detail/ResEnhance.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 // The reference blur is taken once over the whole source (itself in strips), so every row sees the same
 // neighbourhood whatever the strips; the response then runs in row strips that read the source and the blurred copy.
-#include "Src/Algorithm/Filters/Sharpen.h"
+#include "Src/Algorithm/Filters/Detail/Sharpen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CSharpen::_PARAM_) == SHARPEN_RECORD_BYTES, "the sharpen record is 40 bytes");

@@ -1,7 +1,7 @@
 // Fading and grain, then scratch blending and the border darkening, are per-pixel passes run as row strips; the
 // grain of each row comes from its own engine seeded from the run's seed and the row, so the strips give the
 // one-task result. The scratches are drawn into a mask on the worker, one scratch after another.
-#include "Src/Algorithm/Filters/AddSomething.h"
+#include "Src/Algorithm/Filters/Effects/AddSomething.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Algorithm/Random.h"
 #include "Src/Algorithm/Framework/SchemeStepTable.h"
+#include "Src/Algorithm/Random.h"
 
 static_assert(sizeof(CAddSomething::_PARAM_) == 32, "the old-photo record is 32 bytes");
 static_assert(offsetof(CAddSomething::_PARAM_, m_nNoise) == 4 && offsetof(CAddSomething::_PARAM_, m_nFading) == 8 &&

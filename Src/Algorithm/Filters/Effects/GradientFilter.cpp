@@ -1,6 +1,6 @@
 // The two renderings run first, each from the source; the blending strips then read the first version, the second
 // version and the source at their own rows and write only those rows.
-#include "Src/Algorithm/Filters/GradientFilter.h"
+#include "Src/Algorithm/Filters/Effects/GradientFilter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Drop shadow: the silhouette's bounding box with a margin of three radii for the feathered edge, feathered with
 // the shared mask feather, then black with the opacity in its alpha. Positions and sizes are computed wide and
 // refused when they leave the int range, so no record makes them wrap.
-#include "Src/Algorithm/Filters/SimpleShadowMaker.h"
+#include "Src/Algorithm/Filters/Effects/SimpleShadowMaker.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 // The strip height is the framework's automatic one, asked for explicitly, so no pool makes it one task instead.
-#include "Src/Algorithm/Filters/SizeCutStrips.h"
+#include "Src/Algorithm/Filters/Effects/SizeCutStrips.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // order before any strip runs, so the strips only read it. A pixel's ink is the sum over its layers and directions,
 // subtracted from white once: the same as subtracting layer by layer with a floor at 0, since no ink is negative,
 // and it lets every row be drawn in one pass.
-#include "Src/Algorithm/Filters/SketchSim.h"
+#include "Src/Algorithm/Filters/Effects/SketchSim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Algorithm/Filters/EffectSource.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
-#include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
+#include "Src/Algorithm/Filters/Effects/EffectSource.h"
 #include "Src/Algorithm/Framework/SchemeStepTable.h"
+#include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
 
 static_assert(sizeof(CSketchSim::_PARAM_) == 16, "the sketch record is 16 bytes");
 static_assert(offsetof(CSketchSim::_PARAM_, m_nStep) == 4 && offsetof(CSketchSim::_PARAM_, m_bColor) == 8 &&

@@ -2,7 +2,7 @@
 // resolution; only the stamping and the final addition run at full size. A peak survives the suppression when no
 // pixel of its window is stronger and none later in scan order is as strong; pixels cleared earlier in the pass
 // count as 0. The strength boost draws from one engine per run, in row order, so a run with a given seed repeats.
-#include "Src/Algorithm/Filters/Starlight.h"
+#include "Src/Algorithm/Filters/Effects/Starlight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Codec/ImageCodec.h"
-#include "Lib/ImageCore/FastResample.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
-#include "Src/Algorithm/Filters/RotateMask.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/RotateMask.h"
 #include "Src/Algorithm/Random.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 

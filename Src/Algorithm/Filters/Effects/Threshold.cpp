@@ -1,7 +1,7 @@
 // The fixed and adaptive methods and the halftone's last pass give each pixel its value from read-only planes, so
 // their rows run as strips. Error diffusion and the halftone's cell quantising carry an error from pixel to pixel
 // in row-major order and run on the worker alone.
-#include "Src/Algorithm/Filters/Threshold.h"
+#include "Src/Algorithm/Filters/Effects/Threshold.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,11 +10,11 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/TargetClones.h"
-#include "Src/Algorithm/Filters/EffectSource.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
+#include "Src/Algorithm/Filters/Effects/EffectSource.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 #include "Src/Algorithm/Random.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
-#include "Src/Algorithm/Framework/SchemeStepTable.h"
 
 static_assert(sizeof(CThreshold::_PARAM_) == 20, "the threshold record is 20 bytes");
 static_assert(offsetof(CThreshold::_PARAM_, m_nMethod) == 4 && offsetof(CThreshold::_PARAM_, m_nThreshold) == 8 &&

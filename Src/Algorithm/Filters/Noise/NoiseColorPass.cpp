@@ -1,5 +1,5 @@
 // The half-size chroma averaging shared by the non-local-means and the block-matching noise reductions.
-#include "Src/Algorithm/Filters/NoiseColorPass.h"
+#include "Src/Algorithm/Filters/Noise/NoiseColorPass.h"
 
 #include <algorithm>
 #include <cstdint>

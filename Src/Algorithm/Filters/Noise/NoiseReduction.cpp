@@ -3,7 +3,7 @@
 // are written later by the blocks below and to the right. Two blocks can touch the same pixels only when they are at
 // most m_nWaveReach blocks apart in both directions; the wavefront keeps every such pair in the order of the single
 // top-down sweep (see ProcessRows).
-#include "Src/Algorithm/Filters/NoiseReduction.h"
+#include "Src/Algorithm/Filters/Noise/NoiseReduction.h"
 
 #include <algorithm>
 #include <chrono>

@@ -15,7 +15,7 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/NoiseColorPass.h"
+#include "Src/Algorithm/Filters/Noise/NoiseColorPass.h"
 
 class CNoiseReduction : public CNoiseColorPass
 {

@@ -1,7 +1,7 @@
 // The luminance pass searches once per B x B block and gives all its pixels the same candidate weights; the strips
 // are whole rows of blocks (heights multiples of B), so the result does not depend on how many helpers run them.
 // The colour pass reads only copies, so its rows are independent too.
-#include "Src/Algorithm/Filters/NoiseReductionNLM.h"
+#include "Src/Algorithm/Filters/Noise/NoiseReductionNLM.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/HalvicImageTemp.h"
-#include "Src/Algorithm/Filters/NoiseColorPass.h"
+#include "Src/Algorithm/Filters/Noise/NoiseColorPass.h"
 
 // Mean squared difference of two nBW x nHeight patches of a float plane with row stride nStride, four floats at a
 // time (nBW below 9). Reads up to 7 floats past each patch row: the plane must have that many spare floats after

@@ -1,6 +1,6 @@
 // The local range is measured once on the reduced copy; only the per-pixel stretch runs at full size, in strips
 // that each write their own rows.
-#include "Src/Algorithm/Filters/Defog.h"
+#include "Src/Algorithm/Filters/Repair/Defog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
 #include "Src/Algorithm/Framework/SchemeStepTable.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 

@@ -2,7 +2,7 @@
 // gives each destination row its values from the source and that read-only plane, so they all run as row strips.
 // The fringe strips turn the smoothed edges into the mask row by row and touch only pixels whose mask is not 0:
 // the others keep their colour exactly, with no trip through hue, saturation and lightness.
-#include "Src/Algorithm/Filters/PurpleFringe.h"
+#include "Src/Algorithm/Filters/Repair/PurpleFringe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Algorithm/Filters/EffectSource.h"
-#include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
+#include "Src/Algorithm/Filters/Effects/EffectSource.h"
 #include "Src/Algorithm/Framework/SchemeStepTable.h"
+#include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
 
 static_assert(sizeof(CPurpleFringe::_PARAM_) == 24, "the purple-fringe record is 24 bytes");
 static_assert(offsetof(CPurpleFringe::_PARAM_, m_nMethod) == 4 &&

@@ -1,7 +1,7 @@
 // Red-eye removal: fuzzy hue, saturation and lightness tables (hue 0 is red) times the painted strength give each
 // painted pixel a weight, feathered by one pixel; the red of the weighted pixels moves towards max(G, B). Only the
 // painted area's bounding box (at most a quarter of the picture) is converted to HSL.
-#include "Src/Algorithm/Filters/RedEye.h"
+#include "Src/Algorithm/Filters/Repair/RedEye.h"
 
 #include <algorithm>
 #include <array>

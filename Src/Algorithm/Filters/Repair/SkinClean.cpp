@@ -1,6 +1,6 @@
 // Skin smoothing in stages: mask, exposure and colour shift, smoothing, blending, texture. Each per-pixel stage runs
 // its rows as strips; the blur runs the rows of the work image, then the columns of the temporary image.
-#include "Src/Algorithm/Filters/SkinClean.h"
+#include "Src/Algorithm/Filters/Repair/SkinClean.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Adjust/AFilmAdjust.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
-#include "Src/Algorithm/Filters/NoiseReduction.h"
+#include "Src/Algorithm/Filters/Noise/NoiseReduction.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Framework/SchemeStepTable.h"
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"

@@ -5,8 +5,8 @@
 #include "Src/Algorithm/Matting/ColorKey/Chromakey.h"
 
 #include "Lib/ImageCore/ColorSpace.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
 #include "Src/Algorithm/Matting/InOut/InOutMatting.h"
 #include "Src/Algorithm/Matting/Laplacian/LaplasianMattingOptimize.h"
 #include "Src/Algorithm/Matting/PixelMask/PixelDistance.h"

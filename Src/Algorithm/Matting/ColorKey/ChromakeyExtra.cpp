@@ -3,7 +3,7 @@
 #include "Src/Algorithm/Matting/ColorKey/Chromakey.h"
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Matting/PixelMask/PixelDistance.h"
 
 #include <algorithm>

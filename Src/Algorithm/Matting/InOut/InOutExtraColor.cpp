@@ -4,7 +4,7 @@
 #include "Src/Algorithm/Matting/InOut/InOutMatting.h"
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Matting/PixelMask/PixelDistance.h"
 

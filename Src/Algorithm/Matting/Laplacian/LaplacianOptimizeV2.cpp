@@ -8,7 +8,7 @@
 
 #include "Lib/ImageCore/TargetClones.h"
 
-#include "Lib/ImageCore/BlockMean.h"
+#include "Lib/ImageCore/Pixel/BlockMean.h"
 #include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Matting/Laplacian/LaplacianWeightRows.h"
 #include "Src/Algorithm/Resize/ImageSize.h"

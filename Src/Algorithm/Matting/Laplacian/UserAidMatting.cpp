@@ -6,7 +6,7 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Matting/Laplacian/LaplacianOptimizeV2.h"
 

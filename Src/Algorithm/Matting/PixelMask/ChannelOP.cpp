@@ -6,7 +6,7 @@
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
 
 #include "Lib/ImageCore/Channel.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
 
 #include <algorithm>

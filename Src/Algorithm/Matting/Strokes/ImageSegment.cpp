@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Lib/ImageCore/FastResample.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Framework/PlaneSize.h"
 
 namespace

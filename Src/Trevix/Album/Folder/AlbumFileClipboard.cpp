@@ -1,8 +1,8 @@
 // Copy, cut and paste of file lists with the cut list remembered.
-#include "Src/Trevix/Album/AlbumFileClipboard.h"
+#include "Src/Trevix/Album/Folder/AlbumFileClipboard.h"
 
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
-#include "Src/Trevix/Album/AlbumFileText.h"
+#include "Src/Trevix/Album/Folder/AlbumFileText.h"
 
 #include <algorithm>
 

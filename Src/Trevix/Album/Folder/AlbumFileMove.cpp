@@ -1,12 +1,12 @@
 // Moving dropped photos into a folder, and renaming a folder.
-#include "Src/Trevix/Album/AlbumFileMove.h"
+#include "Src/Trevix/Album/Folder/AlbumFileMove.h"
 
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/RenderWindow/Clipboard/FileTransfer.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
-#include "Src/Trevix/Album/AlbumFileText.h"
-#include "Src/Trevix/Album/FolderNameText.h"
-#include "Src/Trevix/Album/FolderPathParts.h"
+#include "Src/Trevix/Album/Folder/AlbumFileText.h"
+#include "Src/Trevix/Album/Folder/FolderNameText.h"
+#include "Src/Trevix/Album/Folder/FolderPathParts.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The system clipboard's file lists for the album.
-#include "Src/Trevix/Album/AlbumFileSystemClipboard.h"
+#include "Src/Trevix/Album/Folder/AlbumFileSystemClipboard.h"
 
 #include "Lib/RenderWindow/Clipboard/Clipboard.h"
 

@@ -2,7 +2,7 @@
 // between file-system bytes and the window library's file-name encoding. Main thread.
 #pragma once
 
-#include "Src/Trevix/Album/AlbumFileClipboard.h"
+#include "Src/Trevix/Album/Folder/AlbumFileClipboard.h"
 
 class CSystemFileClipboard : public IFileListClipboard
 {

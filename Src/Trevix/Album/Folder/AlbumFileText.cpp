@@ -1,9 +1,9 @@
 // Texts of the album's file operations.
-#include "Src/Trevix/Album/AlbumFileText.h"
+#include "Src/Trevix/Album/Folder/AlbumFileText.h"
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Album/FolderNameText.h"
-#include "Src/Trevix/Album/FolderPathParts.h"
+#include "Src/Trevix/Album/Folder/FolderNameText.h"
+#include "Src/Trevix/Album/Folder/FolderPathParts.h"
 
 std::wstring AlbumFileText(const char* pszKey, std::initializer_list<FORMAT_ARG> args, const wchar_t* pszFallback)
 {

@@ -1,9 +1,9 @@
 // Trash and delete of the album's selection.
-#include "Src/Trevix/Album/AlbumFileTrash.h"
+#include "Src/Trevix/Album/Folder/AlbumFileTrash.h"
 
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
-#include "Src/Trevix/Album/AlbumFileText.h"
-#include "Src/Trevix/Album/FolderPathParts.h"
+#include "Src/Trevix/Album/Folder/AlbumFileText.h"
+#include "Src/Trevix/Album/Folder/FolderPathParts.h"
 
 #include <cerrno>
 #include <memory>

@@ -1,5 +1,5 @@
 // Adding a favourite folder.
-#include "Src/Trevix/Album/FolderFavourites.h"
+#include "Src/Trevix/Album/Folder/FolderFavourites.h"
 
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"

@@ -1,5 +1,5 @@
 // The folder page's history of visited folders.
-#include "Src/Trevix/Album/FolderHistory.h"
+#include "Src/Trevix/Album/Folder/FolderHistory.h"
 
 void CFolderHistory::Visit(const std::wstring& szGiven)
 {

@@ -1,5 +1,5 @@
 // Lossless conversion between file-system names and wide text.
-#include "Src/Trevix/Album/FolderNameText.h"
+#include "Src/Trevix/Album/Folder/FolderNameText.h"
 
 #include <cstdint>
 

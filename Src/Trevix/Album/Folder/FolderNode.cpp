@@ -1,10 +1,10 @@
 // The folder node and the reading of folders into a folder tree.
-#include "Src/Trevix/Album/FolderNode.h"
+#include "Src/Trevix/Album/Folder/FolderNode.h"
 
 #include "Lib/ImageCore/ImageFileType.h"
-#include "Src/Trevix/Album/FolderNameText.h"
-#include "Src/Trevix/Album/FolderPathParts.h"
-#include "Src/Trevix/Album/FolderRoots.h"
+#include "Src/Trevix/Album/Folder/FolderNameText.h"
+#include "Src/Trevix/Album/Folder/FolderPathParts.h"
+#include "Src/Trevix/Album/Folder/FolderRoots.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -1,7 +1,7 @@
 // The folder trees' roots and the mount roots.
-#include "Src/Trevix/Album/FolderRoots.h"
+#include "Src/Trevix/Album/Folder/FolderRoots.h"
 
-#include "Src/Trevix/Album/FolderNameText.h"
+#include "Src/Trevix/Album/Folder/FolderNameText.h"
 
 #include <cstdlib>
 #include <vector>

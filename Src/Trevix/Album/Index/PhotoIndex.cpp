@@ -1,6 +1,6 @@
 // The photo index's block: loading and saving the index file, appends, compaction, look-ups through the path-code
 // table, the valid bits, the use counts and the walk.
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,7 @@
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
 
 const wchar_t* const PHOTO_INDEX_FILE_NAME = L"PhotoScan.db";
 

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "Src/Trevix/Album/PhotoIndexLookup.h"
-#include "Src/Trevix/Album/PhotoIndexRecord.h"
-#include "Src/Trevix/Album/PhotoIndexTable.h"
+#include "Src/Trevix/Album/Index/PhotoIndexLookup.h"
+#include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
+#include "Src/Trevix/Album/Index/PhotoIndexTable.h"
 
 // Name of the index file in the user data folder, and its format version (the file's first byte).
 extern const wchar_t* const PHOTO_INDEX_FILE_NAME;

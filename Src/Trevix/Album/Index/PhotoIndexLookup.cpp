@@ -1,12 +1,12 @@
 // The photo index's look-up tables: the keys of a record, the buckets and the range queries over them. The tag key
 // is one of the index's text rules and lives with them (PhotoIndexText.cpp).
-#include "Src/Trevix/Album/PhotoIndexLookup.h"
+#include "Src/Trevix/Album/Index/PhotoIndexLookup.h"
 
 #include <algorithm>
 #include <limits>
 #include <new>
 
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "Src/Trevix/Album/PhotoIndexRecord.h"
+#include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
 
 class CPhotoLookup
 {

@@ -1,6 +1,6 @@
 // The photo-index record: the head's field-by-field layout, the structure check of stored records, and building a
 // record from its head and texts.
-#include "Src/Trevix/Album/PhotoIndexRecord.h"
+#include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The photo index's path-code table.
-#include "Src/Trevix/Album/PhotoIndexTable.h"
+#include "Src/Trevix/Album/Index/PhotoIndexTable.h"
 
 #include <new>
 

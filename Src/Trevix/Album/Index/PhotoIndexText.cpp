@@ -1,8 +1,8 @@
 // The photo index's text rules: the path code that look-ups compare first, and the parsing of keyword tag texts.
 // Both ignore case by Unicode's simple case mapping, taken from the "C.UTF-8" locale rather than the user's, so the
 // path codes stored in the index file do not change with the language the program runs in.
-#include "Src/Trevix/Album/PhotoIndex.h"
-#include "Src/Trevix/Album/PhotoIndexLookup.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndexLookup.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -1,5 +1,5 @@
 // The scan pass's folder listings: the helpers, the order they list in, and the reading of one folder.
-#include "Src/Trevix/Album/PhotoScanList.h"
+#include "Src/Trevix/Album/Index/PhotoScanList.h"
 
 #include <memory>
 #include <system_error>

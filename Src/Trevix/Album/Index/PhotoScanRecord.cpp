@@ -1,7 +1,7 @@
 // FillPhotoData: what one photo contributes to the index, taken from its metadata (size, type, dates, camera,
 // exposure, GPS position, keyword tags). Used by the scan and by the tag writers, which rebuild a record after they
 // changed a photo's tags.
-#include "Src/Trevix/Album/PhotoScanThread.h"
+#include "Src/Trevix/Album/Index/PhotoScanThread.h"
 
 #include <cwchar>
 
@@ -10,7 +10,7 @@
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 
 namespace
 {

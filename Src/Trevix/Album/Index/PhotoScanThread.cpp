@@ -1,5 +1,5 @@
 // The photo scan thread: its life (start, stop, registration, the message) and the pass over the search paths.
-#include "Src/Trevix/Album/PhotoScanThread.h"
+#include "Src/Trevix/Album/Index/PhotoScanThread.h"
 
 #include <cstring>
 
@@ -9,10 +9,10 @@
 
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Meta/MbText.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Src/Trevix/Album/PhotoIndex.h"
-#include "Src/Trevix/Album/PhotoScanList.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Lib/SpriteServices/SpriteServices.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoScanList.h"
 
 CPhotoScanThread::CPhotoScanThread(CMessageSprite* pReceiver, CSpriteServices* pServices, CPhotoCache* pCache)
     : m_pReceiver(pReceiver), m_pServices(pServices), m_pCache(pCache ? pCache : &g_PhotoDB)

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "Src/Algorithm/Framework/RegisteredThread.h"
+#include "Lib/SpriteServices/RegisteredThread.h"
 
 class CMetaData;
 class CMessageSprite;

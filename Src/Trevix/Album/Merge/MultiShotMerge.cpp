@@ -1,5 +1,5 @@
 // Shot collection, alignment and multi-shot noise reduction.
-#include "Src/Trevix/Album/MultiShotMerge.h"
+#include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 
 #include <algorithm>
 #include <memory>
@@ -15,7 +15,7 @@
 #include "Lib/RenderWindow/Resource/SafeFormat.h"
 #include "Src/Algorithm/Geometry/ShakeMap.h"
 #include "Src/Algorithm/Print/SamePhoto.h"
-#include "Src/Trevix/Album/MultiShotSums.h"
+#include "Src/Trevix/Album/Merge/MultiShotSums.h"
 
 namespace
 {

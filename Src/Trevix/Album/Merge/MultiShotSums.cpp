@@ -1,5 +1,5 @@
 // Per-pixel sums of aligned shots and their mean.
-#include "Src/Trevix/Album/MultiShotSums.h"
+#include "Src/Trevix/Album/Merge/MultiShotSums.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 // The stereo pair engine: loading, alignment, previews and the MPO file.
-#include "Src/Trevix/Album/StereoMerge.h"
+#include "Src/Trevix/Album/Merge/StereoMerge.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,10 +8,10 @@
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Codec/MpoWriter.h"
-#include "Lib/ImageCore/FastResample.h"
 #include "Lib/ImageCore/Meta/MbText.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/ImageCore/StripRunner.h"
-#include "Src/Trevix/Album/StereoMergeSearch.h"
+#include "Src/Trevix/Album/Merge/StereoMergeSearch.h"
 
 namespace
 {

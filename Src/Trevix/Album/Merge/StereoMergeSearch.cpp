@@ -1,6 +1,6 @@
 // The stereo merge's block search: every candidate of the window by the sum of absolute colour differences, with
 // early stops that never change the winner.
-#include "Src/Trevix/Album/StereoMergeSearch.h"
+#include "Src/Trevix/Album/Merge/StereoMergeSearch.h"
 
 #include <immintrin.h>
 

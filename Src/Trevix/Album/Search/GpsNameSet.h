@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Src/Settings/StructFile.h"
 #include "Src/Trevix/Album/Search/SearchCondition.h"
-#include "Src/Trevix/Settings/StructFile.h"
 
 class CSearchNode;
 

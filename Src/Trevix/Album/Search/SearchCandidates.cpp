@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 
 namespace
 {

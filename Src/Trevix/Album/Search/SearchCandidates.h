@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Src/Trevix/Album/PhotoIndexLookup.h"
+#include "Src/Trevix/Album/Index/PhotoIndexLookup.h"
 #include "Src/Trevix/Album/Search/SearchCondition.h"
 #include "Src/Trevix/Album/Search/SearchMatch.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The index walk of the search model.
 #include "Src/Trevix/Album/Search/SearchIndexWalk.h"
 
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Src/Trevix/Album/PhotoIndexRecord.h"
+#include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
 
 class CPhotoCache;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Search/SearchNode.h"
 
 namespace

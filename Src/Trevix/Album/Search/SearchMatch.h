@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Src/Trevix/Album/PhotoIndexLookup.h"
-#include "Src/Trevix/Album/PhotoIndexRecord.h"
+#include "Src/Trevix/Album/Index/PhotoIndexLookup.h"
+#include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
 #include "Src/Trevix/Album/Search/SearchCondition.h"
 
 class CSearchNode;

@@ -2,7 +2,7 @@
 #include "Src/Trevix/Album/Search/SearchRun.h"
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Search/SearchCandidates.h"
 #include "Src/Trevix/Album/Search/SearchIndexWalk.h"
 #include "Src/Trevix/Album/Search/SearchMatch.h"

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Search/GpsNameSet.h"
 #include "Src/Trevix/Album/Search/SearchIndexWalk.h"
 #include "Src/Trevix/Album/Search/SearchMatch.h"

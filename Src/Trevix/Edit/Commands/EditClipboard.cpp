@@ -1,5 +1,5 @@
 // Copy and paste of the editor page through the clipboard.
-#include "Src/Trevix/Edit/EditClipboard.h"
+#include "Src/Trevix/Edit/Commands/EditClipboard.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,12 +8,12 @@
 #include <wx/app.h>
 
 #include "Lib/ImageCore/CoreUtil.h"
-#include "Lib/ImageCore/DitherTiles.h"
 #include "Lib/ImageCore/ImageFileType.h"
+#include "Lib/ImageCore/Pixel/DitherTiles.h"
 #include "Lib/ImageCore/StripRunner.h"
 #include "Lib/RenderWindow/Clipboard/Clipboard.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
 // The editor's command routes: one row per command id or range, with its handler on the editor page and what the
 // handler waits for. Rows without a handler belong to commands whose work is not built yet.
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandTable.h"
-#include "Src/Trevix/Edit/EditDialogLaunch.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
+#include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The editor's command table: each category's items as rows of data, and the rules that enable and check them.
-#include "Src/Trevix/Edit/EditCommandTable.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 
 #include <algorithm>
 #include <string>
@@ -7,16 +7,16 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
-#include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 #include "Lib/RenderWindow/Clipboard/Clipboard.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
-#include "Src/Dialogs/SchemeFlowDialogs.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
+#include "Src/Dialogs/Batch/SchemeFlowDialogs.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Src/Trevix/MenuImage.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 

@@ -1,11 +1,11 @@
 // The editor's dialog launchers: their rows, the registered factories and the launch of one command's dialog.
-#include "Src/Trevix/Edit/EditDialogLaunch.h"
+#include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
 
 #include <algorithm>
 #include <map>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // deblurring run through the progress box on the current layer, which limits the change to the selection and puts
 // the layer back itself on failure or cancel; their steps are replayable only when there is no selection, since a
 // scheme cannot replay a selection. Main thread.
-#include "Src/Trevix/Edit/EditDirectCommands.h"
+#include "Src/Trevix/Edit/Commands/EditDirectCommands.h"
 
 #include <cstring>
 #include <memory>
@@ -21,15 +21,15 @@
 #include "Src/Algorithm/Adjust/AdjustSteps.h"
 #include "Src/Algorithm/Adjust/AutoLevel.h"
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
-#include "Src/Algorithm/Filters/NNDeLensBlur.h"
-#include "Src/Algorithm/Filters/ResEnhance.h"
-#include "Src/Algorithm/Filters/Sharpen.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
+#include "Src/Algorithm/Filters/Detail/NNDeLensBlur.h"
+#include "Src/Algorithm/Filters/Detail/ResEnhance.h"
+#include "Src/Algorithm/Filters/Detail/Sharpen.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
-#include "Src/Dialogs/ProgDlg.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Trevix/Edit/DocumentRestore.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Trevix/Edit/Page/DocumentRestore.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The editor page's selection commands: select all, invert, drop, and the four radius commands. Each keeps the
 // selection it replaces as the saved mask "Lastarea" (the user's way back; no undo step is recorded) and marks the
 // document changed, so the view and the panels refresh.
-#include "Src/Trevix/Edit/SelectionCommands.h"
+#include "Src/Trevix/Edit/Commands/SelectionCommands.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -9,8 +9,8 @@
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
-#include "Src/Dialogs/SStringDialog.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Dialogs/Framework/SStringDialog.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // One closing thread, started on first use and never stopped: it waits on its queue, so the program's exit neither
 // waits for it nor finds it half destroyed (the state is never freed, and a close during exit still finds it).
-#include "Src/Trevix/Edit/BackgroundClose.h"
+#include "Src/Trevix/Edit/Memory/BackgroundClose.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The editor page's page memory: swapping the document out to the page's memory file when the tab frame leaves the
 // page, and reading it back when the tab frame returns (CPageMemoryFile does the file work).
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/PageMemorySwitch.h"
+#include "Src/Trevix/Edit/Memory/PageMemorySwitch.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The page-memory file: the document stream through a C stream whose bytes go to the file layer, a new file renamed
 // over the old one, and a check block that a read must match before the document is taken.
-#include "Src/Trevix/Edit/PageMemoryFile.h"
+#include "Src/Trevix/Edit/Memory/PageMemoryFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +21,7 @@
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/ImageCore/StripRunner.h"
-#include "Src/Trevix/Edit/BackgroundClose.h"
+#include "Src/Trevix/Edit/Memory/BackgroundClose.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The swap-out stop of the page-memory crash tests: a file layer that passes writes on until half the file is
 // written, then logs and waits for its end.
-#include "Src/Trevix/Edit/PageMemorySwitch.h"
+#include "Src/Trevix/Edit/Memory/PageMemorySwitch.h"
 
 #include <cstdlib>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Src/Trevix/Edit/PageMemoryFile.h"
+#include "Src/Trevix/Edit/Memory/PageMemoryFile.h"
 
 class COVDoc;
 

@@ -1,5 +1,5 @@
 // The document put back from its copy under the document lock, each layer under its own lock.
-#include "Src/Trevix/Edit/DocumentRestore.h"
+#include "Src/Trevix/Edit/Page/DocumentRestore.h"
 
 #include <mutex>
 #include <utility>

@@ -1,5 +1,5 @@
 // The editor page: creation, layout, shortcuts and the closing questions.
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 
 namespace
 {

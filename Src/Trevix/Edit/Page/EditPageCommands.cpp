@@ -1,17 +1,17 @@
 // The editor page's command handlers, as CEditCommandRoutes calls them: tools, dialogs, the view's commands, saving,
 // the extraction pages and the application commands the main window carries out.
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 #include <wx/filename.h>
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
-#include "Src/Trevix/Edit/EditCommandTable.h"
-#include "Src/Trevix/Edit/EditDialogLaunch.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
+#include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
 #include "Src/Trevix/Launcher.h"
-#include "Src/Trevix/Settings/GlobalData.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace

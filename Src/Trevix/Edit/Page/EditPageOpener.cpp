@@ -1,5 +1,5 @@
 // Opening a photo or a document in a new editor page.
-#include "Src/Trevix/Edit/EditPageOpener.h"
+#include "Src/Trevix/Edit/Page/EditPageOpener.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/MainTabFrame.h"
 
 namespace

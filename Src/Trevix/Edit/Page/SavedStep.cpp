@@ -1,5 +1,5 @@
 // The saved-step mark of an editor page.
-#include "Src/Trevix/Edit/SavedStep.h"
+#include "Src/Trevix/Edit/Page/SavedStep.h"
 
 #include "Lib/ImageCore/History/OVHistory.h"
 

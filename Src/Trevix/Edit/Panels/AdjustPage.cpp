@@ -1,5 +1,5 @@
 // The editor's command strip: its buttons, its menus, the native menu bar and the bar's update answers.
-#include "Src/Trevix/Edit/AdjustPage.h"
+#include "Src/Trevix/Edit/Panels/AdjustPage.h"
 
 #include <algorithm>
 
@@ -7,11 +7,11 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/MenuImage.h"
-#include "Src/Trevix/Settings/GlobalData.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
-#include "Src/Trevix/Edit/EditCommandTable.h"
-#include "Src/Trevix/Edit/PanelPage.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
+#include "Src/Trevix/Edit/Panels/PanelPage.h"
 
 class CSEditPage;
 

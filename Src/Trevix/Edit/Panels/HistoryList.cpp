@@ -1,5 +1,5 @@
 // The history panel's rows: done steps in the first grey, undone steps greyed, the replayable mark before the name.
-#include "Src/Trevix/Edit/HistoryList.h"
+#include "Src/Trevix/Edit/Panels/HistoryList.h"
 
 #include <algorithm>
 #include <cwchar>

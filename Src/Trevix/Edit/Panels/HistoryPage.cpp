@@ -1,5 +1,5 @@
 // The editor's history panel: the list of steps, jumps, undo, redo and the scheme flow.
-#include "Src/Trevix/Edit/HistoryPage.h"
+#include "Src/Trevix/Edit/Panels/HistoryPage.h"
 
 #include <algorithm>
 #include <iterator>
@@ -15,11 +15,11 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
-#include "Src/Dialogs/MakeBatchDlg.h"
-#include "Src/Dialogs/SchemeFlowDialogs.h"
-#include "Src/Dialogs/SchemeFolders.h"
-#include "Src/Trevix/Edit/EditCommandTable.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Dialogs/Batch/MakeBatchDlg.h"
+#include "Src/Dialogs/Batch/SchemeFlowDialogs.h"
+#include "Src/Dialogs/Batch/SchemeFolders.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Tools/Tool.h"
 
 namespace

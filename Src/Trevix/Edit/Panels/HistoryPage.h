@@ -12,8 +12,8 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/History/HistoryPanelSeam.h"
 #include "Lib/ImageCore/ImageList.h"
-#include "Src/Trevix/Edit/HistoryList.h"
-#include "Src/Trevix/Edit/ListColumnPage.h"
+#include "Src/Trevix/Edit/Panels/HistoryList.h"
+#include "Src/Trevix/Edit/Panels/ListColumnPage.h"
 
 class COVDoc;
 class COVHistory;

@@ -1,8 +1,8 @@
 // The editor page's host as seen from a sprite inside the page.
-#include "Src/Trevix/Edit/LayerHost.h"
+#include "Src/Trevix/Edit/Panels/LayerHost.h"
 
 #include "Lib/RenderWindow/Core/SpriteKind.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 IEditPageHost* FindEditPageHost(const CSprite* pSprite)
 {

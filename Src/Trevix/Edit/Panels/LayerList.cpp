@@ -1,23 +1,23 @@
 // The layers panel's rows: the row nodes, their thumbnails, the hover with its hit areas, the eye, the opacity bar,
 // the blend-mode label with its menu, and the drawing of a row.
-#include "Src/Trevix/Edit/LayerList.h"
+#include "Src/Trevix/Edit/Panels/LayerList.h"
 
 #include <algorithm>
 #include <mutex>
 #include <new>
 #include <string>
 
-#include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandTable.h"
-#include "Src/Trevix/Edit/LayerHost.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
+#include "Src/Trevix/Edit/Panels/LayerHost.h"
 
 namespace
 {

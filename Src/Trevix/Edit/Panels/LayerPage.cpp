@@ -1,6 +1,6 @@
 // The editor's layers panel: creation and layout, the buttons and their enable rules, the rows, the new-layer menu
 // and the layer operations.
-#include "Src/Trevix/Edit/LayerPage.h"
+#include "Src/Trevix/Edit/Panels/LayerPage.h"
 
 #include <algorithm>
 #include <iterator>
@@ -19,14 +19,14 @@
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/SafeFormat.h"
-#include "Src/Dialogs/ChangeBaseDlg.h"
-#include "Src/Dialogs/NewLayerDlg.h"
-#include "Src/Dialogs/SStringDialog.h"
-#include "Src/Dialogs/SaveDlg.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandTable.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/LayerHost.h"
+#include "Src/Dialogs/Extraction/ChangeBaseDlg.h"
+#include "Src/Dialogs/Framework/SStringDialog.h"
+#include "Src/Dialogs/General/NewLayerDlg.h"
+#include "Src/Dialogs/Save/SaveDlg.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/Panels/LayerHost.h"
 
 namespace
 {

@@ -16,8 +16,8 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
-#include "Src/Trevix/Edit/LayerList.h"
-#include "Src/Trevix/Edit/ListColumnPage.h"
+#include "Src/Trevix/Edit/Panels/LayerList.h"
+#include "Src/Trevix/Edit/Panels/ListColumnPage.h"
 
 class COVDoc;
 class COVHistory;

@@ -1,5 +1,5 @@
 // The editor's side pages made of a list beside a button column.
-#include "Src/Trevix/Edit/ListColumnPage.h"
+#include "Src/Trevix/Edit/Panels/ListColumnPage.h"
 
 #include <algorithm>
 

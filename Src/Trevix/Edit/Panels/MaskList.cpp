@@ -1,5 +1,5 @@
 // The saved-masks panel's rows: their own thumbnail copies and their drawing.
-#include "Src/Trevix/Edit/MaskList.h"
+#include "Src/Trevix/Edit/Panels/MaskList.h"
 
 #include <mutex>
 #include <new>

@@ -1,6 +1,6 @@
 // The editor's saved-masks panel: storing the selection as a named mask, the mask thumbnails, the rows, turning a
 // mask back into the selection and deleting masks.
-#include "Src/Trevix/Edit/MaskPage.h"
+#include "Src/Trevix/Edit/Panels/MaskPage.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,8 +17,8 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Dialogs/SStringDialog.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Dialogs/Framework/SStringDialog.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Src/Trevix/Edit/ListColumnPage.h"
-#include "Src/Trevix/Edit/MaskList.h"
+#include "Src/Trevix/Edit/Panels/ListColumnPage.h"
+#include "Src/Trevix/Edit/Panels/MaskList.h"
 
 class CChannel8;
 class COVDoc;

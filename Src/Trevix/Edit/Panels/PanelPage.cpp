@@ -1,5 +1,5 @@
 // A side page whose body is one button panel.
-#include "Src/Trevix/Edit/PanelPage.h"
+#include "Src/Trevix/Edit/Panels/PanelPage.h"
 
 CSPanelPage::CSPanelPage(const wchar_t* pszName) : CSTabPage(pszName)
 {

@@ -1,12 +1,12 @@
 // The editor's tool palette: its buttons, the current tool and the buttons the document decides.
-#include "Src/Trevix/Edit/ToolPage.h"
+#include "Src/Trevix/Edit/Panels/ToolPage.h"
 
 #include <string>
 
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace

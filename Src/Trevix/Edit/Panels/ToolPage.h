@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Trevix/Edit/PanelPage.h"
+#include "Src/Trevix/Edit/Panels/PanelPage.h"
 
 class CSEditPage;
 class CSEditView;

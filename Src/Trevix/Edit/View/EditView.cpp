@@ -1,6 +1,6 @@
 // The edit view: children and panel items, layout, zoom roads, scroll bars, auto-scroll, the display composite and
 // the refresh road, and the drawing of the composite and the selection's outline. Tool hosting: EditViewInput.cpp.
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,9 +15,9 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/View/PicView.h"
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditViewDialogs.h"
-#include "Src/Trevix/Edit/ViewComposite.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/View/EditViewDialogs.h"
+#include "Src/Trevix/Edit/View/ViewComposite.h"
 #include "Src/Trevix/Tools/Tool.h"
 
 namespace

@@ -1,14 +1,14 @@
 // The edit view's commands: the commands of its menus (message 11), the actions of its panel items, clearing the
 // selection, the selection pop-up and the native menu bar refresh.
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandTable.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 void CSEditView::RunViewCommand(uint32_t nCommand)
 {

@@ -1,11 +1,11 @@
 // Deleting the selected part of a layer, row strips on the helper pool.
-#include "Src/Trevix/Edit/EditViewDelete.h"
+#include "Src/Trevix/Edit/View/EditViewDelete.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
-#include "Src/Trevix/Edit/ViewStripPixels.h"
+#include "Src/Trevix/Edit/View/ViewStripPixels.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 // The edit view's registered dialogs and the wizard's fix codes.
-#include "Src/Trevix/Edit/EditViewDialogs.h"
+#include "Src/Trevix/Edit/View/EditViewDialogs.h"
 
 #include <array>
 #include <iterator>
 
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 
 namespace
 {

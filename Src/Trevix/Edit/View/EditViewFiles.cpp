@@ -1,6 +1,6 @@
 // The edit view's file items: saving, adding a picture file as a layer, the photo-fix wizard, the EXIF dialog and
 // printing.
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 #include <string>
 
@@ -11,11 +11,11 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/SaveDlg.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditViewDialogs.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Dialogs/Save/SaveDlg.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/View/EditViewDialogs.h"
 
 namespace
 {

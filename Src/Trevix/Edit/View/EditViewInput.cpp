@@ -1,14 +1,14 @@
 // The edit view's tool hosting: making an object current with its panel, the gate that hands it mouse and keys,
 // panning, the hand cursor, Escape and Delete, a lost capture, and the tool's messages.
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 #include <mutex>
 
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Lib/SpriteServices/SpriteServices.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace

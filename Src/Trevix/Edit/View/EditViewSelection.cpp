@@ -1,6 +1,6 @@
 // The edit view's work on the selected area: deleting it, filling it from around (smart erase), and the placement
 // of the selection panel over it.
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 #include <algorithm>
 #include <mutex>
@@ -10,13 +10,13 @@
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Inpaint/ImageInpainting.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
-#include "Src/Dialogs/ProgDlg.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditViewDelete.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/View/EditViewDelete.h"
 #include "Src/Trevix/Tools/Tool.h"
 
 namespace

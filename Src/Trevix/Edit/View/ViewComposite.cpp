@@ -1,20 +1,20 @@
 // The edit view's composite, selection outline, histogram and thumbnail.
-#include "Src/Trevix/Edit/ViewComposite.h"
+#include "Src/Trevix/Edit/View/ViewComposite.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
-#include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
-#include "Lib/ImageCore/FastResample.h"
-#include "Lib/ImageCore/PixelMean.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
+#include "Lib/ImageCore/Pixel/PixelMean.h"
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
-#include "Src/Trevix/Edit/ViewStripPixels.h"
+#include "Src/Trevix/Edit/View/ViewStripPixels.h"
 
 namespace
 {

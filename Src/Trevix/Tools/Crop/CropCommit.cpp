@@ -1,5 +1,5 @@
 // The crop tools' commit: copy, edit, restore or record.
-#include "Src/Trevix/Tools/CropCommit.h"
+#include "Src/Trevix/Tools/Crop/CropCommit.h"
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/HisHead.h"
@@ -8,9 +8,9 @@
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
-#include "Src/Trevix/Edit/DocumentRestore.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/Page/DocumentRestore.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 namespace
 {

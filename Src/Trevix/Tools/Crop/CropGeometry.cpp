@@ -1,5 +1,5 @@
 // The crop box's plane geometry and the nearest-valid-position search.
-#include "Src/Trevix/Tools/CropGeometry.h"
+#include "Src/Trevix/Tools/Crop/CropGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The crop tool: the turnable box, its handles and drag search, the ratio lock, the overlay and the crop.
-#include "Src/Trevix/Tools/CropTool.h"
+#include "Src/Trevix/Tools/Crop/CropTool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,12 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Edit/ToolPage.h"
-#include "Src/Trevix/Tools/CropCommit.h"
-#include "Src/Trevix/Tools/CropGeometry.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/Panels/ToolPage.h"
+#include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Tools/Crop/CropCommit.h"
+#include "Src/Trevix/Tools/Crop/CropGeometry.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace

@@ -1,5 +1,5 @@
 // The free crop tool: the rubber rectangle, the four free corners and their order rules, the overlay and the crop.
-#include "Src/Trevix/Tools/FreeCropTool.h"
+#include "Src/Trevix/Tools/Crop/FreeCropTool.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,12 +8,12 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/PicDemoDlg.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Edit/ToolPage.h"
-#include "Src/Trevix/Tools/CropCommit.h"
+#include "Src/Dialogs/Extraction/PicDemoDlg.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/Panels/ToolPage.h"
+#include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Tools/Crop/CropCommit.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace

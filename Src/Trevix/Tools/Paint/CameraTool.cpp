@@ -1,5 +1,5 @@
 // The clone brush: source, offset, the marker and the cloning.
-#include "Src/Trevix/Tools/CameraTool.h"
+#include "Src/Trevix/Tools/Paint/CameraTool.h"
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"

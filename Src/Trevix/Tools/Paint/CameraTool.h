@@ -5,7 +5,7 @@
 // Main thread; OnRender on the render thread (see CPaintTool).
 #pragma once
 
-#include "Src/Trevix/Tools/PaintTool.h"
+#include "Src/Trevix/Tools/Paint/PaintTool.h"
 
 class CCameraTool : public CPaintTool
 {

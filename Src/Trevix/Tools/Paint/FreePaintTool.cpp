@@ -1,5 +1,5 @@
 // The paint brush: colour and erase modes, the colour item and its setting.
-#include "Src/Trevix/Tools/FreePaintTool.h"
+#include "Src/Trevix/Tools/Paint/FreePaintTool.h"
 
 #include <algorithm>
 
@@ -8,8 +8,8 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
+#include "Src/Settings/GlobalData.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Trevix/Tools/PaintTool.h"
+#include "Src/Trevix/Tools/Paint/PaintTool.h"
 
 class CFreePaintTool : public CPaintTool
 {

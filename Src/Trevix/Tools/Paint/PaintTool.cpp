@@ -1,5 +1,5 @@
 // The paint tool base: panel and brush, entering and leaving, the stroke mask, the outline and the steps.
-#include "Src/Trevix/Tools/PaintTool.h"
+#include "Src/Trevix/Tools/Paint/PaintTool.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,12 +12,12 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Dialogs/BrushCapsule.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Brush/BrushCapsule.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace

@@ -20,7 +20,7 @@
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Src/Dialogs/PaintBrush.h"
+#include "Src/Brush/PaintBrush.h"
 #include "Src/Trevix/Tools/Tool.h"
 
 class COVDoc;

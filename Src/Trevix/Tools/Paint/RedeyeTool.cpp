@@ -1,10 +1,10 @@
 // The red-eye tool: the light tint while painting, the red-eye removal at the stroke's end.
-#include "Src/Trevix/Tools/RedeyeTool.h"
+#include "Src/Trevix/Tools/Paint/RedeyeTool.h"
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Algorithm/Filters/RedEye.h"
-#include "Src/Dialogs/ProgDlg.h"
+#include "Src/Algorithm/Filters/Repair/RedEye.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // Brush settings under "Redeye". Main thread.
 #pragma once
 
-#include "Src/Trevix/Tools/PaintTool.h"
+#include "Src/Trevix/Tools/Paint/PaintTool.h"
 
 class CRedeyeTool : public CPaintTool
 {

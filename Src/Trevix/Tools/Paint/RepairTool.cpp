@@ -1,13 +1,13 @@
 // The repair tool: the green tint while painting, the inpainting at the stroke's end.
-#include "Src/Trevix/Tools/RepairTool.h"
+#include "Src/Trevix/Tools/Paint/RepairTool.h"
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Inpaint/ImageInpainting.h"
-#include "Src/Dialogs/ProgDlg.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // Brush settings under "Repair". Main thread.
 #pragma once
 
-#include "Src/Trevix/Tools/PaintTool.h"
+#include "Src/Trevix/Tools/Paint/PaintTool.h"
 
 class CRepairTool : public CPaintTool
 {

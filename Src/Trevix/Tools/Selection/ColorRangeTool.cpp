@@ -1,5 +1,5 @@
 // The colour-range tool: the registered dialog's one-shot run.
-#include "Src/Trevix/Tools/ColorRangeTool.h"
+#include "Src/Trevix/Tools/Selection/ColorRangeTool.h"
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 

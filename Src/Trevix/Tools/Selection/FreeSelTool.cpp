@@ -1,5 +1,5 @@
 // The free-hand selection tool: the lasso drawn with either button held.
-#include "Src/Trevix/Tools/FreeSelTool.h"
+#include "Src/Trevix/Tools/Selection/FreeSelTool.h"
 
 #include <cstdlib>
 

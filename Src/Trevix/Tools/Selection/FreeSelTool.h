@@ -5,7 +5,7 @@
 // Threads: as CPolygonSelTool.
 #pragma once
 
-#include "Src/Trevix/Tools/PolygonSelTool.h"
+#include "Src/Trevix/Tools/Selection/PolygonSelTool.h"
 
 class CFreeSelTool : public CPolygonSelTool
 {

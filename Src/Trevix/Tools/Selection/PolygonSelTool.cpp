@@ -1,5 +1,5 @@
 // The polygon selection tool: clicked corners and the right-button lasso, their outline and their polygon fill.
-#include "Src/Trevix/Tools/PolygonSelTool.h"
+#include "Src/Trevix/Tools/Selection/PolygonSelTool.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 namespace
 {

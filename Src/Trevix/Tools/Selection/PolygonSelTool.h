@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "Src/Trevix/Tools/SelectTool.h"
+#include "Src/Trevix/Tools/Selection/SelectTool.h"
 
 class CPolygonSelTool : public CSelectTool
 {

@@ -1,5 +1,5 @@
 // The rectangle selection tool: the drag, the square constraint and the rectangle's outline.
-#include "Src/Trevix/Tools/RectSelTool.h"
+#include "Src/Trevix/Tools/Selection/RectSelTool.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Lib/ImageCore/CoreUtil.h"
-#include "Src/Trevix/Tools/PolygonSelTool.h"
+#include "Src/Trevix/Tools/Selection/PolygonSelTool.h"
 
 class CRectSelTool : public CPolygonSelTool
 {

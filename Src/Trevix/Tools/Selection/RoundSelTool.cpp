@@ -1,5 +1,5 @@
 // The ellipse selection tool: the ellipse's box and outline, and its sub-sampled fill.
-#include "Src/Trevix/Tools/RoundSelTool.h"
+#include "Src/Trevix/Tools/Selection/RoundSelTool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Src/Trevix/Tools/RectSelTool.h"
+#include "Src/Trevix/Tools/Selection/RectSelTool.h"
 
 class CChannel8;
 

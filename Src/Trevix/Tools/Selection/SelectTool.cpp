@@ -1,5 +1,5 @@
 // The selection tools' shared base: the mode keys, the gesture's start and end and the combination.
-#include "Src/Trevix/Tools/SelectTool.h"
+#include "Src/Trevix/Tools/Selection/SelectTool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 namespace
 {

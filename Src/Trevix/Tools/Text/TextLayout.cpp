@@ -1,11 +1,11 @@
 // The text tool's layout: glyphs, lines, alignment, composite and caret geometry.
-#include "Src/Trevix/Tools/TextLayout.h"
+#include "Src/Trevix/Tools/Text/TextLayout.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 
 namespace

@@ -1,6 +1,6 @@
 // The text tool: creation and panel, the open layer's life (new, picked up, confirmed, restored, removed), the keys,
 // the mouse, the overlay, and laying the text out into the layer. The font list and menu are in TextToolFonts.cpp.
-#include "Src/Trevix/Tools/TextTool.h"
+#include "Src/Trevix/Tools/Text/TextTool.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -17,14 +17,14 @@
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Dialogs/ColorPickerDlg.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Dialogs/SStringDialog.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Edit/ToolPage.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Tools/TextToolHelpThread.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Dialogs/Framework/SStringDialog.h"
+#include "Src/Dialogs/General/ColorPickerDlg.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/Panels/ToolPage.h"
+#include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Tools/Text/TextToolHelpThread.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace

@@ -27,7 +27,7 @@
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/Resource/TextRasterizer.h"
-#include "Src/Trevix/Tools/TextLayout.h"
+#include "Src/Trevix/Tools/Text/TextLayout.h"
 #include "Src/Trevix/Tools/Tool.h"
 
 class COVDoc;

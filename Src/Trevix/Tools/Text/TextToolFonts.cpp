@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "Lib/ImageCore/FastResample.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Tools/TextTool.h"
-#include "Src/Trevix/Tools/TextToolHelpThread.h"
+#include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Tools/Text/TextTool.h"
+#include "Src/Trevix/Tools/Text/TextToolHelpThread.h"
 
 namespace
 {

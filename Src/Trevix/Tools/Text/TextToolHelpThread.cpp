@@ -1,5 +1,5 @@
 // The text tool's font thread: fontconfig's families, the tool's list and menu filled in the background.
-#include "Src/Trevix/Tools/TextToolHelpThread.h"
+#include "Src/Trevix/Tools/Text/TextToolHelpThread.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -7,8 +7,8 @@
 #include <set>
 #include <system_error>
 
-#include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Src/Trevix/Tools/TextTool.h"
+#include "Lib/SpriteServices/SpriteServices.h"
+#include "Src/Trevix/Tools/Text/TextTool.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 
 #include <wx/string.h>
 
-#include "Src/Algorithm/Framework/RegisteredThread.h"
+#include "Lib/SpriteServices/RegisteredThread.h"
 
 class CSpriteServices;
 class CTextTool;

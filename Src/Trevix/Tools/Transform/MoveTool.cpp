@@ -1,5 +1,5 @@
 // The move tool.
-#include "Src/Trevix/Tools/MoveTool.h"
+#include "Src/Trevix/Tools/Transform/MoveTool.h"
 
 #include <algorithm>
 #include <cassert>
@@ -16,9 +16,9 @@
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditView.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 namespace
 {

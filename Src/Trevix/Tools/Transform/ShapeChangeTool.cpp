@@ -1,5 +1,5 @@
 // The shape change tool: brush, mesh, stroke, warp on the worker, panel commands and the step on leaving.
-#include "Src/Trevix/Tools/ShapeChangeTool.h"
+#include "Src/Trevix/Tools/Transform/ShapeChangeTool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +15,12 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/AlgorithmWorker.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Edit/ToolPage.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/Panels/ToolPage.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace

@@ -18,7 +18,7 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Src/Algorithm/Geometry/MeshTransform.h"
-#include "Src/Dialogs/PaintBrush.h"
+#include "Src/Brush/PaintBrush.h"
 #include "Src/Trevix/Tools/Tool.h"
 
 class COVDoc;

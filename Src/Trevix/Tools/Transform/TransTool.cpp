@@ -1,6 +1,6 @@
 // The free transform tool: the frame around the layer, the modes, the coalesced coarse preview, the confirmation
 // behind the progress box and the question on leaving.
-#include "Src/Trevix/Tools/TransTool.h"
+#include "Src/Trevix/Tools/Transform/TransTool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +15,12 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Framework/AlgorithmWorker.h"
-#include "Src/Dialogs/AlgorithmDialog.h"
-#include "Src/Dialogs/ProgDlg.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Tools/CropGeometry.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Tools/Crop/CropGeometry.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 
 namespace

@@ -20,7 +20,7 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Geometry/ShapeTransform.h"
-#include "Src/Trevix/Tools/CropTool.h"
+#include "Src/Trevix/Tools/Crop/CropTool.h"
 
 class COVDoc;
 class COVLayer;

@@ -1,6 +1,6 @@
 // Diffuse glow and soft focus: the level-stretch tables, the glow's mix of 0, the soft focus's full mix, a narrow
 // blur against the blend formulas, strips with any helper count, the stored record and damaged records.
-#include "Src/Algorithm/Filters/DiffuseFilter.h"
+#include "Src/Algorithm/Filters/Blur/DiffuseFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
 #include "Tests/Algorithm/Adjust/ToneTestKit.h"
 #include "Tests/Algorithm/Filters/FilterTestKit.h"

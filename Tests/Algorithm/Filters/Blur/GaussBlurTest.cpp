@@ -1,6 +1,6 @@
 // Gaussian blur: kernel, radius and scale rules, the full-size pass against a plain reference, the shrunk path,
 // the three entries, strips against one task, and bad radii.
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 
 #include <gtest/gtest.h>
 

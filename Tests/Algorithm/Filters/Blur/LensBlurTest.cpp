@@ -1,7 +1,7 @@
 // Lens blur: the highlight curve, the kernel stack, diameters that blur nothing, the tap-by-tap reference (one
 // diameter and a depth mask over every cost regime), the 2 x 2 blocks of wide kernels, flat pictures, strips and
 // refused input.
-#include "Src/Algorithm/Filters/LensBlur.h"
+#include "Src/Algorithm/Filters/Blur/LensBlur.h"
 
 #include <gtest/gtest.h>
 

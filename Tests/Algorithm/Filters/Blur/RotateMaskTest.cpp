@@ -1,6 +1,6 @@
 // Turning an 8-bit plane about its centre: no turn, quarter and half turns against the plane transposed and flipped,
 // the bilinear blend of a turn between pixels, the size kept, and refused input.
-#include "Src/Algorithm/Filters/RotateMask.h"
+#include "Src/Algorithm/Filters/Blur/RotateMask.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // kernel's magnitude only above 0.3, narrow photos are copied, a single-point kernel keeps the luma up to 8-bit
 // quantisation (bottom rows included), the kernel estimated from a star field follows the shake's path, only luma
 // changes, and strips give the same result on any helper count.
-#include "Src/Algorithm/Filters/AntiShakeBlur.h"
+#include "Src/Algorithm/Filters/Detail/AntiShakeBlur.h"
 
 #include <gtest/gtest.h>
 

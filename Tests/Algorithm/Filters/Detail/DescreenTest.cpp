@@ -1,7 +1,7 @@
 // Descreen: the cut-off bands, the robust band means, the quantisation when nothing is cleaned, short pictures and
 // the second tile's mirrored columns, luma-only colour, a screen removed from a ramp, strips, the 16-byte step and
 // hostile records.
-#include "Src/Algorithm/Filters/Descreen.h"
+#include "Src/Algorithm/Filters/Detail/Descreen.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Algorithm/Filters/DetailSteps.h"
+#include "Src/Algorithm/Filters/Detail/DetailSteps.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/HostileRecords.h"

@@ -1,7 +1,7 @@
 // Iterative anti-blur: kernel checks, the local range map against a plain window scan, the turned kernel, flat luma
 // under limit mode 2, the error to a sharp edge falling with the iterations, the enlarger's settings, tiled strips
 // and the 56-byte record.
-#include "Src/Algorithm/Filters/IterAntiBlur.h"
+#include "Src/Algorithm/Filters/Detail/IterAntiBlur.h"
 
 #include <gtest/gtest.h>
 

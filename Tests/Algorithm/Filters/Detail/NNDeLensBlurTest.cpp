@@ -2,7 +2,7 @@
 // outside 0..1 are clamped, narrow photos are one patch, only luma changes, patch sizes 120 and 130 agree, the
 // shipped network sharpens an edge and keeps flat areas, missing or damaged network files fail, and strips give the
 // same result on any helper count.
-#include "Src/Algorithm/Filters/NNDeLensBlur.h"
+#include "Src/Algorithm/Filters/Detail/NNDeLensBlur.h"
 
 #include <gtest/gtest.h>
 

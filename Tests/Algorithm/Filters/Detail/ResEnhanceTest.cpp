@@ -1,6 +1,6 @@
 // Resolution enhance: the window table, the window chosen by strength, flat pictures, an isolated peak, every luma
 // inside its window's range, the margins, a steepened edge, strips, the bare-double step and refusals.
-#include "Src/Algorithm/Filters/ResEnhance.h"
+#include "Src/Algorithm/Filters/Detail/ResEnhance.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "Src/Algorithm/Filters/DetailSteps.h"
+#include "Src/Algorithm/Filters/Detail/DetailSteps.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/StripEquivalence.h"

@@ -1,6 +1,6 @@
 // Old-photo effect: what all-zero amounts leave, the fading ramps, the grain's spread, the scratches of both looks
 // (tiny and very tall pictures included), the border darkening's cap, strips, the stored record and damaged records.
-#include "Src/Algorithm/Filters/AddSomething.h"
+#include "Src/Algorithm/Filters/Effects/AddSomething.h"
 
 #include <gtest/gtest.h>
 

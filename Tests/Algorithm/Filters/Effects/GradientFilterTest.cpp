@@ -1,7 +1,7 @@
 // Graduated filter: the band position along the diagonal, the band weight with its hard edge, a uniform tint from
 // equal colours, the top-to-bottom and left-to-right blend, the exposure versions, the amount, strips with any
 // helper count, the stored record and damaged records.
-#include "Src/Algorithm/Filters/GradientFilter.h"
+#include "Src/Algorithm/Filters/Effects/GradientFilter.h"
 
 #include <gtest/gtest.h>
 

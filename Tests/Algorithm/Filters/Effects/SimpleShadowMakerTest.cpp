@@ -1,6 +1,6 @@
 // Simple shadow maker: the displacement relative to the short side, the radius and margin, the opacity of the core,
 // a transparent object, the silhouette's bounding box, and records whose sizes or places would leave the int range.
-#include "Src/Algorithm/Filters/SimpleShadowMaker.h"
+#include "Src/Algorithm/Filters/Effects/SimpleShadowMaker.h"
 
 #include <gtest/gtest.h>
 

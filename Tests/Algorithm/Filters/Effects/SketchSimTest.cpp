@@ -1,7 +1,7 @@
 // Pencil sketch: white paper for a white photo, repeatable runs, darker drawing for darker photos, the layer step's
 // edge values (below 1, one layer), the smoothing switch, the colour bit and alpha, strips, the stored record and
 // damaged records.
-#include "Src/Algorithm/Filters/SketchSim.h"
+#include "Src/Algorithm/Filters/Effects/SketchSim.h"
 
 #include <gtest/gtest.h>
 

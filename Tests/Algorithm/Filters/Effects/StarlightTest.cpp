@@ -1,7 +1,7 @@
 // Starlight: photos without highlights or with amount 0 keep their colours, the stamp's colour follows the photo at
 // the peak, one bright dot is one star where it lies, the density radius, single-pixel stars, rainbow stars, repeated
 // runs of one seed, and refused or hostile input.
-#include "Src/Algorithm/Filters/Starlight.h"
+#include "Src/Algorithm/Filters/Effects/Starlight.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Black-and-white threshold: the fixed ramp's bounds, an unknown method, the adaptive method on a flat picture and
 // its results as first made, the halftone's dot counts and order, the mean grey of error diffusion, alpha, strips,
 // the stored record and damaged records.
-#include "Src/Algorithm/Filters/Threshold.h"
+#include "Src/Algorithm/Filters/Effects/Threshold.h"
 
 #include <gtest/gtest.h>
 

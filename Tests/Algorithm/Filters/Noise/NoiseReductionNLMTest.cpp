@@ -1,7 +1,7 @@
 // Non-local-means noise reduction: the block, patch and search sizes by picture size and strength, hand-checked
 // patch means, flat pictures, which pass each switch runs, the colour pass as a pipeline (dark pixels, alpha), the
 // strength proposal, vector and scalar distances, the gain on a noisy scene, strips, abort, and the 12-byte record.
-#include "Src/Algorithm/Filters/NoiseReductionNLM.h"
+#include "Src/Algorithm/Filters/Noise/NoiseReductionNLM.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "Src/Algorithm/Resize/ImageSize.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
 #include "Tests/Algorithm/Filters/FilterTestKit.h"
-#include "Tests/Algorithm/Filters/NoiseTestKit.h"
+#include "Tests/Algorithm/Filters/Noise/NoiseTestKit.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/StripEquivalence.h"
 #include "Tests/Common/TestAlgorithmWorker.h"

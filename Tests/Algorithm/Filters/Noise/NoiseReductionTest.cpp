@@ -1,7 +1,7 @@
 // Block-matching noise reduction: what strength and mode give, small pictures, flat pictures, hand-checked edge maps
 // and edge-directed smoothing, the half-size planes, which pixels the block pass writes, the noise it removes, the
 // wavefront schedule against a single top-down sweep and against every helper count, abort, and the 20-byte record.
-#include "Src/Algorithm/Filters/NoiseReduction.h"
+#include "Src/Algorithm/Filters/Noise/NoiseReduction.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
 #include "Tests/Algorithm/Filters/FilterTestKit.h"
-#include "Tests/Algorithm/Filters/NoiseTestKit.h"
+#include "Tests/Algorithm/Filters/Noise/NoiseTestKit.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/StripEquivalence.h"
 #include "Tests/Common/TestAlgorithmWorker.h"

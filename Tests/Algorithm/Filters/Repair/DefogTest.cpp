@@ -1,7 +1,7 @@
 // Haze removal: strength 0 within one step of the source, a black neighbourhood left alone, the reduced size, the
 // widened range, the window of the local map, haze taken off a synthetic hazy picture, strips with any helper count,
 // the stored record and damaged records.
-#include "Src/Algorithm/Filters/Defog.h"
+#include "Src/Algorithm/Filters/Repair/Defog.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "Src/Algorithm/Filters/GaussBlur.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
 #include "Tests/Algorithm/Adjust/ToneTestKit.h"
 #include "Tests/Algorithm/Filters/FilterTestKit.h"

@@ -1,7 +1,7 @@
 // Purple fringe removal: which hues the fringe method desaturates and which it leaves exactly, the hue distance,
 // edge desaturation of the scaling method, one-pixel pictures, lateral colour error undone by the opposite scale,
 // strips, the stored record and damaged records.
-#include "Src/Algorithm/Filters/PurpleFringe.h"
+#include "Src/Algorithm/Filters/Repair/PurpleFringe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Red-eye removal: the weights and corrections of hand-checked pixels, a whole run on a painted pupil (red removed,
 // everything outside the painted box bit for bit the same), and the painted areas that are refused.
-#include "Src/Algorithm/Filters/RedEye.h"
+#include "Src/Algorithm/Filters/Repair/RedEye.h"
 
 #include <gtest/gtest.h>
 

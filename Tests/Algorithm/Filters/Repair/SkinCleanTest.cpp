@@ -1,7 +1,7 @@
 // Skin smoothing: the blur kernel and one hand-checked blur line, the skin mask's hue, saturation and lightness
 // weights, pictures without skin, where the colour shift reaches, strength 0, the noise each smoothing removes, the
 // texture, strips, abort, and the 40-byte record of step 37 replayed from its stored bytes.
-#include "Src/Algorithm/Filters/SkinClean.h"
+#include "Src/Algorithm/Filters/Repair/SkinClean.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Tests/Algorithm/Adjust/AdjustTestKit.h"
 #include "Tests/Algorithm/Filters/FilterTestKit.h"
-#include "Tests/Algorithm/Filters/NoiseTestKit.h"
+#include "Tests/Algorithm/Filters/Noise/NoiseTestKit.h"
 #include "Tests/Algorithm/Scheme/SchemeTestKit.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/HostileRecords.h"

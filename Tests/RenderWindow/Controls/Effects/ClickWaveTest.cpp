@@ -1,6 +1,6 @@
 // The click ripple: placed at the mouse in canvas pixels, a ring that grows and fades with the render clock, and
 // gone (alpha 0, then deleted by the window) at its end time.
-#include "Lib/RenderWindow/Controls/ClickWave.h"
+#include "Lib/RenderWindow/Controls/Effects/ClickWave.h"
 
 #include <gtest/gtest.h>
 

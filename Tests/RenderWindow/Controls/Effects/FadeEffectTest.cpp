@@ -1,6 +1,6 @@
 // The fade effect: the working picture (lightened, inside a transparent margin), the eleven frames of falling
 // alpha before the window deletes it, and the picture cut from the window when none of the right size is given.
-#include "Lib/RenderWindow/Controls/FadeEffect.h"
+#include "Lib/RenderWindow/Controls/Effects/FadeEffect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The focus mark: placed over the focused control with the strength of a key or a click, fading to 32, hidden with
 // its target, empty on small controls, and never left pointing at a destroyed control.
-#include "Lib/RenderWindow/Controls/FocusIndicate.h"
+#include "Lib/RenderWindow/Controls/Effects/FocusIndicate.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Lib/RenderWindow/Controls/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
 #include "Lib/RenderWindow/Resource/FixedTextRasterizer.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Tests/RenderWindow/Controls/ControlTestFixture.h"

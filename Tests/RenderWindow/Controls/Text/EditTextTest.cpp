@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Lib/RenderWindow/Controls/EditText.h"
+#include "Lib/RenderWindow/Controls/Text/EditText.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // Static text: the separator lines of thin controls, where and in what colour the text block is drawn, wrapping
 // once when the text is set, the data-exchange texts, and a control that takes no input.
-#include "Lib/RenderWindow/Controls/StaticText.h"
+#include "Lib/RenderWindow/Controls/Text/StaticText.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // The tooltip: escapes and line splitting, the padding and pointer geometry, keeping the tip inside the canvas,
 // the picture cache keyed by text and pointer, opaque tips, picture tips and over-long texts.
-#include "Lib/RenderWindow/Controls/Tip.h"
+#include "Lib/RenderWindow/Controls/Text/Tip.h"
 
 #include <gtest/gtest.h>
 

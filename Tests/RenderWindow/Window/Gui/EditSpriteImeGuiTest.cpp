@@ -12,7 +12,7 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
-#include "Lib/RenderWindow/Controls/EditSprite.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
 #include "Tests/RenderWindow/Core/TestSprites.h"
 #include "Tests/Support/TestRenderWindow.h"
 

@@ -11,13 +11,13 @@
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Core/TileGrid.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Algorithm/Framework/RegisteredThread.h"
-#include "Src/Trevix/Settings/NativeNotice.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
+#include "Lib/SpriteServices/RegisteredThread.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/Core/TestSprites.h"
-#include "Tests/Support/TestRenderWindow.h"
 #include "Tests/RenderWindow/Resource/ResourceFolder.h"
+#include "Tests/Support/TestRenderWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Copy, cut and paste of file lists: a paste moves only the list this album cut, and only while the clipboard still
 // holds it; replacing a file needs the user's Yes; failures come in one message.
-#include "Src/Trevix/Album/AlbumFileClipboard.h"
+#include "Src/Trevix/Album/Folder/AlbumFileClipboard.h"
 
 #include <gtest/gtest.h>
 
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/FolderModelFixture.h"
+#include "Tests/Trevix/Album/Folder/FolderModelFixture.h"
 
 using namespace FolderModelTest;
 

@@ -1,11 +1,11 @@
 // Moving dropped photos into a folder without replacing anything, and renaming a folder only to a free, valid name.
-#include "Src/Trevix/Album/AlbumFileMove.h"
+#include "Src/Trevix/Album/Folder/AlbumFileMove.h"
 
 #include <gtest/gtest.h>
 
-#include "Src/Trevix/Album/FolderNameText.h"
+#include "Src/Trevix/Album/Folder/FolderNameText.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/FolderModelFixture.h"
+#include "Tests/Trevix/Album/Folder/FolderModelFixture.h"
 
 using namespace FolderModelTest;
 

@@ -1,7 +1,7 @@
 // Deleting to the trash: GIO puts files, folders and links into the freedesktop trash of a temp data folder with
 // their info files, after one question; entries without a trash are deleted only after a second question; all
 // failures come in one message.
-#include "Src/Trevix/Album/AlbumFileTrash.h"
+#include "Src/Trevix/Album/Folder/AlbumFileTrash.h"
 
 #include <cstdlib>
 #include <map>
@@ -10,9 +10,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "Src/Trevix/Album/FolderNameText.h"
+#include "Src/Trevix/Album/Folder/FolderNameText.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/FolderModelFixture.h"
+#include "Tests/Trevix/Album/Folder/FolderModelFixture.h"
 
 using namespace FolderModelTest;
 

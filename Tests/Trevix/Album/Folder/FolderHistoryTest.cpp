@@ -1,12 +1,12 @@
 // The folder page's history of visited folders and the rules for adding a favourite.
-#include "Src/Trevix/Album/FolderHistory.h"
+#include "Src/Trevix/Album/Folder/FolderHistory.h"
 
 #include <cwchar>
 
 #include <gtest/gtest.h>
 
-#include "Src/Trevix/Album/FolderFavourites.h"
-#include "Tests/Trevix/Album/FolderModelFixture.h"
+#include "Src/Trevix/Album/Folder/FolderFavourites.h"
+#include "Tests/Trevix/Album/Folder/FolderModelFixture.h"
 
 using namespace FolderModelTest;
 

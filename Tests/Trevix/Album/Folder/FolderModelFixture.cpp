@@ -1,5 +1,5 @@
 // The recording message box and the file-system helpers of the folder-model tests.
-#include "Tests/Trevix/Album/FolderModelFixture.h"
+#include "Tests/Trevix/Album/Folder/FolderModelFixture.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The folder node and the reading of folders: what a read lists and counts, the shown names and photo counts, the
 // cut path, the look-up of a path's node, the roots and the check marks.
-#include "Src/Trevix/Album/FolderNode.h"
+#include "Src/Trevix/Album/Folder/FolderNode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Trevix/Album/FolderNameText.h"
-#include "Src/Trevix/Album/FolderRoots.h"
+#include "Src/Trevix/Album/Folder/FolderNameText.h"
+#include "Src/Trevix/Album/Folder/FolderRoots.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/FolderModelFixture.h"
+#include "Tests/Trevix/Album/Folder/FolderModelFixture.h"
 
 using namespace FolderModelTest;
 

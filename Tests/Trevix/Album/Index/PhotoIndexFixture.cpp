@@ -1,5 +1,5 @@
 // Whole-file helpers of the photo-index tests.
-#include "Tests/Trevix/Album/PhotoIndexFixture.h"
+#include "Tests/Trevix/Album/Index/PhotoIndexFixture.h"
 
 #include <fstream>
 #include <iterator>

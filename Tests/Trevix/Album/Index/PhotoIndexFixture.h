@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Lib/ImageCore/Meta/MetaData.h"
-#include "Src/Trevix/Album/PhotoIndex.h"
-#include "Src/Trevix/Album/PhotoScanThread.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoScanThread.h"
 
 namespace PhotoIndexTest
 {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Lib/ImageCore/Meta/MetaData.h"
-#include "Src/Trevix/Album/PhotoIndexRecord.h"
-#include "Src/Trevix/Album/PhotoScanThread.h"
-#include "Tests/Trevix/Album/PhotoIndexFixture.h"
+#include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
+#include "Src/Trevix/Album/Index/PhotoScanThread.h"
+#include "Tests/Trevix/Album/Index/PhotoIndexFixture.h"
 
 namespace
 {

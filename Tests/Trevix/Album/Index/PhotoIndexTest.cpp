@@ -10,11 +10,11 @@
 #include <sys/stat.h>
 
 #include "Lib/ImageCore/Document/StreamIo.h"
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Tests/Common/FileSizeLimit.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/PhotoIndexFixture.h"
+#include "Tests/Trevix/Album/Index/PhotoIndexFixture.h"
 
 using namespace PhotoIndexTest;
 

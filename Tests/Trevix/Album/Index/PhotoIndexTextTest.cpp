@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 
 // Values worked out by hand from the rule: upper case, then h += c << 22, t = c x K[i mod 13], h += t << 8, x ^= t.
 TEST(PhotoIndexText, PathCodeVectors)

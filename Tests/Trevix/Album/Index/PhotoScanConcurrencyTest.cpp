@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "Src/Trevix/Album/PhotoIndex.h"
-#include "Src/Trevix/Album/PhotoScanThread.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoScanThread.h"
 #include "Tests/Common/FakeSpriteServices.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/PhotoIndexFixture.h"
+#include "Tests/Trevix/Album/Index/PhotoIndexFixture.h"
 
 using namespace PhotoIndexTest;
 

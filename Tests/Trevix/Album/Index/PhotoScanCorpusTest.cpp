@@ -13,12 +13,12 @@
 #include <unistd.h>
 
 #include "Lib/ImageCore/ImageFileType.h"
-#include "Src/Trevix/Album/PhotoIndex.h"
-#include "Src/Trevix/Album/PhotoScanThread.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoScanThread.h"
 #include "Tests/Common/CorpusManifest.h"
 #include "Tests/Common/FakeSpriteServices.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/PhotoIndexFixture.h"
+#include "Tests/Trevix/Album/Index/PhotoIndexFixture.h"
 
 using namespace CorpusManifest;
 using PhotoIndexTest::Wide;

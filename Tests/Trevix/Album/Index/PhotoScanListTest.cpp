@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "Src/Trevix/Album/PhotoScanList.h"
+#include "Src/Trevix/Album/Index/PhotoScanList.h"
 #include "Tests/Common/TestEnv.h"
 
 namespace fs = std::filesystem;

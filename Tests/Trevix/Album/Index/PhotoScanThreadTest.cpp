@@ -15,12 +15,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "Src/Trevix/Album/PhotoIndex.h"
-#include "Src/Trevix/Album/PhotoScanThread.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoScanThread.h"
 #include "Tests/Common/FakeSpriteServices.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/PhotoIndexFixture.h"
+#include "Tests/Trevix/Album/Index/PhotoIndexFixture.h"
 
 using namespace PhotoIndexTest;
 namespace fs = std::filesystem;

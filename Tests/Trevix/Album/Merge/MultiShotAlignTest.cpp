@@ -1,6 +1,6 @@
 // The alignment of the multi-shot commands: the reference shot, shifts recovered through the real shake map,
 // the size limit, failures to load or align, and the tripod behaviour of the shared shake map.
-#include "Src/Trevix/Album/MultiShotMerge.h"
+#include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "Tests/Common/ShotScene.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Album/MultiShotFakeHost.h"
+#include "Tests/Trevix/Album/Merge/MultiShotFakeHost.h"
 
 namespace
 {

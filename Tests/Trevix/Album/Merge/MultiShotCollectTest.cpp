@@ -1,12 +1,12 @@
 // The shot collection of the multi-shot commands: which selected items become shots, the same-photo question and
 // its answers, the count rule of noise reduction, failures to load a thumbnail, and a photo list refreshed while a
 // question is up.
-#include "Src/Trevix/Album/MultiShotMerge.h"
+#include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 
 #include <gtest/gtest.h>
 
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Album/MultiShotFakeHost.h"
+#include "Tests/Trevix/Album/Merge/MultiShotFakeHost.h"
 
 namespace
 {

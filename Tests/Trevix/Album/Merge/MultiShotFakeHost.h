@@ -18,7 +18,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/ShakeMap.h"
-#include "Src/Trevix/Album/MultiShotMerge.h"
+#include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 #include "Tests/Common/TestEnv.h"
 
 // The shipped string table in g_App, loaded once a process.

@@ -1,13 +1,13 @@
 // The noise-reduction merge as a command: the new document and its path, which shots are added, the busy indicator
 // and its progress, and the failures that end it without a document; the whole command from selection to document.
-#include "Src/Trevix/Album/MultiShotMerge.h"
+#include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Tests/Common/ShotScene.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Album/MultiShotFakeHost.h"
+#include "Tests/Trevix/Album/Merge/MultiShotFakeHost.h"
 
 namespace
 {

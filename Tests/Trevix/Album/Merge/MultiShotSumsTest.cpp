@@ -1,7 +1,7 @@
 // The per-pixel sums of the multi-shot merge: the noise of the mean of N noisy shots, pixels no shot covers, no wrap
 // with hundreds of shots, the whole-pixel row copy against sampling every pixel through the map, the conversion of
 // the mean, and bands on several threads equal to one.
-#include "Src/Trevix/Album/MultiShotSums.h"
+#include "Src/Trevix/Album/Merge/MultiShotSums.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Geometry/ShakeMap.h"
-#include "Src/Trevix/Album/MultiShotMerge.h"
+#include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 #include "Tests/Common/ShotScene.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/ThreadStripRunner.h"

@@ -1,7 +1,7 @@
 // The stereo pair engine: the common area, block alignment on pairs with known shifts (ties, no candidate, small
 // photos, one and many helpers), swapping, the anaglyph and side-by-side pixels, picking a block on the preview,
 // loading photos, and the MPO file: both images decode to the cropped views and the MP entries find them.
-#include "Src/Trevix/Album/StereoMerge.h"
+#include "Src/Trevix/Album/Merge/StereoMerge.h"
 
 #include <gtest/gtest.h>
 

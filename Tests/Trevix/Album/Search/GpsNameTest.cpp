@@ -12,8 +12,8 @@
 #include "Src/Trevix/Album/Search/GpsNameSet.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/PhotoIndexFixture.h"
-#include "Tests/Trevix/Album/SearchFixture.h"
+#include "Tests/Trevix/Album/Index/PhotoIndexFixture.h"
+#include "Tests/Trevix/Album/Search/SearchFixture.h"
 
 using namespace SearchTest;
 

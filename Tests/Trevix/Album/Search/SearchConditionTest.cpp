@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Src/Trevix/Album/Search/SearchMatch.h"
-#include "Tests/Trevix/Album/SearchFixture.h"
+#include "Tests/Trevix/Album/Search/SearchFixture.h"
 
 using namespace SearchTest;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Src/Trevix/Album/PhotoIndex.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Search/SearchCondition.h"
 #include "Src/Trevix/Album/Search/SearchNode.h"
 

@@ -14,7 +14,7 @@
 #include "Src/Trevix/Album/Search/SearchCandidates.h"
 #include "Src/Trevix/Album/Search/SearchRun.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/SearchFixture.h"
+#include "Tests/Trevix/Album/Search/SearchFixture.h"
 
 using namespace SearchTest;
 

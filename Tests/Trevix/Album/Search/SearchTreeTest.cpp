@@ -13,7 +13,7 @@
 #include "Src/Trevix/Album/Search/SearchMatch.h"
 #include "Src/Trevix/Album/Search/SearchRun.h"
 #include "Src/Trevix/Album/Search/SearchTreeBuild.h"
-#include "Tests/Trevix/Album/SearchFixture.h"
+#include "Tests/Trevix/Album/Search/SearchFixture.h"
 
 using namespace SearchTest;
 using namespace SearchTreeBuild;

@@ -13,8 +13,8 @@
 #include "Src/Trevix/Album/Search/UserCatalogFile.h"
 #include "Src/Trevix/Album/Search/UserCatalogTree.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Album/PhotoIndexFixture.h"
-#include "Tests/Trevix/Album/SearchFixture.h"
+#include "Tests/Trevix/Album/Index/PhotoIndexFixture.h"
+#include "Tests/Trevix/Album/Search/SearchFixture.h"
 
 using namespace SearchTest;
 using namespace UserCatalogFile;

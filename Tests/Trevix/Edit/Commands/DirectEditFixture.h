@@ -15,11 +15,11 @@
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Src/Dialogs/ProgDlg.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
-#include "Tests/Trevix/Edit/EditViewCommandFixture.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
+#include "Tests/Trevix/Edit/View/EditViewCommandFixture.h"
 
 class DirectEditFixture : public EditViewCommandFixture
 {

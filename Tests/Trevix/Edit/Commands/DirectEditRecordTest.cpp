@@ -13,14 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
-#include "Src/Algorithm/Filters/GaussBlur.h"
-#include "Src/Algorithm/Filters/ResEnhance.h"
-#include "Src/Algorithm/Filters/Sharpen.h"
-#include "Src/Dialogs/CurveBox.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Algorithm/Filters/Detail/ResEnhance.h"
+#include "Src/Algorithm/Filters/Detail/Sharpen.h"
+#include "Src/Dialogs/Framework/CurveBox.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Common/Golden.h"
-#include "Tests/Trevix/Edit/DirectEditFixture.h"
+#include "Tests/Trevix/Edit/Commands/DirectEditFixture.h"
 
 namespace
 {

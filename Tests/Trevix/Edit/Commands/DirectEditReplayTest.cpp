@@ -11,10 +11,10 @@
 
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/WideText.h"
-#include "Tests/Trevix/Edit/DirectEditFixture.h"
+#include "Tests/Trevix/Edit/Commands/DirectEditFixture.h"
 
 namespace
 {

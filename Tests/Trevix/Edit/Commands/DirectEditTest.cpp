@@ -23,12 +23,12 @@
 #include "Src/Algorithm/Adjust/AutoLevel.h"
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
-#include "Src/Trevix/Edit/EditDirectCommands.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditDirectCommands.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Edit/DirectEditFixture.h"
+#include "Tests/Trevix/Edit/Commands/DirectEditFixture.h"
 
 namespace
 {

@@ -15,9 +15,9 @@
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Edit/MaskPanelFixture.h"
-#include "Tests/Trevix/Edit/PictureClipboardStandIn.h"
-#include "Tests/Trevix/Edit/RefusedPictureFiles.h"
+#include "Tests/Trevix/Edit/Commands/PictureClipboardStandIn.h"
+#include "Tests/Trevix/Edit/Page/RefusedPictureFiles.h"
+#include "Tests/Trevix/Edit/Panels/MaskPanelFixture.h"
 
 namespace
 {

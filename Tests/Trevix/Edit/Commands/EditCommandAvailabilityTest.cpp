@@ -1,19 +1,19 @@
 // Commands whose handlers are not built are offered disabled everywhere an editor command is offered: in each
 // category menu, in the command strip's full edit menu and in the native bar's update answers; posting one anyway
 // changes nothing. A dialog that registers its factory enables its command in all three at the next update.
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandTable.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Tests/Common/DocSnapshot.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
-#include "Tests/Trevix/Edit/TestEditDialog.h"
+#include "Tests/Trevix/Edit/Commands/TestEditDialog.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // regard to case, and the extraction items following the pages the program can open. The rules are seen alone: every
 // command counts as built here except the tool commands, which wait for their tools (the commands still to be built
 // are EditCommandAvailabilityTest's).
-#include "Src/Trevix/Edit/EditCommandTable.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Src/Trevix/MenuImage.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 #include "Tests/Common/TestImages.h"

@@ -2,7 +2,7 @@
 // and reports nothing; inputs before or after creation as each dialog needs them; the canvas size of the moment; the
 // sharpen preset flag; a modal run ended by a scripted answer; the dialog released on return), the one-layer check of
 // free rotation and barrel distortion as one table, and when the film dialog follows a camera raw development.
-#include "Src/Trevix/Edit/EditDialogLaunch.h"
+#include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
-#include "Tests/Trevix/Edit/TestEditDialog.h"
+#include "Tests/Trevix/Edit/Commands/TestEditDialog.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 #include "Tests/Trevix/TestSettingsStore.h"
 
 namespace

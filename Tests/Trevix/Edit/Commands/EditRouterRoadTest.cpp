@@ -3,7 +3,7 @@
 // in/out variant the page was opened for); the "masking" button's menu gets there by a click; disabled extraction
 // items and a page without layers open nothing; and 23001 and 23002 chosen from a blend-mode menu reach the sprite
 // that popped it, never the page.
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandTable.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 
 namespace
 {

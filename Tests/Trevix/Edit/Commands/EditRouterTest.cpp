@@ -2,7 +2,7 @@
 // its neighbours, each built command reaching exactly its handler once (a spy), unbuilt and unknown ids doing and
 // posting nothing, and the real handlers of the router's own commands: the view's commands posted on, languages,
 // skins, close, About, help, settings and the program's plug-in folder.
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Launcher.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // redo, the scheme item, paste and the single-layer entries follow the page at every request, free rotation is left
 // alone; and with two editor pages in the main tab frame only the current one answers. (The conversion into a real
 // bar of the window library is tested on a display, with the menu bar's own tests and the strip's screen test.)
-#include "Src/Trevix/Edit/AdjustPage.h"
+#include "Src/Trevix/Edit/Panels/AdjustPage.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Src/Trevix/MainTabFrame.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Src/Trevix/Edit/EditClipboard.h"
+#include "Src/Trevix/Edit/Commands/EditClipboard.h"
 
 class CPictureClipboardStandIn : public IPictureClipboard
 {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
-#include "Src/Trevix/Edit/SelectionCommands.h"
-#include "Tests/Trevix/Edit/MaskPanelFixture.h"
+#include "Src/Trevix/Edit/Commands/SelectionCommands.h"
+#include "Tests/Trevix/Edit/Panels/MaskPanelFixture.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
-#include "Src/Trevix/Edit/EditDialogLaunch.h"
+#include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
 
 class CTestEditDialog : public CDialogSprite, public IEditDialogInputs
 {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Src/Trevix/Edit/BackgroundClose.h"
-#include "Src/Trevix/Edit/PageMemoryFile.h"
+#include "Src/Trevix/Edit/Memory/BackgroundClose.h"
+#include "Src/Trevix/Edit/Memory/PageMemoryFile.h"
 #include "Tests/Common/TestEnv.h"
 
 namespace

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "Lib/ImageCore/StripRunner.h"
-#include "Src/Trevix/Settings/TempSweep.h"
-#include "Tests/Trevix/Edit/PageMemoryFixture.h"
+#include "Src/Settings/TempSweep.h"
+#include "Tests/Trevix/Edit/Memory/PageMemoryFixture.h"
 
 namespace
 {

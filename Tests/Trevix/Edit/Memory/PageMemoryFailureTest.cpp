@@ -8,7 +8,7 @@
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/ThreadStripRunner.h"
-#include "Tests/Trevix/Edit/PageMemoryFixture.h"
+#include "Tests/Trevix/Edit/Memory/PageMemoryFixture.h"
 
 namespace
 {

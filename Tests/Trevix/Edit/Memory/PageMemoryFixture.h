@@ -20,12 +20,12 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/TextLayer.h"
 #include "Lib/RenderWindow/TabFrame/TabFrame.h"
-#include "Src/Trevix/Edit/EditPage.h"
-#include "Src/Trevix/Edit/PageMemoryFile.h"
-#include "Src/Trevix/Settings/GlobalData.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Edit/Memory/PageMemoryFile.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/TestStreamFile.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 // Files in memory, for tests that write and read a memory file thousands of times: a path names a byte vector,

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Tests/Trevix/Edit/PageMemoryFixture.h"
+#include "Tests/Trevix/Edit/Memory/PageMemoryFixture.h"
 
 namespace
 {

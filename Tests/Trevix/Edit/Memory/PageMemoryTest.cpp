@@ -8,10 +8,10 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/MaskPage.h"
+#include "Src/Mask/Pages/MaskPage.h"
 #include "Src/Trevix/AfterExtraction.h"
 #include "Tests/Common/DocSnapshot.h"
-#include "Tests/Trevix/Edit/PageMemoryFixture.h"
+#include "Tests/Trevix/Edit/Memory/PageMemoryFixture.h"
 #include "Tests/Trevix/StandInPages.h"
 
 namespace

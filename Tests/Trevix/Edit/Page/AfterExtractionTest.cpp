@@ -11,8 +11,8 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Mask/MaskPage.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Src/Mask/Pages/MaskPage.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 
 namespace
 {

@@ -9,9 +9,9 @@
 
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/SaveDlg.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Src/Dialogs/Save/SaveDlg.h"
+#include "Src/Settings/GlobalData.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 namespace

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Trevix/Edit/EditCommandTable.h"
-#include "Src/Trevix/Edit/EditPage.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Support/SpriteHarness.h"
 

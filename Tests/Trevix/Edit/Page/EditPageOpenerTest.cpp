@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditPageOpener.h"
+#include "Src/Trevix/Edit/Page/EditPageOpener.h"
 #include "Src/Trevix/MainTabFrame.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include "Src/Trevix/MainTabFrame.h"
 #include "Tests/Common/RecordingEditTool.h"
 #include "Tests/Common/TestEnv.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 
 namespace fs = std::filesystem;
 

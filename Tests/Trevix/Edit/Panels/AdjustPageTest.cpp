@@ -2,7 +2,7 @@
 // their places, the panel clear of the bottom rows, a released button putting the tool down and popping its category
 // at the button's top-right, the menu button popping the full edit menu with every category's menu, a release for a
 // button the panel lacks popping nothing, and the background picture drawn (photographed into the build tree).
-#include "Src/Trevix/Edit/AdjustPage.h"
+#include "Src/Trevix/Edit/Panels/AdjustPage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/Document/LayerFactory.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Tests/Trevix/Edit/LayerPanelFixture.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Tests/Trevix/Edit/Panels/LayerPanelFixture.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Tests/Common/TestStreamFile.h"
 #include "Tests/Support/RenderPassLocks.h"
-#include "Tests/Trevix/Edit/MaskPanelFixture.h"
+#include "Tests/Trevix/Edit/Panels/MaskPanelFixture.h"
 
 class LayerPanelFixture : public MaskPanelFixture
 {

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/WideText.h"
 #include "Tests/Support/RenderPassLocks.h"
-#include "Tests/Trevix/Edit/LayerPanelFixture.h"
+#include "Tests/Trevix/Edit/Panels/LayerPanelFixture.h"
 
 namespace
 {

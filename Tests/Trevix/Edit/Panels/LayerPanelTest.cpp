@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Dialogs/NewLayerDlg.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Dialogs/General/NewLayerDlg.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/WideText.h"
-#include "Tests/Trevix/Edit/LayerPanelFixture.h"
-#include "Tests/Trevix/Edit/RefusedPictureFiles.h"
+#include "Tests/Trevix/Edit/Page/RefusedPictureFiles.h"
+#include "Tests/Trevix/Edit/Panels/LayerPanelFixture.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Tests/Support/RenderPassLocks.h"
-#include "Tests/Trevix/Edit/MaskPanelFixture.h"
+#include "Tests/Trevix/Edit/Panels/MaskPanelFixture.h"
 
 namespace
 {

@@ -13,9 +13,9 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/SMessageDlg.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Tests/Support/ModalScript.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 #include "Tests/Trevix/Edit/TestSelections.h"
 
 class MaskPanelFixture : public EditPageFixture

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/History/HisHead.h"
-#include "Src/Dialogs/SStringDialog.h"
+#include "Src/Dialogs/Framework/SStringDialog.h"
 #include "Tests/Common/TestStreamFile.h"
 #include "Tests/Support/RenderPassLocks.h"
-#include "Tests/Trevix/Edit/MaskPanelFixture.h"
+#include "Tests/Trevix/Edit/Panels/MaskPanelFixture.h"
 
 namespace
 {

@@ -11,13 +11,13 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditViewDelete.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
+#include "Src/Settings/ProfileKeys.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/View/EditViewDelete.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestChannels.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Edit/EditViewCommandFixture.h"
+#include "Tests/Trevix/Edit/View/EditViewCommandFixture.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Edit/EditViewCommandFixture.h"
+#include "Tests/Trevix/Edit/View/EditViewCommandFixture.h"
 
 namespace
 {

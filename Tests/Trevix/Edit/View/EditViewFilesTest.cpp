@@ -13,13 +13,13 @@
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Edit/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Edit/EditViewCommandFixture.h"
-#include "Tests/Trevix/Edit/RefusedPictureFiles.h"
-#include "Tests/Trevix/Edit/TestEditDialog.h"
+#include "Tests/Trevix/Edit/Commands/TestEditDialog.h"
+#include "Tests/Trevix/Edit/Page/RefusedPictureFiles.h"
+#include "Tests/Trevix/Edit/View/EditViewCommandFixture.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Tests/Trevix/Edit/EditPageFixture.h"
+#include "Tests/Trevix/Edit/Page/EditPageFixture.h"
 
 namespace
 {

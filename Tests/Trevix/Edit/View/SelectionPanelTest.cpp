@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Src/Trevix/Tools/PreviewObject.h"
-#include "Tests/Trevix/Edit/EditViewCommandFixture.h"
+#include "Tests/Trevix/Edit/View/EditViewCommandFixture.h"
 
 namespace
 {

@@ -13,11 +13,11 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/ProgDlg.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
-#include "Tests/Trevix/Edit/EditViewCommandFixture.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
+#include "Tests/Trevix/Edit/View/EditViewCommandFixture.h"
 
 namespace
 {

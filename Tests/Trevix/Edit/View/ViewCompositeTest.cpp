@@ -2,7 +2,7 @@
 // reference, opacity and alpha, sampling at ratios above and below 1 (the half-strength line, the top/left edge
 // asymmetry, negative offsets, composites and layers past the old 16-bit table limits), the selection outline and its
 // stripes, the histogram and the view thumbnail.
-#include "Src/Trevix/Edit/ViewComposite.h"
+#include "Src/Trevix/Edit/View/ViewComposite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Lib/ImageCore/BlendMode.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Pixel/BlendMode.h"
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"

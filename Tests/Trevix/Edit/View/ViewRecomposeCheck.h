@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Trevix/Edit/EditView.h"
-#include "Src/Trevix/Edit/ViewComposite.h"
+#include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Edit/View/ViewComposite.h"
 
 namespace ViewRecomposeCheck
 {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Trevix/Tools/CropGeometry.h"
-#include "Src/Trevix/Tools/CropTool.h"
+#include "Src/Trevix/Tools/Crop/CropGeometry.h"
+#include "Src/Trevix/Tools/Crop/CropTool.h"
 
 namespace
 {

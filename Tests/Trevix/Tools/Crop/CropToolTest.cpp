@@ -18,8 +18,8 @@
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
-#include "Src/Trevix/Tools/CropCommit.h"
-#include "Src/Trevix/Tools/CropGeometry.h"
+#include "Src/Trevix/Tools/Crop/CropCommit.h"
+#include "Src/Trevix/Tools/Crop/CropGeometry.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/ToolTestBench.h"
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Trevix/Tools/CameraTool.h"
+#include "Src/Trevix/Tools/Paint/CameraTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Tools/PaintToolFixture.h"
+#include "Tests/Trevix/Tools/Paint/PaintToolFixture.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Tools/FreePaintTool.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Tools/Paint/FreePaintTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Tools/PaintToolFixture.h"
+#include "Tests/Trevix/Tools/Paint/PaintToolFixture.h"
 
 namespace
 {

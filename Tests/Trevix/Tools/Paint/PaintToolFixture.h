@@ -13,11 +13,11 @@
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Tools/ToolManagement.h"
 #include "Tests/Common/DocSnapshot.h"
-#include "Tests/Trevix/Edit/EditViewCommandFixture.h"
+#include "Tests/Trevix/Edit/View/EditViewCommandFixture.h"
 
 template <class TOOL>
 class PaintToolFixture : public EditViewCommandFixture

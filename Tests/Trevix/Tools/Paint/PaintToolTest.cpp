@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/BrushCapsule.h"
-#include "Src/Trevix/Edit/LayerPage.h"
-#include "Src/Trevix/Settings/GlobalData.h"
-#include "Src/Trevix/Settings/ProfileKeys.h"
-#include "Src/Trevix/Tools/PaintTool.h"
+#include "Src/Brush/BrushCapsule.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
+#include "Src/Trevix/Edit/Panels/LayerPage.h"
+#include "Src/Trevix/Tools/Paint/PaintTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Mask/BrushTestSupport.h"
-#include "Tests/Trevix/Tools/PaintToolFixture.h"
+#include "Tests/Mask/Tools/BrushTestSupport.h"
+#include "Tests/Trevix/Tools/Paint/PaintToolFixture.h"
 
 namespace
 {

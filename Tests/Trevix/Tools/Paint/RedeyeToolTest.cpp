@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Src/Trevix/Tools/RedeyeTool.h"
-#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
-#include "Tests/Trevix/Tools/PaintToolFixture.h"
+#include "Src/Trevix/Tools/Paint/RedeyeTool.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
+#include "Tests/Trevix/Tools/Paint/PaintToolFixture.h"
 
 namespace
 {

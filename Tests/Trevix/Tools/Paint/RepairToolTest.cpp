@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "Src/Algorithm/Inpaint/ImageInpainting.h"
-#include "Src/Dialogs/BrushCapsule.h"
-#include "Src/Dialogs/ProgDlg.h"
-#include "Src/Trevix/Tools/RepairTool.h"
+#include "Src/Brush/BrushCapsule.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
+#include "Src/Trevix/Tools/Paint/RepairTool.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Dialogs/AlgorithmDialogTestKit.h"
-#include "Tests/Trevix/Tools/PaintToolFixture.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
+#include "Tests/Trevix/Tools/Paint/PaintToolFixture.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
-#include "Src/Trevix/Tools/ColorRangeTool.h"
+#include "Src/Trevix/Tools/Selection/ColorRangeTool.h"
 #include "Tests/Common/RecordingEditTool.h"
 #include "Tests/Common/ToolTestBench.h"
 

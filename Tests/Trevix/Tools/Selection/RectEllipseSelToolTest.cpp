@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "Tests/Trevix/Tools/SelectToolFixture.h"
+#include "Tests/Trevix/Tools/Selection/SelectToolFixture.h"
 
 namespace
 {

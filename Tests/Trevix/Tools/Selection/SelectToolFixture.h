@@ -19,10 +19,10 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Matting/Strokes/PolygonSelection.h"
-#include "Src/Trevix/Tools/FreeSelTool.h"
-#include "Src/Trevix/Tools/PolygonSelTool.h"
-#include "Src/Trevix/Tools/RectSelTool.h"
-#include "Src/Trevix/Tools/RoundSelTool.h"
+#include "Src/Trevix/Tools/Selection/FreeSelTool.h"
+#include "Src/Trevix/Tools/Selection/PolygonSelTool.h"
+#include "Src/Trevix/Tools/Selection/RectSelTool.h"
+#include "Src/Trevix/Tools/Selection/RoundSelTool.h"
 #include "Tests/Common/ToolTestBench.h"
 
 class SelectToolFixture : public ToolTestBench

@@ -12,7 +12,7 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Tests/Trevix/Tools/SelectToolFixture.h"
+#include "Tests/Trevix/Tools/Selection/SelectToolFixture.h"
 
 namespace
 {

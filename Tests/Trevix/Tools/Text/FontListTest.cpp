@@ -14,8 +14,8 @@
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Lib/RenderWindow/Resource/FixedTextRasterizer.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Tools/TextTool.h"
-#include "Src/Trevix/Tools/TextToolHelpThread.h"
+#include "Src/Trevix/Tools/Text/TextTool.h"
+#include "Src/Trevix/Tools/Text/TextToolHelpThread.h"
 #include "Tests/Common/ToolTestBench.h"
 #include "Tests/Trevix/TestSettingsStore.h"
 

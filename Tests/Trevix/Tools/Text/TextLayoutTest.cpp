@@ -10,7 +10,7 @@
 
 #include "Lib/RenderWindow/Resource/FixedTextRasterizer.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Trevix/Tools/TextLayout.h"
+#include "Src/Trevix/Tools/Text/TextLayout.h"
 
 namespace
 {

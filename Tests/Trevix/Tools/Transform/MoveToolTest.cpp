@@ -17,14 +17,14 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Dialogs/SMessageDlg.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Tools/MoveTool.h"
-#include "Tests/Common/TestImages.h"
+#include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Tools/Transform/MoveTool.h"
 #include "Tests/Common/DocSnapshot.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/Common/ToolTestBench.h"
 #include "Tests/Support/FrameDriver.h"
-#include "Tests/Trevix/Edit/ViewRecomposeCheck.h"
+#include "Tests/Trevix/Edit/View/ViewRecomposeCheck.h"
 
 namespace
 {

@@ -14,14 +14,14 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Algorithm/Framework/SpriteServices.h"
+#include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Geometry/MeshTransform.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Tools/ShapeChangeTool.h"
-#include "Tests/Common/TestImages.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Tools/Transform/ShapeChangeTool.h"
 #include "Tests/Common/DocSnapshot.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/Common/ToolTestBench.h"
-#include "Tests/Trevix/Edit/ViewRecomposeCheck.h"
+#include "Tests/Trevix/Edit/View/ViewRecomposeCheck.h"
 
 namespace
 {

@@ -19,13 +19,13 @@
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/ShapeTransform.h"
-#include "Src/Dialogs/ProgDlg.h"
-#include "Src/Trevix/Edit/EditCommandIds.h"
-#include "Src/Trevix/Tools/TransTool.h"
-#include "Tests/Common/TestImages.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Tools/Transform/TransTool.h"
 #include "Tests/Common/DocSnapshot.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/Common/ToolTestBench.h"
-#include "Tests/Trevix/Edit/ViewRecomposeCheck.h"
+#include "Tests/Trevix/Edit/View/ViewRecomposeCheck.h"
 
 namespace
 {
