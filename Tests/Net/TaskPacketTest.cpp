@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Src/Net/TaskPacket.h"
-#include "Tests/Dialogs/Extraction/TaskServiceStandIn.h"
+#include "Tests/Net/TaskServiceStandIn.h"
 
 namespace
 {

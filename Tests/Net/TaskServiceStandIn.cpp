@@ -1,5 +1,5 @@
 // The task service stand-in: certificate, listener, the serving thread and the script's session.
-#include "Tests/Dialogs/Extraction/TaskServiceStandIn.h"
+#include "Tests/Net/TaskServiceStandIn.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

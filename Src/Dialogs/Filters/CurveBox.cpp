@@ -1,6 +1,6 @@
 // The curve editor control: the curve rebuilt from the points in 16-bit and 8-bit terms, the histogram, mouse editing
 // and the drawing.
-#include "Src/Dialogs/Framework/CurveBox.h"
+#include "Src/Dialogs/Filters/CurveBox.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/TabFrame/TabPage.h"
-#include "Src/Dialogs/Framework/CurveBox.h"
+#include "Src/Dialogs/Filters/CurveBox.h"
 #include "Src/Mask/Pages/ChromeRange.h"
 #include "Src/Mask/Tools/KeySamplePicker.h"
 #include "Src/Mask/View/MaskViewCompositor.h"

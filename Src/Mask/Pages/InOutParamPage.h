@@ -20,7 +20,7 @@
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/TabFrame/TabPage.h"
-#include "Src/Dialogs/Framework/CurveBox.h"
+#include "Src/Dialogs/Filters/CurveBox.h"
 #include "Src/Mask/Pages/MaskLevelCurve.h"
 #include "Src/Mask/Tools/InjectTool.h"
 #include "Src/Mask/Tools/MaskFreeSelTool.h"

@@ -7,7 +7,7 @@
 #include <wx/gdicmn.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Dialogs/Framework/CurveBox.h"
+#include "Src/Dialogs/Filters/CurveBox.h"
 
 namespace MaskLevelCurve
 {

@@ -13,7 +13,7 @@
 
 #include "Src/Net/TaskLink.h"
 #include "Src/Net/TaskUploadList.h"
-#include "Tests/Dialogs/Extraction/TaskServiceStandIn.h"
+#include "Tests/Net/TaskServiceStandIn.h"
 
 class CTaskUploadRig
 {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/ColorSpace.h"
-#include "Src/Dialogs/Framework/CurveBox.h"
+#include "Src/Dialogs/Filters/CurveBox.h"
 #include "Tests/RenderWindow/Controls/ControlTestFixture.h"
 
 namespace

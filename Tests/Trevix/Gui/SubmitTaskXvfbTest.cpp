@@ -15,7 +15,7 @@
 #include "Src/Dialogs/Extraction/SubmitTaskDlg.h"
 #include "Src/Net/TaskUploadList.h"
 #include "Src/Trevix/Edit/Page/EditPageOpener.h"
-#include "Tests/Dialogs/Extraction/TaskServiceStandIn.h"
+#include "Tests/Net/TaskServiceStandIn.h"
 #include "Tests/Support/FrameDriver.h"
 #include "Tests/Trevix/Gui/ModalSteps.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"

@@ -17,7 +17,7 @@
 #include "Src/Algorithm/Filters/CurveFactory.h"
 #include "Src/Algorithm/Filters/Detail/ResEnhance.h"
 #include "Src/Algorithm/Filters/Detail/Sharpen.h"
-#include "Src/Dialogs/Framework/CurveBox.h"
+#include "Src/Dialogs/Filters/CurveBox.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Trevix/Edit/Commands/DirectEditFixture.h"
