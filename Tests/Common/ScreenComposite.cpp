@@ -1,4 +1,4 @@
-// Colour-key composites: SyntheticComposite's object and alpha over an unevenly lit screen.
+// Colour-key composites: SyntheticComposite's object and alpha over a screen, lit evenly or darker in the corners.
 #include "Tests/Common/ScreenComposite.h"
 
 #include <algorithm>
@@ -35,9 +35,10 @@ uint16_t To16(double v)
 }
 } // namespace
 
-SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, SCREEN eScreen, double dFalloff)
+SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, SCREEN eScreen, double dFalloff,
+                                   SyntheticComposite::KIND eKind)
 {
-    SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(nWidth, nHeight, nSeed);
+    SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(nWidth, nHeight, nSeed, eKind);
     if (!comp.pImage)
         return comp;
     const SCREEN_COLOR c = ColourOf(eScreen);

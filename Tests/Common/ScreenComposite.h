@@ -1,7 +1,7 @@
-// Synthetic colour-key problems with a known answer: the object and alpha of SyntheticComposite (soft discs, thin
-// strands, a semi-transparent band) in front of a flat green, blue or grey screen, lit unevenly (by default 30 % darker
-// in the corners) or evenly, the backdrop samples a user would pick, and the key-colour spill left on the object.
-// Seeded, any size.
+// Synthetic colour-key problems with a known answer: the object and alpha of SyntheticComposite (by default soft discs,
+// thin strands and a semi-transparent band; or hair, motion blur or a veil) in front of a flat green, blue or grey
+// screen, lit unevenly (by default 30 % darker in the corners) or evenly, the backdrop samples a user would pick, and
+// the key-colour spill left on the object. Seeded, any size.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,11 @@ enum class SCREEN
 // The share of the screen's light lost at the far corners of the usual composites.
 constexpr double CORNER_FALLOFF = 0.30;
 
-// A composite of nWidth x nHeight from nSeed in front of the screen; pBack holds the lit screen, dFalloff of whose
-// light is lost towards the corners (0: an evenly lit screen).
+// A composite of nWidth x nHeight from nSeed with an object of kind eKind in front of the screen; pBack holds the lit
+// screen, dFalloff of whose light is lost towards the corners (0: an evenly lit screen).
 SyntheticComposite::COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, SCREEN eScreen,
-                                   double dFalloff = CORNER_FALLOFF);
+                                   double dFalloff = CORNER_FALLOFF,
+                                   SyntheticComposite::KIND eKind = SyntheticComposite::KIND::MIXED);
 
 // A pixel of the composite.
 struct KEY_POINT

@@ -1,7 +1,7 @@
-// Synthetic matting problems with a known answer: textured foreground F and background B, an alpha with soft discs,
-// 1-2 px hair-like strands and a semi-transparent band, and the composite I = a F + (1 - a) B; trimaps from the true
-// alpha; and the metrics of the public alpha-matting benchmark on the unknown pixels. Seeded, any size, the same on
-// every platform (std::mt19937 bits only).
+// Synthetic matting problems with a known answer: textured foreground F and background B, an alpha of one of a few
+// kinds (soft discs with 1-2 px strands and a semi-transparent band; hair; motion blur; a veil), and the composite
+// I = a F + (1 - a) B; trimaps from the true alpha; and the metrics of the public alpha-matting benchmark on the
+// unknown pixels. Seeded, any size, the same on every platform (std::mt19937 bits only).
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,18 @@ struct COMPOSITE
     std::unique_ptr<CChannel16> pAlpha;      // the true alpha, 0..65535
 };
 
-// A composite of nWidth x nHeight (at least 16 x 16) from nSeed; null members when memory runs out.
-COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed);
+// What the alpha of a composite shows.
+enum class KIND
+{
+    MIXED,       // three soft-edged discs, 1-2 px strands and a horizontal band of alpha 0.5
+    HAIR,        // a close-up: a head cut by the lower edge, strands 1-3 px wide fanning out over most of the frame
+    MOTION_BLUR, // a disc and a turned bar, each smeared along a direction of its own over 8 px or more
+    VEIL,        // a soft-edged disc half behind a light veil of alpha 0.2-0.5 with folds and soft edges
+};
+
+// A composite of nWidth x nHeight (at least 16 x 16) from nSeed; null members when memory runs out. Pixels are
+// sampled at their centres, so the alpha is exact for the composite.
+COMPOSITE Make(uint32_t nWidth, uint32_t nHeight, uint32_t nSeed, KIND eKind = KIND::MIXED);
 
 // Trimap from the true alpha: unknown within nRadius pixels (square neighbourhood) of every partly covered pixel and
 // of every edge between 0 and 65535, else foreground (65535) or background (0).

@@ -37,8 +37,11 @@ constexpr int STRETCH_LOW_DIVISOR = 10;
 constexpr uint32_t STRETCH_LOW_MAX = 63000;
 constexpr uint32_t STRETCH_TOP = 65500;
 // The stretch's low end climbs from the key colour's level through the levels holding at least a this-many-th of the
-// fullest level at or below it: the grain of the screen around the key colour.
+// fullest level at or below it: the grain of the screen around the key colour. It stops before a level that holds at
+// most this many times the sparsest level above it (below the object's): there the screen's tail has come down to the
+// half-transparent band.
 constexpr uint64_t KEY_GRAIN_SHARE = 100;
+constexpr uint64_t KEY_BAND_FACTOR = 2;
 // Process: an estimate at or below this is backdrop (all components 0).
 constexpr uint32_t PROCESS_BACKDROP = 256;
 
@@ -414,11 +417,25 @@ uint32_t CChromakey::StretchLow(const uint64_t* pHistogram, uint64_t nPixels, in
         // The key colour is backdrop. On a screen whose estimates spread (light falling off, grain) the lowest tenth
         // is only its most saturated part, and the levels up to the key colour would keep a haze of alpha that the
         // alpha curve then lifts. The grain around the key colour's level goes too: the well-filled levels right
-        // above it, up to the first that holds less than a hundredth of the fullest level below.
+        // above it, up to the first that holds less than a hundredth of the fullest level below. The screen's levels
+        // fall off steeply there, while hair, fur or motion blur that fill much of the frame spread over a plateau of
+        // levels up to the object's, each of which can hold more than that hundredth: the climb would run on through
+        // that band to the cap and key it out. So it also stops where the screen's tail has come down to the band,
+        // before a level holding at most twice the sparsest level above it. A sparse band has levels near 0 there
+        // and leaves the climb to the hundredth.
         k = std::max(k, std::min(nKeyLevel, 255));
         uint64_t nFullest = *std::max_element(pHistogram, pHistogram + k + 1);
+        // The sparsest level from each level up to the one below the object's.
+        uint64_t rgBandFloor[256];
+        rgBandFloor[255] = UINT64_MAX;
+        for (int j = 254; j >= 0; --j)
+            rgBandFloor[j] = std::min(pHistogram[j], rgBandFloor[j + 1]);
         for (; k < 255 && pHistogram[k + 1] > 0 && pHistogram[k + 1] * KEY_GRAIN_SHARE >= nFullest; ++k)
+        {
+            if (k + 2 < 255 && pHistogram[k + 1] <= KEY_BAND_FACTOR * rgBandFloor[k + 2])
+                break;
             nFullest = std::max(nFullest, pHistogram[k + 1]);
+        }
     }
     return k < 0 ? 0 : std::min(static_cast<uint32_t>(k) * 257 + 1, STRETCH_LOW_MAX);
 }

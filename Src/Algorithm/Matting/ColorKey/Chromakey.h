@@ -83,7 +83,9 @@ public:
     // The low end of the stretch from a histogram of 8-bit estimates (entry k counts alpha k * 257) over nPixels
     // pixels and the key colour's own estimate nKeyLevel (negative: none): one past the level below which a tenth of
     // the pixels lie; with a key level, raised so that the key colour and the grain around it key to 0 (one past the
-    // key level and the levels right above it holding at least 1 % of the fullest level at or below); at most 63000.
+    // key level and the levels right above it holding at least 1 % of the fullest level at or below, ending before a
+    // level that holds at most twice the sparsest level above it below 255, where a half-transparent band begins); at
+    // most 63000.
     static uint32_t StretchLow(const uint64_t* pHistogram, uint64_t nPixels, int nKeyLevel);
     // The 8-bit alpha estimate of m_keyColor itself (as DesatAlphaEstimate estimates a pixel of that colour); -1
     // before PrepareCurve.

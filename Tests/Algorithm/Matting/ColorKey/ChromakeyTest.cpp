@@ -249,6 +249,45 @@ TEST(Chromakey, StretchLowCoversTheKeyColour)
     EXPECT_EQ(CChromakey::StretchLow(rgGrain, 1000, 115), 118u * 257 + 1);
 }
 
+// Hair, fur or motion blur that fill much of the frame spread the band over a plateau of levels between the screen
+// and the object, each holding more than a hundredth of the screen's fullest level when a falling-off light spreads
+// the screen over many levels. The climb from the key colour then stops where the screen's tail comes down to that
+// plateau, instead of running through the band to the cap and keying it out; a dip inside the screen's own levels
+// does not stop it, and a sparse band leaves the end to the hundredth as before.
+TEST(Chromakey, StretchLowStopsWhereTheScreenMeetsADenseBand)
+{
+    // A screen lit unevenly over levels 120..132 (one level at 124 hardly hit), then a band of 900 pixels a level
+    // rising to the object's 255.
+    uint64_t rgDense[256] = {};
+    const uint64_t rgScreen[] = {20000, 50000, 15000, 60000, 3000, 55000, 40000, 30000, 20000, 12000, 6000, 2000, 800};
+    uint64_t nPixels = 0;
+    for (int i = 0; i < 13; ++i)
+        nPixels += rgDense[120 + i] = rgScreen[i];
+    for (int k = 133; k < 255; ++k)
+        nPixels += rgDense[k] = 900 + 10 * (k - 133);
+    nPixels += rgDense[255] = 200000;
+    uint64_t rgSparse[256];
+    std::copy(rgDense, rgDense + 256, rgSparse);
+    for (int k = 133; k < 255; ++k)
+        rgSparse[k] = 5;
+    struct CASE
+    {
+        const uint64_t* pHistogram;
+        int nKeyLevel;
+        uint32_t nLow;
+        const char* pszWhy;
+    } rgCases[] = {
+        {rgDense, 128, 131 * 257 + 1, "dense band: level 132 (800) is within twice the band's sparsest level (900)"},
+        {rgDense, 121, 131 * 257 + 1, "a key low in the screen climbs over the dip at 124 to the same end"},
+        {rgSparse, 128, 132 * 257 + 1, "sparse band: the hundredth of the fullest (600) ends the climb after 132"},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        EXPECT_EQ(CChromakey::StretchLow(c.pHistogram, nPixels, c.nKeyLevel), c.nLow);
+    }
+}
+
 TEST_F(ChromakeyTestEnv, KeyEstimateIsTheEstimateOfAPixelOfTheKeyColour)
 {
     CChromakey key;
@@ -530,6 +569,93 @@ INSTANTIATE_TEST_SUITE_P(Screens, ChromakeyBackdrop,
                                            BACKDROP_CASE{"blueGrain", SCREEN::BLUE, 0, 0.01, 0.066},
                                            BACKDROP_CASE{"blueFalloff", SCREEN::BLUE, 0.3, 0, 0.023}),
                          [](const ::testing::TestParamInfo<BACKDROP_CASE>& info) { return info.param.pszName; });
+
+using SyntheticComposite::KIND;
+
+struct BAND_CASE
+{
+    const char* pszName;
+    KIND eKind;
+    SCREEN eScreen;
+    double dFalloff;       // light lost towards the corners
+    double dMaxSAD;        // alpha SAD on the trimap band, / 1000 (see SyntheticComposite::Measure)
+    double dMinMeanAlpha;  // mean alpha of the partly covered pixels, at least
+};
+
+class ChromakeyBand : public ChromakeyTestEnv, public ::testing::WithParamInterface<BAND_CASE>
+{
+};
+
+// The half-transparent band of hair (a close-up whose 1-3 px strands fill most of the frame), motion-blurred edges, a
+// veil and the mixed composite, keyed with the page's record: the band keeps its alpha (pinned SAD and mean alpha of
+// the partly covered pixels) while the screen keys to 0 (at most 1 % of the backdrop above 2/255). The bounds sit a
+// little beyond the measured figures (in the comments). When the stretch's low end climbed from the key colour on
+// through the band of the hair close-up on the unevenly lit screens, that band came out at a mean alpha of 0.26
+// (green) and 0.46 (blue) against a true 0.62, with SAD 66 and 20.
+TEST_P(ChromakeyBand, KeepsTheBandWhileTheScreenKeysToZero)
+{
+    const BAND_CASE& c = GetParam();
+    auto comp = ScreenComposite::Make(900, 600, 31, c.eScreen, c.dFalloff, c.eKind);
+    CChromakey::_PARAM_ rec = PageRecordFor(comp);
+    ASSERT_GE(rec.nKeyColors, 3); // the hair covers the upper samples
+    CHalvicImage16 dst;
+    CChromakey key;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
+    EXPECT_FALSE(key.m_bBadColor);
+
+    CChannel16 alpha;
+    AlphaOf(dst, alpha);
+    auto pTrimap = SyntheticComposite::MakeTrimap(*comp.pAlpha, 3);
+    const SyntheticComposite::METRICS m = SyntheticComposite::Measure(alpha, *comp.pAlpha, *pTrimap);
+    constexpr uint16_t HAZE = 2 * 257;
+    double dAlpha = 0, dTruth = 0;
+    uint32_t nPartly = 0, nBack = 0, nHazy = 0;
+    for (uint32_t i = 0; i < alpha.m_nTotalPixel; ++i)
+    {
+        const uint16_t t = comp.pAlpha->m_pBits[i];
+        if (t == 0)
+        {
+            ++nBack;
+            nHazy += alpha.m_pBits[i] > HAZE;
+        }
+        else if (t < 65535)
+        {
+            dAlpha += alpha.m_pBits[i] / 65535.0;
+            dTruth += t / 65535.0;
+            ++nPartly;
+        }
+    }
+    ASSERT_GT(nPartly, alpha.m_nTotalPixel / 100) << "the composite has a band";
+    ASSERT_GT(nBack, alpha.m_nTotalPixel / 5);
+    std::printf("%s: band SAD %.3f  partly covered alpha %.3f (truth %.3f)  backdrop above 2/255 %.4f\n", c.pszName,
+                m.dSAD, dAlpha / nPartly, dTruth / nPartly, double(nHazy) / nBack);
+    EXPECT_LE(m.dSAD, c.dMaxSAD);
+    EXPECT_GE(dAlpha / nPartly, c.dMinMeanAlpha);
+    EXPECT_LE(nHazy, nBack / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ChromakeyBand,
+    // Measured SAD and mean alpha: hair 10.13 0.670 / 10.64 0.665 / 9.73 0.708 / 9.53 0.707; motion blur 1.78 0.722 /
+    // 1.63 0.700 / 2.14 0.768 / 2.08 0.759; veil 63.4 0.682 / 58.0 0.653 / 65.4 0.692 / 60.8 0.668; mixed 8.17 0.752 /
+    // 8.04 0.746 / 10.57 0.835 / 10.66 0.838. The SAD bounds leave about 5 %, the alpha bounds 0.02.
+    ::testing::Values(BAND_CASE{"hairGreenEven", KIND::HAIR, SCREEN::GREEN, 0, 10.7, 0.65},
+                      BAND_CASE{"hairGreenFalloff", KIND::HAIR, SCREEN::GREEN, 0.3, 11.2, 0.645},
+                      BAND_CASE{"hairBlueEven", KIND::HAIR, SCREEN::BLUE, 0, 10.3, 0.69},
+                      BAND_CASE{"hairBlueFalloff", KIND::HAIR, SCREEN::BLUE, 0.3, 10.1, 0.69},
+                      BAND_CASE{"blurGreenEven", KIND::MOTION_BLUR, SCREEN::GREEN, 0, 1.9, 0.70},
+                      BAND_CASE{"blurGreenFalloff", KIND::MOTION_BLUR, SCREEN::GREEN, 0.3, 1.75, 0.68},
+                      BAND_CASE{"blurBlueEven", KIND::MOTION_BLUR, SCREEN::BLUE, 0, 2.25, 0.75},
+                      BAND_CASE{"blurBlueFalloff", KIND::MOTION_BLUR, SCREEN::BLUE, 0.3, 2.2, 0.74},
+                      BAND_CASE{"veilGreenEven", KIND::VEIL, SCREEN::GREEN, 0, 66.5, 0.66},
+                      BAND_CASE{"veilGreenFalloff", KIND::VEIL, SCREEN::GREEN, 0.3, 61, 0.63},
+                      BAND_CASE{"veilBlueEven", KIND::VEIL, SCREEN::BLUE, 0, 68.5, 0.67},
+                      BAND_CASE{"veilBlueFalloff", KIND::VEIL, SCREEN::BLUE, 0.3, 64, 0.65},
+                      BAND_CASE{"mixedGreenEven", KIND::MIXED, SCREEN::GREEN, 0, 8.6, 0.73},
+                      BAND_CASE{"mixedGreenFalloff", KIND::MIXED, SCREEN::GREEN, 0.3, 8.5, 0.725},
+                      BAND_CASE{"mixedBlueEven", KIND::MIXED, SCREEN::BLUE, 0, 11.1, 0.815},
+                      BAND_CASE{"mixedBlueFalloff", KIND::MIXED, SCREEN::BLUE, 0.3, 11.2, 0.82}),
+    [](const ::testing::TestParamInfo<BAND_CASE>& info) { return info.param.pszName; });
 
 TEST_F(ChromakeyTestEnv, EdgeRefineAndFeatherTakeTheirBranches)
 {
