@@ -79,6 +79,8 @@ constexpr int BAND_RADIUS = 3;
 constexpr double HAIR_PEER_RATIO = 1.5;
 constexpr double MAX_HAZE = 0.01;
 constexpr double TIME_MARGIN = 1.1;
+// Timed rounds of each key (each round a warm-up run and a timed one).
+constexpr int TIME_ROUNDS = 2;
 
 // The colour key before its stretch covered the key colour: a reference copy of that version for this benchmark
 // only. That version differs from today's in the stretch's low end alone: the level below which the darkest tenth of
@@ -258,18 +260,19 @@ struct KEYED
     double dBeforeMs = 0, dTodayMs = 0, dPeerMs = 0;
 };
 
-bool RunKey(CChromakey& key, const SyntheticComposite::COMPOSITE& comp, CChromakey::_PARAM_& rec, CChannel16& alpha,
-            double& dMs)
+// One key's runs on a composite: the alpha of its last run, and whether every run succeeded.
+struct KEY_RUN
 {
+    explicit KEY_RUN(CChromakey* pKeyToRun) : pKey(pKeyToRun) {}
+    CChromakey* pKey;
     CHalvicImage16 dst;
-    key.m_pSrcImage = comp.pImage.get();
-    key.m_pDstImage = &dst;
-    key.m_pParam = &rec;
     bool bOk = true;
-    dMs = BenchReport::TimeMs([&] { bOk = key.DoAlgorithm() && bOk; }, 2);
-    benchmark::DoNotOptimize(dst.m_pBits);
-    return bOk && alpha.DuplicateFrom(&dst, 3);
-}
+    void Run()
+    {
+        bOk = pKey->DoAlgorithm() && bOk;
+        benchmark::DoNotOptimize(dst.m_pBits);
+    }
+};
 
 KEYED KeyThreeWays(const SyntheticComposite::COMPOSITE& comp, SCREEN eScreen)
 {
@@ -285,7 +288,22 @@ KEYED KeyThreeWays(const SyntheticComposite::COMPOSITE& comp, SCREEN eScreen)
     rec.nHueRight = PAGE_HUE_RIGHT;
     CChromakeyBefore before;
     CChromakey today;
-    if (!RunKey(before, comp, rec, alphaBefore, k.dBeforeMs) || !RunKey(today, comp, rec, alphaToday, k.dTodayMs))
+    KEY_RUN runBefore(&before), runToday(&today);
+    for (KEY_RUN* pRun : {&runBefore, &runToday})
+    {
+        pRun->pKey->m_pSrcImage = comp.pImage.get();
+        pRun->pKey->m_pDstImage = &pRun->dst;
+        pRun->pKey->m_pParam = &rec;
+    }
+    // The two keys take turns, so that a change in the machine's load meets both alike; each time is the best.
+    k.dBeforeMs = k.dTodayMs = 1e300;
+    for (int i = 0; i < TIME_ROUNDS; ++i)
+    {
+        k.dBeforeMs = std::min(k.dBeforeMs, BenchReport::TimeMs([&] { runBefore.Run(); }, 1));
+        k.dTodayMs = std::min(k.dTodayMs, BenchReport::TimeMs([&] { runToday.Run(); }, 1));
+    }
+    if (!runBefore.bOk || !runToday.bOk || !alphaBefore.DuplicateFrom(&runBefore.dst, 3) ||
+        !alphaToday.DuplicateFrom(&runToday.dst, 3))
         return k;
 
     // The peer's key colour: the darkest sample, as ours takes it.

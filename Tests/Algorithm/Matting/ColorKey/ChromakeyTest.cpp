@@ -1,5 +1,6 @@
 // Colour-key matting: the colour functions, the record, the curves and tables, the keying of synthetic green- and
-// blue-screen composites (alpha error and spill pinned), the grey-backdrop fallback and strip determinism.
+// blue-screen composites (alpha error and spill pinned, the screen keyed to 0, the half-transparent band of hair,
+// motion blur and a veil kept), the grey-backdrop fallback and strip determinism.
 #include "Src/Algorithm/Matting/ColorKey/Chromakey.h"
 
 #include "Lib/ImageCore/ColorSpace.h"
