@@ -47,6 +47,25 @@ void AlphaOf(const CHalvicImage16& img, CChannel16& ch)
     ASSERT_TRUE(ch.DuplicateFrom(&img, 3));
 }
 
+// A composite keyed on this thread: the result, its alpha and the metrics on the trimap band (radius 3).
+struct KEYED
+{
+    CHalvicImage16 dst;
+    CChannel16 alpha;
+    SyntheticComposite::METRICS metrics;
+    bool bBadColor = false;
+};
+
+void KeyComposite(const SyntheticComposite::COMPOSITE& comp, CChromakey::_PARAM_ rec, KEYED& out)
+{
+    CChromakey key;
+    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &out.dst, &rec));
+    out.bBadColor = key.m_bBadColor;
+    AlphaOf(out.dst, out.alpha);
+    auto pTrimap = SyntheticComposite::MakeTrimap(*comp.pAlpha, 3);
+    out.metrics = SyntheticComposite::Measure(out.alpha, *comp.pAlpha, *pTrimap);
+}
+
 // The record the colour-key page passes: the defaults, the samples, and the hue range control's fixed bounds.
 constexpr uint16_t PAGE_HUE_LEFT = 5000;
 constexpr uint16_t PAGE_HUE_RIGHT = 3333;
@@ -473,15 +492,12 @@ TEST_P(ChromakeyKeying, KeysTheScreenWithPinnedErrorAndSpill)
     CChromakey::_PARAM_ rec = RecordFor(comp);
     rec.nSatMix = c.nSatMix;
     ASSERT_GE(rec.nKeyColors, 6);
-    CHalvicImage16 dst;
-    CChromakey key;
-    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
-    EXPECT_FALSE(key.m_bBadColor);
-
-    CChannel16 alpha;
-    AlphaOf(dst, alpha);
-    auto pTrimap = SyntheticComposite::MakeTrimap(*comp.pAlpha, 3);
-    const SyntheticComposite::METRICS m = SyntheticComposite::Measure(alpha, *comp.pAlpha, *pTrimap);
+    KEYED k;
+    ASSERT_NO_FATAL_FAILURE(KeyComposite(comp, rec, k));
+    EXPECT_FALSE(k.bBadColor);
+    const CHalvicImage16& dst = k.dst;
+    const CChannel16& alpha = k.alpha;
+    const SyntheticComposite::METRICS& m = k.metrics;
     double dErr = 0;
     for (uint32_t i = 0; i < alpha.m_nTotalPixel; ++i)
         dErr += std::abs(int(alpha.m_pBits[i]) - int(comp.pAlpha->m_pBits[i])) / 65535.0;
@@ -599,15 +615,11 @@ TEST_P(ChromakeyBand, KeepsTheBandWhileTheScreenKeysToZero)
     auto comp = ScreenComposite::Make(900, 600, 31, c.eScreen, c.dFalloff, c.eKind);
     CChromakey::_PARAM_ rec = PageRecordFor(comp);
     ASSERT_GE(rec.nKeyColors, 3); // the hair covers the upper samples
-    CHalvicImage16 dst;
-    CChromakey key;
-    ASSERT_TRUE(RunKey(key, comp.pImage.get(), &dst, &rec));
-    EXPECT_FALSE(key.m_bBadColor);
-
-    CChannel16 alpha;
-    AlphaOf(dst, alpha);
-    auto pTrimap = SyntheticComposite::MakeTrimap(*comp.pAlpha, 3);
-    const SyntheticComposite::METRICS m = SyntheticComposite::Measure(alpha, *comp.pAlpha, *pTrimap);
+    KEYED k;
+    ASSERT_NO_FATAL_FAILURE(KeyComposite(comp, rec, k));
+    EXPECT_FALSE(k.bBadColor);
+    const CChannel16& alpha = k.alpha;
+    const SyntheticComposite::METRICS& m = k.metrics;
     constexpr uint16_t HAZE = 2 * 257;
     double dAlpha = 0, dTruth = 0;
     uint32_t nPartly = 0, nBack = 0, nHazy = 0;
