@@ -1,5 +1,5 @@
-// libpng behind the kit's PNG calls. libpng reports errors by longjmp to png_jmpbuf, so each function keeps its C++
-// objects outside the jumped-over range and destroys the library state on both paths.
+// The kit's PNG reading on libpng (writing is in KitPngEncode.cpp). libpng reports errors by longjmp to png_jmpbuf,
+// so each function keeps its C++ objects outside the jumped-over range and destroys the library state on both paths.
 #include "Lib/ImageCore/Kit/KitPng.h"
 
 #include <algorithm>
@@ -55,26 +55,6 @@ void OnRead(png_structp pPng, png_bytep pOut, png_size_t nLength)
         png_error(pPng, "read past end");
     std::memcpy(pOut, pReader->pData + pReader->nPos, nLength);
     pReader->nPos += nLength;
-}
-
-void OnWrite(png_structp pPng, png_bytep pData, png_size_t nLength)
-{
-    std::vector<uint8_t>* pOut = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(pPng));
-    bool bOk = true;
-    try
-    {
-        pOut->insert(pOut->end(), pData, pData + nLength);
-    }
-    catch (const std::bad_alloc&)
-    {
-        bOk = false;
-    }
-    if (!bOk)
-        png_error(pPng, "out of memory");
-}
-
-void OnFlush(png_structp)
-{
 }
 
 void OnWarning(png_structp, png_const_charp)
@@ -216,66 +196,6 @@ bool PeekSize(const uint8_t* pData, size_t nSize, const CKitImage& img, uint32_t
     return bOk;
 }
 
-bool EncodePng(png_structp pPng, png_infop pInfo, const CKitImage& img, std::vector<uint8_t>& rgRow,
-               std::vector<uint8_t>& rgOut)
-{
-    if (setjmp(png_jmpbuf(pPng)))
-        return false;
-    png_set_write_fn(pPng, &rgOut, OnWrite, OnFlush);
-    const uint32_t nWidth = img.GetWidth();
-    const uint32_t nHeight = img.GetHeight();
-    const bool bIndexed = img.IsIndexed();
-    const bool bAlpha = img.HasAlpha();
-    const int nColorType = bIndexed ? PNG_COLOR_TYPE_PALETTE : bAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-    png_set_IHDR(pPng, pInfo, nWidth, nHeight, 8, nColorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (bIndexed)
-    {
-        png_color rgPalette[256];
-        png_byte rgTrans[256];
-        const int nColors = int(std::max<uint32_t>(img.GetNumColors(), 1));
-        int nTrans = 0;
-        for (int i = 0; i < nColors; ++i)
-        {
-            const KIT_COLOR c = img.GetPaletteColor(uint8_t(i));
-            rgPalette[i] = png_color{c.r, c.g, c.b};
-            rgTrans[i] = img.GetTransIndex() == i ? 0 : img.AlphaPaletteIsEnabled() ? c.a : 255;
-            if (rgTrans[i] != 255)
-                nTrans = i + 1;
-        }
-        png_set_PLTE(pPng, pInfo, rgPalette, nColors);
-        if (nTrans > 0)
-            png_set_tRNS(pPng, pInfo, rgTrans, nTrans, nullptr);
-    }
-    if (img.GetXDPI() && img.GetYDPI())
-        png_set_pHYs(pPng, pInfo, png_uint_32(img.GetXDPI() / METRES_PER_INCH + 0.5),
-                     png_uint_32(img.GetYDPI() / METRES_PER_INCH + 0.5), PNG_RESOLUTION_METER);
-    png_write_info(pPng, pInfo);
-    if (!bIndexed)
-        png_set_bgr(pPng);
-    for (uint32_t y = 0; y < nHeight; ++y)
-    {
-        const uint32_t nRow = nHeight - 1 - y;
-        const uint8_t* pSrc = img.GetBits(nRow);
-        if (!bAlpha || bIndexed)
-        {
-            png_write_row(pPng, const_cast<png_bytep>(pSrc));
-            continue;
-        }
-        const uint8_t* pAlpha = img.GetAlpha() + size_t(nRow) * nWidth;
-        for (uint32_t x = 0; x < nWidth; ++x)
-        {
-            rgRow[4 * x] = pSrc[3 * x];
-            rgRow[4 * x + 1] = pSrc[3 * x + 1];
-            rgRow[4 * x + 2] = pSrc[3 * x + 2];
-            rgRow[4 * x + 3] = pAlpha[x];
-        }
-        png_write_row(pPng, rgRow.data());
-    }
-    png_write_end(pPng, pInfo);
-    return true;
-}
-
 // The file's bytes up to and including the first image-data chunk's length and type: all that libpng reads for
 // the header. Every chunk before it must fit in the file, so a forged length fails here instead of being
 // allocated or skipped through by libpng.
@@ -353,31 +273,6 @@ bool CKitPng::Decode(const uint8_t* pData, size_t nSize, CKitImage& img)
     png_destroy_read_struct(&pPng, &pInfo, nullptr);
     if (!bOk)
         img.Destroy();
-    return bOk;
-}
-
-bool CKitPng::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)
-{
-    if (!img.IsValid())
-        return false;
-    if (img.IsIndexed() && img.HasAlpha())
-    {
-        CKitImage copy = img;
-        return copy.IncreaseBpp24() && Encode(copy, rgOut);
-    }
-    std::vector<uint8_t> rgRow(size_t(img.GetWidth()) * 4);
-    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
-    if (!pInfo)
-    {
-        png_destroy_write_struct(&pPng, nullptr);
-        return false;
-    }
-    const size_t nStart = rgOut.size();
-    const bool bOk = EncodePng(pPng, pInfo, img, rgRow, rgOut);
-    png_destroy_write_struct(&pPng, &pInfo);
-    if (!bOk)
-        rgOut.resize(nStart);
     return bOk;
 }
 

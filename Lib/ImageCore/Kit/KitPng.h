@@ -1,4 +1,4 @@
-// The kit's PNG codec on libpng: every PNG colour type decodes to 24 bits with an alpha plane when the file has
+// The kit's PNG codec: every PNG colour type decodes to 24 bits with an alpha plane when the file has
 // transparency (16-bit samples are reduced to 8); encoding writes 24-bit RGB, RGBA with an alpha plane, or a palette.
 #pragma once
 
