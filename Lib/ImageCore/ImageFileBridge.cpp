@@ -9,6 +9,7 @@
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Meta/MbText.h"
+#include "Lib/ImageCore/StripRunner.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ constexpr int PATH_FIELD = 512;         // the path is copied into a field this 
 constexpr uint32_t MAX_DATA_SIDE = 65535;
 constexpr uint32_t DATA_HEADER_BYTES = 8;
 constexpr uint32_t BRIDGE_DPI = 72;
+constexpr int BRIDGE_BAND_ROWS = 64;
 
 // The wide path in the C library's multibyte encoding; false when a character has no form there.
 bool ToMultiByte(const wchar_t* pszPath, std::string& szOut)
@@ -106,20 +108,24 @@ bool CHalvicImage8::BmpToImg(CKitImage* pKit, bool bWithAlpha) const
             return false;
         pKit->AlphaPaletteEnable(false);
     }
-    for (uint32_t i = 0; i < m_nHeight; ++i)
-    {
-        const CPixel8* pSrc = GetBuffer(0, int(m_nHeight - 1 - i));
-        uint8_t* pDst = pKit->GetBits(i);
-        uint8_t* pAlpha = bWithAlpha ? pKit->GetAlpha() + size_t(i) * m_nWidth : nullptr;
-        for (uint32_t x = 0; x < m_nWidth; ++x)
+    // A photo's conversion runs in bands of rows on the strip runner (a 24 MP save spent a tenth of its time here).
+    RunEveryRowBand(int(m_nHeight), BRIDGE_BAND_ROWS, [&](int nFrom, int nTo) {
+        for (uint32_t i = uint32_t(nFrom); i < uint32_t(nTo); ++i)
         {
-            pDst[3 * x] = pSrc[x].b;
-            pDst[3 * x + 1] = pSrc[x].g;
-            pDst[3 * x + 2] = pSrc[x].r;
-            if (pAlpha)
-                pAlpha[x] = pSrc[x].a;
+            const CPixel8* pSrc = GetBuffer(0, int(m_nHeight - 1 - i));
+            uint8_t* pDst = pKit->GetBits(i);
+            uint8_t* pAlpha = bWithAlpha ? pKit->GetAlpha() + size_t(i) * m_nWidth : nullptr;
+            for (uint32_t x = 0; x < m_nWidth; ++x)
+            {
+                pDst[3 * x] = pSrc[x].b;
+                pDst[3 * x + 1] = pSrc[x].g;
+                pDst[3 * x + 2] = pSrc[x].r;
+                if (pAlpha)
+                    pAlpha[x] = pSrc[x].a;
+            }
         }
-    }
+        return true;
+    });
     pKit->SetXDPI(BRIDGE_DPI);
     pKit->SetYDPI(BRIDGE_DPI);
     return true;
