@@ -1,6 +1,8 @@
 // Whole-file reading with a limit and replacing a file through a temp file and a rename.
 #include "Lib/ImageCore/FileIo.h"
 
+#include "Lib/ImageCore/SaveLeftovers.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +86,7 @@ bool WriteFileReplacing(const char* pszPath, const void* pData, size_t nSize)
     if (!pszPath || !*pszPath || (!pData && nSize))
         return false;
     std::string szPath(pszPath);
-    std::string szTemp = FolderOf(szPath) + ".trevix-save-XXXXXX";
+    std::string szTemp = FolderOf(szPath) + SAVE_TEMP_PREFIX + "XXXXXX";
     int fd = mkstemp(&szTemp[0]);
     if (fd < 0)
         return false;

@@ -43,8 +43,8 @@ bool ReadSearchPath(FILE* pFile, _SEARCH_PATH_& path)
     return true;
 }
 
-// The favourites and the last album folder; false when the file ends or is damaged before the folder is read.
-bool ReadFavouritesAndAlbum(FILE* pFile, CONFIG_RECORD& rec)
+// The format byte and the favourites; false when the file ends before the last of them.
+bool ReadFavourites(FILE* pFile, CONFIG_RECORD& rec)
 {
     uint8_t uFormat = 0;
     uint16_t nFavourites = 0;
@@ -55,49 +55,90 @@ bool ReadFavouritesAndAlbum(FILE* pFile, CONFIG_RECORD& rec)
         if (i == CONFIG_MAX_FAVOURITES)
         {
             // Favourites beyond the limit are skipped by their known size, so the rest of the file still reads.
-            if (!SkipBytes(pFile, uint64_t(nFavourites - i) * FAV_FOLDER_BYTES))
-                return false;
-            break;
+            return SkipBytes(pFile, uint64_t(nFavourites - i) * FAV_FOLDER_BYTES);
         }
         _FAV_FOLDER_ fav;
         if (!ReadFavourite(pFile, fav))
             return false;
         rec.rgFavourites.push_back(fav);
     }
-
-    uint16_t nLength = 0;
-    if (!StreamIo::ReadU16(pFile, &nLength) || nLength == 0 || nLength >= CONFIG_PATH_LEN)
-        return false;
-    uint8_t rgText[4 * CONFIG_PATH_LEN];
-    if (!StreamIo::ReadBytes(pFile, rgText, 4 * size_t(nLength)))
-        return false;
-    for (size_t i = 0; i < nLength; ++i)
-        rec.szLastAlbum[i] = wchar_t(StreamIo::GetU32(rgText + 4 * i));
-    rec.szLastAlbum[nLength] = 0;
     return true;
+}
+
+bool IsAlbumLength(uint16_t nLength)
+{
+    return nLength != 0 && nLength < CONFIG_PATH_LEN;
+}
+
+void ReadSearchPaths(FILE* pFile, CONFIG_RECORD& rec)
+{
+    uint16_t nPaths = 0;
+    if (!StreamIo::ReadU16(pFile, &nPaths))
+        return;
+    for (size_t i = 0; i < nPaths; ++i)
+    {
+        _SEARCH_PATH_ path;
+        if (!ReadSearchPath(pFile, path))
+            break;
+        rec.rgSearchPaths.push_back(path);
+    }
+}
+
+// Behind a damaged album length the search paths are found by the file's size: the album text (below 1024
+// characters of 4 bytes, so less than one path's size), the path count and the paths must fill the rest exactly,
+// which only one text length can do. Without such a fit the search paths are left out too.
+void ReadSearchPathsBehindDamage(FILE* pFile, CONFIG_RECORD& rec)
+{
+    const uint64_t nLeft = StreamIo::RemainingBytes(pFile);
+    if (nLeft == UINT64_MAX || nLeft < 2)
+        return;
+    for (uint64_t nText = 0; nText < 4 * uint64_t(CONFIG_PATH_LEN) && nText + 2 <= nLeft; nText += 4)
+    {
+        const uint64_t nPathBytes = nLeft - nText - 2;
+        if (nPathBytes % SEARCH_PATH_BYTES != 0)
+            continue;
+        uint16_t nPaths = 0;
+        if (!SkipBytes(pFile, nText) || !StreamIo::ReadU16(pFile, &nPaths) ||
+            uint64_t(nPaths) * SEARCH_PATH_BYTES != nPathBytes)
+            return;
+        for (size_t i = 0; i < nPaths; ++i)
+        {
+            _SEARCH_PATH_ path;
+            if (!ReadSearchPath(pFile, path))
+                return;
+            rec.rgSearchPaths.push_back(path);
+        }
+        return;
+    }
 }
 } // namespace
 
 CONFIG_READ ReadConfigRecord(FILE* pFile, CONFIG_RECORD& rec)
 {
     rec = CONFIG_RECORD();
-    if (!pFile || !ReadFavouritesAndAlbum(pFile, rec))
+    uint16_t nLength = 0;
+    if (!pFile || !ReadFavourites(pFile, rec) || !StreamIo::ReadU16(pFile, &nLength))
     {
         rec.rgFavourites.clear();
-        rec.szLastAlbum[0] = 0;
         return CONFIG_READ::Incomplete;
     }
-    uint16_t nPaths = 0;
-    if (StreamIo::ReadU16(pFile, &nPaths))
+    if (!IsAlbumLength(nLength))
     {
-        for (size_t i = 0; i < nPaths; ++i)
-        {
-            _SEARCH_PATH_ path;
-            if (!ReadSearchPath(pFile, path))
-                break;
-            rec.rgSearchPaths.push_back(path);
-        }
+        // Only the album field is lost: the favourites before it are whole, and the search paths behind it are found
+        // by the file's size.
+        ReadSearchPathsBehindDamage(pFile, rec);
+        return CONFIG_READ::Damaged;
     }
+    uint8_t rgText[4 * CONFIG_PATH_LEN];
+    if (!StreamIo::ReadBytes(pFile, rgText, 4 * size_t(nLength)))
+    {
+        rec.rgFavourites.clear();
+        return CONFIG_READ::Incomplete;
+    }
+    for (size_t i = 0; i < nLength; ++i)
+        rec.szLastAlbum[i] = wchar_t(StreamIo::GetU32(rgText + 4 * i));
+    rec.szLastAlbum[nLength] = 0;
+    ReadSearchPaths(pFile, rec);
     return CONFIG_READ::Complete;
 }
 

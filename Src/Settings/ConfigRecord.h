@@ -39,12 +39,15 @@ struct CONFIG_RECORD
 enum class CONFIG_READ
 {
     Complete,   // favourites, last album folder and whatever search paths the file holds were read
-    Incomplete, // the file ends (or is damaged) before the last album folder: only the search paths are unset
+    Incomplete, // the file ends before the last album folder: only the search paths are unset
+    Damaged,    // the album folder's length does not fit its field: the favourites and the search paths were read
 };
 
 // Reads the record file from the stream into rec (which starts empty). An incomplete file leaves no favourites
-// and an empty last album folder in rec. Never reads past what the stream holds, and a stored length that does
-// not fit its field (a last album folder of 1024 characters or more) counts as damage.
+// and an empty last album folder in rec. Never reads past what the stream holds. A stored album length that does
+// not fit its field (0, or 1024 characters or more) is damage to that field alone: the album folder stays empty,
+// the favourites before it are kept, and the search paths behind it are kept when the file's size places them
+// (only on a stream whose size can be measured).
 CONFIG_READ ReadConfigRecord(FILE* pFile, CONFIG_RECORD& rec);
 // The file's bytes for rec: at most CONFIG_MAX_FAVOURITES favourites and 65535 search paths; the reserved bytes
 // of each favourite are zero.

@@ -3,6 +3,7 @@
 
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Src/Settings/CrashStatusFile.h"
 #include "Src/Settings/PrivateTempFolder.h"
@@ -22,6 +23,11 @@
 #include <wx/log.h>
 
 CGlobalData g_Data;
+
+// Appended to the settings record file's name for the copy of a damaged one.
+const wchar_t* const CONFIG_DAMAGED_SUFFIX = L".damaged";
+// The largest record file copied aside: 256 favourites and 65,535 search paths take less.
+constexpr size_t CONFIG_COPY_LIMIT = size_t(512) << 20;
 
 const wchar_t* const CONFIG_WRITE_FAILED_TEXT =
     L"Can not write application data. The changes to this program settings may loss.";
@@ -349,6 +355,18 @@ void CGlobalData::SetLangugeFromInstallationFlag()
     WriteProfileString(Profile::ProgramLanguage, szLanguage);
 }
 
+void CGlobalData::KeepDamagedConfig(const wxString& szPath)
+{
+    // The file is rewritten from what could be read at the next save: its bytes go beside it first, so what was
+    // lost can still be looked at or mended by hand.
+    const wxString szCopy = szPath + CONFIG_DAMAGED_SUFFIX;
+    std::vector<uint8_t> rgBytes;
+    const bool bKept = ReadFileBytes(szPath.fn_str(), CONFIG_COPY_LIMIT, rgBytes) &&
+                       WriteFileReplacing(szCopy.fn_str(), rgBytes.data(), rgBytes.size());
+    g_App.WriteLog(wxString::Format(wxS("Settings file damaged, read what was intact: %s (%s)"), szPath,
+                                    bKept ? wxString(wxS("copy kept as ")) + szCopy : wxString(wxS("no copy kept"))));
+}
+
 bool CGlobalData::LoadConfig()
 {
     m_rgFavFolders.clear();
@@ -367,19 +385,20 @@ bool CGlobalData::LoadConfig()
     CONFIG_RECORD rec;
     const CONFIG_READ read = ReadConfigRecord(pFile, rec);
     std::fclose(pFile);
-    if (read == CONFIG_READ::Complete)
-    {
-        m_rgFavFolders = rec.rgFavourites;
-        std::wmemcpy(m_szLastAlbum, rec.szLastAlbum, CONFIG_PATH_LEN);
-        if (!IsFolder(wxString(m_szLastAlbum)))
-            SetLastAlbumAsDefault();
-        m_rgSearchPaths.insert(m_rgSearchPaths.end(), rec.rgSearchPaths.begin(), rec.rgSearchPaths.end());
-    }
-    else
+    if (read != CONFIG_READ::Complete)
+        KeepDamagedConfig(szPath);
+    if (read == CONFIG_READ::Incomplete)
     {
         m_rgFavFolders.clear();
         SetLastAlbumAsDefault();
+        return true;
     }
+    // A damaged file gives what is intact: its favourites and search paths, without the album folder.
+    m_rgFavFolders = rec.rgFavourites;
+    std::wmemcpy(m_szLastAlbum, rec.szLastAlbum, CONFIG_PATH_LEN);
+    if (!IsFolder(wxString(m_szLastAlbum)))
+        SetLastAlbumAsDefault();
+    m_rgSearchPaths.insert(m_rgSearchPaths.end(), rec.rgSearchPaths.begin(), rec.rgSearchPaths.end());
     return true;
 }
 

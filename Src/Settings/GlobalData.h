@@ -88,9 +88,12 @@ public:
     void SetLangugeFromInstallationFlag();
 
     // The record file: read once at start (false refuses the start), written at exit and when the album changes
-    // its search scope. SaveConfig shows CONFIG_WRITE_FAILED_TEXT and returns false when it cannot write.
+    // its search scope. SaveConfig shows CONFIG_WRITE_FAILED_TEXT and returns false when it cannot write. A damaged
+    // or incomplete file is copied beside itself as "<name>.damaged" and logged; what was intact is used.
     bool LoadConfig();
     bool SaveConfig();
+    // Copies the record file beside itself with ".damaged" appended and logs it.
+    void KeepDamagedConfig(const wxString& szPath);
 
     const SHELL_PATHS& Paths() const { return m_paths; }
 

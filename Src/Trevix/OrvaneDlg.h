@@ -124,13 +124,16 @@ public:
     // importance in the photo index; in start mode 0 with open mode 0 or 1 the start action runs and the
     // crash-recovery file is rewritten. pDoc stays the caller's. False when nothing was opened.
     bool DevelopFile(const wxString& szPath, int nOpenMode, const COVDoc* pDoc, int nStartAction);
-    // A project file: its document opens as a new page (open mode 1, start action 0) and its metadata block, when the
-    // file has one, replaces the page's metadata. True only when that block was read into the page; a file that
-    // cannot be opened or whose document stream is bad opens nothing.
+    // A project file: the whole file is read and checked first (ReadProjectFile); a sound one opens its document as
+    // a new page (open mode 1, start action 0) and its metadata block, when the file has one, replaces the page's
+    // metadata. A damaged one opens nothing and the user is told the file's name and what is wrong with it. True
+    // when a page opened.
     bool LoadProject(const wxString& szPath);
     // Crash recovery at start (start mode 0): with a status file left by a run that died, the user is asked, and on
-    // yes the last state of every listed page whose undo file is one of the program's own is opened as a new page.
-    // The status file is deleted whatever the answer.
+    // yes the last state of every listed page whose undo file is one of the program's own is opened as a new page;
+    // each page that cannot be rebuilt is named in a message, and its undo file kept. The status file then names
+    // the recovered pages (from their new undo files), or is deleted when none opened. The folders of recovered
+    // photos lose the temp files a save cut off by the crash left there.
     void CheckCrushFlags();
     // The crash-recovery status file's path: the private temp folder's "OVStatus.flg".
     std::wstring GetStatusFilePath() const;
@@ -280,6 +283,10 @@ private:
     bool m_bReleased = false;
     CStatusFileWriter m_StatusWriter;
     std::wstring m_szStatusFile; // set by the first status write
+    // The last state of a page listed in a status file into pDoc; false when its undo file does not rebuild whole.
+    static bool RebuildDocument(STATUS_PAGE& page, COVDoc* pDoc);
+    // The photo a listed page held, as its undo file's first record names it; else the undo file's path.
+    wxString RecoveredPhotoName(const STATUS_PAGE& page) const;
     bool m_bOtherInstanceRuns = false;
     // Whether this window keeps the crash-recovery status file: start mode 0, and no other instance keeps it.
     bool KeepsStatusFile() const { return m_nStartMode == 0 && !m_bOtherInstanceRuns; }

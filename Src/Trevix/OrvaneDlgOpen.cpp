@@ -7,6 +7,7 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/ProjectFile.h"
 #include "Lib/ImageCore/ImageFileType.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -18,6 +19,22 @@ namespace
 {
 // Importance a photo gains each time it is opened from the album's own start.
 constexpr uint32_t OPEN_IMPORTANCE = 2;
+
+// The string key of the reason a project was refused; null when the file could not be read at all.
+const char* DamageReasonKey(DOC_DAMAGE eDamage)
+{
+    switch (eDamage)
+    {
+    case DOC_DAMAGE::Head: return "damageHead";
+    case DOC_DAMAGE::Cut: return "damageCut";
+    case DOC_DAMAGE::Record: return "damageRecord";
+    case DOC_DAMAGE::Canvas: return "damageCanvas";
+    case DOC_DAMAGE::NoLayer: return "damageNoLayer";
+    case DOC_DAMAGE::LayerCount: return "damageLayerCount";
+    case DOC_DAMAGE::Metadata: return "damageMetadata";
+    default: return nullptr;
+    }
+}
 } // namespace
 
 bool COrvaneDlg::DevelopFile(const wxString& szPath)
@@ -77,29 +94,28 @@ void COrvaneDlg::RunStartAction(CSEditPage* pPage, const wxString& szPath, int n
 
 bool COrvaneDlg::LoadProject(const wxString& szPath)
 {
+    // The whole file, metadata block included, is read and checked before any page opens, so a damaged project
+    // never opens as a good document.
     COVDoc doc;
-    bool bDeveloped = false;
-    bool bMetaRead = false;
-    // The metadata block follows the document stream: the page is opened from inside the reader, before the block
-    // is read into it.
-    const bool bRead = ReadProjectFile(szPath.fn_str(), &doc, [&](FILE* pFile, uint32_t /*nItems*/) {
-        bDeveloped = true;
-        CSEditPage* pBefore = GetCurEditPage();
-        DevelopFile(wxString(doc.m_szPath), EDIT_OPEN_DOCUMENT, &doc, START_ACTION_DEFAULT);
-        // Only the new page takes the block, never a page that was current before.
-        CSEditPage* pPage = GetCurEditPage();
-        if (!pPage || pPage == pBefore)
-            return false;
-        pPage->GetMetaData().Serialize(pFile, true);
-        bMetaRead = true;
-        return true;
-    });
-    // A project without a metadata block.
-    if (bRead && !bDeveloped)
-        DevelopFile(wxString(doc.m_szPath), EDIT_OPEN_DOCUMENT, &doc, START_ACTION_DEFAULT);
-    // A file that cannot be read, or whose document stream is refused, opens nothing: the user learns why nothing
-    // happened instead of being left guessing.
-    if (!bRead && !bDeveloped)
-        AskUser(Str("Cannotopenfile"), MB_ICON_NOTICE, BUTTONS_OK);
-    return bMetaRead;
+    CMetaData meta;
+    DOC_DAMAGE eDamage = DOC_DAMAGE::None;
+    const bool bRead = ReadProjectFile(
+        szPath.fn_str(), &doc, [&](FILE* pFile, uint32_t nItems) { return meta.ReadItems(pFile, nItems); }, &eDamage);
+    if (!bRead)
+    {
+        // The user learns which file was refused and why instead of being left guessing.
+        const char* pszReason = DamageReasonKey(eDamage);
+        AskUser(pszReason ? wxString::Format(Str("damagedProject"), szPath, Str(pszReason)) : wxString(Str("Cannotopenfile")),
+                MB_ICON_NOTICE, BUTTONS_OK);
+        return false;
+    }
+    CSEditPage* pBefore = GetCurEditPage();
+    DevelopFile(wxString(doc.m_szPath), EDIT_OPEN_DOCUMENT, &doc, START_ACTION_DEFAULT);
+    // Only the new page takes the metadata, never a page that was current before.
+    CSEditPage* pPage = GetCurEditPage();
+    if (!pPage || pPage == pBefore)
+        return false;
+    if (!meta.m_rgpItems.empty())
+        pPage->GetMetaData().TakeItems(meta);
+    return true;
 }

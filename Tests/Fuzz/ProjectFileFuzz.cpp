@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     {
         COVDoc doc;
         CMetaData meta;
-        ReadProjectFile(szPath, &doc, [&](FILE* pFile, uint32_t /*nItems*/) { return meta.Serialize(pFile, true); });
+        ReadProjectFile(szPath, &doc, [&](FILE* pFile, uint32_t nItems) { return meta.ReadItems(pFile, nItems); });
     }
     unlink(szPath);
     return 0;

@@ -206,4 +206,39 @@ TEST(ConfigRecord, TextsWithoutTerminatorAreCutToTheirFields)
     EXPECT_EQ(std::wstring(rec.rgFavourites[0].szPath), std::wstring(CONFIG_PATH_LEN - 1, L'n'));
     EXPECT_EQ(std::wstring(rec.rgSearchPaths[0].szPath), std::wstring(CONFIG_PATH_LEN - 1, L'p'));
 }
+TEST(SettingsFileDamage, SearchPathsBehindADamagedAlbumAreFoundByTheFileSize)
+{
+    const std::vector<uint8_t> rgWhole = EncodeConfigRecord(Sample(2, L"/photos/album", 3));
+    const size_t nAtLength = 3 + 2 * FAV_FOLDER_BYTES;
+    const struct
+    {
+        const char* pszWhy;
+        uint16_t nLength;
+        size_t nExtraBytes; // appended to the file: the paths no longer fill the rest exactly
+        size_t nPaths;
+    } rgCases[] = {
+        {"length 0", 0, 0, 3},
+        {"length 1024", 1024, 0, 3},
+        {"length 65535", 65535, 0, 3},
+        {"length 1024 and a byte more", 1024, 1, 0},
+        {"length 1024 and a path's size more", 1024, SEARCH_PATH_BYTES, 0},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        std::vector<uint8_t> rg = rgWhole;
+        StreamIo::PutU16(&rg[nAtLength], c.nLength);
+        rg.insert(rg.end(), c.nExtraBytes, 0);
+        CONFIG_RECORD rec;
+        ASSERT_EQ(Read(rg, rec), CONFIG_READ::Damaged);
+        ASSERT_EQ(rec.rgFavourites.size(), 2u) << "the favourites before the damage are whole";
+        EXPECT_EQ(std::wstring(rec.rgFavourites[1].szName), L"Fav 1");
+        EXPECT_EQ(std::wstring(rec.szLastAlbum), L"");
+        ASSERT_EQ(rec.rgSearchPaths.size(), c.nPaths);
+        if (c.nPaths)
+        {
+            EXPECT_EQ(std::wstring(rec.rgSearchPaths[2].szPath), L"/scan/2");
+        }
+    }
+}
 } // namespace

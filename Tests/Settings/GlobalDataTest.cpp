@@ -345,4 +345,75 @@ TEST(GlobalData, SaveFailureIsShownAndReported)
               wxS("Can not write application data. The changes to this program settings may loss."));
     EXPECT_EQ(notices.m_rgCaptions[0], wxS("Message"));
 }
+// ---- a damaged record file ----
+
+// A record file of two favourites, an album folder and one search path, written by the store.
+std::vector<uint8_t> WrittenRecord(CShellFolders& folders)
+{
+    CGlobalData data;
+    EXPECT_TRUE(data.Init(folders.Paths()));
+    data.m_rgFavFolders.push_back(Favourite(L"Holiday", L"/photos/holiday"));
+    data.m_rgFavFolders.push_back(Favourite(L"Family", L"/photos/family"));
+    std::wcscpy(data.m_szLastAlbum, L"/photos/album");
+    _SEARCH_PATH_ path;
+    std::wcscpy(path.szPath, L"/photos");
+    data.m_rgSearchPaths.push_back(path);
+    EXPECT_TRUE(data.SaveConfig());
+    return ReadBytes(folders.File("data/Trevix/config-pro.dat"));
+}
+
+TEST(SettingsFileDamage, ABadAlbumLengthLosesOnlyTheAlbumAndTheFileIsKeptAside)
+{
+    // The album length sits behind the format byte, the favourite count and two favourites.
+    constexpr size_t AT_ALBUM_LENGTH = 3 + 2 * FAV_FOLDER_BYTES;
+    for (uint16_t nLength : {uint16_t(0), uint16_t(1024), uint16_t(65535)})
+    {
+        SCOPED_TRACE(nLength);
+        CShellFolders folders;
+        std::vector<uint8_t> rg = WrittenRecord(folders);
+        ASSERT_EQ(rg[AT_ALBUM_LENGTH], 13) << "the layout this test reads";
+        rg[AT_ALBUM_LENGTH] = uint8_t(nLength);
+        rg[AT_ALBUM_LENGTH + 1] = uint8_t(nLength >> 8);
+        const std::string szRecord = folders.File("data/Trevix/config-pro.dat");
+        WriteBytes(szRecord, rg);
+
+        CGlobalData data;
+        ASSERT_TRUE(data.Init(folders.Paths()));
+        ASSERT_EQ(data.m_rgFavFolders.size(), 2u);
+        EXPECT_EQ(std::wstring(data.m_rgFavFolders[1].szPath), L"/photos/family");
+        ASSERT_EQ(data.m_rgSearchPaths.size(), 1u);
+        EXPECT_EQ(std::wstring(data.m_rgSearchPaths[0].szPath), L"/photos");
+        EXPECT_EQ(wxString(data.m_szLastAlbum), folders.Paths().szHome) << "the damaged field alone falls back";
+        EXPECT_EQ(ReadBytes(szRecord + ".damaged"), rg) << "the damaged bytes are kept beside the file";
+
+        // The next write is whole again and keeps the lists.
+        ASSERT_TRUE(data.SaveConfig());
+        CGlobalData next;
+        ASSERT_TRUE(next.Init(folders.Paths()));
+        EXPECT_EQ(next.m_rgFavFolders.size(), 2u);
+        EXPECT_EQ(next.m_rgSearchPaths.size(), 1u);
+    }
+}
+
+TEST(SettingsFileDamage, ACutFileIsKeptAsideToo)
+{
+    CShellFolders folders;
+    const std::vector<uint8_t> rgWhole = WrittenRecord(folders);
+    const std::vector<uint8_t> rgCut(rgWhole.begin(), rgWhole.begin() + 3 + FAV_FOLDER_BYTES / 2);
+    const std::string szRecord = folders.File("data/Trevix/config-pro.dat");
+    WriteBytes(szRecord, rgCut);
+    CGlobalData data;
+    ASSERT_TRUE(data.Init(folders.Paths()));
+    EXPECT_TRUE(data.m_rgFavFolders.empty());
+    EXPECT_EQ(ReadBytes(szRecord + ".damaged"), rgCut);
+}
+
+TEST(SettingsFileDamage, AWholeFileLeavesNoCopy)
+{
+    CShellFolders folders;
+    WrittenRecord(folders);
+    CGlobalData data;
+    ASSERT_TRUE(data.Init(folders.Paths()));
+    EXPECT_FALSE(Exists(folders.File("data/Trevix/config-pro.dat.damaged")));
+}
 } // namespace

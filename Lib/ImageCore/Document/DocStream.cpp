@@ -2,8 +2,10 @@
 // current position without seeking, so containers can put more data behind it.
 #include "Lib/ImageCore/Document/OVDoc.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "Lib/ImageCore/Document/DocDamage.h"
 #include "Lib/ImageCore/Document/LayerFactory.h"
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
@@ -80,46 +82,121 @@ bool ReadMask(FILE* pFile, SEL_MASK& mask, CLosslessCodec& codec, LAYER_PIXELS e
     return ReadChannel(pFile, mask.m_chMask, codec, ePixels);
 }
 
-bool ReadDocument(COVDoc& doc, FILE* pFile, bool bWithMasks, LAYER_PIXELS ePixels)
+DOC_DAMAGE ReadDocument(COVDoc& doc, FILE* pFile, bool bWithMasks, LAYER_PIXELS ePixels)
 {
     CLosslessCodec codec;
     uint8_t rgHead[DOC_HEAD_SIZE];
     if (!ReadBytes(pFile, rgHead, DOC_HEAD_SIZE) || rgHead[HEAD_CHECK_AT] != DOC_HEAD_CHECK)
-        return false;
+        return DOC_DAMAGE::Head;
     // Exact records are read only as exact records, and only they are.
     if ((rgHead[0] == DOC_HEAD_VERSION_EXACT) != (ePixels == LAYER_PIXELS::Exact))
-        return false;
+        return DOC_DAMAGE::Head;
     std::vector<uint8_t> rgPath(DOC_PATH_BYTES);
     if (!ReadBytes(pFile, rgPath.data(), DOC_PATH_BYTES))
-        return false;
+        return DOC_DAMAGE::Cut;
     GetWideField(rgPath.data(), doc.m_szPath, DOC_PATH_LEN);
     doc.m_sizeCavas = CSizeI(GetU16(rgHead + HEAD_WIDTH), GetU16(rgHead + HEAD_HEIGHT));
     if (rgHead[HEAD_SELECTION] && !ReadChannel(pFile, doc.m_chSelection, codec, ePixels))
-        return false;
+        return DOC_DAMAGE::Record;
     for (int i = 0; i < rgHead[HEAD_MASKS]; ++i)
     {
         auto pMask = std::make_shared<SEL_MASK>();
         if (!ReadMask(pFile, *pMask, codec, ePixels))
-            return false;
+            return DOC_DAMAGE::Record;
         if (bWithMasks)
             doc.m_rgpMasks.push_back(pMask);
     }
     for (int i = 0; i < rgHead[HEAD_LAYERS]; ++i)
     {
+        // The file ending exactly where a layer should start: the count claims more layers than were written.
+        if (RemainingBytes(pFile) == 0)
+            return DOC_DAMAGE::LayerCount;
         uint32_t nClassID = 0;
         if (!ReadU32(pFile, &nClassID))
-            return false;
+            return DOC_DAMAGE::Cut;
         std::shared_ptr<COVLayer> pLayer = CreateLayerByClassID(nClassID);
-        if (!pLayer || !pLayer->Serialize(pFile, true, ePixels))
-            return false;
+        if (!pLayer)
+            return DOC_DAMAGE::Record;
+        if (!pLayer->Serialize(pFile, true, ePixels))
+            return DOC_DAMAGE::Record;
         doc.m_rgpLayers.push_back(pLayer);
     }
     if (rgHead[HEAD_LAYERS] >= 1)
         doc.SetCurLayer(rgHead[HEAD_CURRENT]);
     doc.SetContentChangedFlag();
-    return true;
+    return DOC_DAMAGE::None;
+}
+
+DOC_DAMAGE LoadDocument(COVDoc& doc, FILE* pFile, bool bWithMasks, LAYER_PIXELS ePixels)
+{
+    if (!pFile)
+        return DOC_DAMAGE::Unreadable;
+    if (bWithMasks)
+        doc.Free();
+    else
+        doc.FreeLayers();
+    DOC_DAMAGE eDamage;
+    {
+        std::lock_guard<std::recursive_mutex> lock(doc.m_csLock);
+        try
+        {
+            eDamage = ReadDocument(doc, pFile, bWithMasks, ePixels);
+        }
+        catch (const std::bad_alloc&)
+        {
+            eDamage = DOC_DAMAGE::Record;
+        }
+    }
+    // A failed read leaves nothing half-read behind, not even the selection and masks a read without masks
+    // would have kept.
+    if (eDamage != DOC_DAMAGE::None)
+        doc.Free();
+    return eDamage;
+}
+
+// The farthest edge any layer reaches along one side (offset plus size, at least 0).
+int LayerReach(const COVDoc& doc, bool bWidth)
+{
+    int nReach = 0;
+    for (const auto& pLayer : doc.m_rgpLayers)
+        if (pLayer)
+            nReach = std::max(nReach, bWidth ? pLayer->m_ptOffset.x + int(pLayer->m_Bmp.m_nWidth)
+                                             : pLayer->m_ptOffset.y + int(pLayer->m_Bmp.m_nHeight));
+    return nReach;
+}
+
+bool IsSoundSide(int nSide, int nReach)
+{
+    return nSide >= 1 && (nSide <= DOC_MAX_CANVAS_SIDE || nSide <= nReach);
 }
 } // namespace
+
+DOC_DAMAGE ReadDocumentStream(COVDoc& doc, FILE* pFile, bool bWithMasks)
+{
+    return LoadDocument(doc, pFile, bWithMasks, LAYER_PIXELS::Compact);
+}
+
+std::wstring ReadDocumentStreamPath(FILE* pFile)
+{
+    uint8_t rgHead[DOC_HEAD_SIZE];
+    std::vector<uint8_t> rgPath(DOC_PATH_BYTES);
+    if (!pFile || !ReadBytes(pFile, rgHead, DOC_HEAD_SIZE) || rgHead[HEAD_CHECK_AT] != DOC_HEAD_CHECK ||
+        !ReadBytes(pFile, rgPath.data(), DOC_PATH_BYTES))
+        return std::wstring();
+    std::vector<wchar_t> szPath(DOC_PATH_LEN);
+    GetWideField(rgPath.data(), szPath.data(), DOC_PATH_LEN);
+    return std::wstring(szPath.data());
+}
+
+DOC_DAMAGE CheckDocumentShape(const COVDoc& doc)
+{
+    if (doc.m_rgpLayers.empty())
+        return DOC_DAMAGE::NoLayer;
+    if (!IsSoundSide(doc.m_sizeCavas.width, LayerReach(doc, true)) ||
+        !IsSoundSide(doc.m_sizeCavas.height, LayerReach(doc, false)))
+        return DOC_DAMAGE::Canvas;
+    return DOC_DAMAGE::None;
+}
 
 bool COVDoc::Serialize(FILE* pFile, bool bLoad, bool bWithMasks)
 {
@@ -131,29 +208,7 @@ bool COVDoc::Serialize(FILE* pFile, bool bLoad, bool bWithMasks, LAYER_PIXELS eP
     if (!pFile)
         return false;
     if (bLoad)
-    {
-        if (bWithMasks)
-            Free();
-        else
-            FreeLayers();
-        bool bOk;
-        {
-            std::lock_guard<std::recursive_mutex> lock(m_csLock);
-            try
-            {
-                bOk = ReadDocument(*this, pFile, bWithMasks, ePixels);
-            }
-            catch (const std::bad_alloc&)
-            {
-                bOk = false;
-            }
-        }
-        // A failed read leaves nothing half-read behind, not even the selection and masks a read without masks
-        // would have kept.
-        if (!bOk)
-            Free();
-        return bOk;
-    }
+        return LoadDocument(*this, pFile, bWithMasks, ePixels) == DOC_DAMAGE::None;
 
     std::lock_guard<std::recursive_mutex> lock(m_csLock);
     if (!FitsStream(*this, bWithMasks))

@@ -27,17 +27,47 @@ bool WriteProjectFile(const char* pszPath, COVDoc* pDoc, uint32_t nMetaItems,
     return bOk;
 }
 
-bool ReadProjectFile(const char* pszPath, COVDoc* pDoc, const std::function<bool(FILE*, uint32_t)>& fnReadMeta)
+namespace
 {
-    if (!pszPath || !pDoc)
-        return false;
-    FILE* pFile = std::fopen(pszPath, "rb");
-    if (!pFile)
-        return false;
+DOC_DAMAGE ReadProject(FILE* pFile, COVDoc* pDoc, const std::function<bool(FILE*, uint32_t)>& fnReadMeta)
+{
     uint32_t nItems = 0;
-    bool bOk = StreamIo::ReadU32(pFile, &nItems) && pDoc->Serialize(pFile, true, true);
-    if (bOk && nItems != 0 && fnReadMeta)
-        bOk = fnReadMeta(pFile, nItems);
-    std::fclose(pFile);
-    return bOk;
+    if (!StreamIo::ReadU32(pFile, &nItems))
+        return DOC_DAMAGE::Head;
+    DOC_DAMAGE eDamage = ReadDocumentStream(*pDoc, pFile, true);
+    if (eDamage == DOC_DAMAGE::None)
+        eDamage = CheckDocumentShape(*pDoc);
+    if (eDamage != DOC_DAMAGE::None)
+        return eDamage;
+    if (nItems == 0)
+    {
+        // Nothing follows the stream of a project without metadata: bytes there are layers the count left out.
+        return StreamIo::RemainingBytes(pFile) == 0 ? DOC_DAMAGE::None : DOC_DAMAGE::LayerCount;
+    }
+    // Without a reader the block is left unread, as it is not asked for.
+    if (!fnReadMeta)
+        return DOC_DAMAGE::None;
+    // The block runs to the end of the file: the stored count of items, read whole, must end exactly there.
+    return fnReadMeta(pFile, nItems) && StreamIo::RemainingBytes(pFile) == 0 ? DOC_DAMAGE::None
+                                                                              : DOC_DAMAGE::Metadata;
+}
+} // namespace
+
+bool ReadProjectFile(const char* pszPath, COVDoc* pDoc, const std::function<bool(FILE*, uint32_t)>& fnReadMeta,
+                     DOC_DAMAGE* pDamage)
+{
+    DOC_DAMAGE eDamage = DOC_DAMAGE::Unreadable;
+    if (pszPath && pDoc)
+    {
+        if (FILE* pFile = std::fopen(pszPath, "rb"))
+        {
+            eDamage = ReadProject(pFile, pDoc, fnReadMeta);
+            std::fclose(pFile);
+        }
+        if (eDamage != DOC_DAMAGE::None)
+            pDoc->Free();
+    }
+    if (pDamage)
+        *pDamage = eDamage;
+    return eDamage == DOC_DAMAGE::None;
 }

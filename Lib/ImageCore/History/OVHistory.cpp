@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "Lib/ImageCore/Document/DocDamage.h"
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
@@ -453,6 +454,10 @@ bool COVHistory::RestoreStep(int nIndex)
             break;
         }
     }
+    // A record read whole ends exactly where its entry says: one that stops short or runs on is another record's
+    // data, read as if it were this one's.
+    const off_t nEnd = ftello(pFile);
+    bOk = bOk && nEnd >= 0 && uint64_t(nEnd) == uint64_t(head.uOffset) + head.uSize;
     std::fclose(pFile);
     if (bOk)
         m_nCurStep = nIndex;
@@ -560,7 +565,8 @@ bool COVHistory::RetoreLastToDoc(COVDoc* pDoc)
     m_pPage = nullptr;
     // From the last step, so the replay starts at the nearest whole-document record, not at the first record.
     m_nCurStep = nLast;
-    const bool bOk = Restore(nLast, false);
+    // The rebuilt document must have the shape of one that was edited: a layer and a sound canvas.
+    const bool bOk = Restore(nLast, false) && CheckDocumentShape(docScratch) == DOC_DAMAGE::None;
     m_pPage = pSavedPage;
     if (!bOk)
     {

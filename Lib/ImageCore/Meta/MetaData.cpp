@@ -710,6 +710,56 @@ uint32_t CMetaData::GetEstimateMetaSizeInFile(int nKind) const
     return nSize;
 }
 
+CMetaData::ITEM_READ CMetaData::ReadItem(FILE* pFile, std::vector<uint8_t>& rgValue)
+{
+    using namespace StreamIo;
+    uint32_t nTag, nType, nCount, nSize;
+    uint16_t nFormat;
+    if (!ReadU32(pFile, &nTag) || !ReadU32(pFile, &nType) || !ReadU16(pFile, &nFormat) || !ReadU32(pFile, &nCount) ||
+        !ReadU32(pFile, &nSize) || nSize > META_BLOCK_MAX_VALUE)
+        return ITEM_READ::End;
+    rgValue.resize(nSize);
+    if (!ReadBytes(pFile, rgValue.data(), nSize))
+        return ITEM_READ::End;
+    try
+    {
+        auto pItem = std::make_shared<CMetaDataItem>();
+        pItem->m_nTag = nTag;
+        pItem->m_nType = nType;
+        pItem->m_nFormat = nFormat;
+        if (!pItem->SetValue(rgValue.data(), nSize))
+            return ITEM_READ::Dropped;
+        m_rgpItems.push_back(std::move(pItem));
+    }
+    catch (...)
+    {
+        return ITEM_READ::End;
+    }
+    return ITEM_READ::Kept;
+}
+
+bool CMetaData::ReadItems(FILE* pFile, uint32_t nItems)
+{
+    Free();
+    std::vector<uint8_t> rgValue;
+    for (uint32_t i = 0; i < nItems; ++i)
+        if (!pFile || ReadItem(pFile, rgValue) != ITEM_READ::Kept)
+        {
+            Free();
+            return false;
+        }
+    UpdateExifFromMeta();
+    return true;
+}
+
+void CMetaData::TakeItems(CMetaData& other)
+{
+    Free();
+    m_rgpItems = std::move(other.m_rgpItems);
+    other.m_rgpItems.clear();
+    UpdateExifFromMeta();
+}
+
 bool CMetaData::Serialize(FILE* pFile, bool bLoad)
 {
     using namespace StreamIo;
@@ -730,29 +780,8 @@ bool CMetaData::Serialize(FILE* pFile, bool bLoad)
     // Records run to the end of the file; a record cut anywhere, or claiming more than one EXIF value can hold,
     // ends the block and is dropped, keeping the records before it.
     std::vector<uint8_t> rgValue;
-    for (;;)
+    while (ReadItem(pFile, rgValue) != ITEM_READ::End)
     {
-        uint32_t nTag, nType, nCount, nSize;
-        uint16_t nFormat;
-        if (!ReadU32(pFile, &nTag) || !ReadU32(pFile, &nType) || !ReadU16(pFile, &nFormat) ||
-            !ReadU32(pFile, &nCount) || !ReadU32(pFile, &nSize) || nSize > META_BLOCK_MAX_VALUE)
-            break;
-        rgValue.resize(nSize);
-        if (!ReadBytes(pFile, rgValue.data(), nSize))
-            break;
-        try
-        {
-            auto pItem = std::make_shared<CMetaDataItem>();
-            pItem->m_nTag = nTag;
-            pItem->m_nType = nType;
-            pItem->m_nFormat = nFormat;
-            if (pItem->SetValue(rgValue.data(), nSize))
-                m_rgpItems.push_back(std::move(pItem));
-        }
-        catch (...)
-        {
-            break;
-        }
     }
     UpdateExifFromMeta();
     return true;

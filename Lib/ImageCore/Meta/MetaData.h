@@ -72,6 +72,12 @@ public:
     bool SaveAllMetaToFile(const wchar_t* pszPath);
     // Writes (bLoad false) or reads (bLoad true) the metadata block at the file's position.
     bool Serialize(FILE* pFile, bool bLoad);
+    // Reads exactly nItems records of the metadata block in place of the item list and fills the summary from
+    // them. False, with no items, when a record is cut short, claims more than one EXIF value can hold or cannot be
+    // kept: a block that ends early lost items.
+    bool ReadItems(FILE* pFile, uint32_t nItems);
+    // Takes over the other object's item list in place of its own and fills the summary from it.
+    void TakeItems(CMetaData& other);
     // Bytes the metadata will take in a saved JPEG for a META_KIND_ value.
     uint32_t GetEstimateMetaSizeInFile(int nKind) const;
     // Empties the item list and frees the data object; the summary is left as it is.
@@ -83,6 +89,14 @@ public:
     static bool SaveExifToFile(const wchar_t* pszPath, EXIF_INFO* pInfo);
 
 private:
+    enum class ITEM_READ
+    {
+        Kept,    // a whole record, added to the item list
+        Dropped, // a whole record whose value could not be kept (memory)
+        End,     // the block ends here: no whole record follows
+    };
+    // Reads one record of the metadata block at the file's position.
+    ITEM_READ ReadItem(FILE* pFile, std::vector<uint8_t>& rgValue);
     // Builds m_pExifData from the item list; false (m_pExifData left null) when memory runs out for any entry.
     bool BuildExifDataFromItems();
 };

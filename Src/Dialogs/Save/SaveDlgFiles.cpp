@@ -17,6 +17,7 @@
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/ImageCore/SaveLeftovers.h"
 
 namespace
 {
@@ -32,7 +33,7 @@ public:
     {
         const wxFileName name(pszSource);
         const wxString szExt = name.GetExt();
-        wxString szPattern = name.GetPathWithSep() + wxS(".trevix-back-XXXXXX");
+        wxString szPattern = name.GetPathWithSep() + wxString(SAVE_BACK_PREFIX) + wxS("XXXXXX");
         if (!szExt.empty())
             szPattern += wxS(".") + szExt;
         std::string sz(szPattern.fn_str());
@@ -58,6 +59,12 @@ public:
 private:
     std::string m_szPath;
 };
+
+// A save into a folder first clears the temp files an earlier run, killed while saving there, left behind.
+void RemoveLeftoversBeside(const wchar_t* pszPath)
+{
+    RemoveSaveLeftovers(std::string(wxFileName(pszPath).GetPath().fn_str()), ProgramStartTime());
+}
 } // namespace
 
 SAVE_BACK_RULE SaveBackRule(int nImageType)
@@ -78,6 +85,7 @@ bool WriteSaveBack(const wchar_t* pszSource, int nImageType, const CHalvicImage8
     if (!pszSource || !*pszSource || nImageType < IMAGE_TYPE_JPEG || nImageType > IMAGE_TYPE_PCX ||
         CImageCodec::GetImageType(pszSource) != nImageType || !image.m_pBits)
         return false;
+    RemoveLeftoversBeside(pszSource);
     CSiblingTemp temp(pszSource);
     if (!temp.IsValid())
         return false;
@@ -104,6 +112,7 @@ bool WritePageProject(const wchar_t* pszPath, COVDoc* pDoc, CMetaData* pMeta)
 {
     if (!pszPath || !*pszPath || !pDoc)
         return false;
+    RemoveLeftoversBeside(pszPath);
     const std::string szPath(wxString(pszPath).fn_str());
     const uint32_t nItems = pMeta ? static_cast<uint32_t>(pMeta->m_rgpItems.size()) : 0;
     std::lock_guard<std::recursive_mutex> docLock(pDoc->m_csLock);

@@ -1,6 +1,7 @@
 // The writers behind the save dialog, free of any display so they are tested on their own: the save back over the
 // photo a document came from, by the photo's type, and the project file of a page. Main thread (they read the
-// caller's images and metadata, which the caller keeps still).
+// caller's images and metadata, which the caller keeps still). Both first remove the temp files that a run killed while
+// saving into the same folder left there (SaveLeftovers.h).
 #pragma once
 
 #include <string>

@@ -14,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/ProjectFile.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/ImageCore/SaveLeftovers.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Src/Dialogs/Save/SaveDlgFiles.h"
 #include "Src/Settings/GlobalData.h"
@@ -217,6 +221,36 @@ TEST_F(SaveDlgTest, SaveBackKeepsAlphaOrMetadataByType)
         EXPECT_EQ(c.bMetadata, bMake);
         EXPECT_EQ(std::vector<std::string>{c.pszName}, FilesIn(m_dir.Path())) << "no temp file stays";
         fs::remove(szPath);
+    }
+}
+
+// A save back or a project written into a folder first clears the temp files a save killed there left behind.
+TEST_F(SaveDlgTest, SaveLeftoversGoWithTheNextSaveInTheFolder)
+{
+    const std::string szPhoto = m_dir.File("p.png");
+    const std::wstring szWide = Wide(szPhoto);
+    ASSERT_TRUE(TestImages::Flat8(4, 4, CPixel8(10, 20, 30, 255))->SaveToFile(szWide.c_str(), false));
+    auto image = TestImages::Flat8(6, 5, CPixel8(200, 100, 50, 255));
+    const struct timespec rgOld[2] = {{ProgramStartTime() - 60, 0}, {ProgramStartTime() - 60, 0}};
+    for (const bool bProject : {false, true})
+    {
+        SCOPED_TRACE(bProject ? "project" : "save back");
+        const std::string szLeft = m_dir.File(".trevix-back-k1lled.png");
+        WriteBytes(szLeft, Bytes());
+        ASSERT_EQ(0, utimensat(AT_FDCWD, szLeft.c_str(), rgOld, 0));
+        if (bProject)
+        {
+            COVDoc doc;
+            auto layer = TestImages::Ramp16(4, 4);
+            ASSERT_EQ(1, doc.AddImageLayer(layer.get(), L"bg", -1));
+            ASSERT_TRUE(WritePageProject(Wide(m_dir.File("p.ovoc")).c_str(), &doc, nullptr));
+        }
+        else
+        {
+            ASSERT_TRUE(WriteSaveBack(szWide.c_str(), IMAGE_TYPE_PNG, *image, nullptr, CSaveDlg::SAVE_BACK_JPEG_QUALITY,
+                                      CSaveDlg::SAVE_BACK_JPEG_DPI));
+        }
+        EXPECT_FALSE(fs::exists(szLeft));
     }
 }
 

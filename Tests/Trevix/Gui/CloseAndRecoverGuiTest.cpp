@@ -1,14 +1,19 @@
-// The main window's crash-recovery file, its close and its folder watcher on a real X display: the status file
-// follows the editor pages (written when a page opens or records a step, n = 1 after a page closes, gone with the
-// last page, none in start mode 10); a file left by a run that died is offered at start and rebuilds every listed
-// page from its undo file with the last step's pixels, answered No rebuilds nothing, a planted file naming a path
-// outside the private temp folder opens nothing, and in start mode 10 a left file is neither used nor deleted; the
-// close asks the closing question, closes the editor and matting pages last to first and stops at a page that
-// refuses, is refused while a popup is open, asks the pages in start mode 10 and not in the plug-in modes; the
-// watcher returns the folder watched before and posts 11026 for a file created in the watched folder and 11027 for a
-// change in a mount root, and the batch's switch reaches it while the window is open and is gone after it closes; the
+// The main window's crash-recovery file, its close and its folder watcher on a real X display: the status file follows
+// the editor pages (written when a page opens or records a step, n = 1 after a page closes, gone with the last page,
+// none in start mode 10); a file left by a run that died is offered at start and rebuilds every listed page from its
+// undo file with the last step's pixels and names the recovered pages in the status file at once, answered No rebuilds
+// nothing, a planted file naming a path outside the private temp folder opens nothing and is named in a message, a page
+// whose undo file is damaged is named with its undo file, which is kept, and in start mode 10 a left file is neither
+// used nor deleted; the close asks the closing question, closes the editor and matting pages last to first and stops at
+// a page that refuses, is refused while a popup is open, asks the pages in start mode 10 and not in the plug-in modes;
+// the watcher returns the folder watched before and posts 11026 for a file created in the watched folder and 11027 for
+// a change in a mount root, and the batch's switch reaches it while the window is open and is gone after it closes; the
 // settings command's Cancel writes nothing.
 #include <filesystem>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -16,6 +21,7 @@
 #include <wx/fswatcher.h>
 
 #include "Lib/ImageCore/Document/StreamIo.h"
+#include "Lib/ImageCore/SaveLeftovers.h"
 #include "Lib/RenderWindow/Controls/CheckBox.h"
 #include "Lib/RenderWindow/Core/AnimationSprite.h"
 #include "Lib/RenderWindow/Core/PopupSprite.h"
@@ -112,13 +118,21 @@ TEST_F(CloseAndRecoverGui, RunThatDiedIsRebuiltFromItsUndoFiles)
     {
         SCOPED_TRACE(nAnswer);
         WriteBytes(StatusFile(), rgLeft);
+        // A save over the first photo that the crash cut off.
+        const std::string szLeftover = m_dir.File(".trevix-back-k1lled.png");
+        WriteBytes(szLeftover, Bytes());
+        const struct timespec rgOld[2] = {{ProgramStartTime() - 60, 0}, {ProgramStartTime() - 60, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, szLeftover.c_str(), rgOld, 0));
         m_rgQuestions.clear();
         m_lstAnswers = {nAnswer};
         // The question is asked inside the start-up's first step, before it ends.
         COrvaneDlg* pWindow = Open(0);
         ASSERT_TRUE(pWindow);
         EXPECT_EQ(std::vector<std::string>{wxString(Str("crashfound")).ToStdString()}, m_rgQuestions);
-        EXPECT_FALSE(Exists(StatusFile())) << "deleted whatever the answer";
+        EXPECT_EQ(nAnswer == IEditPageHost::ANSWER_YES, Exists(StatusFile()))
+            << "deleted after No; after Yes it names the recovered pages";
+        EXPECT_EQ(nAnswer == IEditPageHost::ANSWER_NO, Exists(szLeftover))
+            << "a recovered photo's folder loses the temp files of a save cut off by the crash";
         if (nAnswer == IEditPageHost::ANSWER_NO)
         {
             EXPECT_TRUE(EditPages().empty());
@@ -134,7 +148,12 @@ TEST_F(CloseAndRecoverGui, RunThatDiedIsRebuiltFromItsUndoFiles)
             EXPECT_EQ(20u, EditPages()[1]->GetDoc().GetLayer(0)->m_Bmp.m_nWidth);
             ASSERT_EQ(1u, first.GetHistory().m_rgHeads.size()) << "the rebuilt page starts a new history";
             EXPECT_EQ(std::wstring(Str("hisopen")), first.GetHistory().m_rgHeads[0].szName);
-            EXPECT_FALSE(Exists(StatusFile())) << "opening rebuilt pages writes no status file";
+            // A crash right now would still find both pages, in their new undo files.
+            const std::vector<STATUS_PAGE> rgNamed = StatusPages();
+            ASSERT_EQ(2u, rgNamed.size());
+            EXPECT_EQ(std::wstring(first.GetHistory().m_szFileName), std::wstring(rgNamed[0].szUndoFile));
+            EXPECT_EQ(1u, rgNamed[0].rgHeads.size());
+            EXPECT_TRUE(m_rgTold.empty()) << "nothing failed";
         }
         CloseWindow();
     }
@@ -159,8 +178,12 @@ TEST_F(CloseAndRecoverGui, PlantedOrBrokenStatusFilesOpenNothing)
     wrongName.m_rgHeads.resize(1);
     Bytes rgTooMany = BuildStatusBytes({&planted});
     StreamIo::PutU16(rgTooMany.data(), 257);
-    for (const Bytes& rg : {BuildStatusBytes({&planted}), BuildStatusBytes({&wrongName}), rgTooMany})
+    // Each listed page that cannot be opened is named in a message; a file listing no page names none.
+    const std::pair<Bytes, size_t> rgCases[] = {
+        {BuildStatusBytes({&planted}), 1}, {BuildStatusBytes({&wrongName}), 1}, {rgTooMany, 0}};
+    for (const auto& [rg, nTold] : rgCases)
     {
+        m_rgTold.clear();
         WriteBytes(StatusFile(), rg);
         m_lstAnswers = {IEditPageHost::ANSWER_YES};
         COrvaneDlg* pWindow = Open(0);
@@ -168,9 +191,71 @@ TEST_F(CloseAndRecoverGui, PlantedOrBrokenStatusFilesOpenNothing)
         EXPECT_TRUE(m_lstAnswers.empty()) << "the question was asked";
         EXPECT_TRUE(EditPages().empty());
         EXPECT_FALSE(Exists(StatusFile()));
+        EXPECT_EQ(nTold, m_rgTold.size());
         CloseWindow();
     }
-    EXPECT_TRUE(m_rgTold.empty());
+}
+
+// A run that died with two pages, the second of whose undo file is then damaged: Yes rebuilds the first, names the
+// second photo and its undo file in a message, keeps that undo file, and the status file names the recovered page.
+class RecoveryFailureMessage : public CloseAndRecoverGui
+{
+};
+
+TEST_F(RecoveryFailureMessage, ThePhotoIsNamedAndItsUndoFileKept)
+{
+    Bytes rgLeft;
+    STATUS_PAGE second;
+    const std::string szSecondPhoto = Photo("second.png", 20, 10);
+    {
+        COrvaneDlg* pWindow = Open(0);
+        ASSERT_TRUE(pWindow);
+        ASSERT_TRUE(pWindow->DevelopFile(Photo("first.png"), EDIT_OPEN_PHOTO, nullptr, 0));
+        ASSERT_TRUE(pWindow->DevelopFile(szSecondPhoto, EDIT_OPEN_PHOTO, nullptr, 0));
+        Edit(*EditPages()[0], 30000, L"edit 1");
+        Edit(*EditPages()[1], 50000, L"edit 2");
+        rgLeft = ReadBytes(StatusFile());
+        std::vector<STATUS_PAGE> rgPages = StatusPages();
+        ASSERT_EQ(2u, rgPages.size());
+        second = std::move(rgPages[1]);
+        CloseWindow();
+    }
+    const std::string szUndo = wxString(second.szUndoFile).ToStdString();
+    const Bytes rgUndo = ReadBytes(szUndo);
+    // The last step is a whole-document record (the page has one layer): its canvas width sits 6 bytes in.
+    const HIS_HEAD& last = second.rgHeads.back();
+    ASSERT_EQ(HIS_TYPE_DOCUMENT, last.nType);
+    const struct
+    {
+        const char* pszWhy;
+        std::function<void(Bytes&)> fnHarm;
+    } rgCases[] = {
+        {"cut inside the last step", [&](Bytes& rg) { rg.resize(last.uOffset + last.uSize / 2); }},
+        {"last step's canvas 0 wide", [&](Bytes& rg) { StreamIo::PutU16(&rg[last.uOffset + 6], 0); }},
+        {"last step's layer cut out", [&](Bytes& rg) { rg[last.uOffset + 2] = 0; }},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        Bytes rgHarmed = rgUndo;
+        c.fnHarm(rgHarmed);
+        WriteBytes(szUndo, rgHarmed);
+        WriteBytes(StatusFile(), rgLeft);
+        m_rgTold.clear();
+        m_lstAnswers = {IEditPageHost::ANSWER_YES};
+        COrvaneDlg* pWindow = Open(0);
+        ASSERT_TRUE(pWindow);
+        ASSERT_EQ(1u, EditPages().size());
+        EXPECT_EQ(std::wstring(L"first.png"), EditPages()[0]->GetName());
+        ASSERT_EQ(1u, m_rgTold.size()) << "the failure is said";
+        EXPECT_NE(wxString::npos, m_rgTold[0].find(wxString(szSecondPhoto))) << m_rgTold[0];
+        EXPECT_NE(wxString::npos, m_rgTold[0].find(wxString(szUndo))) << m_rgTold[0];
+        EXPECT_EQ(rgHarmed, ReadBytes(szUndo)) << "the undo file is kept as it was";
+        const std::vector<STATUS_PAGE> rgNamed = StatusPages();
+        ASSERT_EQ(1u, rgNamed.size()) << "the recovered page is named";
+        EXPECT_EQ(std::wstring(EditPages()[0]->GetHistory().m_szFileName), std::wstring(rgNamed[0].szUndoFile));
+        CloseWindow();
+    }
 }
 
 TEST_F(CloseAndRecoverGui, CloseAsksThenClosesThePagesLastToFirst)

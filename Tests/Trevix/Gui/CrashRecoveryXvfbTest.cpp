@@ -3,7 +3,8 @@
 // lists by name; the last step holds what the two commands make of the photo), and the program is killed with
 // SIGKILL. A second instance started beside the live one asks nothing and leaves the live one's status file alone.
 // The next start after the kill asks about recovery, answered yes with the box's Y key: the page comes back with the
-// pixels of the last step exactly; the photo file is byte for byte as it was. Every step leaves a screenshot in
+// pixels of the last step exactly; the photo file is byte for byte as it was. A run killed again at once, right after
+// its recovery, offers the work again at its next start and gives it back. Every step leaves a screenshot in
 // <build>/Road/CrashRecovery/.
 #include <csignal>
 #include <cstdlib>
@@ -211,8 +212,8 @@ TEST_F(CrashRecoveryXvfb, KilledAfterTwoEditsThePageComesBackWithTheLastStepsPix
     shots.Take("recovery-question");
     ASSERT_TRUE(RoadInput::Move(m_places.ptPicture));
     ASSERT_TRUE(RoadInput::Key('Y'));
-    ASSERT_TRUE(CRoadTwin::PumpUntil([&] { return !Exists(RoadStatusFile(m_folders)); }))
-        << "the question was answered";
+    // The status file names the recovered page at once: its new undo file with the one step it opened with.
+    ASSERT_TRUE(RoadWaitForStatus(m_folders, 1, 1)) << "the question was answered";
     ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcWindow));
     shots.Take("recovered");
 
@@ -230,6 +231,67 @@ TEST_F(CrashRecoveryXvfb, KilledAfterTwoEditsThePageComesBackWithTheLastStepsPix
     ASSERT_EQ(0, kill(run.Pid(), SIGKILL));
     run.Wait();
     ExpectCleanErrors(run.Errors());
+    EXPECT_EQ(m_rgPhoto, ReadBytes(m_szPhoto)) << "the photo is never written";
+}
+
+// Started, edited, killed, recovered, killed again at once, started: the work is offered again and comes back.
+class CrashRecoveryTwice : public CrashRecoveryXvfb
+{
+};
+
+TEST_F(CrashRecoveryTwice, KilledAgainRightAfterRecoveryTheWorkComesBack)
+{
+    CRoadShots shots("CrashRecoveryTwice");
+    COVDoc turned;           // the first run's last step
+    std::wstring szUndoFile; // the undo file the status file names
+    {
+        CRoadLog log(m_folders.File("first-run.log"));
+        CProgramRun run;
+        ASSERT_TRUE(run.Start(m_folders, {}, Env(log)));
+        ASSERT_NE(0u, run.FindWindow());
+        ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcWindow));
+        ASSERT_TRUE(RoadInput::DropFiles(m_places.ptEmptyFrame, {m_szPhoto}));
+        ASSERT_TRUE(RoadWaitForStatus(m_folders, 1, 1)) << "the photo's page opened";
+        RunFromMenu(m_places.turn, 2, shots, "turned");
+        if (HasFatalFailure())
+            return;
+        const std::vector<STATUS_PAGE> rgPages = RoadStatusPages(m_folders);
+        ASSERT_EQ(1u, rgPages.size());
+        ASSERT_TRUE(RoadReadStep(rgPages[0], &turned, 1));
+        szUndoFile = rgPages[0].szUndoFile;
+        ASSERT_EQ(0, kill(run.Pid(), SIGKILL));
+        run.Wait();
+    }
+    // Recovered, then killed again before any edit: the status file already names the recovered page.
+    for (const char* pszRun : {"recovered-once", "recovered-twice"})
+    {
+        SCOPED_TRACE(pszRun);
+        CRoadLog log(m_folders.File(std::string(pszRun) + ".log"));
+        CProgramRun run;
+        ASSERT_TRUE(run.Start(m_folders, {}, Env(log)));
+        ASSERT_NE(0u, run.FindWindow());
+        ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcWindow));
+        shots.Take(std::string(pszRun) + "-question");
+        ASSERT_TRUE(RoadInput::Move(m_places.ptPicture));
+        ASSERT_TRUE(RoadInput::Key('Y'));
+        // The recovered page is named at once, with the one step of its new undo file.
+        std::vector<STATUS_PAGE> rgPages;
+        ASSERT_TRUE(CRoadTwin::PumpUntil([&] {
+            rgPages = RoadStatusPages(m_folders);
+            return rgPages.size() == 1 && rgPages[0].rgHeads.size() == 1 && szUndoFile != rgPages[0].szUndoFile;
+        })) << "the work was offered and the recovered page named";
+        szUndoFile = rgPages[0].szUndoFile;
+        ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcWindow));
+        shots.Take(pszRun);
+        COVDoc doc;
+        ASSERT_TRUE(RoadReadStep(rgPages[0], &doc));
+        ASSERT_EQ(1, doc.GetLayerCount());
+        EXPECT_TRUE(TestImages::ImagesNear(turned.GetLayer(0)->m_Bmp, doc.GetLayer(0)->m_Bmp, 0))
+            << "the turned photo came back";
+        ASSERT_EQ(0, kill(run.Pid(), SIGKILL));
+        run.Wait();
+        ExpectCleanErrors(run.Errors());
+    }
     EXPECT_EQ(m_rgPhoto, ReadBytes(m_szPhoto)) << "the photo is never written";
 }
 } // namespace

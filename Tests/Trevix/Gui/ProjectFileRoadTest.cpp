@@ -1,9 +1,10 @@
 // The project file's whole road on the real main window: a page with three layers, a saved mask, a selection and
 // metadata is written by the save dialog's project writer and reopened through LoadProject to an equal document and
-// metadata; a project cut anywhere inside its document stream, or with head fields turned to zero or to their
-// largest values (counts and sizes past the end, zero sizes), is refused with a message, adds no page and leaves the
-// open pages as they were. The built program started with a damaged project on its command line says so, opens no
-// page, ends cleanly and leaves the file as it was; an undamaged one opens its page the same way.
+// metadata; a project cut anywhere inside its document stream, or with head fields turned to zero or to their largest
+// values (counts and sizes past the end, zero sizes), is refused with a message that names the file and the reason,
+// adds no page and leaves the open pages as they were. The built program started with a damaged project on its command
+// line says so, opens no page, ends cleanly and leaves the file as it was; an undamaged one opens its page the same
+// way.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -151,7 +152,9 @@ TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
                 pWindow->GetMainTabFrame().RemovePage(EditPages().back());
             return;
         }
-        EXPECT_EQ(std::vector<wxString>{Str("Cannotopenfile")}, m_rgTold) << szWhat;
+        ASSERT_EQ(1u, m_rgTold.size()) << szWhat;
+        EXPECT_EQ(0u, m_rgTold[0].find(wxString::Format(Str("damagedProject"), wxString(szBad), wxString())))
+            << szWhat << ": the file is named, with the reason: " << m_rgTold[0];
     };
     // The document stream ends early (the first four bytes are the metadata count, here 0, so the stream runs to the
     // end of the file): at every length through the head, around the path's end and through the records after it,
@@ -189,7 +192,9 @@ TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
             pWindow->LoadProject(szBad);
             if (EditPages().size() == nBefore)
             {
-                EXPECT_EQ(std::vector<wxString>{Str("Cannotopenfile")}, m_rgTold) << "byte " << i << " = " << int(v);
+                ASSERT_EQ(1u, m_rgTold.size()) << "byte " << i << " = " << int(v);
+                EXPECT_EQ(0u, m_rgTold[0].find(wxString::Format(Str("damagedProject"), wxString(szBad), wxString())))
+                    << "byte " << i << " = " << int(v) << ": " << m_rgTold[0];
             }
             while (EditPages().size() > 1)
                 pWindow->GetMainTabFrame().RemovePage(EditPages().back());
@@ -218,9 +223,7 @@ TEST(ProjectFileCommandLine, DamagedProjectsOpenNoPageSaySoAndStayAsTheyWere)
     const std::string szTable = TestEnv::SourceDir() + "/Resources/Data/basic/resource.txt";
     ASSERT_TRUE(table.LoadResFile(wxString(szTable).ToStdWstring()));
     table.Sort();
-    ASSERT_TRUE(table.HaveString(L"Cannotopenfile"));
-    const std::string szRefused =
-        "Trevix: message: " + std::string(wxString(table.Str("Cannotopenfile")).utf8_str().data()) + "\n";
+    ASSERT_TRUE(table.HaveString(L"damagedProject"));
     CShellFolders folders;
     COVDoc doc;
     auto pImage = TestImages::Ramp16(9, 7);
@@ -249,6 +252,10 @@ TEST(ProjectFileCommandLine, DamagedProjectsOpenNoPageSaySoAndStayAsTheyWere)
         SCOPED_TRACE(c.pszName);
         const std::string szPath = projects.File("case.ovoc");
         WriteBytes(szPath, c.rgFile);
+        // The refusal names the file; the reason follows.
+        const std::string szRefused =
+            "Trevix: message: " +
+            std::string(wxString::Format(table.Str("damagedProject"), wxString(szPath), wxString()).utf8_str().data());
         CProgramRun run;
         ASSERT_TRUE(run.Start(folders, {"-o", szPath}, ProgramEnv(folders, "exit")));
         EXPECT_EQ(0, run.Wait()) << run.Errors();
