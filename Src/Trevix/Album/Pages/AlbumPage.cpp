@@ -196,9 +196,11 @@ void CSAlbumPage::ArrangeTools()
                          wxRect(w - SMALL_TOOL_SIZE, SMALL_TOOL_SIZE, SMALL_TOOL_SIZE, SMALL_TOOL_SIZE));
 }
 
-void CSAlbumPage::MoveSprite(int x, int y, int w, int h)
+void CSAlbumPage::MoveSprite(const wxRect& rect)
 {
-    CSTabPage::MoveSprite(x, y, w, h);
+    CSTabPage::MoveSprite(rect);
+    const int w = rect.width;
+    const int h = rect.height;
     m_LeftFrame.MoveSprite(0, 0, LEFT_PART_SIZE, h);
     m_PhotoList.MoveSprite(wxRect(LEFT_PART_SIZE, PANEL_HEIGHT, w - LEFT_PART_SIZE, h - PANEL_HEIGHT));
     m_ToolPanel.MoveSprite(LEFT_PART_SIZE, 0, w - LEFT_PART_SIZE, PANEL_HEIGHT);

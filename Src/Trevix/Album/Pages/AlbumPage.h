@@ -69,8 +69,9 @@ public:
     bool OnCreate() override;
     bool CreateTools();
     void ArrangeTools();
+    // Lays the parts out for the new size (the other form comes here too).
+    void MoveSprite(const wxRect& rect) override;
     using CSTabPage::MoveSprite;
-    void MoveSprite(int x, int y, int w, int h) override;
     bool RenderBaseLayer(unsigned int now) override;
     void Free(bool bAll) override;
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;

@@ -127,9 +127,11 @@ bool CSFolderPage::OnCreate()
     return true;
 }
 
-void CSFolderPage::MoveSprite(int x, int y, int w, int h)
+void CSFolderPage::MoveSprite(const wxRect& rect)
 {
-    CSTabPage::MoveSprite(x, y, w, h);
+    CSTabPage::MoveSprite(rect);
+    const int w = rect.width;
+    const int h = rect.height;
     m_FolderTree.MoveSprite(0, TREE_TOP, w, h - TREE_BOTTOM_ROOM);
     m_btnNewFolder.MoveSprite(w - 2 * BUTTON_SIZE, 0, BUTTON_SIZE, BUTTON_SIZE);
     m_btnFav.MoveSprite(w - BUTTON_SIZE, 0, BUTTON_SIZE, BUTTON_SIZE);

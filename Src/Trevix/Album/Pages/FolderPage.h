@@ -90,7 +90,8 @@ public:
     const CFolderHistory& GetHistory() const { return m_History; }
     CSButton& GetButton(unsigned int nID);
 
-    void MoveSprite(int x, int y, int w, int h) override;
+    // Lays the children out for the new size (the other form comes here too).
+    void MoveSprite(const wxRect& rect) override;
     using CSTabPage::MoveSprite;
     bool OnCreate() override;
     bool RenderBaseLayer(unsigned int now) override;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Settings/GlobalData.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +19,7 @@ bool CRecordingAlbumHost::DevelopFile(const wxString& szPath, int nOpenMode, con
 CAlbumPageFixture::CAlbumPageFixture()
 {
     EXPECT_TRUE(g_Data.Init(m_shell.Paths(), /*bSweepTemp=*/false));
+    CDialogSprite::SetDialogWindow(&m_h); // the name dialogs and message boxes open on the harness
     g_Data.m_rgFavFolders.clear();
     g_Data.m_szLastAlbum[0] = 0;
     m_szHome = m_dir.File("home");
@@ -34,6 +36,7 @@ CAlbumPageFixture::~CAlbumPageFixture()
         m_pPage.reset();
     }
     m_h.Pump();
+    CDialogSprite::SetDialogWindow(nullptr);
 }
 
 std::string CAlbumPageFixture::Put(const std::string& szRelative, const std::string& szContent)
@@ -62,10 +65,11 @@ bool CAlbumPageFixture::StartPage(int nWidth, int nHeight)
     m_pPage = std::make_unique<CSAlbumPage>(L"Album");
     m_pPage->SetHost(&m_host);
     m_pPage->GetFolderPage()->SetRootPaths({FolderPath("home"), FolderPath("volumes")});
-    if (!m_pPage->Create(nullptr, &m_h, 1, wxRect(0, 0, nWidth, nHeight), 2))
+    // Below the window's title strip, as the main window places its tab frame.
+    if (!m_pPage->Create(nullptr, &m_h, 1, wxRect(PAGE_X, PAGE_Y, nWidth, nHeight), 2))
         return false;
     m_h.AddTopSprite(m_pPage.get());
-    m_pPage->MoveSprite(0, 0, nWidth, nHeight);
+    m_pPage->MoveSprite(PAGE_X, PAGE_Y, nWidth, nHeight);
     const bool bInit = m_pPage->GetFolderPage()->Init();
     Settle();
     return bInit;

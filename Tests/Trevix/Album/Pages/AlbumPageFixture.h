@@ -43,6 +43,8 @@ class CAlbumPageFixture : public ::testing::Test
 protected:
     static constexpr int PAGE_WIDTH = 1000;
     static constexpr int PAGE_HEIGHT = 700;
+    static constexpr int PAGE_X = 2;
+    static constexpr int PAGE_Y = 40;
 
     CAlbumPageFixture();
     ~CAlbumPageFixture() override;

@@ -177,7 +177,7 @@ TEST_F(AlbumPageTest, LayoutPlacesThePartsAndToolsForTwoPageSizes)
     for (const wxSize size : {wxSize(1000, 700), wxSize(1400, 900)})
     {
         SCOPED_TRACE(size.x);
-        Page().MoveSprite(0, 0, size.x, size.y);
+        Page().MoveSprite(PAGE_X, PAGE_Y, size.x, size.y);
         EXPECT_EQ(wxRect(0, 0, 300, size.y), Page().GetLeftFrame().m_rectInParent);
         EXPECT_EQ(wxRect(300, 71, size.x - 300, size.y - 71), List().m_rectInParent);
         EXPECT_EQ(wxRect(300, 0, size.x - 300, 71), Page().GetToolPanel().m_rectInParent);
