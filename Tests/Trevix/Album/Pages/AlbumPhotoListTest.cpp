@@ -397,3 +397,20 @@ TEST_F(AlbumPhotoListTest, DropMovesPhotosIntoTheShownFolderWithoutReplacingAnyt
     SetDialogMessageBox(pfnOld);
 }
 } // namespace
+
+namespace
+{
+TEST_F(AlbumPhotoListTest, RestingOnAThumbnailShowsItsTip)
+{
+    ASSERT_TRUE(StartPage());
+    wxRect rcTip;
+    // The pointer comes from the folder tree, as a hand moves it.
+    m_h.MouseMove(Folders().GetTree(), wxPoint(100, 30));
+    Settle();
+    m_h.MouseMove(List(), Centre(L"b") - wxPoint(60, 0));
+    m_h.MouseMove(List(), Centre(L"b"));
+    for (int i = 0; i < 30 && !m_h.GetVisibleTipRect(&rcTip); ++i)
+        Settle();
+    EXPECT_TRUE(m_h.GetVisibleTipRect(&rcTip));
+}
+} // namespace
