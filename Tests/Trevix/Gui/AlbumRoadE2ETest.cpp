@@ -197,13 +197,83 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     EXPECT_NE(std::string::npos, szTip.find("F2.8")) << szTip;
     EXPECT_NE(std::string::npos, szTip.find("1600x1200")) << szTip;
 
-    // 5. A double click opens the photo in an editor page.
-    nMark = log.Mark();
-    ASSERT_TRUE(DoubleClick(At(places, L"photo103")));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers, 1600x1200", nullptr, nMark)) << run.Errors();
-    shots.Take("photo-in-editor");
+    // The size tool gives large thumbnails and keeps them for the next start.
+    ASSERT_TRUE(RoadInput::Click(places.ptSizeTool));
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("large-thumbnails");
+    EXPECT_EQ(4, g_Data.GetProfileInt(Profile::AlbumViewMode)) << "saved for the next start";
+    // Large -> list -> thumbnails, where the measured places hold; each click apart from the last (two quick
+    // clicks are a double click).
+    for (int i = 0; i < 2; ++i)
+    {
+        wxMilliSleep(800);
+        ASSERT_TRUE(RoadInput::Click(places.ptSizeTool));
+        ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    }
+    EXPECT_EQ(3, g_Data.GetProfileInt(Profile::AlbumViewMode));
 
+    // 4. A double click on the sub-folder lists its photos and "..".
+    nMark = log.Mark();
+    ASSERT_TRUE(DoubleClick(At(places, L"Sub")));
+    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/Sub/, ", &szList, nMark)) << run.Errors();
+    EXPECT_EQ("3 photos, 1 folders", szList);
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("sub-folder");
+
+    // 7. A photo dropped from outside moves into the folder; a second one of that name is refused with a message
+    // and both files stay as they were.
+    const std::string szOutside = folders.File("outside");
+    fs::create_directories(szOutside + "/again");
+    WriteBytes(szOutside + "/dropped.jpg", rgFirst);
+    const std::vector<uint8_t> rgOther = MakePhoto(7);
+    WriteBytes(szOutside + "/again/dropped.jpg", rgOther);
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::DropFiles(places.ptEmptyList, {szOutside + "/dropped.jpg"}));
+    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/Sub/, 4 photos", nullptr, nMark)) << run.Errors();
+    EXPECT_FALSE(fs::exists(szOutside + "/dropped.jpg"));
+    EXPECT_EQ(rgFirst, ReadBytes(szPhotos + "/Sub/dropped.jpg"));
+    shots.Take("dropped");
+    // The drop ends only when its message is answered: the drop is given a short time, the message is photographed.
+    RoadInput::DropFiles(places.ptEmptyList, {szOutside + "/again/dropped.jpg"}, 3000);
+    shots.Take("refused");
+    ASSERT_TRUE(RoadInput::Key(WXK_RETURN)); // the message box of the photo left where it was
+    EXPECT_EQ(rgOther, ReadBytes(szOutside + "/again/dropped.jpg"));
+    EXPECT_EQ(rgFirst, ReadBytes(szPhotos + "/Sub/dropped.jpg"));
+
+    // 8. The shown folder removed from outside: the watcher's event re-reads it, the list empties.
+    nMark = log.Mark();
+    fs::remove_all(szPhotos + "/Sub");
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    wxMilliSleep(1500);
+    shots.Take("folder-removed");
+    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE, 100)) << "still running";
+
+    // Back to the photos through the tree's parent row is the folder page's; the ".." entry is gone with the
+    // folder, so the test goes on in a second start, which keeps the thumbnail size.
     ASSERT_TRUE(run.RequestClose(run.FindWindow()));
     EXPECT_EQ(0, run.Wait());
     ExpectCleanErrors(run.Errors());
+    wcscpy(g_Data.m_szLastAlbum, szFolder.c_str()); // the removed folder was the last one shown
+    ASSERT_TRUE(g_Data.SaveConfig());
+    CProgramRun second;
+    nMark = log.Mark();
+    ASSERT_TRUE(second.Start(folders, {}, RoadEnv(folders, log)));
+    ASSERT_TRUE(second.WaitForOutput(FIRST_FRAME_LINE)) << second.Errors();
+    ASSERT_TRUE(log.WaitFor("Album list: ", nullptr, nMark)) << second.Errors();
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("second-start");
+
+    // 5. A double click opens the photo in an editor page.
+    // The removed sub-folder moved every photo one cell ahead of where the twin measured it.
+    nMark = log.Mark();
+    ASSERT_TRUE(DoubleClick(At(places, L"photo102")));
+    std::string szOpened;
+    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers, 1600x1200", &szOpened, nMark)) << second.Errors();
+    EXPECT_NE(std::string::npos, szOpened.find("photo103.jpg")) << szOpened;
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("photo-in-editor");
+
+    ASSERT_TRUE(second.RequestClose(second.FindWindow()));
+    EXPECT_EQ(0, second.Wait());
+    ExpectCleanErrors(second.Errors());
 }

@@ -475,6 +475,11 @@ void CSAlbumPhotoList::OnKeyDown(wxKeyEvent& evt)
     }
 }
 
+bool CSAlbumPhotoList::OnDragOver(wxPoint pt)
+{
+    return !ChildUnderPoint(pt) && m_pPage && m_pPage->GetFolderMode() == 0;
+}
+
 bool CSAlbumPhotoList::OnDropFile(wxPoint pt, const wxArrayString& files)
 {
     if (ChildUnderPoint(pt) || !m_pPage)

@@ -82,6 +82,8 @@ public:
     bool OnUpdateMenu(wxUpdateUIEvent& evt) override;
     bool ShowFocus() override { return false; }
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
+    // Files dragged over the list are offered where a drop would be taken (OnDropFile).
+    bool OnDragOver(wxPoint pt) override;
     bool OnDropFile(wxPoint pt, const wxArrayString& files) override;
     void OnEraseBackGround() override;
 

@@ -379,6 +379,7 @@ TEST_F(AlbumPhotoListTest, DropMovesPhotosIntoTheShownFolderWithoutReplacingAnyt
         ++s_nReports;
         return 5100;
     });
+    EXPECT_TRUE(List().OnDragOver(Centre(L"a"))) << "offered to the list";
     EXPECT_TRUE(List().OnDropFile(Centre(L"a"), files));
     Settle();
     EXPECT_EQ(1, s_nReports) << "one report of the photo left where it was";
