@@ -61,6 +61,13 @@ bool CFolderWatch::IsMountRoot(const wxString& szFolder) const
     return false;
 }
 
+namespace
+{
+// The changes of a folder's content. Reading a file (the album's thumbnails) or a folder (the album's re-read) and
+// touching its attributes are none: counted, every re-read of the watched folder would announce the next one.
+constexpr int CONTENT_EVENTS = wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY;
+} // namespace
+
 wxString CFolderWatch::RemoveWatchDir()
 {
     wxString szOld;
@@ -70,7 +77,7 @@ wxString CFolderWatch::RemoveWatchDir()
     m_pWatcher->RemoveAll();
     for (const wxString& szRoot : m_rgRoots)
         if (wxDirExists(szRoot))
-            m_pWatcher->Add(wxFileName::DirName(szRoot), wxFSW_EVENT_ALL);
+            m_pWatcher->Add(wxFileName::DirName(szRoot), CONTENT_EVENTS);
     return szOld;
 }
 
@@ -78,7 +85,7 @@ wxString CFolderWatch::ChangeWatchDir(const wxString& szFolder)
 {
     const wxString szOld = RemoveWatchDir();
     if (!szFolder.empty() && wxDirExists(szFolder) && !IsMountRoot(szFolder))
-        m_pWatcher->Add(wxFileName::DirName(szFolder), wxFSW_EVENT_ALL);
+        m_pWatcher->Add(wxFileName::DirName(szFolder), CONTENT_EVENTS);
     return szOld;
 }
 

@@ -8,6 +8,7 @@
 #include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 #include "Src/Trevix/OrvaneDlg.h"
+#include "Src/Trevix/ProgramPageFactory.h"
 
 const wchar_t* const INIT_DATA_FAILED_TEXT = L"Init application data failed";
 const char* const LOG_FILE_SWITCH = "TREVIX_LOG";
@@ -59,7 +60,8 @@ bool COrvaneApp::OnInit()
 // whose start failed (no temp space, its children not made) has already asked to close and is not shown.
 bool COrvaneApp::StartMainWindow()
 {
-    auto* pWindow = new COrvaneDlg(static_cast<int>(m_args.nStartMode), m_args.szInputPath, m_args.szOpenPath, nullptr);
+    auto* pWindow = new COrvaneDlg(static_cast<int>(m_args.nStartMode), m_args.szInputPath, m_args.szOpenPath, nullptr,
+                                   std::make_unique<CProgramPageFactory>());
     // A second instance shares the temp folder: the first one's crash-recovery file stays the first one's.
     if (m_pInstanceChecker && m_pInstanceChecker->IsAnotherRunning())
         pWindow->LeaveStatusFileToOtherInstance();

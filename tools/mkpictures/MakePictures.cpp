@@ -2508,6 +2508,207 @@ void NoToolIcon()
     });
 }
 
+// ---- the album's pictures ----
+
+// A folder shape in a cell of the given size at x0: tab and body, in the folder colours.
+void FolderShape(cairo_t* cr, double x0, double s)
+{
+    RoundedRect(cr, x0 + s * 0.08, s * 0.2, s * 0.4, s * 0.2, s * 0.06);
+    SetColor(cr, Rgb(176, 132, 52));
+    cairo_fill(cr);
+    RoundedRect(cr, x0 + s * 0.06, s * 0.3, s * 0.88, s * 0.56, s * 0.08);
+    SetColor(cr, Rgb(222, 170, 70));
+    cairo_fill(cr);
+}
+
+// The album's tool strip, sixteen 32-pixel cells: 0 menu, 1 view, 2 edit, 3 batch, 4 print, 5 large thumbnails,
+// 6 thumbnails, 7 list, 8 sort by name, 9 by shot time, 10 by modification time, 11 merge shots, 12 spare,
+// 14 cut out; 13 and 15 are empty.
+void AlbumTools()
+{
+    Picture(g_szSkin + "albumtools.png", 16 * 32, 32, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 2.2);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        auto cell = [&](int n) { return n * 32.0; };
+        for (double y : {9.0, 16.0, 23.0}) // 0: menu
+        {
+            cairo_move_to(cr, cell(0) + 7, y);
+            cairo_line_to(cr, cell(0) + 25, y);
+        }
+        cairo_stroke(cr);
+        cairo_arc(cr, cell(1) + 14, 14, 7, 0, 2 * M_PI); // 1: view, a magnifier
+        cairo_move_to(cr, cell(1) + 19, 19);
+        cairo_line_to(cr, cell(1) + 26, 26);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cell(2) + 8, 24); // 2: edit, a pencil
+        cairo_line_to(cr, cell(2) + 22, 10);
+        cairo_line_to(cr, cell(2) + 25, 13);
+        cairo_line_to(cr, cell(2) + 11, 27);
+        cairo_line_to(cr, cell(2) + 7, 28);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        for (int i = 0; i < 3; i++) // 3: batch, a stack of sheets
+            cairo_rectangle(cr, cell(3) + 6 + i * 4, 6 + i * 4, 14, 14);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, cell(4) + 6, 13, 20, 10); // 4: print, a printer
+        cairo_rectangle(cr, cell(4) + 10, 6, 12, 7);
+        cairo_rectangle(cr, cell(4) + 10, 20, 12, 7);
+        cairo_stroke(cr);
+        for (int i = 0; i < 2; i++) // 5: large thumbnails
+            for (int j = 0; j < 2; j++)
+                cairo_rectangle(cr, cell(5) + 6 + i * 11, 6 + j * 11, 9, 9);
+        cairo_fill(cr);
+        for (int i = 0; i < 3; i++) // 6: thumbnails
+            for (int j = 0; j < 3; j++)
+                cairo_rectangle(cr, cell(6) + 6 + i * 7.5, 6 + j * 7.5, 5.5, 5.5);
+        cairo_fill(cr);
+        for (int j = 0; j < 4; j++) // 7: list
+        {
+            cairo_rectangle(cr, cell(7) + 6, 7 + j * 5.5, 4, 3.5);
+            cairo_rectangle(cr, cell(7) + 12, 7.5 + j * 5.5, 14, 2.5);
+        }
+        cairo_fill(cr);
+        CentredText(cr, "A", "DejaVu Sans", 15, true, cell(8) + 16, 16); // 8: by name
+        cairo_arc(cr, cell(9) + 16, 16, 10, 0, 2 * M_PI); // 9: by shot time, a clock
+        cairo_move_to(cr, cell(9) + 16, 9);
+        cairo_line_to(cr, cell(9) + 16, 16);
+        cairo_line_to(cr, cell(9) + 21, 19);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cell(10) + 9, 5); // 10: by modification time, a sheet with a clock
+        cairo_line_to(cr, cell(10) + 20, 5);
+        cairo_line_to(cr, cell(10) + 24, 9);
+        cairo_line_to(cr, cell(10) + 24, 27);
+        cairo_line_to(cr, cell(10) + 9, 27);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        cairo_arc(cr, cell(10) + 16.5, 17, 4.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, cell(11) + 5, 9, 15, 15); // 11: merge shots, two frames over each other
+        cairo_rectangle(cr, cell(11) + 12, 5, 15, 15);
+        cairo_stroke(cr);
+        cairo_arc(cr, cell(12) + 16, 16, 9, 0, 2 * M_PI); // 12: spare
+        cairo_stroke(cr);
+        const double x = cell(14); // 14: cut out, a figure inside a dashed outline
+        cairo_arc(cr, x + 16, 11, 4.5, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_move_to(cr, x + 8, 27);
+        cairo_curve_to(cr, x + 9, 18, x + 23, 18, x + 24, 27);
+        cairo_fill(cr);
+        const double rgDash[] = {2.5, 2.5};
+        cairo_set_dash(cr, rgDash, 2, 0);
+        cairo_set_line_width(cr, 1.4);
+        RoundedRect(cr, x + 3, 3, 26, 26, 5);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    });
+}
+
+// The icon appended after the tool strip: a speech bubble.
+void MessageIcon()
+{
+    StrokedIcon(g_szSkin + "message.png", 32, GLYPH, 2.2, [](cairo_t* cr) {
+        RoundedRect(cr, 4, 6, 24, 16, 5);
+        cairo_move_to(cr, 10, 22);
+        cairo_line_to(cr, 8, 28);
+        cairo_line_to(cr, 15, 22);
+        cairo_stroke(cr);
+    });
+}
+
+// The camera in the photo list's lower right corner, faint over the list's background.
+void CameraPicture()
+{
+    Picture(g_szSkin + "camera.png", 120, 84, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH, 0.12);
+        RoundedRect(cr, 8, 22, 104, 56, 10);
+        cairo_fill(cr);
+        RoundedRect(cr, 38, 10, 36, 16, 4);
+        cairo_fill(cr);
+        SetColor(cr, BODY, 0.9);
+        cairo_arc(cr, 60, 50, 20, 0, 2 * M_PI);
+        cairo_fill(cr);
+        SetColor(cr, GLYPH, 0.18);
+        cairo_set_line_width(cr, 3);
+        cairo_arc(cr, 60, 50, 14, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    });
+}
+
+// The folder trees' 16-pixel strip: cells 0 to 3 empty, 4 a folder, 5 a folder with photos, 6 collapsed, 7 expanded.
+void FolderTreeIcons()
+{
+    Picture(g_szSkin + "foldertree.png", 8 * 16, 16, false, [](cairo_t* cr) {
+        FolderShape(cr, 4 * 16, 16);
+        FolderShape(cr, 5 * 16, 16);
+        SetColor(cr, ACCENT);
+        cairo_rectangle(cr, 5 * 16 + 5, 7, 6, 5);
+        cairo_fill(cr);
+        SetColor(cr, GLYPH);
+        Triangle(cr, 6 * 16 + 8.5, 8, 4, 0);
+        Triangle(cr, 7 * 16 + 8, 8.5, 4, M_PI / 2);
+    });
+}
+
+// The folder page's buttons, 16 pixels: back, forward, up, new folder and favourites.
+void FolderButtons()
+{
+    StrokedIcon(g_szSkin + "prev.png", 16, GLYPH, 1.8, [](cairo_t* cr) {
+        cairo_move_to(cr, 10, 3);
+        cairo_line_to(cr, 5, 8);
+        cairo_line_to(cr, 10, 13);
+        cairo_stroke(cr);
+    });
+    StrokedIcon(g_szSkin + "next.png", 16, GLYPH, 1.8, [](cairo_t* cr) {
+        cairo_move_to(cr, 6, 3);
+        cairo_line_to(cr, 11, 8);
+        cairo_line_to(cr, 6, 13);
+        cairo_stroke(cr);
+    });
+    StrokedIcon(g_szSkin + "up.png", 16, GLYPH, 1.8, [](cairo_t* cr) {
+        cairo_move_to(cr, 3, 10);
+        cairo_line_to(cr, 8, 5);
+        cairo_line_to(cr, 13, 10);
+        cairo_move_to(cr, 8, 5);
+        cairo_line_to(cr, 8, 14);
+        cairo_stroke(cr);
+    });
+    Picture(g_szSkin + "newfolder.png", 16, 16, false, [](cairo_t* cr) {
+        FolderShape(cr, 0, 16);
+        SetColor(cr, BODY);
+        cairo_set_line_width(cr, 2);
+        cairo_move_to(cr, 8, 7);
+        cairo_line_to(cr, 8, 13);
+        cairo_move_to(cr, 5, 10);
+        cairo_line_to(cr, 11, 10);
+        cairo_stroke(cr);
+    });
+    Picture(g_szSkin + "fav.png", 16, 16, false, [](cairo_t* cr) {
+        for (int i = 0; i < 10; i++)
+        {
+            const double r = i % 2 == 0 ? 7 : 3;
+            const double a = -M_PI / 2 + i * M_PI / 5;
+            if (i == 0)
+                cairo_move_to(cr, 8 + r * std::cos(a), 8.5 + r * std::sin(a));
+            else
+                cairo_line_to(cr, 8 + r * std::cos(a), 8.5 + r * std::sin(a));
+        }
+        cairo_close_path(cr);
+        SetColor(cr, Rgb(236, 190, 60));
+        cairo_fill(cr);
+    });
+}
+
+void AlbumPictures()
+{
+    AlbumTools();
+    MessageIcon();
+    CameraPicture();
+    FolderTreeIcons();
+    FolderButtons();
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -2572,5 +2773,6 @@ int main(int argc, char** argv)
     ExtractionIcons();
     ToolStrip();
     NoToolIcon();
+    AlbumPictures();
     return g_nFailures == 0 ? 0 : 1;
 }

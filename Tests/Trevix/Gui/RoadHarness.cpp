@@ -27,7 +27,7 @@
 #include "Src/Trevix/Edit/Page/EditPageHost.h"
 #include "Src/Trevix/OrvaneApp.h"
 #include "Src/Trevix/OrvaneDlg.h"
-#include "Src/Trevix/PageFactory.h"
+#include "Src/Trevix/ProgramPageFactory.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Support/TestRenderWindow.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
@@ -555,7 +555,8 @@ bool CRoadTwin::PumpUntil(const std::function<bool()>& cond, int nMs)
 bool CRoadTwin::Open(const std::string& szPhoto)
 {
     const wxString szPath = wxString::FromUTF8(szPhoto);
-    auto* pWindow = new COrvaneDlg(int(START_MODE_FILE), szPath, szPath, nullptr, std::make_unique<CPageFactory>());
+    auto* pWindow =
+        new COrvaneDlg(int(START_MODE_FILE), szPath, szPath, nullptr, std::make_unique<CProgramPageFactory>());
     m_pWindow = pWindow;
     if (!pWindow->Create())
         return false;

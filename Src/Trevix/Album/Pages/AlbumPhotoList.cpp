@@ -1,0 +1,530 @@
+// The album's photo list: summaries from the photo index, the tip, the pop-up menu and its commands, the keys, the
+// double click, dragging files out and dropping photos in.
+#include "Src/Trevix/Album/Pages/AlbumPhotoList.h"
+
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/dnd.h>
+
+#include "Lib/RenderWindow/Clipboard/Clipboard.h"
+#include "Lib/RenderWindow/Core/MemIDList.h"
+#include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
+#include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Menu/MenuPopup.h"
+#include "Lib/RenderWindow/Resource/BasicImageResource.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Extraction/MatWizardDlg.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
+#include "Src/Trevix/Album/Folder/AlbumFileMove.h"
+#include "Src/Trevix/Album/Folder/FolderNameText.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
+#include "Src/Trevix/Album/Pages/AlbumHost.h"
+#include "Src/Trevix/Album/Pages/AlbumPage.h"
+#include "Src/Trevix/Album/Pages/FolderPage.h"
+
+using namespace AlbumCmd;
+
+namespace
+{
+const wxRect MENU_CREATE_RECT(0, 0, 100, 100);
+
+// One row of the pop-up menu: the command, its label key and its icon (null: none); command 0 is a separator.
+struct POPUP_ROW
+{
+    uint32_t nCommand;
+    const char* pszKey;
+    const wchar_t* pszIcon;
+};
+
+const POPUP_ROW POPUP_ROWS[] = {
+    {VIEW, "AlbumView", nullptr},        {EXTRACT, "albumTrevix", nullptr},      {EDIT, "AlbumEdit", nullptr},
+    {BATCH_PRINT, "menuBatchPrint", nullptr}, {0, nullptr, nullptr},              {BATCH, "Batch", nullptr},
+    {ROTATE_LEFT, "LLRL", nullptr},      {ROTATE_RIGHT, "LLRR", nullptr},        {ROTATE_EXIF, "Rotate as Exif", nullptr},
+    {0, nullptr, nullptr},               {RENAME, "AlbumRename", nullptr},       {DELETE_FILES, "AlbumDelete", nullptr},
+    {COPY, "FileCopy", L"menucopy.png"}, {CUT, "FileCut", L"menucut.png"},        {PASTE, "FilePaste", L"menupaste.png"},
+    {PASTE_TAG, "FilePasteTag", L"menupaste.png"}, {0, nullptr, nullptr},         {MULTI_NR, "menuMultiNr", nullptr},
+    {MULTI_HDR, "menuMultiHDR", nullptr}, {MULTI_3D, "menuMulti3D", nullptr},     {0, nullptr, nullptr},
+    {ADD_TAG, "AddTag", nullptr},        {PROPERTY, "Property", nullptr},        {NEW_FOLDER, "menuNewFolder", nullptr},
+    {REFRESH, "Refresh", nullptr},
+};
+
+} // namespace
+
+CSAlbumPhotoList::CSAlbumPhotoList()
+{
+    m_nListMemID = g_MemID.RegisterMemory(this);
+}
+
+CSAlbumPhotoList::~CSAlbumPhotoList()
+{
+    m_Menu.Free(true);
+    g_MemID.InvalidMemory(m_nListMemID);
+}
+
+// ==================================================================== items
+
+CPhotoItem* CSAlbumPhotoList::AddPhotoItem(int nKind, const wchar_t* pszPath)
+{
+    CPhotoItem* pItem = CSPhotoList::AddPhotoItem(nKind, pszPath);
+    if (!pItem || nKind < 1)
+        return pItem;
+    PHOTO_DATA head;
+    if (g_PhotoDB.GetPhotoData(pszPath, head))
+        SummaryFromIndex(head, pItem->m_exif);
+    pItem->m_exif.m_FileTime = GetFileLastModifyTime(wxString(pszPath));
+    return pItem;
+}
+
+int CSAlbumPhotoList::GetSelectedPhotoNumber(int nFlags) const
+{
+    int n = 0;
+    for (int i = 0; i < GetItemCount(); ++i)
+    {
+        const CPhotoItem* pItem = GetPhotoItem(i);
+        if (!pItem->m_bSelected)
+            continue;
+        if (pItem->IsFolder() ? (nFlags & COUNT_FOLDERS) : (nFlags & COUNT_PHOTOS))
+            ++n;
+    }
+    return n;
+}
+
+std::vector<std::wstring> CSAlbumPhotoList::BuildSelectedFileList(bool bFolders) const
+{
+    std::vector<std::wstring> rgFiles;
+    for (int i = 0; i < GetItemCount(); ++i)
+    {
+        const CPhotoItem* pItem = GetPhotoItem(i);
+        if (!pItem->m_bSelected)
+            continue;
+        if (!pItem->IsFolder())
+            rgFiles.push_back(pItem->m_szPath);
+        else if (bFolders && pItem->m_szName[0] != L'.')
+            rgFiles.push_back(pItem->m_szPath);
+    }
+    return rgFiles;
+}
+
+void CSAlbumPhotoList::SelectAll()
+{
+    {
+        CHold hold(*this);
+        for (int i = 0; i < GetItemCount(); ++i)
+        {
+            CPhotoItem* pItem = GetPhotoItem(i);
+            pItem->Select(!pItem->IsFolder());
+        }
+    }
+    m_bRedraw = true;
+    PostItemMessage(MSG_LIST_SELECTION, GetFirstSel());
+}
+
+CPhotoItem* CSAlbumPhotoList::FirstSelectedPhoto() const
+{
+    CPhotoItem* pItem = GetPhotoItem(GetFirstSel());
+    return pItem && !pItem->IsFolder() ? pItem : nullptr;
+}
+
+// ==================================================================== tip
+
+ALBUM_TIP CSAlbumPhotoList::BuildTip(const CPhotoItem& item) const
+{
+    ALBUM_TIP_WORDS words;
+    words.szFlash = Str("exifFlash");
+    words.szShotTime = Str("ShotTime");
+    words.szLastModify = Str("LastModify");
+    EXIF_INFO info;
+    {
+        // A thumbnail loader may be writing the summary of a photo the index did not know.
+        CHelpLoaderLock lock;
+        info.Copy(&item.m_exif);
+    }
+    return BuildAlbumTip(item.m_szName, info, words);
+}
+
+wxPoint CSAlbumPhotoList::TipPoint(const CPhotoItem& item, int nLines)
+{
+    return wxPoint(item.m_rcBadge.x, item.m_rcBadge.y - ALBUM_TIP_LINE_HEIGHT * nLines - ALBUM_TIP_GAP);
+}
+
+void CSAlbumPhotoList::ShowTip(bool bShow, CPhotoItem* pItem)
+{
+    if (!m_pTopWnd)
+        return;
+    // A posted item is looked at only while the list still holds it and it is alive.
+    const bool bListed = pItem && std::find(m_rgpItems.begin(), m_rgpItems.end(), pItem) != m_rgpItems.end();
+    if (!bListed || !g_MemID.IsMemValid(pItem->m_nMemID) || !IsVisible(true))
+    {
+        m_pTopWnd->HideTip();
+        return;
+    }
+    if (pItem->IsFolder())
+        return;
+    if (!bShow)
+    {
+        m_pTopWnd->HideTip();
+        return;
+    }
+    const ALBUM_TIP tip = BuildTip(*pItem);
+    const wxPoint pt = ClientToTop(TipPoint(*pItem, tip.nLines));
+    m_pTopWnd->ShowTipAt(pt.x, pt.y, tip.szText.c_str(), false, false, false);
+    std::wstring szLine = tip.szText;
+    for (wchar_t& ch : szLine)
+        if (ch == L'\r' || ch == L'\n')
+            ch = L' ';
+    g_App.WriteLog((L"Album tip: " + szLine).c_str());
+}
+
+// ==================================================================== menu
+
+ALBUM_SELECTION CSAlbumPhotoList::GetSelectionState() const
+{
+    ALBUM_SELECTION sel;
+    sel.nPhotos = GetSelectedPhotoNumber(COUNT_PHOTOS);
+    sel.nFolders = GetSelectedPhotoNumber(COUNT_FOLDERS);
+    sel.bFirstSel = GetFirstSel() >= 0;
+    sel.bFolderMode = !m_pPage || m_pPage->GetFolderMode() == 0;
+    // The system clipboard is asked only with the interface running (a display-free run has none to ask).
+    const wxAppConsole* pApp = wxAppConsole::GetInstance();
+    sel.bClipboardFiles = pApp && pApp->IsGUI() && CClipboard::HaveContent(wxDataFormat(wxDF_FILENAME));
+    sel.bTagNode = false; // the search tree comes with the search page
+    return sel;
+}
+
+void CSAlbumPhotoList::PreparePopupMenu(CSMenu* pMenu)
+{
+    if (!pMenu)
+        return;
+    const ALBUM_SELECTION sel = GetSelectionState();
+    for (const POPUP_ROW& row : POPUP_ROWS)
+    {
+        if (row.nCommand == 0)
+        {
+            pMenu->AddMenuItemI(nullptr, 0, nullptr, nullptr, nullptr, nullptr, MENU_ITEM_SEPARATOR);
+            continue;
+        }
+        // The folder clipboard and the new folder belong to folder mode, the tag paste to search mode.
+        if ((row.nCommand == PASTE || row.nCommand == NEW_FOLDER) && !sel.bFolderMode)
+            continue;
+        if (row.nCommand == PASTE_TAG && sel.bFolderMode)
+            continue;
+        const wchar_t* pszEnd = row.nCommand == REFRESH ? L"F5" : nullptr;
+        pMenu->AddMenuItem(nullptr, row.nCommand, Str(row.pszKey), row.pszIcon, pszEnd, nullptr, MENU_ITEM_NORMAL);
+        bool bKnown = false;
+        const bool bRule = AlbumListRule(row.nCommand, sel, &bKnown);
+        if ((bKnown && !bRule) || !AlbumCommandBuilt(row.nCommand))
+            pMenu->EnableItem(row.nCommand, false);
+    }
+}
+
+bool CSAlbumPhotoList::OnUpdateMenu(wxUpdateUIEvent& evt)
+{
+    const uint32_t nCommand = static_cast<uint32_t>(evt.GetId());
+    bool bKnown = false;
+    const bool bRule = AlbumListRule(nCommand, GetSelectionState(), &bKnown);
+    if (bKnown)
+    {
+        evt.Enable(bRule && AlbumCommandBuilt(nCommand));
+        return true;
+    }
+    if (nCommand >= LIST_FIRST && nCommand <= LIST_LAST && !AlbumCommandBuilt(nCommand))
+    {
+        evt.Enable(false);
+        return true;
+    }
+    return CSPhotoList::OnUpdateMenu(evt);
+}
+
+void CSAlbumPhotoList::Refresh()
+{
+    if (m_pPage)
+        m_pPage->Refresh();
+}
+
+// ==================================================================== commands
+
+void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
+{
+    if (!AlbumCommandBuilt(nCommand))
+        return;
+    const int nPhotos = GetSelectedPhotoNumber(COUNT_PHOTOS);
+    switch (nCommand)
+    {
+    case EDIT:
+        // Several photos go to batch processing, which comes with its own dialog.
+        if (nPhotos <= 1)
+            Develop();
+        else if (AlbumCommandBuilt(BATCH))
+            OnMenuCommand(BATCH);
+        break;
+    case COLOR_KEY:
+        if (nPhotos == 1)
+            MaskFile(1);
+        break;
+    case EXTRACT:
+        if (nPhotos == 1)
+            OnMatWizard();
+        break;
+    case NEW_FOLDER:
+        if (m_pPage && m_pPage->GetFolderPage())
+            m_pPage->GetFolderPage()->PostMessage(MSG_BUTTON, NEW_FOLDER_BUTTON, 0, this);
+        break;
+    case REFRESH:
+        Refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void CSAlbumPhotoList::Develop()
+{
+    MaskFile(0);
+}
+
+void CSAlbumPhotoList::MaskFile(int nAction)
+{
+    CPhotoItem* pItem = FirstSelectedPhoto();
+    if (!pItem || !m_pPage || !m_pPage->GetHost())
+        return;
+    if (m_pTopWnd)
+        m_pTopWnd->HideTip();
+    const wxString szPath(pItem->m_szPath);
+    m_pPage->GetHost()->DevelopFile(szPath, 0, nullptr, nAction);
+}
+
+void CSAlbumPhotoList::OnMatWizard()
+{
+    CMatWizardDlg dlg;
+    if (!dlg.Create(L"IDD_DLG_MATWIZARD", wxRect()))
+        return;
+    if (dlg.DoModal() != static_cast<int>(CDialogSprite::ID_OK))
+        return;
+    switch (dlg.m_nMethod)
+    {
+    case CMatWizardDlg::METHOD_STROKE:
+        MaskFile(3);
+        break;
+    case CMatWizardDlg::METHOD_INOUT:
+        MaskFile(2);
+        break;
+    case CMatWizardDlg::METHOD_COLOR_KEY:
+        MaskFile(1);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CSAlbumPhotoList::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
+{
+    if (pMes)
+    {
+        if (pMes->nMessage == MSG_LIST_HOVER_TOP)
+        {
+            const int nMode = GetShowMode();
+            if (nMode == SHOW_ICONS || nMode == SHOW_LARGE)
+            {
+                auto* pItem = reinterpret_cast<CPhotoItem*>(pMes->lParam);
+                if (m_pPage && m_pPage->IsPreviewVisible())
+                    m_pTopWnd->HideTip();
+                else
+                    ShowTip(pMes->wParam != 0, pItem);
+            }
+        }
+        else if (pMes->nMessage == MSG_MENU)
+        {
+            const auto nCommand = static_cast<uint32_t>(pMes->wParam);
+            g_App.WriteLog(wxString::Format(wxS("Album command: %u"), nCommand).wc_str());
+            OnMenuCommand(nCommand);
+        }
+    }
+    return CSPhotoList::ProcessMessage(pMes);
+}
+
+// ==================================================================== input
+
+bool CSAlbumPhotoList::ChildUnderPoint(wxPoint pt) const
+{
+    for (const CSprite* pChild : m_rgpChilds)
+        if (pChild->m_bVisible && pChild->m_rectInParent.Contains(pt))
+            return true;
+    return false;
+}
+
+void CSAlbumPhotoList::OnMouseMove(wxPoint pt, wxMouseEvent& evt)
+{
+    if (evt.LeftIsDown() && m_nPressState == PRESS_DOWN && !ChildUnderPoint(pt))
+    {
+        const CListItem* pItem = GetItem(GetItemUnderPoint(pt));
+        if (pItem && pItem->m_bSelected)
+        {
+            PostToParent(MSG_LIST_SELECTION, static_cast<unsigned long long>(-1), 0);
+            const std::vector<std::wstring> rgFiles = BuildSelectedFileList(true);
+            if (!rgFiles.empty() && RunFileDrag(rgFiles))
+                OnLossMouseCapture();
+        }
+    }
+    CSPhotoList::OnMouseMove(pt, evt);
+}
+
+namespace
+{
+CSAlbumPhotoList::FileDragRunner& DragRunner()
+{
+    static CSAlbumPhotoList::FileDragRunner s_runner;
+    return s_runner;
+}
+} // namespace
+
+void CSAlbumPhotoList::SetFileDragRunner(FileDragRunner runner)
+{
+    DragRunner() = std::move(runner);
+}
+
+bool CSAlbumPhotoList::RunFileDrag(const std::vector<std::wstring>& rgFiles)
+{
+    if (DragRunner())
+        return DragRunner()(rgFiles);
+    auto* pWindow = dynamic_cast<wxWindow*>(m_pTopWnd);
+    if (!pWindow)
+        return false;
+    wxFileDataObject data;
+    for (const std::wstring& szFile : rgFiles)
+        data.AddFile(szFile);
+    wxDropSource source(data, pWindow);
+    source.DoDragDrop(wxDrag_CopyOnly);
+    return true;
+}
+
+void CSAlbumPhotoList::OnLButtonDown(wxPoint pt, wxMouseEvent& evt)
+{
+    const int nIndex = GetItemUnderPoint(pt);
+    const CPhotoItem* pItem = GetPhotoItem(nIndex);
+    // The EXIF badge opens the EXIF dialog, which comes with its own command.
+    if (pItem && pItem->m_rcBadge.Contains(pt) && AlbumCommandBuilt(PROPERTY))
+        return;
+    CSPhotoList::OnLButtonDown(pt, evt);
+}
+
+void CSAlbumPhotoList::OnRButtonDown(wxPoint pt, wxMouseEvent& evt)
+{
+    const int nIndex = GetItemUnderPoint(pt);
+    const CListItem* pItem = GetItem(nIndex);
+    if (!pItem || !pItem->m_bSelected)
+    {
+        const int nMode = evt.ControlDown() ? SELECT_TOGGLE : evt.ShiftDown() ? SELECT_RANGE : SELECT_KEEP;
+        SelectItem(nIndex, nMode);
+    }
+    m_Menu.Free(false);
+    PreparePopupMenu(&m_Menu);
+    PopupMenu(m_pTopWnd, &m_Menu, ClientToTop(pt), /*bDown=*/true, /*bRight=*/true, this);
+}
+
+void CSAlbumPhotoList::OnLButtonDbClk(wxPoint pt, wxMouseEvent& evt)
+{
+    const bool bOnBar = m_scrollBar.m_bVisible && m_scrollBar.m_rectInParent.Contains(pt);
+    if (g_Data.GetProfileInt(Profile::EditorDbClickForEdit) != 0 && !bOnBar)
+    {
+        const int nFirst = GetFirstSel();
+        if (nFirst < 0)
+            return;
+        if (!GetPhotoItem(nFirst)->IsFolder())
+        {
+            PostMessage(MSG_MENU, EDIT, 0, this);
+            return;
+        }
+    }
+    CSPhotoList::OnLButtonDbClk(pt, evt);
+}
+
+void CSAlbumPhotoList::OnKeyDown(wxKeyEvent& evt)
+{
+    const int nKey = evt.GetKeyCode();
+    const bool bCtrl = evt.ControlDown();
+    switch (nKey)
+    {
+    case 'A':
+        if (bCtrl)
+            SelectAll();
+        return;
+    case 'C':
+    case 'V':
+    case 'X':
+        // The file clipboard's commands come with their own dialogs; without Control the letters do nothing.
+        if (bCtrl)
+            OnMenuCommand(nKey == 'C' ? COPY : nKey == 'V' ? PASTE : CUT);
+        return;
+    case WXK_DELETE:
+        OnMenuCommand(DELETE_FILES);
+        return;
+    case WXK_F2:
+        OnMenuCommand(RENAME);
+        return;
+    case WXK_F5:
+        Refresh();
+        return;
+    case WXK_ESCAPE:
+        return;
+    default:
+        CSPhotoList::OnKeyDown(evt);
+        return;
+    }
+}
+
+bool CSAlbumPhotoList::OnDragOver(wxPoint pt)
+{
+    return !ChildUnderPoint(pt) && m_pPage && m_pPage->GetFolderMode() == 0;
+}
+
+bool CSAlbumPhotoList::OnDropFile(wxPoint pt, const wxArrayString& files)
+{
+    if (ChildUnderPoint(pt) || !m_pPage)
+        return false;
+    if (m_pPage->GetFolderMode() != 0)
+        return false; // tags are written by the search tree, which comes with the search page
+    CSFolderPage* pFolders = m_pPage->GetFolderPage();
+    const std::wstring szFolder = pFolders ? pFolders->GetCurPath() : std::wstring();
+    if (szFolder.empty())
+        return true;
+    std::vector<std::string> rgFiles;
+    for (const wxString& szFile : files)
+        rgFiles.push_back(FileNameFromWide(szFile.ToStdWstring()));
+    MoveFilesInto(rgFiles, FileNameFromWide(szFolder));
+    return true;
+}
+
+// ==================================================================== sprite
+
+bool CSAlbumPhotoList::OnCreate()
+{
+    if (!CSPhotoList::OnCreate())
+        return false;
+    if (!m_Menu.m_nMemID && !m_Menu.Create(nullptr, m_pTopWnd, MENU_ID, MENU_CREATE_RECT, MENU_Z_ORDER))
+        return false;
+    if (!m_imgCamera.m_pBits && !m_imgCamera.LoadFile(g_App.m_BasicRes.GetSkinPath(L"camera.png").c_str()))
+        return false;
+    for (int nKey : {int(WXK_ESCAPE), int(WXK_F2), int(WXK_F5)})
+        m_pTopWnd->RegisterHotkey(this, nKey, false, false, false);
+    return true;
+}
+
+void CSAlbumPhotoList::Free(bool bAll)
+{
+    if (m_pTopWnd)
+        m_pTopWnd->UnRegisterHotkey(this);
+    CSPhotoList::Free(bAll);
+}
+
+void CSAlbumPhotoList::OnEraseBackGround()
+{
+    CSPhotoList::OnEraseBackGround();
+    if (!m_imgCamera.m_pBits || !m_bmpCavas.m_pBits)
+        return;
+    const int x = static_cast<int>(m_bmpCavas.m_nWidth) - static_cast<int>(m_imgCamera.m_nWidth);
+    const int y = static_cast<int>(m_bmpCavas.m_nHeight) - static_cast<int>(m_imgCamera.m_nHeight);
+    CBasicImageResource::BlendImage(&m_bmpCavas, &m_imgCamera, x, y, /*bBlendAlpha=*/true, wxRect(), 256);
+}

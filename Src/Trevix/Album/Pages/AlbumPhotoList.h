@@ -1,0 +1,101 @@
+// CSAlbumPhotoList: the album's photo list, the thumbnail list right of the album page's left part. It is the data
+// views' photo list with the album's behaviour on top: each photo gets its camera-data summary from the photo index
+// as it is added, a hovered thumbnail shows that summary as a tip, a right click opens the album pop-up menu, the
+// usual file keys, a double click opens the preview or (with "Editor"/"DbClickForEdit") the editor, selected items
+// drag out of the window as files, image files dropped in move into the shown folder, and a camera picture sits in
+// the lower right corner. The commands of the menu that the program has are here too: opening a photo in the editor
+// or an extraction page, the new-folder and refresh commands; the others show disabled (AlbumCommandRules.h).
+// Threads: main thread, as the photo list; the render thread draws the items under the list's sprite lock.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Lib/RenderWindow/DataView/PhotoList.h"
+#include "Lib/RenderWindow/Menu/Menu.h"
+#include "Src/Trevix/Album/Pages/AlbumCommandRules.h"
+#include "Src/Trevix/Album/Pages/AlbumTipText.h"
+
+class CSAlbumPage;
+
+class CSAlbumPhotoList : public CSPhotoList
+{
+public:
+    // GetSelectedPhotoNumber's flags.
+    static constexpr int COUNT_PHOTOS = 1;
+    static constexpr int COUNT_FOLDERS = 2;
+    // The pop-up menu sprite.
+    static constexpr unsigned int MENU_ID = 100;
+    static constexpr int MENU_Z_ORDER = 201;
+    // Messages: the list's own menu command, the folder page's button click (new folder).
+    static constexpr uint32_t MSG_MENU = 11;
+    static constexpr uint32_t MSG_BUTTON = 1;
+    static constexpr uint32_t NEW_FOLDER_BUTTON = 18;
+
+    CSAlbumPhotoList();
+    ~CSAlbumPhotoList() override;
+
+    CSAlbumPage* m_pPage = nullptr; // the owning album page; not owned
+
+    // CSPhotoList::AddPhotoItem, then for a photo (kind 1 or more) its summary from the photo index and the file's
+    // modification time. Null when the item cannot be made.
+    CPhotoItem* AddPhotoItem(int nKind, const wchar_t* pszPath);
+    // Counts the selected photos (COUNT_PHOTOS), folder entries (COUNT_FOLDERS) or both.
+    int GetSelectedPhotoNumber(int nFlags) const;
+    // The selected photos' paths in list order, and with bFolders the selected folder entries whose names do not
+    // begin with "." (so never the parent entry "..").
+    std::vector<std::wstring> BuildSelectedFileList(bool bFolders) const;
+    // Selects every photo and deselects every folder entry.
+    void SelectAll();
+    // Shows or hides the summary tip of an item; a freed item, a hidden list or a folder entry only hide it.
+    void ShowTip(bool bShow, CPhotoItem* pItem);
+    // The tip of an item, and its top-left corner in list coordinates (above the EXIF badge).
+    ALBUM_TIP BuildTip(const CPhotoItem& item) const;
+    static wxPoint TipPoint(const CPhotoItem& item, int nLines);
+    // The state the command rules read.
+    ALBUM_SELECTION GetSelectionState() const;
+    // Fills a menu with the photo commands in order, disabled where the rules or the program say so.
+    void PreparePopupMenu(CSMenu* pMenu);
+    // Asks the album page to reload what it shows.
+    void Refresh();
+    // Commands.
+    void Develop();
+    void MaskFile(int nAction);
+    void OnMatWizard();
+    CSMenu& GetPopupMenu() { return m_Menu; }
+    const CHalvicImage8& GetCameraPicture() const { return m_imgCamera; }
+
+    // Runs a drag of the files out of the window (copy only) through the window library's drop source; false when
+    // none ran. A replacement (tests) is called instead while one is set; an empty function restores the real one.
+    using FileDragRunner = std::function<bool(const std::vector<std::wstring>& rgFiles)>;
+    static void SetFileDragRunner(FileDragRunner runner);
+    bool RunFileDrag(const std::vector<std::wstring>& rgFiles);
+
+    bool OnCreate() override;
+    void Free(bool bAll) override;
+    void OnMouseMove(wxPoint pt, wxMouseEvent& evt) override;
+    void OnLButtonDown(wxPoint pt, wxMouseEvent& evt) override;
+    void OnRButtonDown(wxPoint pt, wxMouseEvent& evt) override;
+    void OnLButtonDbClk(wxPoint pt, wxMouseEvent& evt) override;
+    void OnKeyDown(wxKeyEvent& evt) override;
+    bool OnUpdateMenu(wxUpdateUIEvent& evt) override;
+    bool ShowFocus() override { return false; }
+    bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
+    // Files dragged over the list are offered where a drop would be taken (OnDropFile).
+    bool OnDragOver(wxPoint pt) override;
+    bool OnDropFile(wxPoint pt, const wxArrayString& files) override;
+    void OnEraseBackGround() override;
+
+private:
+    // Whether a child sprite (the scroll bar) lies under the point.
+    bool ChildUnderPoint(wxPoint pt) const;
+    // The first selected item when it is a photo, else null.
+    CPhotoItem* FirstSelectedPhoto() const;
+    void OnMenuCommand(uint32_t nCommand);
+
+    CSMenu m_Menu;
+    CHalvicImage8 m_imgCamera; // "camera.png"
+    bool m_bCut = false;
+    uint32_t m_nListMemID = 0;
+};

@@ -1,0 +1,279 @@
+// The album as a new user meets it: the built program started on a home folder with a folder of photos (JPEGs with
+// camera data and embedded thumbnails, a truncated JPEG, a text file, a hidden file, a sub-folder of PNGs and a link
+// to a folder), driven through the X server. The places of the list's items and tools come from a twin of the
+// window made in this process on the same folders before the program starts. Screenshots of every step go to
+// <build>/Road/AlbumRoad.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <wx/uiaction.h>
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
+#include "Src/Trevix/Album/Pages/AlbumPage.h"
+#include "Src/Trevix/OrvaneDlg.h"
+#include "Src/Trevix/ProgramPageFactory.h"
+#include "Tests/Common/ExifThumbJpeg.h"
+#include "Tests/Common/ScopedEnv.h"
+#include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Trevix/Gui/ProgramProcess.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int PHOTO_W = 1600;
+constexpr int PHOTO_H = 1200;
+constexpr int PHOTOS = 24;
+constexpr uint32_t F_NUMBER_TENTHS = 28;
+
+// A photo of a soft gradient with a coloured band that differs from photo to photo, with its thumbnail in its EXIF.
+std::vector<uint8_t> MakePhoto(int n)
+{
+    CHalvicImage8 img;
+    if (!img.Create(PHOTO_W, PHOTO_H))
+        return {};
+    for (int y = 0; y < PHOTO_H; ++y)
+        for (int x = 0; x < PHOTO_W; ++x)
+        {
+            const bool bBand = std::abs(x - (n * 61) % PHOTO_W) < 120;
+            img.m_pBits[size_t(y) * PHOTO_W + x] =
+                CPixel8(uint8_t(bBand ? 230 : x * 255 / PHOTO_W), uint8_t(y * 255 / PHOTO_H), uint8_t(n * 10), 255);
+        }
+    CHalvicImage8 thumb;
+    if (!thumb.Create(160, 120))
+        return {};
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            thumb.m_pBits[size_t(y) * 160 + x] = img.m_pBits[size_t(y * 10) * PHOTO_W + x * 10];
+    return ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(img, 85), ExifThumbJpeg::Encode(thumb, 80),
+                                        F_NUMBER_TENTHS);
+}
+
+// Where the album's parts lie on the screen: the main window made in this process on the same folders, with the
+// program's page factory, measured and closed before the program starts.
+struct ALBUM_PLACES
+{
+    std::map<std::wstring, wxPoint> items; // list items by display name
+    wxPoint ptSizeTool;
+    wxPoint ptEmptyList;
+};
+
+bool MeasureAlbum(ALBUM_PLACES* pPlaces)
+{
+    COrvaneDlg::SetFreeSpaceProvider([](const wxString&) { return int64_t(4) << 30; });
+    wxWeakRef<COrvaneDlg> pWindow =
+        new COrvaneDlg(0, wxString(), wxString(), nullptr, std::make_unique<CProgramPageFactory>());
+    if (!pWindow->Create())
+        return false;
+    pWindow->OnInitDialog();
+    pWindow->Show(true);
+    auto album = [&]() -> CSAlbumPage* {
+        CSTabPage* pPage = pWindow ? pWindow->GetMainTabFrame().GetPage(0) : nullptr;
+        return CSMainTabFrame::IsAlbumPage(pPage) ? static_cast<CSAlbumPage*>(pPage) : nullptr;
+    };
+    const bool bListed = CTestRenderWindow::PumpUntil(
+        [&] { return album() && album()->GetPhotoList().GetItemCount() > 0 && pWindow->IsActivatedWindow(); }, 30000);
+    if (bListed)
+    {
+        CSAlbumPhotoList& list = album()->GetPhotoList();
+        CTestRenderWindow::PumpUntil([] { return false; }, 500); // the cells reach their places
+        for (int i = 0; i < list.GetItemCount(); ++i)
+        {
+            const CPhotoItem* pItem = list.GetPhotoItem(i);
+            const wxRect rc = pItem->GetItemRect();
+            pPlaces->items[pItem->m_szName] =
+                pWindow->ClientToScreen(list.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+        }
+        CPanelSprite& panel = album()->GetToolPanel();
+        const wxRect rcTool = panel.GetItem(AlbumTool::LIST_SIZE)->rect;
+        pPlaces->ptSizeTool = pWindow->ClientToScreen(
+            panel.ClientToTop(wxPoint(rcTool.x + rcTool.width / 2, rcTool.y + rcTool.height / 2)));
+        pPlaces->ptEmptyList = pWindow->ClientToScreen(
+            list.ClientToTop(wxPoint(list.m_rectInParent.width - 60, list.m_rectInParent.height - 20)));
+    }
+    pWindow->Close(true);
+    CTestRenderWindow::PumpUntil([&] { return !pWindow; });
+    return bListed;
+}
+
+wxPoint At(const ALBUM_PLACES& places, const std::wstring& szName)
+{
+    const auto it = places.items.find(szName);
+    EXPECT_NE(it, places.items.end()) << wxString(szName);
+    return it == places.items.end() ? wxPoint() : it->second;
+}
+
+bool DoubleClick(wxPoint pt)
+{
+    if (!RoadInput::Move(pt))
+        return false;
+    wxUIActionSimulator sim;
+    const bool bOk = sim.MouseDblClick();
+    wxYield();
+    return bOk;
+}
+} // namespace
+
+TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    CShellFolders folders;
+    CRoadShots shots("AlbumRoad");
+    const CRoadLog log(folders.File("program.log"));
+
+    // 1. The home folder with its photos, and the settings naming the folder as the last album folder.
+    const std::string szPhotos = folders.File("home/Photos");
+    fs::create_directories(szPhotos + "/Sub");
+    fs::create_directories(folders.File("home/Elsewhere"));
+    std::vector<uint8_t> rgFirst;
+    for (int i = 0; i < PHOTOS; ++i)
+    {
+        const std::vector<uint8_t> rg = MakePhoto(i);
+        ASSERT_FALSE(rg.empty());
+        WriteBytes(szPhotos + "/photo" + std::to_string(100 + i) + ".jpg", rg);
+        if (i == 0)
+            rgFirst = rg;
+    }
+    WriteBytes(szPhotos + "/broken.jpg", std::vector<uint8_t>(rgFirst.begin(), rgFirst.begin() + 300));
+    std::ofstream(szPhotos + "/notes.txt") << "not a photo";
+    WriteBytes(szPhotos + "/.hidden.jpg", rgFirst);
+    for (const char* psz : {"a.png", "b.png", "c.png"})
+    {
+        CHalvicImage8 png;
+        ASSERT_TRUE(png.Create(64, 48));
+        ASSERT_TRUE(png.SaveToFile(wxString::FromUTF8(szPhotos + "/Sub/" + psz).wc_str(), false));
+    }
+    fs::create_directory_symlink(folders.File("home/Elsewhere"), szPhotos + "/Link");
+    ASSERT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
+    const std::wstring szFolder = wxString::FromUTF8(szPhotos + "/").ToStdWstring();
+    wcscpy(g_Data.m_szLastAlbum, szFolder.c_str());
+    g_Data.m_rgSearchPaths.clear();
+    ASSERT_TRUE(g_Data.SaveConfig());
+    g_Data.WriteProfileInt(Profile::EditorDbClickForEdit, 1);
+
+    ALBUM_PLACES places;
+    {
+        // The twin's home root is the program's (the roots are taken once, at the first read of a tree).
+        const CScopedEnv home("HOME", folders.File("home"));
+        ASSERT_TRUE(MeasureAlbum(&places));
+    }
+    ASSERT_EQ(PHOTOS + 1 + 2u, places.items.size()) << "the photos, the truncated one, the sub-folder and \"..\"";
+
+    // 2. The program starts on the album showing the folder.
+    CProgramRun run;
+    ASSERT_TRUE(run.Start(folders, {}, RoadEnv(folders, log)));
+    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    std::string szList;
+    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/, ", &szList)) << run.Errors();
+    EXPECT_EQ("25 photos, 2 folders", szList) << "no text file, no hidden file, no link";
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("album-opened");
+
+    // 3. Hovering a photo shows its camera data; the size tool gives large thumbnails.
+    size_t nMark = log.Mark();
+    const wxPoint ptHover = At(places, L"photo105");
+    // The pointer rests on the photo after a click on the list's empty part.
+    ASSERT_TRUE(RoadInput::Click(places.ptEmptyList));
+    for (int dy = 200; dy >= 0; dy -= 20)
+    {
+        ASSERT_TRUE(RoadInput::Move(ptHover + wxPoint(0, dy)));
+        wxMilliSleep(15);
+    }
+    std::string szTip;
+    const bool bTip = log.WaitFor("Album tip: ", &szTip, nMark, 10000);
+    shots.Take("tip");
+    if (!bTip)
+        for (const std::string& sz : log.Lines())
+            std::printf("LOG %s\n", sz.c_str());
+    EXPECT_TRUE(bTip) << run.Errors() << " at " << ptHover.x << "," << ptHover.y;
+    EXPECT_NE(std::string::npos, szTip.find("F2.8")) << szTip;
+    EXPECT_NE(std::string::npos, szTip.find("1600x1200")) << szTip;
+
+    // The size tool gives large thumbnails and keeps them for the next start.
+    ASSERT_TRUE(RoadInput::Click(places.ptSizeTool));
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("large-thumbnails");
+    EXPECT_EQ(4, g_Data.GetProfileInt(Profile::AlbumViewMode)) << "saved for the next start";
+    // Large -> list -> thumbnails, where the measured places hold; each click apart from the last (two quick
+    // clicks are a double click).
+    for (int i = 0; i < 2; ++i)
+    {
+        wxMilliSleep(800);
+        ASSERT_TRUE(RoadInput::Click(places.ptSizeTool));
+        ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    }
+    EXPECT_EQ(3, g_Data.GetProfileInt(Profile::AlbumViewMode));
+
+    // 4. A double click on the sub-folder lists its photos and "..".
+    nMark = log.Mark();
+    ASSERT_TRUE(DoubleClick(At(places, L"Sub")));
+    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/Sub/, ", &szList, nMark)) << run.Errors();
+    EXPECT_EQ("3 photos, 1 folders", szList);
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("sub-folder");
+
+    // 7. A photo dropped from outside moves into the folder; a second one of that name is refused with a message
+    // and both files stay as they were.
+    const std::string szOutside = folders.File("outside");
+    fs::create_directories(szOutside + "/again");
+    WriteBytes(szOutside + "/dropped.jpg", rgFirst);
+    const std::vector<uint8_t> rgOther = MakePhoto(7);
+    WriteBytes(szOutside + "/again/dropped.jpg", rgOther);
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::DropFiles(places.ptEmptyList, {szOutside + "/dropped.jpg"}));
+    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/Sub/, 4 photos", nullptr, nMark)) << run.Errors();
+    EXPECT_FALSE(fs::exists(szOutside + "/dropped.jpg"));
+    EXPECT_EQ(rgFirst, ReadBytes(szPhotos + "/Sub/dropped.jpg"));
+    shots.Take("dropped");
+    // The drop ends only when its message is answered: the drop is given a short time, the message is photographed.
+    RoadInput::DropFiles(places.ptEmptyList, {szOutside + "/again/dropped.jpg"}, 3000);
+    shots.Take("refused");
+    ASSERT_TRUE(RoadInput::Key(WXK_RETURN)); // the message box of the photo left where it was
+    EXPECT_EQ(rgOther, ReadBytes(szOutside + "/again/dropped.jpg"));
+    EXPECT_EQ(rgFirst, ReadBytes(szPhotos + "/Sub/dropped.jpg"));
+
+    // 8. The shown folder removed from outside: the watcher's event re-reads it, the list empties.
+    nMark = log.Mark();
+    fs::remove_all(szPhotos + "/Sub");
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    wxMilliSleep(1500);
+    shots.Take("folder-removed");
+    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE, 100)) << "still running";
+
+    // Back to the photos through the tree's parent row is the folder page's; the ".." entry is gone with the
+    // folder, so the test goes on in a second start, which keeps the thumbnail size.
+    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
+    EXPECT_EQ(0, run.Wait());
+    ExpectCleanErrors(run.Errors());
+    wcscpy(g_Data.m_szLastAlbum, szFolder.c_str()); // the removed folder was the last one shown
+    ASSERT_TRUE(g_Data.SaveConfig());
+    CProgramRun second;
+    nMark = log.Mark();
+    ASSERT_TRUE(second.Start(folders, {}, RoadEnv(folders, log)));
+    ASSERT_TRUE(second.WaitForOutput(FIRST_FRAME_LINE)) << second.Errors();
+    ASSERT_TRUE(log.WaitFor("Album list: ", nullptr, nMark)) << second.Errors();
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("second-start");
+
+    // 5. A double click opens the photo in an editor page.
+    // The removed sub-folder moved every photo one cell ahead of where the twin measured it.
+    nMark = log.Mark();
+    ASSERT_TRUE(DoubleClick(At(places, L"photo102")));
+    std::string szOpened;
+    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers, 1600x1200", &szOpened, nMark)) << second.Errors();
+    EXPECT_NE(std::string::npos, szOpened.find("photo103.jpg")) << szOpened;
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("photo-in-editor");
+
+    ASSERT_TRUE(second.RequestClose(second.FindWindow()));
+    EXPECT_EQ(0, second.Wait());
+    ExpectCleanErrors(second.Errors());
+}
