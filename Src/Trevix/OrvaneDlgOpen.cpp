@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <wx/filefn.h>
+
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/ProjectFile.h"
@@ -22,6 +24,9 @@ constexpr uint32_t OPEN_IMPORTANCE = 2;
 
 bool COrvaneDlg::DevelopFile(const wxString& szPath)
 {
+    // A file that does not name a picture kind is taken for a project, whose reader tells why it is not one.
+    if (GetImageFileType(szPath.wc_str()) < 1)
+        return m_pFactory->LoadProject(szPath);
     return m_pFactory->DevelopFile(szPath);
 }
 
@@ -100,6 +105,6 @@ bool COrvaneDlg::LoadProject(const wxString& szPath)
     // A file that cannot be read, or whose document stream is refused, opens nothing: the user learns why nothing
     // happened instead of being left guessing.
     if (!bRead && !bDeveloped)
-        AskUser(Str("Cannotopenfile"), MB_ICON_NOTICE, BUTTONS_OK);
+        TellAboutFile(*this, szPath, "Cannotopenfile", wxFileExists(szPath) ? "openDamaged" : "openNoSuchFile");
     return bMetaRead;
 }
