@@ -1,6 +1,8 @@
 // The main tab frame: its picture, wider slots, the Go-Album and close buttons, the switching rule and drops.
 #include "Src/Trevix/MainTabFrame.h"
 
+#include <wx/filename.h>
+
 #include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/RenderWindow/Controls/WindowSpriteCore.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
@@ -8,6 +10,12 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/TabFrame/FrameLock.h"
+
+namespace
+{
+// The project file's extension, as the save dialog names the files it writes.
+const wchar_t* const PROJECT_EXTENSION = L"ovoc";
+} // namespace
 
 CSMainTabFrame::CSMainTabFrame(IMainTabFrameHost* pHost) : m_pHost(pHost)
 {
@@ -194,23 +202,31 @@ bool CSMainTabFrame::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
     return CSTabFrame::ProcessMessage(pMes);
 }
 
+bool CSMainTabFrame::IsOpenedOnDrop(const wxString& szPath)
+{
+    return GetImageFileType(szPath.wc_str()) != IMAGE_TYPE_NONE ||
+           wxFileName(szPath).GetExt().IsSameAs(PROJECT_EXTENSION, /*caseSensitive=*/false);
+}
+
 bool CSMainTabFrame::OnDropFile(wxPoint pt, const wxArrayString& files)
 {
-    if (GetSpriteUnderCursor(pt))
-        return CSTabFrame::OnDropFile(pt, files);
+    // The pages (an editor, the album) do not take drops themselves: what lands on them opens as it does on the
+    // strip, instead of being dropped without a word.
+    if (GetSpriteUnderCursor(pt) && CSTabFrame::OnDropFile(pt, files))
+        return true;
     // A current matting page keeps the frame where it is: nothing dropped opens.
     if (!IsSwitchEnabled())
         return false;
     for (const wxString& szFile : files)
-        if (GetImageFileType(szFile.wc_str()) != IMAGE_TYPE_NONE && m_pHost)
+        if (IsOpenedOnDrop(szFile) && m_pHost)
             m_pHost->DevelopFile(szFile);
     return true;
 }
 
 bool CSMainTabFrame::OnDragOver(wxPoint pt)
 {
-    if (GetSpriteUnderCursor(pt))
-        return CSTabFrame::OnDragOver(pt);
+    if (GetSpriteUnderCursor(pt) && CSTabFrame::OnDragOver(pt))
+        return true;
     return IsSwitchEnabled();
 }
 

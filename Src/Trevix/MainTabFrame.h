@@ -22,7 +22,8 @@ public:
     virtual bool OnClosePage(CSTabPage* pPage) = 0;
     // The set of editor pages changed: the crash-recovery status is written again.
     virtual void OnEditPageChanged() = 0;
-    // Opens a photo file in a new editor page; false when nothing was opened.
+    // Opens a photo file in a new editor page, or a project file in its page; false when nothing was opened (the
+    // user was told why).
     virtual bool DevelopFile(const wxString& szPath) = 0;
     // The thumbnail an editor page's view keeps of its photo, or null when it has none.
     virtual const CHalvicImage8* GetPagePreview(CSTabPage* pPage) = 0;
@@ -80,12 +81,14 @@ public:
     void OnMouseMove(wxPoint pt, wxMouseEvent& evt) override;
     // Close button (11) and Go-Album button (10), then the base (scroll buttons).
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
-    // Photo files dropped on the frame itself open as editor pages, in the order given, unless a matting page is
-    // current; a drop on a child goes to the child.
+    // Photo and project files dropped anywhere on the frame open as editor pages, in the order given, unless a
+    // matting page is current; a child that takes drops itself (over it) has them first. Other files are skipped.
     bool OnDropFile(wxPoint pt, const wxArrayString& files) override;
-    // What a drag over the frame is told, so the window lets the drop come: the frame itself takes files unless a
-    // matting page is current; over a child the child answers.
+    // What a drag over the frame is told, so the window lets the drop come: files are welcome unless a matting page
+    // is current.
     bool OnDragOver(wxPoint pt) override;
+    // Whether a dropped file is one the frame opens: a photo or a project by its name.
+    static bool IsOpenedOnDrop(const wxString& szPath);
     // Whether a changed rectangle touches the frame's own drawing: always during a page switch and while no page is
     // shown; otherwise only outside the interior the current page covers.
     bool InValidRectangle(wxRect rect) override;

@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
 #include "Lib/ImageCore/PrintManage/Wx/WxPrintBackend.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/NativeNotice.h"
@@ -19,6 +23,20 @@ bool InitApplicationData(CGlobalData& data, const SHELL_PATHS& paths, bool bSwee
         return true;
     ShowNativeNotice(INIT_DATA_FAILED_TEXT);
     return false;
+}
+
+wxString InstanceLockFolder()
+{
+    // The desktop's per-session folder; else the user's cache folder, made private when it is missing.
+    wxString szFolder;
+    if (wxGetEnv(wxS("XDG_RUNTIME_DIR"), &szFolder) && !szFolder.empty() && wxDirExists(szFolder))
+        return szFolder;
+    if (!wxGetEnv(wxS("XDG_CACHE_HOME"), &szFolder) || szFolder.empty())
+        szFolder = wxGetHomeDir() + wxS("/.cache");
+    constexpr int PRIVATE_FOLDER = 0700;
+    if (!wxDirExists(szFolder) && !wxFileName::Mkdir(szFolder, PRIVATE_FOLDER, wxPATH_MKDIR_FULL))
+        return wxString(); // the window library's own choice
+    return szFolder;
 }
 
 bool SwitchLogOn(const wxString& szPath)
@@ -47,7 +65,7 @@ bool COrvaneApp::OnInit()
         return false;
     // The user data folder is named after the application, so the name comes first.
     SetAppName(TREVIX_APP_NAME);
-    m_pInstanceChecker = std::make_unique<wxSingleInstanceChecker>(TREVIX_APP_NAME, wxEmptyString);
+    m_pInstanceChecker = std::make_unique<wxSingleInstanceChecker>(TREVIX_APP_NAME, InstanceLockFolder());
     const bool bAnotherRunning = m_pInstanceChecker->IsAnotherRunning();
     if (!InitApplicationData(g_Data, SystemShellPaths(), !bAnotherRunning))
         return false;

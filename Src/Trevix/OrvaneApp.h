@@ -25,6 +25,11 @@ extern const char* const LOG_FILE_SWITCH; // "TREVIX_LOG"
 // empty or relative path, and when the string table names a log file itself (that one stays in use).
 bool SwitchLogOn(const wxString& szPath);
 
+// The folder of the single-instance lock file: $XDG_RUNTIME_DIR, else the user's cache folder ($XDG_CACHE_HOME or
+// ~/.cache, made 0700 when missing), never the home folder itself; empty (the window library's choice) when none
+// can be had.
+wxString InstanceLockFolder();
+
 class COrvaneApp : public wxApp
 {
 public:

@@ -70,7 +70,8 @@ COrvaneDlg::QuestionHandler& Question()
 // a question is never lost. Returns the pressed button's id.
 int AskThroughMessageBox(const wxString& szText, int nIcon, int nButtons)
 {
-    const int nAnswer = HalvicMessageBox(szText.ToStdWstring(), nIcon, nButtons, /*bCheck=*/false);
+    // Through the dialog framework's box, which logs the question and its answer.
+    const int nAnswer = ShowDialogMessage(szText.ToStdWstring(), nIcon, nButtons, /*bCheck=*/false);
     if (nAnswer > 0)
         return nAnswer;
     if (nButtons == IEditPageHost::BUTTONS_OK)
@@ -409,10 +410,7 @@ bool COrvaneDlg::InitOtherData()
 
     if (!m_szOpenPath.empty())
     {
-        if (GetImageFileType(m_szOpenPath.wc_str()) < 1)
-            m_pFactory->LoadProject(m_szOpenPath);
-        else
-            DevelopFile(m_szOpenPath);
+        DevelopFile(m_szOpenPath);
         if (m_bReportFirstFrame)
             ReportEditPages();
     }

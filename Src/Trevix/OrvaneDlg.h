@@ -115,7 +115,8 @@ public:
     // The set of editor pages or an undo store's index changed: the crash-recovery status file is rewritten (start
     // mode 0 only); without editor pages it is deleted. Also the undo stores' status seam.
     void OnEditPageChanged() override;
-    // A photo through the page factory (see DevelopFile below for the real opening).
+    // A photo, or a file that names no picture kind as a project, through the page factory (see DevelopFile below
+    // for the real opening of a photo); the start and dropped files come this way.
     bool DevelopFile(const wxString& szPath) override;
     const CHalvicImage8* GetPagePreview(CSTabPage* pPage) override;
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <wx/filefn.h>
+
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/ProjectFile.h"
@@ -39,6 +41,9 @@ const char* DamageReasonKey(DOC_DAMAGE eDamage)
 
 bool COrvaneDlg::DevelopFile(const wxString& szPath)
 {
+    // A file that does not name a picture kind is taken for a project, whose reader tells why it is not one.
+    if (GetImageFileType(szPath.wc_str()) < 1)
+        return m_pFactory->LoadProject(szPath);
     return m_pFactory->DevelopFile(szPath);
 }
 
@@ -105,8 +110,10 @@ bool COrvaneDlg::LoadProject(const wxString& szPath)
     {
         // The user learns which file was refused and why instead of being left guessing.
         const char* pszReason = DamageReasonKey(eDamage);
-        AskUser(pszReason ? wxString::Format(Str("damagedProject"), szPath, Str(pszReason)) : wxString(Str("Cannotopenfile")),
-                MB_ICON_NOTICE, BUTTONS_OK);
+        if (pszReason)
+            AskUser(wxString::Format(Str("damagedProject"), szPath, Str(pszReason)), MB_ICON_NOTICE, BUTTONS_OK);
+        else
+            TellAboutFile(*this, szPath, "Cannotopenfile", wxFileExists(szPath) ? "openDamaged" : "openNoSuchFile");
         return false;
     }
     CSEditPage* pBefore = GetCurEditPage();

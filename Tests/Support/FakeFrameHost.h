@@ -2,6 +2,7 @@
 // mouse position and the window states, with a record of every request the frame made.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ public:
     {
         m_rect = rect;
         m_rgSetRects.push_back(rect);
+        if (m_fnOnSetRect)
+            m_fnOnSetRect();
     }
     wxSize GetMinWindowSize() const override { return m_sizeMin; }
     wxPoint GetScreenMousePosition() const override { return m_ptMouse; }
@@ -40,4 +43,6 @@ public:
     bool m_bFullScreen = false;
     std::vector<wxRect> m_rgSetRects;
     std::vector<std::string> m_rgRequests;
+    // Runs inside every SetWindowRect, as the native window's resize handlers run inside the request.
+    std::function<void()> m_fnOnSetRect;
 };

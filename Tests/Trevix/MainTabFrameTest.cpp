@@ -251,6 +251,23 @@ TEST_F(MainTabFrame, DroppedPhotoFilesOpenInOrderOthersAreSkipped)
     EXPECT_EQ("develop:/photos/b.png develop:/photos/c.JPG", Calls());
 }
 
+// A page that does not take drops itself (an editor page, the album) lets them open as on the strip; a project file
+// opens as well as a photo (before, both were dropped without a word).
+TEST_F(MainTabFrame, FilesDroppedOnAPageOpenAsOnTheStripProjectsIncluded)
+{
+    Add(L"Album", SPRITE_KIND_ALBUM_PAGE);
+    Add(L"photo.jpg", SPRITE_KIND_EDIT_PAGE);
+    wxArrayString files;
+    for (const char* psz : {"/photos/work.ovoc", "/photos/b.png", "/photos/notes.txt", "/photos/OLD.OVOC"})
+        files.Add(psz);
+    m_h.SortChildByZOrder();
+    const wxPoint ptPage = m_h.CanvasPoint(m_frame, wxPoint(600, 400));
+    ASSERT_NE(nullptr, m_frame.GetSpriteUnderCursor(wxPoint(600, 400))) << "the point lies on the page";
+    EXPECT_TRUE(m_h.OnDragOver(ptPage.x, ptPage.y));
+    EXPECT_TRUE(m_h.OnDropFiles(ptPage, files));
+    EXPECT_EQ("develop:/photos/work.ovoc develop:/photos/b.png develop:/photos/OLD.OVOC", Calls());
+}
+
 TEST_F(MainTabFrame, GoAlbumShowsOnceTheAlbumTitleScrolledAway)
 {
     CStandInPage& album = Add(L"Album", SPRITE_KIND_ALBUM_PAGE);

@@ -51,8 +51,10 @@ int LoadPicture(const wchar_t* pszPath, CHalvicImage16* pImage16, CHalvicImage8&
     CMetaData meta;
     meta.FromFile(pszPath); // a file without metadata leaves the colour space unset
     int nType = IMAGE_TYPE_NONE;
-    if (!CImageCodec::LoadImageInto(pszPath, &image, &nType))
+    bool bTruncated = false;
+    if (!CImageCodec::LoadImageInto(pszPath, &image, &nType, &bTruncated))
         return FLAT_LOAD_FAILED;
+    const int nTruncated = bTruncated ? FLAT_LOAD_TRUNCATED : 0;
     if (nType != IMAGE_TYPE_GIF && nType != IMAGE_TYPE_PNG)
         for (uint32_t i = 0; i < image.m_nTotalPixel; ++i)
             image.m_pBits[i].a = 255;
@@ -76,7 +78,8 @@ int LoadPicture(const wchar_t* pszPath, CHalvicImage16* pImage16, CHalvicImage8&
             return true;
         });
     }
-    return nType == IMAGE_TYPE_JPEG && nColorSpace == SHORTNUM::UNSET ? FLAT_LOAD_OK_NO_COLORSPACE : FLAT_LOAD_OK;
+    return (nType == IMAGE_TYPE_JPEG && nColorSpace == SHORTNUM::UNSET ? FLAT_LOAD_OK_NO_COLORSPACE : FLAT_LOAD_OK) |
+           nTruncated;
 }
 } // namespace
 

@@ -11,6 +11,8 @@ class CHalvicImage16;
 constexpr int FLAT_LOAD_FAILED = 0;
 constexpr int FLAT_LOAD_OK = 1;
 constexpr int FLAT_LOAD_OK_NO_COLORSPACE = 2; // a JPEG whose metadata names no colour space (loaded as sRGB)
+// Added to either success: a colour JPEG cut short, loaded with the rows it holds and the rest mid grey.
+constexpr int FLAT_LOAD_TRUNCATED = 4;
 
 // Reads the file into a new background layer named after the file (name and extension, cut to the layer name
 // field) and makes it the document's only layer: canvas = picture size, path = pszPath, current layer 0, the

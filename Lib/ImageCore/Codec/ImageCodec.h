@@ -62,8 +62,10 @@ public:
     static bool LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage, int* pKind = nullptr);
     // The same picture and kind, with a colour JPEG decoded straight into pImage (its plane kept when it has the
     // picture's size): no kit image and no conversion, for loads of large photos one after another. Unlike
-    // LoadImagePreview, a failed load may leave pImage changed.
-    static bool LoadImageInto(const wchar_t* pszPath, CHalvicImage8* pImage, int* pKind = nullptr);
+    // LoadImagePreview, a failed load may leave pImage changed. A colour JPEG cut short after some rows loads with
+    // the rows below them mid grey; *pTruncated (may be null) tells so.
+    static bool LoadImageInto(const wchar_t* pszPath, CHalvicImage8* pImage, int* pKind = nullptr,
+                              bool* pTruncated = nullptr);
     // Shrinks or enlarges to the thumbnail size of long side nSize by 2 x 2 point samples an output pixel.
     static bool BmpToThumb(const CHalvicImage8* pSrc, CHalvicImage8* pThumb, unsigned nSize);
     // Crops black bars of a letter-boxed thumbnail in place (each scan stops at a quarter of its side).

@@ -384,10 +384,12 @@ bool CImageCodec::LoadImagePreview(const wchar_t* pszPath, CHalvicImage8* pImage
                        pImage, pKind);
 }
 
-bool CImageCodec::LoadImageInto(const wchar_t* pszPath, CHalvicImage8* pImage, int* pKind)
+bool CImageCodec::LoadImageInto(const wchar_t* pszPath, CHalvicImage8* pImage, int* pKind, bool* pTruncated)
 {
     if (!pImage)
         return false;
+    if (pTruncated)
+        *pTruncated = false;
     std::vector<uint8_t> rgData;
     // A file named as a JPEG is read by its content, as LoadImagePreview reads it; grey and CMYK JPEGs and other
     // content take LoadImagePreview's road.
@@ -399,6 +401,10 @@ bool CImageCodec::LoadImageInto(const wchar_t* pszPath, CHalvicImage8* pImage, i
         };
         switch (CKitJpeg::DecodeBgra(rgData.data(), rgData.size(), IMAGE_MAX_LOAD_SIDE, fnTarget))
         {
+        case CKitJpeg::DIRECT_RESULT::TRUNCATED:
+            if (pTruncated)
+                *pTruncated = true;
+            [[fallthrough]];
         case CKitJpeg::DIRECT_RESULT::DONE:
             if (pKind)
                 *pKind = IMAGE_TYPE_JPEG;

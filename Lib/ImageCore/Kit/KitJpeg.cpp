@@ -304,19 +304,39 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, DecodeMode mode, CKitImage& 
     return true;
 }
 
+// Rows from nFirst on of a picture of four-byte pixels become mid grey, opaque.
+void FillTruncatedRows(uint8_t* pTop, uint32_t nWidth, uint32_t nHeight, uint32_t nFirst)
+{
+    constexpr uint8_t MID_GREY = 128;
+    constexpr uint8_t OPAQUE = 255;
+    for (uint32_t y = nFirst; y < nHeight; ++y)
+        for (uint8_t* p = pTop + size_t(y) * nWidth * 4, *pEnd = p + size_t(nWidth) * 4; p != pEnd; p += 4)
+        {
+            p[0] = p[1] = p[2] = MID_GREY;
+            p[3] = OPAQUE;
+        }
+}
+
 // A colour picture's rows straight into the caller's pixels of four bytes; NOT_COLOUR before any target is asked
-// for when the picture is grey or CMYK.
+// for when the picture is grey or CMYK. A stream that ends after some rows keeps them (TRUNCATED).
 CKitJpeg::DIRECT_RESULT DecodeFourBytes(const uint8_t* pData, size_t nSize, uint32_t nMaxSide,
                                         const std::function<uint8_t*(uint32_t, uint32_t)>& fnTarget)
 {
     jpeg_decompress_struct info;
     JpegError err;
     jpeg_progress_mgr progress;
+    // Read after a jump back from the library, so kept out of registers.
+    uint8_t* volatile pTop = nullptr;
+    volatile uint32_t nRowsDone = 0;
     info.err = InitError(err);
     if (setjmp(err.jump))
     {
+        const uint32_t nWidth = info.output_width, nHeight = info.output_height;
         jpeg_destroy_decompress(&info);
-        return CKitJpeg::DIRECT_RESULT::FAILED;
+        if (!err.bTruncated || pTop == nullptr || nRowsDone == 0)
+            return CKitJpeg::DIRECT_RESULT::FAILED;
+        FillTruncatedRows(pTop, nWidth, nHeight, nRowsDone);
+        return CKitJpeg::DIRECT_RESULT::TRUNCATED;
     }
     StartDecode(info, progress, pData, nSize, nMaxSide);
     if (info.num_components != 3 || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
@@ -327,16 +347,18 @@ CKitJpeg::DIRECT_RESULT DecodeFourBytes(const uint8_t* pData, size_t nSize, uint
     // The library fills the fourth byte with 255.
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&info);
-    uint8_t* pTop = fnTarget(info.output_width, info.output_height);
-    if (pTop == nullptr)
+    uint8_t* const pRows = fnTarget(info.output_width, info.output_height);
+    if (pRows == nullptr)
         longjmp(err.jump, 1);
+    pTop = pRows;
     jpeg_start_decompress(&info);
     const size_t nStride = size_t(info.output_width) * 4;
     while (info.output_scanline < info.output_height)
     {
-        JSAMPROW pTarget = pTop + size_t(info.output_scanline) * nStride;
+        JSAMPROW pTarget = pRows + size_t(info.output_scanline) * nStride;
         if (jpeg_read_scanlines(&info, &pTarget, 1) != 1)
             longjmp(err.jump, 1);
+        nRowsDone = info.output_scanline;
     }
     const bool bComplete = FinishDecode(info, err);
     jpeg_destroy_decompress(&info);

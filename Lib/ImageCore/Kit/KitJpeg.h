@@ -20,12 +20,14 @@ public:
     // 255) with the samples Decode gives, under the same limits with nMaxSide for the kit's side limit. Once the
     // header is read, fnTarget(width, height) provides the top row, rows width * 4 bytes apart (null refuses the
     // picture); it may be left partly written when the stream then fails. NOT_COLOUR, without a call of fnTarget,
-    // for grey and CMYK pictures, which Decode reads.
+    // for grey and CMYK pictures, which Decode reads. TRUNCATED: the stream ended early after some rows decoded;
+    // they are kept and the rows below are mid grey, as picture viewers show such a file.
     enum class DIRECT_RESULT
     {
         DONE,
         FAILED,
         NOT_COLOUR,
+        TRUNCATED,
     };
     static DIRECT_RESULT DecodeBgra(const uint8_t* pData, size_t nSize, uint32_t nMaxSide,
                                     const std::function<uint8_t*(uint32_t, uint32_t)>& fnTarget);

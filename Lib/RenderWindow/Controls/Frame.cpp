@@ -299,10 +299,9 @@ void CFrame::OnMouseMove(wxPoint pt, wxMouseEvent& evt)
         return;
     const wxPoint M = m_pHost->GetScreenMousePosition();
     const wxRect rect = DragRect(m_pHost->GetWindowRect(), M);
-    {
-        std::lock_guard<std::recursive_mutex> own(m_csLock);
-        m_pHost->SetWindowRect(rect);
-    }
+    // No sprite lock is held here: resizing takes the window's render lock, which the render thread holds while it
+    // merges this frame and then waits for the frame's own lock; holding that lock first would lock both threads.
+    m_pHost->SetWindowRect(rect);
     m_ptLastMouse = M;
 }
 

@@ -5,8 +5,8 @@
 // strip. Pages and dialogs lie above it, so it only hears the mouse where nothing covers it.
 // The render window places it as its first top-level sprite (id FRAME_ID, z-order 0) and gives it the canvas size
 // with MoveSprite(0, 0, width, height); the native window operations go through the IFrameHost it is given.
-// Threads: every handler runs on the main thread; the window is resized under the frame's own lock, so the render
-// thread never merges the frame while the window changes size.
+// Threads: every handler runs on the main thread. The window is resized with no sprite lock held: the canvas changes
+// size under the render lock, so the render thread never merges the frame while the window changes size.
 #pragma once
 
 #include "Lib/RenderWindow/Controls/Button.h"

@@ -89,9 +89,15 @@ bool CBasicImageResource::LoadResource()
         {L"roundframe.png", &m_imgRoundFrame},
         {L"tabtitlebk.png", &m_imgTabTitle},
     };
+    m_szFailedFile.clear();
+    // Remembers the file a failed load was reading, so the start-up notice can name it.
+    auto failed = [this](const std::wstring& szPath) {
+        m_szFailedFile = szPath;
+        return false;
+    };
     for (const SINGLE& single : rgSingles)
         if (!single.pImage->LoadFile(GetResourcePath(single.pszFile).c_str()))
-            return false;
+            return failed(GetResourcePath(single.pszFile));
 
     // The tab title picture is a shape in its alpha; its colour is the scheme's highlight.
     const CPixel8 highlight = Skin().m_clrHighlight;
@@ -105,14 +111,14 @@ bool CBasicImageResource::LoadResource()
     m_listSmallDigits.Free();
     m_listIcons.Free();
     if (!m_listDigits.Create(GetResourcePath(L"digi.png").c_str(), LARGE_DIGIT_WIDTH))
-        return false;
+        return failed(GetResourcePath(L"digi.png"));
     if (!m_listSmallDigits.Create(GetResourcePath(L"smalldigi.png").c_str(), SMALL_DIGIT_WIDTH))
-        return false;
+        return failed(GetResourcePath(L"smalldigi.png"));
     if (!m_imgScrollBar.LoadFile(GetResourcePath(L"scrollbar.png").c_str()))
-        return false;
+        return failed(GetResourcePath(L"scrollbar.png"));
     for (const STRIP& strip : IconStrips())
         if (!m_listIcons.Add(GetResourcePath(strip.pszFile).c_str(), strip.nCellWidth))
-            return false;
+            return failed(GetResourcePath(strip.pszFile));
 
     // The text backend stands in for the drawing surface: without it no text can be drawn.
     std::lock_guard<std::recursive_mutex> lock(m_csRes);

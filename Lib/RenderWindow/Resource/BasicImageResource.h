@@ -77,8 +77,10 @@ public:
     // The skin whose folders and highlight the pictures come from; g_App's when not set.
     void SetSkin(const CHalvicSkin* pSkin) { m_pSkin = pSkin; }
 
-    // Loads every interface picture and prepares the text backend; false at the first picture that does not load.
+    // Loads every interface picture and prepares the text backend; false at the first picture that does not load,
+    // whose path GetFailedFile then gives (empty when the pictures loaded and the text backend failed).
     bool LoadResource();
+    const std::wstring& GetFailedFile() const { return m_szFailedFile; }
 
     // Basic folder, skin folder, and the resource folder's "Schemes/" folder (recorded batch schemes), each + name.
     std::wstring GetResourcePath(const std::wstring& szName) const;
@@ -142,6 +144,7 @@ public:
     static constexpr size_t TEXT_CACHE_PIXELS = 4u << 20;
 
 private:
+    std::wstring m_szFailedFile; // the picture the last LoadResource failed on
     struct TEXT_CACHE_ENTRY
     {
         std::list<std::wstring>::iterator itLru;

@@ -55,6 +55,7 @@ bool CHalvicApplication::Init(const wchar_t* pszScheme)
 
 bool CHalvicApplication::InitFrom(const std::wstring& szResFolder, const wchar_t* pszScheme)
 {
+    m_szFailedFile.clear();
     m_szResFolder = WithSlash(szResFolder);
     if (m_szResFolder.size() > MAX_RES_FOLDER_CHARS)
         m_szResFolder.resize(MAX_RES_FOLDER_CHARS);
@@ -71,7 +72,10 @@ bool CHalvicApplication::InitFrom(const std::wstring& szResFolder, const wchar_t
     }
     m_BasicRes.SetSkin(&m_Skin);
     if (!m_BasicRes.LoadResource())
+    {
+        m_szFailedFile = m_BasicRes.GetFailedFile();
         return false;
+    }
     WriteLog("Image resource loaded.");
     if (!m_Resource.Create())
         return false;
@@ -82,7 +86,10 @@ bool CHalvicApplication::InitFrom(const std::wstring& szResFolder, const wchar_t
 bool CHalvicApplication::InitString()
 {
     if (!m_StringTab.LoadResFile(m_Skin.m_szBasicFolder + L"resource.txt"))
+    {
+        m_szFailedFile = m_Skin.m_szBasicFolder + L"resource.txt";
         return false;
+    }
     m_StringTab.AddString(L"errmem", L"Not enough memory.");
     m_StringTab.AddString(L"errinit", L"Can not init application.");
     m_StringTab.Sort();

@@ -28,6 +28,7 @@ public:
     CHalvicSkin m_Skin;
     CBasicImageResource m_BasicRes;
     CHalvicResource m_Resource;
+    std::wstring m_szFailedFile;  // the resource file (string table or picture) a failed Init could not load
 
     CHalvicApplication() = default;
     CHalvicApplication(const CHalvicApplication&) = delete;

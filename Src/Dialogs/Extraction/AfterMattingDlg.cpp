@@ -249,7 +249,9 @@ bool CAfterMattingDlg::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
     if (pMes && pMes->nMessage == MSG_BUTTON_CLICKED && pMes->wParam == IDC_SAVE)
     {
         // The export reads the image only; the dialog stays open whatever it did.
+        // The chooser proposes the photo's folder and name.
         CSaveDlg save;
+        save.SetSourcePath(m_pDoc ? m_pDoc->m_szPath : nullptr);
         save.OnSavePNGLayer(m_pImage);
     }
     else if (pMes && pMes->nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_MetroPanel)

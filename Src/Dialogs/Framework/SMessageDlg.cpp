@@ -74,7 +74,10 @@ bool CSMessageDlg::OnInitDialog()
             pButton->ShowSprite(ShowsButton(m_nButtons, nID));
     if (CDialogControl* pCheck = GetDlgItem(IDC_CHECK))
         pCheck->ShowSprite(m_bCheck);
-    if (m_nButtons == MB_BUTTONS_YES_NO)
+    // Return answers with the default button wherever the focus is; Escape comes through the dialog's own hotkey.
+    for (int nKey : {int(WXK_RETURN), int(WXK_NUMPAD_ENTER)})
+        GetTopWnd()->RegisterHotkey(this, nKey, false, false, false);
+    if (m_nButtons != MB_BUTTONS_OK)
     {
         GetTopWnd()->RegisterHotkey(this, KEY_YES, false, false, false);
         GetTopWnd()->RegisterHotkey(this, KEY_NO, false, false, false);
@@ -157,12 +160,23 @@ bool CSMessageDlg::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 
 void CSMessageDlg::OnKeyDown(wxKeyEvent& evt)
 {
-    if (m_nButtons != MB_BUTTONS_YES_NO)
+    const int nKey = evt.GetKeyCode();
+    if (nKey == WXK_ESCAPE)
+    {
+        OnCancel();
         return;
-    const int nKey = std::toupper(evt.GetKeyCode() < 128 ? evt.GetKeyCode() : 0);
-    if (nKey == KEY_YES)
+    }
+    if (nKey == WXK_RETURN || nKey == WXK_NUMPAD_ENTER)
+    {
+        Answer(m_nButtons == MB_BUTTONS_OK ? ID_OK : ID_YES);
+        return;
+    }
+    if (m_nButtons == MB_BUTTONS_OK)
+        return;
+    const int nLetter = std::toupper(nKey < 128 ? nKey : 0);
+    if (nLetter == KEY_YES)
         Answer(ID_YES);
-    else if (nKey == KEY_NO)
+    else if (nLetter == KEY_NO)
         Answer(ID_NO);
 }
 

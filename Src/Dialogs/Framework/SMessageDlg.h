@@ -35,8 +35,8 @@ public:
     bool OnInitDialog() override;
     bool RenderBaseLayer(unsigned int now) override;
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
-    // Only a Yes/No box answers keys: Y and N. Escape and Enter reach no button here (Enter acts through the
-    // focused OK button of an OK box).
+    // Return answers with the default button (OK, else Yes), Escape as the close button does; a box with Yes and No
+    // also answers Y and N.
     void OnKeyDown(wxKeyEvent& evt) override;
     // The close button answers No in a Yes/No box, Cancel otherwise.
     void OnCancel() override;

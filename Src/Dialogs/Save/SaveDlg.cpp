@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include <wx/filename.h>
 
@@ -69,6 +70,25 @@ constexpr int ICON_CELLS = 5;
 wxString LowerExtension(const std::wstring& szPath)
 {
     return wxFileName(szPath).GetExt().Lower();
+}
+
+// The extensions a chooser's wildcard lists ("PNG(*.png)|*.png|PSD(*.psd)|*.psd" gives png, psd), lower case, in
+// order, once each.
+std::vector<wxString> WildcardExtensions(const wxString& szWildcard)
+{
+    std::vector<wxString> rgExt;
+    wxString szRest = szWildcard;
+    for (int nAt = szRest.Find(wxS("*.")); nAt != wxNOT_FOUND; nAt = szRest.Find(wxS("*.")))
+    {
+        szRest = szRest.Mid(size_t(nAt) + 2);
+        size_t nEnd = 0;
+        while (nEnd < szRest.length() && wxIsalnum(szRest[nEnd]))
+            ++nEnd;
+        const wxString szExt = szRest.Left(nEnd).Lower();
+        if (!szExt.empty() && std::find(rgExt.begin(), rgExt.end(), szExt) == rgExt.end())
+            rgExt.push_back(szExt);
+    }
+    return rgExt;
 }
 
 // The busy indicator over the dialogs' window for one action.
@@ -416,11 +436,11 @@ void CSaveDlg::OnSavePNGLayer(CHalvicImage16* pImage)
 
 void CSaveDlg::GetDefaultNameAndPath(wxString& szFolder, wxString& szName, const wchar_t* pszKind) const
 {
-    szFolder = g_Data.GetProfileString(Profile::LastPath, pszKind);
     const bool bSource = m_pSourcePath && *m_pSourcePath;
     const wxFileName source(bSource ? wxString(m_pSourcePath) : wxString());
-    if (szFolder.empty() && bSource)
-        szFolder = source.GetPath(wxPATH_GET_VOLUME);
+    szFolder = bSource ? source.GetPath(wxPATH_GET_VOLUME) : wxString();
+    if (szFolder.empty() || !wxFileName::DirExists(szFolder))
+        szFolder = g_Data.GetProfileString(Profile::LastPath, pszKind);
     szName = bSource ? source.GetName() : wxString();
 }
 
@@ -437,10 +457,33 @@ bool CSaveDlg::ChooseSavePath(const wchar_t* pszKind, const wxString& szWildcard
     FILE_CHOOSER_REQUEST request;
     wxString szFolder, szName;
     GetDefaultNameAndPath(szFolder, szName, pszKind);
+    const std::vector<wxString> rgExt = WildcardExtensions(szWildcard);
+    // The proposed name carries the kind's first extension, so the user need not type it.
+    if (!szName.empty() && !rgExt.empty())
+        szName += wxS(".") + rgExt.front();
     request.szFolder = szFolder.ToStdWstring();
     request.szName = szName.ToStdWstring();
     request.szWildcard = szWildcard.ToStdWstring();
     request.bSave = true;
     request.bOverMainWindow = bOverMainWindow;
-    return ChooseFile(request, szPath) && !szPath.empty();
+    if (!ChooseFile(request, szPath) || szPath.empty())
+        return false;
+    if (rgExt.empty())
+        return true;
+    // A name typed without an extension gets the kind's; one of another kind is refused rather than written in a
+    // format the user did not choose here.
+    const wxString szExt = LowerExtension(szPath);
+    if (szExt.empty())
+    {
+        szPath += L"." + rgExt.front().ToStdWstring();
+        return true;
+    }
+    if (std::find(rgExt.begin(), rgExt.end(), szExt) != rgExt.end())
+        return true;
+    wxString szList;
+    for (const wxString& sz : rgExt)
+        szList += (szList.empty() ? wxS(" .") : wxS(", .")) + sz;
+    ShowDialogMessage((wxString(Str("saveWrongExtension")) + szList).ToStdWstring(), MB_ICON_NOTICE, MB_BUTTONS_OK,
+                      false);
+    return false;
 }

@@ -65,8 +65,8 @@ public:
     // may run on a dialog that was only constructed. The outcome shows in message boxes.
     void OnSavePNGLayer(CHalvicImage16* pImage);
 
-    // The folder a chooser of this kind starts in ("Last Path"/kind, else the source's folder) and the proposed
-    // name (the source's name without extension, else empty).
+    // The folder a chooser of this kind starts in (the source's folder while it exists, else "Last Path"/kind) and
+    // the proposed name (the source's name without extension, else empty; the chooser adds the kind's extension).
     void GetDefaultNameAndPath(wxString& szFolder, wxString& szName, const wchar_t* pszKind) const;
     // Remembers the folder of the written file for this kind.
     void SaveLastPath(const wchar_t* pszFile, const wchar_t* pszKind) const;
@@ -78,7 +78,8 @@ public:
     CMetroPanel& GetTilePanel() { return m_MetroPanel; }
 
 private:
-    // Runs the file chooser of the kind; false when it was cancelled.
+    // Runs the file chooser of the kind; false when it was cancelled or the name has an extension the wildcard does
+    // not list (the user is told which ones it takes). A name without an extension gets the wildcard's first.
     bool ChooseSavePath(const wchar_t* pszKind, const wxString& szWildcard, bool bOverMainWindow,
                         std::wstring& szPath) const;
     // The visible layers over white, dithered to 8 bits; false (the user told "unexpect") on failure.

@@ -1,5 +1,6 @@
 // The message box on the shipped layout: the code each button set returns for its buttons, the close button and
-// the keys (Y and N in a Yes/No box only, Escape never), the buttons each set shows, the growth for long texts, the
+// the keys (Return the default button, Escape as the close button, Y and N where Yes and No show), the buttons each
+// set shows, the growth for long texts, the
 // failures without the layout or its text control, the data exchange's refusals shown through it, and
 // HalvicErrorMessage_NoDup's skipping of repeats.
 #include <functional>
@@ -48,19 +49,26 @@ TEST(SMessageDlg, EachButtonSetAnswersWithTheIdOfItsButtons)
         {"OK", MB_BUTTONS_OK, [] { return CModalScript().Click(5100); }, 5100},
         {"Enter in an OK box", MB_BUTTONS_OK, [] { return CModalScript().Key(WXK_RETURN); }, 5100},
         {"close an OK box", MB_BUTTONS_OK, ClickClose, 5101},
-        {"Escape leaves an OK box open", MB_BUTTONS_OK,
-         [] { return CModalScript().Key(WXK_ESCAPE).Frames(2).Click(5100); }, 5100},
+        {"Escape in an OK box", MB_BUTTONS_OK, [] { return CModalScript().Key(WXK_ESCAPE); }, 5101},
+        {"y and n do nothing in an OK box", MB_BUTTONS_OK,
+         [] { return CModalScript().Key('Y').Key('N').Frames(2).Click(5100); }, 5100},
         {"Yes", MB_BUTTONS_YES_NO, [] { return CModalScript().Click(5103); }, 5103},
         {"No", MB_BUTTONS_YES_NO, [] { return CModalScript().Click(5104); }, 5104},
         {"close a Yes/No box", MB_BUTTONS_YES_NO, ClickClose, 5104},
         {"y in a Yes/No box", MB_BUTTONS_YES_NO, [] { return CModalScript().Key('Y'); }, 5103},
         {"n in a Yes/No box", MB_BUTTONS_YES_NO, [] { return CModalScript().Key('N'); }, 5104},
-        {"Escape and Enter leave a Yes/No box open", MB_BUTTONS_YES_NO,
-         [] { return CModalScript().Key(WXK_ESCAPE).Key(WXK_RETURN).Frames(2).Click(5104); }, 5104},
+        {"Escape in a Yes/No box", MB_BUTTONS_YES_NO, [] { return CModalScript().Key(WXK_ESCAPE); }, 5104},
+        {"Enter in a Yes/No box", MB_BUTTONS_YES_NO, [] { return CModalScript().Key(WXK_RETURN); }, 5103},
+        {"keypad Enter in a Yes/No box", MB_BUTTONS_YES_NO, [] { return CModalScript().Key(WXK_NUMPAD_ENTER); },
+         5103},
         {"Cancel", MB_BUTTONS_YES_NO_CANCEL, [] { return CModalScript().Click(5101); }, 5101},
         {"close a Yes/No/Cancel box", MB_BUTTONS_YES_NO_CANCEL, ClickClose, 5101},
-        {"y does nothing in a Yes/No/Cancel box", MB_BUTTONS_YES_NO_CANCEL,
-         [] { return CModalScript().Key('Y').Key(WXK_ESCAPE).Frames(2).Click(5103); }, 5103},
+        {"Escape in a Yes/No/Cancel box", MB_BUTTONS_YES_NO_CANCEL, [] { return CModalScript().Key(WXK_ESCAPE); },
+         5101},
+        {"Enter in a Yes/No/Cancel box", MB_BUTTONS_YES_NO_CANCEL, [] { return CModalScript().Key(WXK_RETURN); },
+         5103},
+        {"y in a Yes/No/Cancel box", MB_BUTTONS_YES_NO_CANCEL, [] { return CModalScript().Key('Y'); }, 5103},
+        {"n in a Yes/No/Cancel box", MB_BUTTONS_YES_NO_CANCEL, [] { return CModalScript().Key('N'); }, 5104},
     };
     for (const CASE& c : rgCases)
     {

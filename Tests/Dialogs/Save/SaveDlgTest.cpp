@@ -345,7 +345,7 @@ TEST_F(SaveDlgTest, ProjectWithoutMetadataStartsWithFourZeroBytesAndReadsBack)
     EXPECT_EQ(Wide(m_dir.File("out")), LastPath(L"SaveProject"));
     ASSERT_EQ(1u, m_rgRequests.size());
     EXPECT_EQ(L"(*.ovoc)|*.ovoc", m_rgRequests[0].szWildcard);
-    EXPECT_EQ(L"photo", m_rgRequests[0].szName) << "the source's name";
+    EXPECT_EQ(L"photo.ovoc", m_rgRequests[0].szName) << "the source's name with the kind's extension";
     EXPECT_EQ(Wide(m_dir.Path()), m_rgRequests[0].szFolder) << "the source's folder before any save";
 }
 
@@ -402,6 +402,18 @@ TEST_F(SaveDlgTest, SavePngWritesTheCurrentLayerAtItsOwnSizeWithAlpha)
     EXPECT_EQ(L"", LastPath(L"SaveOthers"));
 }
 
+// Before, a PNG chooser answered with "x.jpg" wrote a JPEG at quality 75 without a word.
+TEST_F(SaveDlgTest, APngNamedAsAJpegIsRefusedWithTheKindItTakes)
+{
+    MakeDoc(m_dir.File("photo.jpg"));
+    ScopedAnswer ok(CDialogSprite::ID_OK);
+    m_lstAnswers = {Wide(m_dir.File("x.jpg"))};
+    EXPECT_EQ(static_cast<int>(CDialogSprite::ID_CANCEL), Run([](CSaveDlg& dlg) { dlg.OnSavePNG(); }));
+    EXPECT_EQ(std::vector<std::wstring>{std::wstring(Str("saveWrongExtension")) + L" .png"}, ScopedAnswer::s_rgTexts);
+    EXPECT_EQ(std::vector<std::string>{}, FilesIn(m_dir.Path()));
+    EXPECT_EQ(L"", LastPath(L"SavePNG"));
+}
+
 TEST_F(SaveDlgTest, CancelledChoosersChangeNoSettingAndKeepTheDialogOpen)
 {
     MakeDoc(m_dir.File("photo.jpg"));
@@ -412,7 +424,15 @@ TEST_F(SaveDlgTest, CancelledChoosersChangeNoSettingAndKeepTheDialogOpen)
     for (const auto& fnAct : rgActions)
         EXPECT_EQ(static_cast<int>(CDialogSprite::ID_CANCEL), Run(fnAct));
     ASSERT_EQ(3u, m_rgRequests.size());
-    EXPECT_EQ(L"/kept", m_rgRequests[1].szFolder) << "the remembered folder comes before the source's";
+    EXPECT_EQ(Wide(m_dir.Path()), m_rgRequests[1].szFolder) << "the photo's folder comes before the remembered one";
+    // The proposed name is the photo's with the kind's extension.
+    EXPECT_EQ(L"photo.ovoc", m_rgRequests[0].szName);
+    EXPECT_EQ(L"photo.png", m_rgRequests[1].szName);
+    EXPECT_EQ(L"photo.bmp", m_rgRequests[2].szName);
+    // A photo whose folder is gone: the folder last used for the kind.
+    std::wcsncpy(m_doc.m_szPath, L"/gone/away/photo.jpg", DOC_PATH_LEN - 1);
+    EXPECT_EQ(static_cast<int>(CDialogSprite::ID_CANCEL), Run([](CSaveDlg& dlg) { dlg.OnSavePNG(); }));
+    EXPECT_EQ(L"/kept", m_rgRequests.back().szFolder);
     for (const wchar_t* pszKind : {L"SaveProject", L"SaveOthers", L"SaveLayer"})
         EXPECT_EQ(L"", LastPath(pszKind)) << pszKind;
     EXPECT_EQ(L"/kept", LastPath(L"SavePNG"));
@@ -425,7 +445,10 @@ TEST_F(SaveDlgTest, OthersFollowTheExtensionAndAnUnknownOneFails)
     ScopedAnswer ok(CDialogSprite::ID_OK);
     m_lstAnswers = {Wide(m_dir.File("flat.xyz"))};
     EXPECT_EQ(static_cast<int>(CDialogSprite::ID_CANCEL), Run([](CSaveDlg& dlg) { dlg.OnSaveOthers(); }));
-    EXPECT_EQ(std::vector<std::wstring>{Str("ErrorSave")}, ScopedAnswer::s_rgTexts);
+    EXPECT_EQ(std::vector<std::wstring>{std::wstring(Str("saveWrongExtension")) +
+                                        L" .bmp, .gif, .jpg, .png, .tif, .tga, .pcx"},
+              ScopedAnswer::s_rgTexts);
+    EXPECT_EQ(std::vector<std::string>{}, FilesIn(m_dir.Path()));
     m_lstAnswers = {Wide(m_dir.File("flat.bmp"))};
     m_bEndsByItself = true;
     EXPECT_EQ(static_cast<int>(CDialogSprite::ID_OK), Run([](CSaveDlg& dlg) { dlg.OnSaveOthers(); }));
@@ -439,12 +462,15 @@ TEST_F(SaveDlgTest, LayerExportOnAConstructedDialogTakesPngAndPsdInAnyCase)
 {
     auto image = TestImages::Flat16(5, 4, CPixel16(0xFFFF, 0x8000, 0, 0x4000));
     ScopedAnswer ok(CDialogSprite::ID_OK);
+    const std::wstring szWrong = std::wstring(Str("saveWrongExtension")) + L" .png, .psd";
+    // A name of another kind is refused with the kinds it takes (before, it failed as "could not be saved"); one
+    // without an extension is written as the first kind.
     const struct
     {
         const char* pszName;
-        bool bWritten;
-    } rgCases[] = {{"a.png", true}, {"b.PNG", true}, {"c.Psd", true}, {"d.psd", true}, {"e.jpg", false},
-                   {"f", false}};
+        const char* pszWritten; // the file written, null when none
+    } rgCases[] = {{"a.png", "a.png"}, {"b.PNG", "b.PNG"}, {"c.Psd", "c.Psd"}, {"d.psd", "d.psd"},
+                   {"e.jpg", nullptr},  {"f", "f.png"}};
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.pszName);
@@ -452,8 +478,8 @@ TEST_F(SaveDlgTest, LayerExportOnAConstructedDialogTakesPngAndPsdInAnyCase)
         CSaveDlg dlg;
         m_lstAnswers = {Wide(m_dir.File(c.pszName))};
         dlg.OnSavePNGLayer(image.get());
-        EXPECT_EQ(c.bWritten, Exists(m_dir.File(c.pszName)));
-        EXPECT_EQ(c.bWritten ? std::vector<std::wstring>{} : std::vector<std::wstring>{Str("ErrorSave")},
+        EXPECT_EQ(c.pszWritten != nullptr, Exists(m_dir.File(c.pszWritten ? c.pszWritten : c.pszName)));
+        EXPECT_EQ(c.pszWritten ? std::vector<std::wstring>{} : std::vector<std::wstring>{szWrong},
                   ScopedAnswer::s_rgTexts);
         EXPECT_FALSE(m_rgRequests.back().bOverMainWindow);
         EXPECT_EQ(L"PNG(*.png)|*.png|PSD(*.psd)|*.psd", m_rgRequests.back().szWildcard);

@@ -354,3 +354,49 @@ TEST(DocFromFile, MisnamedFileWithoutAKnownSignatureIsRefused)
         EXPECT_EQ(LoadFromFlatFile(&doc, szWide.c_str()), FLAT_LOAD_FAILED);
     }
 }
+
+// A colour JPEG cut short opens as viewers show it: the rows its data holds as a whole file decodes them, the rest
+// mid grey, and the result says it was cut. A cut before any row refuses the file, and a whole file is not marked.
+TEST(DocFromFile, AJpegCutShortOpensWithItsRowsAndTheRestGrey)
+{
+    CTempDir dir;
+    constexpr uint32_t W = 64, H = 256;
+    auto pImg = TestImages::Noise8(W, H, /*nSeed=*/3);
+    const std::vector<uint8_t> rgWhole = MakeExifJpeg(*pImg, /*nQuality=*/90, TEST_EXIF());
+    const std::string szWhole = dir.File("whole.jpg");
+    ASSERT_TRUE(WriteBytes(szWhole, rgWhole));
+    COVDoc whole;
+    const int nWhole = LoadFromFlatFile(&whole, Wide(szWhole).c_str());
+    ASSERT_NE(FLAT_LOAD_FAILED, nWhole);
+    EXPECT_EQ(0, nWhole & FLAT_LOAD_TRUNCATED);
+
+    // Half the bytes: the top rows decode, the bottom ones are missing.
+    const std::string szHalf = dir.File("half.jpg");
+    ASSERT_TRUE(WriteBytes(szHalf, std::vector<uint8_t>(rgWhole.begin(), rgWhole.begin() + rgWhole.size() / 2)));
+    COVDoc half;
+    const int nHalf = LoadFromFlatFile(&half, Wide(szHalf).c_str());
+    ASSERT_NE(FLAT_LOAD_FAILED, nHalf);
+    EXPECT_EQ(FLAT_LOAD_TRUNCATED, nHalf & FLAT_LOAD_TRUNCATED);
+    ASSERT_EQ(1, half.GetLayerCount());
+    ASSERT_EQ(W, half.GetLayer(0)->m_Bmp.m_nWidth);
+    ASSERT_EQ(H, half.GetLayer(0)->m_Bmp.m_nHeight);
+    // The decoded rows before the document's chroma smoothing, which looks at the whole picture: the first 16-row
+    // band is whole in half the data and equal to the whole file's; the last row lies beyond it and is mid grey.
+    CHalvicImage8 full, cut;
+    bool bTruncated = false;
+    ASSERT_TRUE(CImageCodec::LoadImageInto(Wide(szWhole).c_str(), &full, nullptr, &bTruncated));
+    EXPECT_FALSE(bTruncated);
+    ASSERT_TRUE(CImageCodec::LoadImageInto(Wide(szHalf).c_str(), &cut, nullptr, &bTruncated));
+    EXPECT_TRUE(bTruncated);
+    for (uint32_t x = 0; x < W; ++x)
+    {
+        ASSERT_EQ(full.GetPixel(x, 0), cut.GetPixel(x, 0)) << "x " << x;
+        ASSERT_EQ(CPixel8(128, 128, 128, 255), cut.GetPixel(x, H - 1)) << "x " << x;
+    }
+
+    // Cut inside the header: nothing to show.
+    const std::string szHead = dir.File("head.jpg");
+    ASSERT_TRUE(WriteBytes(szHead, std::vector<uint8_t>(rgWhole.begin(), rgWhole.begin() + 40)));
+    COVDoc head;
+    EXPECT_EQ(FLAT_LOAD_FAILED, LoadFromFlatFile(&head, Wide(szHead).c_str()));
+}

@@ -404,7 +404,8 @@ TEST(ImageCodec, CorpusThumbnailsAndPreviews)
 
 // A colour JPEG decoded straight into the 8-bit image gives the preview's picture and kind, and every other file
 // (grey and CMYK JPEGs, broken and misnamed files) what the preview road gives, success or failure, into one image
-// reused from file to file. Files over 256 KB are left out to keep the test quick.
+// reused from file to file; only a colour JPEG cut short, which the preview refuses, loads here with its rows.
+// Files over 256 KB are left out to keep the test quick.
 TEST(ImageCodec, ImageIntoAReusedImageIsThePreview)
 {
     if (!TestEnv::HasCorpus())
@@ -421,7 +422,16 @@ TEST(ImageCodec, ImageIntoAReusedImageIsThePreview)
         CHalvicImage8 preview;
         int nPreviewKind = -1, nIntoKind = -1;
         const bool bPreview = CImageCodec::LoadImagePreview(szWide.c_str(), &preview, &nPreviewKind);
-        ASSERT_EQ(bPreview, CImageCodec::LoadImageInto(szWide.c_str(), &into, &nIntoKind));
+        bool bTruncated = true;
+        const bool bInto = CImageCodec::LoadImageInto(szWide.c_str(), &into, &nIntoKind, &bTruncated);
+        if (bInto && bTruncated)
+        {
+            EXPECT_FALSE(bPreview);
+            EXPECT_EQ(IMAGE_TYPE_JPEG, nIntoKind);
+            continue;
+        }
+        ASSERT_FALSE(bTruncated);
+        ASSERT_EQ(bPreview, bInto);
         if (!bPreview)
             continue;
         EXPECT_EQ(nPreviewKind, nIntoKind);

@@ -3,6 +3,8 @@
 // actions, and the area the frame leaves to the pages.
 #include "Lib/RenderWindow/Controls/Frame.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "Tests/RenderWindow/Controls/ControlsTestEnv.h"
@@ -224,6 +226,32 @@ TEST_F(FrameTest, DragStepsMoveAndResizeTheWindowWithinItsMinimumSize)
         EXPECT_FALSE(m_frame.IsDragging());
         EXPECT_TRUE(m_core.GetMouseCaptures().empty());
     }
+}
+
+// The native resize runs the window's size handler, which takes the render lock; the render thread holds that lock
+// while it waits for the frame's own lock, so the frame must not hold its own lock across the request.
+TEST_F(FrameTest, ADragStepAsksForTheNewSizeWithoutHoldingTheFrameLock)
+{
+    int nRequests = 0;
+    bool bLockFree = true;
+    m_host.m_fnOnSetRect = [&] {
+        ++nRequests;
+        // Another thread, as the render thread is, tries the frame's lock while the request runs.
+        std::thread other([&] {
+            if (m_frame.m_csLock.try_lock())
+                m_frame.m_csLock.unlock();
+            else
+                bLockFree = false;
+        });
+        other.join();
+    };
+    PressAt(W - 2, H - 2);
+    ASSERT_TRUE(m_frame.IsDragging());
+    DragTo(/*sx=*/1340, /*sy=*/930);
+    Send(wxEVT_LEFT_UP, 300, 300);
+    m_host.m_fnOnSetRect = nullptr;
+    EXPECT_EQ(1, nRequests);
+    EXPECT_TRUE(bLockFree);
 }
 
 TEST_F(FrameTest, EnteringTheWindowEndsADrag)

@@ -102,6 +102,20 @@ TEST(HalvicApplication, InitFailsWithoutAStringTableAndSaysErrorInitString)
     EXPECT_FALSE(app.InitFrom(Widen(dir.Path()), nullptr));
     EXPECT_EQ(app.m_szResFolder, Widen(dir.Path()) + L"/");
     EXPECT_STREQ(app.m_StringTab.Str(L"errinit"), L"Error init string");
+    EXPECT_EQ(Widen(dir.Path()) + L"/basic/resource.txt", app.m_szFailedFile) << "the start-up notice names it";
+}
+
+// The start-up notice once said only "Can not init application."; it names the missing picture now.
+TEST(HalvicApplication, AMissingInterfacePictureIsNamedAndAGoodStartNamesNone)
+{
+    CTempDir dir;
+    const std::string szRes = ResourceFolder::CopyBasic(dir);
+    CHalvicApplication app;
+    ASSERT_TRUE(app.InitFrom(Widen(szRes), nullptr));
+    EXPECT_EQ(L"", app.m_szFailedFile);
+    ASSERT_EQ(0, unlink((szRes + "basic/btn.png").c_str()));
+    EXPECT_FALSE(app.InitFrom(Widen(szRes), nullptr));
+    EXPECT_EQ(Widen(szRes) + L"basic/btn.png", app.m_szFailedFile);
 }
 
 TEST(HalvicApplication, InitFromTheProgramFolderLoadsTheShippedResources)

@@ -436,8 +436,9 @@ bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& 
     if (!RoadWaitForStillScreen(rc, std::max(int(left.count()), 0)))
         return false;
     // The pointer over the chooser, so that the keys reach it on a display without a window manager too.
-    if (!RoadInput::Move(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)) || !RoadInput::Key('A', wxMOD_CONTROL) ||
-        !RoadInput::Type(szPath))
+    if (!RoadInput::Move(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)))
+        return false;
+    if (!szPath.empty() && (!RoadInput::Key('A', wxMOD_CONTROL) || !RoadInput::Type(szPath)))
         return false;
     if (pShots)
         pShots->Take("path-typed");

@@ -135,8 +135,9 @@ SyntheticComposite::METRICS RoadBandMetrics(const CHalvicImage8& picture, const 
                                             uint32_t* pPartialOutside);
 
 // Answers the file chooser the program opens (a top-level window of the process beyond the nWindowsBefore it showed):
-// once it is drawn, the name field's text is replaced by the path and Return confirms it; a screenshot of the typed
-// path goes to pShots when given. False when no chooser appeared in time.
+// once it is drawn, the name field's text is replaced by the path (an empty path keeps the folder and name the
+// chooser proposes) and Return confirms it; a screenshot of the typed path goes to pShots when given. False when no
+// chooser appeared in time.
 bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& szPath, CRoadShots* pShots = nullptr,
                            int nMs = 60000);
 

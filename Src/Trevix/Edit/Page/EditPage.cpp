@@ -259,9 +259,10 @@ bool CSEditPage::OnClose()
     if (!m_bPluginPage && !IsVisible(false))
         m_pHost->ShowPage(this);
     const int nAnswer = m_pHost->AskUser(Str(m_bPluginPage ? "pluginapplyask" : "onclosesave"),
-                                         IEditPageHost::ICON_QUESTION, IEditPageHost::BUTTONS_YES_NO);
-    // A question that could not be shown was never answered: the changes are not dropped unasked.
-    if (nAnswer == IEditPageHost::ANSWER_NONE)
+                                         IEditPageHost::ICON_QUESTION, IEditPageHost::BUTTONS_YES_NO_CANCEL);
+    // Only Yes and No end the question: Cancel, the box's close button, Escape and a box that could not be shown
+    // keep the page open with its changes.
+    if (nAnswer != IEditPageHost::ANSWER_YES && nAnswer != IEditPageHost::ANSWER_NO)
         return StayOpen();
     if (m_bPluginPage)
     {
@@ -269,7 +270,7 @@ bool CSEditPage::OnClose()
             OnPluginApply();
         return true;
     }
-    if (nAnswer != IEditPageHost::ANSWER_YES)
+    if (nAnswer == IEditPageHost::ANSWER_NO)
         return true;
     m_View.OnSave();
     // Only a save that went through lets the page close.

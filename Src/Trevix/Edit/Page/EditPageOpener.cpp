@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 
 #include "Lib/ImageCore/Codec/DocFromFile.h"
+#include "Lib/ImageCore/Codec/LoadFailure.h"
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -37,11 +38,15 @@ bool FillDocument(CSEditPage& page, IEditPageHost& host, const wxString& szPath,
 {
     if (nOpenMode == EDIT_OPEN_PHOTO)
     {
-        if (LoadFromFlatFile(&page.GetDoc(), szPath.wc_str()) == FLAT_LOAD_FAILED)
+        const int nResult = LoadFromFlatFile(&page.GetDoc(), szPath.wc_str());
+        if (nResult == FLAT_LOAD_FAILED)
         {
-            Tell(host, "Cannotopenfile");
+            TellAboutFile(host, szPath, "Cannotopenfile", LoadFailureKey(DiagnoseLoadFailure(szPath.wc_str())));
             return false;
         }
+        // A photo cut short opens with the rows it holds, as viewers show it, and the user is told.
+        if (nResult & FLAT_LOAD_TRUNCATED)
+            TellAboutFile(host, szPath, "openedTruncated", "openDamaged");
         page.GetMetaData().FromFile(szPath.wc_str());
         return true;
     }
@@ -56,6 +61,14 @@ bool FillDocument(CSEditPage& page, IEditPageHost& host, const wxString& szPath,
     return true;
 }
 } // namespace
+
+void TellAboutFile(IEditPageHost& host, const wxString& szPath, const char* pszHeadKey, const char* pszReasonKey)
+{
+    g_App.WriteLog(wxString::Format(wxS("File %s: %s, %s"), szPath, pszHeadKey, pszReasonKey));
+    const wxString szName = wxFileName(szPath).GetFullName();
+    host.AskUser(wxString::Format(wxS("%s\n%s: %s"), Str(pszHeadKey), szName, Str(pszReasonKey)), 0,
+                 IEditPageHost::BUTTONS_OK);
+}
 
 CSEditPage* FindEditPageOf(const CSMainTabFrame& frame, const wxString& szPath)
 {

@@ -33,8 +33,13 @@ CSEditPage* FindEditPageOf(const CSMainTabFrame& frame, const wxString& szPath);
 // the text of "Unknown" for an empty path.
 wxString EditPageTitle(const wxString& szPath);
 
+// Tells the user, through the host's message box, the text of pszHeadKey, then the file's name with the text of
+// pszReasonKey, and logs both keys with the whole path.
+void TellAboutFile(IEditPageHost& host, const wxString& szPath, const char* pszHeadKey, const char* pszReasonKey);
+
 // Opens a new editor page (see the file comment). pDoc is needed for the document modes and stays the caller's.
-// Null when nothing was opened: the photo does not load ("Cannotopenfile"), there is no document to copy or the
-// copy fails, or the page cannot be created or added ("unexpect"); both are told through the host's message box.
+// Null when nothing was opened: the photo does not load ("Cannotopenfile" with the file's name and the reason),
+// there is no document to copy or the copy fails, or the page cannot be created or added ("unexpect"); all are
+// told through the host's message box. A colour JPEG cut short opens with the rows it holds ("openedTruncated").
 CSEditPage* OpenEditPage(CSMainTabFrame& frame, IEditPageHost& host, const wxString& szPath, int nOpenMode,
                          const COVDoc* pDoc);

@@ -117,6 +117,11 @@ TEST_F(EditPageClose, DecisionTable)
          {szAskSave}, 1, 0},
         {"changed page, the box could not be shown", false, {Step::Edit}, {IEditPageHost::ANSWER_NONE}, true, false,
          {szAskSave}, 0, 0},
+        // Cancel is also what the box's close button and Escape answer.
+        {"changed page, cancel: stays open", false, {Step::Edit}, {IEditPageHost::ANSWER_CANCEL}, true, false,
+         {szAskSave}, 0, 0},
+        {"changed plug-in page, cancel: stays open", true, {Step::Edit}, {IEditPageHost::ANSWER_CANCEL}, true, false,
+         {szAskPlugin}, 0, 0},
         {"changed plug-in page, the box could not be shown", true, {Step::Edit}, {IEditPageHost::ANSWER_NONE}, true,
          false, {szAskPlugin}, 0, 0},
         {"changed plug-in page, no: nothing handed back", true, {Step::Edit}, {IEditPageHost::ANSWER_NO}, true, true,
