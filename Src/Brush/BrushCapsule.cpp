@@ -78,3 +78,65 @@ bool SweepBrushCapsule(CChannel8* pStroke, const CChannel8& brushMask, int nOpac
     }
     return bRaised;
 }
+
+CRectI UnionBrushRect(const CRectI& a, const CRectI& b)
+{
+    if (a.width == 0)
+        return b;
+    if (b.width == 0)
+        return a;
+    CRectI rc(std::min(a.x, b.x), std::min(a.y, b.y), 0, 0);
+    rc.SetRight(std::max(a.Right(), b.Right()));
+    rc.SetBottom(std::max(a.Bottom(), b.Bottom()));
+    return rc;
+}
+
+bool StampBrushDabs(CChannel8* pStroke, const CChannel8& brushMask, int nOpacity, wxPoint a, wxPoint b,
+                    CRectI* pRaised, CRectI* pStamped)
+{
+    if (!pStroke || !pStroke->m_pBits || !brushMask.m_pBits)
+        return false;
+    const int W = static_cast<int>(pStroke->m_nWidth);
+    const int H = static_cast<int>(pStroke->m_nHeight);
+    const int S = static_cast<int>(brushMask.m_nWidth);
+    const int T = static_cast<int>(brushMask.m_nHeight);
+    const int n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    // The raised pixels' bounds, grown from an empty box.
+    int l = W, t = H, r = 0, btm = 0;
+    for (int i = 0; i <= n; ++i)
+    {
+        const wxPoint c = n == 0 ? a : wxPoint(a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n);
+        if (c.x < 0 || c.y < 0 || c.x >= W || c.y >= H)
+            continue;
+        const int x0 = c.x - S / 2;
+        const int y0 = c.y - T / 2;
+        for (int j = std::max(0, -y0); j < T && y0 + j < H; ++j)
+        {
+            const uint8_t* pProfile = brushMask.GetBuffer(0, j);
+            uint8_t* pMask = pStroke->GetBuffer(0, y0 + j);
+            for (int k = std::max(0, -x0); k < S && x0 + k < W; ++k)
+            {
+                uint8_t& v = pMask[x0 + k];
+                const int s = pProfile[k] * nOpacity / 100;
+                if (s > v)
+                {
+                    v = static_cast<uint8_t>(s);
+                    l = std::min(l, x0 + k);
+                    r = std::max(r, x0 + k + 1);
+                    t = std::min(t, y0 + j);
+                    btm = std::max(btm, y0 + j + 1);
+                }
+            }
+        }
+        if (pStamped)
+        {
+            const int L = std::max(x0, 0);
+            const int U = std::max(y0, 0);
+            *pStamped = UnionBrushRect(*pStamped, CRectI(L, U, std::min(L + S, W) - L, std::min(U + T, H) - U));
+        }
+    }
+    const bool bRaised = l < r;
+    if (bRaised && pRaised)
+        *pRaised = UnionBrushRect(*pRaised, CRectI(l, t, r - l, btm - t));
+    return bRaised;
+}

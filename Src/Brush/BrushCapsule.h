@@ -1,5 +1,6 @@
 // The brush dragged along a segment: the capsule sweep that every brush tool (the mask brushes, the editor's paint
-// tools) raises its stroke channel with. Each pixel takes the brush's strength at its distance from the segment,
+// tools) raises its stroke channel with, and the dab by dab stamping they use for a single dab and for brushes too
+// wide for the sweep. Each pixel takes the brush's strength at its distance from the segment,
 // read from the brush mask's middle row with linear interpolation, and keeps the larger of that and what it holds.
 // Any thread; the caller owns both channels.
 #pragma once
@@ -22,3 +23,15 @@ bool SweepBrushCapsule(CChannel8* pStroke, const CChannel8& brushMask, int nOpac
 
 // The widest brush mask the sweep serves; wider ones are stamped dab by dab.
 constexpr int BRUSH_CAPSULE_MAX_SIDE = 1024;
+
+// Stamps the brush mask, centred at every step of the line from a to b (one step a pixel along the longer axis, both
+// ends included; centres off the stroke channel are skipped): each pixel under a stamp takes profile x opacity / 100
+// where that is larger than its value. pRaised (may be null) grows to take in every pixel that rose, pStamped (may be
+// null) every stamp's box: the brush's side from the stamp's top-left corner moved onto the channel, cut at the
+// channel's right and bottom. An empty rectangle (width 0) is replaced, not grown. True when any value
+// rose; false, with nothing changed, without a stroke channel or brush mask.
+bool StampBrushDabs(CChannel8* pStroke, const CChannel8& brushMask, int nOpacity, wxPoint a, wxPoint b,
+                    CRectI* pRaised, CRectI* pStamped);
+
+// The union of two rectangles; an empty one (width 0) gives the other.
+CRectI UnionBrushRect(const CRectI& a, const CRectI& b);

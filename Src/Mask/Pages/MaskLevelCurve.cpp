@@ -2,6 +2,7 @@
 #include "Src/Mask/Pages/MaskLevelCurve.h"
 
 #include <cstdint>
+#include <mutex>
 
 #include "Src/Algorithm/Filters/CurveFactory.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
@@ -43,16 +44,23 @@ void ApplyToResult(CCurveBox& box, CHalvicImage16& thumb, CHalvicImage16* pResul
         return;
     const wxSize size = ThumbnailSize(int(pResult->m_nWidth), int(pResult->m_nHeight));
     CImageSize sizer;
-    if (size.x > 0 && size.y > 0 && sizer.FastBilinearResize(pResult, &thumb, size.x, size.y))
+    // The box draws the histogram of its source on the render thread: the new thumbnail is made aside and replaces
+    // the source, with the histogram counted again, under the box's lock.
+    CHalvicImage16 grey;
+    if (size.x > 0 && size.y > 0 && sizer.FastBilinearResize(pResult, &grey, size.x, size.y))
     {
-        for (uint32_t i = 0; i < thumb.m_nTotalPixel; ++i)
+        for (uint32_t i = 0; i < grey.m_nTotalPixel; ++i)
         {
-            CPixel16& px = thumb.m_pBits[i];
+            CPixel16& px = grey.m_pBits[i];
             px.r = px.g = px.b = px.a;
         }
-        box.m_pSource = &thumb;
-        box.UpdateHistogram();
-        box.SetRedrawFlag();
+        std::lock_guard<std::recursive_mutex> lock(box.m_csLock);
+        if (thumb.DuplicateFrom(&grey))
+        {
+            box.m_pSource = &thumb;
+            box.UpdateHistogram();
+            box.SetRedrawFlag();
+        }
     }
     // A box without its two end points has no curve yet (all 0), which would wipe the alpha.
     if (box.m_rgPoints.size() >= 2 && box.m_rgCurve.size() == size_t(CURVE_ENTRIES))

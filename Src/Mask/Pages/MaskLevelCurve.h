@@ -1,7 +1,7 @@
 // The mask-level curve of the matting parameter pages: a curve box over a histogram of the last result's alpha that
 // reshapes every extraction's alpha. Both parameter pages start their box as the identity and, after each successful
 // run, show the run's alpha in the histogram and pass the result's alpha through the curve.
-// Threads: main thread (the box draws on the render thread under its own lock).
+// Threads: main thread (the box draws on the render thread under its own lock, which the swap of its source holds).
 #pragma once
 
 #include <wx/gdicmn.h>

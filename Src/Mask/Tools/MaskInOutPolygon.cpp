@@ -14,8 +14,6 @@
 
 namespace
 {
-constexpr unsigned short KEY_ESCAPE = 27;
-
 CPointI ToImage(wxPoint pt)
 {
     return CPointI(pt.x, pt.y);
@@ -70,17 +68,6 @@ void CMaskInOutPolygon::UpdateButton()
     m_AutoApply.Update(m_pDoc);
 }
 
-void CMaskInOutPolygon::SetFreeHand(bool bFreeHand)
-{
-    const auto lock = LockView();
-    m_Outline.SetFreeHand(bFreeHand);
-}
-
-void CMaskInOutPolygon::UpdateCursor()
-{
-    SetCursor(m_Outline.GetCursorType());
-}
-
 // ==================================================================== mouse and keys
 
 bool CMaskInOutPolygon::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
@@ -111,15 +98,7 @@ bool CMaskInOutPolygon::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt
 void CMaskInOutPolygon::PressRight()
 {
     if (m_bSelecting && !m_Outline.GetVertices().empty())
-    {
-        bool bAbandoned = false;
-        {
-            const auto lock = LockView();
-            bAbandoned = m_Outline.TakeBack();
-        }
-        if (bAbandoned)
-            DropOutline();
-    }
+        TakeBackVertex();
     else if (!m_bSelecting)
     {
         SetFreeHand(true);
@@ -147,13 +126,6 @@ void CMaskInOutPolygon::ReleaseRight()
     }
 }
 
-bool CMaskInOutPolygon::OnDbClick(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
-{
-    if (m_bSelecting && !m_Outline.GetVertices().empty())
-        EndSelection();
-    return true;
-}
-
 bool CMaskInOutPolygon::OnMouseMove(wxMouseEvent& evt, bool /*bButtonDown*/, wxPoint /*ptLast*/, wxPoint pt)
 {
     const CPointI p = ToImage(ScreenToLogic(pt));
@@ -167,9 +139,7 @@ bool CMaskInOutPolygon::OnMouseMove(wxMouseEvent& evt, bool /*bButtonDown*/, wxP
         UpdateCursor();
         return true;
     }
-    TrackOutline(m_Outline, pt);
-    UpdateCursor();
-    SetRedrawFlag();
+    TrackOutline(pt);
     return true;
 }
 
@@ -177,11 +147,8 @@ bool CMaskInOutPolygon::OnKeyStateChanged(wxKeyEvent& evt)
 {
     if (!m_bSelecting)
     {
-        // The release of a key itself still reports it among the modifiers: the key's own event decides for it.
-        const int nCode = evt.GetKeyCode();
-        const bool bDown = evt.GetEventType() == wxEVT_KEY_DOWN;
-        const bool bShift = nCode == WXK_SHIFT ? bDown : evt.ShiftDown();
-        const bool bCtrl = nCode == WXK_CONTROL ? bDown : evt.ControlDown();
+        bool bShift = false, bCtrl = false;
+        HeldKeys(evt, &bShift, &bCtrl);
         {
             const auto lock = LockView();
             m_Outline.LatchKeys(bShift, bCtrl);
@@ -191,53 +158,26 @@ bool CMaskInOutPolygon::OnKeyStateChanged(wxKeyEvent& evt)
     return true;
 }
 
-bool CMaskInOutPolygon::OnChar(unsigned short nCode)
-{
-    if (nCode != KEY_ESCAPE)
-        return false;
-    if (m_bSelecting)
-    {
-        DropOutline();
-        SetRedrawFlag();
-    }
-    return true;
-}
-
 void CMaskInOutPolygon::DropOutline()
 {
-    m_bSelecting = false;
-    {
-        const auto lock = LockView();
-        m_Outline.Cancel();
-    }
-    ReleaseMouseCapture();
+    CMaskSelectTool::DropOutline();
     if (m_pView)
         m_pView->SetWheelZoomLock(false);
-}
-
-void CMaskInOutPolygon::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
-{
-    // The canvas arrives cleared; the render thread holds the view's lock, so the outline stands still meanwhile.
-    DrawOutline(pCanvas, m_Outline);
 }
 
 // ==================================================================== the outline's begin and end
 
 void CMaskInOutPolygon::BeginSelection()
 {
-    {
-        const auto lock = LockView();
-        m_Outline.Begin(m_Outline.IsFreeHand());
-    }
+    CMaskSelectTool::BeginSelection();
     if (m_Outline.IsFreeHand() && m_pView)
         m_pView->SetWheelZoomLock(true);
-    CMaskSelectTool::BeginSelection();
 }
 
 void CMaskInOutPolygon::EndSelection()
 {
     CMaskSelectTool::EndSelection();
-    if (CloseIntoSelection(m_Outline))
+    if (CloseIntoSelection())
         ApplyMask(&m_chSelection);
     m_chSelection.Free();
     if (m_pView)

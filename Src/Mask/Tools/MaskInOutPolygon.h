@@ -33,17 +33,11 @@ public:
     bool OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
     // The right button's release ends a trace. Always true.
     bool OnButtonUp(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
-    // Closes the outline when it has a vertex. Always true.
-    bool OnDbClick(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
     // Rubber band, traced points, the near-start test and scrolling near the view's edges; while idle the modifier
     // latches from the event. Always true.
     bool OnMouseMove(wxMouseEvent& evt, bool bButtonDown, wxPoint ptLast, wxPoint pt) override;
     // While idle, Shift and Ctrl latch the modifier. True.
     bool OnKeyStateChanged(wxKeyEvent& evt) override;
-    // Escape drops an outline in progress and is taken also while idle; other keys are not taken.
-    bool OnChar(unsigned short nCode) override;
-    // The outline so far and the rubber band to the pointer, with the tools' contrast line.
-    void OnRender(CHalvicImage8* pCanvas, unsigned int now) override;
 
     // ---------------------------------------------------------------- CMaskSelectTool
     // Ends the outline: a closed outline of at least three distinct vertices is rasterised and applied (ApplyMask);
@@ -52,6 +46,8 @@ public:
     void EndSelection() override;
     // A new outline: no vertex; a trace locks the wheel zoom; the mouse captured.
     void BeginSelection() override;
+    // The outline in progress dropped without being applied: the mouse and the wheel zoom let go.
+    void DropOutline() override;
 
     // ---------------------------------------------------------------- operations
     // Writes the coverage into channel m_nChannel by the latched modifier (a channel without a plane becomes a copy
@@ -70,7 +66,6 @@ public:
     bool LoadTrimap();
 
     CPanelSprite& GetPanel() { return m_AutoApply.GetPanel(); }
-    const CMaskOutline& GetOutline() const { return m_Outline; }
     bool IsAutoApply() const { return m_AutoApply.IsOn(); }
 
     int m_nChannel = 0; // the document channel the outlines go into: 0 the inside mask, 1 the outer mask
@@ -79,16 +74,8 @@ protected:
     // The right button's press and release, which the free-hand tool gives both buttons.
     void PressRight();
     void ReleaseRight();
-    // The cursor the outline asks for.
-    void UpdateCursor();
-    // Whether a press starts a trace (and which cursors show), under the view's lock.
-    void SetFreeHand(bool bFreeHand);
-
-    CMaskOutline m_Outline; // changed only under the view's sprite lock (OnRender reads it)
 
 private:
-    // The outline in progress dropped without being applied: the mouse and the wheel zoom let go.
-    void DropOutline();
     // The page brought up to date after the masks changed.
     void AfterMasksChanged();
 

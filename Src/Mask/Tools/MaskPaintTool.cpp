@@ -19,26 +19,6 @@
 
 namespace
 {
-// The largest brush is an eighth of the short side or a twentieth of the long side, whichever is larger.
-// '+' grows the size by a third (rounded), '-' shrinks it to two thirds.
-// The preview is resampled with this many samples a side of each preview pixel.
-constexpr double RATIO_EPSILON = 0.00001;
-
-// The union of two half-open rectangles; an empty one (width 0) gives the other.
-CRectI UnionRect(const CRectI& a, const CRectI& b)
-{
-    if (a.width == 0)
-        return b;
-    if (b.width == 0)
-        return a;
-    CRectI rc;
-    rc.x = std::min(a.x, b.x);
-    rc.y = std::min(a.y, b.y);
-    rc.SetRight(std::max(a.Right(), b.Right()));
-    rc.SetBottom(std::max(a.Bottom(), b.Bottom()));
-    return rc;
-}
-
 // The rectangle kept inside (0, 0, w, h); a rectangle wholly outside becomes empty.
 CRectI ClampRect(CRectI rc, int w, int h)
 {
@@ -97,12 +77,7 @@ void CMaskPaintTool::OnLeaveTool()
 {
     if (m_bPainting)
         EndPaint();
-    if (m_pView)
-        m_pView->Lock(true);
-    m_Preview.Free();
-    m_dPreviewRatio = -1.0;
-    if (m_pView)
-        m_pView->Lock(false);
+    m_Preview.Free(m_pView);
     if (m_szConfigName[0])
     {
         g_Data.WriteProfileInt(Profile::PaintSize, m_Brush.m_nBrushSize, m_szConfigName);
@@ -280,7 +255,7 @@ void CMaskPaintTool::UpdateMask(wxPoint ptFrom, wxPoint ptTo, bool bDrag)
 {
     if (m_PaintMask.m_pBits && m_Brush.m_Mask.m_pBits)
     {
-        if (!bDrag || static_cast<int>(m_Brush.m_Mask.m_nWidth) >= STAMP_SIDE)
+        if (!bDrag || static_cast<int>(m_Brush.m_Mask.m_nWidth) >= BRUSH_CAPSULE_MAX_SIDE)
             PaintStamps(ptFrom, ptTo);
         else
             PaintCapsule(ptFrom, ptTo);
@@ -290,38 +265,11 @@ void CMaskPaintTool::UpdateMask(wxPoint ptFrom, wxPoint ptTo, bool bDrag)
 
 void CMaskPaintTool::PaintStamps(wxPoint a, wxPoint b)
 {
-    const int W = static_cast<int>(m_PaintMask.m_nWidth);
-    const int H = static_cast<int>(m_PaintMask.m_nHeight);
-    const int S = static_cast<int>(m_Brush.m_Mask.m_nWidth);
-    const int T = static_cast<int>(m_Brush.m_Mask.m_nHeight);
-    const int nOpacity = m_Brush.m_nOpacity;
-    const int n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
     if (m_rcChanged.width == 0)
         m_rcChanged = CRectI(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x) + 1, std::abs(b.y - a.y) + 1);
     m_rcSegment = CRectI();
-    for (int i = 0; i <= n; ++i)
-    {
-        const wxPoint p = n == 0 ? a : wxPoint(a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n);
-        if (p.x < 0 || p.y < 0 || p.x >= W || p.y >= H)
-            continue;
-        const int x0 = p.x - S / 2;
-        const int y0 = p.y - T / 2;
-        for (int j = std::max(0, -y0); j < T && y0 + j < H; ++j)
-        {
-            const uint8_t* pProfile = m_Brush.m_Mask.GetBuffer(0, j);
-            uint8_t* pMask = m_PaintMask.GetBuffer(0, y0 + j);
-            for (int k = std::max(0, -x0); k < S && x0 + k < W; ++k)
-            {
-                const uint8_t v = static_cast<uint8_t>(pProfile[k] * nOpacity / 100);
-                pMask[x0 + k] = std::max(pMask[x0 + k], v);
-            }
-        }
-        const int L = std::max(x0, 0);
-        const int U = std::max(y0, 0);
-        const CRectI rcStamp(L, U, std::min(L + S, W) - L, std::min(U + T, H) - U);
-        m_rcChanged = UnionRect(m_rcChanged, rcStamp);
-        m_rcSegment = UnionRect(m_rcSegment, rcStamp);
-    }
+    StampBrushDabs(&m_PaintMask, m_Brush.m_Mask, m_Brush.m_nOpacity, a, b, nullptr, &m_rcSegment);
+    m_rcChanged = UnionBrushRect(m_rcChanged, m_rcSegment);
 }
 
 void CMaskPaintTool::PaintCapsule(wxPoint a, wxPoint b)
@@ -332,7 +280,7 @@ void CMaskPaintTool::PaintCapsule(wxPoint a, wxPoint b)
     // segment's box lie at least half the mask's side from the segment, where the radial profile is 0, so walking
     // the box alone paints exactly what a walk over the whole rectangle would.
     const CRectI rcBox = BrushCapsuleBox(m_Brush.m_Mask, a, b);
-    m_rcChanged = ClampRect(UnionRect(m_rcChanged, rcBox), W, H);
+    m_rcChanged = ClampRect(UnionBrushRect(m_rcChanged, rcBox), W, H);
     m_rcSegment = ClampRect(rcBox, W, H);
     SweepBrushCapsule(&m_PaintMask, m_Brush.m_Mask, m_Brush.m_nOpacity, a, b, m_rcSegment);
 }
@@ -363,18 +311,11 @@ bool CMaskPaintTool::SolveStrokeBand()
 
 void CMaskPaintTool::UpdateBrushPreview(bool bLocked)
 {
-    m_Brush.MakeViewPreview(m_pView, bLocked, &m_dPreviewRatio, &m_Preview);
+    m_Preview.Rebuild(m_Brush, m_pView, bLocked);
 }
 
 void CMaskPaintTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
 {
-    if (!pCanvas || !pCanvas->m_pBits)
-        return;
-    std::fill_n(pCanvas->m_pBits, pCanvas->m_nTotalPixel, CPixel8(0, 0, 0, 0));
-    if (m_pView && std::fabs(m_pView->GetRatio() - m_dPreviewRatio) > RATIO_EPSILON)
-        UpdateBrushPreview(true);
-    const wxPoint ptCursor = m_ptCursor;
-    if (!m_Preview.m_pBits || ptCursor.x <= 0 || !m_bShowPreview)
-        return;
-    CPaintBrush::DrawPreview(pCanvas, m_Preview, ptCursor, m_bPainting ? PREVIEW_PAINTING : PREVIEW_IDLE);
+    const wxPoint ptHidden(-1, -1);
+    m_Preview.Render(pCanvas, m_Brush, m_pView, m_bShowPreview ? m_ptCursor.load() : ptHidden, m_bPainting);
 }

@@ -17,6 +17,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
+#include "Src/Brush/BrushPreview.h"
 #include "Src/Brush/PaintBrush.h"
 #include "Src/Mask/Tools/MaskTool.h"
 
@@ -32,14 +33,8 @@ public:
     static constexpr int DEFAULT_SIZE = 6;
     static constexpr int DEFAULT_OPACITY = 100;
     static constexpr int DEFAULT_SOFTNESS = 40;
-    // Brush profiles this wide or wider paint by stamps also while dragging: the sweep's radial table has this
-    // many entries.
-    static constexpr int STAMP_SIDE = 1024;
     // The brush dialog opens with its top-left corner at this point of the option bar.
     static constexpr int DIALOG_ANCHOR = 38;
-    // Strength (of 256) of the preview's white: while painting, and while not.
-    static constexpr int PREVIEW_PAINTING = 32;
-    static constexpr int PREVIEW_IDLE = 64;
 
     CMaskPaintTool();
 
@@ -88,7 +83,7 @@ public:
     // thirds, at least 1); 0 does nothing.
     void ShortCutChangeBrush(int nStep);
     // Paints the segment between two document points into the paint mask (stamps when bDrag is false or the
-    // profile is STAMP_SIDE or wider, else the swept capsule), grows m_rcChanged, then OnUpdateImage.
+    // profile is BRUSH_CAPSULE_MAX_SIDE or wider, else the swept capsule), grows m_rcChanged, then OnUpdateImage.
     void UpdateMask(wxPoint ptFrom, wxPoint ptTo, bool bDrag);
     // A stroke begins: the paint mask cleared, the start copy taken, a whole-state undo step when the page's undo
     // file holds none yet.
@@ -110,8 +105,7 @@ public:
     CPanelSprite m_Panel;                             // the option bar
     CPaintBrush m_Brush;
     wchar_t m_szConfigName[CONFIG_NAME_CHARS] = {};   // suffix of the brush's settings keys; empty: none kept
-    CHalvicImage8 m_Preview;                          // the brush at the view's zoom, white with the profile as alpha
-    double m_dPreviewRatio = -1.0;                    // the zoom m_Preview was built for
+    CBrushPreview m_Preview;                          // the brush at the view's zoom, white with the profile as alpha
     // The pointer and stroke state OnRender reads on the render thread while the main thread sets it: atomic.
     std::atomic<wxPoint> m_ptCursor{wxPoint(0, 0)};   // last pointer position (view point); (-1, -1) after a loss
     std::atomic<bool> m_bPainting{false};             // a stroke is in progress

@@ -38,70 +38,19 @@ std::array<wxPoint, 2> RimShifts(wxPoint d)
     return {wxPoint(1, 1), wxPoint(-1, -1)};
 }
 constexpr int SOLID = 0;
+constexpr unsigned short KEY_ESCAPE = 27;
 constexpr int OPAQUE = 255;
 const CPixel8 LINE_LIGHT(255, 255, 255, 255);
 const CPixel8 LINE_DARK(0, 0, 0, 255);
 } // namespace
 
-CMaskTool::CMaskTool() = default;
-
-void CMaskTool::OnRender(CHalvicImage8* /*pCanvas*/, unsigned int /*now*/)
+CMaskTool::CMaskTool() : CViewTool(Rounding::TowardZero)
 {
-}
-
-bool CMaskTool::OnButtonDown(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
-{
-    return false;
-}
-
-bool CMaskTool::OnButtonUp(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
-{
-    return false;
-}
-
-bool CMaskTool::OnDbClick(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
-{
-    return false;
-}
-
-bool CMaskTool::OnMouseMove(wxMouseEvent& /*evt*/, bool /*bButtonDown*/, wxPoint /*ptLast*/, wxPoint /*pt*/)
-{
-    return false;
-}
-
-bool CMaskTool::OnKeyStateChanged(wxKeyEvent& /*evt*/)
-{
-    return false;
 }
 
 bool CMaskTool::OnChar(unsigned short /*nCode*/)
 {
     return false;
-}
-
-bool CMaskTool::OnEnterTool()
-{
-    return true;
-}
-
-void CMaskTool::ProcessMessage(wxSharedPtr<SPRITE_MES> /*pMes*/)
-{
-}
-
-bool CMaskTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
-{
-    m_nID = nID;
-    m_pIcon = pIcon;
-    sscpy(m_szName, NAME_CHARS, pszName);
-    return true;
-}
-
-void CMaskTool::OnLeaveTool()
-{
-}
-
-void CMaskTool::OnLossCapture()
-{
 }
 
 int CMaskTool::GetToolType()
@@ -111,51 +60,14 @@ int CMaskTool::GetToolType()
 
 // ==================================================================== services
 
-void CMaskTool::SetRedrawFlag()
+CZoomableView* CMaskTool::GetHostView() const
 {
-    if (m_pView)
-        m_pView->GetOverlay().SetRedrawFlag();
+    return m_pView;
 }
 
-void CMaskTool::SetMouseCapture()
+CSOverlay* CMaskTool::GetHostOverlay() const
 {
-    m_bCapture = true;
-    if (m_pView)
-        m_pView->SetMouseCapture();
-}
-
-void CMaskTool::ReleaseMouseCapture()
-{
-    m_bCapture = false;
-    if (m_pView)
-        m_pView->ReleaseMouseCapture();
-}
-
-wxPoint CMaskTool::ScreenToLogic(wxPoint pt) const
-{
-    if (!m_pView)
-        return pt;
-    const wxRect rcShow = m_pView->GetRectShow();
-    return m_pView->ClientToSrc(wxPoint(pt.x + rcShow.x, pt.y + rcShow.y), /*bClamp=*/false);
-}
-
-wxPoint CMaskTool::LogicToScreen(wxPoint pt) const
-{
-    if (!m_pView)
-        return pt;
-    const wxRect rcShow = m_pView->GetRectShow();
-    const wxPoint ptView = m_pView->SrcToClient(pt);
-    return wxPoint(ptView.x - rcShow.x, ptView.y - rcShow.y);
-}
-
-std::unique_lock<std::recursive_mutex> CMaskTool::LockView() const
-{
-    return m_pView ? std::unique_lock<std::recursive_mutex>(m_pView->m_csLock) : std::unique_lock<std::recursive_mutex>();
-}
-
-void CMaskTool::SetCursor(int nType)
-{
-    ToolSetCursor(m_pView ? m_pView->GetTopWnd() : nullptr, nType);
+    return m_pView ? &m_pView->GetOverlay() : nullptr;
 }
 
 void CMaskTool::CheckTool(bool bChecked)
@@ -219,9 +131,73 @@ void CMaskSelectTool::EndSelection()
     ReleaseMouseCapture();
 }
 
-void CMaskSelectTool::DrawOutline(CHalvicImage8* pCanvas, const CMaskOutline& outline) const
+bool CMaskSelectTool::OnChar(unsigned short nCode)
 {
-    const std::vector<CPointI> rgDraw = outline.DrawPoints();
+    if (nCode != KEY_ESCAPE)
+        return false;
+    if (m_bSelecting)
+    {
+        DropOutline();
+        SetRedrawFlag();
+    }
+    return true;
+}
+
+bool CMaskSelectTool::OnDbClick(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
+{
+    if (m_bSelecting && !m_Outline.GetVertices().empty())
+        EndSelection();
+    return true;
+}
+
+void CMaskSelectTool::DropOutline()
+{
+    m_bSelecting = false;
+    {
+        const auto lock = LockView();
+        m_Outline.Cancel();
+    }
+    ReleaseMouseCapture();
+}
+
+void CMaskSelectTool::TakeBackVertex()
+{
+    bool bAbandoned = false;
+    {
+        const auto lock = LockView();
+        bAbandoned = m_Outline.TakeBack();
+    }
+    if (bAbandoned)
+        DropOutline();
+}
+
+void CMaskSelectTool::SetFreeHand(bool bFreeHand)
+{
+    const auto lock = LockView();
+    m_Outline.SetFreeHand(bFreeHand);
+}
+
+int CMaskSelectTool::GetCursorType() const
+{
+    return m_Outline.GetCursorType();
+}
+
+void CMaskSelectTool::UpdateCursor()
+{
+    SetCursor(GetCursorType());
+}
+
+void CMaskSelectTool::HeldKeys(const wxKeyEvent& evt, bool* pShift, bool* pCtrl)
+{
+    const int nCode = evt.GetKeyCode();
+    const bool bDown = evt.GetEventType() == wxEVT_KEY_DOWN;
+    *pShift = nCode == WXK_SHIFT ? bDown : evt.ShiftDown();
+    *pCtrl = nCode == WXK_CONTROL ? bDown : evt.ControlDown();
+}
+
+void CMaskSelectTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
+{
+    const std::vector<CPointI> rgDraw = m_Outline.DrawPoints();
     if (rgDraw.size() < 2)
         return;
     std::vector<wxPoint> rgScreen;
@@ -231,22 +207,22 @@ void CMaskSelectTool::DrawOutline(CHalvicImage8* pCanvas, const CMaskOutline& ou
     DrawContrastLine(pCanvas, rgScreen.data(), rgScreen.size(), /*bClosed=*/false);
 }
 
-bool CMaskSelectTool::CloseIntoSelection(CMaskOutline& outline)
+bool CMaskSelectTool::CloseIntoSelection()
 {
     std::vector<CPointI> rgClosed;
     {
         const auto lock = LockView();
-        rgClosed = outline.Close();
+        rgClosed = m_Outline.Close();
     }
     return !rgClosed.empty() && m_pDoc && m_pDoc->m_imgWork.m_pBits &&
            m_chSelection.Create(m_pDoc->m_imgWork.m_nWidth, m_pDoc->m_imgWork.m_nHeight) &&
            PolygonSelection(rgClosed.data(), static_cast<int>(rgClosed.size()), &m_chSelection);
 }
 
-void CMaskSelectTool::TrackOutline(CMaskOutline& outline, wxPoint pt)
+void CMaskSelectTool::TrackOutline(wxPoint pt)
 {
     int nTolerance = 0;
-    if (!outline.IsFreeHand())
+    if (!m_Outline.IsFreeHand())
     {
         nTolerance = CMaskOutline::CloseTolerance(1.0);
         if (m_pView)
@@ -258,12 +234,20 @@ void CMaskSelectTool::TrackOutline(CMaskOutline& outline, wxPoint pt)
         }
     }
     const wxPoint p = ScreenToLogic(pt);
-    const auto lock = LockView();
-    outline.MovePointer(CPointI(p.x, p.y), nTolerance);
+    {
+        const auto lock = LockView();
+        m_Outline.MovePointer(CPointI(p.x, p.y), nTolerance);
+    }
+    UpdateCursor();
+    SetRedrawFlag();
 }
 
 void CMaskSelectTool::BeginSelection()
 {
+    {
+        const auto lock = LockView();
+        m_Outline.Begin(m_Outline.IsFreeHand());
+    }
     m_bSelecting = true;
     m_chSelection.Free();
     SetMouseCapture();

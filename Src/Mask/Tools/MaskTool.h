@@ -1,11 +1,12 @@
-// CMaskTool: the interface and common state of every tool of the mask workspace. The mask view drives the current
-// tool with mouse, key and message events (points in display-area coordinates) and lets it paint on its overlay each
-// frame; the matting page selects tools and gives them the document and the view; the page that offers a tool
-// creates it as its member and lends it the control that shows whether it is current. CMaskSelectTool adds the state
-// of a selection being drawn, for the outline tools.
+// CMaskTool: the interface and common state of every tool of the mask workspace, the mask workspace's adapter of the
+// shared tool base (ViewTool.h): the mask view is the host, and view points map to image pixels with the view's own
+// truncation. The mask view drives the current tool with mouse, key and message events (points in display-area
+// coordinates) and lets it paint on its overlay each frame; the matting page selects tools and gives them the document
+// and the view; the page that offers a tool creates it as its member and lends it the control that shows whether it
+// is current. CMaskSelectTool adds the state of a selection being drawn, for the outline tools.
 // Tools are members of their pages: never created or deleted through this interface (no virtual destructor).
 // Threads: OnRender runs on the render thread while the render loop holds the view's sprite lock; everything else on
-// the main thread. A tool changes what its OnRender reads only while it holds that lock (CSprite::Lock on m_pView).
+// the main thread. A tool changes what its OnRender reads only while it holds that lock (LockView).
 #pragma once
 
 #include <atomic>
@@ -19,7 +20,7 @@
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/RenderWindow/View/Overlay.h"
+#include "Lib/RenderWindow/View/ViewTool.h"
 #include "Src/Mask/Tools/MaskOutline.h"
 
 class CMaskDoc;
@@ -27,11 +28,9 @@ class CMaskView;
 class CSprite;
 struct SPRITE_MES;
 
-class CMaskTool : public ISOverlayDraw
+class CMaskTool : public CViewTool
 {
 public:
-    // The name field, terminator included.
-    static constexpr int NAME_CHARS = 256;
     // What the tool control is.
     static constexpr int CONTROL_NONE = 0;
     static constexpr int CONTROL_BUTTON = 1; // a CSButton
@@ -39,48 +38,13 @@ public:
 
     CMaskTool();
 
-    // ---------------------------------------------------------------- the operations the view and the page call
-    // Paints on the overlay's canvas (display-area coordinates, cleared to transparent before the call). Base: nothing.
-    void OnRender(CHalvicImage8* pCanvas, unsigned int now) override;
-    // Mouse events in display-area coordinates; true when the tool took the event. Base: not taken.
-    virtual bool OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& evt);
-    virtual bool OnButtonUp(bool bLeft, wxPoint pt, wxMouseEvent& evt);
-    virtual bool OnDbClick(bool bLeft, wxPoint pt, wxMouseEvent& evt);
-    // bButtonDown: a press handed to the tool is held; ptLast: the previous point handed to the tool.
-    virtual bool OnMouseMove(wxMouseEvent& evt, bool bButtonDown, wxPoint ptLast, wxPoint pt);
-    // Shift and Control pressed or released.
-    virtual bool OnKeyStateChanged(wxKeyEvent& evt);
+    // ---------------------------------------------------------------- what the mask view adds to the shared events
     // Other key presses with their key code, printable characters once more with their character code.
     virtual bool OnChar(unsigned short nCode);
-    // The page gave the tool its document and view and makes it current; false selects no tool. Base: true.
-    virtual bool OnEnterTool();
-    // Messages from the tool's option bar and the algorithm worker's 10077. Base: nothing.
-    virtual void ProcessMessage(wxSharedPtr<SPRITE_MES> pMes);
-    // Stores the id, the icon (not owned) and the name (cut to NAME_CHARS - 3 characters and ".."). Base: true.
-    virtual bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName);
-    // Another tool or none was installed. Base: nothing.
-    virtual void OnLeaveTool();
-    // The window took the mouse capture away. Base: nothing.
-    virtual void OnLossCapture();
     // Base: 0; no mask tool overrides it.
     virtual int GetToolType();
 
     // ---------------------------------------------------------------- services for the tools
-    // The view's overlay repaints (and calls OnRender) in the next frame.
-    void SetRedrawFlag();
-    // The tool holds the mouse: the view takes the window's capture and hands the tool every mouse event.
-    void SetMouseCapture();
-    void ReleaseMouseCapture();
-    bool IsMouseCapture() const { return m_bCapture; }
-    // A display-area point to the source pixel under it (may lie outside the image): shown left + (view x - image
-    // left) / ratio + 0.5, truncated toward zero; so -0.9 source pixels gives 0 and -2.1 gives -1.
-    wxPoint ScreenToLogic(wxPoint pt) const;
-    // A source point to its display-area point: image left + (source x - shown left) x ratio + 0.5, truncated.
-    wxPoint LogicToScreen(wxPoint pt) const;
-    // Holds the view's sprite lock while the caller changes what OnRender reads; holds nothing without a view.
-    std::unique_lock<std::recursive_mutex> LockView() const;
-    // The window's cursor by tool cursor type (ToolCursor.h).
-    void SetCursor(int nType);
     // Shows the tool as current or not on its control; unchecking a button also drops its pressed look.
     void CheckTool(bool bChecked);
     // The one way a mask tool draws a line on the overlay: the polyline through the points (display-area
@@ -91,11 +55,6 @@ public:
     static void DrawContrastLine(CHalvicImage8* pCanvas, const wxPoint* rgPoints, size_t nPoints, bool bClosed);
 
     // ---------------------------------------------------------------- state
-    unsigned int GetID() const { return m_nID; }
-    CHalvicImage8* GetIcon() const { return m_pIcon; }
-    const wchar_t* GetName() const { return m_szName; }
-
-    bool m_bCapture = false;                // the tool holds the mouse through the view
     CMaskDoc* m_pDoc = nullptr;             // given by the page when the tool is selected; not owned
     CMaskView* m_pView = nullptr;           // given with m_pDoc; not owned
     CSprite* m_pToolControl = nullptr;      // the button or panel standing for the tool; not owned
@@ -107,11 +66,8 @@ public:
 
 protected:
     ~CMaskTool() = default;
-
-private:
-    unsigned int m_nID = 0;
-    CHalvicImage8* m_pIcon = nullptr; // a cell of the page's icon list; not owned
-    wchar_t m_szName[NAME_CHARS] = {};
+    CZoomableView* GetHostView() const override;
+    CSOverlay* GetHostOverlay() const override;
 };
 
 class CMaskSelectTool : public CMaskTool
@@ -121,26 +77,49 @@ public:
     bool OnEnterTool() override;
     // Ends a selection in progress through EndSelection, so the derived tool ends its own state too.
     void OnLeaveTool() override;
+    // Escape drops an outline in progress and is taken also while idle; other keys are not taken.
+    bool OnChar(unsigned short nCode) override;
+    // Closes the outline when it has a vertex. Always true.
+    bool OnDbClick(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
+    // The outline so far and the rubber band to the pointer, with the tools' contrast line; nothing while idle. The
+    // canvas arrives cleared, and the render thread holds the view's lock, so the outline stands still meanwhile.
+    void OnRender(CHalvicImage8* pCanvas, unsigned int now) override;
     // The selection ends and the mouse is released.
     virtual void EndSelection();
-    // A selection begins: the selection channel is emptied and the mouse captured.
+    // A selection begins: the outline begins (clicked or traced, as it says), the selection channel is emptied and
+    // the mouse captured.
     virtual void BeginSelection();
 
     // ---------------------------------------------------------------- what the outline tools share
-    // The outline in progress and the rubber band to the pointer, with the contrast line; nothing while idle.
-    void DrawOutline(CHalvicImage8* pCanvas, const CMaskOutline& outline) const;
     // Closes the outline (under the view's lock) and rasterises it into m_chSelection at the working image's size;
     // true when the coverage is there to apply. False, with nothing to apply, for an outline the rasteriser refuses
     // (fewer than three distinct vertices: two clicks and a double click), without a document or without memory.
-    bool CloseIntoSelection(CMaskOutline& outline);
+    bool CloseIntoSelection();
     // The pointer (display-area point) moved during an outline: a traced outline takes it as a vertex when far enough
     // from the last; for a clicked one the view scrolls toward a pointer beyond its edges and the near-start mark
-    // follows the closing tolerance at the view's zoom (at 1:1 without a view). Changed under the view's lock.
-    void TrackOutline(CMaskOutline& outline, wxPoint pt);
+    // follows the closing tolerance at the view's zoom (at 1:1 without a view). Changed under the view's lock. Then
+    // the cursor follows and the overlay repaints.
+    void TrackOutline(wxPoint pt);
+    // The right button during an outline: takes back the last vertex; taking back the only one drops the outline.
+    void TakeBackVertex();
+    // Whether a press starts a trace (and which cursors show), under the view's lock.
+    void SetFreeHand(bool bFreeHand);
+    // The cursor type the tool shows now. Base: the outline's.
+    virtual int GetCursorType() const;
+    void UpdateCursor();
+    // Shift and Control as held after a key event: the release of a key itself still reports it among the
+    // modifiers, so the key's own event decides for it.
+    static void HeldKeys(const wxKeyEvent& evt, bool* pShift, bool* pCtrl);
+
+    const CMaskOutline& GetOutline() const { return m_Outline; }
 
     bool m_bSelecting = false;
     CChannel8 m_chSelection; // the selection being drawn; empty after construction
 
 protected:
     ~CMaskSelectTool() = default;
+    // The outline in progress dropped without being applied: the mouse let go.
+    virtual void DropOutline();
+
+    CMaskOutline m_Outline; // changed only under the view's sprite lock (OnRender reads it)
 };

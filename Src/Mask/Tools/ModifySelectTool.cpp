@@ -20,7 +20,6 @@ const MASK_OPTION_ITEM ITEMS[] = {
     {CModifySelectTool::ITEM_RECOVER_COLOR, wxRect(0, 2, 170, 36), 1, "recovorgcolor", nullptr},
     {CModifySelectTool::ITEM_SMART_EDGE, wxRect(170, 2, 170, 36), 1, "smartedge", nullptr},
 };
-constexpr unsigned short KEY_ESCAPE = 27;
 constexpr uint32_t FULL_ALPHA = 65535;
 constexpr uint32_t FULL_COVER = 255;
 constexpr uint8_t CHANGED = 255;
@@ -106,23 +105,7 @@ void CModifySelectTool::OnLeaveTool()
     m_chSelection.Free();
 }
 
-void CModifySelectTool::DropOutline()
-{
-    m_bSelecting = false;
-    {
-        const auto lock = LockView();
-        m_Outline.Cancel();
-    }
-    ReleaseMouseCapture();
-}
-
 // ==================================================================== mode and cursor
-
-void CModifySelectTool::SetFreeHand(bool bFreeHand)
-{
-    const auto lock = LockView();
-    m_Outline.SetFreeHand(bFreeHand);
-}
 
 void CModifySelectTool::UpdateStatus(bool bShift, bool bCtrl)
 {
@@ -140,31 +123,13 @@ int CModifySelectTool::GetCursorType() const
     return m_Outline.IsFreeHand() ? TOOL_CURSOR_PENCIL_SUBTRACT : TOOL_CURSOR_LASSO_SUBTRACT;
 }
 
-void CModifySelectTool::UpdateCursor()
-{
-    SetCursor(GetCursorType());
-}
-
 bool CModifySelectTool::OnKeyStateChanged(wxKeyEvent& evt)
 {
     if (!m_bSelecting)
     {
-        // The release of a key itself still reports it among the modifiers: the key's own event decides for it.
-        const int nCode = evt.GetKeyCode();
-        const bool bDown = evt.GetEventType() == wxEVT_KEY_DOWN;
-        UpdateStatus(nCode == WXK_SHIFT ? bDown : evt.ShiftDown(), nCode == WXK_CONTROL ? bDown : evt.ControlDown());
-    }
-    return true;
-}
-
-bool CModifySelectTool::OnChar(unsigned short nCode)
-{
-    if (nCode != KEY_ESCAPE)
-        return false;
-    if (m_bSelecting)
-    {
-        DropOutline();
-        SetRedrawFlag();
+        bool bShift = false, bCtrl = false;
+        HeldKeys(evt, &bShift, &bCtrl);
+        UpdateStatus(bShift, bCtrl);
     }
     return true;
 }
@@ -196,13 +161,7 @@ bool CModifySelectTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt
     }
     else if (m_bSelecting && !m_Outline.GetVertices().empty())
     {
-        bool bAbandoned = false;
-        {
-            const auto lock = LockView();
-            bAbandoned = m_Outline.TakeBack();
-        }
-        if (bAbandoned)
-            DropOutline();
+        TakeBackVertex();
     }
     else
     {
@@ -229,13 +188,6 @@ bool CModifySelectTool::OnButtonUp(bool bLeft, wxPoint /*pt*/, wxMouseEvent& /*e
     return true;
 }
 
-bool CModifySelectTool::OnDbClick(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
-{
-    if (m_bSelecting && !m_Outline.GetVertices().empty())
-        EndSelection();
-    return true;
-}
-
 bool CModifySelectTool::OnMouseMove(wxMouseEvent& evt, bool /*bButtonDown*/, wxPoint /*ptLast*/, wxPoint pt)
 {
     const CPointI p = ToImage(ScreenToLogic(pt));
@@ -249,33 +201,16 @@ bool CModifySelectTool::OnMouseMove(wxMouseEvent& evt, bool /*bButtonDown*/, wxP
         SetRedrawFlag();
         return true;
     }
-    TrackOutline(m_Outline, pt);
-    UpdateCursor();
-    SetRedrawFlag();
+    TrackOutline(pt);
     return true;
-}
-
-void CModifySelectTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
-{
-    // The canvas arrives cleared; the render thread holds the view's lock, so the outline stands still meanwhile.
-    DrawOutline(pCanvas, m_Outline);
 }
 
 // ==================================================================== the outline's begin and end
 
-void CModifySelectTool::BeginSelection()
-{
-    {
-        const auto lock = LockView();
-        m_Outline.Begin(m_Outline.IsFreeHand());
-    }
-    CMaskSelectTool::BeginSelection();
-}
-
 void CModifySelectTool::EndSelection()
 {
     CMaskSelectTool::EndSelection();
-    if (CloseIntoSelection(m_Outline))
+    if (CloseIntoSelection())
         ApplyMask();
     m_chSelection.Free();
     SetRedrawFlag();

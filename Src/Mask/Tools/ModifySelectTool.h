@@ -45,24 +45,16 @@ public:
     bool OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
     // Either button's release ends a trace. Always true.
     bool OnButtonUp(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
-    // Closes the outline when it has a vertex. Always true.
-    bool OnDbClick(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
     // Rubber band, traced points, the near-start test and scrolling near the view's edges; while idle the mode and
     // the cursor follow Shift and Ctrl. Always true.
     bool OnMouseMove(wxMouseEvent& evt, bool bButtonDown, wxPoint ptLast, wxPoint pt) override;
     // While idle, Shift and Ctrl set the mode and the cursor. True.
     bool OnKeyStateChanged(wxKeyEvent& evt) override;
-    // Escape drops an outline in progress and is taken also while idle; other keys are not taken.
-    bool OnChar(unsigned short nCode) override;
-    // The outline so far and the rubber band to the pointer, with the tools' contrast line.
-    void OnRender(CHalvicImage8* pCanvas, unsigned int now) override;
 
     // ---------------------------------------------------------------- CMaskSelectTool
     // Ends the outline: a closed outline that the rasteriser takes (at least three distinct vertices) becomes the
     // selection channel's coverage and is applied (ApplyMask).
     void EndSelection() override;
-    // A new outline, clicked or traced as m_Outline says: no vertex, the mouse captured.
-    void BeginSelection() override;
 
     // ---------------------------------------------------------------- operations
     // Raises (m_bAddMode) or lowers the working alpha by the selection channel's coverage, with colour recovery and
@@ -73,10 +65,9 @@ public:
     // The mode and the cursor from the keys held: Shift raises, Ctrl shows the traced outline's cursors.
     void UpdateStatus(bool bShift, bool bCtrl);
     // The cursor type by state: closing near the start; else by mode and by clicked or traced.
-    int GetCursorType() const;
+    int GetCursorType() const override;
 
     CPanelSprite& GetPanel() { return m_Panel; }
-    const CMaskOutline& GetOutline() const { return m_Outline; }
 
     bool m_bAddMode = true;      // the next outline raises; follows Shift while idle
     bool m_bSmartEdge = true;    // solve the band around the changed pixels again
@@ -88,13 +79,7 @@ public:
     MaskBandSolve::RUNNER m_fnRunSolve = MaskBandSolve::RunInProgressBox;
 
 private:
-    void UpdateCursor();
-    // Whether a press starts a trace, under the view's lock.
-    void SetFreeHand(bool bFreeHand);
-    // The outline in progress dropped without being applied: the mouse let go.
-    void DropOutline();
     void ShowCheck(uint32_t nItem, bool bChecked);
 
     CPanelSprite m_Panel;
-    CMaskOutline m_Outline; // changed only under the view's sprite lock (OnRender reads it)
 };

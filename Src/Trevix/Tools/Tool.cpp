@@ -9,7 +9,10 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Controls/PanelSprite.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Edit/View/EditView.h"
+#include "Src/Trevix/Tools/ToolManagement.h"
 
 CTool* CTool::FromObject(CPreviewObject* pObject)
 {
@@ -21,15 +24,6 @@ unsigned int CTool::GetToolType()
     return TYPE_TOOL;
 }
 
-bool CTool::OnEnterTool()
-{
-    return true;
-}
-
-void CTool::OnLeaveTool()
-{
-}
-
 bool CTool::CanRun() const
 {
     return true;
@@ -39,18 +33,27 @@ bool CTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszNam
 {
     if (!pIcon || !pIcon->m_pBits)
         return false;
-    m_nID = nID;
-    m_pIcon = pIcon;
-    sscpy(m_szName, NAME_CHARS, pszName ? pszName : L"");
+    StoreIdentity(nID, pIcon, pszName, NAME_CHARS);
     return true;
-}
-
-void CTool::ProcessMessage(wxSharedPtr<SPRITE_MES> /*pMes*/)
-{
 }
 
 void CTool::Free()
 {
+}
+
+bool CTool::MakePanel(CPanelSprite& panel, const wxRect& rc, bool bGreyFloor, const std::function<bool()>& fillItems)
+{
+    m_pPanel = nullptr;
+    auto fill = [&] {
+        panel.SetBackground(false);
+        if (bGreyFloor)
+            panel.SetMinBackgroundLight(g_App.m_Skin.m_rgSkinColor[PANEL_SKIN_GREY].GetGray2());
+        return fillItems();
+    };
+    if (!g_Tools.MakeToolPanel(panel, m_nID + PANEL_ID_OFFSET, rc, PANEL_Z_ORDER, fill))
+        return false;
+    m_pPanel = &panel;
+    return true;
 }
 
 // ==================================================================== document and layer space

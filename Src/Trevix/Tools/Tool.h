@@ -1,10 +1,13 @@
 // CTool: a preview object with an identity (id, palette icon, name), an optional property panel that the edit view
 // shows in its top row while the tool is current, the hooks the palette runs when the tool becomes current or stops
-// being current, and the messages the view passes on to it (its panel's and the algorithm worker's reports).
+// being current (OnEnterTool, OnLeaveTool) and the messages the view passes on to it (ProcessMessage: its panel's and
+// the algorithm worker's reports), all from the shared tool base.
 // Tool objects live for the whole run and are shared by every editor page; m_pEditView is the view that made the
 // tool current last. Never deleted through this interface. Main thread, but OnRender (see CPreviewObject).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <wx/gdicmn.h>
@@ -24,6 +27,13 @@ class CTool : public CPreviewObject
 public:
     // The name field, terminator included.
     static constexpr int NAME_CHARS = 128;
+    // Every tool's property panel: its control id is the tool's id + PANEL_ID_OFFSET, it lies at PANEL_Z_ORDER, its
+    // plain items are of ITEM_KIND, and a panel with a grey floor keeps its light at least at the skin's grey
+    // PANEL_SKIN_GREY.
+    static constexpr unsigned int PANEL_ID_OFFSET = 30000;
+    static constexpr int PANEL_Z_ORDER = 5;
+    static constexpr int PANEL_SKIN_GREY = 5;
+    static constexpr uint8_t ITEM_KIND = 1;
 
     CTool() = default;
 
@@ -33,21 +43,20 @@ public:
 
     // TYPE_TOOL; the selection tools answer TYPE_SELECT_TOOL.
     unsigned int GetToolType() override;
-    // The tool became current; false refuses, and the palette then selects no tool. Base: true.
-    virtual bool OnEnterTool();
-    // Another object, or none, replaces the tool. Base: nothing.
-    virtual void OnLeaveTool();
     // Whether the tool can work at all (a tool may need a part of the program that registers itself); the registry
     // counts a tool that cannot as not built. Base: true.
     virtual bool CanRun() const;
-    // Stores the id, the icon (not owned) and the name (cut to fit, always terminated); false without an icon or its
-    // pixels. Derived tools call it first, then build their panels.
-    virtual bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName);
-    // Messages the view passes on: from the tool's panel or a control in it, and the worker's reports. Base: ignored.
-    virtual void ProcessMessage(wxSharedPtr<SPRITE_MES> pMes);
+    // Stores the id, the icon (not owned) and the name (cut to NAME_CHARS, always terminated); false without an icon
+    // or its pixels. Derived tools call it first, then build their panels.
+    bool Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName) override;
     // The registry lets the tools go (the window closes): a tool ends what it started (threads, menus on the window)
     // before its panel is released. Base: nothing.
     virtual void Free();
+
+    // The tool's property panel at rc on the panel window, drawn without a background of its own (with the grey
+    // floor when bGreyFloor), then filled by fillItems; m_pPanel points at it after success and is null otherwise.
+    // Derived tools call it from Create, after CTool::Create.
+    bool MakePanel(CPanelSprite& panel, const wxRect& rc, bool bGreyFloor, const std::function<bool()>& fillItems);
 
     // ---------------------------------------------------------------- moving pictures between document and layer
     // The brush tools, the shape change tool and the view's smart erase work on canvas-sized copies and put the
@@ -69,9 +78,6 @@ public:
     // back with width or height 0.
     static wxRect MapRectToLayer(const std::shared_ptr<COVLayer>& pLayer, const wxRect& rc);
 
-    unsigned int m_nID = 0;               // the tool's id, also its palette button's id
-    CHalvicImage8* m_pIcon = nullptr;     // the palette icon; not owned
-    wchar_t m_szName[NAME_CHARS] = {};    // the display name, the palette button's tip
     CPanelSprite* m_pPanel = nullptr;     // the property panel, a member of the derived tool; null for none
 
 protected:

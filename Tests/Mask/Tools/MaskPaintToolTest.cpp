@@ -512,8 +512,8 @@ TEST_F(MaskPaintToolView, ThePreviewIsTheProfileInWhiteAtThePointerFainterWhileP
     // At ratio 0.5 the preview is rebuilt at half the side on the next frame.
     ShowAt(0.5);
     m_brush.OnRender(&canvas, 0);
-    EXPECT_EQ(10u, m_brush.m_Preview.m_nWidth);
-    EXPECT_DOUBLE_EQ(0.5, m_brush.m_dPreviewRatio);
+    EXPECT_EQ(10u, m_brush.m_Preview.m_Image.m_nWidth);
+    EXPECT_DOUBLE_EQ(0.5, m_brush.m_Preview.m_dRatio);
 
     // No preview when the remembered pointer is at x 0 or when switched off.
     m_brush.m_ptCursor = wxPoint(0, 50);

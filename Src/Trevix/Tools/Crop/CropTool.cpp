@@ -20,23 +20,16 @@
 
 namespace
 {
-// Cursor types of the tool cursors.
-constexpr int CURSOR_ARROW = -1;
-constexpr int CURSOR_MOVE = 4;
+// Cursor types of the handles' cursors.
 constexpr int CURSOR_DIAGONAL_DOWN = 5;  // top-left to bottom-right
 constexpr int CURSOR_DIAGONAL_UP = 6;
 constexpr int CURSOR_UP_DOWN = 7;
 constexpr int CURSOR_LEFT_RIGHT = 8;
-constexpr int CURSOR_HAND = 9;
-constexpr int CURSOR_CROP = 10;
 constexpr int CURSOR_TURN = 11;
 // A handle's cursor is straight when one offset from the centre is this many times the other.
 constexpr int STRAIGHT_CURSOR_FACTOR = 8;
-// Answers of the message box and of the ratio dialog.
+// The ratio dialog's answer that takes the ratio.
 constexpr int ANSWER_OK = 5100;
-constexpr int ANSWER_YES = 5103;
-constexpr int MESSAGE_ICON_QUESTION = 1;
-constexpr int BUTTONS_YES_NO = 5;
 // The panel's message for a click on an item.
 constexpr uint32_t MSG_ITEM_CLICKED = MSG_PANEL_CLICKED;
 // Overlay looks: the veil outside the box, the lines, the thirds' opacities, the handles' pictures.
@@ -48,10 +41,6 @@ constexpr int STYLE_DASHED = 1;
 constexpr int OPAQUE = 255;
 constexpr int FIRST_THIRD_OPACITY = 128;
 constexpr int OTHER_THIRDS_OPACITY = 220;
-constexpr int HANDLE_CORNER_ICON = 10; // of the shared small interface pictures
-constexpr int HANDLE_EDGE_ICON = 11;
-constexpr int HANDLE_HALF = 5;
-constexpr int FULL_BLEND = 256;
 constexpr int OK_PRESSED_OPACITY = 192;
 constexpr int OK_HALF = 12;
 // The golden section and the half-length of its marks.
@@ -71,9 +60,6 @@ CCropTool::LockRatioDialog g_fnLockRatioDialog;
 const int MIDDLE_ENDS[4][2] = {{0, 1}, {1, 3}, {2, 3}, {2, 0}};
 } // namespace
 
-const wxRect CCropTool::PANEL_RECT(0, 0, 100, 40);
-const wxRect CCropTool::ITEM_RECT(0, 5, 100, 30);
-
 void CCropTool::RegisterLockRatioDialog(LockRatioDialog fnDialog)
 {
     g_fnLockRatioDialog = std::move(fnDialog);
@@ -90,20 +76,12 @@ CCropTool::CCropTool() = default;
 
 bool CCropTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
 {
-    if (!CTool::Create(nID, pIcon, pszName))
-        return false;
-    m_pPanel = nullptr;
-    if (!g_Tools.MakeToolPanel(m_Panel, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER,
-                               [this] { return CreatePanelItems(); }))
-        return false;
-    m_pPanel = &m_Panel;
-    return true;
+    return CTool::Create(nID, pIcon, pszName) &&
+           MakePanel(m_Panel, PANEL_RECT, /*bGreyFloor=*/true, [this] { return CreatePanelItems(); });
 }
 
 bool CCropTool::CreatePanelItems()
 {
-    m_Panel.SetBackground(false);
-    m_Panel.SetMinBackgroundLight(g_App.m_Skin.m_rgSkinColor[PANEL_SKIN_GREY].GetGray2());
     m_Icons.Free();
     if (!m_Icons.Create(g_App.m_BasicRes.GetSkinPath(L"lock.png").c_str(), LOCK_CELL) ||
         !m_Icons.Add(g_App.m_BasicRes.GetSkinPath(L"ok.png").c_str(), OK_CELL) || m_Icons.Size() <= ICON_OK)
@@ -118,18 +96,21 @@ bool CCropTool::OnEnterTool()
 {
     if (m_pEditView)
         m_pEditView->FindBestFit();
-    m_bHasBox = false;
-    m_bLockRatio = false;
-    m_nPart = PART_NONE;
-    m_bDragging = false;
-    const wxSize size = GetCanvasSize();
-    m_nRatioW = uint32_t(std::max(size.x, 1));
-    m_nRatioH = uint32_t(std::max(size.y, 1));
-    m_dRatio = double(m_nRatioW) / double(m_nRatioH);
-    m_dAngle = 0;
-    m_ptCenter = wxPoint(size.x / 2, size.y / 2);
-    m_nLastPart = PART_NONE;
-    m_rcOK = wxRect();
+    {
+        const auto lock = LockView();
+        m_bHasBox = false;
+        m_bLockRatio = false;
+        m_nPart = PART_NONE;
+        m_bDragging = false;
+        const wxSize size = GetCanvasSize();
+        m_nRatioW = uint32_t(std::max(size.x, 1));
+        m_nRatioH = uint32_t(std::max(size.y, 1));
+        m_dRatio = double(m_nRatioW) / double(m_nRatioH);
+        m_dAngle = 0;
+        m_ptCenter = wxPoint(size.x / 2, size.y / 2);
+        m_nLastPart = PART_NONE;
+        m_rcOK = wxRect();
+    }
     m_Panel.EnableItem(ITEM_RATIO, HasLockRatioDialog());
     SetRedrawFlag();
     return true;
@@ -137,29 +118,7 @@ bool CCropTool::OnEnterTool()
 
 void CCropTool::OnLeaveTool()
 {
-    if (m_bHasBox && HalvicMessageBox(Str("Cropwarning"), MESSAGE_ICON_QUESTION, BUTTONS_YES_NO, false) == ANSWER_YES)
-        Crop();
-    m_bHasBox = false;
-    m_bDragging = false;
-    m_nPart = PART_NONE;
-}
-
-COVDoc* CCropTool::GetDoc() const
-{
-    return m_pEditView ? m_pEditView->GetDoc() : nullptr;
-}
-
-wxSize CCropTool::GetCanvasSize() const
-{
-    const COVDoc* pDoc = GetDoc();
-    return pDoc ? wxSize(pDoc->m_sizeCavas.width, pDoc->m_sizeCavas.height) : wxSize(0, 0);
-}
-
-void CCropTool::PutAway()
-{
-    CSEditPage* pPage = m_pEditView ? m_pEditView->GetEditPage() : nullptr;
-    if (pPage)
-        pPage->GetToolPage().SelectTool(nullptr);
+    CropOnLeave();
 }
 
 // ==================================================================== turning and the box
@@ -195,6 +154,7 @@ void CCropTool::SetCorners(const wxPoint* rgCorners)
 
 bool CCropTool::UpdateCropRect(wxPoint ptA, wxPoint ptB, bool bTurnOnly, double /*dBase*/, double dAngle, bool bEdge)
 {
+    const auto lock = LockView();
     double x1, y1, x2, y2, dTheta;
     if (!bTurnOnly)
     {
@@ -285,6 +245,7 @@ bool CCropTool::UpdateCropRect(wxPoint ptA, wxPoint ptB, bool bTurnOnly, double 
 
 bool CCropTool::FreeUpdateRect(double dBase, double dAngle)
 {
+    const auto lock = LockView();
     if (dBase > REFIT_SELECTOR && dAngle > REFIT_SELECTOR)
     {
         wxRealPoint F[CORNERS];
@@ -317,6 +278,7 @@ bool CCropTool::FreeUpdateRect(double dBase, double dAngle)
 
 bool CCropTool::AdjustPoint(wxPoint pt, wxMouseEvent& evt)
 {
+    const auto lock = LockView();
     const wxPoint* C = m_rgCtrlPts;
     if (m_bFreeCorners)
     {
@@ -372,18 +334,16 @@ bool CCropTool::AdjustPoint(wxPoint pt, wxMouseEvent& evt)
 
 void CCropTool::ChenageMouseOver(wxPoint pt)
 {
+    // The render pass places the OK picture (m_rcOK) and reads the part.
+    auto lock = LockView();
     m_nPart = PART_NONE;
     if (m_bHasBox)
     {
-        const double dRatio = m_pEditView ? m_pEditView->GetRatio() : 1.0;
-        const int r = std::max(int(HIT_VIEW_PIXELS / dRatio), HIT_MIN);
-        for (int i = 0; i < CONTROL_POINTS && m_nPart == PART_NONE; ++i)
-            if (std::abs(pt.x - m_rgCtrlPts[i].x) < r && std::abs(pt.y - m_rgCtrlPts[i].y) < r)
-                m_nPart = i;
+        m_nPart = HitPoint(pt, m_rgCtrlPts, CONTROL_POINTS);
         if (m_nPart == PART_NONE)
         {
             const COVDoc* pDoc = GetDoc();
-            if (m_rcOK.Contains(LogicToScreen(pt)))
+            if (OnOKPicture(pt))
                 m_nPart = PART_OK;
             else if (PtInCrop(pt))
                 m_nPart = PART_MOVE;
@@ -413,6 +373,7 @@ void CCropTool::ChenageMouseOver(wxPoint pt)
         nCursor = CURSOR_TURN;
     else if (m_nPart == PART_NEW)
         nCursor = CURSOR_CROP;
+    lock.unlock();
     SetCursor(nCursor, wxPoint());
 }
 
@@ -447,6 +408,7 @@ CCropTool::BOX_STATE CCropTool::SaveBox() const
 
 void CCropTool::LoadBox(const BOX_STATE& s)
 {
+    const auto lock = LockView();
     std::copy(s.rgCtrlPts, s.rgCtrlPts + CONTROL_POINTS, m_rgCtrlPts);
     std::copy(s.rgFreePts, s.rgFreePts + CORNERS, m_rgFreePts);
     m_ptCenter = s.ptCenter;
@@ -458,21 +420,25 @@ void CCropTool::DragPart(wxMouseEvent& evt, wxPoint ptLast, wxPoint pt)
 {
     const wxPoint ptStart = RegularPoint(m_nLastPart == m_nPart ? m_ptLast : ScreenToLogic(ptLast));
     const wxPoint ptTarget = RegularPoint(ScreenToLogic(pt));
-    // Every candidate is tried from the box as it is now, so the answer depends on the candidate alone and the
-    // search may try them in any order.
-    const BOX_STATE before = SaveBox();
-    auto fnAccept = [&](wxPoint ptCandidate) {
-        const bool bOk = AdjustPoint(ptCandidate, evt);
-        LoadBox(before);
-        return bOk;
-    };
-    wxPoint ptBest = ptStart;
-    if (SearchNearestValid(ptStart, ptTarget, fnAccept, &ptBest))
     {
-        m_nLastPart = m_nPart;
-        m_ptLast = ptBest;
+        // The trials change the box and put it back: the render pass sees only the box before and after the step.
+        const auto lock = LockView();
+        // Every candidate is tried from the box as it is now, so the answer depends on the candidate alone and the
+        // search may try them in any order.
+        const BOX_STATE before = SaveBox();
+        auto fnAccept = [&](wxPoint ptCandidate) {
+            const bool bOk = AdjustPoint(ptCandidate, evt);
+            LoadBox(before);
+            return bOk;
+        };
+        wxPoint ptBest = ptStart;
+        if (SearchNearestValid(ptStart, ptTarget, fnAccept, &ptBest))
+        {
+            m_nLastPart = m_nPart;
+            m_ptLast = ptBest;
+        }
+        AdjustPoint(ptBest, evt);
     }
-    AdjustPoint(ptBest, evt);
     UpdatePreview();
 }
 
@@ -487,15 +453,14 @@ bool CCropTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
     if (!m_bHasBox)
     {
         SetMouseCapture();
+        const auto lock = LockView();
         m_bDragging = true;
         m_nPart = PART_NEW;
         return true;
     }
     if (m_nPart == PART_OK)
     {
-        Crop();
-        m_bHasBox = false;
-        PutAway();
+        CropAndPutAway();
         return true;
     }
     m_ptDownTL = m_rgCtrlPts[0];
@@ -504,6 +469,7 @@ bool CCropTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
     if (m_bFreeCorners && m_nPart == PART_TURN)
         FreeUpdateRect(REFIT, REFIT);
     SetMouseCapture();
+    const auto lock = LockView();
     m_bDragging = true;
     return true;
 }
@@ -514,6 +480,7 @@ bool CCropTool::OnMouseMove(wxMouseEvent& evt, bool /*bLeftDown*/, wxPoint ptLas
         ChenageMouseOver(ScreenToLogic(pt));
     else if (m_nPart == PART_NEW)
     {
+        const auto lock = LockView();
         m_bShiftLock = evt.ShiftDown();
         UpdateCropRect(m_ptDown, ScreenToLogic(pt), false, 0, 0, false);
     }
@@ -526,10 +493,13 @@ bool CCropTool::OnButtonUp(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
 {
     if (!bLeft || !m_bDragging)
         return true;
-    if (m_nPart == PART_NEW && UpdateCropRect(m_ptDown, ScreenToLogic(pt), false, 0, 0, false))
-        m_bHasBox = true;
-    m_nPart = PART_NONE;
-    m_bDragging = false;
+    {
+        const auto lock = LockView();
+        if (m_nPart == PART_NEW && UpdateCropRect(m_ptDown, ScreenToLogic(pt), false, 0, 0, false))
+            m_bHasBox = true;
+        m_nPart = PART_NONE;
+        m_bDragging = false;
+    }
     ReleaseMouseCapture();
     SetRedrawFlag();
     UpdatePreview();
@@ -538,10 +508,8 @@ bool CCropTool::OnButtonUp(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
 
 void CCropTool::OnLossCapture()
 {
-    if (!m_bDragging)
+    if (!EndDrag())
         return;
-    m_nPart = PART_NONE;
-    m_bDragging = false;
     SetRedrawFlag();
     UpdatePreview();
 }
@@ -550,9 +518,7 @@ bool CCropTool::OnDbClick(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
 {
     if (!m_bHasBox)
         return false;
-    Crop();
-    m_bHasBox = false;
-    PutAway();
+    CropAndPutAway();
     return true;
 }
 
@@ -627,9 +593,8 @@ void CCropTool::DrawGoldPoint(CHalvicImage8* pCanvas)
 
 void CCropTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
 {
-    if (!pCanvas || !pCanvas->m_pBits)
+    if (!ClearCanvas(pCanvas))
         return;
-    std::fill_n(pCanvas->m_pBits, size_t(pCanvas->m_nWidth) * pCanvas->m_nHeight, CPixel8());
     if (!m_bHasBox && !m_bDragging)
         return;
     const wxPoint* C = m_rgCtrlPts;
@@ -660,12 +625,10 @@ void CCropTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
             }
         }
     }
-    CBasicImageResource& res = g_App.m_BasicRes;
-    res.MoveTo(S[0]);
-    for (int i : {1, 3, 2, 0})
-        res.LineTo(pCanvas, S[i], LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
+    DrawOutline(pCanvas, S);
     if (!m_bHasBox)
         return;
+    CBasicImageResource& res = g_App.m_BasicRes;
 
     if (m_bShowGuides)
     {
@@ -682,17 +645,12 @@ void CCropTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
     if (bLarge && m_bShowGuides)
         DrawGoldPoint(pCanvas);
 
-    const CHalvicImageList& icons = res.m_listIcons;
     for (int i = 0; i < CONTROL_POINTS; ++i)
     {
         const bool bCorner = i < CORNERS;
         if (!bCorner && m_bFreeCorners)
             break;
-        const CHalvicImage8* pHandle = icons.At(bCorner ? HANDLE_CORNER_ICON : HANDLE_EDGE_ICON);
-        const wxPoint s = GetCtrlPointOnScreen(i);
-        if (pHandle)
-            CBasicImageResource::BlendImage(pCanvas, pHandle, s.x - HANDLE_HALF, s.y - HANDLE_HALF, true, wxRect(),
-                                            FULL_BLEND);
+        DrawHandle(pCanvas, GetCtrlPointOnScreen(i), bCorner);
     }
 
     const wxPoint ptCentre = LogicToScreen(m_ptCenter);

@@ -5,51 +5,33 @@
 // The box is an upright rectangle (the unturned rectangle) turned by m_dAngle about m_ptCenter; its four turned
 // corners and four edge middles are the control points. All box points are document points; only the OK picture's
 // place is in view points. The option flags and the free-corner mode let the free transform tool reuse the box.
-// Threads: main thread, except OnRender on the render thread (the view's render pass); the control points and
-// flags are written without the view's sprite lock.
+// Threads: as CCropBoxTool.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-#include "Lib/ImageCore/ImageList.h"
-#include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Src/Trevix/Tools/Tool.h"
+#include "Src/Trevix/Tools/Crop/CropBoxTool.h"
 
-class COVDoc;
-
-class CCropTool : public CTool
+class CCropTool : public CCropBoxTool
 {
 public:
     // m_nPart: none, the control points 0-7, then the regions around them.
-    static constexpr int PART_NONE = -1;
     static constexpr int PART_TOP_EDGE = 4;
     static constexpr int PART_RIGHT_EDGE = 5;
     static constexpr int PART_BOTTOM_EDGE = 6;
     static constexpr int PART_LEFT_EDGE = 7;
     static constexpr int PART_MOVE = 8;
-    static constexpr int PART_OK = 9;
     static constexpr int PART_TURN = 10;
     static constexpr int PART_NEW = 100;
     static constexpr int CONTROL_POINTS = 8;
-    static constexpr int CORNERS = 4;
-    // The panel's one item (the ratio dialog), its place and kind; the panel's control id is the tool id + this.
+    // The panel's one item (the ratio dialog).
     static constexpr uint32_t ITEM_RATIO = 30001;
-    static constexpr unsigned int PANEL_ID_OFFSET = 30000;
-    static const wxRect PANEL_RECT;
-    static const wxRect ITEM_RECT;
-    static constexpr uint8_t ITEM_KIND = 1;
-    static constexpr int PANEL_Z_ORDER = 5;
-    static constexpr int PANEL_SKIN_GREY = 5;
     // m_Icons: the two cells of "lock.png", then the first cell of "ok.png".
     static constexpr int ICON_LOCKED = 0;
     static constexpr int ICON_FREE = 1;
     static constexpr int ICON_OK = 2;
     static constexpr int LOCK_CELL = 16;
-    static constexpr int OK_CELL = 24;
-    // Hit radius: this many view pixels in document pixels, never below the minimum.
-    static constexpr int HIT_VIEW_PIXELS = 6;
-    static constexpr int HIT_MIN = 3;
     // A side longer than this (view pixels) makes the box large: OK picture centred, golden marks.
     static constexpr int LARGE_SIDE = 100;
     // The OK picture of a small box: this far right of the centre, or left in the right half of the view.
@@ -86,7 +68,7 @@ public:
     void ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
 
     // Crops the document to the box; false when the copy or the crop fails (the document then as it was).
-    virtual bool Crop();
+    bool Crop() override;
     // After every drag move of a handle, release and capture loss; nothing here.
     virtual void UpdatePreview();
 
@@ -115,16 +97,12 @@ public:
     void DragPart(wxMouseEvent& evt, wxPoint ptLast, wxPoint pt);
 
     // ---------------------------------------------------------------- members, in the order of the design
-    CPanelSprite m_Panel;
-    CHalvicImageList m_Icons;
     bool m_bKeepInCanvas = true;     // every corner must lie on the canvas
     bool m_bTurnWithLayers = false;  // turning offered in documents of several layers too
     bool m_bShowVeil = true;
     bool m_bShowGuides = true;       // thirds lines and golden-section marks
-    bool m_bHasBox = false;
     wxPoint m_rgCtrlPts[CONTROL_POINTS];
     wxRealPoint m_rgFreePts[CORNERS];
-    wxPoint m_ptDown;
     wxPoint m_ptCenter;
     wxPoint m_ptDownTL, m_ptDownBR;
     wxPoint m_rgDownPts[CORNERS];
@@ -136,18 +114,10 @@ public:
     bool m_bLockRatio = false;
     bool m_bShiftLock = false;
     bool m_bFreeCorners = false;
-    int m_nPart = PART_NONE;
-    bool m_bDragging = false;
-    wxRect m_rcOK;                   // view points; empty until first drawn
     int m_nLastPart = PART_NONE;
     wxPoint m_ptLast;
 
 protected:
-    COVDoc* GetDoc() const;
-    // The canvas size, or 0 x 0 without a document.
-    wxSize GetCanvasSize() const;
-    // Puts the tool away through the palette of the view's page.
-    void PutAway();
     // Runs the ratio dialog and applies its answer.
     void OnRatioItem();
 

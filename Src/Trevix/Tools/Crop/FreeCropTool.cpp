@@ -18,32 +18,15 @@
 
 namespace
 {
-// Cursor types of the tool cursors.
-constexpr int CURSOR_ARROW = -1;
-constexpr int CURSOR_MOVE = 4;
-constexpr int CURSOR_HAND = 9;
-constexpr int CURSOR_CROP = 10;
 // Message boxes: icons, button sets and answers.
 constexpr int ICON_INFORMATION = 0;
-constexpr int ICON_QUESTION = 1;
 constexpr int ICON_WARNING = 2;
 constexpr int BUTTONS_OK = 4;
 constexpr int BUTTONS_YES_NO = 5;
-constexpr int ANSWER_YES = 5103;
 constexpr int ANSWER_NO = 5104;
-// Overlay looks.
-const CPixel8 LINE_COLOUR(230, 230, 230, 255);
-constexpr int LINE_WIDTH = 10; // tenths of a pixel
-constexpr int STYLE_SOLID = 0;
-constexpr int OPAQUE = 255;
-constexpr int HANDLE_CORNER_ICON = 10; // of the shared small interface pictures
-constexpr int HANDLE_HALF = 5;
 constexpr int FULL_BLEND = 256;
 const wxRect NO_RECT(-1, -1, -1, -1);
 } // namespace
-
-const wxRect CFreeCropTool::PANEL_RECT(0, 0, 100, 40);
-const wxRect CFreeCropTool::ITEM_RECT(0, 5, 100, 30);
 
 CFreeCropTool::CFreeCropTool() : m_rcDrawn(NO_RECT)
 {
@@ -51,20 +34,12 @@ CFreeCropTool::CFreeCropTool() : m_rcDrawn(NO_RECT)
 
 bool CFreeCropTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
 {
-    if (!CTool::Create(nID, pIcon, pszName))
-        return false;
-    m_pPanel = nullptr;
-    if (!g_Tools.MakeToolPanel(m_Panel, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER,
-                               [this] { return CreatePanelItems(); }))
-        return false;
-    m_pPanel = &m_Panel;
-    return true;
+    return CTool::Create(nID, pIcon, pszName) &&
+           MakePanel(m_Panel, PANEL_RECT, /*bGreyFloor=*/true, [this] { return CreatePanelItems(); });
 }
 
 bool CFreeCropTool::CreatePanelItems()
 {
-    m_Panel.SetBackground(false);
-    m_Panel.SetMinBackgroundLight(g_App.m_Skin.m_rgSkinColor[PANEL_SKIN_GREY].GetGray2());
     m_Icons.Free();
     if (!m_Icons.Create(g_App.m_BasicRes.GetSkinPath(L"ok.png").c_str(), OK_CELL) || m_Icons.Size() < 1)
         return false;
@@ -73,13 +48,9 @@ bool CFreeCropTool::CreatePanelItems()
     return true;
 }
 
-COVDoc* CFreeCropTool::GetDoc() const
-{
-    return m_pEditView ? m_pEditView->GetDoc() : nullptr;
-}
-
 void CFreeCropTool::Discard()
 {
+    const auto lock = LockView();
     m_bHasBox = false;
     m_rcDrawn = NO_RECT;
 }
@@ -98,21 +69,21 @@ bool CFreeCropTool::OnEnterTool()
         return false;
     if (m_pEditView)
         m_pEditView->FindBestFit();
-    m_nPart = PART_NONE;
-    m_bDragging = false;
-    m_rcOK = wxRect();
-    Discard();
+    {
+        const auto lock = LockView();
+        m_nPart = PART_NONE;
+        m_bDragging = false;
+        m_rcOK = wxRect();
+        Discard();
+    }
     SetRedrawFlag();
     return true;
 }
 
 void CFreeCropTool::OnLeaveTool()
 {
-    if (m_bHasBox && HalvicMessageBox(Str("Cropwarning"), ICON_QUESTION, BUTTONS_YES_NO, false) == ANSWER_YES)
-        Crop();
+    CropOnLeave();
     Discard();
-    m_bDragging = false;
-    m_nPart = PART_NONE;
 }
 
 // ==================================================================== the quadrilateral
@@ -131,6 +102,7 @@ void CFreeCropTool::UpdateCropRect(wxRect rc, wxPoint /*ptStart*/)
     // A rectangle wholly outside the canvas clips to nothing and leaves no quadrilateral.
     if (r.width <= 0 || r.height <= 0)
         return;
+    const auto lock = LockView();
     m_rgCtrlPts[0] = wxPoint(r.Left(), r.Top());
     m_rgCtrlPts[1] = wxPoint(r.Right(), r.Top());
     m_rgCtrlPts[2] = wxPoint(r.Left(), r.Bottom());
@@ -142,6 +114,7 @@ void CFreeCropTool::UpdateCropRect(wxRect rc, wxPoint /*ptStart*/)
 
 void CFreeCropTool::RegularCtrlPt()
 {
+    const auto lock = LockView();
     wxPoint* P = m_rgCtrlPts;
     constexpr int G = MIN_GAP;
     // Each corner keeps left of (or above) the corners that must lie right of (or below) it; in this order.
@@ -184,6 +157,8 @@ void CFreeCropTool::AdjustPoint(wxPoint pt, wxMouseEvent& /*evt*/)
     }
     else if (m_nPart >= 0 && m_nPart < CORNERS)
     {
+        // The corner moves and keeps the order rules in one change the render pass sees whole.
+        const auto lock = LockView();
         m_rgCtrlPts[m_nPart] = pt;
         RegularCtrlPt();
     }
@@ -191,15 +166,13 @@ void CFreeCropTool::AdjustPoint(wxPoint pt, wxMouseEvent& /*evt*/)
 
 void CFreeCropTool::ChenageMouseOver(wxPoint pt)
 {
+    // The render pass places the OK picture (m_rcOK).
+    auto lock = LockView();
     m_nPart = PART_NONE;
     if (m_bHasBox)
     {
-        const double dRatio = m_pEditView ? m_pEditView->GetRatio() : 1.0;
-        const int r = std::max(int(HIT_VIEW_PIXELS / dRatio), HIT_MIN);
-        for (int i = 0; i < CORNERS && m_nPart == PART_NONE; ++i)
-            if (std::abs(pt.x - m_rgCtrlPts[i].x) < r && std::abs(pt.y - m_rgCtrlPts[i].y) < r)
-                m_nPart = i;
-        if (m_nPart == PART_NONE && m_rcOK.Contains(LogicToScreen(pt)))
+        m_nPart = HitPoint(pt, m_rgCtrlPts, CORNERS);
+        if (m_nPart == PART_NONE && OnOKPicture(pt))
             m_nPart = PART_OK;
     }
     else
@@ -211,6 +184,7 @@ void CFreeCropTool::ChenageMouseOver(wxPoint pt)
         nCursor = CURSOR_HAND;
     else if (m_nPart == PART_NEW)
         nCursor = CURSOR_CROP;
+    lock.unlock();
     SetCursor(nCursor, wxPoint());
 }
 
@@ -238,6 +212,7 @@ bool CFreeCropTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
     if (m_nPart == PART_OK)
     {
         CropAndPutAway();
+        Discard();
         return true;
     }
     if (m_bDragging || m_nPart == PART_NONE)
@@ -260,8 +235,7 @@ bool CFreeCropTool::OnButtonUp(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
             const wxPoint p = ScreenToLogic(pt);
             UpdateCropRect(wxRect(m_ptDown.x, m_ptDown.y, p.x - m_ptDown.x, p.y - m_ptDown.y), m_ptDown);
         }
-        m_nPart = PART_NONE;
-        m_bDragging = false;
+        EndDrag();
         ReleaseMouseCapture();
     }
     else if (m_nPart == PART_NONE)
@@ -275,16 +249,14 @@ bool CFreeCropTool::OnButtonUp(bool bLeft, wxPoint pt, wxMouseEvent& /*evt*/)
 
 void CFreeCropTool::OnLossCapture()
 {
-    if (!m_bDragging)
-        return;
-    m_nPart = PART_NONE;
-    m_bDragging = false;
+    EndDrag();
 }
 
 bool CFreeCropTool::OnDbClick(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
 {
     if (m_bHasBox)
         CropAndPutAway();
+        Discard();
     return true;
 }
 
@@ -303,36 +275,21 @@ bool CFreeCropTool::Crop()
     return CCropCommit::Get().Run(m_pEditView, CCropCommit::Kind::Corners, m_rgCtrlPts, "hisfreecrop");
 }
 
-void CFreeCropTool::CropAndPutAway()
-{
-    Crop();
-    Discard();
-    CSEditPage* pPage = m_pEditView ? m_pEditView->GetEditPage() : nullptr;
-    if (pPage)
-        pPage->GetToolPage().SelectTool(nullptr);
-}
-
 // ==================================================================== the overlay
 
 void CFreeCropTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
 {
-    if (!pCanvas || !pCanvas->m_pBits)
+    if (!ClearCanvas(pCanvas))
         return;
-    std::fill_n(pCanvas->m_pBits, size_t(pCanvas->m_nWidth) * pCanvas->m_nHeight, CPixel8());
     m_rcOK = wxRect();
     if (!m_bHasBox)
         return;
     wxPoint S[CORNERS];
     for (int i = 0; i < CORNERS; ++i)
         S[i] = GetCtrlPointOnScreen(i);
-    CBasicImageResource& res = g_App.m_BasicRes;
-    res.MoveTo(S[0]);
-    for (int i : {1, 3, 2, 0})
-        res.LineTo(pCanvas, S[i], LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
-    if (const CHalvicImage8* pHandle = res.m_listIcons.At(HANDLE_CORNER_ICON))
-        for (const wxPoint& s : S)
-            CBasicImageResource::BlendImage(pCanvas, pHandle, s.x - HANDLE_HALF, s.y - HANDLE_HALF, true, wxRect(),
-                                            FULL_BLEND);
+    DrawOutline(pCanvas, S);
+    for (const wxPoint& s : S)
+        DrawHandle(pCanvas, s, /*bCorner=*/true);
     // The OK picture's top-left corner, not its centre, lies on the quadrilateral's centre.
     const wxPoint* P = m_rgCtrlPts;
     const wxPoint c = LogicToScreen(wxPoint((P[0].x + P[1].x + P[2].x + P[3].x) / 4,

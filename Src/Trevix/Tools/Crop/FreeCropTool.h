@@ -4,38 +4,22 @@
 // one history step "hisfreecrop". The corners stay in their order, at least 10 pixels apart, and inside the canvas.
 // Documents of several layers are refused on entry; a selection or saved masks, which the crop drops, are asked
 // about first. Corners are document points numbered 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
-// Threads: main thread, except OnRender on the render thread; the corners are written without the view's lock.
+// Threads: as CCropBoxTool.
 #pragma once
 
 #include <cstdint>
 
-#include "Lib/ImageCore/ImageList.h"
-#include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Src/Trevix/Tools/Tool.h"
+#include "Src/Trevix/Tools/Crop/CropBoxTool.h"
 
-class COVDoc;
-
-class CFreeCropTool : public CTool
+class CFreeCropTool : public CCropBoxTool
 {
 public:
     // m_nPart: none, the corners 0-3, the OK picture, no quadrilateral yet.
-    static constexpr int PART_NONE = -1;
-    static constexpr int PART_OK = 9;
     static constexpr int PART_NEW = 10;
-    static constexpr int CORNERS = 4;
     // Corners keep this far apart in their order.
     static constexpr int MIN_GAP = 10;
-    // The panel's one item (the demonstration picture); the panel's control id is the tool id + this.
+    // The panel's one item (the demonstration picture).
     static constexpr uint32_t ITEM_DEMO = 30001;
-    static constexpr unsigned int PANEL_ID_OFFSET = 30000;
-    static const wxRect PANEL_RECT;
-    static const wxRect ITEM_RECT;
-    static constexpr uint8_t ITEM_KIND = 1;
-    static constexpr int PANEL_Z_ORDER = 5;
-    static constexpr int PANEL_SKIN_GREY = 5;
-    static constexpr int OK_CELL = 24;
-    static constexpr int HIT_VIEW_PIXELS = 6;
-    static constexpr int HIT_MIN = 3;
 
     CFreeCropTool();
 
@@ -55,7 +39,7 @@ public:
     void ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
 
     // Straightens the quadrilateral; false when the copy or the crop fails (the document then as it was).
-    bool Crop();
+    bool Crop() override;
     // The corners from a drawn rectangle, clipped to the canvas; a rectangle without width or height does nothing.
     void UpdateCropRect(wxRect rc, wxPoint ptStart);
     // Applies a drag of the current part to the document point.
@@ -66,21 +50,11 @@ public:
     void RegularCtrlPt();
     wxPoint GetCtrlPointOnScreen(int i) const;
 
-    CPanelSprite m_Panel;
-    CHalvicImageList m_Icons;  // 0: the OK picture
-    int m_nPart = PART_NONE;
-    bool m_bDragging = false;
-    wxRect m_rcOK;             // view points; empty at the start of every repaint until the picture is drawn
-    bool m_bHasBox = false;
     wxRect m_rcDrawn;          // the last rubber band after clipping; (-1, -1, -1, -1) for none
-    wxPoint m_ptDown;
     wxPoint m_rgCtrlPts[CORNERS];
 
 private:
-    // The panel's look, pictures and item; false when a picture or the item fails.
+    // The panel's pictures and item; false when a picture or the item fails.
     bool CreatePanelItems();
-    COVDoc* GetDoc() const;
     void Discard();
-    // Crops and puts the tool away: the end of an OK-picture click and of a double click.
-    void CropAndPutAway();
 };

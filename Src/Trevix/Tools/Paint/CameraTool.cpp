@@ -24,6 +24,7 @@ bool CCameraTool::OnEnterTool()
 {
     if (!CPaintTool::OnEnterTool())
         return false;
+    const auto lock = LockView();
     m_ptOffset = NO_OFFSET;
     m_ptSource = NO_SOURCE;
     return true;
@@ -33,14 +34,18 @@ bool CCameraTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& evt)
 {
     if (!bLeft)
     {
-        m_ptOffset = NO_OFFSET;
-        m_ptSource = NO_SOURCE;
+        {
+            const auto lock = LockView();
+            m_ptOffset = NO_OFFSET;
+            m_ptSource = NO_SOURCE;
+        }
         SetRedrawFlag();
         return true;
     }
     if (m_ptOffset == NO_OFFSET)
     {
         const wxPoint q = ScreenToLogic(pt);
+        const auto lock = LockView();
         if (m_ptSource == NO_SOURCE)
         {
             m_ptSource = q;
@@ -54,7 +59,10 @@ bool CCameraTool::OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& evt)
 
 bool CCameraTool::OnMouseMove(wxMouseEvent& evt, bool bLeftDown, wxPoint ptLast, wxPoint pt)
 {
-    m_ptPointer = pt;
+    {
+        const auto lock = LockView();
+        m_ptPointer = pt;
+    }
     return CPaintTool::OnMouseMove(evt, bLeftDown, ptLast, pt);
 }
 

@@ -2,7 +2,8 @@
 // between the source and where the user paints, and from then on every stroke copies the layer's pixels from the
 // source side (read from the stroke-start copy, so a stroke never picks up its own paint) through the soft brush. The
 // offset stays until the right button resets it or the tool is entered again. Brush settings under "CameraTool".
-// Main thread; OnRender on the render thread (see CPaintTool).
+// Main thread; OnRender on the render thread, and the source, offset and pointer change under the view's lock
+// (see CPaintTool).
 #pragma once
 
 #include "Src/Trevix/Tools/Paint/PaintTool.h"

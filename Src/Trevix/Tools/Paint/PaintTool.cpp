@@ -26,22 +26,6 @@ const wxRect PANEL_RECT(0, 0, 250, 40);
 const wxRect BRUSH_ITEM_RECT(0, 2, 120, 36);
 // The brush dialog opens with its top-left corner at this point of the panel.
 const wxPoint DIALOG_ANCHOR(38, 38);
-// The largest brush is an eighth of the short side or a twentieth of the long side, whichever is larger.
-// '+' grows the size by a third (rounded), '-' shrinks it to two thirds.
-constexpr double RATIO_EPSILON = 0.00001;
-
-// The union of two rectangles; an empty one (width 0) gives the other.
-CRectI UnionRect(const CRectI& a, const CRectI& b)
-{
-    if (a.width == 0)
-        return b;
-    if (b.width == 0)
-        return a;
-    CRectI rc(std::min(a.x, b.x), std::min(a.y, b.y), 0, 0);
-    rc.SetRight(std::max(a.Right(), b.Right()));
-    rc.SetBottom(std::max(a.Bottom(), b.Bottom()));
-    return rc;
-}
 
 // The rectangle clipped to (0, 0, w, h); one that misses comes out with width and height 0.
 CRectI ClipToCanvas(CRectI rc, int w, int h)
@@ -143,18 +127,8 @@ bool CPaintTool::AddPanelItems()
 
 bool CPaintTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
 {
-    if (!CTool::Create(nID, pIcon, pszName))
-        return false;
-    m_pPanel = nullptr;
-    auto fillItems = [this] {
-        m_Panel.SetBackground(false);
-        m_Panel.SetMinBackgroundLight(g_App.m_Skin.m_rgSkinColor[PANEL_SKIN_GREY].GetGray2());
-        return AddPanelItems();
-    };
-    if (!g_Tools.MakeToolPanel(m_Panel, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER, fillItems))
-        return false;
-    m_pPanel = &m_Panel;
-    return true;
+    return CTool::Create(nID, pIcon, pszName) &&
+           MakePanel(m_Panel, PANEL_RECT, /*bGreyFloor=*/true, [this] { return AddPanelItems(); });
 }
 
 bool CPaintTool::OnEnterTool()
@@ -209,12 +183,7 @@ void CPaintTool::OnLeaveTool()
         EndPaint();
     if (IsMouseCapture())
         ReleaseMouseCapture();
-    if (m_pEditView)
-        m_pEditView->Lock(true);
-    m_BrushPreview.Free();
-    m_dPreviewRatio = -1.0;
-    if (m_pEditView)
-        m_pEditView->Lock(false);
+    m_BrushPreview.Free(m_pEditView);
     if (!m_bEntered)
         return;
     m_bEntered = false;
@@ -273,7 +242,7 @@ void CPaintTool::ShowBrushIcon()
 
 void CPaintTool::UpdateBrushPreview(bool bLocked)
 {
-    m_Brush.MakeViewPreview(m_pEditView, bLocked, &m_dPreviewRatio, &m_BrushPreview);
+    m_BrushPreview.Rebuild(m_Brush, m_pEditView, bLocked);
 }
 
 void CPaintTool::OnSetBrush()
@@ -350,11 +319,11 @@ bool CPaintTool::OnMouseMove(wxMouseEvent& /*evt*/, bool bLeftDown, wxPoint ptLa
         if (m_ptCursor.x == -1)
             SetMouseCapture();
         bInside = IsOnCanvas(ScreenToLogic(ptLast));
-        m_ptCursor = pt;
+        SetCursorPoint(pt);
         SetRedrawFlag();
     }
     else
-        m_ptCursor = pt;
+        SetCursorPoint(pt);
     if (m_bPainting && bInside)
     {
         if (bLeftDown)
@@ -369,7 +338,7 @@ void CPaintTool::OnLossCapture()
 {
     if (m_bPainting)
         EndPaint();
-    m_ptCursor = wxPoint(-1, -1);
+    SetCursorPoint(wxPoint(-1, -1));
     SetRedrawFlag();
 }
 
@@ -390,7 +359,10 @@ bool CPaintTool::StartPaint()
         if (!m_OrgImage.DuplicateFrom(m_pSrcImage))
             return false;
     }
-    m_bPainting = true;
+    {
+        const auto lock = LockView();
+        m_bPainting = true;
+    }
     if (m_StrokeMask.m_pBits)
         std::memset(m_StrokeMask.m_pBits, 0, m_StrokeMask.m_nbyteSize);
     m_rcDirty = CRectI();
@@ -400,7 +372,10 @@ bool CPaintTool::StartPaint()
 
 void CPaintTool::EndPaint()
 {
-    m_bPainting = false;
+    {
+        const auto lock = LockView();
+        m_bPainting = false;
+    }
     OnPaintEnd();
 }
 
@@ -412,7 +387,7 @@ void CPaintTool::UpdateMask(wxPoint ptFrom, wxPoint ptTo, bool bInterpolate, boo
     const bool bRaised = bInterpolate && static_cast<int>(m_Brush.m_Mask.m_nWidth) < BRUSH_CAPSULE_MAX_SIDE
                              ? RaiseCapsule(ptFrom, ptTo)
                              : RaiseDabs(ptFrom, ptTo);
-    m_rcStroke = UnionRect(m_rcStroke, m_rcDirty);
+    m_rcStroke = UnionBrushRect(m_rcStroke, m_rcDirty);
     // Every raise that changed the stroke mask painted the layer: leaving then collapses the use into one step.
     if (bRaised)
         m_bPainted = true;
@@ -429,58 +404,22 @@ bool CPaintTool::RaiseCapsule(wxPoint ptFrom, wxPoint ptTo)
 
 bool CPaintTool::RaiseDabs(wxPoint ptFrom, wxPoint ptTo)
 {
-    const int W = static_cast<int>(m_StrokeMask.m_nWidth);
-    const int H = static_cast<int>(m_StrokeMask.m_nHeight);
-    const int S = static_cast<int>(m_Brush.m_Mask.m_nWidth);
-    const int T = static_cast<int>(m_Brush.m_Mask.m_nHeight);
-    const int nOpacity = m_Brush.m_nOpacity;
-    const int n = std::max(std::abs(ptTo.x - ptFrom.x), std::abs(ptTo.y - ptFrom.y));
     // The stroke's first call starts the rectangle on the segment; later calls only grow it.
     if (m_rcDirty.width == 0)
         m_rcDirty = CRectI(std::min(ptFrom.x, ptTo.x), std::min(ptFrom.y, ptTo.y), std::abs(ptTo.x - ptFrom.x) + 1,
                            std::abs(ptTo.y - ptFrom.y) + 1);
-    bool bRaised = false;
-    for (int i = 0; i <= n; ++i)
-    {
-        const wxPoint c = n == 0 ? ptFrom
-                                 : wxPoint(ptFrom.x + (ptTo.x - ptFrom.x) * i / n,
-                                           ptFrom.y + (ptTo.y - ptFrom.y) * i / n);
-        if (c.x < 0 || c.y < 0 || c.x >= W || c.y >= H)
-            continue;
-        const int x0 = c.x - S / 2;
-        const int y0 = c.y - T / 2;
-        for (int j = std::max(0, -y0); j < T && y0 + j < H; ++j)
-        {
-            const uint8_t* pBrush = m_Brush.m_Mask.GetBuffer(0, j);
-            uint8_t* pMask = m_StrokeMask.GetBuffer(0, y0 + j);
-            for (int k = std::max(0, -x0); k < S && x0 + k < W; ++k)
-            {
-                uint8_t& v = pMask[x0 + k];
-                if (v == 255)
-                    continue;
-                const int s = pBrush[k] * nOpacity / 100;
-                if (s > v)
-                {
-                    v = static_cast<uint8_t>(s);
-                    EnlargeRect(&m_rcDirty, x0 + k, y0 + j, x0 + k + 1, y0 + j + 1);
-                    bRaised = true;
-                }
-            }
-        }
-    }
-    return bRaised;
+    return StampBrushDabs(&m_StrokeMask, m_Brush.m_Mask, m_Brush.m_nOpacity, ptFrom, ptTo, &m_rcDirty, nullptr);
 }
 
 // ==================================================================== the outline
 
+void CPaintTool::SetCursorPoint(wxPoint pt)
+{
+    const auto lock = LockView();
+    m_ptCursor = pt;
+}
+
 void CPaintTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
 {
-    if (!pCanvas || !pCanvas->m_pBits)
-        return;
-    std::fill_n(pCanvas->m_pBits, pCanvas->m_nTotalPixel, CPixel8(0, 0, 0, 0));
-    if (m_pEditView && std::fabs(m_pEditView->GetRatio() - m_dPreviewRatio) > RATIO_EPSILON)
-        UpdateBrushPreview(true);
-    if (m_BrushPreview.m_pBits && m_ptCursor.x > 0)
-        CPaintBrush::DrawPreview(pCanvas, m_BrushPreview, m_ptCursor,
-                                 m_bPainting ? OUTLINE_PAINTING : OUTLINE_IDLE);
+    m_BrushPreview.Render(pCanvas, m_Brush, m_pEditView, m_ptCursor, m_bPainting);
 }

@@ -6,8 +6,8 @@
 // tool current); leaving after painting collapses the use's steps into one whole-layer step (OnSaveHistory).
 // The layer painted is the current layer at entry; before each use the tool checks its image is still one of the
 // document's, and a stroke on a removed layer drops the tool instead of painting.
-// Threads: main thread; OnRender on the render thread under the edit view's sprite lock, which every change of the
-// outline picture made on the main thread also holds.
+// Threads: main thread; OnRender on the render thread under the edit view's sprite lock, which every change of what
+// it reads (the outline picture, the pointer, the painting flag) made on the main thread also holds (LockView).
 #pragma once
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
+#include "Src/Brush/BrushPreview.h"
 #include "Src/Brush/PaintBrush.h"
 #include "Src/Trevix/Tools/Tool.h"
 
@@ -32,18 +33,11 @@ public:
     // The suffix of the brush's settings keys, terminator included.
     static constexpr int SETTING_NAME_CHARS = 32;
     static constexpr uint32_t ITEM_BRUSH = 30001;
-    static constexpr unsigned int PANEL_ID_OFFSET = 30000;
-    static constexpr int PANEL_Z_ORDER = 5;
-    static constexpr int PANEL_SKIN_GREY = 5;
-    static constexpr uint8_t ITEM_KIND = 1;
     static constexpr int BRUSH_ICON_SIZE = 35;
     // The brush on entry, and on every entry of a tool without a setting name.
     static constexpr int ENTRY_SIZE = 6;
     static constexpr int ENTRY_OPACITY = 100;
     static constexpr int ENTRY_SOFTNESS = 40;
-    // The outline's alpha share (of 256) while idle and while painting.
-    static constexpr int OUTLINE_IDLE = 64;
-    static constexpr int OUTLINE_PAINTING = 32;
 
     CPaintTool();
 
@@ -98,6 +92,8 @@ public:
     void UpdateMask(wxPoint ptFrom, wxPoint ptTo, bool bInterpolate, bool bUpdate);
     // The stroke ends: OnPaintEnd.
     void EndPaint();
+    // The pointer the outline follows (view point; (-1, -1) hides it), stored under the view's lock.
+    void SetCursorPoint(wxPoint pt);
     // The brush dialog; on OK the icon and the outline follow the new brush.
     void OnSetBrush();
     // nSizeStep > 0 grows the size to min(limit, (size x 4 + 2) / 3), < 0 shrinks it to max(1, size x 2 / 3); 0
@@ -130,8 +126,7 @@ public:
     CPaintBrush m_Brush;
     wchar_t m_szSettingName[SETTING_NAME_CHARS] = {};
     CHalvicImage16* m_pSrcImage = nullptr;  // the painted layer's image (not owned)
-    CHalvicImage8 m_BrushPreview;           // the brush footprint at the view's zoom
-    double m_dPreviewRatio = -1.0;          // the zoom m_BrushPreview was made for
+    CBrushPreview m_BrushPreview;           // the brush footprint at the view's zoom
     wxPoint m_ptCursor{0, 0};               // last pointer position (view point); (-1, -1) after a loss of capture
     bool m_bPainting = false;
     int m_nCursorType;                      // the cursor over the canvas (ToolCursor.h)

@@ -29,9 +29,7 @@
 
 namespace
 {
-constexpr unsigned int PANEL_ID_OFFSET = 30000;
 const wxRect PANEL_RECT(0, 0, 400, 40);
-constexpr int PANEL_Z_ORDER = 5;
 constexpr uint8_t KIND_BUTTON = 1;
 constexpr uint8_t KIND_TOGGLE = 2;
 constexpr int NO_ICON = -1;
@@ -179,25 +177,22 @@ bool CTextTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* ps
     Free();
     if (!CTool::Create(nID, pIcon, pszName))
         return false;
-    m_pPanel = nullptr;
-    if (!g_Tools.MakeToolPanel(m_Panel, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER,
-                               [this] { return CreatePanelItems(); }))
+    if (!MakePanel(m_Panel, PANEL_RECT, /*bGreyFloor=*/false, [this] { return CreatePanelItems(); }))
         return false;
     m_menuSpace = std::make_unique<CSMenu>();
     m_menuFont = std::make_unique<CSMenu>();
     if (StartMode() == FULL_START_MODE && !StartFontThread())
     {
         CToolManagement::ReleasePanel(&m_Panel);
+        m_pPanel = nullptr;
         return false;
     }
-    m_pPanel = &m_Panel;
     g_App.WriteLog(L"Create Text Tool - OK");
     return true;
 }
 
 bool CTextTool::CreatePanelItems()
 {
-    m_Panel.SetBackground(false);
     m_Icons.Free();
     if (!m_Icons.Create(g_App.m_BasicRes.GetSkinPath(L"texttool.png").c_str(), ICON_CELL) ||
         m_Icons.Size() < ICON_COUNT)

@@ -39,11 +39,6 @@ constexpr int ENTRY_OPACITY = 100;
 constexpr int MIN_MESH_STEP = 4;
 // A mesh point moves by (mask / 2) / 256 of the movement: a little under half at the brush centre.
 constexpr double WEIGHT_SCALE = 256.0;
-// The keys' growth and shrink: by a third.
-// The overlay: the preview's alpha share (of 256) while idle and during a stroke.
-constexpr int PREVIEW_IDLE = 64;
-constexpr int PREVIEW_PAINTING = 32;
-constexpr double RATIO_EPSILON = 1e-5;
 } // namespace
 
 double GetDistance(wxPoint a, wxPoint b)
@@ -94,10 +89,7 @@ bool CShapeChangeTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wcha
 {
     if (!CTool::Create(nID, pIcon, pszName))
         return false;
-    m_pPanel = nullptr;
     auto fillItems = [this] {
-        m_Panel.SetBackground(false);
-        m_Panel.SetMinBackgroundLight(g_App.m_Skin.m_rgSkinColor[PANEL_SKIN_GREY].GetGray2());
         m_Icons.Free();
         if (!m_Icons.Create(g_App.m_BasicRes.GetSkinPath(L"undoreset.png").c_str(), ICON_CELL) ||
             m_Icons.Size() <= ICON_RESET)
@@ -110,10 +102,7 @@ bool CShapeChangeTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wcha
                m_Panel.AddItem(ITEM_RESET, RESET_ITEM_RECT, ITEM_KIND, nullptr, Str("resetorg"),
                                m_Icons.At(ICON_RESET));
     };
-    if (!g_Tools.MakeToolPanel(m_Panel, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER, fillItems))
-        return false;
-    m_pPanel = &m_Panel;
-    return true;
+    return MakePanel(m_Panel, PANEL_RECT, /*bGreyFloor=*/true, fillItems);
 }
 
 bool CShapeChangeTool::OnEnterTool()
@@ -151,11 +140,7 @@ void CShapeChangeTool::OnLeaveTool()
     m_bPreviewPending = false;
     std::vector<GRID_POINT>().swap(m_rgGrid);
     m_nCols = m_nRows = 0;
-    if (m_pEditView)
-        m_pEditView->Lock(true);
-    m_BrushPreview.Free();
-    if (m_pEditView)
-        m_pEditView->Lock(false);
+    m_BrushPreview.Free(m_pEditView);
     m_LastImage.Free();
     m_LayerImage.Free();
     m_pSrcImage = nullptr;
@@ -220,7 +205,7 @@ bool CShapeChangeTool::OnBrushChanged()
 
 void CShapeChangeTool::UpdateBrushPreview(bool bLocked)
 {
-    m_Brush.MakeViewPreview(m_pEditView, bLocked, &m_dPreviewRatio, &m_BrushPreview);
+    m_BrushPreview.Rebuild(m_Brush, m_pEditView, bLocked);
 }
 
 void CShapeChangeTool::OnSetBrush()
@@ -330,7 +315,7 @@ void CShapeChangeTool::MoveSegment(wxPoint p0, wxPoint p1)
     if (p0 == p1 || m_rgGrid.empty())
         return;
     const double d = GetDistance(p0, p1);
-    const double ratio = m_dPreviewRatio > 0 ? m_dPreviewRatio : 1.0;
+    const double ratio = m_BrushPreview.m_dRatio > 0 ? m_BrushPreview.m_dRatio : 1.0;
     const double mx = double(p1.x - p0.x), my = double(p1.y - p0.y);
     for (int t = 0; t < d; ++t)
     {
@@ -531,11 +516,5 @@ void CShapeChangeTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 
 void CShapeChangeTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
 {
-    if (!pCanvas || !pCanvas->m_pBits)
-        return;
-    std::fill_n(pCanvas->m_pBits, pCanvas->m_nTotalPixel, CPixel8(0, 0, 0, 0));
-    if (m_pEditView && std::fabs(m_pEditView->GetRatio() - m_dPreviewRatio) > RATIO_EPSILON)
-        UpdateBrushPreview(true);
-    if (m_BrushPreview.m_pBits && m_ptCursor.x > 0)
-        CPaintBrush::DrawPreview(pCanvas, m_BrushPreview, m_ptCursor, m_bPainting ? PREVIEW_PAINTING : PREVIEW_IDLE);
+    m_BrushPreview.Render(pCanvas, m_Brush, m_pEditView, m_ptCursor, m_bPainting);
 }

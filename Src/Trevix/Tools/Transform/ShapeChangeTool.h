@@ -18,6 +18,7 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Src/Algorithm/Geometry/MeshTransform.h"
+#include "Src/Brush/BrushPreview.h"
 #include "Src/Brush/PaintBrush.h"
 #include "Src/Trevix/Tools/Tool.h"
 
@@ -35,10 +36,6 @@ public:
     static constexpr uint32_t ITEM_UNDO_REDO = 30002;
     static constexpr uint32_t ITEM_RESET = 30003;
     static constexpr uint32_t ITEM_RETAKE = 30004;
-    static constexpr unsigned int PANEL_ID_OFFSET = 30000;
-    static constexpr int PANEL_Z_ORDER = 5;
-    static constexpr int PANEL_SKIN_GREY = 5;
-    static constexpr uint8_t ITEM_KIND = 1;
     static constexpr int BRUSH_ICON_SIZE = 30;
     static constexpr int ICON_CELL = 24;
     static constexpr int ICON_UNDO_REDO = 0;
@@ -92,7 +89,7 @@ public:
     const CHalvicImage16* GetWorkImage() const { return m_pSrcImage; }
     bool IsWorkingOnLayerCopy() const { return m_pSrcImage == &m_LayerImage; }
     const CHalvicImage16& GetLastImage() const { return m_LastImage; }
-    const CHalvicImage8& GetBrushPreview() const { return m_BrushPreview; }
+    const CHalvicImage8& GetBrushPreview() const { return m_BrushPreview.m_Image; }
     bool IsPainting() const { return m_bPainting; }
     bool IsPreviewPending() const { return m_bPreviewPending; }
     bool IsWarpRunning() const { return m_bWarpRunning; }
@@ -130,8 +127,7 @@ private:
     CHalvicImage16 m_LastImage;           // the working image when the current (or last) stroke began
     bool m_bPainting = false;
     wxPoint m_ptCursor{-1, -1};           // view point of the pointer, (-1, -1) off the picture
-    CHalvicImage8 m_BrushPreview;         // the brush footprint at m_dPreviewRatio
-    double m_dPreviewRatio = 1.0;
+    CBrushPreview m_BrushPreview;         // the brush footprint at the view's zoom
     CMeshTransform m_Transform;
     bool m_bPreviewPending = false;       // a warp was asked for while the worker was busy
     bool m_bChanged = false;              // a warp was applied since entry

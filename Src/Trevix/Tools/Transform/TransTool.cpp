@@ -52,19 +52,12 @@ CTransTool::CTransTool()
 bool CTransTool::Create(unsigned int nID, CHalvicImage8* pIcon, const wchar_t* pszName)
 {
     // The tool's own panel replaces the crop tool's: the base's Create is not run.
-    if (!CTool::Create(nID, pIcon, pszName))
-        return false;
-    m_pPanel = nullptr;
-    if (!g_Tools.MakeToolPanel(m_Panel, nID + PANEL_ID_OFFSET, PANEL_RECT, PANEL_Z_ORDER,
-                               [this] { return CreateModeItems(); }))
-        return false;
-    m_pPanel = &m_Panel;
-    return true;
+    return CTool::Create(nID, pIcon, pszName) &&
+           MakePanel(m_Panel, PANEL_RECT, /*bGreyFloor=*/false, [this] { return CreateModeItems(); });
 }
 
 bool CTransTool::CreateModeItems()
 {
-    m_Panel.SetBackground(false);
     m_Icons.Free();
     if (!m_Icons.Create(g_App.m_BasicRes.GetSkinPath(L"freetrans.png").c_str(), TRANS_CELL) ||
         m_Icons.Size() <= ICON_FREE_MODE)

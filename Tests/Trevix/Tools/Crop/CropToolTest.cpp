@@ -21,6 +21,7 @@
 #include "Src/Trevix/Tools/Crop/CropCommit.h"
 #include "Src/Trevix/Tools/Crop/CropGeometry.h"
 #include "Tests/Common/DocSnapshot.h"
+#include "Tests/Common/OverlayRenderThread.h"
 #include "Tests/Common/ToolTestBench.h"
 
 namespace
@@ -169,6 +170,11 @@ protected:
     CCropTool* m_pTool = nullptr;
     int m_nDialogRuns = 0;
     CCropTool::LOCK_RATIO m_lastAsked;
+};
+
+// The same bench with a second thread painting the tool's overlay as the render pass does.
+class ToolConcurrencyCrop : public CropToolTest
+{
 };
 } // namespace
 
@@ -634,4 +640,29 @@ TEST_F(CropToolTest, UndoAndRedoGiveTheStreamsBeforeAndAfterByteForByte)
     EXPECT_EQ(before, DocumentStream(Doc(), /*bWithMasks=*/true));
     ASSERT_TRUE(history.Restore(nCur, false));
     EXPECT_EQ(after, DocumentStream(Doc(), /*bWithMasks=*/true));
+}
+
+// ==================================================================== the render thread
+
+TEST_F(ToolConcurrencyCrop, TheOverlayPaintsWhileTheBoxIsDrawnShapedMovedAndTurned)
+{
+    const wxRect rcShow = View().GetRectShow();
+    COverlayRenderThread render(View(), Tool(), rcShow.GetSize());
+    Drag(wxPoint(60, 50), wxPoint(200, 150));
+    ASSERT_TRUE(Tool().m_bHasBox);
+    for (int nRound = 0; nRound < 8; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        const Corners before = Box();
+        // A corner, an edge, the inside and the outside: shaping, moving and turning the box.
+        Drag(before[3], before[3] + wxPoint(4, 3));
+        Drag(Tool().m_rgCtrlPts[CCropTool::PART_RIGHT_EDGE], Tool().m_rgCtrlPts[CCropTool::PART_RIGHT_EDGE] +
+                                                                 wxPoint(-3, 0));
+        Drag(wxPoint(120, 100), wxPoint(120 + (nRound % 2 ? 5 : -5), 100));
+        Drag(wxPoint(20, 20), wxPoint(22, 18));
+        Hover(wxPoint(120, 100));
+    }
+    EXPECT_GT(render.Stop(), 0);
+    EXPECT_TRUE(Tool().m_bHasBox);
+    EXPECT_FALSE(Tool().m_bDragging);
 }

@@ -13,6 +13,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
 #include "Tests/Common/DocSnapshot.h"
+#include "Tests/Common/OverlayRenderThread.h"
 #include "Tests/Common/ToolTestBench.h"
 
 namespace
@@ -75,6 +76,11 @@ protected:
     int StepCount() { return int(m_pPage->GetHistory().m_rgHeads.size()); }
 
     CFreeCropTool* m_pTool = nullptr;
+};
+
+// The same bench with a second thread painting the tool's overlay as the render pass does.
+class ToolConcurrencyFreeCrop : public FreeCropToolTest
+{
 };
 } // namespace
 
@@ -261,4 +267,27 @@ TEST_F(FreeCropToolTest, TheDemonstrationItemShowsThePicture)
     View().PostMessage(MSG_PANEL_CLICKED, CFreeCropTool::ITEM_DEMO, 0, &Tool().m_Panel);
     m_h.Pump();
     EXPECT_EQ(0u, m_h.GetWaitingScripts()) << "the demonstration opened and was closed";
+}
+
+// ==================================================================== the render thread
+
+TEST_F(ToolConcurrencyFreeCrop, TheOverlayPaintsWhileTheQuadrilateralIsDrawnReshapedAndDiscarded)
+{
+    COverlayRenderThread render(View(), Tool(), View().GetRectShow().GetSize());
+    for (int nRound = 0; nRound < 8; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        // The rubber band, each corner dragged (the order rules correcting some), the hover tests, then a click away.
+        Drag(wxPoint(50, 50), wxPoint(200 + nRound, 150));
+        ASSERT_TRUE(Tool().m_bHasBox);
+        Drag(wxPoint(50, 50), wxPoint(60, 45));
+        Drag(Corners()[1], Corners()[1] + wxPoint(5, -5));
+        Drag(Corners()[3], wxPoint(40, 40));
+        Hover(Corners()[2]);
+        Hover(wxPoint(250, 220));
+        m_h.LeftDown(View(), Client(wxPoint(250, 220)));
+        m_h.LeftUp(View(), Client(wxPoint(250, 220)));
+        EXPECT_FALSE(Tool().m_bHasBox);
+    }
+    EXPECT_GT(render.Stop(), 0);
 }

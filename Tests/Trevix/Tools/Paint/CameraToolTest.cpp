@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Src/Trevix/Tools/Paint/CameraTool.h"
+#include "Tests/Common/OverlayRenderThread.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Tools/Paint/PaintToolFixture.h"
 
@@ -64,6 +65,11 @@ protected:
     }
 
     CHalvicImage16 m_before;
+};
+
+// The same bench with a second thread painting the tool's overlay as the render pass does.
+class ToolConcurrencyCamera : public CloneToolTest
+{
 };
 } // namespace
 
@@ -169,4 +175,24 @@ TEST_F(CloneToolTest, UndoAndRedoOfTheStrokeStepAndTheCollapsedStepAreExact)
     ExpectWholeLayerStep();
     EXPECT_EQ(std::wstring(Str("hisCamera")), LastStepName());
     ExpectUndoRedoExact(rgOne);
+}
+
+// ==================================================================== the render thread
+
+TEST_F(ToolConcurrencyCamera, TheMarkerPaintsWhileTheSourceAndOffsetAreSetAndReset)
+{
+    COverlayRenderThread render(View(), m_tool, View().GetRectShow().GetSize());
+    for (int nRound = 0; nRound < 8; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        // The source, the line to the pointer, the offset with a stroke, the marker following it, then a reset.
+        Click(wxPoint(40, 20 + nRound));
+        m_h.MouseMove(View(), Client(wxPoint(70, 30)));
+        Stroke(wxPoint(60, 30), {wxPoint(70, 35)});
+        EXPECT_NE(wxPoint(0, 0), m_tool.m_ptOffset);
+        m_h.MouseMove(View(), Client(wxPoint(65, 40)));
+        Click(wxPoint(65, 40), /*bLeft=*/false);
+        EXPECT_EQ(wxPoint(0, 0), m_tool.m_ptOffset);
+    }
+    EXPECT_GT(render.Stop(), 0);
 }

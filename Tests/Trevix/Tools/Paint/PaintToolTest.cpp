@@ -17,6 +17,7 @@
 #include "Src/Trevix/Tools/Paint/PaintTool.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Mask/Tools/BrushTestSupport.h"
+#include "Tests/Common/OverlayRenderThread.h"
 #include "Tests/Trevix/Tools/Paint/PaintToolFixture.h"
 
 namespace
@@ -128,6 +129,11 @@ protected:
 
     static constexpr int NOT_SET = -424242;
 };
+
+// The same bench with a second thread painting the tool's overlay as the render pass does.
+class ToolConcurrencyPaint : public PaintToolTest
+{
+};
 } // namespace
 
 // ==================================================================== the brush
@@ -178,7 +184,7 @@ TEST_F(PaintToolTest, PlusAndMinusStepTheSizeByAThirdWithinTheLimitAndAreNeverTa
     m_tool.m_Brush.m_nBrushSize = 20;
     m_tool.ShortCutChangeBrush(0, 5, -5);
     EXPECT_EQ(20, m_tool.m_Brush.m_nBrushSize) << "no size step: nothing";
-    EXPECT_EQ(int(m_tool.m_Brush.m_Mask.m_nWidth), int(m_tool.m_BrushPreview.m_nWidth)) << "outline rebuilt";
+    EXPECT_EQ(int(m_tool.m_Brush.m_Mask.m_nWidth), int(m_tool.m_BrushPreview.m_Image.m_nWidth)) << "outline rebuilt";
 }
 
 TEST_F(PaintToolTest, TheBrushSettingsAreReadBackClampedToTheDialogsRanges)
@@ -400,7 +406,7 @@ TEST_F(PaintToolTest, TheOutlineFollowsThePointerAtItsTwoStrengthsAndHides)
     const wxPoint pt = m_tool.LogicToScreen(wxPoint(60, 40));
     m_h.MouseMove(View(), Client(wxPoint(60, 40)));
     ASSERT_EQ(pt, m_tool.m_ptCursor);
-    const CHalvicImage8& preview = m_tool.m_BrushPreview;
+    const CHalvicImage8& preview = m_tool.m_BrushPreview.m_Image;
     const int pw = int(preview.m_nWidth), ph = int(preview.m_nHeight);
     const int a = preview.GetPixel(pw / 2, ph / 2).a;
     ASSERT_EQ(255, a);
@@ -413,8 +419,8 @@ TEST_F(PaintToolTest, TheOutlineFollowsThePointerAtItsTwoStrengthsAndHides)
     // A zoom change rebuilds the outline at the next drawing.
     ASSERT_TRUE(SetView(2.0, wxPoint(0, 0)));
     Overlay();
-    EXPECT_DOUBLE_EQ(2.0, m_tool.m_dPreviewRatio);
-    EXPECT_EQ(uint32_t(int(m_tool.m_Brush.m_Mask.m_nWidth * 2.0)), m_tool.m_BrushPreview.m_nWidth);
+    EXPECT_DOUBLE_EQ(2.0, m_tool.m_BrushPreview.m_dRatio);
+    EXPECT_EQ(uint32_t(int(m_tool.m_Brush.m_Mask.m_nWidth * 2.0)), m_tool.m_BrushPreview.m_Image.m_nWidth);
 
     // Hidden at x 0 or less, and after a loss of the capture.
     for (int x : {0, -1})
@@ -501,4 +507,26 @@ TEST_F(PaintToolTest, ALayerDeletedUnderTheToolMakesTheNextStrokeDropTheTool)
     Release(wxPoint(30, 30));
     Palette().SelectTool(nullptr);
     EXPECT_GE(Steps(), nSteps);
+}
+
+// ==================================================================== the render thread
+
+TEST_F(ToolConcurrencyPaint, TheOutlinePaintsWhileThePointerMovesStrokesRunAndTheBrushChanges)
+{
+    ASSERT_TRUE(Enter());
+    SetBrush(9, 40, 100);
+    COverlayRenderThread render(View(), m_tool, View().GetRectShow().GetSize());
+    for (int nRound = 0; nRound < 8; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        // Hovering moves the outline, a stroke switches it to its painting strength and back, the keys rebuild it,
+        // and a lost capture hides it.
+        m_h.MouseMove(View(), Client(wxPoint(20 + nRound, 20)));
+        Stroke(wxPoint(30, 30), {wxPoint(60, 40 + nRound), wxPoint(90, 50)});
+        m_tool.OnChar(nRound % 2 ? '-' : '+', false, m_key);
+        m_tool.OnLossCapture();
+    }
+    EXPECT_GT(render.Stop(), 0);
+    EXPECT_FALSE(m_tool.m_bPainting);
+    EXPECT_GT(MaxOfMask(), 0);
 }
