@@ -69,7 +69,7 @@ public:
     // whole-document record at or before it. False for a target outside the index or a record that cannot be
     // applied; the document is then left as far as it was restored.
     bool Restore(int nTarget, bool bSkipIfCurrent);
-    // Applies one record.
+    // Applies one record; false also when the record read does not end exactly where its entry says.
     bool RestoreStep(int nIndex);
     bool RestoreAll(FILE* pFile);
     bool RestoreLayer(FILE* pFile, int nLayerID, const CRectI& rect);
@@ -78,7 +78,8 @@ public:
     // Throws away changes made since the current step was recorded.
     bool RestoreTop();
     // Crash recovery: rebuilds the last recorded state into pDoc and binds it. The undo file must lie directly in
-    // the private temp folder, and every entry must fit the file; on any failure pDoc and the store are unchanged.
+    // the private temp folder, every entry must fit the file and the rebuilt document must have the shape of one
+    // opened from a file (CheckDocumentShape); on any failure pDoc and the store are unchanged.
     bool RetoreLastToDoc(COVDoc* pDoc);
     bool SaveMemory() { return true; }
     bool LoadMemory() { return false; }

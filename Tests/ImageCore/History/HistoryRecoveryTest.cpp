@@ -108,6 +108,13 @@ TEST_F(HistoryRecovery, HostileEntriesFailWithNothingChanged)
         {"empty rectangle", [](std::vector<uint8_t>& rg, const std::string&) { PutU32(Entry(rg, 2) + 156, 0); }},
         {"negative rectangle origin", [](std::vector<uint8_t>& rg, const std::string&) { PutU32(Entry(rg, 2) + 148, uint32_t(-3)); }},
         {"layer id that names no layer", [](std::vector<uint8_t>& rg, const std::string&) { PutU32(Entry(rg, 1) + 140, 999999); }},
+        // A record read whole must end where its entry says: otherwise it is read from another record's bytes.
+        {"entry size short of its record", [](std::vector<uint8_t>& rg, const std::string&) {
+             PutU32(Entry(rg, 1) + 132, StreamIo::GetU32(Entry(rg, 1) + 132) - 1);
+         }},
+        {"entry size reaching into the next record", [](std::vector<uint8_t>& rg, const std::string&) {
+             PutU32(Entry(rg, 1) + 132, StreamIo::GetU32(Entry(rg, 1) + 132) + 1);
+         }},
         {"whole-document record pointed at a layer record", [](std::vector<uint8_t>& rg, const std::string&) {
              std::memcpy(Entry(rg, 0) + 128, Entry(rg, 1) + 128, 8);
          }},

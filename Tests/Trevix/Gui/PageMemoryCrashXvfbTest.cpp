@@ -210,9 +210,17 @@ protected:
         ASSERT_NE(0u, run.FindWindow());
         ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcWindow));
         shots.Take("recovery-question");
+        std::set<std::wstring> setDeadUndoFiles;
+        for (const STATUS_PAGE& page : StatusPages())
+            setDeadUndoFiles.insert(page.szUndoFile);
         ASSERT_TRUE(RoadInput::Move(m_places.ptPicture));
         ASSERT_TRUE(RoadInput::Key('Y'));
-        ASSERT_TRUE(CRoadTwin::PumpUntil([&] { return !Exists(StatusFile()); })) << "the question was answered";
+        // Answered: the status file names both recovered pages at once, in their new undo files.
+        ASSERT_TRUE(CRoadTwin::PumpUntil([&] {
+            const std::vector<STATUS_PAGE> rgPages = StatusPages();
+            return rgPages.size() == 2 && !setDeadUndoFiles.count(rgPages[0].szUndoFile) &&
+                   !setDeadUndoFiles.count(rgPages[1].szUndoFile);
+        })) << "the question was answered";
         ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcWindow));
         shots.Take("recovered");
         for (const std::string& sz : rgOld)
