@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include <wx/filefn.h>
-
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/ProjectFile.h"
@@ -105,6 +103,6 @@ bool COrvaneDlg::LoadProject(const wxString& szPath)
     // A file that cannot be read, or whose document stream is refused, opens nothing: the user learns why nothing
     // happened instead of being left guessing.
     if (!bRead && !bDeveloped)
-        TellAboutFile(*this, szPath, "Cannotopenfile", wxFileExists(szPath) ? "openDamaged" : "openNoSuchFile");
+        AskUser(Str("Cannotopenfile"), MB_ICON_NOTICE, BUTTONS_OK);
     return bMetaRead;
 }
