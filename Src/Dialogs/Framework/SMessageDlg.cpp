@@ -139,6 +139,12 @@ bool CSMessageDlg::RenderBaseLayer(unsigned int now)
 {
     if (!CDialogSprite::RenderBaseLayer(now))
         return false;
+    // The frame picture is partly transparent inside; a message over a photo must not show the photo through its
+    // text, so everything within the rounded corners is made opaque.
+    const uint32_t w = m_bmpCavas.m_nWidth, h = m_bmpCavas.m_nHeight;
+    for (uint32_t y = OPAQUE_INSET; y + OPAQUE_INSET < h; ++y)
+        for (uint32_t x = OPAQUE_INSET; x + OPAQUE_INSET < w; ++x)
+            m_bmpCavas.GetBuffer(int(x), int(y))->a = 255;
     if (m_nIcon >= 0 && m_nIcon < m_listIcons.Size())
         CBasicImageResource::BlendImage(&m_bmpCavas, m_listIcons[static_cast<unsigned>(m_nIcon)], ICON_X, ICON_Y,
                                         /*bBlendAlpha=*/true, wxRect(), /*nOpacity=*/256);

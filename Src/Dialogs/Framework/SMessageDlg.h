@@ -25,6 +25,8 @@ public:
     static constexpr size_t MAX_TEXT = 1023;
     // The text keeps this much room below it in control 1010; a taller text grows the box.
     static constexpr int TEXT_ROOM = 10;
+    // The box is opaque except this many pixels along its edges, where the frame's rounded corners lie.
+    static constexpr uint32_t OPAQUE_INSET = 8;
 
     CSMessageDlg();
     ~CSMessageDlg() override;

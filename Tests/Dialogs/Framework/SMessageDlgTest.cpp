@@ -3,6 +3,7 @@
 // set shows, the growth for long texts, the
 // failures without the layout or its text control, the data exchange's refusals shown through it, and
 // HalvicErrorMessage_NoDup's skipping of repeats.
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -131,6 +132,30 @@ TEST(SMessageDlg, ShowsOnlyTheButtonsOfItsSetAndTheCheckBoxWhenAsked)
                                       h.Click(dlg.GetCloseButton());
                                   }));
     }
+}
+
+// The frame picture is partly transparent inside: the box showed the photo through its text.
+TEST(SMessageDlg, TheBoxIsOpaqueWithinItsCorners)
+{
+    CDialogTestEnv env;
+    CSMessageDlg box;
+    ASSERT_TRUE(box.Create(L"Text", MB_ICON_QUESTION, MB_BUTTONS_YES_NO, false));
+    int nLeastAlpha = -1;
+    const CModalScript script = CModalScript()
+                                    .Do("look",
+                                        [&](CSpriteHarness& h, CPopupSprite&) {
+                                            h.RenderFrame();
+                                            const CHalvicImage8& canvas = box.m_bmpCavas;
+                                            const uint32_t n = CSMessageDlg::OPAQUE_INSET;
+                                            nLeastAlpha = canvas.m_pBits ? 255 : -1;
+                                            for (uint32_t y = n; canvas.m_pBits && y + n < canvas.m_nHeight; ++y)
+                                                for (uint32_t x = n; x + n < canvas.m_nWidth; ++x)
+                                                    nLeastAlpha = std::min<int>(nLeastAlpha,
+                                                                                canvas.GetPixel(int(x), int(y)).a);
+                                        })
+                                    .Click(5104);
+    EXPECT_EQ(5104, env.m_h.RunModal(box, script));
+    EXPECT_EQ(255, nLeastAlpha);
 }
 
 TEST(SMessageDlg, ALongTextGrowsTheBoxByTheMissingHeightAndTenPixels)

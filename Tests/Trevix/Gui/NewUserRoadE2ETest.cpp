@@ -55,15 +55,21 @@ std::string WritePhoto(const CShellFolders& folders)
     return comp.pImage && RoadWritePhoto(*comp.pImage, szPhoto) ? szPhoto : std::string();
 }
 
-// Waits until the window's rectangle satisfies the condition; the last rectangle seen, empty after nMs.
+// Waits until the window's rectangle satisfies the condition and then stays the same for a moment (the drag's last
+// steps applied); the rectangle, empty after nMs.
 template <class Cond>
-wxRect WaitForRect(unsigned long nWindow, Cond cond, int nMs = CProgramRun::WAIT_MS)
+wxRect WaitForSettledRect(unsigned long nWindow, Cond cond, int nMs = CProgramRun::WAIT_MS)
 {
+    constexpr int SETTLED_LOOKS = 6;
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    wxRect rcLast;
+    int nSame = 0;
     while (std::chrono::steady_clock::now() < tEnd)
     {
         const wxRect rc = RoadWindowRect(nWindow);
-        if (!rc.IsEmpty() && cond(rc))
+        nSame = rc == rcLast ? nSame + 1 : 0;
+        rcLast = rc;
+        if (!rc.IsEmpty() && cond(rc) && nSame >= SETTLED_LOOKS)
             return rc;
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
     }
@@ -123,7 +129,7 @@ TEST(NewUserRoadE2E, TheRestoredWindowResizedByItsBorderAndCornerWhileDrawingKee
 
     // The second caption button from the left (the third from the right) restores the window.
     ASSERT_TRUE(RoadInput::Click(CaptionButton(rcMax, /*nFromRight=*/3)));
-    const wxRect rcRestored = WaitForRect(nWindow, [&](const wxRect& rc) { return rc.width < rcMax.width; });
+    const wxRect rcRestored = WaitForSettledRect(nWindow, [&](const wxRect& rc) { return rc.width < rcMax.width; });
     ASSERT_FALSE(rcRestored.IsEmpty()) << "the window was not restored";
     // The pointer off the caption buttons, so none is drawn highlighted in the picture kept for the comparison.
     ASSERT_TRUE(RoadInput::Move(wxPoint(rcRestored.x + rcRestored.width / 2, rcRestored.y + rcRestored.height / 2)));
@@ -139,7 +145,7 @@ TEST(NewUserRoadE2E, TheRestoredWindowResizedByItsBorderAndCornerWhileDrawingKee
     ASSERT_GT(nEdgeOut, 60) << "room on the screen to the right of the window";
     ASSERT_TRUE(RoadInput::Drag({ptEdge, ptEdge + wxPoint(nEdgeOut, 0), ptEdge + wxPoint(nEdgeOut - 70, 0)},
                                 DRAG_STEP));
-    const wxRect rcWider = WaitForRect(nWindow, [&](const wxRect& rc) { return rc.width > rcRestored.width; });
+    const wxRect rcWider = WaitForSettledRect(nWindow, [&](const wxRect& rc) { return rc.width > rcRestored.width; });
     ASSERT_FALSE(rcWider.IsEmpty()) << "the right edge did not move";
     shots.Take("right-edge-dragged");
 
@@ -150,7 +156,7 @@ TEST(NewUserRoadE2E, TheRestoredWindowResizedByItsBorderAndCornerWhileDrawingKee
     ASSERT_TRUE(RoadInput::Drag({ptCorner, ptCorner + wxPoint(nCornerOut, nCornerOut),
                                  ptCorner + wxPoint(nCornerOut - 60, nCornerOut - 60)},
                                 DRAG_STEP));
-    const wxRect rcAfter = WaitForRect(nWindow, [&](const wxRect& rc) { return rc.height > rcWider.height; });
+    const wxRect rcAfter = WaitForSettledRect(nWindow, [&](const wxRect& rc) { return rc.height > rcWider.height; });
     ASSERT_FALSE(rcAfter.IsEmpty()) << "the corner did not move";
     std::printf("window %dx%d restored, %dx%d after the edge, %dx%d after the corner\n", rcRestored.width,
                 rcRestored.height, rcWider.width, rcWider.height, rcAfter.width, rcAfter.height);
@@ -455,4 +461,37 @@ TEST(NewUserRoadE2E, TheInstanceLockLiesInTheRuntimeFolderNotTheHomeFolder)
     ASSERT_TRUE(run.RequestClose(run.FindWindow()));
     EXPECT_EQ(0, run.Wait()) << run.Errors();
     EXPECT_TRUE(namesIn(szRuntime).empty()) << "the lock goes with the program";
+}
+
+// Golden screens failed on a machine with more font packages: the program's "Helvetica" became another font. Under
+// the window tests' own fontconfig the started program loads DejaVu fonts only.
+TEST(NewUserRoadE2E, TheStartedProgramDrawsWithTheTestFontsOnly)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    CShellFolders folders;
+    const std::string szPhoto = WritePhoto(folders);
+    ASSERT_FALSE(szPhoto.empty());
+    CProgramRun run;
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, ProgramEnv(folders, "print")));
+    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    CRoadShots("NewUserFonts").Take("started");
+    // The font files the program has mapped.
+    std::vector<std::string> rgFonts;
+    FILE* pMaps = std::fopen(("/proc/" + std::to_string(run.Pid()) + "/maps").c_str(), "r");
+    ASSERT_NE(nullptr, pMaps);
+    char szLine[4096];
+    while (std::fgets(szLine, sizeof(szLine), pMaps))
+    {
+        const std::string sz(szLine);
+        for (const char* pszExt : {".ttf", ".otf", ".pfb", ".t1"})
+            if (sz.find(pszExt) != std::string::npos)
+                rgFonts.push_back(sz.substr(sz.find('/')));
+    }
+    std::fclose(pMaps);
+    EXPECT_FALSE(rgFonts.empty()) << "the program drew text";
+    for (const std::string& szFont : rgFonts)
+        EXPECT_EQ(0u, szFont.find("/usr/share/fonts/truetype/dejavu/")) << szFont;
+    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
+    EXPECT_EQ(0, run.Wait()) << run.Errors();
 }

@@ -98,7 +98,7 @@ TEST_F(SaveDlgXvfb, PngTileFromThePagesSaveCommandWritesTheLayerAndThePageCounts
     m_pPage->PostMessage(MSG_MENU_COMMAND, CMD_SAVE, 0, nullptr);
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pPage->IsUnchanged(); })) << "the page counts as saved";
     EXPECT_TRUE(bShown);
-    EXPECT_EQ(L"beach", asked.szName);
+    EXPECT_EQ(L"beach.png", asked.szName);
     CHalvicImage8 back;
     ASSERT_TRUE(back.LoadFile(std::wstring(szOut.begin(), szOut.end()).c_str()));
     EXPECT_EQ(320u, back.m_nWidth);

@@ -1,6 +1,6 @@
 // The main of the render window's GUI tests: the window library started for real (GTK on the X display that
 // make test provides through Xvfb), GTK's critical warnings made fatal so a call from the wrong thread ends the run,
-// then the tests, then the library's clean-up.
+// then the tests, then the library's clean-up. Fonts come from the tests' own fontconfig file.
 #include "Lib/ImageCore/HalvicImage.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +39,9 @@ int main(int argc, char** argv)
     // Pango layout, a GTK widget) from the leak check: plain malloc shows it.
     setenv("G_SLICE", "always-malloc", 1);
 #endif
+    // The fonts of the tests and of the programs they start are the test fontconfig's alone, whatever fonts the
+    // machine has, so golden screens match on every machine.
+    setenv("FONTCONFIG_FILE", TREVIX_TEST_FONTCONFIG, 1);
     InitImageCore();
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("DISPLAY"))

@@ -113,8 +113,11 @@ TEST_F(EditPageOpener, FailuresAddNoPageAndTellWhy)
     WriteBytes(szBad, {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'});
     EXPECT_FALSE(Open(szBad));
     EXPECT_FALSE(Open(m_dir.File("missing.png")));
-    const std::string szCannot = "ask:" + wxString(Str("Cannotopenfile")).ToStdString() + ";";
-    EXPECT_EQ(szCannot + szCannot, Questions());
+    // Each notice names the file and the reason.
+    const std::string szCannot = "ask:" + wxString(Str("Cannotopenfile")).ToStdString() + "\n";
+    EXPECT_EQ(szCannot + "bad.jpg: " + wxString(Str("openNotAPicture")).ToStdString() + ";" + szCannot +
+                  "missing.png: " + wxString(Str("openNoSuchFile")).ToStdString() + ";",
+              Questions());
     EXPECT_EQ(0, m_frame.GetPageCount());
 
     // A page whose creation fails: the skin lacks the edit view's strip.

@@ -393,7 +393,7 @@ TEST_F(LayerPanel, ExportProposesTheNameWithoutSeparatorsAndWritesThePng)
     const size_t nSteps = Steps();
     PressButton(CSLayerPage::BUTTON_EXPORT);
     ASSERT_EQ(1u, m_rgChooserRequests.size());
-    EXPECT_EQ(L"abcd", m_rgChooserRequests[0].szName);
+    EXPECT_EQ(L"abcd.png", m_rgChooserRequests[0].szName) << "with the first kind's extension";
     EXPECT_TRUE(m_rgChooserRequests[0].bSave);
     CHalvicImage8 written;
     ASSERT_TRUE(written.LoadFile(szOut.c_str()));
