@@ -17,17 +17,14 @@ namespace
 constexpr int ICON_QUESTION = 1;
 constexpr int BUTTONS_YES_NO = 5;
 constexpr int ANSWER_YES = 5103;
-// Overlay looks: the outline and the handles (of the shared small interface pictures).
-const CPixel8 LINE_COLOUR(230, 230, 230, 255);
-constexpr int LINE_WIDTH = 10; // tenths of a pixel
-constexpr int STYLE_SOLID = 0;
-constexpr int OPAQUE = 255;
+// The handles: pictures of the shared small interface pictures, centred on their points.
 constexpr int HANDLE_CORNER_ICON = 10;
 constexpr int HANDLE_EDGE_ICON = 11;
 constexpr int HANDLE_HALF = 5;
 constexpr int FULL_BLEND = 256;
 } // namespace
 
+const CPixel8 CCropBoxTool::LINE_COLOUR(230, 230, 230, 255);
 const wxRect CCropBoxTool::PANEL_RECT(0, 0, 100, 40);
 const wxRect CCropBoxTool::ITEM_RECT(0, 5, 100, 30);
 

@@ -65,6 +65,12 @@ protected:
     static void DrawOutline(CHalvicImage8* pCanvas, const wxPoint* rgCorners);
     // A handle centred on a view point: the corner picture or the edge picture.
     static void DrawHandle(CHalvicImage8* pCanvas, wxPoint pt, bool bCorner);
+
+    // The overlay's lines: their colour, width (tenths of a pixel), solid style and full opacity.
+    static const CPixel8 LINE_COLOUR;
+    static constexpr int LINE_WIDTH = 10;
+    static constexpr int STYLE_SOLID = 0;
+    static constexpr int OPAQUE = 255;
     // Cursor types (ToolCursor.h) both tools show: elsewhere, on a corner to move, on the OK picture, where a new box
     // would start.
     static constexpr int CURSOR_ARROW = -1;

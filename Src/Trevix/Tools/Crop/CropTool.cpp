@@ -32,13 +32,9 @@ constexpr int STRAIGHT_CURSOR_FACTOR = 8;
 constexpr int ANSWER_OK = 5100;
 // The panel's message for a click on an item.
 constexpr uint32_t MSG_ITEM_CLICKED = MSG_PANEL_CLICKED;
-// Overlay looks: the veil outside the box, the lines, the thirds' opacities, the handles' pictures.
+// Overlay looks: the veil outside the box, the thirds' dashes and opacities, the OK picture.
 const CPixel8 VEIL(255, 255, 255, 64);
-const CPixel8 LINE_COLOUR(230, 230, 230, 255);
-constexpr int LINE_WIDTH = 10;        // tenths of a pixel
-constexpr int STYLE_SOLID = 0;
 constexpr int STYLE_DASHED = 1;
-constexpr int OPAQUE = 255;
 constexpr int FIRST_THIRD_OPACITY = 128;
 constexpr int OTHER_THIRDS_OPACITY = 220;
 constexpr int OK_PRESSED_OPACITY = 192;

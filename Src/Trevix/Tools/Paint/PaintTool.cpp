@@ -135,7 +135,7 @@ bool CPaintTool::OnEnterTool()
 {
     // Until the entry completes, leaving (which the palette runs after a refusal) touches nothing of the last use.
     m_bEntered = false;
-    m_bPainting = false;
+    SetPainting(false);
     m_bPainted = false;
     m_pSrcImage = nullptr;
     COVDoc* pDoc = GetDoc();
@@ -232,17 +232,6 @@ int CPaintTool::GetMaxBrushSize() const
 int CPaintTool::GetBrushSizeLimit() const
 {
     return std::max(CPaintBrush::MIN_SIZE, std::min(CPaintBrush::MAX_DIALOG_SIZE, GetMaxBrushSize()));
-}
-
-void CPaintTool::ShowBrushIcon()
-{
-    if (m_Panel.GetItem(ITEM_BRUSH))
-        m_Panel.SetItemIcon(ITEM_BRUSH, &m_Brush.m_Icon);
-}
-
-void CPaintTool::UpdateBrushPreview(bool bLocked)
-{
-    m_BrushPreview.Rebuild(m_Brush, m_pEditView, bLocked);
 }
 
 void CPaintTool::OnSetBrush()
@@ -359,10 +348,7 @@ bool CPaintTool::StartPaint()
         if (!m_OrgImage.DuplicateFrom(m_pSrcImage))
             return false;
     }
-    {
-        const auto lock = LockView();
-        m_bPainting = true;
-    }
+    SetPainting(true);
     if (m_StrokeMask.m_pBits)
         std::memset(m_StrokeMask.m_pBits, 0, m_StrokeMask.m_nbyteSize);
     m_rcDirty = CRectI();
@@ -372,10 +358,7 @@ bool CPaintTool::StartPaint()
 
 void CPaintTool::EndPaint()
 {
-    {
-        const auto lock = LockView();
-        m_bPainting = false;
-    }
+    SetPainting(false);
     OnPaintEnd();
 }
 
@@ -409,17 +392,4 @@ bool CPaintTool::RaiseDabs(wxPoint ptFrom, wxPoint ptTo)
         m_rcDirty = CRectI(std::min(ptFrom.x, ptTo.x), std::min(ptFrom.y, ptTo.y), std::abs(ptTo.x - ptFrom.x) + 1,
                            std::abs(ptTo.y - ptFrom.y) + 1);
     return StampBrushDabs(&m_StrokeMask, m_Brush.m_Mask, m_Brush.m_nOpacity, ptFrom, ptTo, &m_rcDirty, nullptr);
-}
-
-// ==================================================================== the outline
-
-void CPaintTool::SetCursorPoint(wxPoint pt)
-{
-    const auto lock = LockView();
-    m_ptCursor = pt;
-}
-
-void CPaintTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
-{
-    m_BrushPreview.Render(pCanvas, m_Brush, m_pEditView, m_ptCursor, m_bPainting);
 }

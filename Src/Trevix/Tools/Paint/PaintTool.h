@@ -1,13 +1,13 @@
-// CPaintTool: the base of the editor's four brush tools (repair, free paint, red-eye, clone). It owns the brush with
-// its panel item, dialog, keys and saved settings, the brush outline under the pointer, and the stroke: a stroke
-// raises a canvas-sized strength channel (the stroke mask) segment by segment, keeping the maximum, and after every
-// raise the tool's OnUpdateImage repaints the layer from the copy taken when the stroke began. OnPaintEnd finishes
-// a stroke and records its step (type 13, the tool's id as parameter type, so selecting it in the history keeps the
-// tool current); leaving after painting collapses the use's steps into one whole-layer step (OnSaveHistory).
+// CPaintTool: the base of the editor's four brush tools (repair, free paint, red-eye, clone). On the brush tools'
+// base (the brush, its item and the outline under the pointer) it adds the brush's dialog, keys and saved settings,
+// and the stroke: a stroke raises a canvas-sized strength channel (the stroke mask) segment by segment, keeping the
+// maximum, and after every raise the tool's OnUpdateImage repaints the layer from the copy taken when the stroke
+// began. OnPaintEnd finishes a stroke and records its step (type 13, the tool's id as parameter type, so selecting it
+// in the history keeps the tool current); leaving after painting collapses the use's steps into one whole-layer step
+// (OnSaveHistory).
 // The layer painted is the current layer at entry; before each use the tool checks its image is still one of the
 // document's, and a stroke on a removed layer drops the tool instead of painting.
-// Threads: main thread; OnRender on the render thread under the edit view's sprite lock, which every change of what
-// it reads (the outline picture, the pointer, the painting flag) made on the main thread also holds (LockView).
+// Threads: as CBrushTool.
 #pragma once
 
 #include <algorithm>
@@ -19,20 +19,16 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/RenderWindow/Controls/PanelSprite.h"
-#include "Src/Brush/BrushPreview.h"
-#include "Src/Brush/PaintBrush.h"
-#include "Src/Trevix/Tools/Tool.h"
+#include "Src/Trevix/Tools/Paint/BrushTool.h"
 
 class COVDoc;
 class COVHistory;
 
-class CPaintTool : public CTool
+class CPaintTool : public CBrushTool
 {
 public:
     // The suffix of the brush's settings keys, terminator included.
     static constexpr int SETTING_NAME_CHARS = 32;
-    static constexpr uint32_t ITEM_BRUSH = 30001;
     static constexpr int BRUSH_ICON_SIZE = 35;
     // The brush on entry, and on every entry of a tool without a setting name.
     static constexpr int ENTRY_SIZE = 6;
@@ -42,8 +38,6 @@ public:
     CPaintTool();
 
     // ---------------------------------------------------------------- the tool interface
-    // The cleared overlay with the brush outline centred on the pointer (rebuilt first when the zoom changed).
-    void OnRender(CHalvicImage8* pCanvas, unsigned int now) override;
     // A left press starts a stroke and paints one dab where it went down. Always taken.
     bool OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
     // Any release ends the stroke under way. Always taken.
@@ -82,8 +76,6 @@ public:
     int GetMaxBrushSize() const;
     // The largest size the keys and the settings give: min(512, GetMaxBrushSize()), at least 1.
     int GetBrushSizeLimit() const;
-    // The outline picture for the view's zoom; under the view's sprite lock unless bLocked.
-    void UpdateBrushPreview(bool bLocked);
     // A stroke begins: false (nothing painted) when the layer left the document (the view then drops the tool) or
     // the stroke-start copy cannot be made.
     bool StartPaint();
@@ -92,8 +84,6 @@ public:
     void UpdateMask(wxPoint ptFrom, wxPoint ptTo, bool bInterpolate, bool bUpdate);
     // The stroke ends: OnPaintEnd.
     void EndPaint();
-    // The pointer the outline follows (view point; (-1, -1) hides it), stored under the view's lock.
-    void SetCursorPoint(wxPoint pt);
     // The brush dialog; on OK the icon and the outline follow the new brush.
     void OnSetBrush();
     // nSizeStep > 0 grows the size to min(limit, (size x 4 + 2) / 3), < 0 shrinks it to max(1, size x 2 / 3); 0
@@ -122,13 +112,8 @@ public:
     // The collapsed step: a whole-layer record of layer m_nLayerIndex.
     void RecordCollapsed(const wchar_t* pszName);
 
-    CPanelSprite m_Panel;
-    CPaintBrush m_Brush;
     wchar_t m_szSettingName[SETTING_NAME_CHARS] = {};
     CHalvicImage16* m_pSrcImage = nullptr;  // the painted layer's image (not owned)
-    CBrushPreview m_BrushPreview;           // the brush footprint at the view's zoom
-    wxPoint m_ptCursor{0, 0};               // last pointer position (view point); (-1, -1) after a loss of capture
-    bool m_bPainting = false;
     int m_nCursorType;                      // the cursor over the canvas (ToolCursor.h)
     CHalvicImage16 m_OrgImage;              // the layer image when the stroke began
     CChannel8 m_StrokeMask;                 // canvas-sized strength 0..255 the stroke reached
@@ -143,8 +128,6 @@ protected:
     ~CPaintTool() = default;
     // Adds the panel's items; the base adds the brush item. False on failure.
     virtual bool AddPanelItems();
-    // The brush's icon onto the brush item.
-    void ShowBrushIcon();
 
 private:
     bool RaiseCapsule(wxPoint ptFrom, wxPoint ptTo);

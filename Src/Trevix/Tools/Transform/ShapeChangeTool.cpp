@@ -47,7 +47,10 @@ double GetDistance(wxPoint a, wxPoint b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-CShapeChangeTool::CShapeChangeTool() = default;
+CShapeChangeTool::CShapeChangeTool()
+{
+    m_ptCursor = wxPoint(-1, -1);
+}
 
 COVDoc* CShapeChangeTool::GetDoc() const
 {
@@ -117,9 +120,9 @@ bool CShapeChangeTool::OnEnterTool()
     m_Brush.m_nSoftness = ENTRY_SOFTNESS;
     m_Brush.m_nOpacity = ENTRY_OPACITY;
     RebuildBrush();
-    m_bPainting = false;
+    SetPainting(false);
     m_bPreviewPending = false;
-    m_ptCursor = wxPoint(-1, -1);
+    SetCursorPoint(wxPoint(-1, -1));
     m_pSrcImage = nullptr;
     // Without its working copy the layer cannot be warped: the tool is refused rather than warping another image.
     if (!UpdateSrcImage())
@@ -136,7 +139,7 @@ void CShapeChangeTool::OnLeaveTool()
     SettleWarp();
     if (IsMouseCapture())
         ReleaseMouseCapture();
-    m_bPainting = false;
+    SetPainting(false);
     m_bPreviewPending = false;
     std::vector<GRID_POINT>().swap(m_rgGrid);
     m_nCols = m_nRows = 0;
@@ -178,8 +181,7 @@ void CShapeChangeTool::RebuildBrush()
 {
     m_Brush.UpdateBrush();
     m_Brush.BuildIcon(BRUSH_ICON_SIZE);
-    if (m_Panel.GetItem(ITEM_BRUSH))
-        m_Panel.SetItemIcon(ITEM_BRUSH, &m_Brush.m_Icon);
+    ShowBrushIcon();
 }
 
 bool CShapeChangeTool::OnBrushChanged()
@@ -203,18 +205,13 @@ bool CShapeChangeTool::OnBrushChanged()
     return true;
 }
 
-void CShapeChangeTool::UpdateBrushPreview(bool bLocked)
-{
-    m_BrushPreview.Rebuild(m_Brush, m_pEditView, bLocked);
-}
-
 void CShapeChangeTool::OnSetBrush()
 {
     const wxRect rc = m_Panel.ClientToTop(DIALOG_ANCHOR_RECT);
     if (!m_Brush.SetBrush(GetMaxBrushSize(), wxPoint(rc.x, rc.y + rc.height), false))
         return;
     m_Brush.BuildIcon(BRUSH_ICON_SIZE);
-    m_Panel.SetItemIcon(ITEM_BRUSH, &m_Brush.m_Icon);
+    ShowBrushIcon();
     UpdateBrushPreview(false);
     if (!OnBrushChanged() && m_pEditView && m_pEditView->GetEditPage())
         m_pEditView->GetEditPage()->GetToolPage().SelectTool(nullptr);
@@ -259,7 +256,7 @@ bool CShapeChangeTool::OnButtonDown(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent
         return true;
     // The snapshot must not be taken while a warp still writes the working image.
     SettleWarp();
-    m_bPainting = true;
+    SetPainting(true);
     if (!m_LastImage.DuplicateFrom(m_pSrcImage))
         m_LastImage.Free();
     std::fill(m_rgGrid.begin(), m_rgGrid.end(), GRID_POINT{0, 0});
@@ -270,14 +267,14 @@ bool CShapeChangeTool::OnButtonDown(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent
 
 bool CShapeChangeTool::OnButtonUp(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
 {
-    m_bPainting = false;
+    SetPainting(false);
     return true;
 }
 
 void CShapeChangeTool::OnLossCapture()
 {
-    m_bPainting = false;
-    m_ptCursor = wxPoint(-1, -1);
+    SetPainting(false);
+    SetCursorPoint(wxPoint(-1, -1));
 }
 
 bool CShapeChangeTool::OnMouseMove(wxMouseEvent& /*evt*/, bool /*bLeftDown*/, wxPoint ptLast, wxPoint pt)
@@ -293,7 +290,7 @@ bool CShapeChangeTool::OnMouseMove(wxMouseEvent& /*evt*/, bool /*bLeftDown*/, wx
     {
         SetCursor(CURSOR_ARROW, pt);
         if (m_ptCursor.x >= 0 || m_ptCursor.y >= 0)
-            m_ptCursor = wxPoint(-1, -1);
+            SetCursorPoint(wxPoint(-1, -1));
         if (IsMouseCapture())
             ReleaseMouseCapture();
     }
@@ -302,7 +299,7 @@ bool CShapeChangeTool::OnMouseMove(wxMouseEvent& /*evt*/, bool /*bLeftDown*/, wx
         SetCursor(TOOL_CURSOR_CROSS, pt);
         if (m_ptCursor.x == -1 && !IsMouseCapture())
             SetMouseCapture();
-        m_ptCursor = pt;
+        SetCursorPoint(pt);
     }
     SetRedrawFlag();
     if (m_bPainting)
@@ -510,11 +507,4 @@ void CShapeChangeTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         SettleWarp();
         OnPanelItem(uint32_t(pMes->wParam));
     }
-}
-
-// ==================================================================== the overlay
-
-void CShapeChangeTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
-{
-    m_BrushPreview.Render(pCanvas, m_Brush, m_pEditView, m_ptCursor, m_bPainting);
 }

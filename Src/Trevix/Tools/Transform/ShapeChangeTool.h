@@ -8,7 +8,7 @@
 // whole-layer step "hisShape".
 // Threads: main thread; the warp runs on the worker, which reads the snapshot and writes the working image, so the
 // snapshot, the working image and leaving wait for a running warp. OnRender runs on the render thread and reads the
-// brush preview, which is rebuilt under the view's sprite lock.
+// brush's footprint, the pointer and the painting flag, which change under the view's sprite lock (CBrushTool).
 #pragma once
 
 #include <vector>
@@ -18,9 +18,7 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Src/Algorithm/Geometry/MeshTransform.h"
-#include "Src/Brush/BrushPreview.h"
-#include "Src/Brush/PaintBrush.h"
-#include "Src/Trevix/Tools/Tool.h"
+#include "Src/Trevix/Tools/Paint/BrushTool.h"
 
 class COVDoc;
 class IAlgorithmWorker;
@@ -28,11 +26,10 @@ class IAlgorithmWorker;
 // The Euclidean distance of two integer points.
 double GetDistance(wxPoint a, wxPoint b);
 
-class CShapeChangeTool : public CTool
+class CShapeChangeTool : public CBrushTool
 {
 public:
     // Panel items and the message that re-takes the working image after a reset.
-    static constexpr uint32_t ITEM_BRUSH = 30001;
     static constexpr uint32_t ITEM_UNDO_REDO = 30002;
     static constexpr uint32_t ITEM_RESET = 30003;
     static constexpr uint32_t ITEM_RETAKE = 30004;
@@ -45,7 +42,6 @@ public:
 
     CShapeChangeTool();
 
-    void OnRender(CHalvicImage8* pCanvas, unsigned int now) override;
     bool OnButtonDown(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
     bool OnButtonUp(bool bLeft, wxPoint pt, wxMouseEvent& evt) override;
     bool OnMouseMove(wxMouseEvent& evt, bool bLeftDown, wxPoint ptLast, wxPoint pt) override;
@@ -63,8 +59,6 @@ public:
     // The working image: a canvas-sized copy of a floating current layer, or the background's own image. False when
     // the copy cannot be made (the working image then stays as it was).
     bool UpdateSrcImage();
-    // The brush footprint at the view's zoom, for the overlay; under the view's sprite lock unless bLocked.
-    void UpdateBrushPreview(bool bLocked);
     // A new zero mesh for the brush size and the working image; false without memory.
     bool OnBrushChanged();
     // The brush dialog; a changed brush gets its icon, preview and a new mesh.
@@ -115,8 +109,6 @@ private:
     void OnWarpEnd();
     void OnPanelItem(uint32_t nItem);
 
-    CPanelSprite m_Panel;
-    CPaintBrush m_Brush;
     CHalvicImageList m_Icons;
     std::vector<GRID_POINT> m_rgGrid; // the mesh of the running stroke, row-major
     int m_nStep = 0;                  // the mesh's cell size in pixels
@@ -125,9 +117,6 @@ private:
     CHalvicImage16 m_LayerImage;          // canvas-sized copy of a floating current layer
     CHalvicImage16* m_pSrcImage = nullptr; // the working image: m_LayerImage or the background's image
     CHalvicImage16 m_LastImage;           // the working image when the current (or last) stroke began
-    bool m_bPainting = false;
-    wxPoint m_ptCursor{-1, -1};           // view point of the pointer, (-1, -1) off the picture
-    CBrushPreview m_BrushPreview;         // the brush footprint at the view's zoom
     CMeshTransform m_Transform;
     bool m_bPreviewPending = false;       // a warp was asked for while the worker was busy
     bool m_bChanged = false;              // a warp was applied since entry

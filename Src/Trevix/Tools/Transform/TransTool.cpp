@@ -116,6 +116,7 @@ void CTransTool::OnLeaveTool()
     }
     m_rcOrigin = wxRect(0, 0, 0, 0);
     m_imgSpare.Free();
+    const auto lock = LockView();
     m_bHasBox = false;
     m_bDragging = false;
     m_nPart = PART_NONE;
@@ -142,6 +143,8 @@ void CTransTool::InitBox()
         return;
     const int x = m_pLayer->m_ptOffset.x, y = m_pLayer->m_ptOffset.y;
     const int w = int(m_pLayer->m_Bmp.m_nWidth), h = int(m_pLayer->m_Bmp.m_nHeight);
+    // The frame is built in one change the render pass sees whole.
+    const auto lock = LockView();
     const bool bLock = m_bLockRatio, bFree = m_bFreeCorners;
     m_bLockRatio = false;
     m_bFreeCorners = false;
@@ -303,6 +306,8 @@ void CTransTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         }
         if (pMes->nMessage == MSG_PANEL_CLICKED)
         {
+            // The overlay reads the free-corner mode.
+            auto lock = LockView();
             switch (pMes->wParam)
             {
             case ITEM_FREE:
@@ -320,6 +325,7 @@ void CTransTool::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
                 break;
             default: break;
             }
+            lock.unlock();
             CheckModeItems();
         }
     }

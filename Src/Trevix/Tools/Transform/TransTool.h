@@ -9,7 +9,8 @@
 // Previews during a drag are coalesced: a move only marks one as due; the overlay's next render pass posts a message
 // back to the main thread, which runs the preview of the latest frame there. A release or capture loss previews at
 // once. The warp itself always runs synchronously on the main thread.
-// Threads: main thread, except OnRender on the render thread.
+// Threads: main thread, except OnRender on the render thread; the frame and the modes it reads change under the
+// view's sprite lock (as CCropBoxTool).
 #pragma once
 
 #include <atomic>

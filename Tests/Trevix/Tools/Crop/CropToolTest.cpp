@@ -658,7 +658,8 @@ TEST_F(ToolConcurrencyCrop, TheOverlayPaintsWhileTheBoxIsDrawnShapedMovedAndTurn
         Drag(before[3], before[3] + wxPoint(4, 3));
         Drag(Tool().m_rgCtrlPts[CCropTool::PART_RIGHT_EDGE], Tool().m_rgCtrlPts[CCropTool::PART_RIGHT_EDGE] +
                                                                  wxPoint(-3, 0));
-        Drag(wxPoint(120, 100), wxPoint(120 + (nRound % 2 ? 5 : -5), 100));
+        // Inside, away from the OK picture the render pass places on the box's centre.
+        Drag(wxPoint(80, 70), wxPoint(80 + (nRound % 2 ? 5 : -5), 70));
         Drag(wxPoint(20, 20), wxPoint(22, 18));
         Hover(wxPoint(120, 100));
     }
