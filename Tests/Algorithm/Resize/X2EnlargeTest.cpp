@@ -14,6 +14,7 @@
 
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
+#include "Tests/Algorithm/Filters/Noise/NoiseTestKit.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 
@@ -212,6 +213,40 @@ TEST(X2Enlarge, EnlargesLikeTheThreeTimesEnlargerReducedByAThird)
             EXPECT_NEAR(got.g, want.g, 2000) << x << "," << y;
             EXPECT_EQ(got.a, want.a);
         }
+}
+
+// Enlarging keeps a photo's colour balance: each channel's mean stays within half an 8-bit level of the source's,
+// on a mid-toned scene, a shadowed one and a green one, each with light sensor noise (the deblurring stage sees
+// texture as well as edges).
+TEST(X2Enlarge, ChannelMeansStayThoseOfTheSource)
+{
+    struct
+    {
+        const char* pszName;
+        int nScalePercent; // of the scene's levels
+        double dSigma;
+    } cases[] = {{"mid tones", 100, 300}, {"shadows", 4, 40}, {"noisy mid tones", 90, 1200}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        auto scene = NoiseTestKit::Scene(160, 140);
+        for (uint32_t i = 0; i < scene->m_nTotalPixel; i++)
+        {
+            CPixel16& p = scene->m_pBits[i];
+            p = CPixel16(static_cast<uint16_t>(p.r * c.nScalePercent / 100),
+                         static_cast<uint16_t>(p.g * c.nScalePercent / 100),
+                         static_cast<uint16_t>(p.b * c.nScalePercent / 100), p.a);
+        }
+        auto src = NoiseTestKit::WithNoise(*scene, c.dSigma, 5, false);
+        C2XEnlarge x2;
+        x2.m_uTextureSeed = SEED;
+        CHalvicImage16 dst;
+        ASSERT_TRUE(Enlarge(x2, *src, dst));
+        const TestImages::MEAN_LEVELS before = TestImages::MeanLevels(*src), after = TestImages::MeanLevels(dst);
+        EXPECT_NEAR(after.r, before.r, 0.5);
+        EXPECT_NEAR(after.g, before.g, 0.5);
+        EXPECT_NEAR(after.b, before.b, 0.5);
+    }
 }
 
 // A job that asks for its own abort before it enlarges, or lets the first strip ask for it.

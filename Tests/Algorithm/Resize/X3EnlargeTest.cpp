@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Src/Algorithm/PatternProcess.h"
+#include "Tests/Algorithm/Filters/Noise/NoiseTestKit.h"
 #include "Tests/Algorithm/Resize/X3Reference.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
@@ -146,6 +147,44 @@ TEST(X3Enlarge, AlphaIsOnlyInterpolated)
     // The colour passes do more than interpolate, so the test above tells the two apart.
     const X3Reference::PLANE green = X3Reference::Component(dst, 1);
     EXPECT_FALSE(green.v == X3Reference::SimpleEnlarge(X3Reference::Component(*src, 1)).v);
+}
+
+// The default record (texture, deblurring, peaks and thin lines on) keeps a photo's colour balance: each
+// channel's mean within half an 8-bit level of the source's, in mid tones and in shadows, and with the deblurring
+// stage alone.
+TEST(X3Enlarge, DefaultRecordKeepsTheChannelMeans)
+{
+    PARAM deblurOnly = InterpolationOnly(false);
+    deblurOnly.m_nDeblur = 100;
+    struct
+    {
+        const char* pszName;
+        PARAM param;
+        int nScalePercent;
+    } cases[] = {{"default, mid tones", PARAM(), 100}, {"default, shadows", PARAM(), 4},
+                 {"deblurring alone, mid tones", deblurOnly, 100}, {"deblurring alone, shadows", deblurOnly, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        auto scene = NoiseTestKit::Scene(120, 100);
+        for (uint32_t i = 0; i < scene->m_nTotalPixel; i++)
+        {
+            CPixel16& p = scene->m_pBits[i];
+            p = CPixel16(static_cast<uint16_t>(p.r * c.nScalePercent / 100),
+                         static_cast<uint16_t>(p.g * c.nScalePercent / 100),
+                         static_cast<uint16_t>(p.b * c.nScalePercent / 100), p.a);
+        }
+        auto src = NoiseTestKit::WithNoise(*scene, 300, 8, false);
+        CX3Enlarge x3;
+        x3.m_Param = c.param;
+        x3.m_uTextureSeed = 99;
+        CHalvicImage16 dst;
+        ASSERT_TRUE(x3.FracalX3Enlarge(src.get(), &dst));
+        const TestImages::MEAN_LEVELS before = TestImages::MeanLevels(*src), after = TestImages::MeanLevels(dst);
+        EXPECT_NEAR(after.r, before.r, 0.5);
+        EXPECT_NEAR(after.g, before.g, 0.5);
+        EXPECT_NEAR(after.b, before.b, 0.5);
+    }
 }
 
 TEST(X3Enlarge, SmoothingRunsExactlyWhenItsSwitchIsOn)
