@@ -229,23 +229,14 @@ TEST(X2Enlarge, ChannelMeansStayThoseOfTheSource)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszName);
-        auto scene = NoiseTestKit::Scene(160, 140);
-        for (uint32_t i = 0; i < scene->m_nTotalPixel; i++)
-        {
-            CPixel16& p = scene->m_pBits[i];
-            p = CPixel16(static_cast<uint16_t>(p.r * c.nScalePercent / 100),
-                         static_cast<uint16_t>(p.g * c.nScalePercent / 100),
-                         static_cast<uint16_t>(p.b * c.nScalePercent / 100), p.a);
-        }
+        const uint16_t nLevel = static_cast<uint16_t>(65535 * c.nScalePercent / 100);
+        auto scene = NoiseTestKit::Tinted(*NoiseTestKit::Scene(160, 140), CPixel16(nLevel, nLevel, nLevel));
         auto src = NoiseTestKit::WithNoise(*scene, c.dSigma, 5, false);
         C2XEnlarge x2;
         x2.m_uTextureSeed = SEED;
         CHalvicImage16 dst;
         ASSERT_TRUE(Enlarge(x2, *src, dst));
-        const TestImages::MEAN_LEVELS before = TestImages::MeanLevels(*src), after = TestImages::MeanLevels(dst);
-        EXPECT_NEAR(after.r, before.r, 0.5);
-        EXPECT_NEAR(after.g, before.g, 0.5);
-        EXPECT_NEAR(after.b, before.b, 0.5);
+        EXPECT_TRUE(NoiseTestKit::MeansNear(dst, *src, 0.5));
     }
 }
 

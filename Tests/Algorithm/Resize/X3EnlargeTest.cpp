@@ -166,24 +166,15 @@ TEST(X3Enlarge, DefaultRecordKeepsTheChannelMeans)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszName);
-        auto scene = NoiseTestKit::Scene(120, 100);
-        for (uint32_t i = 0; i < scene->m_nTotalPixel; i++)
-        {
-            CPixel16& p = scene->m_pBits[i];
-            p = CPixel16(static_cast<uint16_t>(p.r * c.nScalePercent / 100),
-                         static_cast<uint16_t>(p.g * c.nScalePercent / 100),
-                         static_cast<uint16_t>(p.b * c.nScalePercent / 100), p.a);
-        }
+        const uint16_t nLevel = static_cast<uint16_t>(65535 * c.nScalePercent / 100);
+        auto scene = NoiseTestKit::Tinted(*NoiseTestKit::Scene(120, 100), CPixel16(nLevel, nLevel, nLevel));
         auto src = NoiseTestKit::WithNoise(*scene, 300, 8, false);
         CX3Enlarge x3;
         x3.m_Param = c.param;
         x3.m_uTextureSeed = 99;
         CHalvicImage16 dst;
         ASSERT_TRUE(x3.FracalX3Enlarge(src.get(), &dst));
-        const TestImages::MEAN_LEVELS before = TestImages::MeanLevels(*src), after = TestImages::MeanLevels(dst);
-        EXPECT_NEAR(after.r, before.r, 0.5);
-        EXPECT_NEAR(after.g, before.g, 0.5);
-        EXPECT_NEAR(after.b, before.b, 0.5);
+        EXPECT_TRUE(NoiseTestKit::MeansNear(dst, *src, 0.5));
     }
 }
 

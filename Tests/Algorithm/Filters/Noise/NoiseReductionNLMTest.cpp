@@ -291,22 +291,12 @@ TEST(NoiseReductionNLM, DenoisedPhotoKeepsItsChannelMeans)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszName);
-        auto scene = Scene(400, 300);
-        for (uint32_t i = 0; i < scene->m_nTotalPixel; i++)
-        {
-            CPixel16& p = scene->m_pBits[i];
-            p = CPixel16(static_cast<uint16_t>(uint32_t(p.r) * c.pxTint.r / 65535),
-                         static_cast<uint16_t>(uint32_t(p.g) * c.pxTint.g / 65535),
-                         static_cast<uint16_t>(uint32_t(p.b) * c.pxTint.b / 65535), p.a);
-        }
+        auto scene = Tinted(*Scene(400, 300), c.pxTint);
         auto noisy = WithNoise(*scene, c.dSigma, 21, false);
         CHalvicImage16 dst;
         CNoiseReductionNLM alg;
         ASSERT_TRUE(Denoise(alg, noisy.get(), &dst, Record(c.nAmount, c.bCleanColor, false)));
-        const TestImages::MEAN_LEVELS truth = TestImages::MeanLevels(*scene), after = TestImages::MeanLevels(dst);
-        EXPECT_NEAR(after.r, truth.r, 0.3);
-        EXPECT_NEAR(after.g, truth.g, 0.3);
-        EXPECT_NEAR(after.b, truth.b, 0.3);
+        EXPECT_TRUE(MeansNear(dst, *scene, 0.3));
     }
 }
 
