@@ -1,6 +1,8 @@
 // Generated test images and the image compare helper.
 #include "Tests/Common/TestImages.h"
 
+#include "Lib/ImageCore/ColorSpace.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -214,4 +216,17 @@ CompareResult Compare(const CHalvicImage16& imgA, const CHalvicImage16& imgB, bo
 {
     return Near(imgA, imgB, nTolerance, bAlpha);
 }
+MEAN_LEVELS MeanLevels(const CHalvicImage16& img)
+{
+    double r = 0, g = 0, b = 0;
+    for (uint32_t i = 0; i < img.m_nTotalPixel; i++)
+    {
+        r += g_sRGBTab[img.m_pBits[i].r];
+        g += g_sRGBTab[img.m_pBits[i].g];
+        b += g_sRGBTab[img.m_pBits[i].b];
+    }
+    const double n = std::max<uint32_t>(img.m_nTotalPixel, 1);
+    return MEAN_LEVELS{r / n, g / n, b / n};
+}
+
 } // namespace TestImages

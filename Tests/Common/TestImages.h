@@ -36,6 +36,14 @@ std::unique_ptr<CHalvicImage8> Disc8(uint32_t nWidth, uint32_t nHeight, double d
 std::unique_ptr<CHalvicImage16> Disc16(uint32_t nWidth, uint32_t nHeight, double dRadius, double dEdge,
                                        CPixel16 pxInside, CPixel16 pxOutside);
 
+// Mean red, green and blue of a 16-bit (linear light) image in 8-bit sRGB levels: how far a filter moves a photo's
+// brightness or colour balance, in the levels a viewer sees (a shift in the shadows counts as it looks).
+struct MEAN_LEVELS
+{
+    double r = 0, g = 0, b = 0;
+};
+MEAN_LEVELS MeanLevels(const CHalvicImage16& img);
+
 // Largest absolute component difference between two images and the first place where it occurs.
 struct CompareResult
 {

@@ -121,6 +121,10 @@ bool CImageInpainting::DoAlgorithm()
 
         SetProgress(PROGRESS_CHECKED);
         m_nBorder = std::clamp(m_nBorder, MIN_BORDER, MAX_BORDER);
+        // The hole is what the caller marked: feathering softens the edge outwards, it never hands a marked pixel
+        // back as picture to blend with.
+        if (!m_Hole.DuplicateFrom(m_param.pMask))
+            return false;
         if (m_param.bFeather)
         {
             CChannelOP op;
@@ -129,7 +133,7 @@ bool CImageInpainting::DoAlgorithm()
                 !m_param.pMask->DuplicateFrom(&feathered))
                 return false;
         }
-        if (!m_Hole.DuplicateFrom(m_param.pMask) || !InitChannel())
+        if (!InitChannel())
             return false;
         SetProgress(PROGRESS_CHANNELS);
         if (m_pDstImage != m_pSrcImage && !m_pDstImage->DuplicateFrom(m_pSrcImage))
@@ -337,8 +341,12 @@ void CImageInpainting::UpdateCoraseBitmap(const CRectI& rc)
             for (int dy = 0; dy < s; dy++)
             {
                 const CPixel16* p = m_pDstImage->GetBuffer(i * s, j * s + dy);
+                const uint8_t* pKnown = m_Known.GetBuffer(i * s, j * s + dy);
                 for (int dx = 0; dx < s; dx++)
                 {
+                    // A pixel still to fill counts as black: what the hole held must not steer the search.
+                    if (pKnown[dx] == 0)
+                        continue;
                     b += p[dx].b;
                     g += p[dx].g;
                     r += p[dx].r;
@@ -521,7 +529,7 @@ bool CImageInpainting::PrepareBlock(const II_BLOCK* pBlock)
             if (m_Ring.Get(tx, ty) != 0)
                 px.a = ROLE_COMPARE;
             else if (m_Known.Get(tx, ty) == 0)
-                px.a = ROLE_FILL;
+                px = CPixel16(0, 0, 0, ROLE_FILL); // what the hole held takes no part, not even in the shrunk copy
             pOut[i] = px;
         }
     }
@@ -688,11 +696,14 @@ void CImageInpainting::PasteBlock(int x, int y, const II_BLOCK* pBlock)
         for (int tx = rcTarget.x; tx < rcTarget.Right(); tx++)
         {
             const int i = tx - rcWindow.x;
-            const uint32_t w = uint32_t(pMaskRow[tx]) * pBlend[i] / FULL;
             // The fading edge blends the paste into picture that is there already. A pixel still to fill holds
             // only what is being removed: blending that in would make it known context and copy it on, so it is
-            // left for its own block, whose square is always pasted at full weight.
-            if (w == 0 || (pKnown[tx] == 0 && pBlend[i] < FULL))
+            // left for its own block, whose square replaces it outright whatever its mask value.
+            const bool bUnfilled = pKnown[tx] == 0;
+            if (bUnfilled && pBlend[i] < FULL)
+                continue;
+            const uint32_t w = bUnfilled ? FULL : uint32_t(pMaskRow[tx]) * pBlend[i] / FULL;
+            if (w == 0)
                 continue;
             CPixel16& t = pTarget[tx];
             const CPixel16& src = pSource[i];

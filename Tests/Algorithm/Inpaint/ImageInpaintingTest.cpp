@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -186,9 +187,9 @@ TEST(Inpainting, FlatPictureIsRefilledExactlyOnEveryPath)
     }
 }
 
-// Soft mask values weight the paste: a hole pixel of value m keeps (255 - m) / 255 of what it held, so only a
-// fully marked pixel is replaced outright. On a flat picture whose fully marked pixels hold garbage, every pixel
-// comes out flat: the soft rim blends flat into flat.
+// Soft mask values outside the hole (below 128) weight the paste: such a pixel of value m keeps (255 - m) / 255 of
+// the picture it shows; every pixel of the hole is replaced outright. On a flat picture whose fully marked pixels
+// hold garbage, every pixel comes out flat: the soft rim blends flat into flat.
 // The fading edge of a paste reaches over neighbouring blocks still to fill; what the hole held there (the thing
 // being removed) must never be blended in and copied on. A large hole in a flat picture spans many blocks, so
 // later blocks search among windows that earlier pastes reached.
@@ -206,6 +207,85 @@ TEST(Inpainting, WhatTheHoleHeldNeverLeaksIntoTheFill)
     }
 }
 
+// A photo-like texture: two slow waves across each other in three colours, and fine seeded grain.
+std::unique_ptr<CHalvicImage16> Grained16(int W, int H, uint32_t nSeed)
+{
+    auto pImg = TestImages::Flat16(W, H, GREY);
+    uint32_t nState = nSeed;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+        {
+            nState = nState * 1664525u + 1013904223u;
+            const double dGrain = static_cast<double>(nState >> 20) - 2048.0;
+            const double u = std::sin(x * 0.11 + y * 0.03), v = std::cos(y * 0.07 - x * 0.05);
+            auto level = [&](double base, double a, double b) {
+                return static_cast<uint16_t>(std::clamp(base + a * u + b * v + dGrain, 0.0, 65535.0));
+            };
+            *pImg->GetBuffer(x, y) = CPixel16(level(30000, 12000, 5000), level(28000, 6000, 9000),
+                                              level(26000, 3000, 11000));
+        }
+    return pImg;
+}
+
+// A hole in the smart-erase shape: a soft-edged disc, or a grid of thin bars (mask 255 inside, soft rim).
+std::unique_ptr<CChannel8> GridMask(int W, int H)
+{
+    auto pMask = TestChannels::Flat8(W, H, 0);
+    for (int y = 40; y < H - 40; y++)
+        for (int x = 40; x < W - 40; x++)
+            if ((x - 40) % 36 < 5 || (y - 40) % 36 < 5)
+                pMask->Set(x, y, 255);
+    return pMask;
+}
+
+// Nothing inside the hole may come from what the hole held: the same photo with its hole painted black and painted
+// white must be filled to the same pixels, on every path (shrunk search or not, feathered or not, soft rim or hard).
+TEST(Inpainting, FillIsTheSameWhateverColourTheHoleHeld)
+{
+    struct CASE
+    {
+        const char* pszName;
+        std::function<std::unique_ptr<CChannel8>()> makeMask;
+        int nBlockSize;
+        bool bFeather;
+    } rgCases[] = {
+        {"square, B 8", [] { return RectMask(240, 200, 90, 70, 50, 40); }, 8, false},
+        {"square, B 8, feathered", [] { return RectMask(240, 200, 90, 70, 50, 40); }, 8, true},
+        {"soft disc, B 16", [] { return TestChannels::Disc8(240, 200, 28, 6); }, 16, false},
+        {"soft disc, B 16, feathered", [] { return TestChannels::Disc8(240, 200, 28, 6); }, 16, true},
+        {"square, B 32, feathered", [] { return RectMask(240, 200, 80, 60, 70, 60); }, 32, true},
+        {"grid of bars, B 12, feathered", [] { return GridMask(240, 200); }, 12, true},
+        {"grid of bars, B 8", [] { return GridMask(240, 200); }, 8, false},
+    };
+    auto pPhoto = Grained16(240, 200, 17);
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        std::unique_ptr<RUN> rgRuns[2];
+        const CPixel16 rgHeld[2] = {CPixel16(0, 0, 0, 65535), CPixel16(65535, 65535, 65535, 65535)};
+        for (int n = 0; n < 2; n++)
+        {
+            auto pMask = c.makeMask();
+            auto pSrc = std::make_unique<CHalvicImage16>();
+            pSrc->DuplicateFrom(pPhoto.get());
+            for (uint32_t i = 0; i < pSrc->m_nTotalPixel; i++)
+                if (pMask->m_pBits[i] >= 128)
+                    pSrc->m_pBits[i] = rgHeld[n];
+            rgRuns[n] = Inpaint(*pSrc, pMask.get(), c.nBlockSize, false, c.bFeather);
+            ASSERT_TRUE(rgRuns[n]->bOk);
+        }
+        int nDiffer = 0, nMaxDiff = 0;
+        for (uint32_t i = 0; i < pPhoto->m_nTotalPixel; i++)
+        {
+            const CPixel16 a = rgRuns[0]->dst.m_pBits[i], b = rgRuns[1]->dst.m_pBits[i];
+            const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            nDiffer += d != 0;
+            nMaxDiff = std::max(nMaxDiff, d);
+        }
+        EXPECT_EQ(nDiffer, 0) << "largest difference " << nMaxDiff;
+    }
+}
+
 TEST(Inpainting, SoftMaskEdgeWeightsThePaste)
 {
     auto pFlat = TestImages::Flat16(120, 120, GREY);
@@ -215,17 +295,25 @@ TEST(Inpainting, SoftMaskEdgeWeightsThePaste)
     ASSERT_TRUE(pRun->bOk);
     EXPECT_TRUE(TestImages::ImagesNear(pRun->dst, *pFlat, 0));
 
-    // Garbage in a pixel of value 200 is only partly replaced.
-    auto pPartial = WithGarbageHole(*pFlat, *pMask, /*nMin=*/128);
-    int x200 = -1;
-    for (int x = 60; x < 120 && x200 < 0; x++)
-        if (pMask->Get(x, 60) >= 190 && pMask->Get(x, 60) < 230)
+    // Garbage on the soft rim too: a pixel of value 200 is inside the hole and replaced outright; one of value
+    // about 80 lies outside it, is picture, and only takes the paste in part.
+    auto pPartial = WithGarbageHole(*pFlat, *pMask, /*nMin=*/60);
+    int x200 = -1, x80 = -1;
+    for (int x = 60; x < 120; x++)
+    {
+        const int m = pMask->Get(x, 60);
+        if (x200 < 0 && m >= 190 && m < 230)
             x200 = x;
+        if (x80 < 0 && m >= 60 && m < 100)
+            x80 = x;
+    }
     ASSERT_GE(x200, 0);
+    ASSERT_GE(x80, 0);
     auto pRunPartial = Inpaint(*pPartial, pMask.get(), /*nBlockSize=*/12);
     ASSERT_TRUE(pRunPartial->bOk);
-    EXPECT_GT(pRunPartial->dst.GetPixel(x200, 60).r, GREY.r);
-    EXPECT_LT(pRunPartial->dst.GetPixel(x200, 60).r, GARBAGE.r);
+    EXPECT_EQ(pRunPartial->dst.GetPixel(x200, 60), pFlat->GetPixel(x200, 60));
+    EXPECT_GT(pRunPartial->dst.GetPixel(x80, 60).r, GREY.r);
+    EXPECT_LT(pRunPartial->dst.GetPixel(x80, 60).r, GARBAGE.r);
 }
 
 TEST(Inpainting, FeatherReplacesTheCallersMaskOnlyWhenAsked)
@@ -373,9 +461,9 @@ TEST(Inpainting, HoleTouchingTheEdgeIsFilledOnTheExtendedCanvasAtThePicturesSize
 
 // Periodic textures whose period fits in a block are refilled from a matching place; the PSNR inside the hole
 // against the picture before the hole was cut must not fall below the figure of the first run (999 is an exact
-// refill). The run is deterministic, so the frozen figures hold to the last digit; the checker of cells 6 with
-// B 12 is matched on a copy shrunk by 2 whose box averages never equal the bilinear shrink of the block window at
-// these sharp edges, and the fine search around the coarse match cannot reach the next period: 27.89 dB.
+// refill). The run is deterministic, so the frozen figures hold to the last digit. The checker of cells 6 with
+// B 12, matched on a copy shrunk by 2, gave 27.89 dB while the hole's old content still took part in the shrunk
+// block window; with the pixels still to fill left out of the search it is refilled exactly.
 TEST(Inpainting, PeriodicTextureIsRefilledAboveTheBaseline)
 {
     struct CASE
@@ -389,7 +477,7 @@ TEST(Inpainting, PeriodicTextureIsRefilledAboveTheBaseline)
         {"stripes period 10, B 16", [] { return Stripes16(160, 160, 10); }, 16, 999},
         {"checker cells 6, B 12", [] { return TestImages::Checker16(160, 160, 6, CPixel16(5000, 9000, 13000),
                                                                     CPixel16(60000, 52000, 47000)); },
-         12, 27.85},
+         12, 999},
         {"checker cells 8, B 32", [] { return TestImages::Checker16(192, 192, 8, CPixel16(5000, 9000, 13000),
                                                                     CPixel16(60000, 52000, 47000)); },
          32, 999},

@@ -14,6 +14,7 @@
 
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
+#include "Tests/Algorithm/Filters/Noise/NoiseTestKit.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 
@@ -212,6 +213,31 @@ TEST(X2Enlarge, EnlargesLikeTheThreeTimesEnlargerReducedByAThird)
             EXPECT_NEAR(got.g, want.g, 2000) << x << "," << y;
             EXPECT_EQ(got.a, want.a);
         }
+}
+
+// Enlarging keeps a photo's colour balance: each channel's mean stays within half an 8-bit level of the source's,
+// on a mid-toned scene, a shadowed one and a green one, each with light sensor noise (the deblurring stage sees
+// texture as well as edges).
+TEST(X2Enlarge, ChannelMeansStayThoseOfTheSource)
+{
+    struct
+    {
+        const char* pszName;
+        int nScalePercent; // of the scene's levels
+        double dSigma;
+    } cases[] = {{"mid tones", 100, 300}, {"shadows", 4, 40}, {"noisy mid tones", 90, 1200}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const uint16_t nLevel = static_cast<uint16_t>(65535 * c.nScalePercent / 100);
+        auto scene = NoiseTestKit::Tinted(*NoiseTestKit::Scene(160, 140), CPixel16(nLevel, nLevel, nLevel));
+        auto src = NoiseTestKit::WithNoise(*scene, c.dSigma, 5, false);
+        C2XEnlarge x2;
+        x2.m_uTextureSeed = SEED;
+        CHalvicImage16 dst;
+        ASSERT_TRUE(Enlarge(x2, *src, dst));
+        EXPECT_TRUE(NoiseTestKit::MeansNear(dst, *src, 0.5));
+    }
 }
 
 // A job that asks for its own abort before it enlarges, or lets the first strip ask for it.

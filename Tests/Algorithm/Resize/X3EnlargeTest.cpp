@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Src/Algorithm/PatternProcess.h"
+#include "Tests/Algorithm/Filters/Noise/NoiseTestKit.h"
 #include "Tests/Algorithm/Resize/X3Reference.h"
 #include "Tests/Common/HostileRecords.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
@@ -146,6 +147,35 @@ TEST(X3Enlarge, AlphaIsOnlyInterpolated)
     // The colour passes do more than interpolate, so the test above tells the two apart.
     const X3Reference::PLANE green = X3Reference::Component(dst, 1);
     EXPECT_FALSE(green.v == X3Reference::SimpleEnlarge(X3Reference::Component(*src, 1)).v);
+}
+
+// The default record (texture, deblurring, peaks and thin lines on) keeps a photo's colour balance: each
+// channel's mean within half an 8-bit level of the source's, in mid tones and in shadows, and with the deblurring
+// stage alone.
+TEST(X3Enlarge, DefaultRecordKeepsTheChannelMeans)
+{
+    PARAM deblurOnly = InterpolationOnly(false);
+    deblurOnly.m_nDeblur = 100;
+    struct
+    {
+        const char* pszName;
+        PARAM param;
+        int nScalePercent;
+    } cases[] = {{"default, mid tones", PARAM(), 100}, {"default, shadows", PARAM(), 4},
+                 {"deblurring alone, mid tones", deblurOnly, 100}, {"deblurring alone, shadows", deblurOnly, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const uint16_t nLevel = static_cast<uint16_t>(65535 * c.nScalePercent / 100);
+        auto scene = NoiseTestKit::Tinted(*NoiseTestKit::Scene(120, 100), CPixel16(nLevel, nLevel, nLevel));
+        auto src = NoiseTestKit::WithNoise(*scene, 300, 8, false);
+        CX3Enlarge x3;
+        x3.m_Param = c.param;
+        x3.m_uTextureSeed = 99;
+        CHalvicImage16 dst;
+        ASSERT_TRUE(x3.FracalX3Enlarge(src.get(), &dst));
+        EXPECT_TRUE(NoiseTestKit::MeansNear(dst, *src, 0.5));
+    }
 }
 
 TEST(X3Enlarge, SmoothingRunsExactlyWhenItsSwitchIsOn)

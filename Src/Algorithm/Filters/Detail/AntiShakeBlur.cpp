@@ -1,6 +1,10 @@
 // The kernel is estimated once on the worker (sample search at a sixth and at half the resolution, accumulation at
-// full resolution); the strips then deblur 128-row blocks in panels of 128 x 128 that step by 96 columns, each panel
-// reading the columns its left neighbour has already written. Strips and panels only read the kernel's spectrum.
+// full resolution); the strips then deblur 128-row blocks in panels of 128 x 128 that step by 96 columns. Every
+// panel reads the block's luma as it came in, and neighbouring panels fade into each other across the 32 columns
+// they share, so they join without a step. The division by the kernel's magnitude is done on the panel's cosine
+// coefficients, which mirror the panel at its edges: a periodic transform would wrap each edge's content round to
+// the opposite one and ring it across the panel (seams where panels meet, a checker in flat sky). Strips and panels
+// only read the kernel's gains.
 #include "Src/Algorithm/Filters/Detail/AntiShakeBlur.h"
 
 #include <algorithm>
@@ -57,6 +61,14 @@ inline int ToLevel(double v)
     return std::min(255, static_cast<int>(v + 0.5));
 }
 
+// Weight of panel column c in the blend of overlapping panels: rising across the first 2 x PANEL_OVERLAP columns
+// and falling across the last, so that the weights of two neighbouring panels add up to 1 where they overlap.
+inline double PanelColumnWeight(int c)
+{
+    constexpr double dFade = 2.0 * CAntiShakeBlur::PANEL_OVERLAP;
+    return std::min({1.0, (c + 0.5) / dFade, (CAntiShakeBlur::PANEL - c - 0.5) / dFade});
+}
+
 // Image column of panel column c: reflected at both edges without repeating the edge column. Stays inside the
 // image for every panel of a photo at least MIN_WIDTH wide.
 inline int ReflectColumn(int c, int nWidth)
@@ -92,6 +104,14 @@ void CAntiShakeBlur::Free()
 {
     m_rgKernelSpectrum.clear();
     m_rgKernelSpectrum.shrink_to_fit();
+    m_rgPanelGain.clear();
+    m_rgPanelGain.shrink_to_fit();
+}
+
+double CAntiShakeBlur::PanelGain(const TRANSFORM_COMPLEX& k)
+{
+    const double dMagnitude = AbsComplex(k);
+    return dMagnitude > MIN_KERNEL_MAGNITUDE ? 1.0 / dMagnitude : 1.0;
 }
 
 void CAntiShakeBlur::FindSamplePoints(const CChannel8* pGrey)
@@ -241,20 +261,41 @@ bool CAntiShakeBlur::BuildMask(const CChannel8* pGrey)
                     m_Transform.GetResultBuf(KERNEL_OFFSET, KERNEL_OFFSET + r));
     Free();
     m_rgKernelSpectrum.resize(PANEL_VALUES);
-    return m_Transform.FFT(m_rgKernelSpectrum.data());
+    if (!m_Transform.FFT(m_rgKernelSpectrum.data()))
+        return false;
+    // The cosine coefficient (u, v) of a panel stands for the frequency of the spectrum's (u / 2, v / 2): the
+    // kernel's spectrum on a plane of twice the side gives it exactly. Where the kernel sits does not change its
+    // magnitude.
+    CTransform wide;
+    const int nWide = 2 * PANEL;
+    if (!wide.Create(PANEL_LOG2 + 1))
+        return false;
+    for (int y = 0; y < nWide; ++y)
+        std::fill_n(wide.GetResultBuf(0, y), nWide, 0.0);
+    for (int r = 0; r < KERNEL_SIDE; ++r)
+        std::copy_n(&rgA[static_cast<size_t>(r) * KERNEL_SIDE], KERNEL_SIDE, wide.GetResultBuf(0, r));
+    std::vector<TRANSFORM_COMPLEX> rgWide(static_cast<size_t>(nWide) * nWide);
+    if (!wide.FFT(rgWide.data()))
+        return false;
+    m_rgPanelGain.resize(PANEL_VALUES);
+    for (int v = 0; v < PANEL; ++v)
+        for (int u = 0; u < PANEL; ++u)
+            m_rgPanelGain[static_cast<size_t>(v) * PANEL + u] = PanelGain(rgWide[static_cast<size_t>(v) * nWide + u]);
+    return true;
 }
 
-bool CAntiShakeBlur::ProcessPanel(CTransform* pPanel, TRANSFORM_COMPLEX* rgWork) const
+bool CAntiShakeBlur::ProcessPanel(CTransform* pPanel) const
 {
-    if (m_rgKernelSpectrum.size() != static_cast<size_t>(PANEL_VALUES) || !pPanel->FFT(rgWork))
+    if (m_rgPanelGain.size() != static_cast<size_t>(PANEL_VALUES) || !pPanel->Dct(true))
         return false;
-    for (int n = 0; n < PANEL_VALUES; ++n)
+    for (int v = 0; v < PANEL; ++v)
     {
-        const double k = AbsComplex(m_rgKernelSpectrum[n]);
-        if (k > MIN_KERNEL_MAGNITUDE)
-            rgWork[n] = TRANSFORM_COMPLEX(rgWork[n].real() / k, rgWork[n].imag() / k);
+        double* pRow = pPanel->GetResultBuf(0, v);
+        const double* pGain = &m_rgPanelGain[static_cast<size_t>(v) * PANEL];
+        for (int u = 0; u < PANEL; ++u)
+            pRow[u] *= pGain[u];
     }
-    return pPanel->IFFT(rgWork);
+    return pPanel->Dct(false);
 }
 
 bool CAntiShakeBlur::DoAlgorithm()
@@ -321,8 +362,18 @@ bool CAntiShakeBlur::DoProcess(ALGORITHM_TASK* pTask)
     CTransform plane;
     if (!plane.Create(PANEL_LOG2))
         return false;
-    std::vector<TRANSFORM_COMPLEX> rgWork(PANEL_VALUES);
     pDst->ToYUV();
+    // The block's luma as it came in, in 8-bit sRGB: every panel reads this, never what a neighbour wrote.
+    std::vector<uint8_t> rgLuma(static_cast<size_t>(W) * nRows);
+    for (int k = 0; k < nRows; ++k)
+    {
+        const CPixel16* pRow = pDst->GetBuffer(0, k);
+        for (int x = 0; x < W; ++x)
+            rgLuma[static_cast<size_t>(k) * W + x] = g_sRGBTab[pRow[x].r];
+    }
+    // Panels overlap their neighbours by 2 x PANEL_OVERLAP columns and fade into each other across them: the sums
+    // of their weighted results and of the weights, per column.
+    std::vector<double> rgSum(static_cast<size_t>(W) * nRows, 0.0), rgWeight(static_cast<size_t>(W), 0.0);
     bool bOk = true;
     const int nPanels = (W + PANEL_STEP - 1) / PANEL_STEP;
     for (int i = 0; i < nPanels && bOk; ++i)
@@ -332,24 +383,35 @@ bool CAntiShakeBlur::DoProcess(ALGORITHM_TASK* pTask)
         // are written back, so the bottom rows are deblurred too.
         for (int k = 0; k < PANEL; ++k)
         {
-            const CPixel16* pRow = pDst->GetBuffer(0, std::min(k, nRows - 1));
+            const uint8_t* pRow = &rgLuma[static_cast<size_t>(std::min(k, nRows - 1)) * W];
             double* pOut = plane.GetResultBuf(0, k);
             for (int c = 0; c < PANEL; ++c)
-                pOut[c] = g_sRGBTab[pRow[ReflectColumn(nLeft + c, W)].r];
+                pOut[c] = pRow[ReflectColumn(nLeft + c, W)];
         }
-        bOk = ProcessPanel(&plane, rgWork.data());
+        bOk = ProcessPanel(&plane);
         if (!bOk)
             break;
         const int cFirst = std::max(0, -nLeft), cEnd = std::min(PANEL, W - nLeft);
+        for (int c = cFirst; c < cEnd; ++c)
+            rgWeight[nLeft + c] += PanelColumnWeight(c);
         for (int k = 0; k < nRows; ++k)
         {
-            CPixel16* pRow = pDst->GetBuffer(0, k);
+            double* pSum = &rgSum[static_cast<size_t>(k) * W];
             const double* pIn = plane.GetResultBuf(0, k);
             for (int c = cFirst; c < cEnd; ++c)
-                pRow[nLeft + c].r = g_sRGB[ToLevel(pIn[c])];
+                pSum[nLeft + c] += PanelColumnWeight(c) * pIn[c];
         }
         if (AssertAbort())
             break;
+    }
+    // Columns no panel reached (after an abort) keep their luma.
+    for (int k = 0; k < nRows && bOk; ++k)
+    {
+        CPixel16* pRow = pDst->GetBuffer(0, k);
+        const double* pSum = &rgSum[static_cast<size_t>(k) * W];
+        for (int x = 0; x < W; ++x)
+            if (rgWeight[x] > 0.0)
+                pRow[x].r = g_sRGB[ToLevel(pSum[x] / rgWeight[x])];
     }
     pDst->ToRGB();
     return bOk;

@@ -2,8 +2,8 @@
 // caller (the parameter pointer is not read). Small isolated points and thin lines, each showing the path of the
 // shake, are found at a sixth of the resolution, placed at half resolution, and their high-pass responses at full
 // resolution are added up into a 48 x 48 kernel of which the strongest values remain. The luma is then deblurred in
-// overlapping 128 x 128 panels whose spectrum is divided by the magnitude of the kernel's spectrum where that
-// magnitude exceeds 0.3 (zero phase: the kernel's shape is undone in strength, not in position).
+// overlapping 128 x 128 panels, divided by the magnitude of the kernel's spectrum where that magnitude exceeds 0.3
+// (zero phase: the kernel's shape is undone in strength, not in position).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +62,7 @@ public:
     // empty kernel. A photo narrower than MIN_WIDTH is copied unchanged with success.
     bool DoAlgorithm() override;
     // Deblurs the luma of one strip of at most PANEL rows; a shorter block repeats its last row to fill the panels.
+    // Every panel reads the block's luma as it came in; overlapping panels are blended across their shared columns.
     bool DoProcess(ALGORITHM_TASK* pTask) override;
 
     // m_rgSamples becomes the points of the sixth-resolution grey plane that stand out from their 3 x 3
@@ -70,14 +71,18 @@ public:
     // Moves every sample to the best-scoring position near it on the half-resolution grey plane; samples without a
     // scoring position or too close to the photo's edge are dropped.
     void RefineSamples(const CChannel8* pGrey);
-    // Builds m_Kernel, m_Transform and m_rgKernelSpectrum from the samples' high-pass neighbourhoods on the
-    // full-resolution grey plane. False when no sample is left, the accumulated kernel is empty, or a plane cannot
-    // be made.
+    // Builds m_Kernel, m_Transform, m_rgKernelSpectrum and m_rgPanelGain from the samples' high-pass neighbourhoods
+    // on the full-resolution grey plane. False when no sample is left, the accumulated kernel is empty, or a plane
+    // cannot be made.
     bool BuildMask(const CChannel8* pGrey);
-    // Divides the panel's spectrum by the kernel's magnitude where that exceeds MIN_KERNEL_MAGNITUDE, in place.
-    // rgWork holds PANEL * PANEL values. False when the transforms fail.
-    bool ProcessPanel(CTransform* pPanel, TRANSFORM_COMPLEX* rgWork) const;
-    // Clears the kernel spectrum.
+    // Divides the panel by the kernel's magnitude where that exceeds MIN_KERNEL_MAGNITUDE, in place: the panel's
+    // cosine coefficients are multiplied by m_rgPanelGain. The cosine transform treats the panel as mirrored at its
+    // edges (the division by a magnitude is a symmetric filter, which that mirroring keeps exact), so nothing
+    // wraps round from the opposite edge. False without gains or when the transforms fail.
+    bool ProcessPanel(CTransform* pPanel) const;
+    // The gain at a frequency where the kernel's spectrum is k: 1 / |k| above MIN_KERNEL_MAGNITUDE, else 1.
+    static double PanelGain(const TRANSFORM_COMPLEX& k);
+    // Clears the kernel spectrum and the panel gains.
     void Free();
 
     static double AbsComplex(const TRANSFORM_COMPLEX& c);
@@ -87,4 +92,7 @@ public:
     std::vector<SAMPLE_POINT> m_rgSamples;
     CTransform m_Transform;                          // PANEL x PANEL: the kernel, its centre at (64, 64)
     std::vector<TRANSFORM_COMPLEX> m_rgKernelSpectrum; // spectrum of m_Transform, PANEL * PANEL values in row order
+    // PanelGain of the kernel at the frequencies of the panel's cosine coefficients (half the spacing of
+    // m_rgKernelSpectrum's), PANEL * PANEL values in row order.
+    std::vector<double> m_rgPanelGain;
 };

@@ -69,12 +69,16 @@ void ExpandMinMax(int& lo, int& hi, int l)
     hi = (l * hi - l * LEVEL_MAX + 100 * LEVEL_MAX) / 100;
 }
 
-// The same, clamped into the widened local range of the map.
+// The same, clamped into the widened local range of the map. The map keeps the range's ends to 256 levels (the
+// high byte of each); the range read back covers both ends' steps whole, lo at the bottom of its step and hi at the
+// top of its own, so it always holds the true range and clamping into it pulls no channel down. (Taking hi at
+// the bottom of its step clamped every flat area down to a multiple of 256: in the dark levels of linear light,
+// several 8-bit levels, and most in the colour difference that carries red.)
 void AddDifImage(const CChannel16& map, CChannel16& target, const CChannel16& d, int l)
 {
     for (uint32_t i = 0; i < target.m_nTotalPixel; i++)
     {
-        int lo = (map.m_pBits[i] & 0xFF) << 8, hi = map.m_pBits[i] & 0xFF00;
+        int lo = (map.m_pBits[i] & 0xFF) << 8, hi = (map.m_pBits[i] & 0xFF00) | 0xFF;
         ExpandMinMax(lo, hi, l);
         int v = target.m_pBits[i] + d.m_pBits[i] - OFFSET;
         v = std::max(std::min(v, hi), lo);

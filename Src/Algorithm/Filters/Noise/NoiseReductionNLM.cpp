@@ -229,17 +229,29 @@ CNoiseReductionNLM::LUMA_SETUP CNoiseReductionNLM::DecideLumaSetup(uint32_t nLon
     return s;
 }
 
+template <class VALUE>
+bool CNoiseReductionNLM::FillPlane(const CHalvicImage16* pImage, VALUE value)
+{
+    if (!m_GrayPlane.Create(pImage->m_nWidth, pImage->m_nHeight))
+        return false;
+    const CPixel16* pSrc = pImage->m_pBits;
+    float* pPlane = m_GrayPlane.m_pData;
+    for (uint32_t i = 0; i < pImage->m_nTotalPixel; i++)
+        pPlane[i] = static_cast<float>(value(pSrc[i]));
+    // The vector comparison reads past the last patch row into these.
+    std::fill(pPlane + pImage->m_nTotalPixel, pPlane + pImage->m_nTotalPixel + 16, 0.0f);
+    return true;
+}
+
 bool CNoiseReductionNLM::PrepareYChannel()
 {
-    if (!CheckSource() || !m_GrayPlane.Create(m_pSrcImage->m_nWidth, m_pSrcImage->m_nHeight))
-        return false;
-    const CPixel16* pSrc = m_pSrcImage->m_pBits;
-    float* pGrey = m_GrayPlane.m_pData;
-    for (uint32_t i = 0; i < m_pSrcImage->m_nTotalPixel; i++)
-        pGrey[i] = static_cast<float>(pSrc[i].GetGray2());
-    // The vector comparison reads past the last patch row into these.
-    std::fill(pGrey + m_pSrcImage->m_nTotalPixel, pGrey + m_pSrcImage->m_nTotalPixel + 16, 0.0f);
-    return true;
+    return CheckSource() && FillPlane(m_pSrcImage, [](const CPixel16& p) { return p.GetGray2(); });
+}
+
+bool CNoiseReductionNLM::PrepareLumaPlane(const CHalvicImage16* pYuv)
+{
+    // Y sits in the red slot of the YUV form.
+    return FillPlane(pYuv, [](const CPixel16& p) { return p.r; });
 }
 
 double CNoiseReductionNLM::GetNoiseLevel(CHalvicImage16* pImage)
@@ -327,14 +339,19 @@ bool CNoiseReductionNLM::DoAlgorithm()
     const int nAmount = std::clamp(m_Param.m_nAmount, AMOUNT_MIN, AMOUNT_MAX);
     const bool bLuma = m_Param.m_bColorOnly == 0;
     const bool bColor = m_Param.m_bCleanColor != 0 || m_Param.m_bColorOnly != 0;
-    // The grey plane comes from the source before the destination (which may be the source) is changed; a
-    // colour-only run does not need it.
-    if (bLuma && !PrepareYChannel())
+    // The plane is allocated before the destination (which may be the source) is changed, so that running out of
+    // memory leaves it alone.
+    if (bLuma && !m_GrayPlane.Create(m_pSrcImage->m_nWidth, m_pSrcImage->m_nHeight))
         return false;
     CHalvicImage16* pDst = m_pDstImage;
     if (pDst != m_pSrcImage && !pDst->DuplicateFrom(m_pSrcImage))
         return false;
     pDst->ToYUV();
+    // The luminance pass compares and averages the picture's own Y (a colour-only run does not need it): averaging
+    // another grey and storing it as Y shifted the brightness of every coloured photo, by the grey's difference
+    // from Y (a level or two on greens and warm tones).
+    if (bLuma && !PrepareLumaPlane(pDst))
+        return false;
     SetProgress(PROGRESS_GREY);
 
     if (bLuma)

@@ -50,6 +50,9 @@ public:
 
     // The grey plane: (3 r + 6 g + b) / 10 of every source pixel as a float. False when it cannot be allocated.
     bool PrepareYChannel();
+    // The plane of the luminance pass: the Y slot of every pixel of a YUV picture as a float, so that the weighted
+    // means it gives go back into the Y slot at the picture's own brightness. False when it cannot be allocated.
+    bool PrepareLumaPlane(const CHalvicImage16* pYuv);
     // The noise level of pImage (the source when pImage is null; pImage becomes the source when none is set yet):
     // the mean standard deviation of flat 16 x 16 cells. An image without such a cell gives the previous level.
     double GetNoiseLevel(CHalvicImage16* pImage);
@@ -77,6 +80,9 @@ public:
     _PARAM_ m_Param;
 
 private:
+    // Sizes m_GrayPlane like pImage and stores value(pixel) for every pixel, with the spare floats zeroed.
+    template <class VALUE>
+    bool FillPlane(const CHalvicImage16* pImage, VALUE value);
     // One block of the luminance pass, written into pImage's luminance slots.
     void ProcessBlock(CHalvicImage16* pImage, int x, int y, int nBlockW, int nBlockH) const;
     // The colour pass on the destination (YUV). False when memory runs out.

@@ -1,7 +1,8 @@
 // Anti-shake deblur: photos without usable points fail and leave the destination alone, panels are divided by the
 // kernel's magnitude only above 0.3, narrow photos are copied, a single-point kernel keeps the luma up to 8-bit
 // quantisation (bottom rows included), the kernel estimated from a star field follows the shake's path, only luma
-// changes, and strips give the same result on any helper count.
+// changes, panels join without seams and leave a flat sky flat, and strips give the same result on any helper
+// count.
 #include "Src/Algorithm/Filters/Detail/AntiShakeBlur.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +205,7 @@ TEST(AntiShakeBlur, PanelIsDividedByTheKernelMagnitudeAboveThreshold)
     {
         SCOPED_TRACE(std::to_string(c.k.real()) + " + " + std::to_string(c.k.imag()) + "i");
         CAntiShakeBlur alg;
-        alg.m_rgKernelSpectrum.assign(CAntiShakeBlur::PANEL * CAntiShakeBlur::PANEL, c.k);
+        alg.m_rgPanelGain.assign(CAntiShakeBlur::PANEL * CAntiShakeBlur::PANEL, CAntiShakeBlur::PanelGain(c.k));
         CTransform plane;
         ASSERT_TRUE(plane.Create(CAntiShakeBlur::PANEL_LOG2));
         std::mt19937 gen(3);
@@ -212,14 +213,14 @@ TEST(AntiShakeBlur, PanelIsDividedByTheKernelMagnitudeAboveThreshold)
         for (int y = 0; y < CAntiShakeBlur::PANEL; ++y)
             for (int x = 0; x < CAntiShakeBlur::PANEL; ++x)
                 rgBefore.push_back(*plane.GetResultBuf(x, y) = static_cast<double>(gen() % 256));
-        std::vector<TRANSFORM_COMPLEX> rgWork(CAntiShakeBlur::PANEL * CAntiShakeBlur::PANEL);
-        ASSERT_TRUE(alg.ProcessPanel(&plane, rgWork.data()));
+        ASSERT_TRUE(alg.ProcessPanel(&plane));
         double dError = 0;
         for (int y = 0; y < CAntiShakeBlur::PANEL; ++y)
             for (int x = 0; x < CAntiShakeBlur::PANEL; ++x)
                 dError = std::max(dError, std::abs(*plane.GetResultBuf(x, y) -
                                                    c.dGain * rgBefore[y * CAntiShakeBlur::PANEL + x]));
-        EXPECT_LT(dError, 1e-6);
+        // The cosine transform and its inverse agree to about 1e-5 of a level.
+        EXPECT_LT(dError, 1e-4) << dError;
     }
 }
 
@@ -287,6 +288,91 @@ TEST(AntiShakeBlur, OnlyLumaChanges)
     EXPECT_FALSE(TestImages::ImagesNear(dst, *pShaken, 0));
     // The conversions to YUV and back floor each component: a few levels.
     EXPECT_TRUE(LumaOnlyCheck::ChromaAndAlphaKept(*pShaken, dst, /*nTolerance=*/4));
+}
+
+// A landscape at a quarter of its exposure (Shaken with 4 brings it up): a smooth sky over the top two thirds
+// (flat enough that any texture shows), and below it a dark ground with small bright points (what the kernel is
+// estimated from) and a few hard-edged boxes.
+std::unique_ptr<CHalvicImage16> Landscape(int nWidth, int nHeight, uint32_t nSeed)
+{
+    auto pImage = TestImages::Flat16(nWidth, nHeight, CPixel16(0, 0, 0));
+    std::mt19937 gen(nSeed);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x)
+        {
+            const bool bSky = y < nHeight * 2 / 3;
+            const int v = bSky ? 4000 + 1500 * y / nHeight + 500 * x / nWidth : 600;
+            *pImage->GetBuffer(x, y) = CPixel16(static_cast<uint16_t>(v * 8 / 10), static_cast<uint16_t>(v * 9 / 10),
+                                                static_cast<uint16_t>(v));
+        }
+    std::uniform_int_distribution<int> dot(30000, 65535);
+    for (int gy = nHeight * 2 / 3 + 20; gy < nHeight - 20; gy += 23)
+        for (int gx = 20; gx < nWidth - 20; gx += 29)
+        {
+            const uint16_t v = static_cast<uint16_t>(dot(gen));
+            *pImage->GetBuffer(gx + static_cast<int>(gen() % 7), gy + static_cast<int>(gen() % 5)) = CPixel16(v, v, v);
+        }
+    for (int n = 0; n < nWidth / 60; ++n)
+    {
+        const int x0 = static_cast<int>(gen() % (nWidth - 40));
+        const int y0 = nHeight * 2 / 3 + static_cast<int>(gen() % (nHeight / 4));
+        for (int y = y0; y < y0 + 30; ++y)
+            for (int x = x0; x < x0 + 25; ++x)
+                *pImage->GetBuffer(x, y) = CPixel16(3500, 3000, 2200);
+    }
+    return pImage;
+}
+
+// What the deblur did, column by column: for every column x >= 1, the mean over the rows [y0, y1) of how much the
+// change (result less input luma, in 8-bit sRGB levels) differs from that of column x - 1. A seam is a spike.
+std::vector<double> ChangeSteps(const CHalvicImage16& result, const CHalvicImage16& input, int y0, int y1)
+{
+    const int W = static_cast<int>(input.m_nWidth);
+    auto change = [&](int x, int y) {
+        return int(g_sRGBTab[result.GetPixel(x, y).GetGray2()]) - int(g_sRGBTab[input.GetPixel(x, y).GetGray2()]);
+    };
+    std::vector<double> rgStep(W, 0.0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = 1; x < W; ++x)
+            rgStep[x] += std::abs(change(x, y) - change(x - 1, y));
+    for (double& d : rgStep)
+        d /= (y1 - y0);
+    return rgStep;
+}
+
+// Panels join without a seam: at every multiple of the panel step the step between two columns is that of the
+// columns around it; and a flat sky stays flat: it keeps its levels and gains no texture.
+TEST(AntiShakeBlur, PanelsJoinWithoutSeamsAndFlatSkyStaysFlat)
+{
+    struct
+    {
+        int nWidth, nHeight;
+        uint32_t nSeed;
+    } rgCases[] = {{640, 420, 1}, {1000, 560, 2}, {560, 420, 3}};
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(std::to_string(c.nWidth) + " x " + std::to_string(c.nHeight));
+        auto pShaken = Shaken(*Landscape(c.nWidth, c.nHeight, c.nSeed), /*nExposure=*/4);
+        CTestAlgorithmWorker worker(4);
+        ASSERT_TRUE(worker.Started());
+        CAntiShakeBlur alg;
+        CHalvicImage16 dst;
+        ASSERT_TRUE(worker.Run(alg, pShaken.get(), &dst));
+        // Seams: over the ground, where the deblur has most to do, and over the whole height.
+        for (int y0 : {c.nHeight * 2 / 3 + 10, 0})
+        {
+            const std::vector<double> rgStep = ChangeSteps(dst, *pShaken, y0, c.nHeight - 10);
+            for (int x = CAntiShakeBlur::PANEL_STEP; x + 1 < c.nWidth; x += CAntiShakeBlur::PANEL_STEP)
+                EXPECT_LE(rgStep[x], std::max(rgStep[x - 1], rgStep[x + 1]) + 0.5) << "column " << x << ", row " << y0;
+        }
+        // The sky further from the ground than a panel reaches: within two levels of what came in, everywhere.
+        int nWorst = 0;
+        for (int y = 0; y < c.nHeight * 2 / 3 - CAntiShakeBlur::PANEL; ++y)
+            for (int x = 0; x < c.nWidth; ++x)
+                nWorst = std::max(nWorst, std::abs(int(g_sRGBTab[dst.GetPixel(x, y).GetGray2()]) -
+                                                   int(g_sRGBTab[pShaken->GetPixel(x, y).GetGray2()])));
+        EXPECT_LE(nWorst, 2);
+    }
 }
 
 TEST(AntiShakeBlur, SameWithOneAndEightHelpers)

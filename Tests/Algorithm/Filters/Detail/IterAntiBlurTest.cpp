@@ -203,15 +203,17 @@ TEST(IterAntiBlur, TurnedKernelAndAnchor)
         EXPECT_EQ(alg.m_rgReverseMask[i], want[i]) << i;
 }
 
-TEST(IterAntiBlur, FlatLumaKeepsOnlyItsHighByteInLimitModeTwo)
+// The local range map keeps its ends to 256 levels; read back, the range must still hold the picture, or every
+// flat area is clamped down to a multiple of 256 (several 8-bit levels in the shadows of linear light).
+TEST(IterAntiBlur, FlatPictureIsKeptInLimitModeTwo)
 {
-    for (int v : {30000, 12345, 65535, 255})
+    for (int v : {30000, 12345, 65535, 255, 700})
     {
         SCOPED_TRACE(v);
         auto src = TestImages::Flat16(24, 20, CPixel16(v, v, v, 777));
         CHalvicImage16 dst;
         ASSERT_TRUE(Deblur(src.get(), &dst, EnlargerRecord(3, 2, false)));
-        const uint16_t want = static_cast<uint16_t>(v & 0xFF00);
+        const uint16_t want = static_cast<uint16_t>(v);
         for (uint32_t i = 0; i < dst.m_nTotalPixel; i++)
             ASSERT_EQ(dst.m_pBits[i], CPixel16(want, want, want, 777)) << i;
     }

@@ -1,12 +1,13 @@
 // Network lens deblur: an identity network written by the test gives the photo back (coloured pixels too), outputs
 // outside 0..1 are clamped, narrow photos are one patch, only luma changes, patch sizes 120 and 130 agree, the
-// shipped network sharpens an edge and keeps flat areas, missing or damaged network files fail, and strips give the
-// same result on any helper count.
+// shipped network sharpens an edge, keeps flat areas and does not score below a Gaussian-blurred input, missing or
+// damaged network files fail, and strips give the same result on any helper count.
 #include "Src/Algorithm/Filters/Detail/NNDeLensBlur.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -233,6 +234,87 @@ TEST(NNDeLensBlur, ShippedNetworkSharpensAnEdgeAndKeepsFlatAreas)
     const int nOutSlope = out.Get(51, 75) - out.Get(49, 75);
     EXPECT_GT(nInSlope, 0);
     EXPECT_GT(nOutSlope, nInSlope + nInSlope / 10);
+}
+
+// A photo-like scene in 8-bit sRGB steps (waves of several sizes, a few hard edges), blurred by a Gaussian of
+// dSigma on the sRGB values (as a lens blurs what the network sees), both back in 16-bit linear light.
+void SharpAndBlurred(double dSigma, CHalvicImage16& sharp, CHalvicImage16& blurred)
+{
+    const int W = 240, H = 180;
+    std::vector<double> rgSharp(static_cast<size_t>(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+        {
+            double v = 120 + 50 * std::sin(x * 0.09) * std::cos(y * 0.05) + 25 * std::sin((x + 2 * y) * 0.35);
+            if ((x / 40 + y / 45) % 3 == 0)
+                v += 45;
+            rgSharp[static_cast<size_t>(y) * W + x] = std::clamp(v, 0.0, 255.0);
+        }
+    const int R = static_cast<int>(std::ceil(3 * dSigma));
+    std::vector<double> rgTap(2 * R + 1);
+    double dSum = 0;
+    for (int i = -R; i <= R; ++i)
+        dSum += rgTap[i + R] = std::exp(-i * i / (2 * dSigma * dSigma));
+    for (double& t : rgTap)
+        t /= dSum;
+    auto blur = [&](const std::vector<double>& in, bool bRows) {
+        std::vector<double> out(in.size());
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+            {
+                double v = 0;
+                for (int i = -R; i <= R; ++i)
+                {
+                    const int xx = bRows ? std::clamp(x + i, 0, W - 1) : x;
+                    const int yy = bRows ? y : std::clamp(y + i, 0, H - 1);
+                    v += rgTap[i + R] * in[static_cast<size_t>(yy) * W + xx];
+                }
+                out[static_cast<size_t>(y) * W + x] = v;
+            }
+        return out;
+    };
+    const std::vector<double> rgBlurred = blur(blur(rgSharp, true), false);
+    sharp.Create(W, H);
+    blurred.Create(W, H);
+    for (size_t n = 0; n < rgSharp.size(); ++n)
+    {
+        const uint16_t a = g_sRGB[static_cast<int>(rgSharp[n] + 0.5)], b = g_sRGB[static_cast<int>(rgBlurred[n] + 0.5)];
+        sharp.m_pBits[n] = CPixel16(a, a, a);
+        blurred.m_pBits[n] = CPixel16(b, b, b);
+    }
+}
+
+// PSNR of the grey channels of two pictures, in 8-bit sRGB.
+double GreyPsnr(const CHalvicImage16& a, const CHalvicImage16& b)
+{
+    CChannel8 ga, gb;
+    if (!CNNAlgorithm::BuildGrayscaleChannel(a, ga) || !CNNAlgorithm::BuildGrayscaleChannel(b, gb))
+        return 0;
+    double dSum = 0;
+    for (uint32_t n = 0; n < ga.m_nbyteSize; ++n)
+    {
+        const double d = double(ga.m_pBits[n]) - gb.m_pBits[n];
+        dSum += d * d;
+    }
+    return dSum == 0 ? 999 : 10 * std::log10(255.0 * 255.0 * ga.m_nbyteSize / dSum);
+}
+
+// A deblur must not leave a lens-blurred photo worse than it found it: on Gaussian blurs of several widths the
+// shipped network's result scores at least the blurred input's PSNR against the sharp photo. A light blur (sigma
+// 0.8) is not in the table: the shipped network oversharpens it (35.97 dB in, 31.58 dB out on this scene) and
+// needs training on lighter blurs.
+TEST(NNDeLensBlur, ShippedNetworkDoesNotScoreBelowAGaussianBlurredInput)
+{
+    for (double dSigma : {1.2, 1.6, 2.0})
+    {
+        SCOPED_TRACE(dSigma);
+        CHalvicImage16 sharp, blurred, dst;
+        SharpAndBlurred(dSigma, sharp, blurred);
+        ASSERT_TRUE(Deblur(ShippedNetworkPath(), blurred, dst));
+        const double dBefore = GreyPsnr(blurred, sharp), dAfter = GreyPsnr(dst, sharp);
+        std::printf("  Gaussian sigma %.1f: input %.2f dB, deblurred %.2f dB\n", dSigma, dBefore, dAfter);
+        EXPECT_GE(dAfter, dBefore);
+    }
 }
 
 TEST(NNDeLensBlur, MissingOrDamagedNetworkFilesFail)

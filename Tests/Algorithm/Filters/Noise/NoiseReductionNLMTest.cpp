@@ -88,14 +88,14 @@ TEST(NoiseReductionNLM, PatchMeansAreCutAtTheRightAndBottomEdges)
     EXPECT_FALSE(GetImageAverageMap(nullptr, 2, &map, 2));
 }
 
-TEST(NoiseReductionNLM, FlatPictureGetsItsGreyInEveryLuminanceSlot)
+TEST(NoiseReductionNLM, FlatPictureKeepsItsLuminanceInEverySlot)
 {
     const CPixel16 colour(40000, 20000, 10000, 50000);
     auto src = TestImages::Flat16(64, 48, colour);
-    // What the luminance pass makes of every pixel: the grey (3r + 6g + b) / 10 as Y, U and V kept.
+    // What the luminance pass makes of every pixel: its own Y back (not another grey stored as Y, which would
+    // brighten this warm colour), U and V kept; only the YUV round trip's rounding remains.
     CPixel16 want = colour;
     CHalvicImage16::PixelsToYUV(&want, 1);
-    want.r = static_cast<uint16_t>(colour.GetGray2());
     CHalvicImage16::PixelsToRGB(&want, 1);
     CHalvicImage16 dst;
     CNoiseReductionNLM alg;
@@ -266,6 +266,38 @@ TEST(NoiseReductionNLM, StrengthFiftyGainsOnANoisyScene)
     ASSERT_TRUE(Denoise(alg, noisy.get(), &dst, Record(50, true, false)));
     const double dBefore = Psnr(*noisy, *clean), dAfter = Psnr(dst, *clean);
     EXPECT_GE(dAfter - dBefore, 10.0) << dBefore << " dB -> " << dAfter << " dB";
+}
+
+// A denoiser takes noise away and leaves the photo's brightness and colour balance where they were: each channel's
+// mean, in the sRGB levels a viewer sees, stays within 0.3 of the clean photo's (the noisy input's own sRGB mean
+// sits below it, since the curve bends the noise), on scenes of several colour balances, noise levels and
+// strengths.
+TEST(NoiseReductionNLM, DenoisedPhotoKeepsItsChannelMeans)
+{
+    struct
+    {
+        const char* pszName;
+        CPixel16 pxTint; // multiplies the scene's channels, in 1/65535
+        double dSigma;
+        int nAmount;
+        bool bCleanColor;
+    } cases[] = {
+        {"neutral, light noise, strength 20", CPixel16(65535, 65535, 65535), 800, 20, true},
+        {"neutral, strong noise, strength 50", CPixel16(65535, 65535, 65535), 2500, 50, true},
+        {"foliage green, strength 50", CPixel16(30000, 65535, 20000), 1500, 50, true},
+        {"sky blue, strength 80", CPixel16(30000, 45000, 65535), 1500, 80, false},
+        {"warm, strength 100", CPixel16(65535, 42000, 25000), 2000, 100, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        auto scene = Tinted(*Scene(400, 300), c.pxTint);
+        auto noisy = WithNoise(*scene, c.dSigma, 21, false);
+        CHalvicImage16 dst;
+        CNoiseReductionNLM alg;
+        ASSERT_TRUE(Denoise(alg, noisy.get(), &dst, Record(c.nAmount, c.bCleanColor, false)));
+        EXPECT_TRUE(MeansNear(dst, *scene, 0.3));
+    }
 }
 
 TEST(NoiseReductionNLM, StripsGiveTheOneTaskResult)

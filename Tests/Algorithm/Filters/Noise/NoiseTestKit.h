@@ -1,5 +1,6 @@
-// Shared pieces of the noise-reduction tests: a smooth colour scene, seeded Gaussian noise over a picture, and the
-// error measures (PSNR over the colour channels, RMS of one YUV slot).
+// Shared pieces of the noise-reduction and enlargement tests: a smooth colour scene, tinted or dimmed, seeded
+// Gaussian noise over a picture, and the error measures (PSNR over the colour channels, RMS of one YUV slot, channel
+// means).
 #pragma once
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <memory>
 #include <random>
 
+#include <gtest/gtest.h>
+
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Tests/Common/TestImages.h"
 
 namespace NoiseTestKit
 {
@@ -53,6 +57,33 @@ inline std::unique_ptr<CHalvicImage16> WithNoise(const CHalvicImage16& clean, do
         p = CPixel16(Clamp16(p.r + nr), Clamp16(p.g + ng), Clamp16(p.b + nb), p.a);
     }
     return img;
+}
+
+// The picture with each channel scaled by the tint's component / 65535 (a colour balance, or a darker exposure).
+inline std::unique_ptr<CHalvicImage16> Tinted(const CHalvicImage16& img, CPixel16 pxTint)
+{
+    auto pOut = std::make_unique<CHalvicImage16>();
+    pOut->DuplicateFrom(&img);
+    for (uint32_t i = 0; i < pOut->m_nTotalPixel; i++)
+    {
+        CPixel16& p = pOut->m_pBits[i];
+        p = CPixel16(static_cast<uint16_t>(uint32_t(p.r) * pxTint.r / 65535),
+                     static_cast<uint16_t>(uint32_t(p.g) * pxTint.g / 65535),
+                     static_cast<uint16_t>(uint32_t(p.b) * pxTint.b / 65535), p.a);
+    }
+    return pOut;
+}
+
+// For EXPECT_TRUE: every channel's mean sRGB level (TestImages::MeanLevels) of the result within dTolerance of the
+// reference's.
+inline ::testing::AssertionResult MeansNear(const CHalvicImage16& result, const CHalvicImage16& reference,
+                                            double dTolerance)
+{
+    const TestImages::MEAN_LEVELS a = TestImages::MeanLevels(result), b = TestImages::MeanLevels(reference);
+    if (std::abs(a.r - b.r) <= dTolerance && std::abs(a.g - b.g) <= dTolerance && std::abs(a.b - b.b) <= dTolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "channel means moved by " << a.r - b.r << ", " << a.g - b.g << ", "
+                                         << a.b - b.b << " levels";
 }
 
 inline double Psnr(const CHalvicImage16& a, const CHalvicImage16& b)
