@@ -255,8 +255,10 @@ void CFreeCropTool::OnLossCapture()
 bool CFreeCropTool::OnDbClick(bool /*bLeft*/, wxPoint /*pt*/, wxMouseEvent& /*evt*/)
 {
     if (m_bHasBox)
+    {
         CropAndPutAway();
         Discard();
+    }
     return true;
 }
 
