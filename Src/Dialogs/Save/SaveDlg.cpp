@@ -17,6 +17,7 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/SpriteServices/WaitCursor.h"
 #include "Src/Dialogs/Save/SaveDlgFiles.h"
 #include "Src/Settings/GlobalData.h"
 
@@ -71,26 +72,6 @@ wxString LowerExtension(const std::wstring& szPath)
     return wxFileName(szPath).GetExt().Lower();
 }
 
-// The busy indicator over the dialogs' window for one action.
-class CBusy
-{
-public:
-    CBusy() : m_pWnd(CDialogSprite::GetDialogWindow())
-    {
-        if (m_pWnd)
-            m_pWnd->BeginWaitCursor(CRectI());
-    }
-    ~CBusy()
-    {
-        if (m_pWnd)
-            m_pWnd->EndWaitCursor();
-    }
-    CBusy(const CBusy&) = delete;
-    CBusy& operator=(const CBusy&) = delete;
-
-private:
-    CWindowSpriteCore* m_pWnd;
-};
 } // namespace
 
 CSaveDlg::CSaveDlg()
@@ -286,7 +267,7 @@ void CSaveDlg::OnSaveBack()
         return;
     bool bOk;
     {
-        CBusy busy;
+        CWaitCursorScope busy(CDialogSprite::GetDialogWindow());
         bOk = WriteSaveBack(m_pSourcePath, m_nImageType, image, m_pMeta, SAVE_BACK_JPEG_QUALITY, SAVE_BACK_JPEG_DPI);
     }
     if (!bOk)
@@ -306,7 +287,7 @@ void CSaveDlg::OnSaveProject()
         return;
     bool bOk;
     {
-        CBusy busy;
+        CWaitCursorScope busy(CDialogSprite::GetDialogWindow());
         bOk = WritePageProject(szPath.c_str(), m_pDoc, m_pMeta);
     }
     // The folder is remembered whether the write went through or not.
@@ -384,7 +365,7 @@ void CSaveDlg::OnSavePNGLayer(CHalvicImage16* pImage)
     const wxString szExt = LowerExtension(szPath);
     bool bOk = false;
     {
-        CBusy busy;
+        CWaitCursorScope busy(CDialogSprite::GetDialogWindow());
         if (szExt == wxS("png"))
         {
             CHalvicImage8 image;
