@@ -135,7 +135,8 @@ int BenchSize(const SIZE_CASE& size)
     CMaskDoc& doc = page.GetDoc();
     const double dCurve = BenchReport::TimeMs([&] { page.GetParamPage().UpdateCurve(&doc.m_imgWork); }, REPEATS);
     const double dStep = BenchReport::TimeMs(
-        [&] { page.GetHistory().Backup(MASK_HIS_RESTART, L"hisBlueMatte", 0, nullptr); }, REPEATS);
+        [&] { benchmark::DoNotOptimize(page.GetHistory().Backup(MASK_HIS_RESTART, L"hisBlueMatte", 0, nullptr)); },
+        REPEATS);
     const double dModified = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(page.HaveModified()); }, REPEATS);
     std::printf("%s run end parts: curve %.1f ms, undo step %.1f ms, change test %.1f ms\n", size.pszName, dCurve,
                 dStep, dModified);

@@ -138,7 +138,11 @@ struct BENCH_PAGE
         return CEditCommandRoutes::Run(*pPage, nCommand) && pPage->GetHistory().m_rgHeads.size() == nSteps + 1;
     }
     // The undo store's record of the document as it is, of the type the command asks.
-    void Record(int nType) { pPage->GetHistory().Backup(nType, 0, L"bound", true, 2, nullptr, 0); }
+    void Record(int nType)
+    {
+        if (!pPage->GetHistory().Backup(nType, 0, L"bound", true, 2, nullptr, 0))
+            std::fprintf(stderr, "the undo step could not be recorded\n");
+    }
 };
 
 // The best times of a command, its algorithm alone and the undo store's record.

@@ -79,7 +79,7 @@ void PrintSummary()
     }
     core.AddTopSprite(&page);
     history.m_pPage = &page;
-    history.Backup(HIS_TYPE_DOCUMENT, -1, L"Open", false, 0, nullptr, 0);
+    bool bRecorded = history.Backup(HIS_TYPE_DOCUMENT, -1, L"Open", false, 0, nullptr, 0);
     for (int s = 0; s < STEPS; s++)
     {
         // Each step brightens a band of the current layer, so every record differs from the one before.
@@ -87,7 +87,12 @@ void PrintSummary()
         for (int y = s * 100; y < s * 100 + 100; y++)
             for (int x = 0; x < DOC_WIDTH; x++)
                 pImage->GetBuffer(x, y)->r = 65535;
-        history.Backup(HIS_TYPE_LAYER, -1, L"Paint", false, 0, nullptr, 0);
+        bRecorded = history.Backup(HIS_TYPE_LAYER, -1, L"Paint", false, 0, nullptr, 0) && bRecorded;
+    }
+    if (!bRecorded)
+    {
+        std::fprintf(stderr, "the undo steps could not be recorded\n");
+        std::exit(1);
     }
 
     const CRectI rcSrc(0, 0, int(VIEW_WIDTH / VIEW_RATIO), int(VIEW_HEIGHT / VIEW_RATIO));

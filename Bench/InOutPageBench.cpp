@@ -109,7 +109,8 @@ int Bench()
     CMaskDoc& doc = page.GetDoc();
     const double dCurve = BenchReport::TimeMs([&] { page.GetParamPage().UpdateCurve(&doc.m_imgWork); }, REPEATS);
     const double dStep = BenchReport::TimeMs(
-        [&] { page.GetHistory().Backup(MASK_HIS_RESTART, L"hisInoutMatte", 0, nullptr); }, REPEATS);
+        [&] { benchmark::DoNotOptimize(page.GetHistory().Backup(MASK_HIS_RESTART, L"hisInoutMatte", 0, nullptr)); },
+        REPEATS);
     const double dModified = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(page.HaveModified()); }, REPEATS);
     const double dOrder = BenchReport::TimeMs([&] { benchmark::DoNotOptimize(page.CheckInOutReverse()); }, REPEATS);
     std::printf("run end parts: curve %.1f ms, undo step %.1f ms, change test %.1f ms, mask order %.1f ms\n", dCurve,

@@ -10,6 +10,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Inpaint/ImageInpainting.h"
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ bool SamePixelCount(const COVLayer* pLayer, const CHalvicImage16& image)
 
 void RecordStep(COVHistory& history, const char* pszKey)
 {
-    history.Backup(FULL_STATE_RECORD, -1, Str(pszKey), false, 0, nullptr, 0);
+    TellIfNotRecorded(history.Backup(FULL_STATE_RECORD, -1, Str(pszKey), false, 0, nullptr, 0));
 }
 
 // The selection becomes the high byte of the current layer's alpha over the canvas, 0 outside the layer.

@@ -646,10 +646,12 @@ void COrvaneDlg::OnDestroy(wxCloseEvent& evt)
     m_pFactory->FreeTools();
     // The photo index is saved only after a complete scan: an interrupted one would drop the photos it had not
     // reached yet.
-    if (m_pScanThread && m_pScanThread->IsFinished() && m_pScanThread->GetState() == CPhotoScanThread::STATE_DONE)
+    const int nScanState = m_pScanThread && m_pScanThread->IsFinished() ? m_pScanThread->GetState() : -1;
+    if (nScanState == CPhotoScanThread::STATE_DONE || nScanState == CPhotoScanThread::STATE_NOT_SAVED)
     {
         g_PhotoDB.Maintance();
-        g_PhotoDB.SaveToFile();
+        if (!g_PhotoDB.SaveToFile())
+            AskUser(Str("albumIndexNotSaved"), ICON_ERROR, BUTTONS_OK);
     }
     // The render window's close stops every registered thread (render thread, worker, loaders, scan thread) and
     // destroys the window; the objects of the threads this window started go after it.

@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             {
                 his.Restore(0, true);
                 his.Restore(int(his.m_rgHeads.size()) - 1, true);
-                his.Backup(HIS_TYPE_PROPERTIES, -1, L"fuzz", false, 0, nullptr, 0);
+                // A refused step is a valid outcome for any input.
+                [[maybe_unused]] const bool bRecorded =
+                    his.Backup(HIS_TYPE_PROPERTIES, -1, L"fuzz", false, 0, nullptr, 0);
             }
         }
     }

@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const std::vector<std::wstring> rgKept = Walk(cache);
     pLookup = cache.GetLookup();
     Check(pLookup != nullptr && pLookup->Count() == rgKept.size());
-    const bool bSaved = cache.SaveToFile();
-    Check(bSaved == !rgKept.empty());
+    // An index without records is a complete one and saves too (the file is emptied).
+    Check(cache.SaveToFile());
     CPhotoCache reloaded;
     Check(reloaded.LoadFromFile(std::wstring(s_folder.WideFile())));
     Check(reloaded.GetBufLen() == cache.GetBufLen());

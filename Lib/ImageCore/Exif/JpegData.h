@@ -75,5 +75,3 @@ void jpeg_data_unref(JPEG_CONTAINER* pContainer);
 void jpeg_data_free(JPEG_CONTAINER* pContainer);
 // Attaches a libexif log (a reference is taken; the one attached before is released).
 void jpeg_data_log(JPEG_CONTAINER* pContainer, ExifLog* pLog);
-// Prints every section to standard output for diagnosis.
-void jpeg_data_dump(JPEG_CONTAINER* pContainer);

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "Lib/ImageCore/CoreLog.h"
 #include "Lib/ImageCore/Document/DocDamage.h"
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -174,10 +175,41 @@ void COVHistory::Free()
 {
     m_rgHeads.clear();
     m_nCurStep = -1;
+    m_bUnrecorded = false;
 }
 
 bool COVHistory::Backup(int nType, int nLayerIndex, const wchar_t* pszStepName, bool bAutomation,
                         uint16_t nParamType, const void* pParam, int nParamLen)
+{
+    if (WriteStep(nType, nLayerIndex, pszStepName, bAutomation, nParamType, pParam, nParamLen))
+    {
+        m_bUnrecorded = false;
+        return true;
+    }
+    // The caller's change stays in the document without a record.
+    m_bUnrecorded = m_nCurStep >= 0;
+    char szLine[160];
+    std::snprintf(szLine, sizeof(szLine), "Undo step not recorded: record type %d, layer %d, %zu steps kept", nType,
+                  nLayerIndex, m_rgHeads.size());
+    CoreLog(szLine);
+    return false;
+}
+
+uint64_t COVHistory::NextRecordOffset() const
+{
+    if (m_nCurStep < 0)
+        return 0;
+    if (size_t(m_nCurStep) + 1 >= m_rgHeads.size())
+        return uint64_t(m_rgHeads[size_t(m_nCurStep)].uOffset) + m_rgHeads[size_t(m_nCurStep)].uSize;
+    // A record written over the redo entries' data would take them with it if the write failed half-way.
+    uint64_t uEnd = 0;
+    for (const HIS_HEAD& head : m_rgHeads)
+        uEnd = std::max(uEnd, uint64_t(head.uOffset) + head.uSize);
+    return uEnd;
+}
+
+bool COVHistory::WriteStep(int nType, int nLayerIndex, const wchar_t* pszStepName, bool bAutomation,
+                           uint16_t nParamType, const void* pParam, int nParamLen)
 {
     if (!m_pDoc)
         return false;
@@ -251,9 +283,7 @@ bool COVHistory::Backup(int nType, int nLayerIndex, const wchar_t* pszStepName, 
         break;
     }
 
-    // The record goes right behind the current step's data, over the data of the steps after it.
-    const uint64_t uStart =
-        m_nCurStep < 0 ? 0 : uint64_t(m_rgHeads[size_t(m_nCurStep)].uOffset) + m_rgHeads[size_t(m_nCurStep)].uSize;
+    const uint64_t uStart = NextRecordOffset();
     if (uStart + uBound > m_uFileLimit)
         return false;
     FILE* pFile = OpenTempFileNoFollow(m_szFileName, true);
@@ -295,22 +325,11 @@ bool COVHistory::Backup(int nType, int nLayerIndex, const wchar_t* pszStepName, 
             uSize = BackupProperties(pFile);
             break;
         }
-        const off_t nReached = ftello(pFile);
         if (!CloseFile(pFile))
             uSize = 0;
+        // The record lies behind every entry's data, so a failed write took nothing from them.
         if (uSize == 0 || uStart + uSize > m_uFileLimit)
-        {
-            // The entries after the current step lie back to back from uStart; once anything was written there
-            // their data is no longer theirs.
-            if (nReached < 0 || uint64_t(nReached) > uStart)
-                if (m_rgHeads.size() > size_t(m_nCurStep + 1))
-                {
-                    m_rgHeads.resize(size_t(m_nCurStep + 1));
-                    if (m_pPage)
-                        m_pPage->UpdateList();
-                }
             return false;
-        }
     }
 
     head.uOffset = uint32_t(uStart);
@@ -388,10 +407,10 @@ bool COVHistory::Restore(int nTarget, bool bSkipIfCurrent)
     if (nTarget < 0 || size_t(nTarget) >= m_rgHeads.size() || !m_pDoc)
         return false;
     const CSizeI sizeBefore = m_pDoc->m_sizeCavas;
-    if (nTarget == m_nCurStep && bSkipIfCurrent)
+    if (nTarget == m_nCurStep && bSkipIfCurrent && !m_bUnrecorded)
         return true;
     int nStart;
-    if (nTarget > m_nCurStep)
+    if (nTarget > m_nCurStep && !m_bUnrecorded)
         nStart = m_nCurStep + 1;
     else
     {
@@ -402,6 +421,7 @@ bool COVHistory::Restore(int nTarget, bool bSkipIfCurrent)
     for (int i = nStart; i <= nTarget; ++i)
         if (!RestoreStep(i))
             return false;
+    m_bUnrecorded = false;
     if (m_pDoc->m_sizeCavas.width != sizeBefore.width || m_pDoc->m_sizeCavas.height != sizeBefore.height)
     {
         std::lock_guard<std::recursive_mutex> lock(m_pDoc->m_csLock);

@@ -30,6 +30,9 @@ public:
     wchar_t m_szFileName[HIS_PATH_LEN] = {}; // the undo file
     COVDoc* m_pDoc = nullptr;
     double m_dChanged = 0.0;                // canvases' worth of layer and rectangle records since the last whole one
+    // The document holds a change that no record has (its Backup failed): it is not the current step's state, so
+    // the next restore, forward too, starts from a whole-document record.
+    bool m_bUnrecorded = false;
     IHistoryPanelSeam* m_pPage = nullptr;   // refreshed after every change of the index or the current step
     IHistoryRenderSeam* m_pRender = nullptr;
     IHistoryStatusSeam* m_pStatus = nullptr;
@@ -53,11 +56,12 @@ public:
     // Records the document's state after a step. nType is the asked record type (HIS_TYPE_*), which the
     // promotion rules may turn into a whole-document record; nLayerIndex -1 means the current layer. For a
     // rectangle record pParam points at the CRectI in layer coordinates and nParamType is kept with it; for an
-    // automation step pParam holds the filter's parameter record of nParamLen bytes. False leaves the index,
-    // the redo entries included, as it was, unless the failed write had already overwritten the redo entries'
-    // data, which then go too.
-    bool Backup(int nType, int nLayerIndex, const wchar_t* pszStepName, bool bAutomation, uint16_t nParamType,
-                const void* pParam, int nParamLen);
+    // automation step pParam holds the filter's parameter record of nParamLen bytes. While redo entries exist
+    // the record is written behind every record, so they are dropped only once it is safely written. False (the
+    // failure logged here, once) leaves the index, the redo entries included, and the document as they were; the
+    // caller tells the user.
+    [[nodiscard]] bool Backup(int nType, int nLayerIndex, const wchar_t* pszStepName, bool bAutomation,
+                              uint16_t nParamType, const void* pParam, int nParamLen);
     // Record writers at the file's position: the bytes written, 0 on failure.
     uint64_t BackupAll(FILE* pFile);
     // A rectangle with non-zero width and height writes that part of the layer's image (it must lie inside the
@@ -65,8 +69,8 @@ public:
     uint64_t BackupLayer(FILE* pFile, const std::shared_ptr<COVLayer>& pLayer, const CRectI& rect);
     uint64_t BackupProperties(FILE* pFile);
 
-    // Brings the document to step nTarget: forward by replaying the later records, otherwise from the nearest
-    // whole-document record at or before it. False for a target outside the index or a record that cannot be
+    // Brings the document to step nTarget: forward by replaying the later records, otherwise (or while the
+    // document holds an unrecorded change) from the nearest whole-document record at or before it. False for a target outside the index or a record that cannot be
     // applied; the document is then left as far as it was restored.
     bool Restore(int nTarget, bool bSkipIfCurrent);
     // Applies one record; false also when the record read does not end exactly where its entry says.
@@ -90,4 +94,11 @@ public:
     // Reads WriteIndex's form into a store without records. False, with the store unchanged, on a short or
     // oversized index; the entries' values are checked against the undo file by RetoreLastToDoc.
     bool ReadIndex(FILE* pFile);
+
+private:
+    // Backup without its log line.
+    bool WriteStep(int nType, int nLayerIndex, const wchar_t* pszStepName, bool bAutomation, uint16_t nParamType,
+                   const void* pParam, int nParamLen);
+    // Where the next record goes: behind the current step's data, or behind every record while redo entries exist.
+    uint64_t NextRecordOffset() const;
 };

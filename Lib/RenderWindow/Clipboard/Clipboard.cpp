@@ -145,8 +145,3 @@ bool CClipboard::GetBitmap(CHalvicImage8* pImage)
     }
     return pImage->GetFromImage(&image);
 }
-
-bool wxCopyDir(const wxString& szSource, const wxString& szDestination)
-{
-    return CopyFolderTree(NativePath(szSource), NativePath(szDestination)) != CopyTreeResult::Failed;
-}

@@ -53,7 +53,3 @@ public:
     // does not load or the list is empty), else from a bitmap; false otherwise.
     static bool GetBitmap(CHalvicImage8* pImage);
 };
-
-// Copies a folder tree (CopyFolderTree): the files the destination lacks are added, existing ones left unchanged.
-// False when the source is no folder, the destination cannot be made or a copy failed.
-bool wxCopyDir(const wxString& szSource, const wxString& szDestination);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "Lib/ImageCore/CoreLog.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/RenderWindow/Resource/TextFileDecode.h"
 
@@ -70,6 +71,8 @@ bool CHalvicApplication::InitFrom(const std::wstring& szResFolder, const wchar_t
         if (WideToMultiByte(m_StringTab.Str("logpath"), szPath))
             unlink(szPath.c_str());
     }
+    // The image core's lines (a step the undo store could not write) go to the same log.
+    SetCoreLog([](const char* pszLine) { g_App.WriteLog(wxString::FromUTF8(pszLine)); });
     m_BasicRes.SetSkin(&m_Skin);
     if (!m_BasicRes.LoadResource())
     {

@@ -13,11 +13,6 @@
 class CChannel8;
 class COVDoc;
 
-// Coefficients B and C of the cubic kernel, stored by every BicubicResize before its first pass and read by
-// CImageSize::Cubic. Shared without a lock: every caller passes the same pair (0.8, 0.3).
-extern float g_fCubicB;
-extern float g_fCubicC;
-
 class CImageSize : public CRowStripAlgorithm
 {
 public:
@@ -67,9 +62,8 @@ public:
 
     // Nearest neighbour: destination pixel (j, i) is source pixel (j W / w, i H / h), rounded down.
     bool NearResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight);
-    // Separable cubic resize with the kernel of coefficients fB, fC (stored in g_fCubicB/g_fCubicC): the vertical
-    // pass, then the same pass along the rows (as on the transposed image). False for bad arguments or when memory
-    // runs out.
+    // Separable cubic resize with the kernel of coefficients fB, fC: the vertical pass, then the same pass along the
+    // rows (as on the transposed image). False for bad arguments or when memory runs out.
     bool BicubicResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nWidth, int nHeight, float fB, float fC);
     // Same size: a copy. Reduction on both axes: the 5x5 matrix sampler with m_nSharpen and a spread narrowed by
     // m_nQuality while the width keeps more than half, else AverageScaleDown. One side kept and the other reduced:
@@ -85,9 +79,10 @@ public:
     bool X2Enlarge(const CHalvicImage16* pSrc, CHalvicImage16* pDst);
 
     // The vertical cubic pass: nSrcRows rows of nPixels pixels (nStride components apart) from pSrc into nDstRows
-    // rows of pDst, same layout. Uses g_fCubicB/g_fCubicC. False when memory runs out or a size is below 1.
+    // rows of pDst, same layout, with the kernel of coefficients fB, fC. False when memory runs out or a size is
+    // below 1.
     bool CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPixels, int nStride, int nSrcRows,
-                           int nDstRows);
+                           int nDstRows, float fB = CUBIC_B, float fC = CUBIC_C);
     // Destination pixel (row j, column i) = source pixel (row i, column j) for i < nRows, j < nPixels; strides in
     // pixels.
     static void Transpose(CPixel16* pDst, int nDstStride, const CPixel16* pSrc, int nPixels, int nRows,
@@ -95,8 +90,8 @@ public:
     // Each component of nPixels pixels (nStep components apart, four each): pDst = (a p + b q) >> 8, signed, cut to
     // 16 bits. pDst may be p or q.
     static void BlendLine(uint16_t* pDst, const uint16_t* p, const uint16_t* q, int nPixels, int nStep, int a, int b);
-    // Six times the Mitchell-Netravali cubic of g_fCubicB/g_fCubicC at |x / s|.
-    static float Cubic(float x, float s);
+    // Six times the Mitchell-Netravali cubic of coefficients fB, fC at |x / s|.
+    static float Cubic(float x, float s, float fB = CUBIC_B, float fC = CUBIC_C);
     // Sharpened value of orig against its blur: brightening detail at strength s percent, darkening detail at half
     // that, clamped to 0..65535.
     static uint16_t GetSharpValue(uint16_t nBlur, uint16_t nOrig, int nStrength);

@@ -23,8 +23,6 @@
 #define TREVIX_CUBIC_X86 1
 #endif
 
-float g_fCubicB = CImageSize::CUBIC_B;
-float g_fCubicC = CImageSize::CUBIC_C;
 
 namespace
 {
@@ -285,7 +283,7 @@ GROUP ReduceLobe(std::vector<GROUP>& groups, int nStoreBase, std::vector<CUBIC_P
 // positive and the negative lobe of the kernel (zero weights go with the negative one); within each lobe the rows
 // are paired in arrival order (an odd last row is a group of its own), the groups reduced as a tree, and the two lobe
 // averages combined at the end.
-void BuildCubicPass(int nSrc, int nDst, CUBIC_PASS& pass)
+void BuildCubicPass(int nSrc, int nDst, float fB, float fC, CUBIC_PASS& pass)
 {
     // Row centres accumulated in floats, as every caller's rows have always been placed: row 0 sits on source row 0,
     // with no half-pixel centring. The stretch widens the kernel for strong reductions, in whole steps.
@@ -321,7 +319,7 @@ void BuildCubicPass(int nSrc, int nDst, CUBIC_PASS& pass)
         u = centres[i];
         weights.clear();
         for (int k = nFirst; k <= nLast; k++)
-            weights.push_back(CImageSize::Cubic(static_cast<float>(k) - u, fStretch));
+            weights.push_back(CImageSize::Cubic(static_cast<float>(k) - u, fStretch, fB, fC));
         lobes[0].clear();
         lobes[1].clear();
         int32_t rgnWaiting[2] = {-1, -1};
@@ -415,9 +413,9 @@ int MaxWindow(const CUBIC_PASS& pass)
 }
 } // namespace
 
-float CImageSize::Cubic(float x, float s)
+float CImageSize::Cubic(float x, float s, float fB, float fC)
 {
-    const float B = g_fCubicB, C = g_fCubicC;
+    const float B = fB, C = fC;
     const float t = std::fabs(x / s);
     if (t < 1)
         return (12 - 9 * B - 6 * C) * t * t * t + (-18 + 12 * B + 6 * C) * t * t + (6 - 2 * B);
@@ -445,14 +443,14 @@ void CImageSize::Transpose(CPixel16* pDst, int nDstStride, const CPixel16* pSrc,
 }
 
 bool CImageSize::CubicZoomOnHeight(uint16_t* pDst, const uint16_t* pSrc, int nPixels, int nStride, int nSrcRows,
-                                   int nDstRows)
+                                   int nDstRows, float fB, float fC)
 {
     if (pDst == nullptr || pSrc == nullptr || nPixels < 1 || nStride < 4 * nPixels || nSrcRows < 1 || nDstRows < 1)
         return false;
     try
     {
         CUBIC_PASS pass;
-        BuildCubicPass(nSrcRows, nDstRows, pass);
+        BuildCubicPass(nSrcRows, nDstRows, fB, fC, pass);
         m_job = JOB();
         m_job.nKind = JOB_CUBIC;
         m_job.pSrcBits = pSrc;
@@ -532,14 +530,12 @@ bool CImageSize::BicubicResize(const CHalvicImage16* pSrc, CHalvicImage16* pDst,
     if (!ValidArguments(pSrc, pDst, nWidth, nHeight))
         return false;
     const int W = static_cast<int>(pSrc->m_nWidth), H = static_cast<int>(pSrc->m_nHeight);
-    g_fCubicB = fB;
-    g_fCubicC = fC;
     const int nRange = m_nSubProgEnd - m_nSubProgStart;
     try
     {
         CUBIC_PASS rowPass, columnPass;
-        BuildCubicPass(H, nHeight, rowPass);
-        BuildCubicPass(W, nWidth, columnPass);
+        BuildCubicPass(H, nHeight, fB, fC, rowPass);
+        BuildCubicPass(W, nWidth, fB, fC, columnPass);
         if (!pDst->Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight)))
             return false;
         m_job = JOB();

@@ -17,6 +17,7 @@
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/SpriteServices/WaitCursor.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 
@@ -32,27 +33,6 @@ const CPixel8 PREVIEW_BACK(0, 0, 0, 255);
 
 // The canvas modes' labels, by mode.
 const char* const CANVAS_LABELS[CChangeBaseDlg::CANVAS_MODES] = {"cssmart", "csasoriginal", "csasnew"};
-
-// The busy cursor of the dialogs' window while a resize runs.
-class CWaitCursor
-{
-public:
-    CWaitCursor() : m_pWnd(CDialogSprite::GetDialogWindow())
-    {
-        if (m_pWnd)
-            m_pWnd->BeginWaitCursor(CRectI());
-    }
-    ~CWaitCursor()
-    {
-        if (m_pWnd)
-            m_pWnd->EndWaitCursor();
-    }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    CWindowSpriteCore* m_pWnd;
-};
 
 void SwapImages8(CHalvicImage8& a, CHalvicImage8& b)
 {
@@ -191,7 +171,7 @@ bool CChangeBaseDlg::PrepareBaseBmp(CHalvicImage16* pOut)
     if (W <= 0 || H <= 0)
         return false;
     const wxSize cover = CoverSize(w, h, W, H);
-    CWaitCursor wait;
+    CWaitCursorScope wait(CDialogSprite::GetDialogWindow());
     CImageSize resize;
     return resize.BicubicResize(&m_BmpBack, pOut, cover.x, cover.y, CImageSize::CUBIC_B, CImageSize::CUBIC_C);
 }

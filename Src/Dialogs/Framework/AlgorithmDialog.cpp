@@ -12,6 +12,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 
 namespace
 {
@@ -227,7 +228,8 @@ bool CAlgorithmDialog::BackupStep(int nType, int nLayerIndex, const wchar_t* psz
 {
     if (!m_bRecordHistory || !m_pHistory)
         return false;
-    return m_pHistory->Backup(nType, nLayerIndex, pszStepName, bReplayable, nStepID, pParam, nParamLen);
+    return TellIfNotRecorded(
+        m_pHistory->Backup(nType, nLayerIndex, pszStepName, bReplayable, nStepID, pParam, nParamLen));
 }
 
 void CAlgorithmDialog::MovMax(int nMargin)

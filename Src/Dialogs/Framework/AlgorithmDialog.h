@@ -99,7 +99,7 @@ protected:
     // jobs. The caller keeps the algorithm, both images and the record alive until the job's end message.
     bool StartJob(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam, int nStepID);
     // Records one step of the undo store (COVHistory::Backup's arguments) when recording is on and there is a
-    // store; false when nothing was recorded.
+    // store; false when nothing was recorded. A store that refused the step has the user told ("errorRecord").
     bool BackupStep(int nType, int nLayerIndex, const wchar_t* pszStepName, bool bReplayable, uint16_t nStepID,
                     const void* pParam, int nParamLen);
     // Asks the worker to abort the running job; the job's failure is then not reported.

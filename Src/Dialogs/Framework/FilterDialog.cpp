@@ -30,6 +30,7 @@ namespace
 const wchar_t* const VIEW_ICONS = L"viewmode.png";
 const wchar_t* const TEMP_PREFIX = L"filter";
 const char* const APPLY_ERROR_KEY = "errorApply";
+const char* const RESTORE_ERROR_KEY = "errorRestore";
 
 // The bottom buttons reach this far right of the layout's button strip; an Apply label longer than this many
 // characters takes two cells of the row.
@@ -503,37 +504,36 @@ void CFilterDialog::OnOK()
 void CFilterDialog::OnCancel()
 {
     StopJob();
-    bool bClose = true;
+    bool bRestored = true;
     if (m_bApplied)
-        bClose = RestoreFromBackup();
+        bRestored = RestoreFromBackup();
     else
         CopyIntoOutput(&m_imgInput);
     MarkDocumentChanged();
-    if (bClose)
-        CAlgorithmDialog::OnCancel();
+    // A backup that is gone or damaged cannot give the original back: the layer keeps the last applied result, and
+    // the user is told so before the dialog closes.
+    if (!bRestored)
+        ShowDialogMessage(Str(RESTORE_ERROR_KEY), MB_ICON_ERROR, MB_BUTTONS_OK, false);
+    CAlgorithmDialog::OnCancel();
 }
 
 bool CFilterDialog::RestoreFromBackup()
 {
     FILE* pFile = m_szTempPath[0] ? OpenTempFileNoFollow(m_szTempPath, false) : nullptr;
-    if (!pFile)
-    {
-        CopyIntoOutput(&m_imgInput);
-        return false;
-    }
     bool bRead = false;
-    if (m_pOutput)
+    if (pFile && m_pOutput)
     {
         std::lock_guard<std::recursive_mutex> view(m_viewAfter.m_csLock);
         bRead = ReadBackupFile(pFile, m_pOutput);
         m_viewAfter.SetRedrawFlag();
     }
-    std::fclose(pFile);
+    if (pFile)
+        std::fclose(pFile);
     if (!bRead)
         CopyIntoOutput(&m_imgInput);
     DeleteFile(m_szTempPath);
     m_bApplied = false;
-    return true;
+    return bRead;
 }
 
 bool CFilterDialog::CopyIntoOutput(const CHalvicImage16* pSource)

@@ -173,8 +173,8 @@ private:
     void OnJobEnded(int nStep);
     // Writes the input copy exactly into the backup file, created exclusively; on any failure no file is left.
     bool WriteBackup();
-    // The unfiltered layer back into the output image: from the backup file when it opens, else from the input
-    // copy; false when the file could not be opened (the output image then holds the input copy).
+    // The unfiltered layer back into the output image from the backup file, which is removed. False when the file
+    // is gone or cannot be read whole: the output image then holds the input copy (the last applied result).
     bool RestoreFromBackup();
     // Copies pSource into the output image under the after view's lock.
     bool CopyIntoOutput(const CHalvicImage16* pSource);

@@ -18,6 +18,7 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/SpriteServices/WaitCursor.h"
 #include "Src/Dialogs/Save/SaveDlgFiles.h"
 #include "Src/Settings/GlobalData.h"
 
@@ -90,27 +91,6 @@ std::vector<wxString> WildcardExtensions(const wxString& szWildcard)
     }
     return rgExt;
 }
-
-// The busy indicator over the dialogs' window for one action.
-class CBusy
-{
-public:
-    CBusy() : m_pWnd(CDialogSprite::GetDialogWindow())
-    {
-        if (m_pWnd)
-            m_pWnd->BeginWaitCursor(CRectI());
-    }
-    ~CBusy()
-    {
-        if (m_pWnd)
-            m_pWnd->EndWaitCursor();
-    }
-    CBusy(const CBusy&) = delete;
-    CBusy& operator=(const CBusy&) = delete;
-
-private:
-    CWindowSpriteCore* m_pWnd;
-};
 } // namespace
 
 CSaveDlg::CSaveDlg()
@@ -306,7 +286,7 @@ void CSaveDlg::OnSaveBack()
         return;
     bool bOk;
     {
-        CBusy busy;
+        CWaitCursorScope busy(CDialogSprite::GetDialogWindow());
         bOk = WriteSaveBack(m_pSourcePath, m_nImageType, image, m_pMeta, SAVE_BACK_JPEG_QUALITY, SAVE_BACK_JPEG_DPI);
     }
     if (!bOk)
@@ -326,7 +306,7 @@ void CSaveDlg::OnSaveProject()
         return;
     bool bOk;
     {
-        CBusy busy;
+        CWaitCursorScope busy(CDialogSprite::GetDialogWindow());
         bOk = WritePageProject(szPath.c_str(), m_pDoc, m_pMeta);
     }
     // The folder is remembered whether the write went through or not.
@@ -404,7 +384,7 @@ void CSaveDlg::OnSavePNGLayer(CHalvicImage16* pImage)
     const wxString szExt = LowerExtension(szPath);
     bool bOk = false;
     {
-        CBusy busy;
+        CWaitCursorScope busy(CDialogSprite::GetDialogWindow());
         if (szExt == wxS("png"))
         {
             CHalvicImage8 image;

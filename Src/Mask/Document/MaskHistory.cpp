@@ -16,10 +16,12 @@
 #include "Src/Mask/Document/MaskHistory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <utility>
 
 #include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/CoreLog.h"
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Document/TempName.h"
@@ -210,6 +212,17 @@ bool CMaskHistory::CanRecord() const
 }
 
 bool CMaskHistory::Backup(int nType, const wchar_t* /*pszName*/, unsigned nArgument, const CRectI* pRect)
+{
+    if (WriteStep(nType, nArgument, pRect))
+        return true;
+    char szLine[160];
+    std::snprintf(szLine, sizeof(szLine), "Mask undo step not recorded: request %d, %zu steps kept", nType,
+                  m_rgIndex.size());
+    CoreLog(szLine);
+    return false;
+}
+
+bool CMaskHistory::WriteStep(int nType, unsigned nArgument, const CRectI* pRect)
 {
     if (!CanRecord())
         return false;

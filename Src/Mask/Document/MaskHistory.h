@@ -77,8 +77,8 @@ public:
     // the index as it was, when the request is unknown, the document is empty or holds a channel of another size
     // than its image, the file is missing or shorter than its records (a restart may still start it over), or the
     // record cannot be written; a restart that failed after it had begun to overwrite the start of the file leaves
-    // no steps at all.
-    bool Backup(int nType, const wchar_t* pszName, unsigned nArgument, const CRectI* pRect);
+    // no steps at all. A failure is logged here, once; the caller tells the user.
+    [[nodiscard]] bool Backup(int nType, const wchar_t* pszName, unsigned nArgument, const CRectI* pRect);
 
     bool CanUndo() const { return m_nCurStep > 0; } // the first step cannot be undone
     bool CanRedo() const { return m_nCurStep >= 0 && size_t(m_nCurStep) + 1 < m_rgIndex.size(); }
@@ -111,6 +111,8 @@ private:
     void CountSinceBases(uint32_t* pChannelsSinceFull);
     int SettleKind(int nType, uint32_t nChannelsSinceFull) const;
     bool CanRecord() const;
+    // Backup without its log line.
+    bool WriteStep(int nType, unsigned nArgument, const CRectI* pRect);
     bool WriteRecord(FILE* pFile, int nKind, unsigned nArgument, const CRectI* pRect, INDEX* pEntry);
     bool ReadRecord(FILE* pFile, int64_t nFileLength, const INDEX& entry, std::vector<uint8_t>* pBytes) const;
     bool ApplyRecord(const std::vector<uint8_t>& rgBytes, const INDEX& entry, bool bChannelsOnly,

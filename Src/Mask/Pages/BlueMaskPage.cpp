@@ -10,6 +10,7 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Brush/PixelSample.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Mask/Tools/KeySamplePicker.h"
 
 namespace
@@ -126,7 +127,7 @@ void CBlueMaskPage::OnStepEnd(int nStep, int nOk)
     {
         m_ParamPage.UpdateCurve(&GetDoc().m_imgWork);
         m_ParamPage.SetRedrawFlag();
-        GetHistory().Backup(MASK_HIS_RESTART, Str("hisBlueMatte"), 0, nullptr);
+        TellIfNotRecorded(GetHistory().Backup(MASK_HIS_RESTART, Str("hisBlueMatte"), 0, nullptr));
         m_ParamPage.GetBatchButton().EnableButton(true);
     }
     CMaskPage::OnStepEnd(nStep, nOk);

@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 #include "Lib/ImageCore/Kit/KitImage.h"
+#include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/SpriteServices/WaitCursor.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
 #include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 #include "Src/Dialogs/Framework/ProgDlg.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Mask/Tools/MaskTool.h"
 
 namespace
@@ -153,7 +158,8 @@ void CInOutMaskPage::OnStepEnd(int nStep, int nOk)
             m_ParamPage.m_bShowInside = m_ParamPage.m_bShowOutside = false;
         doc.SetContentChangedFlag();
         m_ParamPage.UpdateInterface();
-        GetHistory().Backup(m_bRestart ? MASK_HIS_RESTART : MASK_HIS_FULL, Str("hisInoutMatte"), 0, nullptr);
+        TellIfNotRecorded(
+            GetHistory().Backup(m_bRestart ? MASK_HIS_RESTART : MASK_HIS_FULL, Str("hisInoutMatte"), 0, nullptr));
         CSButton& btnReturn = GetReturnButton();
         if (btnReturn.m_nMemID)
         {
@@ -248,32 +254,49 @@ bool CInOutMaskPage::NeedShowSegment() const
     return nID == CInOutParamPage::TOOL_IN_SEGMENT || nID == CInOutParamPage::TOOL_OUT_SEGMENT;
 }
 
-void CInOutMaskPage::GenerateTrimapByStroke(bool bySegments)
+bool CInOutMaskPage::GenerateTrimapByStroke(bool bySegments)
 {
     CMaskDoc& doc = GetDoc();
     if (doc.GetChannelCount() < MASK_INOUT_CHANNELS || !PlaneOf(doc, MASK_CHANNEL_STROKE))
-        return;
+        return false;
     // Growing blocks the main thread on large photos; the wait cursor says so.
-    if (m_pTopWnd)
-        m_pTopWnd->BeginWaitCursor(CRectI());
-    const auto& rgpChannels = doc.m_rgpChannels;
+    std::optional<CWaitCursorScope> wait(std::in_place, m_pTopWnd);
+    auto& rgpChannels = doc.m_rgpChannels;
+    // The masks grow into scratch planes, so a grow that fails half-way leaves the document's masks as they were.
+    const auto pInside = std::make_shared<CChannel8>();
+    const auto pOuter = std::make_shared<CChannel8>();
     CStrokeGrow2 grower;
+    bool bGrown = false;
     if (bySegments)
     {
         if (m_chSegments.m_pBits)
-            grower.GrowStrokeByDrop(rgpChannels[MASK_CHANNEL_STROKE], rgpChannels[MASK_CHANNEL_INSIDE],
-                                    rgpChannels[MASK_CHANNEL_OUTER], &m_chSegments);
+            bGrown = grower.GrowStrokeByDrop(rgpChannels[MASK_CHANNEL_STROKE], pInside, pOuter, &m_chSegments);
     }
     else
     {
-        grower.GrowStroke(rgpChannels[MASK_CHANNEL_STROKE], rgpChannels[MASK_CHANNEL_INSIDE],
-                          rgpChannels[MASK_CHANNEL_OUTER], &doc.m_imgSource);
-        m_ParamPage.ShowStrokeWarning(grower.IsSuitableForStrokeMatting() == GROWER_UNSUITED);
+        bGrown = grower.GrowStroke(rgpChannels[MASK_CHANNEL_STROKE], pInside, pOuter, &doc.m_imgSource);
+        if (bGrown)
+            m_ParamPage.ShowStrokeWarning(grower.IsSuitableForStrokeMatting() == GROWER_UNSUITED);
     }
-    if (m_pTopWnd)
-        m_pTopWnd->EndWaitCursor();
+    CChannel8* pDocInside = doc.GetChannel(MASK_CHANNEL_INSIDE);
+    CChannel8* pDocOuter = doc.GetChannel(MASK_CHANNEL_OUTER);
+    bGrown = bGrown && pDocInside && pDocOuter;
+    if (bGrown)
+    {
+        // The view draws the masks from the render thread.
+        std::lock_guard<std::recursive_mutex> lock(GetView().m_csLock);
+        SwapPlanes(*pDocInside, *pInside);
+        SwapPlanes(*pDocOuter, *pOuter);
+    }
+    wait.reset();
+    if (!bGrown)
+    {
+        g_App.WriteLog(wxS("In/out marks could not be grown"));
+        return false;
+    }
     doc.SetContentChangedFlag();
     g_App.WriteLog(wxString::Format(wxS("In/out marks grown: stroke status %u"), GetStrokeStatus()));
+    return true;
 }
 
 // ==================================================================== the view's layers

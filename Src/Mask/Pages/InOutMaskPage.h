@@ -56,8 +56,9 @@ public:
 
     // Grows the strokes of channel 2 into the inside and outer masks behind the wait cursor: over whole segments
     // with bySegments (nothing without a segment map), else with the per-photo classifier, whose verdict shows or
-    // hides the parameter page's warning. Nothing without three channels or a stroke plane.
-    void GenerateTrimapByStroke(bool bySegments);
+    // hides the parameter page's warning. False (logged; the masks and the document's changed mark as they were)
+    // without three channels or a stroke plane, or when the masks cannot be grown.
+    bool GenerateTrimapByStroke(bool bySegments);
     // Segments the source image into the segment map behind the progress box; false when that failed or was
     // cancelled (the map is then left empty, so the next choice tries again).
     bool BuildSegment();

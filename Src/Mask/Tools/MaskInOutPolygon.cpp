@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Mask/Document/MaskDoc.h"
 #include "Src/Mask/Document/MaskHistory.h"
 #include "Src/Mask/Document/TrimapFile.h"
@@ -215,7 +216,8 @@ bool CMaskInOutPolygon::ApplyMask(const CChannel8* pCoverage)
     }
     AfterMasksChanged();
     if (CMaskHistory* pHistory = m_pView ? m_pView->GetHistory() : nullptr)
-        pHistory->Backup(MASK_HIS_CHANNEL, Str("polygon"), static_cast<unsigned>(m_nChannel), nullptr);
+        TellIfNotRecorded(
+            pHistory->Backup(MASK_HIS_CHANNEL, Str("polygon"), static_cast<unsigned>(m_nChannel), nullptr));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Brush/BrushCapsule.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Mask/Document/MaskDoc.h"
 #include "Src/Mask/Document/MaskHistory.h"
 #include "Src/Mask/Tools/MaskBandSolve.h"
@@ -211,9 +212,9 @@ void CMaskPaintTool::ShortCutChangeBrush(int nStep)
 void CMaskPaintTool::RecordUndo(int nKind)
 {
     CMaskHistory* pHistory = m_pView ? m_pView->GetHistory() : nullptr;
-    // A step that cannot be written is simply missing: the stroke itself stands.
+    // A step that cannot be written is missing, and the user is told: the stroke itself stands.
     if (pHistory)
-        pHistory->Backup(nKind, Str("hisMaskPaint"), 0, &m_rcChanged);
+        TellIfNotRecorded(pHistory->Backup(nKind, Str("hisMaskPaint"), 0, &m_rcChanged));
 }
 
 void CMaskPaintTool::StartPaint()

@@ -9,6 +9,7 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Mask/Document/MaskDoc.h"
 #include "Src/Mask/Document/MaskHistory.h"
 #include "Src/Mask/Tools/MaskOptionBar.h"
@@ -92,7 +93,7 @@ bool CModifySelectTool::OnEnterTool()
     m_rcLastStep = CRectI();
     CMaskHistory* pHistory = m_pView ? m_pView->GetHistory() : nullptr;
     if (pHistory && pHistory->GetTotalStep() == 0)
-        pHistory->Backup(MASK_HIS_FULL, Str("start"), 0, nullptr);
+        TellIfNotRecorded(pHistory->Backup(MASK_HIS_FULL, Str("start"), 0, nullptr));
     return m_ChangedMap.Create(m_pDoc->m_imgWork.m_nWidth, m_pDoc->m_imgWork.m_nHeight);
 }
 
@@ -298,5 +299,5 @@ void CModifySelectTool::ApplyMask()
         return;
     m_rcLastStep = rcStep;
     if (CMaskHistory* pHistory = m_pView ? m_pView->GetHistory() : nullptr)
-        pHistory->Backup(MASK_HIS_REGION, Str("hisMaskSel"), 0, &rcStep);
+        TellIfNotRecorded(pHistory->Backup(MASK_HIS_REGION, Str("hisMaskSel"), 0, &rcStep));
 }

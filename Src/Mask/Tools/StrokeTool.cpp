@@ -10,6 +10,7 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Mask/Document/MaskDoc.h"
 #include "Src/Mask/Document/MaskHistory.h"
 #include "Src/Mask/Pages/InOutMaskPage.h"
@@ -370,7 +371,7 @@ void CStrokeTool::OnPaintEnd()
     if (s > 1 && m_nMark != MARK_UNSURE && m_nStrokeMode == MODE_SMART)
         m_pPage->GenerateTrimapByStroke(s == CInOutMaskPage::STROKE_HAS_DROP);
     m_pPage->GetParamPage().UpdateInterface();
-    m_pPage->GetHistory().Backup(MASK_HIS_CHANNEL, Str("mask"), HISTORY_ALL_CHANNELS, nullptr);
+    TellIfNotRecorded(m_pPage->GetHistory().Backup(MASK_HIS_CHANNEL, Str("mask"), HISTORY_ALL_CHANNELS, nullptr));
 }
 
 void CStrokeTool::OnReset()

@@ -21,8 +21,6 @@ struct KERNEL_CASE
 
 TEST(BicubicResize, KernelValues)
 {
-    g_fCubicB = CImageSize::CUBIC_B;
-    g_fCubicC = CImageSize::CUBIC_C;
     const KERNEL_CASE cases[] = {
         {0.0f, 1, 4.4f, "centre: 6 - 2B"},
         {1.0f, 1, 0.8f, "first neighbour, still positive"},
@@ -37,6 +35,15 @@ TEST(BicubicResize, KernelValues)
     // The sign changes at t = 17/13.
     EXPECT_GT(CImageSize::Cubic(17.0f / 13 - 0.01f, 1), 0.0f);
     EXPECT_LT(CImageSize::Cubic(17.0f / 13 + 0.01f, 1), 0.0f);
+}
+
+TEST(BicubicResize, KernelCoefficientsAreValuesOfTheCall)
+{
+    // Catmull-Rom (B 0, C 0.5) interpolates: 6 at the centre, 0 at the first neighbour; the default pair is not
+    // disturbed by a call with another.
+    EXPECT_NEAR(CImageSize::Cubic(0.0f, 1, /*fB=*/0.0f, /*fC=*/0.5f), 6.0f, 1e-5);
+    EXPECT_NEAR(CImageSize::Cubic(1.0f, 1, /*fB=*/0.0f, /*fC=*/0.5f), 0.0f, 1e-5);
+    EXPECT_NEAR(CImageSize::Cubic(0.0f, 1), 4.4f, 1e-5);
 }
 
 TEST(BicubicResize, BlendLineAndTranspose)
@@ -166,8 +173,6 @@ TEST(BicubicResize, WithinHalfAPercentOfTheLiteralFloatSum)
         {40, 30, 20, 15}, {41, 37, 21, 19}, {50, 50, 13, 11}, {23, 17, 40, 31}, {19, 19, 19, 19}, {64, 9, 9, 64},
         {30, 30, 16, 16},
     };
-    g_fCubicB = CImageSize::CUBIC_B;
-    g_fCubicC = CImageSize::CUBIC_C;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);

@@ -1,5 +1,6 @@
 // The sweep over the program's step table: every step with a row replays its default stored record on a small
 // image, refuses its record cut short, and stops on abort with the source in the destination. One case a step.
+// The records of the steps whose first-shipped bytes had no file of their own are kept as files, and replay.
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Matting/MattingRecords.h"
 #include "Tests/Algorithm/Scheme/SchemeTestKit.h"
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 
@@ -87,6 +89,31 @@ std::vector<uint8_t> DefaultStoredRecord(const SCHEME_STEP_ROW& row)
     return rgRecord;
 }
 
+// Replays one step's stored record on the source.
+bool ReplayStep(uint16_t nStepID, const std::vector<uint8_t>& rgStored, const CHalvicImage16& src,
+                CHalvicImage16& dst)
+{
+    auto pScheme = Scheme({Step(nStepID, rgStored)});
+    CAutomationScheme scheme;
+    scheme.m_pSrcImage = const_cast<CHalvicImage16*>(&src);
+    scheme.m_pDstImage = &dst;
+    scheme.m_pParam = pScheme.get();
+    return scheme.DoAlgorithm();
+}
+
+// Replayable steps and the file in Tests/Data/Records that keeps their default record's bytes as first shipped.
+struct SHIPPED_RECORD
+{
+    uint16_t nStepID;
+    const char* pszFile;
+};
+
+const SHIPPED_RECORD SHIPPED_RECORDS[] = {
+    {18, "BrightnessContrastParam.bin"}, {19, "ColorMixerParam.bin"},   {24, "ThresholdParam.bin"},
+    {29, "NoiseReductionParam.bin"},     {34, "PurpleFringeParam.bin"}, {39, "AddSomethingParam.bin"},
+    {40, "SketchSimParam.bin"},
+};
+
 std::vector<uint16_t> SweptSteps()
 {
     std::vector<uint16_t> rgIDs;
@@ -103,12 +130,7 @@ protected:
     const SCHEME_STEP_ROW& Row() const { return *CSchemeStepTable::Global().Find(GetParam()); }
     bool Replay(const std::vector<uint8_t>& rgStored, CHalvicImage16& dst)
     {
-        auto pScheme = Scheme({Step(GetParam(), rgStored)});
-        CAutomationScheme scheme;
-        scheme.m_pSrcImage = m_pSrc.get();
-        scheme.m_pDstImage = &dst;
-        scheme.m_pParam = pScheme.get();
-        return scheme.DoAlgorithm();
+        return ReplayStep(GetParam(), rgStored, *m_pSrc, dst);
     }
 
     std::unique_ptr<CHalvicImage16> m_pSrc = TestImages::Disc16(48, 32, 10, 4, CPixel16(50000, 20000, 9000),
@@ -155,3 +177,24 @@ INSTANTIATE_TEST_SUITE_P(Steps, SchemeStepTableSweep, ::testing::ValuesIn(SweptS
                          [](const ::testing::TestParamInfo<uint16_t>& info) {
                              return "Step" + std::to_string(info.param);
                          });
+
+TEST(SchemeStepRecords, FirstShippedBytesStillReplayAsTodaysDefaults)
+{
+    const auto pSrc =
+        TestImages::Disc16(48, 32, 10, 4, CPixel16(50000, 20000, 9000), CPixel16(3000, 60000, 4000));
+    for (const SHIPPED_RECORD& c : SHIPPED_RECORDS)
+    {
+        SCOPED_TRACE(c.pszFile);
+        const SCHEME_STEP_ROW* pRow = CSchemeStepTable::Global().Find(c.nStepID);
+        ASSERT_TRUE(pRow);
+        const std::string szFile = std::string("Records/") + c.pszFile;
+        const std::vector<uint8_t> rgToday = DefaultStoredRecord(*pRow);
+        EXPECT_TRUE(Golden::MatchesBytes(szFile, rgToday));
+        const std::vector<uint8_t> rgShipped = Golden::ReadBytes(Golden::DataPath(szFile));
+        ASSERT_EQ(rgShipped.size(), pRow->nRecordSize);
+        CHalvicImage16 fromShipped, fromToday;
+        ASSERT_TRUE(ReplayStep(c.nStepID, rgShipped, *pSrc, fromShipped));
+        ASSERT_TRUE(ReplayStep(c.nStepID, rgToday, *pSrc, fromToday));
+        EXPECT_TRUE(TestImages::ImagesNear(fromShipped, fromToday, 0));
+    }
+}

@@ -2,8 +2,8 @@
 // worker: the enlarged layout (view strip, views, bar, buttons), the view modes, each preview's result blended and
 // masked (by canvas position for an offset layer), the mask menu and its commands, Apply, OK and Cancel with the
 // backup file (Cancel gives the original back bit for bit; a backup that cannot be written applies nothing; a
-// damaged one), Apply and OK taking the finished, masked result of a preview still running, and which recorded steps
-// schemes may replay.
+// damaged one is reported), Apply and OK taking the finished, masked result of a preview still running, which
+// recorded steps schemes may replay, and a step the undo store cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -883,18 +885,11 @@ TEST(FilterDialog, ABackupThatCannotBeWrittenAppliesNothingAndCancelStillGivesTh
     }
 }
 
-TEST(FilterDialog, CancelAfterApplyWithADamagedBackup)
+TEST(FilterDialog, CancelAfterApplyWithADamagedBackupSaysTheOriginalCouldNotBeRestored)
 {
-    struct CASE
+    for (bool bRemove : {true, false})
     {
-        const char* pszWhat;
-        bool bRemove;     // else cut short
-        bool bCloses;
-    };
-    for (const CASE& c : {CASE{"gone: the dialog stays open on the last applied state", true, false},
-                          CASE{"cut short: the last applied state, and the dialog closes", false, true}})
-    {
-        SCOPED_TRACE(c.pszWhat);
+        SCOPED_TRACE(bRemove ? "gone" : "cut short");
         FILTER_ENV e;
         COVDoc doc;
         MakeDocument(doc);
@@ -902,30 +897,29 @@ TEST(FilterDialog, CancelAfterApplyWithADamagedBackup)
         CInvertDlg dlg;
         ASSERT_TRUE(dlg.Open());
         CHalvicImage16 applied;
-        bool bEnded = true;
-        e.env.m_h.RunModal(dlg, CModalScript()
-                                    .Do("preview", [&](CSpriteHarness&, CPopupSprite&) { e.worker.RunToEnd(); })
-                                    .Click(CDialogSprite::ID_APPLY)
-                                    .Do("damage the backup, preview at 50 %, cancel",
-                                        [&](CSpriteHarness&, CPopupSprite&) {
-                                            const std::string szBackup = Narrow(dlg.GetBackupPath());
-                                            if (c.bRemove)
-                                                std::filesystem::remove(szBackup);
-                                            else
-                                                std::filesystem::resize_file(szBackup, 20);
-                                            ASSERT_TRUE(applied.DuplicateFrom(&dlg.GetInputCopy()));
-                                            dlg.m_param.nAmount = 50;
-                                            dlg.Preview();
-                                            e.worker.RunToEnd();
-                                        })
-                                    .Do("cancel", [&](CSpriteHarness&, CPopupSprite&) {
-                                        dlg.OnCancel();
-                                        bEnded = dlg.GetEndCode() != 0;
-                                        if (!bEnded)
-                                            dlg.OnOK();
-                                    }));
-        EXPECT_EQ(c.bCloses, bEnded);
+        const int nCode =
+            e.env.m_h.RunModal(dlg, CModalScript()
+                                        .Do("preview", [&](CSpriteHarness&, CPopupSprite&) { e.worker.RunToEnd(); })
+                                        .Click(CDialogSprite::ID_APPLY)
+                                        .Do("damage the backup, preview at 50 %, cancel",
+                                            [&](CSpriteHarness&, CPopupSprite&) {
+                                                const std::string szBackup = Narrow(dlg.GetBackupPath());
+                                                if (bRemove)
+                                                    std::filesystem::remove(szBackup);
+                                                else
+                                                    std::filesystem::resize_file(szBackup, 20);
+                                                ASSERT_TRUE(applied.DuplicateFrom(&dlg.GetInputCopy()));
+                                                dlg.m_param.nAmount = 50;
+                                                dlg.Preview();
+                                                e.worker.RunToEnd();
+                                            })
+                                        .Do("cancel", [&](CSpriteHarness&, CPopupSprite&) { dlg.OnCancel(); }));
+        // The dialog closes on the last applied state and says so, instead of closing as if it had restored.
+        EXPECT_EQ(CDialogSprite::ID_CANCEL, nCode);
+        ASSERT_EQ(1u, CDialogTestEnv::s_rgShown.size());
+        EXPECT_EQ(std::wstring(Str("errorRestore")), CDialogTestEnv::s_rgShown[0].szText);
         EXPECT_TRUE(SameImages(applied, *doc.GetCurImage()));
+        EXPECT_FALSE(std::filesystem::exists(Narrow(dlg.GetBackupPath())));
     }
 }
 
@@ -1038,4 +1032,64 @@ TEST(FilterDialog, SideBySideShowsTheOriginalLeftAndTheMaskedResultRight)
                                         EXPECT_NE(left.r, right.r);
                                     })
                                 .Click(CDialogSprite::ID_CANCEL));
+}
+
+// ==================================================================== a step the undo store cannot write
+
+TEST(UndoWriteFailureFilter, AnAppliedFilterWhoseStepCannotBeWrittenIsToldAndKeptAndUndoAndRedoStillWork)
+{
+    FILTER_ENV e;
+    COVDoc doc;
+    MakeDocument(doc);
+    COVHistory history;
+    ASSERT_TRUE(history.Create(&doc));
+    ASSERT_TRUE(history.Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0));
+    e.host.m_pDoc = &doc;
+    e.host.m_pHistory = &history;
+    auto runFilter = [&](uint16_t nAmount, bool bFullDisk) {
+        CInvertDlg dlg;
+        dlg.m_param.nAmount = nAmount;
+        ASSERT_TRUE(dlg.Open());
+        std::unique_ptr<CFileSizeLimit> pFull;
+        const int nCode = e.env.m_h.RunModal(
+            dlg, CModalScript()
+                     .Do("preview", [&](CSpriteHarness&, CPopupSprite&) { e.worker.RunToEnd(); })
+                     .Click(CDialogSprite::ID_APPLY)
+                     .Do("the disk fills up",
+                         [&](CSpriteHarness&, CPopupSprite&) {
+                             if (!bFullDisk)
+                                 return;
+                             struct stat st;
+                             ASSERT_EQ(0, stat(Narrow(history.m_szFileName).c_str(), &st));
+                             pFull = std::make_unique<CFileSizeLimit>(uint64_t(st.st_size));
+                             ASSERT_TRUE(pFull->IsSet());
+                         })
+                     .Click(CDialogSprite::ID_OK));
+        pFull.reset();
+        EXPECT_EQ(CDialogSprite::ID_OK, nCode);
+        EXPECT_EQ(!bFullDisk, dlg.m_bRecorded);
+    };
+    runFilter(/*nAmount=*/100, /*bFullDisk=*/false);
+    // The states as the undo store gives them back (its records keep the layer in its own 16-bit form).
+    ASSERT_TRUE(history.RestoreTop());
+    CHalvicImage16 first;
+    ASSERT_TRUE(first.DuplicateFrom(doc.GetCurImage()));
+    ASSERT_TRUE(history.Restore(0, true));
+    CHalvicImage16 original;
+    ASSERT_TRUE(original.DuplicateFrom(doc.GetCurImage()));
+    ASSERT_TRUE(CDialogTestEnv::s_rgShown.empty());
+
+    runFilter(/*nAmount=*/40, /*bFullDisk=*/true);
+    ASSERT_EQ(1u, CDialogTestEnv::s_rgShown.size());
+    EXPECT_EQ(std::wstring(Str("errorRecord")), CDialogTestEnv::s_rgShown[0].szText);
+    // The layer stays as shown: the second filter's result.
+    for (uint32_t i = 0; i < original.m_nTotalPixel; i++)
+        ASSERT_EQ(CAmountInvertJob::Inverted(original.m_pBits[i], 40), doc.GetCurImage()->m_pBits[i]);
+    // The first filter's step waits for redo, the opening for undo.
+    ASSERT_EQ(2u, history.m_rgHeads.size());
+    EXPECT_EQ(0, history.m_nCurStep);
+    ASSERT_TRUE(history.Restore(1, true));
+    EXPECT_TRUE(SameImages(first, *doc.GetCurImage()));
+    ASSERT_TRUE(history.Restore(0, true));
+    EXPECT_TRUE(SameImages(original, *doc.GetCurImage()));
 }

@@ -7,7 +7,10 @@
 
 #include <csignal>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "Lib/ImageCore/CoreLog.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Tests/ImageCore/History/HistoryTestSupport.h"
 
@@ -249,7 +252,7 @@ TEST_F(History, TargetsOutsideTheIndexFail)
     EXPECT_EQ(m_his.m_nCurStep, 1);
 }
 
-TEST_F(History, BackupAfterUndoOverwritesBehindTheCurrentStep)
+TEST_F(History, BackupAfterUndoIsWrittenBehindTheRedoEntriesAndThenReplacesThem)
 {
     Start(2);
     ASSERT_TRUE(Step(HIS_TYPE_DOCUMENT));
@@ -258,19 +261,25 @@ TEST_F(History, BackupAfterUndoOverwritesBehindTheCurrentStep)
         Paint(*Layer(1), CRectI(0, 0, 16, 12), uint32_t(20 + i));
         ASSERT_TRUE(Step(HIS_TYPE_LAYER));
     }
+    const uint64_t uRedoEnd = uint64_t(m_his.m_rgHeads[4].uOffset) + m_his.m_rgHeads[4].uSize;
     ASSERT_TRUE(m_his.Restore(1, true)); // three undos
     const auto undone = Snapshot(m_doc);
     Paint(*Layer(0), CRectI(1, 1, 3, 3), 30);
     const auto state = Snapshot(m_doc);
     const CRectI rc(1, 1, 3, 3);
     ASSERT_TRUE(m_his.Backup(HIS_TYPE_RECT, 0, L"brush", false, 0, &rc, int(sizeof(rc))));
-    ASSERT_EQ(m_his.m_rgHeads.size(), 3u);
+    ASSERT_EQ(m_his.m_rgHeads.size(), 3u) << "the redo entries went once the step was written";
     EXPECT_EQ(m_his.m_nCurStep, 2);
-    EXPECT_EQ(m_his.m_rgHeads[2].uOffset, m_his.m_rgHeads[1].uOffset + m_his.m_rgHeads[1].uSize);
+    // Written behind the redo entries' data, so a failed write would have left them whole.
+    EXPECT_EQ(m_his.m_rgHeads[2].uOffset, uRedoEnd);
     ASSERT_TRUE(m_his.Restore(1, true));
     EXPECT_EQ(Snapshot(m_doc), undone);
     ASSERT_TRUE(m_his.Restore(2, true));
     EXPECT_EQ(Snapshot(m_doc), state);
+    // Without redo entries the next record follows the current one.
+    Paint(*Layer(1), CRectI(0, 0, 4, 4), 31);
+    ASSERT_TRUE(Step(HIS_TYPE_LAYER));
+    EXPECT_EQ(m_his.m_rgHeads[3].uOffset, uint64_t(m_his.m_rgHeads[2].uOffset) + m_his.m_rgHeads[2].uSize);
 }
 
 TEST_F(History, RectangleRecordRestoresExactlyItsRectangle)
@@ -503,6 +512,7 @@ TEST_F(History, FailedWriteLeavesAConsistentIndex)
     const auto first = Snapshot(m_doc);
     Paint(*Layer(1), CRectI(0, 0, 16, 12), 60);
     ASSERT_TRUE(Step(HIS_TYPE_LAYER));
+    const auto second = Snapshot(m_doc);
     ASSERT_TRUE(m_his.Restore(0, true));
     const uint64_t uEnd = m_his.m_rgHeads[0].uSize;
 
@@ -520,8 +530,67 @@ TEST_F(History, FailedWriteLeavesAConsistentIndex)
 
     EXPECT_FALSE(bOk);
     EXPECT_EQ(m_his.m_nCurStep, 0);
-    // The redo entry's data was partly overwritten, so it is gone; what is left restores.
-    EXPECT_EQ(m_his.m_rgHeads.size(), 1u);
-    ASSERT_TRUE(m_his.RestoreTop());
+    // The record was to go behind the redo entry's data, so the entry is still whole and restores.
+    ASSERT_EQ(m_his.m_rgHeads.size(), 2u);
+    ASSERT_TRUE(m_his.Restore(1, true));
+    EXPECT_EQ(Snapshot(m_doc), second);
+    ASSERT_TRUE(m_his.Restore(0, true));
+    EXPECT_EQ(Snapshot(m_doc), first);
+}
+
+TEST_F(History, AnUnrecordedChangeIsLoggedOnceAndUndoAndRedoStillGiveTheRecordedSteps)
+{
+    static std::vector<std::string> s_rgLog;
+    s_rgLog.clear();
+    const CoreLogFn pfnOld = SetCoreLog([](const char* pszLine) { s_rgLog.emplace_back(pszLine); });
+    Start(2);
+    ASSERT_TRUE(Step(HIS_TYPE_DOCUMENT));
+    std::vector<std::vector<uint8_t>> rgStates{Snapshot(m_doc)};
+    for (uint32_t nSeed : {80u, 81u, 82u})
+    {
+        Paint(*Layer(1), CRectI(0, 0, 16, 12), nSeed);
+        ASSERT_TRUE(Step(HIS_TYPE_LAYER));
+        rgStates.push_back(Snapshot(m_doc));
+    }
+    ASSERT_TRUE(m_his.Restore(1, true));
+
+    // A change whose record does not fit: the document keeps it, the index stays as it was.
+    Paint(*Layer(1), CRectI(4, 4, 6, 6), 83);
+    const auto shown = Snapshot(m_doc);
+    m_his.m_uFileLimit = 1;
+    EXPECT_FALSE(Step(HIS_TYPE_LAYER));
+    m_his.m_uFileLimit = UINT32_MAX;
+    SetCoreLog(pfnOld);
+    EXPECT_EQ(s_rgLog.size(), 1u);
+    EXPECT_EQ(Snapshot(m_doc), shown);
+    EXPECT_EQ(m_his.m_rgHeads.size(), 4u);
+    EXPECT_EQ(m_his.m_nCurStep, 1);
+
+    // Redo replays from a whole record, since the document is not step 1's state; so does a restore of step 1.
+    struct Case
+    {
+        const char* pszWhy;
+        int nTarget;
+    };
+    const Case rgCases[] = {{"redo right after the failure", 2}, {"back", 1}, {"the last step", 3}, {"first", 0}};
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhy);
+        ASSERT_TRUE(m_his.Restore(c.nTarget, true));
+        EXPECT_EQ(Snapshot(m_doc), rgStates[size_t(c.nTarget)]);
+        EXPECT_FALSE(m_his.m_bUnrecorded);
+    }
+}
+
+TEST_F(History, RestoringTheCurrentStepDropsAnUnrecordedChange)
+{
+    Start(1);
+    ASSERT_TRUE(Step(HIS_TYPE_DOCUMENT));
+    const auto first = Snapshot(m_doc);
+    Paint(*Layer(0), CRectI(0, 0, 5, 5), 90);
+    m_his.m_uFileLimit = 1;
+    EXPECT_FALSE(Step(HIS_TYPE_LAYER));
+    m_his.m_uFileLimit = UINT32_MAX;
+    ASSERT_TRUE(m_his.Restore(0, /*bSkipIfCurrent=*/true)) << "the document is not step 0's state: not skipped";
     EXPECT_EQ(Snapshot(m_doc), first);
 }

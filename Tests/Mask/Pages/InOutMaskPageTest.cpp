@@ -649,3 +649,25 @@ TEST_F(InOutMaskPageStart, WithTheStartWithStrokeFlagTheOutsideSmartStrokeIsChos
     EXPECT_TRUE(m_page.NeedShowSegment());
 }
 } // namespace
+
+TEST_F(InOutMaskPage, AGrowThatFailsLeavesTheMasksAndTheChangedMarkAsTheyWere)
+{
+    CMaskDoc& doc = m_page.GetDoc();
+    // Masks of an earlier grow, and strokes on a plane that does not fit the photo: the grow refuses them.
+    doc.m_rgpChannels[MASK_CHANNEL_INSIDE] = RectPlane(W, H, CRectI(10, 10, 20, 20));
+    doc.m_rgpChannels[MASK_CHANNEL_OUTER] = RectPlane(W, H, CRectI(5, 5, 40, 40));
+    doc.m_rgpChannels[MASK_CHANNEL_STROKE] = RectPlane(W / 2, H, CRectI(0, 0, 10, 10), /*nValue=*/3);
+    CChannel8 insideBefore, outerBefore;
+    ASSERT_TRUE(insideBefore.DuplicateFrom(doc.GetChannel(MASK_CHANNEL_INSIDE)));
+    ASSERT_TRUE(outerBefore.DuplicateFrom(doc.GetChannel(MASK_CHANNEL_OUTER)));
+    doc.m_bContentChanged = false;
+    EXPECT_FALSE(m_page.GenerateTrimapByStroke(/*bySegments=*/false));
+    EXPECT_FALSE(doc.m_bContentChanged);
+    const CChannel8& inside = *doc.GetChannel(MASK_CHANNEL_INSIDE);
+    const CChannel8& outer = *doc.GetChannel(MASK_CHANNEL_OUTER);
+    ASSERT_EQ(insideBefore.m_nbyteSize, inside.m_nbyteSize);
+    ASSERT_EQ(outerBefore.m_nbyteSize, outer.m_nbyteSize);
+    EXPECT_EQ(0, std::memcmp(insideBefore.m_pBits, inside.m_pBits, inside.m_nbyteSize));
+    EXPECT_EQ(0, std::memcmp(outerBefore.m_pBits, outer.m_pBits, outer.m_nbyteSize));
+    EXPECT_EQ(0, m_h.GetWaitCursorDepth()) << "the wait cursor is over";
+}

@@ -465,8 +465,3 @@ bool CImageSegment::BuildGroupPicture(const CChannel16* pMap, CHalvicImage8* pPi
     return true;
 }
 
-bool CImageSegment::DumpGroup(const wchar_t* pszPath) const
-{
-    CHalvicImage8 picture;
-    return BuildGroupPicture(m_pGroupMap, &picture) && picture.SaveToFile(pszPath, false);
-}

@@ -71,8 +71,6 @@ public:
     static CPixel8 GetBlockState(const CHalvicImage8* pImage, CRectI rcBlock);
     // Debugging aid: the map in twelve opaque colours (value mod 12), 0 as all-zero pixels.
     static bool BuildGroupPicture(const CChannel16* pMap, CHalvicImage8* pPicture);
-    // Writes the picture of the last map segmented by this object.
-    bool DumpGroup(const wchar_t* pszPath) const;
 
     CChannel8 m_EdgeMap;                // edge strength of the image being segmented
     int m_nThreshold = SEGMENT_THRESHOLD;

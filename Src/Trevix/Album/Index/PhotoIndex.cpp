@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Lib/ImageCore/CoreLog.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/Meta/MbText.h"
@@ -202,8 +203,10 @@ bool CPhotoCache::SaveToFile()
         }
     }
     // No records: the file is emptied, and the next load gives an empty index.
-    const bool bWritten = WriteFileReplacing(szPath.c_str(), rgFile.data(), rgFile.size());
-    return bWritten && !rgFile.empty();
+    if (WriteFileReplacing(szPath.c_str(), rgFile.data(), rgFile.size()))
+        return true;
+    CoreLog(("Photo index not saved: " + szPath).c_str());
+    return false;
 }
 
 void CPhotoCache::Free()

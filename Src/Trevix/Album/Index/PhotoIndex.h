@@ -69,9 +69,10 @@ public:
     bool LoadFromFile();
     bool LoadFromFile(const std::wstring& szFile);
     // Writes the version byte and the records to the file LoadFromFile named, through a temp file in the same folder
-    // and a rename, so a failed save leaves the old file as it was. An index without records empties the file and
-    // returns false; no block (never loaded) returns false and writes nothing.
-    bool SaveToFile();
+    // and a rename, so a failed save leaves the old file as it was. An index without records empties the file
+    // (the next load gives an empty index); no block (never loaded) returns false and writes nothing. A failed
+    // write is logged here; the caller decides what the user is told.
+    [[nodiscard]] bool SaveToFile();
     // Releases the block; used length and capacity become 0.
     void Free();
     // Drops every record whose valid bit is clear, keeping the order of the others and the capacity. False (nothing

@@ -131,8 +131,9 @@ void CPhotoScanThread::ScanPhoto(CScanLister& lister)
     if (TestDestroy())
         return; // a pass cut short saves nothing: the file keeps the last complete pass
     m_pCache->Maintance();
-    m_pCache->SaveToFile();
-    m_nState = STATE_DONE;
+    // The index in memory is complete either way; a file that could not be written (logged) is tried again when
+    // the program closes.
+    m_nState = m_pCache->SaveToFile() ? STATE_DONE : STATE_NOT_SAVED;
 }
 
 void CPhotoScanThread::ScanFolder(CScanLister& lister, int nTicket)

@@ -42,6 +42,7 @@ public:
     static constexpr int STATE_IDLE = 0;     // before the pass, and after a failed load
     static constexpr int STATE_SCANNING = 1; // while the pass runs; kept when it was cut short or had no search path
     static constexpr int STATE_DONE = 2;     // the pass completed, compacted and saved the index
+    static constexpr int STATE_NOT_SAVED = 3; // the pass completed and compacted, but the index file was not written
     // Nice value of the lowest thread priority.
     static constexpr int LOWEST_PRIORITY_NICE = 19;
     // Threads that list folders ahead of the pass (they take its priority).

@@ -13,6 +13,7 @@
 #include "Lib/ImageCore/StripRunner.h"
 #include "Lib/RenderWindow/Clipboard/Clipboard.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 
 namespace
@@ -157,7 +158,7 @@ void CSEditPage::Paste()
     sscpy(szName, LAYER_NAME_LEN, Str("pastelayer"));
     if (m_Doc.AddImageLayer(&image, szName, m_Doc.m_nCurLayer) == 0)
         return;
-    m_History.Backup(HIS_TYPE_DOCUMENT, -1, Str("hisPaste"), /*bAutomation=*/false, 0, nullptr, 0);
+    TellIfNotRecorded(m_History.Backup(HIS_TYPE_DOCUMENT, -1, Str("hisPaste"), /*bAutomation=*/false, 0, nullptr, 0));
     m_Doc.SetContentChangedFlag();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
@@ -46,9 +47,20 @@ constexpr EDIT_COMMAND_ROUTE Tool(uint32_t nCommand)
 {
     return {nCommand, nCommand, "SelectTool", &CSEditPage::SelectCommandTool, &ToolBuilt};
 }
-constexpr EDIT_COMMAND_ROUTE Dialog(uint32_t nCommand, const char* pszHandler)
+using Input = EditDialogInput;
+// Visual dialog start modes.
+constexpr int VISUAL_EXPOSURE = 0;
+constexpr int VISUAL_COLOR = 1;
+constexpr bool SINGLE_LAYER = true;
+
+EDIT_COMMAND_ROUTE Dialog(uint32_t nCommand, const char* pszHandler, Input input = Input::None, int nStartMode = 0,
+                          bool bSingleLayerCheck = false)
 {
-    return {nCommand, nCommand, pszHandler, &CSEditPage::OpenCommandDialog, &DialogRegistered};
+    EDIT_COMMAND_ROUTE row{nCommand, nCommand, pszHandler, &CSEditPage::OpenCommandDialog, &DialogRegistered};
+    row.input = input;
+    row.nStartMode = nStartMode;
+    row.bSingleLayerCheck = bSingleLayerCheck;
+    return row;
 }
 
 // In ascending id order, without overlaps (Find searches by halves; the table test checks the order).
@@ -56,16 +68,16 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Tool(CMD_CROP),
     Page(CMD_ROTATE_RIGHT, "OnRotate", &CSEditPage::OnRotate),
     Page(CMD_ROTATE_LEFT, "OnRotate", &CSEditPage::OnRotate),
-    Dialog(CMD_ROTATE_FREE, "OnRotateCavas"),
+    Dialog(CMD_ROTATE_FREE, "OnRotateCavas", Input::None, 0, SINGLE_LAYER),
     Page(CMD_FLIP_H, "OnRotate", &CSEditPage::OnRotate),
     Page(CMD_FLIP_V, "OnRotate", &CSEditPage::OnRotate),
-    Dialog(CMD_BARREL, "OnBarrelDistort"),
+    Dialog(CMD_BARREL, "OnBarrelDistort", Input::None, 0, SINGLE_LAYER),
     Tool(CMD_FREE_CROP),
     Dialog(CMD_IMAGE_SIZE, "OnImageSize"),
-    Dialog(CMD_CANVAS_SIZE, "OnCavasSize"),
+    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", Input::Canvas),
     Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize"),
     Tool(CMD_MESH_SHAPE),
-    Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)"),
+    Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)", Input::StartMode, VISUAL_EXPOSURE),
     Page(CMD_AUTO_LEVEL, "OnAutoLevel", &CSEditPage::OnAutoLevel),
     Page(CMD_AUTO_CONTRAST, "OnAutoLevel", &CSEditPage::OnAutoLevel),
     Dialog(CMD_SPOT_METERING, "OnSpotMetering"),
@@ -77,7 +89,7 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Page(CMD_AUTO_LEVEL_16, "OnAutoLevel", &CSEditPage::OnAutoLevel),
     Page(CMD_AUTO_CONTRAST_16, "OnAutoLevel", &CSEditPage::OnAutoLevel),
     Page(CMD_AUTO_WB, "OnAutoWB", &CSEditPage::CommandWithoutId<&CSEditPage::OnAutoWB>),
-    Dialog(CMD_VISUAL_COLOR, "OnVisual(1)"),
+    Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", Input::StartMode, VISUAL_COLOR),
     Dialog(CMD_WHITE_BALANCE, "OnWB"),
     Dialog(CMD_HSB_CURVE, "OnHSBCurve"),
     Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance"),
@@ -88,7 +100,7 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_CLEAN_SKIN, "OnCleanSkin"),
     Tool(CMD_REPAIR_TOOL),
     Page(CMD_SHARPEN, "OnSharpen", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpen>),
-    Dialog(CMD_ADV_SHARPEN, "OnAdvSharpen"),
+    Dialog(CMD_ADV_SHARPEN, "OnAdvSharpen", Input::Preset),
     Page(CMD_EDGE_SHRINK, "OnEdgeShrink", &CSEditPage::CommandWithoutId<&CSEditPage::OnEdgeShrink>),
     Page(CMD_BLUR, "OnBlur", &CSEditPage::CommandWithoutId<&CSEditPage::OnBlur>),
     Dialog(CMD_GAUSS_BLUR, "OnAdvBlur"),
@@ -138,6 +150,13 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Page(CMD_CHANGE_BASE, "OnChangeBase", &CSEditPage::LayerFromCommand),
 };
 
+// Rows added at run time.
+std::vector<EDIT_COMMAND_ROUTE>& AddedRows()
+{
+    static std::vector<EDIT_COMMAND_ROUTE> s_rows;
+    return s_rows;
+}
+
 CEditCommandRoutes::Spy& TheSpy()
 {
     static CEditCommandRoutes::Spy s_spy;
@@ -157,7 +176,12 @@ const EDIT_COMMAND_ROUTE* CEditCommandRoutes::Find(uint32_t nCommand)
     // The first row whose last id is not below the command.
     const auto* p = std::lower_bound(std::begin(ROUTES), pEnd, nCommand,
                                      [](const EDIT_COMMAND_ROUTE& row, uint32_t n) { return row.nLast < n; });
-    return p != pEnd && p->nFirst <= nCommand ? p : nullptr;
+    if (p != pEnd && p->nFirst <= nCommand)
+        return p;
+    for (const EDIT_COMMAND_ROUTE& row : AddedRows())
+        if (row.nFirst <= nCommand && nCommand <= row.nLast)
+            return &row;
+    return nullptr;
 }
 
 bool CEditCommandRoutes::IsBuilt(uint32_t nCommand)
@@ -197,4 +221,41 @@ void CEditCommandRoutes::SetSpy(Spy spy)
 void CEditCommandRoutes::SetBuiltOverride(BuiltOverride override)
 {
     TheOverride() = std::move(override);
+}
+
+bool CEditCommandRoutes::AddRow(const EDIT_COMMAND_ROUTE& row)
+{
+    if (row.nFirst > row.nLast)
+        return false;
+    const auto* pEnd = std::end(ROUTES);
+    const bool bOverlaps = std::any_of(std::begin(ROUTES), pEnd, [&](const EDIT_COMMAND_ROUTE& r) {
+        return r.nFirst <= row.nLast && row.nFirst <= r.nLast;
+    }) || std::any_of(AddedRows().begin(), AddedRows().end(), [&](const EDIT_COMMAND_ROUTE& r) {
+        return r.nFirst <= row.nLast && row.nFirst <= r.nLast;
+    });
+    if (bOverlaps)
+        return false;
+    AddedRows().push_back(row);
+    return true;
+}
+
+void CEditCommandRoutes::RemoveRow(uint32_t nCommand)
+{
+    auto& rows = AddedRows();
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const EDIT_COMMAND_ROUTE& r) { return r.nFirst <= nCommand && nCommand <= r.nLast; }),
+               rows.end());
+}
+
+const EDIT_COMMAND_ROUTE* CEditCommandRoutes::FindDialog(uint32_t nCommand)
+{
+    const EDIT_COMMAND_ROUTE* pRow = Find(nCommand);
+    return pRow && pRow->pHandler == &CSEditPage::OpenCommandDialog ? pRow : nullptr;
+}
+
+const EDIT_COMMAND_ROUTE* CEditCommandRoutes::GetAddedRows(size_t* pnCount)
+{
+    if (pnCount)
+        *pnCount = AddedRows().size();
+    return AddedRows().data();
 }

@@ -364,6 +364,25 @@ void FillSubMenu(CSMenu** rgpSubMenus, int nIndex, ROW_SPAN rows, CRuleValues& v
     FillRows(*rgpSubMenus[nIndex], rows, nullptr, values);
 }
 
+// The command rows added at run time that name this category, after its own items: label from the row, the
+// single-layer rule when the row's dialog checks the document.
+void FillAddedRows(CSMenu& menu, int nCategory, CRuleValues& values)
+{
+    size_t nCount = 0;
+    const EDIT_COMMAND_ROUTE* pRows = CEditCommandRoutes::GetAddedRows(&nCount);
+    for (size_t i = 0; i < nCount; i++)
+    {
+        const EDIT_COMMAND_ROUTE& route = pRows[i];
+        if (route.nMenuCategory != nCategory || !route.pszMenuKey)
+            continue;
+        COMMAND_ROW row;
+        row.nID = route.nFirst;
+        row.pszLabel = route.pszMenuKey;
+        row.rule = route.bSingleLayerCheck ? Rule::SingleLayer : Rule::None;
+        AddRow(menu, row, nullptr, values);
+    }
+}
+
 void FillBlendModes(CSMenu& menu)
 {
     int nCount = 0;
@@ -512,4 +531,5 @@ void PrepareMenu(CSMenu* pMenu, int nCategory, CSMenu** rgpSubMenus, COVDoc* pDo
     default:
         break;
     }
+    FillAddedRows(*pMenu, nCategory, values);
 }

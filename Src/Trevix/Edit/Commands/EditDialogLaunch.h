@@ -1,7 +1,7 @@
-// The dialog commands of the editor: one launcher row per command (handler name, the inputs the dialog takes, whether
-// the document is checked first), the layouts and factories the dialogs register when they exist, and the one launch
-// sequence RunEditDialog. A command whose dialog has registered no factory is not built: it stays disabled and its
-// launcher does nothing. The dialog is made, created from its layout centred on the main window, given its inputs,
+// The dialog commands of the editor: their rows in the command routes (handler name, the inputs the dialog takes,
+// whether the document is checked first, the dialog's maker and layout), the layouts and factories registered in
+// place of a row's own maker, and the one launch sequence RunEditDialog. A command with neither a maker in its row nor
+// a registered factory is not built: it stays disabled and its launcher does nothing. The dialog is made, created from its layout centred on the main window, given its inputs,
 // run modally and released; the end code is never read, since the dialog records its own change and history step.
 // Main thread only.
 #pragma once
@@ -15,6 +15,7 @@
 #include <wx/gdicmn.h>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 
 class COVDoc;
 
@@ -33,34 +34,11 @@ public:
     virtual void SetStartWithPreset(bool /*bPreset*/) {}
 };
 
-// Which inputs a launcher gives.
-enum class EditDialogInput
-{
-    None,
-    StartMode,  // SetStartMode(nStartMode) before creation
-    Canvas,     // SetCanvas after creation
-    Preset,     // SetStartWithPreset after creation
-};
-
-struct EDIT_DIALOG_LAUNCHER
-{
-    uint32_t nCommand;
-    const char* pszHandler;     // the page's handler of the command
-    EditDialogInput input;
-    int nStartMode;             // for EditDialogInput::StartMode
-    bool bSingleLayerCheck;     // free rotation and barrel distortion work on a document of one layer only
-};
-
-// The launcher of the command, or null.
-const EDIT_DIALOG_LAUNCHER* FindEditDialogLauncher(uint32_t nCommand);
-// Every launcher, in ascending command order.
-const EDIT_DIALOG_LAUNCHER* GetEditDialogLaunchers(size_t* pnCount);
-
 // Makes the dialog object of a command.
 using EditDialogFactory = std::function<std::unique_ptr<CDialogSprite>()>;
-// A dialog registers, for each command that opens it, the layout it is created from and its factory (the layout is the
-// dialog's own resource, shipped with it); an empty factory takes the registration back. A command without a
-// launcher row takes no dialog (false).
+// Registers, for a dialog command, the layout its dialog is created from and a factory used in place of the row's own
+// maker (the layout is the dialog's own resource, shipped with it); an empty factory takes the registration back. A
+// command without a dialog row takes no dialog (false).
 bool RegisterEditDialog(uint32_t nCommand, const std::wstring& szLayout, EditDialogFactory factory);
 bool HasEditDialog(uint32_t nCommand);
 

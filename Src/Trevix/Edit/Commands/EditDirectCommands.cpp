@@ -18,6 +18,7 @@
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/SpriteServices/WaitCursor.h"
 #include "Src/Algorithm/Adjust/AdjustSteps.h"
 #include "Src/Algorithm/Adjust/AutoLevel.h"
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
@@ -28,6 +29,7 @@
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
 #include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Trevix/Edit/Page/DocumentRestore.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 
@@ -104,18 +106,6 @@ bool RunAutoLevel(const LEVEL_COMMAND& command, const CHalvicImage16* pSrc, CHal
     return command.b16Bit ? level.AutoLevel16(pSrc, pDst, AUTO_LEVEL_CUT) : level.AutoLevel(pSrc, pDst, AUTO_LEVEL_CUT);
 }
 
-// The wait cursor on the page's window while a direct command works.
-void BeginWait(CSEditPage& page)
-{
-    if (CRenderCore* pWnd = page.GetTopWnd())
-        pWnd->BeginWaitCursor(CRectI());
-}
-void EndWait(CSEditPage& page)
-{
-    if (CRenderCore* pWnd = page.GetTopWnd())
-        pWnd->EndWaitCursor();
-}
-
 // The current layer's image takes the result's pixels, under the layer's lock (the render thread composites it):
 // the two images exchange their blocks, so the layer keeps its image object without a copy and the result is left
 // holding the former pixels.
@@ -130,12 +120,12 @@ bool PutIntoCurrentLayer(COVDoc& doc, CHalvicImage16& result)
 }
 
 // Records a step of the current layer. A replayable step stores its id and record; the undo store keeps neither
-// for the others. A failed record leaves the change in the document without a step, as the store reports nothing.
+// for the others. A failed record leaves the change in the document without a step, and the user is told.
 void RecordLayerStep(CSEditPage& page, int nType, const char* pszKey, bool bReplayable, uint16_t nStepID,
                      const void* pRecord, int nRecordLen)
 {
-    page.GetHistory().Backup(nType, page.GetDoc().m_nCurLayer, Str(pszKey), bReplayable, nStepID, pRecord,
-                             nRecordLen);
+    TellIfNotRecorded(page.GetHistory().Backup(nType, page.GetDoc().m_nCurLayer, Str(pszKey), bReplayable, nStepID,
+                                               pRecord, nRecordLen));
 }
 
 // The progress-box commands: the algorithm on the current layer, the caption the text of the key. The step is
@@ -202,7 +192,7 @@ void CSEditPage::OnRotate(uint32_t nCommand)
     const TURN_COMMAND* pTurn = FindTurn(nCommand);
     if (!pTurn)
         return;
-    BeginWait(*this);
+    CWaitCursorScope wait(GetTopWnd());
     bool bDone = false;
     int nType = HIS_TYPE_LAYER;
     if (m_Doc.m_nCurLayer != 0)
@@ -228,7 +218,6 @@ void CSEditPage::OnRotate(uint32_t nCommand)
         m_Doc.SetContentChangedFlag();
         RecordLayerStep(*this, nType, pTurn->pszKey, /*bReplayable=*/true, pTurn->nStepID, nullptr, 0);
     }
-    EndWait(*this);
 }
 
 void CSEditPage::OnAutoLevel(uint32_t nCommand)
@@ -239,7 +228,7 @@ void CSEditPage::OnAutoLevel(uint32_t nCommand)
             pLevel = &level;
     if (!pLevel)
         return;
-    BeginWait(*this);
+    CWaitCursorScope wait(GetTopWnd());
     // The result goes into a new image first, so a failure leaves the layer untouched.
     CHalvicImage16 result;
     const CHalvicImage16* pImage = m_Doc.GetCurImage();
@@ -251,12 +240,11 @@ void CSEditPage::OnAutoLevel(uint32_t nCommand)
                         /*bReplayable=*/true, pLevel->bContrast ? STEP_AUTO_CONTRAST : STEP_AUTO_LEVEL, &nVariant,
                         int(sizeof(nVariant)));
     }
-    EndWait(*this);
 }
 
 void CSEditPage::OnAutoWB()
 {
-    BeginWait(*this);
+    CWaitCursorScope wait(GetTopWnd());
     // The reference colour's mode 0 asks the algorithm to find the grey reference itself.
     CPixel16 pxReference(0, 0, 0, WHITE_BALANCE_AUTOMATIC);
     CHalvicImage16 result;
@@ -270,7 +258,6 @@ void CSEditPage::OnAutoWB()
         RecordLayerStep(*this, HIS_TYPE_LAYER, "menuColorAuto", /*bReplayable=*/true, STEP_AUTO_WHITE_BALANCE,
                         nullptr, 0);
     }
-    EndWait(*this);
 }
 
 void CSEditPage::OnSharpen()

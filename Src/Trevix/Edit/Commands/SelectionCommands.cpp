@@ -8,6 +8,7 @@
 
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/SpriteServices/WaitCursor.h"
 #include "Src/Algorithm/Matting/PixelMask/ChannelOP.h"
 #include "Src/Dialogs/Framework/SStringDialog.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -62,8 +63,7 @@ void RunRadiusCommand(CSEditPage& page, const RADIUS_COMMAND& command)
     if (nValue <= 0)
         return;
     const int nRadius = static_cast<int>(std::min(nValue, command.nLimit));
-    if (page.GetTopWnd())
-        page.GetTopWnd()->BeginWaitCursor(CRectI());
+    CWaitCursorScope wait(page.GetTopWnd());
     CChannel8 result;
     if (RunSelectionOperation(command.op, pSelection, &result, nRadius))
     {
@@ -73,8 +73,6 @@ void RunRadiusCommand(CSEditPage& page, const RADIUS_COMMAND& command)
             doc.m_chSelection.Free();
         doc.SetContentChangedFlag();
     }
-    if (page.GetTopWnd())
-        page.GetTopWnd()->EndWaitCursor();
 }
 } // namespace
 

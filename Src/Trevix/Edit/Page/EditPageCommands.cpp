@@ -29,8 +29,8 @@ void CSEditPage::SelectCommandTool(uint32_t nCommand)
 
 void CSEditPage::OpenCommandDialog(uint32_t nCommand)
 {
-    const EDIT_DIALOG_LAUNCHER* pLauncher = FindEditDialogLauncher(nCommand);
-    if (!pLauncher || (pLauncher->bSingleLayerCheck && !CheckSingleLayerDocument()))
+    const EDIT_COMMAND_ROUTE* pRow = CEditCommandRoutes::FindDialog(nCommand);
+    if (!pRow || (pRow->bSingleLayerCheck && !CheckSingleLayerDocument()))
         return;
     LaunchEditDialog(nCommand, m_Doc);
 }

@@ -10,6 +10,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/MainTabFrame.h"
 
@@ -115,7 +116,7 @@ CSEditPage* OpenEditPage(CSMainTabFrame& frame, IEditPageHost& host, const wxStr
     CSEditPage* pAdded = pPage.release();
     host.ShowPage(pAdded);
     pAdded->m_bAutoDelete = true;
-    pAdded->GetHistory().Backup(OPEN_STEP_TYPE, 0, Str("hisopen"), false, 0, nullptr, 0);
+    TellIfNotRecorded(pAdded->GetHistory().Backup(OPEN_STEP_TYPE, 0, Str("hisopen"), false, 0, nullptr, 0));
     pAdded->GetHistoryPage().UpdateList();
     if (CRenderCore* pWnd = frame.GetTopWnd())
         pWnd->ResetUpdate();

@@ -15,6 +15,7 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Panels/LayerHost.h"
@@ -204,7 +205,8 @@ bool CSLayerList::PrepareThumb(const std::shared_ptr<COVLayer>& pLayer, CHalvicI
 void CSLayerList::RecordStep(const char* pszKey)
 {
     if (m_pHistory)
-        m_pHistory->Backup(HIS_TYPE_PROPERTIES, -1, Str(pszKey), /*bAutomation=*/false, 0, nullptr, 0);
+        TellIfNotRecorded(
+            m_pHistory->Backup(HIS_TYPE_PROPERTIES, -1, Str(pszKey), /*bAutomation=*/false, 0, nullptr, 0));
 }
 
 void CSLayerList::ShowHideLayer(int nRow)

@@ -21,6 +21,7 @@
 #include "Lib/RenderWindow/Resource/SafeFormat.h"
 #include "Src/Dialogs/Extraction/ChangeBaseDlg.h"
 #include "Src/Dialogs/Framework/SStringDialog.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Dialogs/General/NewLayerDlg.h"
 #include "Src/Dialogs/Save/SaveDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
@@ -253,7 +254,7 @@ bool CSLayerPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 void CSLayerPage::RecordStep(int nType, const char* pszKey)
 {
     if (m_pHistory)
-        m_pHistory->Backup(nType, -1, Str(pszKey), /*bAutomation=*/false, 0, nullptr, 0);
+        TellIfNotRecorded(m_pHistory->Backup(nType, -1, Str(pszKey), /*bAutomation=*/false, 0, nullptr, 0));
 }
 
 void CSLayerPage::ResetTool()

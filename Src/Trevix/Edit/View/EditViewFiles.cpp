@@ -12,6 +12,7 @@
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Dialogs/Save/SaveDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -61,7 +62,8 @@ void CSEditView::OnAddImage()
     }
     if (m_pDoc->AddImageLayer(pImage, pLoadedLayer->m_szName, -1) == 0)
         return;
-    pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, -1, Str("hisaddimage"), /*bAutomation=*/false, 0, nullptr, 0);
+    TellIfNotRecorded(
+        pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, -1, Str("hisaddimage"), /*bAutomation=*/false, 0, nullptr, 0));
     m_pDoc->SetContentChangedFlag();
 }
 

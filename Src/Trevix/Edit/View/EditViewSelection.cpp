@@ -9,9 +9,11 @@
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/SpriteServices/WaitCursor.h"
 #include "Src/Algorithm/Inpaint/ImageInpainting.h"
 #include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Dialogs/General/ColorPickerDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
@@ -60,8 +62,8 @@ void CSEditView::OnDeleteSelected()
         if (!DeleteSelectedPixels(&pLayer->m_Bmp, pLayer->m_ptOffset, *pSelection, bFill ? &pxFill : nullptr))
             return;
     }
-    pPage->GetHistory().Backup(HIS_TYPE_LAYER, m_pDoc->m_nCurLayer, Str("hisdelsel"), /*bAutomation=*/false, 0,
-                               nullptr, 0);
+    TellIfNotRecorded(pPage->GetHistory().Backup(HIS_TYPE_LAYER, m_pDoc->m_nCurLayer, Str("hisdelsel"),
+                                                 /*bAutomation=*/false, 0, nullptr, 0));
     m_pDoc->SetContentChangedFlag();
 }
 
@@ -77,11 +79,10 @@ bool CSEditView::SmartErase(CChannel8* pSelection)
         return false;
     CImageInpainting inpainting;
     INPAINT_PARAM param;
-    if (m_pTopWnd)
-        m_pTopWnd->BeginWaitCursor(CRectI());
-    param.nBlockSize = inpainting.DecideBestRadius(pSelection);
-    if (m_pTopWnd)
-        m_pTopWnd->EndWaitCursor();
+    {
+        CWaitCursorScope wait(m_pTopWnd);
+        param.nBlockSize = inpainting.DecideBestRadius(pSelection);
+    }
     param.pMask = pSelection;
     param.bIgnoreBlank = 0;
     param.nReserved = 1;
@@ -100,8 +101,8 @@ bool CSEditView::SmartErase(CChannel8* pSelection)
         HalvicMessageBox(Str("smarterasefaild"), MB_ICON_NOTICE, MB_BUTTONS_OK, false);
         return false;
     }
-    pPage->GetHistory().Backup(HIS_TYPE_LAYER, m_pDoc->m_nCurLayer, Str("hismarterase"), /*bAutomation=*/false, 0,
-                               nullptr, 0);
+    TellIfNotRecorded(pPage->GetHistory().Backup(HIS_TYPE_LAYER, m_pDoc->m_nCurLayer, Str("hismarterase"),
+                                                 /*bAutomation=*/false, 0, nullptr, 0));
     // Dropping the selection (kept as "Lastarea") marks the document changed.
     pPage->OnSelOP(CMD_DROP_SELECTION);
     return true;

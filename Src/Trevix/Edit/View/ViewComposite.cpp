@@ -416,19 +416,6 @@ void BuildViewSampleTable(std::vector<VIEW_SAMPLE_PAIR>* pTable, int nCount, int
     }
 }
 
-bool MergeLayerToBmpView(CHalvicImage16* pImage, const COVLayer& layer, const CRectI& rcSrc, double dRatio)
-{
-    if (pImage == nullptr || pImage->m_pBits == nullptr || layer.m_Bmp.m_pBits == nullptr || rcSrc.width < 1 ||
-        rcSrc.height < 1)
-        return true;
-    std::vector<MERGE_JOB> rgJobs(1);
-    if (!PrepareMerge(static_cast<int>(pImage->m_nWidth), static_cast<int>(pImage->m_nHeight), layer, rcSrc, dRatio,
-                      &rgJobs[0]))
-        return false;
-    CViewComposer composer(pImage, rgJobs, /*bChecker=*/false, nullptr);
-    return composer.Run();
-}
-
 bool ComposeView(COVDoc& doc, const CRectI& rcSrc, double dRatio, int nWidth, int nHeight, CHalvicImage16* pImage,
                  CHalvicImage8* pPicture)
 {

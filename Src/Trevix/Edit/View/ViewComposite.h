@@ -48,13 +48,6 @@ void FillViewChecker(CHalvicImage16* pImage);
 void BuildViewSampleTable(std::vector<VIEW_SAMPLE_PAIR>* pTable, int nCount, int nShownStart, int nShownSize,
                           int nLayerOffset, int nLayerSize, bool bRows);
 
-// Merges one layer into the working composite (the display-sized picture of rcSrc at dRatio): each composite pixel
-// takes its sample of the layer (ratio 1 or more: the nearest pixel; below 1: the mean of the 2 x 2 pixels its
-// table pair names), blends it with the layer's blend mode and mixes the result in by the sample's alpha times the
-// layer's opacity. The composite's alpha stays. The caller holds the layer's lock. False only when the helper strips
-// fail; an empty layer or image merges nothing and is true.
-bool MergeLayerToBmpView(CHalvicImage16* pImage, const COVLayer& layer, const CRectI& rcSrc, double dRatio);
-
 // The working composite of the document's visible layers, bottom first, over the checkerboard, created at
 // nWidth x nHeight, and, when pPicture is given, its display picture (the same as To8Bit with VIEW_DISPLAY_TYPE),
 // made in the same pass. Each row is finished while it is in the cache, the rows spread over the helper pool. Holds

@@ -8,6 +8,7 @@
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Trevix/Edit/Page/DocumentRestore.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/View/EditView.h"
@@ -90,6 +91,6 @@ bool CCropCommit::Run(CSEditView* pView, Kind kind, const wxPoint* rgPoints, con
         return false;
     }
     pDoc->SetContentChangedFlag();
-    pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, Str(pszStepKey), false, 0, nullptr, 0);
+    TellIfNotRecorded(pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, Str(pszStepKey), false, 0, nullptr, 0));
     return true;
 }

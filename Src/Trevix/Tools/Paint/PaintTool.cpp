@@ -14,6 +14,7 @@
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Brush/BrushCapsule.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Settings/ProfileKeys.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -102,14 +103,15 @@ void CPaintTool::RecordStroke(const wchar_t* pszName)
     if (rc.width <= 0 || rc.height <= 0)
         return;
     const CRectI rcLayer(rc.x, rc.y, rc.width, rc.height);
-    pHistory->Backup(HIS_TYPE_RECT, i, pszName, /*bAutomation=*/false, static_cast<uint16_t>(m_nID), &rcLayer,
-                     static_cast<int>(sizeof(rcLayer)));
+    TellIfNotRecorded(pHistory->Backup(HIS_TYPE_RECT, i, pszName, /*bAutomation=*/false,
+                                       static_cast<uint16_t>(m_nID), &rcLayer, static_cast<int>(sizeof(rcLayer))));
 }
 
 void CPaintTool::RecordCollapsed(const wchar_t* pszName)
 {
     if (COVHistory* pHistory = GetHistory())
-        pHistory->Backup(HIS_TYPE_LAYER, m_nLayerIndex, pszName, /*bAutomation=*/false, 0, nullptr, 0);
+        TellIfNotRecorded(
+            pHistory->Backup(HIS_TYPE_LAYER, m_nLayerIndex, pszName, /*bAutomation=*/false, 0, nullptr, 0));
 }
 
 void CPaintTool::OnSaveHistory()

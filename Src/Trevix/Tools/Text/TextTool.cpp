@@ -19,6 +19,7 @@
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Src/Dialogs/Framework/SStringDialog.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Dialogs/General/ColorPickerDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -493,9 +494,9 @@ void CTextTool::ConfirmTextLayer()
     if (m_rgpChars.empty())
         RemoveOpenLayer();
     else if (pPage && m_bNewLayer)
-        pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, Str("hisText"), false, 0, nullptr, 0);
+        TellIfNotRecorded(pPage->GetHistory().Backup(HIS_TYPE_DOCUMENT, 0, Str("hisText"), false, 0, nullptr, 0));
     else if (pPage && nIndex != -1)
-        pPage->GetHistory().Backup(HIS_TYPE_LAYER, nIndex, Str("hisText"), false, 0, nullptr, 0);
+        TellIfNotRecorded(pPage->GetHistory().Backup(HIS_TYPE_LAYER, nIndex, Str("hisText"), false, 0, nullptr, 0));
     WriteSettings(set);
 }
 

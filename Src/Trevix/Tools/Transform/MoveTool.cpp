@@ -17,6 +17,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/View/EditView.h"
 
@@ -186,9 +187,10 @@ void CMoveTool::OnLeaveTool()
         return;
     // A step even when nothing was dragged: entering a cut already changed the layer.
     if (m_nMovingMode == MODE_LAYER)
-        pPage->GetHistory().Backup(HIS_TYPE_PROPERTIES, -1, Str("hisMove"), false, 0, nullptr, 0);
+        TellIfNotRecorded(pPage->GetHistory().Backup(HIS_TYPE_PROPERTIES, -1, Str("hisMove"), false, 0, nullptr, 0));
     else if (m_nMovingMode == MODE_CUT && nMergedIndex >= 0)
-        pPage->GetHistory().Backup(HIS_TYPE_LAYER, nMergedIndex, Str("hisMove"), false, 0, nullptr, 0);
+        TellIfNotRecorded(
+            pPage->GetHistory().Backup(HIS_TYPE_LAYER, nMergedIndex, Str("hisMove"), false, 0, nullptr, 0));
 }
 
 // ==================================================================== cutting

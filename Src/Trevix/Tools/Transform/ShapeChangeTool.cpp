@@ -18,6 +18,7 @@
 #include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/AlgorithmWorker.h"
 #include "Src/Dialogs/Framework/AlgorithmDialog.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/Panels/ToolPage.h"
 #include "Src/Trevix/Edit/View/EditView.h"
@@ -150,7 +151,8 @@ void CShapeChangeTool::OnLeaveTool()
     COVDoc* pDoc = GetDoc();
     CSEditPage* pPage = m_pEditView ? m_pEditView->GetEditPage() : nullptr;
     if (m_bChanged && pDoc && pPage)
-        pPage->GetHistory().Backup(HIS_TYPE_LAYER, pDoc->m_nCurLayer, Str("hisShape"), false, 0, nullptr, 0);
+        TellIfNotRecorded(
+            pPage->GetHistory().Backup(HIS_TYPE_LAYER, pDoc->m_nCurLayer, Str("hisShape"), false, 0, nullptr, 0));
     m_bChanged = false;
 }
 

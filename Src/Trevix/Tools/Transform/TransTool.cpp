@@ -18,6 +18,7 @@
 #include "Src/Dialogs/Framework/AlgorithmDialog.h"
 #include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
+#include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/View/EditView.h"
 #include "Src/Trevix/Tools/Crop/CropGeometry.h"
@@ -350,7 +351,8 @@ bool CTransTool::Crop()
     if (DoTransform(true))
     {
         if (CSEditPage* pPage = m_pEditView ? m_pEditView->GetEditPage() : nullptr)
-            pPage->GetHistory().Backup(HIS_TYPE_LAYER, m_pDoc->m_nCurLayer, Str("histrans"), false, 0, nullptr, 0);
+            TellIfNotRecorded(pPage->GetHistory().Backup(HIS_TYPE_LAYER, m_pDoc->m_nCurLayer, Str("histrans"), false,
+                                                         0, nullptr, 0));
         return true;
     }
     RestoreLayer();

@@ -143,13 +143,13 @@ TEST_F(PhotoIndexFile, FilesThatAreNotAnIndexLoadEmpty)
     EXPECT_EQ(m_cache.GetCapacity(), 1024u);
 }
 
-TEST_F(PhotoIndexFile, EmptySaveEmptiesTheFileAndReturnsFalse)
+TEST_F(PhotoIndexFile, EmptySaveEmptiesTheFileAndSucceeds)
 {
     WriteFile(File(), IndexFile({MakeRecord(L"/gone.jpg", L"", false)}));
     ASSERT_TRUE(Load());
     ASSERT_TRUE(m_cache.Maintance());
     EXPECT_EQ(m_cache.GetBufLen(), 0u) << "the only record was not confirmed";
-    EXPECT_FALSE(m_cache.SaveToFile());
+    EXPECT_TRUE(m_cache.SaveToFile()) << "an empty index is a complete one";
     EXPECT_TRUE(ReadFile(File()).empty());
     ASSERT_TRUE(Load());
     EXPECT_EQ(m_cache.GetBufLen(), 0u);

@@ -18,6 +18,7 @@
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Index/PhotoScanThread.h"
+#include "Tests/Common/FileSizeLimit.h"
 #include "Tests/Common/FakeSpriteServices.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Trevix/Album/Index/PhotoIndexFixture.h"
@@ -244,6 +245,29 @@ TEST_F(PhotoScan, GoneAndUnreadablePhotosLoseTheirRecords)
     EXPECT_TRUE(IndexedSet().empty());
     EXPECT_EQ(pScan->GetState(), CPhotoScanThread::STATE_DONE);
     EXPECT_TRUE(ReadFile(IndexPath()).empty()) << "an index without records empties the file";
+}
+
+TEST_F(PhotoScan, AnIndexThatCannotBeWrittenLeavesTheCompletePassNotSavedAndTheOldFile)
+{
+    for (const char* psz : {"a.jpg", "b.jpg"})
+        AddFile(psz);
+    RunPass();
+    const std::vector<uint8_t> rgOld = ReadFile(IndexPath());
+    ASSERT_FALSE(rgOld.empty());
+    for (int i = 0; i < 30; ++i)
+        AddFile("more/photo" + std::to_string(i) + ".jpg");
+    auto pScan = NewScanner();
+    {
+        CFileSizeLimit full(/*nBytes=*/rgOld.size());
+        ASSERT_TRUE(full.IsSet());
+        pScan->Entry();
+    }
+    EXPECT_EQ(pScan->GetState(), CPhotoScanThread::STATE_NOT_SAVED);
+    EXPECT_EQ(IndexedSet().size(), 32u) << "the index in memory is complete";
+    EXPECT_EQ(ReadFile(IndexPath()), rgOld);
+    // The main window's save on closing writes it.
+    EXPECT_TRUE(m_cache.SaveToFile());
+    EXPECT_NE(ReadFile(IndexPath()), rgOld);
 }
 
 TEST_F(PhotoScan, StopMidPassSavesNothing)

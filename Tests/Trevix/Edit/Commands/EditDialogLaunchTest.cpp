@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Core/MemIDList.h"
+#include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/TestEnv.h"
@@ -91,26 +93,121 @@ protected:
 
 using LOG = std::vector<std::string>;
 
-TEST_F(EditDialogLaunch, EveryLauncherIsARowOfARoutedDialogCommand)
+TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
 {
     size_t nCount = 0;
-    const EDIT_DIALOG_LAUNCHER* pRows = GetEditDialogLaunchers(&nCount);
-    ASSERT_EQ(34u, nCount);
+    const EDIT_COMMAND_ROUTE* pRows = CEditCommandRoutes::GetRows(&nCount);
+    std::vector<uint32_t> rgDialogs;
     for (size_t i = 0; i < nCount; i++)
     {
-        SCOPED_TRACE(pRows[i].nCommand);
-        if (i > 0)
-        {
-            EXPECT_LT(pRows[i - 1].nCommand, pRows[i].nCommand);
-        }
-        const EDIT_COMMAND_ROUTE* pRoute = CEditCommandRoutes::Find(pRows[i].nCommand);
-        ASSERT_TRUE(pRoute);
-        EXPECT_STREQ(pRows[i].pszHandler, pRoute->pszHandler);
-        EXPECT_EQ(&CSEditPage::OpenCommandDialog, pRoute->pHandler);
-        EXPECT_FALSE(CEditCommandRoutes::IsBuilt(pRows[i].nCommand)) << "no dialog is registered";
+        if (pRows[i].pHandler != &CSEditPage::OpenCommandDialog)
+            continue;
+        SCOPED_TRACE(pRows[i].nFirst);
+        EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
+        EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
+        EXPECT_FALSE(CEditCommandRoutes::IsBuilt(pRows[i].nFirst)) << "no dialog class exists yet";
+        rgDialogs.push_back(pRows[i].nFirst);
     }
+    EXPECT_EQ(34u, rgDialogs.size());
+    EXPECT_FALSE(CEditCommandRoutes::FindDialog(CMD_AUTO_WB));
     EXPECT_FALSE(RegisterEditDialog(CMD_AUTO_WB, L"IDD_DLG_OKCANCEL", [] { return std::make_unique<CTestEditDialog>(); }))
-        << "a command without a launcher takes no dialog";
+        << "a command without a dialog row takes no dialog";
+}
+
+// A command that only this test knows, added as one row: the command table offers it and the router opens it.
+class AddedDialogRow
+{
+public:
+    static constexpr uint32_t COMMAND = 11900;
+    AddedDialogRow(bool bSingleLayerCheck, EditDialogMaker pfnMake)
+    {
+        EDIT_COMMAND_ROUTE row{COMMAND, COMMAND, "OnTestDialog", &CSEditPage::OpenCommandDialog, &HasEditDialog};
+        row.bSingleLayerCheck = bSingleLayerCheck;
+        row.pfnMakeDialog = pfnMake;
+        row.pszLayout = L"IDD_DLG_OKCANCEL";
+        row.nMenuCategory = MENU_CAT_EXPOSURE;
+        row.pszMenuKey = "menuExBricon";
+        m_bAdded = CEditCommandRoutes::AddRow(row);
+    }
+    ~AddedDialogRow()
+    {
+        if (m_bAdded)
+            CEditCommandRoutes::RemoveRow(COMMAND);
+    }
+    bool IsAdded() const { return m_bAdded; }
+
+private:
+    bool m_bAdded = false;
+};
+
+std::unique_ptr<CDialogSprite> MakeTestDialog()
+{
+    return std::make_unique<CTestEditDialog>();
+}
+
+// Whether the exposure menu holds the command, and enabled.
+struct MENU_ITEM_STATE
+{
+    bool bPresent = false;
+    bool bEnabled = false;
+};
+MENU_ITEM_STATE ExposureItem(COVDoc* pDoc, uint32_t nCommand)
+{
+    CSMenu menu;
+    PrepareMenu(&menu, MENU_CAT_EXPOSURE, nullptr, pDoc);
+    for (size_t i = 0; i < menu.GetItemCount(); i++)
+        if (menu.GetItem(i).nCommandID == nCommand)
+            return {true, menu.GetItem(i).bEnable};
+    return {};
+}
+
+TEST_F(EditDialogLaunch, OneAddedRowMakesADialogCommand)
+{
+    ASSERT_TRUE(MakePage(1200, 800, 64, 48));
+    const uint32_t nCommand = AddedDialogRow::COMMAND;
+    ASSERT_FALSE(CEditCommandRoutes::Find(nCommand)) << "the test's id must be free";
+    EXPECT_FALSE(ExposureItem(&m_pPage->GetDoc(), nCommand).bPresent);
+    {
+        AddedDialogRow row(/*bSingleLayerCheck=*/false, &MakeTestDialog);
+        ASSERT_TRUE(row.IsAdded());
+        EXPECT_FALSE(AddedDialogRow(false, &MakeTestDialog).IsAdded()) << "an id already covered is refused";
+        ASSERT_TRUE(CEditCommandRoutes::IsBuilt(nCommand));
+        const MENU_ITEM_STATE item = ExposureItem(&m_pPage->GetDoc(), nCommand);
+        EXPECT_TRUE(item.bPresent);
+        EXPECT_TRUE(item.bEnabled);
+
+        AnswerNextDialog(CDialogSprite::ID_OK);
+        Command(nCommand);
+        EXPECT_EQ((LOG{"made", "run", "released"}), CTestEditDialog::Log());
+    }
+    EXPECT_FALSE(CEditCommandRoutes::Find(nCommand)) << "the row is taken back";
+    EXPECT_FALSE(ExposureItem(&m_pPage->GetDoc(), nCommand).bPresent);
+}
+
+TEST_F(EditDialogLaunch, AddedRowFollowsItsAvailabilityColumns)
+{
+    ASSERT_TRUE(MakePage(1200, 800, 64, 48));
+    const std::unique_ptr<CHalvicImage16> pLayer = TestImages::Ramp16(20, 20);
+    ASSERT_GT(m_pPage->GetDoc().AddImageLayer(pLayer.get(), L"second", -1), 0);
+    const struct
+    {
+        bool bSingleLayerCheck;
+        EditDialogMaker pfnMake;
+        bool bEnabled;
+    } rgCases[] = {
+        {false, &MakeTestDialog, true},
+        {true, &MakeTestDialog, false}, // the document has two layers
+        {false, nullptr, false},        // no dialog class: not built
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.bSingleLayerCheck << " " << (c.pfnMake != nullptr));
+        AddedDialogRow row(c.bSingleLayerCheck, c.pfnMake);
+        ASSERT_TRUE(row.IsAdded());
+        const MENU_ITEM_STATE item = ExposureItem(&m_pPage->GetDoc(), AddedDialogRow::COMMAND);
+        EXPECT_TRUE(item.bPresent);
+        EXPECT_EQ(c.bEnabled, item.bEnabled);
+    }
 }
 
 TEST_F(EditDialogLaunch, MissingLayoutReleasesTheDialogAndShowsNothing)
