@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <wx/uiaction.h>
@@ -253,30 +254,24 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     EXPECT_EQ("3 photos, 1 folders", szList);
     ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
     shots.Take("sub-folder");
-    // Back returns to the photos; ".." activated in the sub-folder goes up as well.
-    nMark = log.Mark();
-    ASSERT_TRUE(RoadInput::Click(places.ptBack));
-    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/, ", &szList, nMark)) << run.Errors();
-    EXPECT_EQ("25 photos, 2 folders", szList);
-    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    // Back returns to the photos; ".." activated in the sub-folder goes up as well. Each step waits apart from the
+    // last (two quick clicks are a double click) and gives the counts the list logged for the folder.
+    const auto listAfter = [&](const std::function<bool()>& fnStep, const std::string& szShown) {
+        wxMilliSleep(800);
+        const size_t nStart = log.Mark();
+        std::string szCounts;
+        EXPECT_TRUE(fnStep());
+        EXPECT_TRUE(log.WaitFor("Album list: " + szShown + ", ", &szCounts, nStart)) << run.Errors();
+        EXPECT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+        return szCounts;
+    };
+    const auto intoSub = [&] { return DoubleClick(At(places, L"Sub")); };
+    EXPECT_EQ("25 photos, 2 folders", listAfter([&] { return RoadInput::Click(places.ptBack); }, szPhotos + "/"));
     shots.Take("back");
-    wxMilliSleep(800);
-    nMark = log.Mark();
-    ASSERT_TRUE(DoubleClick(At(places, L"Sub")));
-    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/Sub/, ", nullptr, nMark)) << run.Errors();
-    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
-    wxMilliSleep(800);
-    nMark = log.Mark();
-    ASSERT_TRUE(DoubleClick(At(places, L"..")));
-    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/, ", &szList, nMark)) << run.Errors();
-    EXPECT_EQ("25 photos, 2 folders", szList);
-    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    EXPECT_EQ("3 photos, 1 folders", listAfter(intoSub, szPhotos + "/Sub/"));
+    EXPECT_EQ("25 photos, 2 folders", listAfter([&] { return DoubleClick(At(places, L"..")); }, szPhotos + "/"));
     shots.Take("up");
-    wxMilliSleep(800);
-    nMark = log.Mark();
-    ASSERT_TRUE(DoubleClick(At(places, L"Sub")));
-    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/Sub/, ", nullptr, nMark)) << run.Errors();
-    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    ASSERT_EQ("3 photos, 1 folders", listAfter(intoSub, szPhotos + "/Sub/"));
 
     // 7. A photo dropped from outside moves into the folder; a second one of that name is refused with a message
     // and both files stay as they were.
