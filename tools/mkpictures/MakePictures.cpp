@@ -6,7 +6,7 @@
 // strips, the editor's command strip, the message box icons, the mask tool page's strip, the OK mark, the crop
 // tools' ratio lock and demonstration picture, the text tool's panel pictures, the save dialog's tile icons and side
 // picture, the after-extraction dialog's and the method chooser's tile icons, the editor's tool strip and the
-// palette's no-tool icon).
+// palette's no-tool icon, and the album's tool strip, camera picture, folder-tree strip and folder buttons).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its

@@ -1,13 +1,15 @@
 // The album as a new user meets it: the built program started on a home folder with a folder of photos (JPEGs with
 // camera data and embedded thumbnails, a truncated JPEG, a text file, a hidden file, a sub-folder of PNGs and a link
-// to a folder), driven through the X server. The places of the list's items and tools come from a twin of the
-// window made in this process on the same folders before the program starts. Screenshots of every step go to
-// <build>/Road/AlbumRoad.
+// to a folder; a damaged photo index in the user data folder), driven through the X server. The places of the list's
+// items and tools come from a twin of the window made in this process on the same folders before the program starts.
+// Screenshots of every step go to <build>/Road/AlbumRoad.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <wx/uiaction.h>
@@ -32,6 +34,9 @@ constexpr int PHOTO_W = 1600;
 constexpr int PHOTO_H = 1200;
 constexpr int PHOTOS = 24;
 constexpr uint32_t F_NUMBER_TENTHS = 28;
+constexpr uint32_t EXPOSURE_DEN = 125;
+constexpr uint16_t ISO = 200;
+const std::string PROGRAM_MESSAGE = "Trevix: message: ";
 
 // A photo of a soft gradient with a coloured band that differs from photo to photo, with its thumbnail in its EXIF.
 std::vector<uint8_t> MakePhoto(int n)
@@ -52,8 +57,16 @@ std::vector<uint8_t> MakePhoto(int n)
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 160; ++x)
             thumb.m_pBits[size_t(y) * 160 + x] = img.m_pBits[size_t(y * 10) * PHOTO_W + x * 10];
-    return ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(img, 85), ExifThumbJpeg::Encode(thumb, 80),
-                                        F_NUMBER_TENTHS);
+    ExifThumbJpeg::CAMERA_DATA camera;
+    camera.nFNumberTenths = F_NUMBER_TENTHS;
+    camera.nExposureNum = 1;
+    camera.nExposureDen = EXPOSURE_DEN;
+    camera.nIso = ISO;
+    camera.szDateTime = "2024:06:" + std::to_string(10 + n % 20) + " 14:30:00";
+    camera.bGps = true;
+    camera.dLatitude = 48.137 + n * 0.001;
+    camera.dLongitude = -11.575;
+    return ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(img, 85), ExifThumbJpeg::Encode(thumb, 80), camera);
 }
 
 // Where the album's parts lie on the screen: the main window made in this process on the same folders, with the
@@ -63,6 +76,8 @@ struct ALBUM_PLACES
     std::map<std::wstring, wxPoint> items; // list items by display name
     wxPoint ptSizeTool;
     wxPoint ptEmptyList;
+    wxPoint ptBack;    // the folder page's back button
+    wxPoint ptAlbumTitle; // the album's title on the title strip
 };
 
 bool MeasureAlbum(ALBUM_PLACES* pPlaces)
@@ -97,6 +112,19 @@ bool MeasureAlbum(ALBUM_PLACES* pPlaces)
             panel.ClientToTop(wxPoint(rcTool.x + rcTool.width / 2, rcTool.y + rcTool.height / 2)));
         pPlaces->ptEmptyList = pWindow->ClientToScreen(
             list.ClientToTop(wxPoint(list.m_rectInParent.width - 60, list.m_rectInParent.height - 20)));
+        const auto centre = [&](const CSprite& sprite) {
+            return pWindow->ClientToScreen(
+                sprite.ClientToTop(wxPoint(sprite.m_rectInParent.width / 2, sprite.m_rectInParent.height / 2)));
+        };
+        pPlaces->ptBack = centre(album()->GetFolderPage()->GetButton(CSFolderPage::BACK_ID));
+        // The title strip's Go-Album button shows only once the titles scrolled past the album's; with one more page
+        // the album's own title takes the user back. Title places count from the strip's title area.
+        CSMainTabFrame& frame = pWindow->GetMainTabFrame();
+        int nLeft = 0;
+        int nRight = 0;
+        frame.GetPageTitlePos(0, &nLeft, &nRight);
+        pPlaces->ptAlbumTitle = pWindow->ClientToScreen(frame.ClientToTop(
+            wxPoint(CSMainTabFrame::MAIN_TITLE_LEFT + (nLeft + nRight) / 2, CSMainTabFrame::GO_ALBUM_Y + CSMainTabFrame::GO_ALBUM_HEIGHT / 2)));
     }
     pWindow->Close(true);
     CTestRenderWindow::PumpUntil([&] { return !pWindow; });
@@ -149,10 +177,16 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     {
         CHalvicImage8 png;
         ASSERT_TRUE(png.Create(64, 48));
+        std::fill_n(png.m_pBits, png.m_nTotalPixel, CPixel8(40, 120, uint8_t(200 + psz[0] - 'a'), 255));
         ASSERT_TRUE(png.SaveToFile(wxString::FromUTF8(szPhotos + "/Sub/" + psz).wc_str(), false));
     }
     fs::create_directory_symlink(folders.File("home/Elsewhere"), szPhotos + "/Link");
     ASSERT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
+    // A photo index cut short by a crash: the version byte and the start of a record, then garbage.
+    std::vector<uint8_t> rgIndex = {3, 0x20, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 4096; ++i)
+        rgIndex.push_back(uint8_t(i * 131 + 7));
+    WriteBytes(wxString(folders.Paths().szUserData + "/PhotoScan.db").utf8_str().data(), rgIndex);
     const std::wstring szFolder = wxString::FromUTF8(szPhotos + "/").ToStdWstring();
     wcscpy(g_Data.m_szLastAlbum, szFolder.c_str());
     g_Data.m_rgSearchPaths.clear();
@@ -194,7 +228,8 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
         for (const std::string& sz : log.Lines())
             std::printf("LOG %s\n", sz.c_str());
     EXPECT_TRUE(bTip) << run.Errors() << " at " << ptHover.x << "," << ptHover.y;
-    EXPECT_NE(std::string::npos, szTip.find("F2.8")) << szTip;
+    for (const char* pszPart : {"F2.8", "1/125", "ISO 200", "2024-06-"})
+        EXPECT_NE(std::string::npos, szTip.find(pszPart)) << pszPart << " in " << szTip;
     EXPECT_NE(std::string::npos, szTip.find("1600x1200")) << szTip;
 
     // The size tool gives large thumbnails and keeps them for the next start.
@@ -219,6 +254,24 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     EXPECT_EQ("3 photos, 1 folders", szList);
     ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
     shots.Take("sub-folder");
+    // Back returns to the photos; ".." activated in the sub-folder goes up as well. Each step waits apart from the
+    // last (two quick clicks are a double click) and gives the counts the list logged for the folder.
+    const auto listAfter = [&](const std::function<bool()>& fnStep, const std::string& szShown) {
+        wxMilliSleep(800);
+        const size_t nStart = log.Mark();
+        std::string szCounts;
+        EXPECT_TRUE(fnStep());
+        EXPECT_TRUE(log.WaitFor("Album list: " + szShown + ", ", &szCounts, nStart)) << run.Errors();
+        EXPECT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+        return szCounts;
+    };
+    const auto intoSub = [&] { return DoubleClick(At(places, L"Sub")); };
+    EXPECT_EQ("25 photos, 2 folders", listAfter([&] { return RoadInput::Click(places.ptBack); }, szPhotos + "/"));
+    shots.Take("back");
+    EXPECT_EQ("3 photos, 1 folders", listAfter(intoSub, szPhotos + "/Sub/"));
+    EXPECT_EQ("25 photos, 2 folders", listAfter([&] { return DoubleClick(At(places, L"..")); }, szPhotos + "/"));
+    shots.Take("up");
+    ASSERT_EQ("3 photos, 1 folders", listAfter(intoSub, szPhotos + "/Sub/"));
 
     // 7. A photo dropped from outside moves into the folder; a second one of that name is refused with a message
     // and both files stay as they were.
@@ -272,6 +325,33 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     EXPECT_NE(std::string::npos, szOpened.find("photo103.jpg")) << szOpened;
     ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
     shots.Take("photo-in-editor");
+
+    // The album's title brings the album back; a double click on the truncated JPEG only says it cannot be opened.
+    ASSERT_TRUE(RoadInput::Click(places.ptAlbumTitle));
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("album-again");
+    wxMilliSleep(800);
+    // The program runs reporting its messages on its output, unanswered, in place of message boxes.
+    const auto messages = [&] {
+        const std::string szOut = second.Output();
+        int n = 0;
+        for (size_t at = szOut.find(PROGRAM_MESSAGE); at != std::string::npos; at = szOut.find(PROGRAM_MESSAGE, at + 1))
+            ++n;
+        return n;
+    };
+    const int nMessagesBefore = messages();
+    nMark = log.Mark();
+    ASSERT_TRUE(DoubleClick(At(places, L"Sub"))); // the truncated photo took the removed sub-folder's cell
+    const std::string szCannotOpen = ShippedText(L"Cannotopenfile");
+    ASSERT_FALSE(szCannotOpen.empty());
+    ASSERT_TRUE(second.WaitForOutput(PROGRAM_MESSAGE + szCannotOpen, 15000)) << second.Output();
+    wxMilliSleep(1000);
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("cannot-open");
+    EXPECT_EQ(nMessagesBefore + 1, messages()) << "one message only: " << second.Output();
+    const std::vector<std::string> rgLines = log.Lines();
+    for (size_t i = nMark; i < rgLines.size(); ++i)
+        EXPECT_EQ(std::string::npos, rgLines[i].find("Editor page opened")) << rgLines[i];
 
     ASSERT_TRUE(second.RequestClose(second.FindWindow()));
     EXPECT_EQ(0, second.Wait());

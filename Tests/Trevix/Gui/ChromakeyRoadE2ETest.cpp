@@ -114,16 +114,6 @@ bool ReadPlaces(const std::string& szPhoto, KEY_ROAD_PLACES* pPlaces)
     return twin.ReadAfterExtraction(&p.matting);
 }
 
-// The text the program shows for a string key, as its shipped string table words it.
-std::string ShippedText(const wchar_t* pszKey)
-{
-    CStringTab table;
-    if (!table.LoadResFile(wxString(TestEnv::SourceDir() + "/Resources/Data/basic/resource.txt").ToStdWstring()))
-        return std::string();
-    table.Sort();
-    return table.HaveString(pszKey) ? std::string(wxString(table.Str(pszKey)).utf8_str().data()) : std::string();
-}
-
 // The program started on a composite in front of a screen, with the colour-key page open.
 class ChromakeyRoadE2E : public ::testing::Test
 {

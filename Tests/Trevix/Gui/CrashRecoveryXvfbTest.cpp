@@ -45,7 +45,7 @@ struct MENU_PLACES
 struct RECOVERY_PLACES
 {
     wxRect rcWindow;      // the main window
-    wxPoint ptEmptyFrame; // the tab frame's page area while no page is open
+    wxPoint ptEmptyFrame; // the tab frame's strip beside the page titles
     wxPoint ptPicture;    // the middle of the editor page's view
     MENU_PLACES turn;     // the transform menu's "turn right"
     MENU_PLACES level;    // the exposure menu's automatic levels
@@ -88,7 +88,9 @@ bool ReadPlaces(const std::string& szPhoto, RECOVERY_PLACES* pPlaces)
     CSMainTabFrame& frame = twin.Window()->GetMainTabFrame();
     CSEditPage& page = *twin.EditPage();
     pPlaces->rcWindow = twin.ScreenRect(frame);
-    pPlaces->ptEmptyFrame = twin.ScreenOf(frame, frame.GetPageArea());
+    // The album fills the page area: a photo dropped beside the page titles is the one the frame opens.
+    pPlaces->ptEmptyFrame = twin.ScreenOf(
+        frame, wxRect(frame.GetTitleRight() - 20, frame.GetStripTop(), 1, frame.GetStripBottom() - frame.GetStripTop()));
     pPlaces->ptPicture = twin.ScreenOf(page.GetView(), page.GetView().m_rectPicture);
     if (!ReadMenu(twin, MENU_CAT_TRANSFORM, CMD_ROTATE_RIGHT, &pPlaces->turn))
         return false;

@@ -45,7 +45,7 @@ constexpr const char* SWAPPED_IN = "Page memory: swapped in";
 struct CRASH_PLACES
 {
     wxRect rcWindow;        // the main window
-    wxPoint ptEmptyFrame;   // the tab frame's page area while no page is open
+    wxPoint ptEmptyFrame;   // the tab frame's strip beside the page titles
     wxPoint ptStrip;        // the title strip beside the titles of two pages
     wxPoint rgptTitle[2];   // the titles of the two pages
     wxPoint ptPicture;      // the middle of an editor page's view
@@ -60,17 +60,22 @@ bool ReadPlaces(const std::string& szFirst, const std::string& szSecond, CRASH_P
     COrvaneDlg& window = *twin.Window();
     CSMainTabFrame& frame = window.GetMainTabFrame();
     pPlaces->rcWindow = twin.ScreenRect(frame);
-    pPlaces->ptEmptyFrame = twin.ScreenOf(frame, frame.GetPageArea());
+    // The album fills the page area: a photo dropped beside the page titles is the one the frame opens.
+    pPlaces->ptEmptyFrame = twin.ScreenOf(
+        frame, wxRect(frame.GetTitleRight() - 20, frame.GetStripTop(), 1, frame.GetStripBottom() - frame.GetStripTop()));
     pPlaces->ptPicture = twin.ScreenOf(twin.EditPage()->GetView(), twin.EditPage()->GetView().m_rectPicture);
-    if (!window.DevelopFile(wxString::FromUTF8(szSecond)) || frame.GetPageCount() != 2)
+    const int nPages = frame.GetPageCount(); // the album's page and the first photo's
+    if (!window.DevelopFile(wxString::FromUTF8(szSecond)) || frame.GetPageCount() != nPages + 1)
         return false;
     // The middle of each title, and a point of the strip that no title covers, right of them.
     const int y = CSTabFrame::STRIP_HEIGHT / 2;
     int rgLeft[2] = {-1, -1}, rgRight[2] = {-1, -1};
     int xFree = -1;
+    // The photos' pages are the last two (the album's page comes first).
+    const int nFirstTab = frame.GetPageCount() - 2;
     for (int x = 0; x < frame.m_rectInParent.width / 2; ++x)
     {
-        const int nTab = frame.GetTabUnderCursor(wxPoint(x, y));
+        const int nTab = frame.GetTabUnderCursor(wxPoint(x, y)) - nFirstTab;
         if (nTab == 0 || nTab == 1)
         {
             rgLeft[nTab] = rgLeft[nTab] < 0 ? x : rgLeft[nTab];

@@ -20,6 +20,7 @@
 #include "Lib/RenderWindow/Core/PopupSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
+#include "Lib/RenderWindow/Resource/StringTab.h"
 #include "Src/Dialogs/Extraction/AfterMattingDlg.h"
 #include "Src/Mask/Pages/MaskPage.h"
 #include "Src/Settings/GlobalData.h"
@@ -707,4 +708,13 @@ wxPoint CRoadTwin::MenuItem(const CSMenu& menu, uint32_t nCommand) const
         return wxPoint(-1, -1);
     const SPRITE_MENU_ITEM& item = menu.GetItem(static_cast<size_t>(i));
     return ScreenOf(menu, wxRect(0, item.nTop, menu.GetMenuWidth(), item.nItemHeight));
+}
+
+std::string ShippedText(const wchar_t* pszKey)
+{
+    CStringTab table;
+    if (!table.LoadResFile(wxString(TestEnv::SourceDir() + "/Resources/Data/basic/resource.txt").ToStdWstring()))
+        return std::string();
+    table.Sort();
+    return table.HaveString(pszKey) ? std::string(wxString(table.Str(pszKey)).utf8_str().data()) : std::string();
 }

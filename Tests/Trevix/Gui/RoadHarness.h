@@ -120,6 +120,8 @@ bool RoadWaitForStillScreen(const wxRect& rc, int nMs = 60000);
 class CRoadShots;
 // The program's environment for a road: the test switch reporting the first frame, and the log into this file.
 std::vector<std::pair<std::string, std::string>> RoadEnv(const CShellFolders& folders, const CRoadLog& log);
+// The text the program shows for a string key, as its shipped string table words it (UTF-8); empty when missing.
+std::string ShippedText(const wchar_t* pszKey);
 // Writes a 16-bit photo as the 8-bit sRGB PNG a user would give the program; false when it cannot.
 bool RoadWritePhoto(const CHalvicImage16& photo, const std::string& szPath);
 

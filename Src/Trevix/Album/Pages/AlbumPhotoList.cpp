@@ -514,7 +514,7 @@ bool CSAlbumPhotoList::OnCreate()
 
 void CSAlbumPhotoList::Free(bool bAll)
 {
-    if (m_pTopWnd)
+    if (bAll && m_pTopWnd)
         m_pTopWnd->UnRegisterHotkey(this);
     CSPhotoList::Free(bAll);
 }

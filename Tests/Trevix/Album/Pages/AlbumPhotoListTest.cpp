@@ -415,3 +415,26 @@ TEST_F(AlbumPhotoListTest, RestingOnAThumbnailShowsItsTip)
     EXPECT_TRUE(m_h.GetVisibleTipRect(&rcTip));
 }
 } // namespace
+
+namespace
+{
+TEST_F(AlbumPhotoListTest, RefreshKeyReachesTheListWithoutFocusAndOtherKeysLeaveTheFolderAlone)
+{
+    ASSERT_TRUE(StartPage());
+    m_h.Focus(nullptr, false);
+    Put("home/Photos/later.jpg");
+    ASSERT_EQ(-1, IndexOf(L"later"));
+    // Escape and F2 are the list's hotkeys too; renaming comes with its own dialog, so neither changes anything.
+    for (int nKey : {int(WXK_ESCAPE), int(WXK_F2)})
+    {
+        m_h.Key(nKey);
+        Settle();
+        EXPECT_EQ(-1, IndexOf(L"later")) << nKey;
+        EXPECT_TRUE(m_h.GetModalStack().empty()) << nKey;
+    }
+    m_h.Key(WXK_F5);
+    Settle();
+    EXPECT_GE(IndexOf(L"later"), 0) << "F5 refills the list from the folder";
+    EXPECT_GE(IndexOf(L"a"), 0);
+}
+} // namespace
