@@ -106,6 +106,11 @@ TEST_F(AlbumPageXvfb, APhotoDroppedOnTheListMovesIntoTheShownFolderWithoutReplac
     std::ofstream(m_folders.File("outside/again/kept.jpg")) << "other";
     CSAlbumPhotoList& list = m_pPage->GetPhotoList();
     const wxRect& rc = list.m_rectInParent;
+    // The page lays the list out and lists the shown folder on its first frames; a drag is offered once it has.
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] {
+        const wxPoint pt = list.ClientToTop(wxPoint(rc.width / 2, rc.height / 2));
+        return rc.width > 0 && rc.height > 0 && m_pWindow->OnDragOver(pt.x, pt.y);
+    }));
     // What the window's drop target hands the window, at a point of the list.
     const wxPoint ptDrop = list.ClientToTop(wxPoint(rc.width / 2, rc.height / 2));
     auto drop = [&](const std::string& szFile) {

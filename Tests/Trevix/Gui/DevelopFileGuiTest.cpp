@@ -5,6 +5,7 @@
 // flag 0 opens without one, a damaged or missing file opens nothing and says so.
 #include <cstdio>
 #include <filesystem>
+#include <wx/filename.h>
 
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
@@ -84,7 +85,10 @@ TEST_F(DevelopFileGui, TitlesAndRefusedDocuments)
     EXPECT_FALSE(pWindow->DevelopFile(szLong, EDIT_OPEN_DOCUMENT, nullptr, 0));
     EXPECT_FALSE(pWindow->DevelopFile(m_dir.File("missing.png"), EDIT_OPEN_PHOTO, nullptr, 0));
     EXPECT_EQ(4u, EditPages().size());
-    EXPECT_EQ((std::vector<wxString>{Str("unexpect"), Str("Cannotopenfile")}), m_rgTold);
+    // The photo that does not load is named, with the reason.
+    ASSERT_EQ(2u, m_rgTold.size());
+    EXPECT_EQ(Str("unexpect"), m_rgTold[0]);
+    EXPECT_TRUE(m_rgTold[1].StartsWith(Str("Cannotopenfile")) && m_rgTold[1].Contains(wxS("missing.png"))) << m_rgTold[1];
 }
 
 TEST_F(DevelopFileGui, PluginMarkerAndStartActionsFollowTheStartMode)
@@ -180,7 +184,7 @@ TEST_F(DevelopFileGui, ProjectWithoutBlockOpensDamagedOrMissingOpensNothing)
     ASSERT_TRUE(pWindow);
     const std::string szNoBlock = m_dir.File("plain.ovoc");
     WriteBytes(szNoBlock, ProjectBytes(0, false));
-    EXPECT_FALSE(pWindow->LoadProject(szNoBlock)) << "no metadata block was read";
+    EXPECT_TRUE(pWindow->LoadProject(szNoBlock)) << "a page opened, without a metadata block";
     ASSERT_EQ(1u, EditPages().size());
     EXPECT_TRUE(EditPages()[0]->GetMetaData().m_rgpItems.empty());
 
@@ -197,17 +201,20 @@ TEST_F(DevelopFileGui, ProjectWithoutBlockOpensDamagedOrMissingOpensNothing)
         m_rgTold.clear();
         EXPECT_FALSE(pWindow->LoadProject(szPath));
         EXPECT_EQ(1u, EditPages().size());
-        EXPECT_EQ(std::vector<wxString>{Str("Cannotopenfile")}, m_rgTold);
+        // One message, naming the file.
+        ASSERT_EQ(1u, m_rgTold.size());
+        EXPECT_TRUE(m_rgTold[0].Contains(wxFileName(wxString(szPath)).GetFullName())) << m_rgTold[0];
     }
     m_rgTold.clear();
-    // A block that follows a good stream but is broken: the page opens, and the current page before it never gets
-    // the block.
+    // A block that follows a good stream but is broken: the whole file is refused before a page opens, and the
+    // current page never gets the block.
     Bytes rgBadBlock = ProjectBytes(1, false);
     rgBadBlock.push_back(0xFF);
     const std::string szBadBlock = m_dir.File("badblock.ovoc");
     WriteBytes(szBadBlock, rgBadBlock);
-    pWindow->LoadProject(szBadBlock);
+    EXPECT_FALSE(pWindow->LoadProject(szBadBlock));
+    EXPECT_EQ(1u, EditPages().size());
     EXPECT_TRUE(EditPages()[0]->GetMetaData().m_rgpItems.empty());
-    EXPECT_TRUE(m_rgTold.empty());
+    EXPECT_EQ(1u, m_rgTold.size());
 }
 } // namespace

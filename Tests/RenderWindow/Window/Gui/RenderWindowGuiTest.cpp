@@ -470,10 +470,11 @@ TEST_F(RenderWindowGui, FailingCreateShowsTheErrinitText)
     {
         const char* szName;
         bool bBasic;           // the basic folder's string table is there (without its pictures)
-        const wchar_t* szText; // what the notice says
+        const wchar_t* szText; // what the notice says first
+        const wchar_t* szFile; // the kind of file its second line names
     } const rgCases[] = {
-        {"no string table", false, L"Error init string"},
-        {"no pictures", true, L"Can not init application."},
+        {"no string table", false, L"Error init string", L"resource.txt"},
+        {"no pictures", true, L"Can not init application.", L".png"},
     };
     for (const auto& c : rgCases)
     {
@@ -494,7 +495,10 @@ TEST_F(RenderWindowGui, FailingCreateShowsTheErrinitText)
             window.SetResourceFolder(std::wstring(szFolder.begin(), szFolder.end()));
         }));
         ASSERT_EQ(1u, m_rgNotices.size());
-        EXPECT_EQ(wxString(c.szText), m_rgNotices[0]);
+        // The notice's first line is the old text, its second names the missing file.
+        EXPECT_TRUE(m_rgNotices[0].StartsWith(wxString(c.szText) + wxS("\nMissing or unreadable file: ")))
+            << m_rgNotices[0];
+        EXPECT_TRUE(m_rgNotices[0].Contains(c.szFile)) << m_rgNotices[0];
         m_pWindow->Destroy();
         ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; }));
     }
