@@ -21,7 +21,6 @@ constexpr uint32_t BI_RLE8 = 1;
 constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
-constexpr double METRES_PER_INCH = 0.0254;
 constexpr uint64_t MAX_RLE_PIXELS_PER_BYTE = 16384;
 
 uint32_t RowStride(uint32_t nWidth, uint32_t nBpp)
@@ -210,8 +209,8 @@ bool DecodeDib(CKitByteReader& rd, size_t nBitsOffset, bool bIcon, CKitImage& im
         return false;
     if (h.nXPpm && h.nYPpm)
     {
-        img.SetXDPI(uint32_t(h.nXPpm * METRES_PER_INCH + 0.5));
-        img.SetYDPI(uint32_t(h.nYPpm * METRES_PER_INCH + 0.5));
+        img.SetXDPI(uint32_t(h.nXPpm * KIT_METRES_PER_INCH + 0.5));
+        img.SetYDPI(uint32_t(h.nYPpm * KIT_METRES_PER_INCH + 0.5));
     }
     const uint32_t nW = uint32_t(nWidth), nH = uint32_t(nHeight);
     if (bRle)
@@ -306,8 +305,8 @@ void PutInfoHeader(std::vector<uint8_t>& rg, uint32_t nWidth, uint32_t nHeight, 
     KitPutU16(rg, nBpp);
     KitPutU32(rg, BI_RGB);
     KitPutU32(rg, nImageBytes);
-    KitPutU32(rg, uint32_t(img.GetXDPI() / METRES_PER_INCH + 0.5));
-    KitPutU32(rg, uint32_t(img.GetYDPI() / METRES_PER_INCH + 0.5));
+    KitPutU32(rg, uint32_t(img.GetXDPI() / KIT_METRES_PER_INCH + 0.5));
+    KitPutU32(rg, uint32_t(img.GetYDPI() / KIT_METRES_PER_INCH + 0.5));
     KitPutU32(rg, nColors);
     KitPutU32(rg, 0);
 }

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+// Files that store resolution per metre (BMP, PNG) convert it with this.
+constexpr double KIT_METRES_PER_INCH = 0.0254;
+
 // Kit format ids: which codec Load, Save, Decode and Encode use.
 constexpr int KIT_FORMAT_UNKNOWN = -1;
 constexpr int KIT_FORMAT_BMP = 0;

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr double METRES_PER_INCH = 0.0254;
 constexpr int PNG_SIGNATURE_BYTES = 8;
 constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
 // Ancillary chunks (text, profiles) above this are refused instead of buffered; forged lengths otherwise make
@@ -122,8 +121,8 @@ bool DecodePng(png_structp pPng, png_infop pInfo, std::vector<uint8_t>& rgPixels
     int nUnit = 0;
     if (png_get_pHYs(pPng, pInfo, &nResX, &nResY, &nUnit) && nUnit == PNG_RESOLUTION_METER && nResX && nResY)
     {
-        img.SetXDPI(uint32_t(nResX * METRES_PER_INCH + 0.5));
-        img.SetYDPI(uint32_t(nResY * METRES_PER_INCH + 0.5));
+        img.SetXDPI(uint32_t(nResX * KIT_METRES_PER_INCH + 0.5));
+        img.SetYDPI(uint32_t(nResY * KIT_METRES_PER_INCH + 0.5));
     }
     if (bAlpha)
         for (uint32_t y = 0; y < nHeight; ++y)

@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr double METRES_PER_INCH = 0.0254;
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t COLOR_TYPE_RGB = 2;
 constexpr uint8_t COLOR_TYPE_PALETTE = 3;
@@ -260,8 +259,8 @@ void PutHeader(const CKitImage& img, const CRowSource& source, std::vector<uint8
     if (img.GetXDPI() && img.GetYDPI())
     {
         std::vector<uint8_t> rgPhys;
-        PutU32(rgPhys, uint32_t(img.GetXDPI() / METRES_PER_INCH + 0.5));
-        PutU32(rgPhys, uint32_t(img.GetYDPI() / METRES_PER_INCH + 0.5));
+        PutU32(rgPhys, uint32_t(img.GetXDPI() / KIT_METRES_PER_INCH + 0.5));
+        PutU32(rgPhys, uint32_t(img.GetYDPI() / KIT_METRES_PER_INCH + 0.5));
         rgPhys.push_back(1); // the unit is the metre
         PutChunk(rgOut, "pHYs", rgPhys.data(), rgPhys.size());
     }
