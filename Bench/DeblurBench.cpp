@@ -103,6 +103,23 @@ KERNEL DiscKernel()
     return k;
 }
 
+// A Gaussian of deviation dSigma, cut at three deviations.
+KERNEL GaussianKernel(double dSigma)
+{
+    KERNEL k;
+    const int nHalf = static_cast<int>(std::ceil(3 * dSigma));
+    k.nSide = 2 * nHalf + 1;
+    k.rg.assign(k.nSide * k.nSide, 0.0f);
+    double dSum = 0;
+    for (int y = 0; y < k.nSide; y++)
+        for (int x = 0; x < k.nSide; x++)
+            dSum += k.rg[y * k.nSide + x] = static_cast<float>(
+                std::exp(-((x - nHalf) * (x - nHalf) + (y - nHalf) * (y - nHalf)) / (2 * dSigma * dSigma)));
+    for (float& w : k.rg)
+        w = static_cast<float>(w / dSum);
+    return k;
+}
+
 // Runs fn(first row, end row) over nRows rows on PEER_THREADS threads.
 void ParallelRows(int nRows, const std::function<void(int, int)>& fn)
 {
@@ -385,6 +402,17 @@ std::string NetworkPath()
     return "Resources/Data/NN/focus.nnm";
 }
 
+// The lens deblur with the shipped network loaded, or null when the network does not load.
+std::unique_ptr<CAlgorithm> MakeNetworkDeblur()
+{
+    const std::string szNet = NetworkPath();
+    const std::wstring szWideNet(szNet.begin(), szNet.end());
+    auto pAlg = std::make_unique<CNNDeLensBlur>();
+    if (!pAlg->LoadNetwork(szWideNet.c_str()))
+        return nullptr;
+    return pAlg;
+}
+
 void BenchDefocus(const CHalvicImage8& photo)
 {
     std::printf("Defocus: 12 MP photo blurred by a disc of radius %.0f pixels\n", DISC_RADIUS);
@@ -395,16 +423,7 @@ void BenchDefocus(const CHalvicImage8& photo)
     const SCORED input = Unchanged(blurred, photo);
     Print("blurred input", input);
 
-    const std::string szNet = NetworkPath();
-    const std::wstring szWideNet(szNet.begin(), szNet.end());
-    const SCORED ours = RunOurs(
-        [&szWideNet]() -> std::unique_ptr<CAlgorithm> {
-            auto pAlg = std::make_unique<CNNDeLensBlur>();
-            if (!pAlg->LoadNetwork(szWideNet.c_str()))
-                return nullptr;
-            return pAlg;
-        },
-        blurred, photo, "focus.nnm");
+    const SCORED ours = RunOurs(MakeNetworkDeblur, blurred, photo, "focus.nnm");
     Print("ours (network)", ours);
 
     // G'MIC first: it runs in forked children, which would inherit the OpenMP threads ImageMagick starts here
@@ -477,6 +496,27 @@ void BenchDefocus(const CHalvicImage8& photo)
     }
 }
 
+// A deblur must not leave a lens-blurred photo worse than it found it: the network on Gaussian blurs from barely
+// soft to strongly blurred, each beside its input.
+void BenchGaussianBlurs(const CHalvicImage8& photo)
+{
+    bool bNeverWorse = true;
+    for (double dSigma : {0.8, 1.2, 1.6, 2.0})
+    {
+        std::printf("Lens blur: 12 MP photo blurred by a Gaussian of sigma %.1f pixels\n", dSigma);
+        CHalvicImage8 blurred;
+        Blur(photo, GaussianKernel(dSigma), 0.0, blurred);
+        const SCORED input = Unchanged(blurred, photo);
+        Print("blurred input", input);
+        const SCORED ours = RunOurs(MakeNetworkDeblur, blurred, photo, "focus.nnm");
+        Print("ours (network)", ours);
+        if (ours.dMs >= 0)
+            std::printf("  PSNR: ours %+.2f dB against the input\n", ours.dPsnr - input.dPsnr);
+        bNeverWorse = bNeverWorse && ours.dMs >= 0 && ours.dPsnr >= input.dPsnr;
+    }
+    BenchReport::PrintGoal("the network never scores below a Gaussian-blurred input", bNeverWorse);
+}
+
 int Run()
 {
 #ifdef TREVIX_HAVE_VIPS
@@ -490,6 +530,7 @@ int Run()
         photo.m_pBits[i].a = 255;
     BenchShake(photo);
     BenchDefocus(photo);
+    BenchGaussianBlurs(photo);
     std::printf("load average %.1f\n", BenchReport::LoadAverage());
     return 0;
 }

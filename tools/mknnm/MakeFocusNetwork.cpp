@@ -1,7 +1,10 @@
-// mknnm: makes the deblurring network "focus.nnm". It cuts grey crops from photos, blurs them with a defocus disc,
-// fits one 11 × 11 convolution filter (with bias) that maps the blurred crops back to the sharp ones by linear least
-// squares, writes it as a network file, loads the file again through the engine and reports the PSNR on held-out
-// photos: blurred, the best unsharp mask (tuned on the training photos) and the network.
+// mknnm: makes the deblurring network "focus.nnm". It cuts grey crops from photos, blurs each with every lens blur
+// of a table (defocus discs and Gaussians, from barely soft to strongly blurred), fits one 11 × 11 convolution
+// filter (with bias) that maps the blurred crops back to the sharp ones by linear least squares over all of them,
+// writes it as a network file, loads the file again through the engine and reports the PSNR on held-out photos per
+// blur: blurred, the best unsharp mask (tuned on the training photos) and the network. Training on one blur width
+// alone gives a filter that oversharpens a lighter blur until the result is worse than its input; the table's light
+// blurs keep the filter from that.
 //   mknnm <photo folder> <output .nnm>
 // Everything is seeded, so the same photos give the same file.
 #include "Lib/ImageCore/Kit/KitImage.h"
@@ -21,8 +24,7 @@ namespace
 {
 constexpr int FILTER_SIZE = 11;
 constexpr int HALF = FILTER_SIZE / 2;
-constexpr double BLUR_RADIUS = 2.0;  // defocus disc radius in pixels
-constexpr int SAMPLES_PER_PHOTO = 120000;
+constexpr int SAMPLES_PER_PHOTO = 120000;  // per photo and blur
 constexpr double RIDGE = 1e-6;
 constexpr unsigned SEED = 20240611;
 
@@ -199,9 +201,20 @@ bool SolveCholesky(std::vector<double>& A, std::vector<double>& b, int n)
     return true;
 }
 
+// The lens blurs the filter is fitted over: defocus discs (radius) and Gaussians (deviation), in pixels.
+struct BLUR
+{
+    bool bDisc;
+    double dSize;
+    int nWeight;  // sample count in units of SAMPLES_PER_PHOTO
+};
+constexpr BLUR BLURS[] = {{true, 1.0, 1},  {true, 1.5, 1},  {true, 2.0, 1},  {true, 2.5, 1},  {false, 0.5, 8},
+                          {false, 0.8, 1}, {false, 1.2, 1}, {false, 1.6, 1}, {false, 2.0, 1}};
+
 struct PAIR
 {
     std::string szName;
+    size_t nBlur = 0;
     PLANE sharp;
     PLANE blurred;
 };
@@ -219,21 +232,28 @@ int main(int argc, char** argv)
                              "pillow/flower2.jpg", "image-rs/progressive_3.jpg"};
     const char* rgHeldOut[] = {"pillow/icc_profile_big.jpg", "pillow/frozenpond.mpo",
                                "pillow/flower.jpg"};
-    int nSide = 0;
-    const std::vector<double> rgDisc = DiscKernel(BLUR_RADIUS, nSide);
     auto MakePairs = [&](const char* const* ppszNames, size_t nNames) {
         std::vector<PAIR> rgPairs;
         for (size_t n = 0; n < nNames; ++n)
         {
-            PAIR pair;
-            pair.szName = ppszNames[n];
-            if (!LoadGrey(szDir + "/" + pair.szName, pair.sharp))
+            PLANE sharp;
+            if (!LoadGrey(szDir + "/" + ppszNames[n], sharp))
             {
-                std::fprintf(stderr, "cannot read %s\n", pair.szName.c_str());
+                std::fprintf(stderr, "cannot read %s\n", ppszNames[n]);
                 continue;
             }
-            pair.blurred = Convolve(pair.sharp, rgDisc, nSide, true);
-            rgPairs.push_back(std::move(pair));
+            for (size_t nBlur = 0; nBlur < std::size(BLURS); ++nBlur)
+            {
+                int nSide = 0;
+                const std::vector<double> rgKernel = BLURS[nBlur].bDisc ? DiscKernel(BLURS[nBlur].dSize, nSide)
+                                                                         : GaussKernel(BLURS[nBlur].dSize, nSide);
+                PAIR pair;
+                pair.szName = ppszNames[n];
+                pair.nBlur = nBlur;
+                pair.sharp = sharp;
+                pair.blurred = Convolve(sharp, rgKernel, nSide, true);
+                rgPairs.push_back(std::move(pair));
+            }
         }
         return rgPairs;
     };
@@ -251,7 +271,7 @@ int main(int argc, char** argv)
     {
         std::uniform_int_distribution<int> dx(HALF, pair.sharp.nWidth - 1 - HALF);
         std::uniform_int_distribution<int> dy(HALF, pair.sharp.nHeight - 1 - HALF);
-        for (int s = 0; s < SAMPLES_PER_PHOTO; ++s)
+        for (int s = 0; s < SAMPLES_PER_PHOTO * BLURS[pair.nBlur].nWeight; ++s)
         {
             const int x = dx(gen), y = dy(gen);
             for (int ky = 0; ky < FILTER_SIZE; ++ky)
@@ -318,22 +338,28 @@ int main(int argc, char** argv)
             }
         }
     std::printf("unsharp mask tuned on training photos: sigma %.1f amount %.1f\n", dBestSigma, dBestAmount);
-    std::printf("%-32s %9s %9s %9s %9s\n", "held-out photo", "blurred", "unsharp", "network", "gain");
-    double rgMean[3] = {};
-    for (const PAIR& pair : rgTestPairs)
+    std::printf("%-20s %9s %9s %9s %9s\n", "held-out, mean of", "blurred", "unsharp", "network", "vs input");
+    for (size_t nBlur = 0; nBlur < std::size(BLURS); ++nBlur)
     {
-        PLANE net;
-        if (!RunNetwork(loaded, pair.blurred, net))
-            return 1;
-        const double dBlur = Psnr(pair.blurred, pair.sharp);
-        const double dUsm = Psnr(UnsharpMask(pair.blurred, dBestSigma, dBestAmount), pair.sharp);
-        const double dNet = Psnr(net, pair.sharp);
-        std::printf("%-32s %9.2f %9.2f %9.2f %+9.2f\n", pair.szName.c_str(), dBlur, dUsm, dNet, dNet - dUsm);
-        rgMean[0] += dBlur / rgTestPairs.size();
-        rgMean[1] += dUsm / rgTestPairs.size();
-        rgMean[2] += dNet / rgTestPairs.size();
+        double rgMean[3] = {};
+        int nPhotos = 0;
+        for (const PAIR& pair : rgTestPairs)
+        {
+            if (pair.nBlur != nBlur)
+                continue;
+            PLANE net;
+            if (!RunNetwork(loaded, pair.blurred, net))
+                return 1;
+            rgMean[0] += Psnr(pair.blurred, pair.sharp);
+            rgMean[1] += Psnr(UnsharpMask(pair.blurred, dBestSigma, dBestAmount), pair.sharp);
+            rgMean[2] += Psnr(net, pair.sharp);
+            ++nPhotos;
+        }
+        for (double& d : rgMean)
+            d /= std::max(nPhotos, 1);
+        std::printf("%-8s %-11.1f %9.2f %9.2f %9.2f %+9.2f\n", BLURS[nBlur].bDisc ? "disc" : "Gaussian",
+                    BLURS[nBlur].dSize, rgMean[0], rgMean[1], rgMean[2], rgMean[2] - rgMean[0]);
     }
-    std::printf("%-32s %9.2f %9.2f %9.2f %+9.2f  (dB, PSNR gain of the network over unsharp masking)\n", "mean",
-                rgMean[0], rgMean[1], rgMean[2], rgMean[2] - rgMean[1]);
+    std::printf("(dB against the sharp photo)\n");
     return 0;
 }
