@@ -3,8 +3,9 @@
 // filter (with bias) that maps the blurred crops back to the sharp ones by linear least squares over all of them,
 // writes it as a network file, loads the file again through the engine and reports the PSNR on held-out photos per
 // blur: blurred, the best unsharp mask (tuned on the training photos) and the network. Training on one blur width
-// alone gives a filter that oversharpens a lighter blur until the result is worse than its input; the table's light
-// blurs keep the filter from that.
+// alone gives a filter that oversharpens a lighter blur until the result is worse than its input; the table's
+// lightest blur, weighted twice, keeps the filter from that. A barely soft photo (sigma 0.5) is not in the table:
+// holding the filter to it too costs most of the gain on a visible blur, which is what the filter is for.
 //   mknnm <photo folder> <output .nnm>
 // Everything is seeded, so the same photos give the same file.
 #include "Lib/ImageCore/Kit/KitImage.h"
@@ -208,8 +209,8 @@ struct BLUR
     double dSize;
     int nWeight;  // sample count in units of SAMPLES_PER_PHOTO
 };
-constexpr BLUR BLURS[] = {{true, 1.0, 1},  {true, 1.5, 1},  {true, 2.0, 1},  {true, 2.5, 1},  {false, 0.5, 8},
-                          {false, 0.8, 1}, {false, 1.2, 1}, {false, 1.6, 1}, {false, 2.0, 1}};
+constexpr BLUR BLURS[] = {{true, 1.5, 1},  {true, 2.0, 1},  {true, 2.5, 1}, {false, 0.8, 2},
+                          {false, 1.2, 1}, {false, 1.6, 1}, {false, 2.0, 1}};
 
 struct PAIR
 {

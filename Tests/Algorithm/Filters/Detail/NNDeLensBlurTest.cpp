@@ -229,8 +229,8 @@ TEST(NNDeLensBlur, ShippedNetworkSharpensAnEdgeAndKeepsFlatAreas)
     EXPECT_NEAR(out.Get(100, 75), in.Get(100, 75), 2);
     EXPECT_NEAR(out.Get(10, 10), in.Get(10, 10), 2);
     EXPECT_NEAR(out.Get(190, 140), in.Get(190, 140), 2);
-    // Across the rim (x = 50 on the middle row) the edge is steeper and not turned over. The network is fitted over
-    // light and strong blurs alike, so on a rim this wide it steepens by a few percent, not more.
+    // Across the rim (x = 50 on the middle row) the edge is steeper and not turned over. Fitted over light blurs too,
+    // the network steepens a rim this wide by some percent, not by much more.
     const int nInSlope = in.Get(51, 75) - in.Get(49, 75);
     const int nOutSlope = out.Get(51, 75) - out.Get(49, 75);
     EXPECT_GT(nInSlope, 0);
@@ -303,8 +303,7 @@ double GreyPsnr(const CHalvicImage16& a, const CHalvicImage16& b)
 // A deblur must not leave a lens-blurred photo worse than it found it: on Gaussian blurs of several widths the
 // shipped network's result scores at least the blurred input's PSNR against the sharp photo, from a lightly soft
 // photo to a strongly blurred one (a network fitted on one blur width oversharpened sigma 0.8 by 4.4 dB). A barely
-// soft copy (sigma 0.5) of this scene's hard 8-bit steps still loses about 3 dB; on photos the network gains there
-// too (the generator's held-out figures).
+// soft photo (sigma 0.5) is outside what the network is fitted for and comes out oversharpened.
 TEST(NNDeLensBlur, ShippedNetworkDoesNotScoreBelowAGaussianBlurredInput)
 {
     for (double dSigma : {0.8, 1.2, 1.6, 2.0})
