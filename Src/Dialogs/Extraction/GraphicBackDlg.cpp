@@ -351,7 +351,7 @@ void CGraphicBackDlg::OnPreview()
     m_GraphicParam.m_ptEnd = {second.pt.x, second.pt.y};
     m_GraphicParam.m_pxStart = first.px;
     m_GraphicParam.m_pxEnd = second.px;
-    StartJob(&m_GraphicMaker, &m_imgInput, &m_BmpGraphic, &m_GraphicParam, STEP_GRAPHIC);
+    StartJob({m_GraphicMaker, m_GraphicParam}, &m_imgInput, &m_BmpGraphic, STEP_GRAPHIC);
 }
 
 wxPoint CGraphicBackDlg::ObjectPlace() const
@@ -376,7 +376,7 @@ void CGraphicBackDlg::StartShadow()
     // No offset and no softness: the shadow would hide under the object, whatever its opacity.
     if (m_ptShadowOffset != wxPoint(0, 0) || m_nShadowSoft != 0)
     {
-        StartJob(&m_ShadowMaker, m_pLayer, &m_BmpShadow, &m_ShadowParam, STEP_SHADOW);
+        StartJob({m_ShadowMaker, m_ShadowParam}, m_pLayer, &m_BmpShadow, STEP_SHADOW);
         return;
     }
     m_BmpShadow.Free();

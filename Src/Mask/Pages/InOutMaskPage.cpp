@@ -138,7 +138,7 @@ void CInOutMaskPage::OnPreview()
     m_param.pchInside = doc.GetChannelCount() > MASK_CHANNEL_INSIDE ? doc.m_rgpChannels[MASK_CHANNEL_INSIDE] : nullptr;
     m_param.pchArea = doc.GetChannelCount() > MASK_CHANNEL_OUTER ? doc.m_rgpChannels[MASK_CHANNEL_OUTER] : nullptr;
     LogRunStart(m_nRunMode, m_param.pchInside.get(), m_param.pchArea.get());
-    if (StartRun(&m_Accelerator, &doc.m_imgSource, &doc.m_imgWork, &m_param, RUN_STEP))
+    if (StartRun({m_Accelerator, m_param}, &doc.m_imgSource, &doc.m_imgWork, RUN_STEP))
         return;
     // No worker took the run: it ends here as a failed one, so the user hears of it and the button comes back.
     OnStepEnd(RUN_STEP, 0);
@@ -213,7 +213,7 @@ bool CInOutMaskPage::BuildSegment()
 {
     // The segmentation runs on the worker behind the box and blocks the page until it ends, as stroke growing does.
     CImageSegment segment;
-    if (ProgressBox(&segment, &m_chSegments, Str("maskBuildSegment"), &GetDoc().m_imgSource))
+    if (ProgressBox({segment, m_chSegments}, Str("maskBuildSegment"), &GetDoc().m_imgSource))
     {
         g_App.WriteLog("In/out segments built");
         return true;
