@@ -58,7 +58,7 @@ public:
     void OnPreview() override
     {
         ++m_nStarted;
-        if (!StartJob(&m_blur, m_pSrc, m_pDst, &m_dRadius, 0))
+        if (!StartJob({m_blur, m_dRadius}, m_pSrc, m_pDst, 0))
         {
             std::printf("the preview could not start\n");
             std::exit(1);

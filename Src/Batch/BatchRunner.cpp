@@ -295,7 +295,7 @@ CBatchRunner::NEXT CBatchRunner::StartFile(size_t i)
         m_Scheme.m_nBlendPercent = 100;
         m_Scheme.SetProgressInfo(nullptr, BATCH_LOADED_PERCENT, BATCH_SCHEME_END_PERCENT);
         m_pSaveSource = &m_Result;
-        if (!m_pHost || !m_pHost->StartJob(&m_Scheme, file.pImage, &m_Result, m_pScheme.get(),
+        if (!m_pHost || !m_pHost->StartJob({m_Scheme, *m_pScheme}, file.pImage, &m_Result,
                                            BATCH_STEP_SCHEME + static_cast<int>(i)))
         {
             FailFile(i, "Errinbat");
@@ -486,7 +486,7 @@ CBatchRunner::NEXT CBatchRunner::SaveFile(size_t i)
     m_JpegRun.pDst = &m_Work8;
     m_JpegRun.pRef = &m_Save8;
     m_Jpeg.SetProgressInfo(nullptr, BATCH_SCHEME_END_PERCENT, 100);
-    if (!m_pHost || !m_pHost->StartJob(&m_Jpeg, nullptr, nullptr, &m_JpegRun, BATCH_STEP_SAVE + static_cast<int>(i)))
+    if (!m_pHost || !m_pHost->StartJob({m_Jpeg, m_JpegRun}, nullptr, nullptr, BATCH_STEP_SAVE + static_cast<int>(i)))
     {
         FailFile(i, "ErrBatSave");
         return NEXT::NEXT_FILE;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Framework/AlgorithmJob.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Src/Batch/BatchNaming.h"
 #include "Src/Batch/JpegOptimize.h"
@@ -70,8 +71,7 @@ public:
 
     // Queues the job on the worker for the host, whose ProcessMessage forwards its progress to OnProgress and its
     // end to OnStepEnd. False when nothing was queued.
-    virtual bool StartJob(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam,
-                          int nStepID) = 0;
+    virtual bool StartJob(const CAlgorithmJob& job, CHalvicImage16* pSrc, CHalvicImage16* pDst, int nStepID) = 0;
     // Delivers OnStepEnd(nStepID, 1) later, from the host's message queue, as a job's end would arrive.
     virtual void PostStepEnd(int nStepID) = 0;
     // The entry's status changed (or it was loaded: its image can be shown as a thumbnail now).

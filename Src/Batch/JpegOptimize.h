@@ -26,6 +26,9 @@ constexpr uint8_t JPEG_POLICY_QUALITY = 2;
 class CJpegOptimize : public CAlgorithm
 {
 public:
+    // The record of a run.
+    using _PARAM_ = JPEG_OPTIMIZE_PARAM;
+
     // Rounds of the shrinking search before it gives up, and the short side below which it stops shrinking.
     static constexpr int SHRINK_MAX_ROUNDS = 24;
     static constexpr int SHRINK_MIN_SIDE = 16;

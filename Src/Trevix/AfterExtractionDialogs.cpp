@@ -29,7 +29,7 @@ int CAfterExtractionDialogs::RunAfterMattingDialog(COVDoc& doc, const CHalvicIma
 int CAfterExtractionDialogs::RunChangeBaseDialog(COVDoc& doc)
 {
     CChangeBaseDlg dlg;
-    dlg.m_pDoc = &doc;
+    dlg.SetDoc(&doc);
     if (!dlg.Create(L"IDD_DLG_CHANGEBASE", wxRect()))
         return AFTER_MAT_NO_DIALOG;
     // 0 (no photo chosen) is no OK: the caller takes the object layer back as after Cancel.

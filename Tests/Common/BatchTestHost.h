@@ -58,14 +58,13 @@ public:
     // With a worker the jobs run on it; without, StartJob only records (the test ends the jobs itself).
     explicit CTestBatchHost(CTestAlgorithmWorker* pWorker = nullptr) : m_pWorker(pWorker) {}
 
-    bool StartJob(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam,
-                  int nStepID) override
+    bool StartJob(const CAlgorithmJob& job, CHalvicImage16* pSrc, CHalvicImage16* pDst, int nStepID) override
     {
         m_rgStarted.push_back(nStepID);
         if (!m_pWorker)
             return m_bAcceptJobs;
         m_pWorker->Worker().SetCallSprite(CFakeSpriteServices::FakeSprite(0));
-        return m_pWorker->Worker().DoAlgorithm(pAlgorithm, pSrc, pDst, pParam, nStepID) == 0;
+        return m_pWorker->Worker().DoAlgorithm(job.GetAlgorithm(), pSrc, pDst, job.GetRecord(), nStepID) == 0;
     }
     void PostStepEnd(int nStepID) override
     {

@@ -105,10 +105,17 @@ bool CGraphicMaker::DoAlgorithm()
 {
     if (!StartPointRun(*this, m_Param))
         return false;
-    const _PARAM_& param = m_Param;
     CHalvicImage16& dst = *m_pDstImage;
     if (&dst != m_pSrcImage)
         std::memcpy(static_cast<void*>(dst.m_pBits), m_pSrcImage->m_pBits, m_pSrcImage->m_nbyteSize);
+    return Paint(m_Param, dst);
+}
+
+bool CGraphicMaker::Paint(const _PARAM_& param, CHalvicImage16& dst)
+{
+    if (!dst.m_pBits)
+        return false;
+    // Other types leave the source as it is.
     const int nType = param.m_nType;
     if (nType < GRAPHIC_SOLID || nType > GRAPHIC_REFLECTED)
         return true;

@@ -46,6 +46,9 @@ public:
     // replace red, green and blue and keep the source's alpha. False, destination untouched, without a source,
     // destination or record, or for a size field below 2.
     bool DoAlgorithm() override;
+    // The row kernel of a run, for any caller that shows what a run gives (the dialog's preview at its own size):
+    // paints dst, which holds the source's pixels, by the record, the points placed by dst's size. Any thread.
+    static bool Paint(const _PARAM_& param, CHalvicImage16& dst);
 
     _PARAM_ m_Param;
 };

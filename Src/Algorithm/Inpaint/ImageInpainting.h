@@ -45,6 +45,9 @@ struct II_BLOCK
 class CImageInpainting : public CAlgorithm
 {
 public:
+    // The record of a run.
+    using _PARAM_ = INPAINT_PARAM;
+
     CImageInpainting() = default;
     ~CImageInpainting() override = default;
 

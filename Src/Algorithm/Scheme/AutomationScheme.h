@@ -53,6 +53,9 @@ std::vector<std::string> GetNestedSchemeFolders();
 class CAutomationScheme : public CAlgorithm
 {
 public:
+    // The record of a run: the steps to replay.
+    using _PARAM_ = CAutoSchemeSteps;
+
     CAutomationScheme();
     ~CAutomationScheme() override;
 

@@ -547,10 +547,9 @@ void CBatchDlg::OnStepEnd(int nStep, int nOk)
     RedrawStrip();
 }
 
-bool CBatchDlg::StartJob(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam,
-                         int nStepID)
+bool CBatchDlg::StartJob(const CAlgorithmJob& job, CHalvicImage16* pSrc, CHalvicImage16* pDst, int nStepID)
 {
-    return CAlgorithmDialog::StartJob(pAlgorithm, pSrc, pDst, pParam, nStepID);
+    return CAlgorithmDialog::StartJob(job, pSrc, pDst, nStepID);
 }
 
 void CBatchDlg::PostStepEnd(int nStepID)

@@ -141,8 +141,7 @@ protected:
 
 private:
     // IBatchRunnerHost: the runner's jobs run on the worker for this dialog.
-    bool StartJob(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam,
-                  int nStepID) override;
+    bool StartJob(const CAlgorithmJob& job, CHalvicImage16* pSrc, CHalvicImage16* pDst, int nStepID) override;
     void PostStepEnd(int nStepID) override;
     void OnFileChanged(size_t nIndex) override;
     void OnBatchEnd(bool bCompleted) override;

@@ -17,9 +17,7 @@
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Lib/SpriteServices/WaitCursor.h"
 #include "Src/Algorithm/Geometry/SimpleTransform.h"
-#include "Src/Algorithm/Resize/ImageSize.h"
 
 namespace
 {
@@ -41,7 +39,11 @@ void SwapImages8(CHalvicImage8& a, CHalvicImage8& b)
 }
 } // namespace
 
-CChangeBaseDlg::CChangeBaseDlg() = default;
+CChangeBaseDlg::CChangeBaseDlg()
+{
+    // The caller records the step of the whole change.
+    m_bRecordHistory = false;
+}
 
 CChangeBaseDlg::~CChangeBaseDlg() = default;
 
@@ -79,7 +81,7 @@ wxRect CChangeBaseDlg::FitPreview(const wxRect& rc, int w, int h)
 
 bool CChangeBaseDlg::OnInitDialog()
 {
-    if (!CDialogSprite::OnInitDialog() || !m_pDoc)
+    if (!CAlgorithmDialog::OnInitDialog() || !m_pDoc)
         return false;
     m_nCanvasType = CANVAS_SMART;
     m_pBtnCanvas = dynamic_cast<CSButton*>(GetDlgItem(IDC_CANVAS));
@@ -93,6 +95,9 @@ bool CChangeBaseDlg::OnInitDialog()
         return false;
     UpdateCanvasType();
     ArrangeOKCancel();
+    if (const _CTRL_INFO_* pArea = GetCtrlInfo(IDC_PREVIEW))
+        m_rectProgress = wxRect(pArea->rect.x, pArea->rect.y + pArea->rect.height - PROGRESS_HEIGHT,
+                                pArea->rect.width, PROGRESS_HEIGHT);
     return true;
 }
 
@@ -102,7 +107,7 @@ void CChangeBaseDlg::OnBtnClicked(unsigned int nID)
         OnChangeCanvas();
     else if (nID == IDC_BROWSE)
         OnBrowsePhoto();
-    CDialogSprite::OnBtnClicked(nID);
+    CAlgorithmDialog::OnBtnClicked(nID);
 }
 
 void CChangeBaseDlg::OnBrowsePhoto()
@@ -156,24 +161,51 @@ bool CChangeBaseDlg::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         UpdateCanvasType();
         return true;
     }
-    return CDialogSprite::ProcessMessage(pMes);
+    return CAlgorithmDialog::ProcessMessage(pMes);
 }
 
-bool CChangeBaseDlg::PrepareBaseBmp(CHalvicImage16* pOut)
+bool CChangeBaseDlg::NeedsResize(wxSize& rCover) const
 {
-    if (!pOut || !m_pDoc || !m_BmpBack.m_pBits)
+    if (!m_pDoc || !m_BmpBack.m_pBits)
         return false;
     const int w = static_cast<int>(m_BmpBack.m_nWidth), h = static_cast<int>(m_BmpBack.m_nHeight);
     const int W = m_pDoc->m_sizeCavas.width, H = m_pDoc->m_sizeCavas.height;
     const bool bCovers = w >= W && h >= H;
-    if (m_nCanvasType == CANVAS_NEW || (m_nCanvasType == CANVAS_SMART && bCovers))
-        return pOut->DuplicateFrom(&m_BmpBack);
-    if (W <= 0 || H <= 0)
+    if (m_nCanvasType == CANVAS_NEW || (m_nCanvasType == CANVAS_SMART && bCovers) || W <= 0 || H <= 0)
         return false;
-    const wxSize cover = CoverSize(w, h, W, H);
-    CWaitCursorScope wait(CDialogSprite::GetDialogWindow());
-    CImageSize resize;
-    return resize.BicubicResize(&m_BmpBack, pOut, cover.x, cover.y, CImageSize::CUBIC_B, CImageSize::CUBIC_C);
+    rCover = CoverSize(w, h, W, H);
+    return true;
+}
+
+bool CChangeBaseDlg::StartPrepare()
+{
+    if (!m_pDoc || !m_BmpBack.m_pBits)
+        return false;
+    wxSize cover;
+    if (!NeedsResize(cover))
+    {
+        const int W = m_pDoc->m_sizeCavas.width, H = m_pDoc->m_sizeCavas.height;
+        // A mode that resizes on a canvas without pixels has nothing to cover.
+        if (m_nCanvasType != CANVAS_NEW && (W <= 0 || H <= 0))
+            return false;
+        OnPrepared(m_imgPrepared.DuplicateFrom(&m_BmpBack));
+        return true;
+    }
+    // The cubic cover resize of a large photo takes long: it runs on the worker, its progress drawn in the dialog.
+    m_ResizeParam = CImageSize::_PARAM_();
+    m_ResizeParam.m_nNewWidth = static_cast<uint32_t>(cover.x);
+    m_ResizeParam.m_nNewHeight = static_cast<uint32_t>(cover.y);
+    m_ResizeParam.m_nMethod = CImageSize::METHOD_BICUBIC;
+    m_ResizeParam.m_pDoc = nullptr;
+    return StartJob({m_Resize, m_ResizeParam}, &m_BmpBack, &m_imgPrepared, STEP_PREPARE);
+}
+
+void CChangeBaseDlg::OnPrepared(bool bPrepared)
+{
+    if (bPrepared && ChangeBaseLayer(&m_imgPrepared))
+        CAlgorithmDialog::OnOK();
+    else
+        CAlgorithmDialog::OnCancel();
 }
 
 bool CChangeBaseDlg::ChangeBaseLayer(const CHalvicImage16* pImage)
@@ -184,11 +216,18 @@ bool CChangeBaseDlg::ChangeBaseLayer(const CHalvicImage16* pImage)
 
 void CChangeBaseDlg::OnOK()
 {
-    CHalvicImage16 base;
-    if (PrepareBaseBmp(&base) && ChangeBaseLayer(&base))
-        CDialogSprite::OnOK();
-    else
-        CDialogSprite::OnCancel();
+    // A second OK while the resize runs waits for the first one's end.
+    if (IsJobPending())
+        return;
+    if (!StartPrepare())
+        CAlgorithmDialog::OnCancel();
+}
+
+void CChangeBaseDlg::OnStepEnd(int nStep, int nOk)
+{
+    CAlgorithmDialog::OnStepEnd(nStep, nOk);
+    if (nStep == STEP_PREPARE)
+        OnPrepared(nOk == 1);
 }
 
 void CChangeBaseDlg::DrawPreview()
@@ -210,11 +249,14 @@ void CChangeBaseDlg::DrawPreview()
 bool CChangeBaseDlg::RenderBaseLayer(unsigned int now)
 {
     const bool bRedraw = m_bRedraw;
-    const bool bDrawn = CDialogSprite::RenderBaseLayer(now);
+    const bool bDrawn = CAlgorithmDialog::RenderBaseLayer(now);
     if (!bRedraw)
         return bDrawn;
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     DrawPreview();
+    // The preview covers the bar's place: a running resize's bar goes over it again.
+    if (GetProgress() > PROGRESS_MIN)
+        DrawProgress();
     UpdateRectangle(wxRect(), true);
     return true;
 }
@@ -222,5 +264,5 @@ bool CChangeBaseDlg::RenderBaseLayer(unsigned int now)
 void CChangeBaseDlg::Free(bool bAll)
 {
     m_CanvasMenu.Free(bAll);
-    CDialogSprite::Free(bAll);
+    CAlgorithmDialog::Free(bAll);
 }

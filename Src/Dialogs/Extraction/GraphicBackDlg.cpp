@@ -75,10 +75,6 @@ void OutlineClipped(CHalvicImage8* p, const wxRect& rc, CPixel8 px)
     FillClipped(p, wxRect(rc.x + rc.width - 1, rc.y, 1, rc.height), px);
 }
 
-uint8_t Channel(double c0, double c1, double t)
-{
-    return uint8_t(std::clamp(c1 * t + c0 * (1 - t), 0.0, 255.0));
-}
 } // namespace
 
 CGraphicBackDlg::CGraphicBackDlg()
@@ -127,44 +123,34 @@ wxPoint CGraphicBackDlg::MapPoint(const wxRect& rc, wxPoint ptPercent)
     return wxPoint(rc.x + ptPercent.x * rc.width / PERCENT, rc.y + ptPercent.y * rc.height / PERCENT);
 }
 
+CGraphicMaker::_PARAM_ CGraphicBackDlg::MakeRecord(int nType, const _CTPT_& first, const _CTPT_& second)
+{
+    CGraphicMaker::_PARAM_ param;
+    param.m_nType = nType;
+    param.m_ptStart = {first.pt.x, first.pt.y};
+    param.m_ptEnd = {second.pt.x, second.pt.y};
+    param.m_pxStart = first.px;
+    param.m_pxEnd = second.px;
+    return param;
+}
+
 void CGraphicBackDlg::DrawGradient(CHalvicImage8* pCanvas, const wxRect& rc, int nType, const _CTPT_& first,
                                    const _CTPT_& second)
 {
-    if (!pCanvas || !pCanvas->m_pBits)
+    if (!pCanvas || !pCanvas->m_pBits || rc.width <= 0 || rc.height <= 0)
         return;
-    const wxPoint p0 = MapPoint(rc, first.pt), p1 = MapPoint(rc, second.pt);
-    const CPixel8 c0 = ToSRGB8(first.px), c1 = ToSRGB8(second.px);
-    const int64_t dx = p1.x - p0.x, dy = p1.y - p0.y;
-    const int64_t L = dx * dx + dy * dy;
-    // Solid, and any gradient whose points coincide, fill the first colour as the graphic maker does, so the
-    // preview and the result agree.
-    if (nType == GRAPHIC_SOLID || L == 0 || nType < GRAPHIC_SOLID || nType > GRAPHIC_REFLECTED)
-    {
-        FillClipped(pCanvas, rc, c0);
+    // The graphic maker's own kernel paints the area at its size, in 16 bits from the canvas's pixels, so the preview
+    // is the result as it is shown: the same colours, the same alpha kept or replaced.
+    CHalvicImage16 area;
+    if (!area.Create(uint32_t(rc.width), uint32_t(rc.height)))
         return;
-    }
     const wxRect r = Clipped(pCanvas, rc);
-    const double dLength = std::sqrt(double(L));
     for (int y = r.y; y < r.y + r.height; y++)
-    {
-        CPixel8* pRow = pCanvas->GetBuffer(0, y);
-        for (int x = r.x; x < r.x + r.width; x++)
-        {
-            const int64_t ax = x - p0.x, ay = y - p0.y, bx = x - p1.x, by = y - p1.y;
-            const int64_t d0 = ax * ax + ay * ay, d1 = bx * bx + by * by;
-            double t;
-            if (nType == GRAPHIC_RADIAL)
-                t = std::min(std::sqrt(double(d0)) / dLength, 1.0);
-            else if (nType == GRAPHIC_LINEAR)
-                t = std::clamp(double(d0 + L - d1) / double(2 * L), 0.0, 1.0);
-            else
-                t = std::min(std::fabs(double(d0 + L - d1) / double(2 * L)), 1.0);
-            CPixel8& p = pRow[x];
-            p.b = Channel(c0.b, c1.b, t);
-            p.g = Channel(c0.g, c1.g, t);
-            p.r = Channel(c0.r, c1.r, t);
-        }
-    }
+        CColorSpace::PixelFromSRGB8(area.GetBuffer(r.x - rc.x, y - rc.y), pCanvas->GetBuffer(r.x, y), r.width);
+    if (!CGraphicMaker::Paint(MakeRecord(nType, first, second), area))
+        return;
+    for (int y = r.y; y < r.y + r.height; y++)
+        CColorSpace::PixelToSRGB8(area.GetBuffer(r.x - rc.x, y - rc.y), pCanvas->GetBuffer(r.x, y), r.width);
 }
 
 wxRect CGraphicBackDlg::DrawCtrlPoint(CHalvicImage8* pCanvas, wxPoint pt, CPixel16 px)
@@ -343,15 +329,8 @@ void CGraphicBackDlg::OnPreview()
     assert(m_pLayer && "m_pLayer");
     if (!m_pLayer)
         return;
-    const _CTPT_& first = m_rgCtrlPoint[2 * m_nType];
-    const _CTPT_& second = m_rgCtrlPoint[2 * m_nType + 1];
-    m_GraphicParam = CGraphicMaker::_PARAM_();
-    m_GraphicParam.m_nType = m_nType;
-    m_GraphicParam.m_ptStart = {first.pt.x, first.pt.y};
-    m_GraphicParam.m_ptEnd = {second.pt.x, second.pt.y};
-    m_GraphicParam.m_pxStart = first.px;
-    m_GraphicParam.m_pxEnd = second.px;
-    StartJob(&m_GraphicMaker, &m_imgInput, &m_BmpGraphic, &m_GraphicParam, STEP_GRAPHIC);
+    m_GraphicParam = MakeRecord(m_nType, m_rgCtrlPoint[2 * m_nType], m_rgCtrlPoint[2 * m_nType + 1]);
+    StartJob({m_GraphicMaker, m_GraphicParam}, &m_imgInput, &m_BmpGraphic, STEP_GRAPHIC);
 }
 
 wxPoint CGraphicBackDlg::ObjectPlace() const
@@ -376,7 +355,7 @@ void CGraphicBackDlg::StartShadow()
     // No offset and no softness: the shadow would hide under the object, whatever its opacity.
     if (m_ptShadowOffset != wxPoint(0, 0) || m_nShadowSoft != 0)
     {
-        StartJob(&m_ShadowMaker, m_pLayer, &m_BmpShadow, &m_ShadowParam, STEP_SHADOW);
+        StartJob({m_ShadowMaker, m_ShadowParam}, m_pLayer, &m_BmpShadow, STEP_SHADOW);
         return;
     }
     m_BmpShadow.Free();

@@ -62,8 +62,11 @@ public:
     static wxRect FitCanvas(const wxRect& rc, int Wc, int Hc);
     // A point in percent mapped into rc.
     static wxPoint MapPoint(const wxRect& rc, wxPoint ptPercent);
-    // Paints type nType between the two points into rc of pCanvas: type 0 the first colour; gradients set blue,
-    // green and red only, by t (0 at the first point, 1 at the second); coincident points fill the first colour.
+    // The graphic maker's record of type nType between the two points.
+    static CGraphicMaker::_PARAM_ MakeRecord(int nType, const _CTPT_& first, const _CTPT_& second);
+    // Paints type nType between the two points into rc of pCanvas with the graphic maker's kernel at rc's size:
+    // type 0 the first colour; gradients set blue, green and red only, by t (0 at the first point, 1 at the second);
+    // coincident points fill the first colour.
     static void DrawGradient(CHalvicImage8* pCanvas, const wxRect& rc, int nType, const _CTPT_& first,
                              const _CTPT_& second);
     // An 11 x 11 square of the point's colour centred at pt, framed white when its grey level is at most 128, else

@@ -112,14 +112,13 @@ void CAlgorithmDialog::RunPreview()
     OnPreview();
 }
 
-bool CAlgorithmDialog::StartJob(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam,
-                                int nStepID)
+bool CAlgorithmDialog::StartJob(const CAlgorithmJob& job, CHalvicImage16* pSrc, CHalvicImage16* pDst, int nStepID)
 {
     IAlgorithmWorker* pWorker = GetWorker();
-    if (!pWorker || !pAlgorithm)
+    if (!pWorker || job.IsEmpty())
         return false;
     pWorker->SetCallSprite(this);
-    if (pWorker->DoAlgorithm(pAlgorithm, pSrc, pDst, pParam, nStepID) != 0)
+    if (pWorker->DoAlgorithm(job.GetAlgorithm(), pSrc, pDst, job.GetRecord(), nStepID) != 0)
         return false;
     m_bJobPending = true;
     m_bAbortAsked = false;

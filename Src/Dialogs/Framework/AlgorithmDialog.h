@@ -21,9 +21,9 @@
 #include <cstdint>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Algorithm/Framework/AlgorithmJob.h"
 #include "Src/Dialogs/Framework/AlgorithmDialogHost.h"
 
-class CAlgorithm;
 class CHalvicImage16;
 class COVDoc;
 class COVHistory;
@@ -95,9 +95,10 @@ public:
     bool m_bRecordHistory = true;
 
 protected:
-    // Queues the job on the worker for this dialog; false (nothing queued) when there is no worker or it takes no
-    // jobs. The caller keeps the algorithm, both images and the record alive until the job's end message.
-    bool StartJob(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam, int nStepID);
+    // Queues the job (the algorithm with its record) on the worker for this dialog; false (nothing queued) for an
+    // empty job or when there is no worker or it takes no jobs. The caller keeps the algorithm, both images and the
+    // record alive until the job's end message.
+    bool StartJob(const CAlgorithmJob& job, CHalvicImage16* pSrc, CHalvicImage16* pDst, int nStepID);
     // Records one step of the undo store (COVHistory::Backup's arguments) when recording is on and there is a
     // store; false when nothing was recorded. A store that refused the step has the user told ("errorRecord").
     bool BackupStep(int nType, int nLayerIndex, const wchar_t* pszStepName, bool bReplayable, uint16_t nStepID,

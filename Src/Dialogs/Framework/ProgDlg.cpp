@@ -40,8 +40,8 @@ bool CopyInBands(CHalvicImage16& dst, const CHalvicImage16& src)
 }
 } // namespace
 
-CProgDlg::CProgDlg(CAlgorithm* pAlgorithm, void* pParam, const wchar_t* pszTitle, CHalvicImage16* pImage)
-    : m_pAlgorithm(pAlgorithm), m_pParam(pParam), m_szTitle(pszTitle ? pszTitle : L""),
+CProgDlg::CProgDlg(const CAlgorithmJob& job, const wchar_t* pszTitle, CHalvicImage16* pImage)
+    : m_Job(job), m_szTitle(pszTitle ? pszTitle : L""),
       m_bHasTitle(pszTitle && *pszTitle), m_pImage(pImage)
 {
 }
@@ -82,7 +82,7 @@ bool CProgDlg::OnInitDialog()
 void CProgDlg::OnPreview()
 {
     CHalvicImage16* pSrc = m_pTarget ? &m_imgCopy : nullptr;
-    if (StartJob(m_pAlgorithm, pSrc, m_pTarget, m_pParam, STEP_ID))
+    if (StartJob(m_Job, pSrc, m_pTarget, STEP_ID))
         return;
     // Nothing will end on its own: the box ends as a failed job would, once its loop runs.
     if (CRenderCore* pWnd = GetTopWnd())
@@ -133,9 +133,9 @@ void CProgDlg::ApplyMask(const CChannel8* pSelection)
     });
 }
 
-bool ProgressBox(CAlgorithm* pAlgorithm, void* pParam, const wchar_t* pszTitle, CHalvicImage16* pImage)
+bool ProgressBox(const CAlgorithmJob& job, const wchar_t* pszTitle, CHalvicImage16* pImage)
 {
-    CProgDlg dlg(pAlgorithm, pParam, pszTitle, pImage);
+    CProgDlg dlg(job, pszTitle, pImage);
     if (!dlg.Create(LAYOUT_NAME, wxRect()))
         return false;
     return dlg.DoModal() == CDialogSprite::ID_OK;

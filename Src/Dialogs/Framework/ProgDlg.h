@@ -11,7 +11,6 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
-class CAlgorithm;
 class CChannel8;
 
 class CProgDlg : public CAlgorithmDialog
@@ -32,16 +31,16 @@ public:
     // The step id the job runs under.
     static constexpr int STEP_ID = 0;
 
-    // pAlgorithm, its record pParam (may be null) and pImage (null: the edited document's current image) stay the
-    // caller's and must outlive the box; pszTitle (may be null) replaces the layout's title.
-    CProgDlg(CAlgorithm* pAlgorithm, void* pParam, const wchar_t* pszTitle, CHalvicImage16* pImage);
+    // The job's algorithm and record and pImage (null: the edited document's current image) stay the caller's and
+    // must outlive the box; pszTitle (may be null) replaces the layout's title.
+    CProgDlg(const CAlgorithmJob& job, const wchar_t* pszTitle, CHalvicImage16* pImage);
     ~CProgDlg() override;
 
     // Reshapes the box, draws the title, copies the target and starts the job. False when the title cannot be drawn,
     // the target cannot be copied or there is no worker.
     bool OnInitDialog() override;
     // Runs the algorithm from the copy into the target (both null without a target) under STEP_ID. A job that
-    // cannot start, or a box without an algorithm, ends as a failed job.
+    // cannot start, or a box with an empty job, ends as a failed job.
     void OnPreview() override;
     // Success: the selection of the edited document limits the change, the document is marked changed and the box
     // ends with OK. Failure: the box ends as cancelled, the target restored; no message.
@@ -61,8 +60,7 @@ private:
     // The target as it was before the job.
     void RestoreTarget();
 
-    CAlgorithm* m_pAlgorithm;
-    void* m_pParam;
+    CAlgorithmJob m_Job;
     std::wstring m_szTitle;
     bool m_bHasTitle;
     CHalvicImage16* m_pImage;            // the image given by the caller, or null
@@ -70,7 +68,7 @@ private:
     CHalvicImage16 m_imgCopy;            // the target before the job: the algorithm's source
 };
 
-// Runs pAlgorithm modally behind the progress box built from the layout "IDD_DLG_OKCANCEL". True when the job ended
+// Runs the job modally behind the progress box built from the layout "IDD_DLG_OKCANCEL". True when the job ended
 // successfully; false when it failed, was cancelled, or the box could not be made. The worker is idle when it
 // returns.
-bool ProgressBox(CAlgorithm* pAlgorithm, void* pParam, const wchar_t* pszTitle, CHalvicImage16* pImage);
+bool ProgressBox(const CAlgorithmJob& job, const wchar_t* pszTitle, CHalvicImage16* pImage);

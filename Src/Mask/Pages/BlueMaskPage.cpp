@@ -108,7 +108,7 @@ void CBlueMaskPage::OnPreview()
     FillRecord();
     LogRunStart(m_param);
     CMaskDoc& doc = GetDoc();
-    if (StartRun(&m_Chromakey, &doc.m_imgSource, &doc.m_imgWork, &m_param, RUN_STEP))
+    if (StartRun({m_Chromakey, m_param}, &doc.m_imgSource, &doc.m_imgWork, RUN_STEP))
         return;
     // No worker took the run: it ends here as a failed one, so the user hears of it.
     OnStepEnd(RUN_STEP, 0);

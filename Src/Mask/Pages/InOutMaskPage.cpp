@@ -5,17 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <optional>
 
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Lib/SpriteServices/WaitCursor.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
 #include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
-#include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
+#include "Src/Algorithm/Matting/Strokes/StrokeGrowRun.h"
 #include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Mask/Tools/MaskTool.h"
@@ -138,7 +136,7 @@ void CInOutMaskPage::OnPreview()
     m_param.pchInside = doc.GetChannelCount() > MASK_CHANNEL_INSIDE ? doc.m_rgpChannels[MASK_CHANNEL_INSIDE] : nullptr;
     m_param.pchArea = doc.GetChannelCount() > MASK_CHANNEL_OUTER ? doc.m_rgpChannels[MASK_CHANNEL_OUTER] : nullptr;
     LogRunStart(m_nRunMode, m_param.pchInside.get(), m_param.pchArea.get());
-    if (StartRun(&m_Accelerator, &doc.m_imgSource, &doc.m_imgWork, &m_param, RUN_STEP))
+    if (StartRun({m_Accelerator, m_param}, &doc.m_imgSource, &doc.m_imgWork, RUN_STEP))
         return;
     // No worker took the run: it ends here as a failed one, so the user hears of it and the button comes back.
     OnStepEnd(RUN_STEP, 0);
@@ -213,7 +211,7 @@ bool CInOutMaskPage::BuildSegment()
 {
     // The segmentation runs on the worker behind the box and blocks the page until it ends, as stroke growing does.
     CImageSegment segment;
-    if (ProgressBox(&segment, &m_chSegments, Str("maskBuildSegment"), &GetDoc().m_imgSource))
+    if (ProgressBox({segment, m_chSegments}, Str("maskBuildSegment"), &GetDoc().m_imgSource))
     {
         g_App.WriteLog("In/out segments built");
         return true;
@@ -259,24 +257,24 @@ bool CInOutMaskPage::GenerateTrimapByStroke(bool bySegments)
     CMaskDoc& doc = GetDoc();
     if (doc.GetChannelCount() < MASK_INOUT_CHANNELS || !PlaneOf(doc, MASK_CHANNEL_STROKE))
         return false;
-    // Growing blocks the main thread on large photos; the wait cursor says so.
-    std::optional<CWaitCursorScope> wait(std::in_place, m_pTopWnd);
-    auto& rgpChannels = doc.m_rgpChannels;
     // The masks grow into scratch planes, so a grow that fails half-way leaves the document's masks as they were.
-    const auto pInside = std::make_shared<CChannel8>();
-    const auto pOuter = std::make_shared<CChannel8>();
-    CStrokeGrow2 grower;
+    CStrokeGrowRun::_PARAM_ param;
+    param.pStroke = doc.m_rgpChannels[MASK_CHANNEL_STROKE];
+    param.pInside = std::make_shared<CChannel8>();
+    param.pOuter = std::make_shared<CChannel8>();
+    param.pPhoto = &doc.m_imgSource;
+    param.pSegments = m_chSegments.m_pBits ? &m_chSegments : nullptr;
+    param.bBySegments = bySegments;
     bool bGrown = false;
-    if (bySegments)
+    // Nothing to grow over without a segment map.
+    if (!bySegments || param.pSegments)
     {
-        if (m_chSegments.m_pBits)
-            bGrown = grower.GrowStrokeByDrop(rgpChannels[MASK_CHANNEL_STROKE], pInside, pOuter, &m_chSegments);
-    }
-    else
-    {
-        bGrown = grower.GrowStroke(rgpChannels[MASK_CHANNEL_STROKE], pInside, pOuter, &doc.m_imgSource);
-        if (bGrown)
-            m_ParamPage.ShowStrokeWarning(grower.IsSuitableForStrokeMatting() == GROWER_UNSUITED);
+        // The classifier takes long on large photos: it runs on the worker behind the progress box, which blocks
+        // the page until it ends, as segmenting does.
+        CStrokeGrowRun grow;
+        bGrown = ProgressBox({grow, param}, Str("inprog"), nullptr);
+        if (bGrown && !bySegments)
+            m_ParamPage.ShowStrokeWarning(grow.GetVerdict() == GROWER_UNSUITED);
     }
     CChannel8* pDocInside = doc.GetChannel(MASK_CHANNEL_INSIDE);
     CChannel8* pDocOuter = doc.GetChannel(MASK_CHANNEL_OUTER);
@@ -285,10 +283,9 @@ bool CInOutMaskPage::GenerateTrimapByStroke(bool bySegments)
     {
         // The view draws the masks from the render thread.
         std::lock_guard<std::recursive_mutex> lock(GetView().m_csLock);
-        SwapPlanes(*pDocInside, *pInside);
-        SwapPlanes(*pDocOuter, *pOuter);
+        SwapPlanes(*pDocInside, *param.pInside);
+        SwapPlanes(*pDocOuter, *param.pOuter);
     }
-    wait.reset();
     if (!bGrown)
     {
         g_App.WriteLog(wxS("In/out marks could not be grown"));

@@ -1,8 +1,8 @@
 // CInOutMaskPage: the matting page for extraction by inside and outside marks. Its document holds three planes
 // (channel 0 the inside mask, channel 1 the outer mask, channel 2 the strokes); strokes are grown into the two masks on
-// the main thread; an extraction run hands the source image and the two masks to the matting accelerator on the
-// algorithm worker, and the run's end applies the parameter page's mask-level curve, records the result in the undo
-// file and brings the return button up to date. The page also keeps the segment map that the segment and
+// the algorithm worker behind the progress box; an extraction run hands the source image and the two masks to the
+// matting accelerator on the algorithm worker, and the run's end applies the parameter page's mask-level curve,
+// records the result in the undo file and brings the return button up to date. The page also keeps the segment map that the segment and
 // smart-stroke tools work on, built once behind the progress box.
 // Ownership: the page owns the accelerator, the run's record, the segment map and the parameter page; the record
 // shares channels 0 and 1 with the document, so a run keeps them alive even if the document drops them.
@@ -54,10 +54,11 @@ public:
     // first such choice; a failed build refuses the tool); a stroke tool turns the trimap on.
     bool OnSelectTool(CMaskTool* pTool) override;
 
-    // Grows the strokes of channel 2 into the inside and outer masks behind the wait cursor: over whole segments
-    // with bySegments (nothing without a segment map), else with the per-photo classifier, whose verdict shows or
-    // hides the parameter page's warning. False (logged; the masks and the document's changed mark as they were)
-    // without three channels or a stroke plane, or when the masks cannot be grown.
+    // Grows the strokes of channel 2 into the inside and outer masks on the worker behind the progress box: over
+    // whole segments with bySegments (nothing without a segment map), else with the per-photo classifier, whose
+    // verdict shows or hides the parameter page's warning. False (logged; the masks and the document's changed mark
+    // as they were) without three channels or a stroke plane, or when the masks cannot be grown or the box was
+    // cancelled.
     bool GenerateTrimapByStroke(bool bySegments);
     // Segments the source image into the segment map behind the progress box; false when that failed or was
     // cancelled (the map is then left empty, so the next choice tries again).

@@ -384,14 +384,13 @@ void CMaskPage::RunPreview()
     OnPreview();
 }
 
-bool CMaskPage::StartRun(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam,
-                         int nStepID)
+bool CMaskPage::StartRun(const CAlgorithmJob& job, CHalvicImage16* pSrc, CHalvicImage16* pDst, int nStepID)
 {
     IAlgorithmWorker* pWorker = Worker();
-    if (!pWorker || !pAlgorithm)
+    if (!pWorker || job.IsEmpty())
         return false;
     pWorker->SetCallSprite(this);
-    if (pWorker->DoAlgorithm(pAlgorithm, pSrc, pDst, pParam, nStepID) != 0)
+    if (pWorker->DoAlgorithm(job.GetAlgorithm(), pSrc, pDst, job.GetRecord(), nStepID) != 0)
         return false;
     m_bRunPending = true;
     m_bAbortAsked = false;

@@ -20,6 +20,7 @@
 #include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Lib/RenderWindow/TabFrame/TabPage.h"
 #include "Lib/RenderWindow/TabFrame/VerticalFrames.h"
+#include "Src/Algorithm/Framework/AlgorithmJob.h"
 #include "Src/Mask/Document/MaskDoc.h"
 #include "Src/Mask/Document/MaskHistory.h"
 #include "Src/Mask/Pages/MaskPageHost.h"
@@ -27,7 +28,6 @@
 #include "Src/Mask/View/MaskView.h"
 #include "Src/Mask/View/MaskViewPageSeam.h"
 
-class CAlgorithm;
 class CMaskTool;
 class CSTabFrame;
 class IAlgorithmWorker;
@@ -185,9 +185,10 @@ public:
     CSTabPage* m_pOpenerPage = nullptr; // the editor page the page was opened from; not owned
 
 protected:
-    // Queues the run on the worker for this page; false (nothing queued) when there is no worker or it takes no jobs.
-    // The derived page keeps the algorithm, both images and the record alive until the run's end message.
-    bool StartRun(CAlgorithm* pAlgorithm, CHalvicImage16* pSrc, CHalvicImage16* pDst, void* pParam, int nStepID);
+    // Queues the run (the algorithm with its record) on the worker for this page; false (nothing queued) for an
+    // empty job or when there is no worker or it takes no jobs. The derived page keeps the algorithm, both images
+    // and the record alive until the run's end message.
+    bool StartRun(const CAlgorithmJob& job, CHalvicImage16* pSrc, CHalvicImage16* pDst, int nStepID);
 
 private:
     // Places the children for a page of w x h.

@@ -118,9 +118,9 @@ CRectI GrowClipped(const CRectI& rc, int n, int w, int h)
 
 namespace MaskBandSolve
 {
-bool RunInProgressBox(CAlgorithm& solver, void* pParam)
+bool RunInProgressBox(CLaplasianMattingOptimize& solver, CLaplasianMattingOptimize::_PARAM_& param)
 {
-    return ProgressBox(&solver, pParam, Str("inprog"), nullptr);
+    return ProgressBox({solver, param}, Str("inprog"), nullptr);
 }
 
 CRectI BandRect(const CRectI& rcChanged, int w, int h)
@@ -196,7 +196,7 @@ bool SolveBand(const CHalvicImage16& imgSource, CHalvicImage16& imgWork, const C
     param.pchAlpha = &chAlpha;
     param.pchUnknown = &chUnknown;
     param.nIterations = SWEEPS;
-    if (!run(solver, &param))
+    if (!run(solver, param))
         return false;
     for (int y = 0; y < rcBox.height; ++y)
     {

@@ -12,8 +12,7 @@
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
-
-class CAlgorithm;
+#include "Src/Algorithm/Matting/Laplacian/LaplasianMattingOptimize.h"
 
 namespace MaskBandSolve
 {
@@ -26,9 +25,9 @@ constexpr int SWEEPS = 7;
 constexpr int SOLVER_MARGIN = 3;
 
 // Runs the solver with its record to the end; true when it completed. The program's runner is the progress box.
-using RUNNER = std::function<bool(CAlgorithm& solver, void* pParam)>;
+using RUNNER = std::function<bool(CLaplasianMattingOptimize& solver, CLaplasianMattingOptimize::_PARAM_& param)>;
 // The progress box with the text "inprog" and no image (the solver works on its own planes).
-bool RunInProgressBox(CAlgorithm& solver, void* pParam);
+bool RunInProgressBox(CLaplasianMattingOptimize& solver, CLaplasianMattingOptimize::_PARAM_& param);
 
 // The rectangle the solve may change for changes inside rcChanged: rcChanged grown by BAND_RADIUS, clipped to a
 // w x h image. Empty for an empty rcChanged.

@@ -6,7 +6,10 @@
 // change ending with Cancel and the document untouched.
 #include "Src/Dialogs/Extraction/ChangeBaseDlg.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -17,13 +20,17 @@
 #include <zlib.h>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Pixel/FastResample.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 #include "Tests/Common/DocSnapshot.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
+#include "Tests/Support/SteppedWorker.h"
 
 namespace
 {
@@ -48,10 +55,7 @@ bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
 class CFailingChangeBaseDlg : public CChangeBaseDlg
 {
 public:
-    bool PrepareBaseBmp(CHalvicImage16* pOut) override
-    {
-        return !m_bFailResize && CChangeBaseDlg::PrepareBaseBmp(pOut);
-    }
+    bool StartPrepare() override { return !m_bFailResize && CChangeBaseDlg::StartPrepare(); }
     bool ChangeBaseLayer(const CHalvicImage16* pImage) override
     {
         return !m_bFailBase && CChangeBaseDlg::ChangeBaseLayer(pImage);
@@ -124,9 +128,19 @@ protected:
     // Runs the dialog over the document with the chooser's answers queued; the end code.
     int Run(CChangeBaseDlg& dlg, CModalScript script)
     {
-        dlg.m_pDoc = &m_doc;
+        dlg.SetDoc(&m_doc);
         EXPECT_TRUE(dlg.Create(L"IDD_DLG_CHANGEBASE", wxRect()));
         return m_env.m_h.RunModal(dlg, std::move(script));
+    }
+    // OK, and the end of the resize it started on the worker (delivered before the step ends, so the loop sees it).
+    void OKAndItsEnd(CModalScript& script, CChangeBaseDlg& dlg)
+    {
+        script.Do("OK and the resize's end", [this, &dlg](CSpriteHarness& h, CPopupSprite&) {
+            h.Click(*dlg.GetDlgItem(CDialogSprite::ID_OK));
+            h.Pump();
+            m_worker.Worker().WaitWhileBusy();
+            h.Pump();
+        });
     }
     // Lets an open or closing menu's fade end.
     static void SettleMenu(CSpriteHarness& h, CSMenu& menu)
@@ -154,6 +168,8 @@ protected:
     }
 
     CDialogTestEnv m_env;
+    // The resize runs on a worker that posts to the window, as the program's does.
+    CTestAlgorithmWorker m_worker{/*nHelpers=*/2, &m_env.m_h};
     COVDoc m_doc;
     std::deque<std::wstring> m_lstPaths; // what the chooser gives, in turn; none left: cancelled
     std::vector<FILE_CHOOSER_REQUEST> m_rgRequests;
@@ -212,21 +228,21 @@ TEST_P(ChangeBaseDlgPrepare, ThePhotoIsPreparedForTheModeAndBecomesTheBaseUnderT
     script.Do("prepare", [&](CSpriteHarness& h, CPopupSprite&) {
         if (c.nMode != CChangeBaseDlg::CANVAS_SMART)
             ChooseMode(h, dlg, c.nMode);
-        ASSERT_TRUE(dlg.PrepareBaseBmp(&prepared));
         const CHalvicImage16& photo = dlg.GetPhoto();
+        wxSize cover;
+        ASSERT_EQ(!c.bCopy, dlg.NeedsResize(cover));
         if (c.bCopy)
         {
-            EXPECT_TRUE(SameImages(photo, prepared)) << "used without resampling";
+            ASSERT_TRUE(prepared.DuplicateFrom(&photo)) << "used without resampling";
             return;
         }
-        const wxSize cover = CChangeBaseDlg::CoverSize(int(c.w), int(c.h), CANVAS_W, CANVAS_H);
-        CHalvicImage16 expected;
+        EXPECT_EQ(CChangeBaseDlg::CoverSize(int(c.w), int(c.h), CANVAS_W, CANVAS_H), cover);
         CImageSize resize;
-        ASSERT_TRUE(resize.BicubicResize(&photo, &expected, cover.x, cover.y, 0.8f, 0.3f));
-        EXPECT_TRUE(SameImages(expected, prepared)) << "the cubic resize with B 0.8 and C 0.3";
+        ASSERT_TRUE(resize.BicubicResize(&photo, &prepared, cover.x, cover.y, 0.8f, 0.3f));
     });
-    script.Click(CDialogSprite::ID_OK);
+    OKAndItsEnd(script, dlg);
     ASSERT_EQ(static_cast<int>(CDialogSprite::ID_OK), Run(dlg, std::move(script)));
+    EXPECT_TRUE(SameImages(prepared, dlg.GetPrepared())) << "the photo, or its cubic resize with B 0.8 and C 0.3";
     EXPECT_EQ(CSizeI(c.canvas.x, c.canvas.y), m_doc.m_sizeCavas);
     ASSERT_EQ(2, m_doc.GetLayerCount());
     EXPECT_TRUE(SameImages(prepared, m_doc.GetLayer(0)->m_Bmp)) << "the prepared photo is the base";
@@ -328,6 +344,63 @@ TEST_F(ChangeBaseDlgTest, ThePreviewShowsThePhotoShrunkByTwoByTwoMeans)
     EXPECT_EQ(static_cast<int>(CDialogSprite::ID_CANCEL), Run(dlg, std::move(script)));
 }
 
+TEST_F(ChangeBaseDlgTest, TheCoverResizeRunsOnTheWorkerWithProgressAndItsResultLooksAsThePreview)
+{
+    // A smooth photo (red across, green down) larger than the canvas; "as original" resizes it to cover: 40 x 120.
+    CHalvicImage8 photo;
+    ASSERT_TRUE(photo.Create(300, 900));
+    for (int y = 0; y < 900; y++)
+        for (int x = 0; x < 300; x++)
+            *photo.GetBuffer(x, y) = CPixel8(uint8_t(x * 255 / 299), uint8_t(y * 255 / 899), 128, 255);
+    const std::wstring szPath = Wide(m_env.m_dir.File("ramp.png"));
+    ASSERT_TRUE(photo.SaveToFile(szPath.c_str(), false));
+    m_lstPaths.push_back(szPath);
+    // A worker the test steps, so what the dialog left to it is seen.
+    CSteppedWorker stepped(&m_env.m_h);
+    CWorkerInstall install(&stepped);
+    CChangeBaseDlg dlg;
+    std::unique_ptr<CHalvicImage8> pShown;
+    wxRect rcShown;
+    CModalScript script;
+    script.Do("the preview", [&](CSpriteHarness& h, CPopupSprite&) {
+        ChooseMode(h, dlg, CChangeBaseDlg::CANVAS_ORIGINAL);
+        pShown = CSpriteHarness::RenderNow(dlg);
+        rcShown = dlg.GetPreviewRect();
+    });
+    script.Click(CDialogSprite::ID_OK);
+    script.Do("the resize on the worker", [&](CSpriteHarness& h, CPopupSprite&) {
+        ASSERT_EQ(1u, stepped.Jobs().size());
+        EXPECT_EQ(CChangeBaseDlg::STEP_PREPARE, stepped.Jobs()[0].nStepID);
+        EXPECT_NE(nullptr, dynamic_cast<CImageSize*>(stepped.Jobs()[0].pAlgorithm));
+        EXPECT_EQ(nullptr, dlg.GetPrepared().m_pBits) << "nothing resized on the main thread";
+        EXPECT_EQ(CSizeI(CANVAS_W, CANVAS_H), m_doc.m_sizeCavas) << "the document waits for the resize";
+        stepped.PostProgress(40);
+        h.Pump();
+        EXPECT_EQ(40, dlg.GetProgress());
+        ASSERT_TRUE(stepped.RunToEnd());
+    });
+    ASSERT_EQ(static_cast<int>(CDialogSprite::ID_OK), Run(dlg, std::move(script)));
+    const CHalvicImage16& base = m_doc.GetLayer(0)->m_Bmp;
+    ASSERT_EQ(40u, base.m_nWidth);
+    ASSERT_EQ(120u, base.m_nHeight);
+    // The base, shown at the preview's size by the same two-by-two means, is the preview within a few levels: the
+    // preview samples the photo, the base its 40 x 120 resize (measured at most 5 on this ramp, where the edges' repeat
+    // differs by a pixel of the smaller picture).
+    ASSERT_TRUE(pShown);
+    ASSERT_EQ(wxSize(120, 360), rcShown.GetSize());
+    CHalvicImage8 shownBase;
+    ASSERT_TRUE(FastSubSampleResize16(&base, &shownBase, rcShown.width, rcShown.height, 2, CRectI(), 1));
+    constexpr int LEVEL = 6;
+    int nWorst = 0;
+    for (int y = 0; y < rcShown.height; y++)
+        for (int x = 0; x < rcShown.width; x++)
+        {
+            const CPixel8 a = shownBase.GetPixel(x, y), b = pShown->GetPixel(rcShown.x + x, rcShown.y + y);
+            nWorst = std::max({nWorst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    EXPECT_LE(nWorst, LEVEL);
+}
+
 // ==================================================================== files that do not load
 
 TEST_F(ChangeBaseDlgTest, NoPhotoAtTheStartMeansNoDialog)
@@ -403,7 +476,9 @@ TEST_F(ChangeBaseDlgTest, AFailedResizeOrBaseChangeEndsAsCancelledWithTheDocumen
         dlg.m_bFailResize = bResize;
         dlg.m_bFailBase = !bResize;
         const DOC_SNAPSHOT before(m_doc);
-        EXPECT_EQ(static_cast<int>(CDialogSprite::ID_CANCEL), Run(dlg, CModalScript().Click(CDialogSprite::ID_OK)));
+        CModalScript script;
+        OKAndItsEnd(script, dlg);
+        EXPECT_EQ(static_cast<int>(CDialogSprite::ID_CANCEL), Run(dlg, std::move(script)));
         EXPECT_TRUE(SameDocument(DOC_SNAPSHOT(m_doc), before));
         EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty()) << "no message";
     }

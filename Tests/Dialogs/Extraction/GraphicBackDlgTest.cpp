@@ -8,7 +8,9 @@
 // object and its shadow sit, and the flattened document against the last preview; a failed OK; Cancel.
 #include "Src/Dialogs/Extraction/GraphicBackDlg.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -131,7 +133,8 @@ protected:
 
 TEST(GraphicBackDlgDraw, TheGradientRunsFromTheFirstPointToTheSecond)
 {
-    // A 100 x 100 area, so percent = pixels; black to white, so a level is 255 t (truncated).
+    // A 100 x 100 area, so percent = pixels; black to white, so the colour at t is the 16-bit grey 65535 t
+    // (truncated) as shown in sRGB: what the graphic maker paints there.
     const wxRect R(0, 0, 100, 100);
     const struct
     {
@@ -139,25 +142,25 @@ TEST(GraphicBackDlgDraw, TheGradientRunsFromTheFirstPointToTheSecond)
         int nType;
         wxPoint p0, p1;
         wxPoint pt;
-        int nLevel;
+        double t;
     } rgCases[] = {
-        {"linear at p0", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {10, 20}, 0},
-        {"linear at p1", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {10, 80}, 255},
-        {"linear at the midpoint", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {10, 50}, 127},
-        {"linear across the line", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {90, 50}, 127},
-        {"linear before p0", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {10, 5}, 0},
-        {"linear beyond p1", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {10, 95}, 255},
-        {"mirrored at p0", GRAPHIC_REFLECTED, {10, 20}, {10, 80}, {10, 20}, 0},
-        {"mirrored at p1", GRAPHIC_REFLECTED, {10, 20}, {10, 80}, {10, 80}, 255},
-        {"mirrored at the midpoint", GRAPHIC_REFLECTED, {10, 20}, {10, 80}, {10, 50}, 127},
-        {"mirrored a quarter before p0", GRAPHIC_REFLECTED, {10, 20}, {10, 80}, {10, 5}, 63},
-        {"mirrored beyond p1", GRAPHIC_REFLECTED, {10, 20}, {10, 80}, {30, 99}, 255},
-        {"radial at p0", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {50, 50}, 0},
-        {"radial at a quarter", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {60, 50}, 63},
-        {"radial at a quarter upward", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {50, 40}, 63},
-        {"radial at three quarters", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {80, 50}, 191},
-        {"radial at p1", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {90, 50}, 255},
-        {"radial beyond p1", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {5, 95}, 255},
+        {"linear at p0", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {10, 20}, 0.0},
+        {"linear at p1", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {10, 80}, 1.0},
+        {"linear at the midpoint", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {10, 50}, 0.5},
+        {"linear across the line", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {90, 50}, 0.5},
+        {"linear before p0", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {10, 5}, 0.0},
+        {"linear beyond p1", GRAPHIC_LINEAR, {10, 20}, {10, 80}, {10, 95}, 1.0},
+        {"mirrored at p0", GRAPHIC_REFLECTED, {10, 20}, {10, 80}, {10, 20}, 0.0},
+        {"mirrored at p1", GRAPHIC_REFLECTED, {10, 20}, {10, 80}, {10, 80}, 1.0},
+        {"mirrored at the midpoint", GRAPHIC_REFLECTED, {10, 20}, {10, 80}, {10, 50}, 0.5},
+        {"mirrored a quarter before p0", GRAPHIC_REFLECTED, {10, 20}, {10, 80}, {10, 5}, 0.25},
+        {"mirrored beyond p1", GRAPHIC_REFLECTED, {10, 20}, {10, 80}, {30, 99}, 1.0},
+        {"radial at p0", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {50, 50}, 0.0},
+        {"radial at a quarter", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {60, 50}, 0.25},
+        {"radial at a quarter upward", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {50, 40}, 0.25},
+        {"radial at three quarters", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {80, 50}, 0.75},
+        {"radial at p1", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {90, 50}, 1.0},
+        {"radial beyond p1", GRAPHIC_RADIAL, {50, 50}, {90, 50}, {5, 95}, 1.0},
     };
     for (const auto& c : rgCases)
     {
@@ -165,9 +168,13 @@ TEST(GraphicBackDlgDraw, TheGradientRunsFromTheFirstPointToTheSecond)
         auto pCanvas = Canvas(100, 100);
         CGraphicBackDlg::DrawGradient(pCanvas.get(), R, c.nType, CTPT{c.p0, BLACK16}, CTPT{c.p1, WHITE16});
         const CPixel8 px = pCanvas->GetPixel(c.pt.x, c.pt.y);
-        EXPECT_EQ(c.nLevel, px.r);
-        EXPECT_EQ(c.nLevel, px.g);
-        EXPECT_EQ(c.nLevel, px.b);
+        const uint16_t v = uint16_t(65535 * c.t);
+        CPixel8 expected;
+        const CPixel16 grey(v, v, v, 65535);
+        CColorSpace::PixelToSRGB8(&grey, &expected, 1);
+        EXPECT_EQ(expected.r, px.r);
+        EXPECT_EQ(expected.g, px.g);
+        EXPECT_EQ(expected.b, px.b);
         EXPECT_EQ(77, px.a) << "a gradient writes colour only";
     }
     // The mirrored type is symmetric about p0.
@@ -284,6 +291,65 @@ TEST_F(GraphicBackDlgTest, TypeZeroShowsOnePointAndTheOthersTwo)
         auto pShown = CSpriteHarness::RenderNow(dlg);
         ASSERT_TRUE(pShown);
         EXPECT_GT(pShown->GetPixel(g.x + 20, g.y + 20).g, pShown->GetPixel(g.x + 20, g.y + g.height - 20).g);
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    Run(dlg, std::move(script));
+}
+
+TEST_F(GraphicBackDlgTest, ThePreviewIsTheMakersResultAtItsSizeAndTheRunComesFromTheWorker)
+{
+    // Type 1: white at (50, 0) to black at (50, 100), a vertical gradient.
+    ASSERT_TRUE(g_Data.WriteProfileInt(Profile::MaskGraphicBackType, 1));
+    CGraphicBackDlg dlg;
+    CModalScript script;
+    script.Do("preview against result", [&](CSpriteHarness&, CPopupSprite&) {
+        // The background is the worker's job: nothing of it is computed before the worker runs it.
+        ASSERT_FALSE(m_worker.Jobs().empty());
+        EXPECT_EQ(CGraphicBackDlg::STEP_GRAPHIC, m_worker.Jobs().back().nStepID);
+        EXPECT_NE(nullptr, dynamic_cast<CGraphicMaker*>(m_worker.Jobs().back().pAlgorithm));
+        EXPECT_EQ(nullptr, dlg.GetGraphic().m_pBits);
+        RunJobs();
+        const CHalvicImage16& result = dlg.GetGraphic();
+        ASSERT_EQ(uint32_t(CANVAS_W), result.m_nWidth);
+        ASSERT_EQ(uint32_t(CANVAS_H), result.m_nHeight);
+
+        auto pShown = CSpriteHarness::RenderNow(dlg);
+        ASSERT_TRUE(pShown);
+        const wxRect g = dlg.GetGradientRect();
+        const CGraphicMaker::_PARAM_ record = CGraphicBackDlg::MakeRecord(1, dlg.GetPoint(1, 0), dlg.GetPoint(1, 1));
+        // At its own size the preview is exactly the maker's run, shown in sRGB ...
+        CHalvicImage16 same;
+        ASSERT_TRUE(same.Create(uint32_t(g.width), uint32_t(g.height)));
+        ASSERT_TRUE(CGraphicMaker::Paint(record, same));
+        // ... away from the line and the points drawn over it in the middle column.
+        const int nLineX = g.x + 50 * g.width / 100;
+        auto Shown = [](const CPixel16& px) {
+            CPixel8 out;
+            CColorSpace::PixelToSRGB8(&px, &out, 1);
+            return out;
+        };
+        for (int y = 0; y < g.height; y++)
+            for (int x = 0; x < g.width; x++)
+            {
+                if (std::abs(g.x + x - nLineX) <= CGraphicBackDlg::POINT_SIZE)
+                    continue;
+                const CPixel8 want = Shown(same.GetPixel(x, y)), got = pShown->GetPixel(g.x + x, g.y + y);
+                ASSERT_TRUE(want.r == got.r && want.g == got.g && want.b == got.b) << x << "," << y;
+            }
+        // Against the applied result, which has the canvas's 30 rows: the gradient only changes down the rows, so a
+        // preview row lies between the two result rows around its place (row y of g.height is at y * 30 / g.height
+        // of the result's rows). That is the level a scaled preview may differ by: one result row's step.
+        const int nColumn = CANVAS_W / 4;
+        for (int y = 0; y < g.height; y++)
+        {
+            const int r0 = y * CANVAS_H / g.height;
+            if (r0 + 1 >= CANVAS_H)
+                break;
+            const int a = Shown(result.GetPixel(nColumn, r0)).g, b = Shown(result.GetPixel(nColumn, r0 + 1)).g;
+            const int v = pShown->GetPixel(g.x + g.width / 4, g.y + y).g;
+            ASSERT_LE(std::min(a, b), v) << y;
+            ASSERT_GE(std::max(a, b), v) << y;
+        }
     });
     script.Click(CDialogSprite::ID_CANCEL);
     Run(dlg, std::move(script));

@@ -47,7 +47,7 @@ public:
     void OnPreview() override
     {
         m_rgStarted.push_back(m_nValue);
-        StartJob(m_pJob, &m_src, &m_dst, &m_nValue, 0);
+        StartJob(CAlgorithmJob(*m_pJob), &m_src, &m_dst, 0);
     }
     void OnStepEnd(int nStep, int nOk) override
     {

@@ -70,6 +70,8 @@ struct INVERT_PARAM
 class CAmountInvertJob : public CAlgorithm
 {
 public:
+    using _PARAM_ = INVERT_PARAM;
+
     bool DoAlgorithm() override
     {
         const auto* pParam = static_cast<const INVERT_PARAM*>(m_pParam);
@@ -106,7 +108,7 @@ public:
     void OnPreview() override
     {
         ++m_nPreviews;
-        StartJob(&m_job, &m_imgInput, m_pOutput, &m_param, PREVIEW_STEP);
+        StartJob({m_job, m_param}, &m_imgInput, m_pOutput, PREVIEW_STEP);
     }
     void OnOK() override
     {

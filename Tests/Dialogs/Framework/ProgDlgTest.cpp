@@ -72,7 +72,7 @@ TEST(ProgDlg, TheBoxIs300By70AboutTheLayoutsCentreWithoutItsButtonsAndWithTheGiv
         EXPECT_EQ(1u, worker.Jobs().size());
         worker.Finish(true);
     }));
-    EXPECT_TRUE(ProgressBox(&job, nullptr, L"Sharpening", nullptr));
+    EXPECT_TRUE(ProgressBox(CAlgorithmJob(job), L"Sharpening", nullptr));
 }
 
 TEST(ProgDlg, ASuccessfulRunKeepsTheResultOnlyInsideTheSelectionAndLeavesTheWorkerIdle)
@@ -94,7 +94,7 @@ TEST(ProgDlg, ASuccessfulRunKeepsTheResultOnlyInsideTheSelectionAndLeavesTheWork
         gate.Open();
         real.Worker().WaitWhileBusy();
     }));
-    EXPECT_TRUE(ProgressBox(&job, nullptr, L"Inverting", nullptr));
+    EXPECT_TRUE(ProgressBox(CAlgorithmJob(job), L"Inverting", nullptr));
 
     const CHalvicImage16& result = *doc.GetCurImage();
     for (int y = 0; y < CANVAS_HEIGHT; y++)
@@ -131,7 +131,7 @@ TEST(ProgDlg, AnOffsetLayerIsMaskedByTheCanvasPositionOfItsPixels)
     env.m_h.ExpectModal(CModalScript().Do("run the job", [&](CSpriteHarness&, CPopupSprite&) {
         worker.RunToEnd();
     }));
-    EXPECT_TRUE(ProgressBox(&job, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(ProgressBox(CAlgorithmJob(job), nullptr, nullptr));
 
     const CHalvicImage16& layer = *doc.GetCurImage();
     struct CASE
@@ -185,7 +185,7 @@ TEST(ProgDlg, AFailedRunPutsTheTargetBackSilently)
         gate.Open();
         real.Worker().WaitWhileBusy();
     }));
-    EXPECT_FALSE(ProgressBox(&job, nullptr, L"Failing", pImage.get()));
+    EXPECT_FALSE(ProgressBox(CAlgorithmJob(job), L"Failing", pImage.get()));
     EXPECT_TRUE(SameImages(original, *pImage));
     EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty());
     EXPECT_FALSE(real.Worker().IsBusy());
@@ -220,7 +220,7 @@ TEST(ProgDlg, CancelAbortsTheJobWaitsForTheWorkerAndPutsTheTargetBack)
                                         std::fill_n(pImage->m_pBits, pImage->m_nTotalPixel / 2, CPixel16(1, 2, 3, 4));
                                     })
                                 .Do(c.pszWhat, c.fnCancel));
-        EXPECT_FALSE(ProgressBox(&job, nullptr, L"Inverting", pImage.get()));
+        EXPECT_FALSE(ProgressBox(CAlgorithmJob(job), L"Inverting", pImage.get()));
         EXPECT_EQ(1, worker.AbortsOfJobs());
         EXPECT_FALSE(worker.IsBusy());
         EXPECT_EQ(nullptr, worker.GetCallSprite());
@@ -262,7 +262,7 @@ TEST(ProgDlg, APhotoSizedLayerIsCopiedMaskedAndPutBackWholeInBandsOnTheHelperPoo
             gate.Open();
             real.Worker().WaitWhileBusy();
         }));
-        EXPECT_EQ(bOk, ProgressBox(bOk ? static_cast<CAlgorithm*>(&invert) : &scribble, nullptr, L"Whole", nullptr));
+        EXPECT_EQ(bOk, ProgressBox(CAlgorithmJob(bOk ? static_cast<CAlgorithm&>(invert) : scribble), L"Whole", nullptr));
         CHalvicImage16 want;
         ASSERT_TRUE(want.DuplicateFrom(&original));
         if (bOk)
@@ -291,7 +291,7 @@ TEST(ProgDlg, WithoutDocumentOrImageTheJobRunsOnNothingAndItsResultIsReported)
             EXPECT_EQ(0, worker.Jobs()[0].nStepID);
             worker.Finish(bOk);
         }));
-        EXPECT_EQ(bOk, ProgressBox(&job, nullptr, nullptr, nullptr));
+        EXPECT_EQ(bOk, ProgressBox(CAlgorithmJob(job), nullptr, nullptr));
     }
 }
 
@@ -326,7 +326,7 @@ TEST(ProgDlg, ABoxThatCannotRunReturnsFalseWithNothingRun)
         CSteppedWorker worker(&env.m_h);
         worker.SetRefuseJobs(c.bRefuse);
         CWorkerInstall install(c.bWorker ? &worker : nullptr);
-        EXPECT_FALSE(ProgressBox(c.pJob, nullptr, L"Title", c.pImage));
+        EXPECT_FALSE(ProgressBox(c.pJob ? CAlgorithmJob(*c.pJob) : CAlgorithmJob(), L"Title", c.pImage));
         EXPECT_FALSE(bRan);
         EXPECT_TRUE(worker.Jobs().empty());
         EXPECT_EQ(CPixel16(1, 2, 3, 4), pImage->GetPixel(0, 0));

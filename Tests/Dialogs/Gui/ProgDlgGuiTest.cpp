@@ -126,7 +126,7 @@ TEST_F(ProgDlgGui, TheBoxShowsItsBarOverTheCanvasAndOnlyTheSelectedHalfChanges)
             gate.Open();
             EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return box.GetEndCode() != 0; }));
         });
-        bOk = ProgressBox(&job, nullptr, L"Inverting the selection", nullptr);
+        bOk = ProgressBox(CAlgorithmJob(job), L"Inverting the selection", nullptr);
         EXPECT_FALSE(worker.Worker().IsBusy());
     }
     EXPECT_TRUE(bOk);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Src/Algorithm/Matting/Strokes/StrokeGrowRun.h"
 #include "Src/Mask/Pages/InOutMaskPage.h"
 #include "Tests/Mask/Pages/MaskPageFixture.h"
 
@@ -53,6 +54,17 @@ protected:
     }
 
     bool ApplyEnabled() { return m_page.GetParamPage().GetApplyButton().IsEnable(); }
+
+    // The next stroke growth opens the progress box: the worker runs the growth job there, as the program's worker
+    // would, and the box ends with it. Set before the call that grows.
+    void ExpectGrowth()
+    {
+        m_h.ExpectModal(CModalScript().Do("grow the strokes", [this](CSpriteHarness&, CPopupSprite&) {
+            ASSERT_FALSE(m_worker.Jobs().empty());
+            EXPECT_NE(nullptr, dynamic_cast<CStrokeGrowRun*>(m_worker.Jobs().back().pAlgorithm));
+            EXPECT_TRUE(m_worker.RunToEnd());
+        }));
+    }
 
     // The view's client point over a photo point, for input through the harness (a tool must be current: it does
     // the conversion the view's tools do).

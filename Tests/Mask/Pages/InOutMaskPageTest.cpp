@@ -4,7 +4,9 @@
 // segment map behind the progress box, the stroke labels, the segment borders, stroke growing and the view's layers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
+#include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
+#include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Tests/Mask/Pages/InOutMaskPageFixture.h"
 
 using namespace InOutPageTest;
@@ -547,6 +551,7 @@ TEST_F(InOutMaskPage, GrowingStrokesFillsBothMasksAndWithoutAStrokePlaneDoesNoth
     doc.m_rgpChannels[MASK_CHANNEL_STROKE] = pStroke;
     m_page.GenerateTrimapByStroke(/*bySegments=*/true);
     EXPECT_EQ(nullptr, doc.GetChannel(MASK_CHANNEL_INSIDE)->m_pBits) << "no segment map: nothing to grow over";
+    ExpectGrowth();
     m_page.GenerateTrimapByStroke(/*bySegments=*/false);
     const CChannel8& inside = *doc.GetChannel(MASK_CHANNEL_INSIDE);
     const CChannel8& outer = *doc.GetChannel(MASK_CHANNEL_OUTER);
@@ -650,6 +655,48 @@ TEST_F(InOutMaskPageStart, WithTheStartWithStrokeFlagTheOutsideSmartStrokeIsChos
 }
 } // namespace
 
+TEST_F(InOutMaskPage, StrokesGrowOnTheWorkerBehindTheProgressBoxIntoTheClassifiersOwnMasks)
+{
+    CMaskDoc& doc = m_page.GetDoc();
+    // A keep stroke across the middle and drop strokes along the edges.
+    auto pStroke = RectPlane(W, H, CRectI());
+    for (uint32_t x = 30; x < 60; ++x)
+        pStroke->Set(x, H / 2, 3);
+    for (uint32_t x = 4; x < W - 4; ++x)
+    {
+        pStroke->Set(x, 8, 1);
+        pStroke->Set(x, H - 9, 1);
+    }
+    doc.m_rgpChannels[MASK_CHANNEL_STROKE] = pStroke;
+    // The classifier shuffles its samples from the C library's generator: both runs start from one seed.
+    constexpr unsigned SEED = 7;
+    std::srand(SEED);
+    m_h.ExpectModal(CModalScript().Do("the growth on the worker", [&](CSpriteHarness& h, CPopupSprite& popup) {
+        ASSERT_FALSE(m_worker.Jobs().empty());
+        EXPECT_NE(nullptr, dynamic_cast<CStrokeGrowRun*>(m_worker.Jobs().back().pAlgorithm));
+        EXPECT_EQ(nullptr, doc.GetChannel(MASK_CHANNEL_INSIDE)->m_pBits) << "nothing is grown on the main thread";
+        m_worker.PostProgress(30);
+        h.Pump();
+        auto* pBox = dynamic_cast<CProgDlg*>(&popup);
+        ASSERT_TRUE(pBox);
+        EXPECT_EQ(30, pBox->GetProgress()) << "the box shows the growth's progress";
+        EXPECT_TRUE(m_worker.RunToEnd());
+    }));
+    ASSERT_TRUE(m_page.GenerateTrimapByStroke(/*bySegments=*/false));
+    // What the page shows and the matting reads are the classifier's own masks, as a direct run gives them.
+    std::srand(SEED);
+    CStrokeGrow2 grower;
+    const auto pInside = std::make_shared<CChannel8>();
+    const auto pOuter = std::make_shared<CChannel8>();
+    ASSERT_TRUE(grower.GrowStroke(pStroke, pInside, pOuter, &doc.m_imgSource));
+    const CChannel8& inside = *doc.GetChannel(MASK_CHANNEL_INSIDE);
+    const CChannel8& outer = *doc.GetChannel(MASK_CHANNEL_OUTER);
+    ASSERT_EQ(pInside->m_nbyteSize, inside.m_nbyteSize);
+    ASSERT_EQ(pOuter->m_nbyteSize, outer.m_nbyteSize);
+    EXPECT_EQ(0, std::memcmp(pInside->m_pBits, inside.m_pBits, inside.m_nbyteSize));
+    EXPECT_EQ(0, std::memcmp(pOuter->m_pBits, outer.m_pBits, outer.m_nbyteSize));
+}
+
 TEST_F(InOutMaskPage, AGrowThatFailsLeavesTheMasksAndTheChangedMarkAsTheyWere)
 {
     CMaskDoc& doc = m_page.GetDoc();
@@ -661,6 +708,7 @@ TEST_F(InOutMaskPage, AGrowThatFailsLeavesTheMasksAndTheChangedMarkAsTheyWere)
     ASSERT_TRUE(insideBefore.DuplicateFrom(doc.GetChannel(MASK_CHANNEL_INSIDE)));
     ASSERT_TRUE(outerBefore.DuplicateFrom(doc.GetChannel(MASK_CHANNEL_OUTER)));
     doc.m_bContentChanged = false;
+    ExpectGrowth();
     EXPECT_FALSE(m_page.GenerateTrimapByStroke(/*bySegments=*/false));
     EXPECT_FALSE(doc.m_bContentChanged);
     const CChannel8& inside = *doc.GetChannel(MASK_CHANNEL_INSIDE);

@@ -377,6 +377,7 @@ TEST_F(InOutParamPage, TheWarningItemFollowsTheGrowingVerdict)
         for (uint32_t x = 0; x < W; ++x)
             *photo.GetBuffer(int(x), int(y)) = y > 16 && y < H - 16 ? CPixel16(60000, 2000, 2000)
                                                                    : CPixel16(2000, 2000, 60000);
+    ExpectGrowth();
     m_page.GenerateTrimapByStroke(/*bySegments=*/false);
     EXPECT_FALSE(Item(Param::ITEM_STROKE_WARNING)->bShown);
     EXPECT_FALSE(Page().IsStrokeWarningShown());

@@ -122,7 +122,7 @@ public:
     void OnPreview() override
     {
         m_rgLog.push_back("preview");
-        m_bStarted = StartRun(&m_job, &GetDoc().m_imgSource, &GetDoc().m_imgWork, nullptr, RUN_STEP);
+        m_bStarted = StartRun(CAlgorithmJob(m_job), &GetDoc().m_imgSource, &GetDoc().m_imgWork, RUN_STEP);
     }
     void OnStepEnd(int nStep, int nOk) override
     {

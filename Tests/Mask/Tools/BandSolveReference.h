@@ -15,9 +15,9 @@
 namespace BandSolveReference
 {
 // Runs the solver here, to its end.
-inline bool RunHere(CAlgorithm& solver, void* pParam)
+inline bool RunHere(CLaplasianMattingOptimize& solver, CLaplasianMattingOptimize::_PARAM_& param)
 {
-    solver.m_pParam = pParam;
+    solver.m_pParam = &param;
     return solver.DoAlgorithm();
 }
 
@@ -42,7 +42,7 @@ inline bool SolveWholeImage(const CHalvicImage16& source, CHalvicImage16& work, 
     param.pchAlpha = &alpha;
     param.pchUnknown = &unknown;
     param.nIterations = MaskBandSolve::SWEEPS;
-    if (!RunHere(solver, &param))
+    if (!RunHere(solver, param))
         return false;
     for (uint32_t i = 0; i < work.m_nTotalPixel; ++i)
         work.m_pBits[i].a = alpha.m_pBits[i];

@@ -124,11 +124,10 @@ TEST(MaskBandSolve, TheFlatInsideOfALargeChangeIsLeftToItselfAndTheResultStillEq
                     p->pWork->GetBuffer(x, y)->a = c.nAlpha;
         }
         uint32_t nUnknown = 0, nBand = 0;
-        const auto Count = [&](CAlgorithm& solver, void* pParam) {
-            const auto* pRecord = static_cast<CLaplasianMattingOptimize::_PARAM_*>(pParam);
-            for (uint32_t i = 0; i < pRecord->pchUnknown->m_nbyteSize; ++i)
-                nUnknown += pRecord->pchUnknown->m_pBits[i] != 255;
-            return RunHere(solver, pParam);
+        const auto Count = [&](CLaplasianMattingOptimize& solver, CLaplasianMattingOptimize::_PARAM_& param) {
+            for (uint32_t i = 0; i < param.pchUnknown->m_nbyteSize; ++i)
+                nUnknown += param.pchUnknown->m_pBits[i] != 255;
+            return RunHere(solver, param);
         };
         ASSERT_TRUE(MaskBandSolve::SolveBand(*box.pSource, *box.pWork, box.changed, box.rcChanged, Count));
         ASSERT_TRUE(BandSolveReference::SolveWholeImage(*whole.pSource, *whole.pWork, whole.changed));
@@ -188,16 +187,15 @@ TEST(MaskBandSolve, BadInputAFailedSolveOrNoChangeLeavesTheWorkingImage)
     p.Change(CRectI(60, 50, 20, 4), 255);
     PROBLEM before;
     int nRuns = 0;
-    const auto Fail = [&](CAlgorithm&, void*) {
+    const auto Fail = [&](CLaplasianMattingOptimize&, CLaplasianMattingOptimize::_PARAM_&) {
         ++nRuns;
         return false;
     };
     EXPECT_FALSE(MaskBandSolve::SolveBand(*p.pSource, *p.pWork, p.changed, p.rcChanged, Fail));
     EXPECT_EQ(1, nRuns);
     // A solver that writes part of its plane and then fails: none of it reaches the image.
-    const auto Partial = [&](CAlgorithm&, void* pParam) {
-        auto* pRecord = static_cast<CLaplasianMattingOptimize::_PARAM_*>(pParam);
-        std::fill_n(pRecord->pchAlpha->m_pBits, pRecord->pchAlpha->m_nTotalPixel / 2, uint16_t(12345));
+    const auto Partial = [&](CLaplasianMattingOptimize&, CLaplasianMattingOptimize::_PARAM_& param) {
+        std::fill_n(param.pchAlpha->m_pBits, param.pchAlpha->m_nTotalPixel / 2, uint16_t(12345));
         return false;
     };
     EXPECT_FALSE(MaskBandSolve::SolveBand(*p.pSource, *p.pWork, p.changed, p.rcChanged, Partial));

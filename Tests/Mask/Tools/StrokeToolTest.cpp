@@ -286,6 +286,7 @@ TEST_F(StrokeToolTest, SmartStrokesWriteTheirLabelAndShiftErasesWithTheKeepAndDr
 
     CStrokeTool& drop = Choose(Param::TOOL_OUT_STROKE);
     SetSize(drop, 6, 0);
+    ExpectGrowth();
     Stroke(drop, {{5, 5}, {20, 5}});
     pStroke = Plane(MASK_CHANNEL_STROKE);
     EXPECT_EQ(1, pStroke->Get(12, 5));
@@ -320,6 +321,7 @@ TEST_F(StrokeToolTest, SmartStrokesWriteTheirLabelAndShiftErasesWithTheKeepAndDr
     shift.m_keyCode = WXK_SHIFT;
     keep.OnKeyStateChanged(shift);
     ASSERT_TRUE(keep.m_bErase);
+    ExpectGrowth();
     Stroke(keep, {{8, 5}, {16, 5}});
     pStroke = Plane(MASK_CHANNEL_STROKE);
     EXPECT_EQ(0, pStroke->Get(12, 5));
@@ -344,6 +346,7 @@ TEST_F(StrokeToolTest, TheTrimapIsRegrownAtTheEndOfAStrokeOnlyOnceADropLabelExis
 
     // The first drop stroke grows the trimap: the disc's centre is object, the corner background.
     CStrokeTool& drop = Choose(Param::TOOL_OUT_STROKE);
+    ExpectGrowth();
     Stroke(drop, {{4, 4}, {90, 4}, {90, 60}});
     ASSERT_NE(nullptr, Plane(MASK_CHANNEL_INSIDE)->m_pBits);
     ASSERT_NE(nullptr, Plane(MASK_CHANNEL_OUTER)->m_pBits);
@@ -355,6 +358,7 @@ TEST_F(StrokeToolTest, TheTrimapIsRegrownAtTheEndOfAStrokeOnlyOnceADropLabelExis
     // From then on a keep stroke regrows too: a trimap scribbled over is grown afresh.
     std::fill_n(Plane(MASK_CHANNEL_INSIDE)->m_pBits, Plane(MASK_CHANNEL_INSIDE)->m_nbyteSize, uint8_t(77));
     Choose(Param::TOOL_IN_STROKE);
+    ExpectGrowth();
     Stroke(keep, {{46, 30}, {50, 30}});
     EXPECT_EQ(255, Plane(MASK_CHANNEL_INSIDE)->Get(48, 32));
     EXPECT_NE(77, Plane(MASK_CHANNEL_INSIDE)->Get(2, 62));
@@ -384,10 +388,12 @@ TEST_F(StrokeToolTest, ResetForgetsTheLabelsOrRegrowsWithoutTheUnsureMarks)
     EXPECT_EQ(nullptr, Plane(MASK_CHANNEL_INSIDE)->m_pBits);
 
     CStrokeTool& drop = Choose(Param::TOOL_OUT_STROKE);
+    ExpectGrowth();
     Stroke(drop, {{4, 4}, {90, 4}});
     ASSERT_NE(nullptr, Plane(MASK_CHANNEL_INSIDE)->m_pBits);
     // Unsure marks painted into the trimap go with the unsure brush's reset, which grows the trimap again.
     Plane(MASK_CHANNEL_INSIDE)->Set(48, 32, 0);
+    ExpectGrowth();
     Reset(unsure);
     EXPECT_EQ(255, Plane(MASK_CHANNEL_INSIDE)->Get(48, 32));
 

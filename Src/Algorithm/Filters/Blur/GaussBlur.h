@@ -27,6 +27,9 @@ GAUSS_KERNEL BuildGaussKernel(double dRadius);
 class CGaussBlur : public CRowStripAlgorithm
 {
 public:
+    // The parameter: the radius in pixels.
+    using _PARAM_ = double;
+
     CGaussBlur();
     ~CGaussBlur() override;
 

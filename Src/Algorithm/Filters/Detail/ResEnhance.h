@@ -20,6 +20,9 @@ struct RES_WINDOW
 class CResEnhance : public CRowStripAlgorithm
 {
 public:
+    // The parameter: the strength.
+    using _PARAM_ = double;
+
     static constexpr int WINDOW_TABLE_SIZE = 32;
 
     CResEnhance();

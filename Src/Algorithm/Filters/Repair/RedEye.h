@@ -15,6 +15,9 @@
 class CRedEye : public CAlgorithm
 {
 public:
+    // The parameter: the painted area.
+    using _PARAM_ = CChannel8;
+
     // Painted areas narrower or lower than this many pixels are refused.
     static constexpr int MIN_AREA_SIDE = 4;
 

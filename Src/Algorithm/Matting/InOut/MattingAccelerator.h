@@ -26,6 +26,9 @@ struct LINEAR_PX
 class CMattingAccelerator : public CRowStripAlgorithm
 {
 public:
+    // The in/out matting's record (only its two masks are read).
+    using _PARAM_ = CInOutMatting::_PARAM_;
+
     CMattingAccelerator();
     ~CMattingAccelerator() override;
 

@@ -30,6 +30,9 @@ constexpr uint32_t SEGMENT_SEED_SIDE = 512;
 class CImageSegment : public CAlgorithm
 {
 public:
+    // The parameter: the segment map it fills.
+    using _PARAM_ = CChannel16;
+
     CImageSegment();
     ~CImageSegment() override;
 

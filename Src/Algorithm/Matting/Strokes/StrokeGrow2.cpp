@@ -430,6 +430,14 @@ bool CStrokeGrow2::GenerateSmallTrimap()
     return true;
 }
 
+namespace
+{
+// The percent of GrowStroke done after the classifier, the small sample and the growth.
+constexpr int PROGRESS_TRAINED = 70;
+constexpr int PROGRESS_SAMPLED = 80;
+constexpr int PROGRESS_GROWN = 95;
+} // namespace
+
 bool CStrokeGrow2::GrowStroke(std::shared_ptr<CChannel8> pStroke, std::shared_ptr<CChannel8> pIn,
                               std::shared_ptr<CChannel8> pArea, const CHalvicImage16* pImage)
 {
@@ -445,7 +453,14 @@ bool CStrokeGrow2::GrowStroke(std::shared_ptr<CChannel8> pStroke, std::shared_pt
         CStrokeGrow grower;
         return grower.GrowStroke(pStroke, pIn, pArea, pImage);
     }
-    const bool bGrown = CreateSmallSample() && BuildDifMap() && GrowSmall() && GenerateSmallTrimap();
+    // Training and classifying every pixel take most of the time; the growth on the small sample the rest.
+    const auto Done = [this](int nPercent) {
+        if (m_fnProgress)
+            m_fnProgress(nPercent);
+        return true;
+    };
+    const bool bGrown = Done(PROGRESS_TRAINED) && CreateSmallSample() && BuildDifMap() && Done(PROGRESS_SAMPLED) &&
+                        GrowSmall() && GenerateSmallTrimap() && Done(PROGRESS_GROWN);
     m_Network.Free();
     const int W = int(pImage->m_nWidth), H = int(pImage->m_nHeight);
     if (!bGrown || !pIn->Create(uint32_t(W), uint32_t(H)) || !pArea->Create(uint32_t(W), uint32_t(H)))

@@ -1,10 +1,11 @@
 // Stroke growing with a learned pixel classifier: a small fully connected network is trained on the pixels under the
 // in/out strokes, classifies every pixel, and guides a label growth over a reduced sample of the image; the unknown
 // band narrows where the classifier separates the two sides clearly. Falls back to CStrokeGrow when the strokes
-// hold too few pixels to train on. One object per request, called on the page's main thread.
+// hold too few pixels to train on. One object per request, run by CStrokeGrowRun on the algorithm worker.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Lib/ImageCore/Channel.h"
@@ -54,6 +55,9 @@ public:
                           std::shared_ptr<CChannel8> pArea, const CChannel16* pSegments);
     // -1 not computed, 0 classifier unreliable, 1 reliable.
     int IsSuitableForStrokeMatting() const { return m_nStrokeMatting; }
+
+    // Told the percent of GrowStroke done after each of its stages (null: nobody).
+    std::function<void(int nPercent)> m_fnProgress;
 
     // Builds, trains and runs the classifier into m_NNMap; false (verdict left at -1) for fewer than
     // MIN_TRAIN_PAIRS stroke pixels off the image border, or a failed allocation.

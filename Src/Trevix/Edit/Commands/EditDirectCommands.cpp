@@ -130,10 +130,10 @@ void RecordLayerStep(CSEditPage& page, int nType, const char* pszKey, bool bRepl
 
 // The progress-box commands: the algorithm on the current layer, the caption the text of the key. The step is
 // recorded after the box ended well: replayable without a selection.
-void RunProgressCommand(CSEditPage& page, CAlgorithm& algorithm, void* pParam, const char* pszCaption,
-                        const char* pszStepKey, uint16_t nStepID, const void* pRecord, int nRecordLen)
+void RunProgressCommand(CSEditPage& page, const CAlgorithmJob& job, const char* pszCaption, const char* pszStepKey,
+                        uint16_t nStepID, const void* pRecord, int nRecordLen)
 {
-    if (!ProgressBox(&algorithm, pParam, Str(pszCaption), nullptr))
+    if (!ProgressBox(job, Str(pszCaption), nullptr))
         return;
     const bool bReplayable = nStepID != STEP_NOT_REPLAYABLE && page.GetDoc().GetCurSelection() == nullptr;
     RecordLayerStep(page, HIS_TYPE_LAYER, pszStepKey, bReplayable, nStepID, pRecord, nRecordLen);
@@ -156,7 +156,7 @@ void RunSharpenCommand(CSEditPage& page, SHARPEN_PRESET preset, const char* pszK
     if (!ReadSharpenStepRecord(rgStored, sizeof(rgStored), pCurve.get(), param))
         return;
     CSharpen sharpen;
-    RunProgressCommand(page, sharpen, &param, pszKey, pszKey, STEP_SHARPEN, rgStored, int(sizeof(rgStored)));
+    RunProgressCommand(page, {sharpen, param}, pszKey, pszKey, STEP_SHARPEN, rgStored, int(sizeof(rgStored)));
 }
 } // namespace
 
@@ -274,7 +274,7 @@ void CSEditPage::OnEdgeShrink()
 {
     double dStrength = EDGE_SHRINK_STRENGTH;
     CResEnhance enhance;
-    RunProgressCommand(*this, enhance, &dStrength, "hisEdgeShrink", "hisEdgeShrink", STEP_EDGE_SHRINK, &dStrength,
+    RunProgressCommand(*this, {enhance, dStrength}, "hisEdgeShrink", "hisEdgeShrink", STEP_EDGE_SHRINK, &dStrength,
                        int(sizeof(dStrength)));
 }
 
@@ -282,7 +282,7 @@ void CSEditPage::OnBlur()
 {
     double dRadius = BLUR_RADIUS;
     CGaussBlur blur;
-    RunProgressCommand(*this, blur, &dRadius, "menuBlur", "menuBlur", STEP_BLUR, &dRadius, int(sizeof(dRadius)));
+    RunProgressCommand(*this, {blur, dRadius}, "menuBlur", "menuBlur", STEP_BLUR, &dRadius, int(sizeof(dRadius)));
 }
 
 void CSEditPage::OnDeblurring()
@@ -295,7 +295,7 @@ void CSEditPage::OnDeblurring()
         g_App.WriteLog(wxString::Format("Deblurring skipped: the network %s could not be loaded.", szPath));
         return;
     }
-    RunProgressCommand(*this, deblur, nullptr, "menuDeblur", "hisDeblur", STEP_NOT_REPLAYABLE, nullptr, 0);
+    RunProgressCommand(*this, CAlgorithmJob(deblur), "menuDeblur", "hisDeblur", STEP_NOT_REPLAYABLE, nullptr, 0);
 }
 
 void CSEditPage::OnSmartErase()

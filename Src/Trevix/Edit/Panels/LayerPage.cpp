@@ -430,7 +430,7 @@ void CSLayerPage::OnChangeBase()
     if (!m_pDoc)
         return;
     CChangeBaseDlg dlg;
-    dlg.m_pDoc = m_pDoc;
+    dlg.SetDoc(m_pDoc);
     // The dialog replaces the base layer itself and ends with OK only when that worked.
     if (dlg.Create(L"IDD_DLG_CHANGEBASE", wxRect()) && dlg.DoModal() == static_cast<int>(CDialogSprite::ID_OK))
         RecordStep(HIS_TYPE_DOCUMENT, "hischangebase");

@@ -52,7 +52,7 @@ void CRedeyeTool::OnPaintEnd()
     CRedEye redEye;
     // The removal reads a copy of the layer and writes the corrected picture into it; a refused, failed or cancelled
     // run leaves it as it was.
-    if (!ProgressBox(&redEye, &chPainted, Str("hisRedeye"), m_pSrcImage))
+    if (!ProgressBox({redEye, chPainted}, Str("hisRedeye"), m_pSrcImage))
         return;
     pDoc->SetContentChangedFlag();
     RecordStroke(Str("hisTempPainting"));

@@ -70,7 +70,7 @@ void CRepairTool::OnPaintEnd()
     CImageInpainting inpainting;
     // The inpainting reads a copy of the stroke-start picture and writes the fill into it; a failed or cancelled run
     // leaves it as it was.
-    if (!ProgressBox(&inpainting, &param, Str("selinpaint"), &m_OrgImage))
+    if (!ProgressBox({inpainting, param}, Str("selinpaint"), &m_OrgImage))
     {
         HalvicMessageBox(Str("smarterasefaild"), MB_ICON_NOTICE, MB_BUTTONS_OK, false);
         CopyOrgToLayer();

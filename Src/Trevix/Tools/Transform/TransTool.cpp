@@ -223,7 +223,7 @@ bool CTransTool::DoTransform(bool bFinal)
         // The final run renders into the memory the last preview replaced, which has its size: no fresh hundred
         // megabytes to fault in.
         transform.OfferPlanes(m_imgSpare);
-        if (ProgressBox(&transform, &m_Param, Str("histrans"), &m_imgEntry))
+        if (ProgressBox({transform, m_Param}, Str("histrans"), &m_imgEntry))
         {
             std::lock_guard<std::recursive_mutex> lock(m_pLayer->m_csLock);
             bDone = m_pLayer->m_Bmp.DuplicateFrom(&m_imgEntry);
