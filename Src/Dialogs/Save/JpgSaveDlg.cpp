@@ -381,9 +381,18 @@ void CJpgSaveDlg::FillParam(JPEG_OPTIMIZE_PARAM& param, CHalvicImage8* pDst)
     param.pRef = &m_BmpBefore;
 }
 
+bool CJpgSaveDlg::UpdateData(bool bSave)
+{
+    const bool bOk = CFilterDialog::UpdateData(bSave);
+    if (bSave)
+        m_bExchangeOk = bOk;
+    return bOk;
+}
+
 void CJpgSaveDlg::OnPreview()
 {
-    if (!UpdateData(true))
+    // Preview has just read the controls; a refused value was shown then and starts nothing.
+    if (!m_bExchangeOk)
         return;
     FillParam(m_Param, &m_BmpWork);
     m_Param.szPath[0] = 0;

@@ -80,6 +80,9 @@ public:
     void OnOK() override;
     // Saves and stays open (SaveNow(false)).
     void OnApply() override;
+    // Keeps whether the controls' values were taken, so a preview of refused values does not start and the refusal
+    // is shown once (the base's Preview reads the controls before it calls OnPreview).
+    bool UpdateData(bool bSave) override;
     void OnPreview() override;
     void OnStepEnd(int nStep, int nOk) override;
     COVDoc* GetDocument() override;
@@ -169,6 +172,7 @@ private:
     wxRect m_rtInfo;
     CSMenu m_Menu;
     bool m_bEdited = false;
+    bool m_bExchangeOk = true;
     uint32_t m_nOrgSize = 0;
     bool m_bHasOrgFile = false;
     bool m_bResultReady = false;

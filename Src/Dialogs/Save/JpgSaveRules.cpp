@@ -18,9 +18,9 @@ constexpr int SKETCH_HEIGHT = 32;
 
 int JpegTargetKB(int nKB, const CMetaData* pMeta, int nExifMode)
 {
-    if (nKB <= 0)
+    if (nKB <= 0 && !pMeta)
         return 0;
-    int64_t nBytes = static_cast<int64_t>(nKB) * static_cast<int64_t>(KB);
+    int64_t nBytes = static_cast<int64_t>(std::max(nKB, 0)) * static_cast<int64_t>(KB);
     if (pMeta)
     {
         nBytes -= pMeta->GetEstimateMetaSizeInFile(nExifMode);

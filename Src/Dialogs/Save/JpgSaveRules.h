@@ -18,7 +18,8 @@ constexpr int JPEG_TARGET_MAX_KB = 10000;
 
 // The optimiser's target in whole KB for a typed target of nKB: the metadata the file will carry for nExifMode is
 // taken off first, and with metadata what stays is at least 1 KB (so an estimate above the target still leaves a
-// target). Without metadata (pMeta null) the target is nKB. nKB of 0 or less gives 0: no target.
+// target; so a typed 0 with metadata means 1 KB). Without metadata (pMeta null) the target is nKB, and 0 or less
+// gives 0: no target.
 int JpegTargetKB(int nKB, const CMetaData* pMeta, int nExifMode);
 
 // The file-name suffixes of a save: "-<w>x<h>" when the saved picture's pixel count differs from the source's,
