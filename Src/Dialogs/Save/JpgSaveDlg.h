@@ -113,6 +113,8 @@ public:
     bool PreparePreview();
     // Draws the panel onto the canvas; render thread, under the sprite's lock.
     void DrawPreview();
+    // The width the longer bar takes: the panel less the source's text line and a margin; under the sprite's lock.
+    int GetBarRoom() const;
 
     // State for the opener and tests.
     const JPEG_OPTIMIZE_PARAM& GetParam() const { return m_Param; }

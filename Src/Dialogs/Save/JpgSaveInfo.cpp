@@ -84,8 +84,7 @@ void CJpgSaveDlg::DrawPreview()
         m_nResultSize + (m_pMetaData ? m_pMetaData->GetEstimateMetaSizeInFile(static_cast<int>(m_nExifMode)) : 0);
     int x = m_rtInfo.x;
     int y = m_rtInfo.y;
-    const int nBarMax = m_rtInfo.width - static_cast<int>(m_BmpOrgInfo.m_nWidth) - BAR_TEXT_ROOM;
-    const JPEG_PANEL_BARS bars = JpegPanelBars(m_nOrgSize, nCur, nBarMax);
+    const JPEG_PANEL_BARS bars = JpegPanelBars(m_nOrgSize, nCur, GetBarRoom());
     if (bars.nSource == 0 && bars.nJpeg == 0)
         return;
     const struct
@@ -119,4 +118,9 @@ void CJpgSaveDlg::DrawPreview()
         CBasicImageResource::FillSolidRect(&m_bmpCavas, sketch.rcFrame, SKETCH_FRAME, FULL_OPACITY);
         CBasicImageResource::FillSolidRect(&m_bmpCavas, sketch.rcBox, SKETCH_BOX, FULL_OPACITY);
     }
+}
+
+int CJpgSaveDlg::GetBarRoom() const
+{
+    return m_rtInfo.width - static_cast<int>(m_BmpOrgInfo.m_nWidth) - BAR_TEXT_ROOM;
 }

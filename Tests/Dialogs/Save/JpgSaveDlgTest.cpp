@@ -36,31 +36,10 @@ public:
 class JpgSaveDlgTest : public ::testing::Test
 {
 protected:
-    // Lets every queued job run and its end be handled.
-    void Settle()
-    {
-        while (e.worker.IsBusy())
-        {
-            e.worker.RunToEnd();
-            e.env.m_h.Pump();
-        }
-        e.env.m_h.Pump();
-    }
-    // Runs the dialog over the document (with the metadata when bMeta); fnAct runs in the loop once the first
-    // preview has ended; the dialog is then cancelled unless it ended. The end code.
+    void Settle() { e.Settle(); }
     int Run(CJpgSaveDlg& dlg, const std::function<void(CJpgSaveDlg&)>& fnAct, bool bMeta = true)
     {
-        dlg.SetPage(&e.doc, bMeta ? &e.meta : nullptr);
-        EXPECT_TRUE(dlg.Create(L"IDD_DLG_JPG", wxRect()));
-        CModalScript script;
-        script.Do("first preview", [&](CSpriteHarness&, CPopupSprite&) { Settle(); });
-        script.Do("act", [&](CSpriteHarness&, CPopupSprite&) {
-            fnAct(dlg);
-            Settle();
-            if (dlg.GetEndCode() == 0)
-                dlg.OnCancel();
-        });
-        return e.env.m_h.RunModal(dlg, std::move(script));
+        return e.RunDialog(dlg, fnAct, bMeta);
     }
     size_t Jobs() const { return e.worker.Jobs().size(); }
     static bool IsEnabled(const CJpgSaveDlg& dlg, unsigned int nID)

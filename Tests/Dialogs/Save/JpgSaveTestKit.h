@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Dialog/DialogStringInput.h"
+#include "Src/Dialogs/Save/JpgSaveDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestEnv.h"
@@ -88,6 +90,33 @@ public:
         return false;
     }
     std::string File(const std::string& szName) const { return m_folders.File(szName); }
+
+    // Lets every queued job run and its end be handled.
+    void Settle()
+    {
+        while (worker.IsBusy())
+        {
+            worker.RunToEnd();
+            env.m_h.Pump();
+        }
+        env.m_h.Pump();
+    }
+    // Runs the dialog over the document (with the metadata when bMeta); fnAct runs in the loop once the first
+    // preview has ended; then the jobs settle and the dialog is cancelled unless it ended. The end code.
+    int RunDialog(CJpgSaveDlg& dlg, const std::function<void(CJpgSaveDlg&)>& fnAct, bool bMeta)
+    {
+        dlg.SetPage(&doc, bMeta ? &meta : nullptr);
+        EXPECT_TRUE(dlg.Create(L"IDD_DLG_JPG", wxRect()));
+        CModalScript script;
+        script.Do("first preview", [&](CSpriteHarness&, CPopupSprite&) { Settle(); });
+        script.Do("act", [&](CSpriteHarness&, CPopupSprite&) {
+            fnAct(dlg);
+            Settle();
+            if (dlg.GetEndCode() == 0)
+                dlg.OnCancel();
+        });
+        return env.m_h.RunModal(dlg, std::move(script));
+    }
 
     // The string input: answers in turn (none left: cancelled); the prefilled texts and titles it was given.
     std::deque<std::wstring> lstAnswers;
