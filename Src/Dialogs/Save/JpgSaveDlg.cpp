@@ -147,10 +147,10 @@ bool CJpgSaveDlg::OnInitDialog()
     {
         std::lock_guard<std::recursive_mutex> before(GetBeforeView().m_csLock);
         std::lock_guard<std::recursive_mutex> after(GetAfterView().m_csLock);
-        if (!m_BmpAfter.DuplicateFrom(&m_BmpBefore))
+        if (!ShownAfter().DuplicateFrom(&m_BmpBefore))
             return false;
         GetBeforeView().SetBitmap(&m_BmpBefore, Str("viewBefore"), true);
-        GetAfterView().SetBitmap(&m_BmpAfter, Str("viewAfter"), true);
+        GetAfterView().SetBitmap(&ShownAfter(), Str("viewAfter"), true);
     }
     EnableControl(IDC_DELETE_PRESET, false);
     UpdateData(false);
@@ -394,7 +394,7 @@ void CJpgSaveDlg::OnPreview()
     // Preview has just read the controls; a refused value was shown then and starts nothing.
     if (!m_bExchangeOk)
         return;
-    FillParam(m_Param, &m_BmpWork);
+    FillParam(m_Param, &WorkAfter());
     m_Param.szPath[0] = 0;
     m_Param.nFlags = JPEG_FLAG_ENCODE | JPEG_FLAG_MEASURE;
     StartJob(&m_Optimize, nullptr, nullptr, &m_Param, PREVIEW_JPEG_STEP);
@@ -462,16 +462,16 @@ void CJpgSaveDlg::OnStepEnd(int nStep, int nOk)
         // copied where the render thread reads them.
         {
             std::lock_guard<std::recursive_mutex> view(GetAfterView().m_csLock);
-            if (m_BmpWork.m_pBits)
-                m_BmpAfter.DuplicateFrom(&m_BmpWork);
-            GetAfterView().SetBitmap(&m_BmpAfter, Str("viewAfter"), false);
+            if (WorkAfter().m_pBits)
+                m_nShownAfter = 1 - m_nShownAfter;
+            GetAfterView().SetBitmap(&ShownAfter(), Str("viewAfter"), false);
         }
         std::lock_guard<std::recursive_mutex> own(m_csLock);
         m_nResultSize = m_Optimize.GetTrialSize();
         m_nResultQuality = m_Optimize.GetChosenQuality();
         m_nResultRecordQuality = m_Param.nQuality;
-        m_nResultWidth = static_cast<int>(m_BmpAfter.m_nWidth);
-        m_nResultHeight = static_cast<int>(m_BmpAfter.m_nHeight);
+        m_nResultWidth = static_cast<int>(ShownAfter().m_nWidth);
+        m_nResultHeight = static_cast<int>(ShownAfter().m_nHeight);
         m_BmpOrgInfo.Free();
     }
     if (nOk != 0 && nStep >= FIRST_SAVE_STEP)
@@ -531,8 +531,8 @@ void CJpgSaveDlg::SaveNow(bool bClose)
     wxString szFolder, szName;
     GetDefaultNameAndPath(szFolder, szName, SAVE_KIND);
     const uint64_t nSourcePixels = static_cast<uint64_t>(m_BmpBefore.m_nWidth) * m_BmpBefore.m_nHeight;
-    szName += JpegNameSuffix(nSourcePixels, static_cast<int>(m_BmpAfter.m_nWidth),
-                             static_cast<int>(m_BmpAfter.m_nHeight), m_Param.nPolicy != 0, m_nResultSize,
+    szName += JpegNameSuffix(nSourcePixels, static_cast<int>(ShownAfter().m_nWidth),
+                             static_cast<int>(ShownAfter().m_nHeight), m_Param.nPolicy != 0, m_nResultSize,
                              m_pMetaData, static_cast<int>(m_nExifMode));
     FILE_CHOOSER_REQUEST request;
     request.szFolder = szFolder.ToStdWstring();
@@ -544,7 +544,7 @@ void CJpgSaveDlg::SaveNow(bool bClose)
         return;
     szPath = WithJpegExtension(szPath);
     EnableSaveControls(false);
-    FillParam(m_Param, &m_BmpWork);
+    FillParam(m_Param, &WorkAfter());
     std::wcsncpy(m_Param.szPath, szPath.c_str(), JPEG_PATH_LEN - 1);
     m_Param.szPath[JPEG_PATH_LEN - 1] = 0;
     m_Param.nFlags = JPEG_FLAG_ENCODE;

@@ -121,7 +121,7 @@ public:
     CStructFile<JPEG_SAVE_PRESET>& GetPresets() { return m_PresetFile; }
     const wchar_t* GetPresetLabel() const { return m_szPreset; }
     const CHalvicImage8& GetBefore() const { return m_BmpBefore; }
-    const CHalvicImage8& GetAfter() const { return m_BmpAfter; }
+    const CHalvicImage8& GetAfter() const { return m_rgBmpAfter[m_nShownAfter]; }
     const wxRect& GetInfoRect() const { return m_rtInfo; }
     bool IsResultReady() const { return m_bResultReady; }
     uint32_t GetResultSize() const { return m_nResultSize; }
@@ -160,10 +160,13 @@ private:
     CJpegOptimize m_Optimize;
     JPEG_OPTIMIZE_PARAM m_Param;
     CHalvicImage8 m_BmpBefore;
-    CHalvicImage8 m_BmpAfter;
-    // The optimiser's destination while it runs; copied into m_BmpAfter at the step end, under the after view's
-    // lock, so the render thread never draws a picture the worker is rewriting.
-    CHalvicImage8 m_BmpWork;
+    // The after view's picture and the optimiser's destination take turns: a run writes the one not shown, and its
+    // step end shows it (under the after view's lock), so the render thread never draws a picture the worker is
+    // rewriting and no picture is copied.
+    CHalvicImage8 m_rgBmpAfter[2];
+    int m_nShownAfter = 0;
+    CHalvicImage8& ShownAfter() { return m_rgBmpAfter[m_nShownAfter]; }
+    CHalvicImage8& WorkAfter() { return m_rgBmpAfter[1 - m_nShownAfter]; }
     CSButton* m_preset = nullptr;
     CSButton* m_exif = nullptr;
     CSButton* m_imagesize = nullptr;
