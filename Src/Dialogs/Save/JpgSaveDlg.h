@@ -25,6 +25,7 @@ class CSliderSprite;
 class CJpgSaveDlg : public CFilterDialog
 {
 public:
+    static constexpr const wchar_t* LAYOUT = L"IDD_DLG_JPG";
     // Controls of "IDD_DLG_JPG".
     static constexpr unsigned int IDC_RESIZE_VALUE = 1001;
     static constexpr unsigned int IDC_PRESET = 1052;
@@ -123,6 +124,7 @@ public:
     const CHalvicImage8& GetBefore() const { return m_BmpBefore; }
     const CHalvicImage8& GetAfter() const { return m_rgBmpAfter[m_nShownAfter]; }
     const wxRect& GetInfoRect() const { return m_rtInfo; }
+    CSMenu& GetMenu() { return m_Menu; }
     bool IsResultReady() const { return m_bResultReady; }
     uint32_t GetResultSize() const { return m_nResultSize; }
     int GetResultQuality() const { return m_nResultQuality; }

@@ -344,10 +344,12 @@ void CSaveDlg::OnSaveJpg()
         return;
     CJpgSaveDlg dlg;
     dlg.SetPage(m_pDoc, m_pMeta);
-    if (!dlg.Create(L"IDD_DLG_JPG", wxRect()))
+    if (!dlg.Create(CJpgSaveDlg::LAYOUT, wxRect()))
         return;
     ShowSprite(false);
-    if (dlg.DoModal() == static_cast<int>(ID_OK))
+    const int nEnd = dlg.DoModal();
+    g_App.WriteLog(wxString::Format(wxS("Dialog ended: %ls, %d"), CJpgSaveDlg::LAYOUT, nEnd));
+    if (nEnd == static_cast<int>(ID_OK))
     {
         // The JPEG dialog's save ended the whole save: this dialog closes without its own fade.
         m_bFadeOut = false;
