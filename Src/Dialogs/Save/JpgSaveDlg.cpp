@@ -462,10 +462,17 @@ void CJpgSaveDlg::OnStepEnd(int nStep, int nOk)
         // The worker is done with the work picture: it becomes the after view's, and the panel's figures are
         // copied where the render thread reads them.
         {
-            std::lock_guard<std::recursive_mutex> view(GetAfterView().m_csLock);
+            CSPicView& view = GetAfterView();
+            std::lock_guard<std::recursive_mutex> lock(view.m_csLock);
+            const bool bSameSize = WorkAfter().m_nWidth == ShownAfter().m_nWidth &&
+                                   WorkAfter().m_nHeight == ShownAfter().m_nHeight;
+            const double dRatio = view.GetRatio();
             if (WorkAfter().m_pBits)
                 m_nShownAfter = 1 - m_nShownAfter;
-            GetAfterView().SetBitmap(&ShownAfter(), Str("viewAfter"), false);
+            // A picture of the same size keeps the zoom the user chose; a resized one is fitted.
+            view.SetBitmap(&ShownAfter(), Str("viewAfter"), true);
+            if (bSameSize)
+                view.SetRatio(dRatio);
         }
         std::lock_guard<std::recursive_mutex> own(m_csLock);
         m_nResultSize = m_Optimize.GetTrialSize();
