@@ -100,7 +100,7 @@ bool CJpegOptimize::DoAlgorithm()
 
     if (!CheckSize())
         return false;
-    if (m_Param.bHighQualityColor == 2)
+    if (m_Param.bHighQualityColor == JPEG_HQ_COLOR_AUTO)
         m_Param.bHighQualityColor = NeedHighQualityColor(*pSrc) ? 1 : 0;
     SetProgress(10);
     if (!Blur())

@@ -18,6 +18,8 @@ extern const wchar_t* const JPEG_PRESET_FILE_NAME; // "jpgsave_mac.set"
 // Bits of nFlags.
 constexpr uint8_t JPEG_FLAG_ENCODE = 2;  // encode, and write to szPath when it is not empty
 constexpr uint8_t JPEG_FLAG_MEASURE = 4; // measure only, never write
+// bHighQualityColor: the optimiser decides by its colour test.
+constexpr uint8_t JPEG_HQ_COLOR_AUTO = 2;
 
 // The JPEG optimiser's parameter record, 4416 bytes; the offsets are those of the preset file.
 struct JPEG_OPTIMIZE_PARAM

@@ -14,11 +14,15 @@
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Controls/WindowSpriteCore.h"
 #include "Lib/RenderWindow/DataView/FlatList.h"
+#include "Lib/RenderWindow/DataView/Tree.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/SpriteServices/WaitCursor.h"
+#include "Src/Batch/JpegOptimize.h"
+#include "Src/Dialogs/Save/JpgSaveDlg.h"
+#include "Src/Dialogs/Save/JpgSaveRules.h"
 #include "Src/Dialogs/Save/SaveDlgFiles.h"
 #include "Src/Settings/GlobalData.h"
 
@@ -29,6 +33,7 @@ const wchar_t* const KIND_PROJECT = L"SaveProject";
 const wchar_t* const KIND_PNG = L"SavePNG";
 const wchar_t* const KIND_OTHERS = L"SaveOthers";
 const wchar_t* const KIND_LAYER = L"SaveLayer";
+const wchar_t* const KIND_JPEG = CJpgSaveDlg::SAVE_KIND;
 
 // The panel: its place in the dialog and how far the button strip moves up.
 constexpr int PANEL_X = 10;
@@ -154,10 +159,20 @@ bool CSaveDlg::OnInitDialog()
         return false;
     // Nothing writable stands behind a document without a source, with a raw source or an unknown one.
     m_MetroPanel.EnableItem(TILE_SAVE_BACK, m_nImageType != IMAGE_TYPE_NONE && m_nImageType != IMAGE_TYPE_RAW);
-    // The JPEG save dialog and the JPEG presets are not part of the program yet.
-    m_MetroPanel.EnableItem(TILE_JPEG, false);
-    if (CDialogControl* pPresets = GetDlgItem(IDC_PRESETS))
-        pPresets->Enable(false);
+    return FillPresetList();
+}
+
+bool CSaveDlg::FillPresetList()
+{
+    m_pPresetList = dynamic_cast<CFlatSimpleList*>(GetDlgItem(IDC_PRESETS));
+    if (!m_pPresetList)
+        return false;
+    // A preset file that cannot be read offers no presets; the JPEG tile still saves.
+    if (!LoadJpegPresets(m_Presets))
+        m_Presets.m_rgItems.clear();
+    m_pPresetList->ResetContents();
+    for (const JPEG_SAVE_PRESET& preset : m_Presets.m_rgItems)
+        m_pPresetList->AddItem(preset.szName, nullptr);
     return true;
 }
 
@@ -229,6 +244,9 @@ bool CSaveDlg::RenderBaseLayer(unsigned int now)
 
 bool CSaveDlg::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
+    if (pMes && pMes->nMessage == MSG_TREE_SELECT && m_pPresetList && pMes->pFrom == m_pPresetList &&
+        static_cast<int64_t>(pMes->wParam) >= 0)
+        OnQuickSave(static_cast<int>(pMes->wParam));
     if (pMes && pMes->nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_MetroPanel)
     {
         switch (static_cast<uint32_t>(pMes->wParam))
@@ -322,7 +340,76 @@ void CSaveDlg::OnSaveProject()
 
 void CSaveDlg::OnSaveJpg()
 {
-    // The JPEG save dialog is not part of the program yet; its tile stays disabled.
+    if (!m_pDoc)
+        return;
+    CJpgSaveDlg dlg;
+    dlg.SetPage(m_pDoc, m_pMeta);
+    if (!dlg.Create(CJpgSaveDlg::LAYOUT, wxRect()))
+        return;
+    ShowSprite(false);
+    const int nEnd = dlg.DoModal();
+    g_App.WriteLog(wxString::Format(wxS("Dialog ended: %ls, %d"), CJpgSaveDlg::LAYOUT, nEnd));
+    if (nEnd == static_cast<int>(ID_OK))
+    {
+        // The JPEG dialog's save ended the whole save: this dialog closes without its own fade.
+        m_bFadeOut = false;
+        OnOK();
+        return;
+    }
+    ShowSprite(true);
+}
+
+void CSaveDlg::OnQuickSave(int nPreset)
+{
+    if (!m_pDoc || nPreset < 0 || static_cast<size_t>(nPreset) >= m_Presets.m_rgItems.size())
+        return;
+    CHalvicImage8 image;
+    if (!FlattenTo8(&image))
+        return;
+    std::wstring szPath;
+    if (!ChooseSavePath(KIND_JPEG, Str("jpgfilter"), true, szPath))
+    {
+        ClearPresetSelection();
+        return;
+    }
+    JPEG_OPTIMIZE_PARAM param = m_Presets.m_rgItems[static_cast<size_t>(nPreset)].param;
+    param.nTargetKB = JpegTargetKB(param.nTargetKB, m_pMeta, param.nExifMode);
+    // The optimiser decides whether the photo's colour detail needs full chroma resolution.
+    param.bHighQualityColor = JPEG_HQ_COLOR_AUTO;
+    param.nFlags = JPEG_FLAG_ENCODE;
+    std::wcsncpy(param.szPath, szPath.c_str(), JPEG_PATH_LEN - 1);
+    param.szPath[JPEG_PATH_LEN - 1] = 0;
+    CHalvicImage8 work;
+    param.pSrc = &image;
+    param.pRef = &image;
+    param.pDst = &work;
+    bool bOk;
+    {
+        CWaitCursorScope busy(CDialogSprite::GetDialogWindow());
+        CJpegOptimize optimize;
+        // Only the file is wanted: the trials need not be decoded.
+        optimize.SetDecodeTrials(false);
+        optimize.m_pParam = &param;
+        bOk = optimize.DoAlgorithm();
+        if (bOk && m_pMeta && param.nExifMode == META_KIND_SUMMARY)
+            bOk = CMetaData::SaveExifToFile(param.szPath, &m_pMeta->m_Info);
+        else if (bOk && m_pMeta && param.nExifMode == META_KIND_ALL)
+            bOk = m_pMeta->SaveAllMetaToFile(param.szPath);
+    }
+    if (!bOk)
+    {
+        Tell("unexpect");
+        ClearPresetSelection();
+        return;
+    }
+    SaveLastPath(szPath.c_str(), KIND_JPEG);
+    EndSaved(szPath.c_str());
+}
+
+void CSaveDlg::ClearPresetSelection()
+{
+    if (m_pPresetList)
+        m_pPresetList->SelectItem(-1, false, false);
 }
 
 void CSaveDlg::OnSavePNG()

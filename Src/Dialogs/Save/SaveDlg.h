@@ -1,8 +1,8 @@
 // CSaveDlg: the editor's save dialog, from the layout "IDD_DLG_SAVE" (preset list 1004, Cancel 5101). A panel of
 // tiles offers every way of writing the page's document: over the photo it came from (by its type), as a project
-// file with layers, saved masks and metadata, as PNG of the current layer with its transparency, or flattened in
-// another format chosen by extension. The JPEG tile and the JPEG presets beside the panel stay disabled until the
-// JPEG save dialog and the size optimiser's presets are wired in. The dialog ends with ID_OK as soon as one action
+// file with layers, saved masks and metadata, as a JPEG through the JPEG save dialog, as PNG of the current layer
+// with its transparency, or flattened in another format chosen by extension. The JPEG presets beside the panel save
+// a JPEG in one click with a preset's settings (OnQuickSave). The dialog ends with ID_OK as soon as one action
 // wrote a file and stays open after a failure or a cancelled file chooser. Every file chooser starts in a folder
 // remembered per kind in the settings group "Last Path".
 // The same class exports one 16-bit image (OnSavePNGLayer) without being created or shown.
@@ -18,8 +18,11 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Controls/MetroPanel.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Batch/JpegPreset.h"
+#include "Src/Settings/StructFile.h"
 
 class CMetaData;
+class CFlatSimpleList;
 class COVDoc;
 
 class CSaveDlg : public CDialogSprite
@@ -58,7 +61,12 @@ public:
     // The actions of the tiles.
     void OnSaveBack();
     void OnSaveProject();
+    // Runs the JPEG save dialog in this one's place; its OK ends this dialog too, anything else shows it again.
     void OnSaveJpg();
+    // Saves with stored preset nPreset: the flattened document, a chosen file, the preset's settings with automatic
+    // high-quality colour and its target less the metadata, then the metadata by the preset's mode. A failure shows
+    // "unexpect" and clears the list's selection.
+    void OnQuickSave(int nPreset);
     void OnSavePNG();
     void OnSaveOthers();
     // Exports a 16-bit image as PNG (with alpha) or as a one-layer PSD, by the chosen extension in any letter case;
@@ -76,6 +84,8 @@ public:
 
     int GetImageType() const { return m_nImageType; }
     CMetroPanel& GetTilePanel() { return m_MetroPanel; }
+    CFlatSimpleList* GetPresetList() const { return m_pPresetList; }
+    const CStructFile<JPEG_SAVE_PRESET>& GetPresets() const { return m_Presets; }
 
 private:
     // Runs the file chooser of the kind; false when it was cancelled or the name has an extension the wildcard does
@@ -84,6 +94,9 @@ private:
                         std::wstring& szPath) const;
     // The visible layers over white, dithered to 8 bits; false (the user told "unexpect") on failure.
     bool FlattenTo8(CHalvicImage8* pImage8);
+    // Lists the stored JPEG presets in 1004; false when the layout has no such list.
+    bool FillPresetList();
+    void ClearPresetSelection();
     // Shows a string-table text with the notice icon and OK.
     static void Tell(const char* pszKey);
     // The composed picture of tiles 101, 103 and 104: icon, title and tip on a transparent picture.
@@ -99,4 +112,6 @@ private:
     CMetaData* m_pMeta = nullptr;
     int m_nImageType = -1;
     const wchar_t* m_pSourcePath = nullptr;
+    CStructFile<JPEG_SAVE_PRESET> m_Presets;
+    CFlatSimpleList* m_pPresetList = nullptr;
 };

@@ -176,7 +176,7 @@ TEST_F(SaveDlgTest, SaveBackTileIsEnabledOnlyForWritableSourceTypes)
             auto pJpeg = dlg.GetTilePanel().GetItem(CSaveDlg::TILE_JPEG);
             ASSERT_TRUE(pBack && pJpeg);
             EXPECT_EQ(c.bEnabled, pBack->bEnabled.load());
-            EXPECT_FALSE(pJpeg->bEnabled.load()) << "the JPEG save dialog is not wired yet";
+            EXPECT_TRUE(pJpeg->bEnabled.load()) << "the JPEG save dialog opens from every document";
             EXPECT_EQ(5, dlg.GetTilePanel().GetItemCount());
             for (uint32_t nTile = CSaveDlg::TILE_PROJECT; nTile <= CSaveDlg::TILE_OTHERS; ++nTile)
                 EXPECT_EQ(CSaveDlg::TileRect(nTile, dlg.GetTilePanel().m_rectInParent.width,
