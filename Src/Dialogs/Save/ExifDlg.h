@@ -25,6 +25,8 @@ public:
     // Hands an address to the desktop's browser; false when that cannot be done.
     using MapLauncher = std::function<bool(const wxString& szAddress)>;
 
+    // The dialog's layout.
+    static constexpr const wchar_t* LAYOUT = L"IDD_DLG_EXIF";
     // Control ids: the tree made in code, the map button of the layout.
     static constexpr unsigned int IDC_TREE = 100;
     static constexpr unsigned int IDC_MAP = 1126;

@@ -182,7 +182,7 @@ protected:
         EXPECT_TRUE(m_pMeta->FromFile(m_szPath.c_str()));
         m_pDlg = std::make_unique<CExifDlg>(std::move(launcher));
         m_pDlg->SetExif(&m_pMeta->m_Info, m_szPath.c_str());
-        EXPECT_TRUE(m_pDlg->Create(L"IDD_DLG_EXIF", wxRect()));
+        EXPECT_TRUE(m_pDlg->Create(CExifDlg::LAYOUT, wxRect()));
         return m_env.m_h.RunModal(*m_pDlg, std::move(script));
     }
 
