@@ -73,6 +73,34 @@ CPropItem* NewGroup(unsigned int nID, const char* pszKey, CHalvicImage8* pIcon, 
     return pGroup;
 }
 
+// The colour space tag of a data object: whether it has one and its value.
+struct COLOR_SPACE_TAG
+{
+    bool bPresent = false;
+    uint16_t nValue = 0;
+};
+
+COLOR_SPACE_TAG ReadColorSpace(ExifData* pData)
+{
+    COLOR_SPACE_TAG tag;
+    const ExifEntry* pEntry = exif_data_get_entry(pData, EXIF_TAG_COLOR_SPACE);
+    if (pEntry && pEntry->format == EXIF_FORMAT_SHORT && pEntry->size >= 2)
+    {
+        tag.bPresent = true;
+        tag.nValue = exif_get_short(pEntry->data, exif_data_get_byte_order(pData));
+    }
+    return tag;
+}
+
+// The summary's writer labels every block sRGB, as an exported picture is; a colour space the camera wrote stays (an
+// Adobe RGB photo must not be read as sRGB after its artist was corrected). A photo that named none keeps the label.
+void RestoreColorSpace(ExifData* pData, const COLOR_SPACE_TAG& tag)
+{
+    ExifEntry* pEntry = exif_data_get_entry(pData, EXIF_TAG_COLOR_SPACE);
+    if (tag.bPresent && pEntry && pEntry->format == EXIF_FORMAT_SHORT && pEntry->size >= 2)
+        exif_set_short(pEntry->data, exif_data_get_byte_order(pData), tag.nValue);
+}
+
 // The rows that become editable in edit mode.
 constexpr unsigned int GENERAL_EDITABLE[] = {CExifDlg::ROW_MAKER, CExifDlg::ROW_MODEL, CExifDlg::ROW_DESCRIPTION,
                                              CExifDlg::ROW_ARTIST, CExifDlg::ROW_COPYRIGHT};
@@ -358,7 +386,7 @@ bool CExifDlg::ModifyEXIF()
             row.pField->nValue = static_cast<uint16_t>(static_cast<uint32_t>(pItem->m_nEnumValue) & SHORT_MASK);
 
     // The summary's tags are set into the file's own EXIF, so what the summary does not carry (orientation,
-    // thumbnail, maker notes) stays; the file is replaced through a temp file and a rename.
+    // thumbnail, maker notes, colour space) stays; the file is replaced through a temp file and a rename.
     CMetaData meta;
     if (!meta.FromFile(m_pszPath))
         return false;
@@ -369,7 +397,9 @@ bool CExifDlg::ModifyEXIF()
             return false;
         exif_data_set_byte_order(meta.m_pExifData, EXIF_BYTE_ORDER_INTEL);
     }
+    const COLOR_SPACE_TAG space = ReadColorSpace(meta.m_pExifData);
     CMetaData::SetExifToImage(m_pExif, meta.m_pExifData);
+    RestoreColorSpace(meta.m_pExifData, space);
     return meta.SaveAllMetaToFile(m_pszPath);
 }
 

@@ -297,6 +297,22 @@ TEST_F(ExifDlgTest, AJpegWithoutExifShowsTheFileAndTheAlwaysAddedRowsWithoutValu
     EXPECT_EQ(static_cast<int>(CDialogSprite::ID_CANCEL), Run(szPath, std::move(script)));
 }
 
+TEST_F(ExifDlgTest, AJpegWithoutExifGetsABlockOfTheEditedRowsLabelledSrgb)
+{
+    const std::string szPath = WritePhoto("plain.jpg", nullptr);
+    CModalScript script;
+    script.Click(CDialogSprite::ID_OK).Do("type", [&](CSpriteHarness&, CPopupSprite&) {
+        TypeIntoRow(m_pDlg->GetGroup(Dlg::GROUP_GENERAL), Dlg::ROW_ARTIST, L"Test Artist");
+    });
+    script.Click(CDialogSprite::ID_OK);
+    ASSERT_EQ(static_cast<int>(CDialogSprite::ID_OK), Run(szPath, std::move(script)));
+    const CExifRead file(szPath);
+    EXPECT_EQ("Test Artist", file.Text(EXIF_TAG_ARTIST));
+    EXPECT_EQ("<none>", file.Text(EXIF_TAG_MAKE)) << "a row without a value writes no tag";
+    EXPECT_EQ(1, file.Short(EXIF_TAG_COLOR_SPACE)) << "a photo that names no colour space is sRGB";
+    EXPECT_EQ(-1, file.Short(EXIF_TAG_ISO_SPEED_RATINGS));
+}
+
 TEST_F(ExifDlgTest, APngShowsItsTreeButCannotBeEdited)
 {
     CHalvicImage8 png;
@@ -452,7 +468,11 @@ TEST_F(ExifDlgTest, EditMakesTheListedRowsEditableAndRelabelsTheButton)
 
 TEST_F(ExifDlgTest, OkWritesTheEditedRowsIntoTheFile)
 {
-    const ExifThumbJpeg::CAMERA_DATA camera = FullCamera();
+    ExifThumbJpeg::CAMERA_DATA camera = FullCamera();
+    // An uncalibrated (Adobe RGB) photo stays so: the write never relabels it sRGB.
+    for (auto& value : camera.rgShorts)
+        if (value.first == TAG_COLOR_SPACE)
+            value.second = 0xFFFF;
     const std::string szPath = WritePhoto("full.jpg", &camera);
     CModalScript script;
     script.Click(CDialogSprite::ID_OK).Do("type", [&](CSpriteHarness&, CPopupSprite&) {
@@ -487,8 +507,9 @@ TEST_F(ExifDlgTest, OkWritesTheEditedRowsIntoTheFile)
     const ExifRational t = file.Rational(EXIF_TAG_EXPOSURE_TIME);
     EXPECT_EQ(1u, t.numerator);
     EXPECT_EQ(125u, t.denominator);
-    // What the rows do not show stays in the file: the orientation and the position.
+    // What the rows do not show stays in the file: the orientation, the colour space and the position.
     EXPECT_EQ(6, file.Short(EXIF_TAG_ORIENTATION));
+    EXPECT_EQ(0xFFFF, file.Short(EXIF_TAG_COLOR_SPACE));
     EXPECT_NE(nullptr, file.Entry(ExifTag(EXIF_TAG_GPS_LATITUDE)));
     // The picture itself is untouched: it still reads at its size.
     CMetaData again;
