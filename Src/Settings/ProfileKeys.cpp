@@ -56,6 +56,8 @@ const PROFILE_KEY UserEmail = StringKey(L"User", L"Email", L"");
 const PROFILE_KEY TaskHost = StringKey(L"Task", L"Host", L"");
 const PROFILE_KEY TaskPort = IntKey(L"Task", L"Port", 1480);
 const PROFILE_KEY TaskCAFile = StringKey(L"Task", L"CAFile", L"");
+// The map service is an outside party: the EXIF dialog offers its map only where an address is set.
+const PROFILE_KEY ExifMapAddress = StringKey(L"Exif", L"MapAddress", L"");
 const PROFILE_KEY LastPath = StringKey(L"Last Path", L"", L"");
 
 const PROFILE_KEY* const* AllKeys(size_t* pnCount)
@@ -68,7 +70,7 @@ const PROFILE_KEY* const* AllKeys(size_t* pnCount)
         &TextG,         &TextB,           &TextAntialias,   &PaintSize,         &PaintOpacity,
         &PaintSoft,     &FreePaintR,      &FreePaintG,      &FreePaintB,        &MaskGraphicBackType,
         &MaskInOutTrimapAutoApply, &MaskBkColorR, &MaskBkColorG, &MaskBkColorB, &UserName,
-        &UserEmail,     &TaskHost,        &TaskPort,        &TaskCAFile,        &LastPath,
+        &UserEmail,     &TaskHost,        &TaskPort,        &TaskCAFile,        &ExifMapAddress,    &LastPath,
     };
     if (pnCount)
         *pnCount = sizeof(s_rgKeys) / sizeof(s_rgKeys[0]);

@@ -62,6 +62,7 @@ extern const PROFILE_KEY UserEmail;
 extern const PROFILE_KEY TaskHost;   // the task service's host; empty: no service
 extern const PROFILE_KEY TaskPort;
 extern const PROFILE_KEY TaskCAFile; // trusted certificates for the task service; empty: the system's
+extern const PROFILE_KEY ExifMapAddress; // the web map page the EXIF dialog opens; empty: no map
 extern const PROFILE_KEY LastPath; // key named by the caller
 
 // The whole table, for the tests and the settings dialog.

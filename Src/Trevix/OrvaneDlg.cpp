@@ -37,6 +37,7 @@
 #include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Index/PhotoScanThread.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/View/EditViewExifDlg.h"
 #include "Src/Trevix/FolderWatch.h"
 #include "Src/Trevix/Launcher.h"
 #include "Src/Trevix/MainWatchSwitch.h"
@@ -163,6 +164,7 @@ void COrvaneDlg::ReleaseResources()
     if (m_pWatchSwitch && GetFolderWatchSwitch() == m_pWatchSwitch.get())
         SetFolderWatchSwitch(nullptr);
     RegisterSchemeBatchDialog(nullptr);
+    RegisterEditViewExifDialog(false);
     // Every registered thread ends before the sprites they draw or post to go; so does every task upload, which
     // touches nothing of the program once stopping has begun.
     SetClosing(true);
@@ -224,6 +226,8 @@ void COrvaneDlg::OnInitDialog()
     SetFolderWatchSwitch(m_pWatchSwitch.get());
     // The history's scheme flow runs its scheme through the batch dialog.
     RegisterSchemeBatchDialog(&NewSchemeBatchDialog);
+    // The edit view's information item opens the EXIF dialog.
+    RegisterEditViewExifDialog(true);
 
     if (!HasTempSpace())
     {

@@ -63,6 +63,13 @@ void AddGpsCoordinate(ExifData* pData, ExifTag refTag, ExifTag tag, double dDegr
     exif_set_rational(pValue->data + 2 * nSize, ORDER, ExifRational{nSec, GPS_SECOND_SCALE});
 }
 
+// The folder of a further entry: the image's own tags (below 0x8000, and Copyright) belong to the first folder, the
+// camera's to the EXIF folder.
+ExifIfd FolderOf(uint16_t nTag)
+{
+    return nTag < 0x8000 || nTag == EXIF_TAG_COPYRIGHT ? EXIF_IFD_0 : EXIF_IFD_EXIF;
+}
+
 void AddCameraData(ExifData* pData, const ExifThumbJpeg::CAMERA_DATA& camera)
 {
     if (camera.nFNumberTenths != 0)
@@ -78,6 +85,23 @@ void AddCameraData(ExifData* pData, const ExifThumbJpeg::CAMERA_DATA& camera)
         if (ExifEntry* pEntry = AddSizedEntry(pData, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_FORMAT_ASCII,
                                               unsigned(camera.szDateTime.size() + 1)))
             std::memcpy(pEntry->data, camera.szDateTime.c_str(), camera.szDateTime.size());
+    for (const auto& text : camera.rgTexts)
+        if (ExifEntry* pEntry = AddSizedEntry(pData, FolderOf(text.first), ExifTag(text.first), EXIF_FORMAT_ASCII,
+                                              unsigned(text.second.size() + 1)))
+            std::memcpy(pEntry->data, text.second.c_str(), text.second.size());
+    for (const auto& value : camera.rgShorts)
+        if (ExifEntry* pEntry = AddSizedEntry(pData, FolderOf(value.first), ExifTag(value.first), EXIF_FORMAT_SHORT, 1))
+            exif_set_short(pEntry->data, ORDER, value.second);
+    for (const ExifThumbJpeg::CAMERA_DATA::FRACTION& f : camera.rgFractions)
+    {
+        const bool bSigned = f.nTag == EXIF_TAG_EXPOSURE_BIAS_VALUE;
+        ExifEntry* pEntry = AddSizedEntry(pData, EXIF_IFD_EXIF, ExifTag(f.nTag),
+                                          bSigned ? EXIF_FORMAT_SRATIONAL : EXIF_FORMAT_RATIONAL, 1);
+        if (pEntry && bSigned)
+            exif_set_srational(pEntry->data, ORDER, ExifSRational{f.nNumerator, int32_t(f.nDenominator)});
+        else if (pEntry)
+            exif_set_rational(pEntry->data, ORDER, ExifRational{uint32_t(f.nNumerator), f.nDenominator});
+    }
     if (camera.bGps)
     {
         AddGpsCoordinate(pData, ExifTag(EXIF_TAG_GPS_LATITUDE_REF), ExifTag(EXIF_TAG_GPS_LATITUDE),
@@ -119,7 +143,8 @@ std::vector<uint8_t> ExifThumbJpeg::WithThumbnail(const std::vector<uint8_t>& rg
     exif_data_set_byte_order(pData, ORDER);
     AddCameraData(pData, camera);
     // libexif frees the thumbnail with the data object.
-    pData->data = static_cast<unsigned char*>(std::malloc(rgThumb.size()));
+    if (!rgThumb.empty())
+        pData->data = static_cast<unsigned char*>(std::malloc(rgThumb.size()));
     if (pData->data)
     {
         std::memcpy(pData->data, rgThumb.data(), rgThumb.size());

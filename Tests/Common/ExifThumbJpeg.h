@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CHalvicImage8;
@@ -23,9 +24,21 @@ struct CAMERA_DATA
     double dLatitude = 0.0;      // degrees, north positive; written with the longitude when bGps
     double dLongitude = 0.0;     // degrees, east positive
     bool bGps = false;
+    // Further entries by tag number: ASCII texts (those of the first folder, as Make 271, and dates of the EXIF
+    // folder, as DateTimeDigitized 36868), SHORTs and fractions of the EXIF folder (ExposureBiasValue 37380 is
+    // written signed).
+    struct FRACTION
+    {
+        uint16_t nTag;
+        int32_t nNumerator;
+        uint32_t nDenominator;
+    };
+    std::vector<std::pair<uint16_t, std::string>> rgTexts;
+    std::vector<std::pair<uint16_t, uint16_t>> rgShorts;
+    std::vector<FRACTION> rgFractions;
 };
 // The JPEG bytes with an APP1 EXIF block right after SOI holding an FNumber of nFNumberTenths / 10 and rgThumb (JPEG
-// bytes, under 60 KB) as the embedded thumbnail. Empty when the block cannot be built or does not fit a segment.
+// bytes, under 60 KB; none when empty) as the embedded thumbnail. Empty when the block cannot be built or does not fit a segment.
 std::vector<uint8_t> WithThumbnail(const std::vector<uint8_t>& rgJpeg, const std::vector<uint8_t>& rgThumb,
                                    uint32_t nFNumberTenths);
 // The same with the camera data's fields in the block.

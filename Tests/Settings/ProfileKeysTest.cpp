@@ -61,6 +61,7 @@ const EXPECTED_SETTING EXPECTED[] = {
     {L"Task", L"Host", false, 0, L""}, // no built-in service
     {L"Task", L"Port", true, 1480, nullptr},
     {L"Task", L"CAFile", false, 0, L""},
+    {L"Exif", L"MapAddress", false, 0, L""}, // no built-in map service
     {L"Last Path", L"", false, 0, L""},
 };
 

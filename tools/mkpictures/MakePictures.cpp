@@ -2709,6 +2709,63 @@ void AlbumPictures()
     FolderButtons();
 }
 
+// The EXIF dialog's group icons "exiftag.png", four 16-pixel cells: 0 the file (a sheet with a folded corner), 1 the
+// general data (a label tag with its hole), 2 the camera (a body with its lens) and 3 the GPS position (a map pin).
+void ExifGroupIcons()
+{
+    constexpr int CELL = 16;
+    Picture(g_szSkin + "exiftag.png", 4 * CELL, CELL, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 1.3);
+        cairo_move_to(cr, 3.5, 1.5);
+        cairo_line_to(cr, 9.5, 1.5);
+        cairo_line_to(cr, 12.5, 4.5);
+        cairo_line_to(cr, 12.5, 14.5);
+        cairo_line_to(cr, 3.5, 14.5);
+        cairo_close_path(cr);
+        cairo_move_to(cr, 9.5, 1.5);
+        cairo_line_to(cr, 9.5, 4.5);
+        cairo_line_to(cr, 12.5, 4.5);
+        cairo_stroke(cr);
+
+        const double x1 = CELL;
+        cairo_move_to(cr, x1 + 1.5, 8);
+        cairo_line_to(cr, x1 + 6, 3);
+        cairo_line_to(cr, x1 + 14.5, 3);
+        cairo_line_to(cr, x1 + 14.5, 13);
+        cairo_line_to(cr, x1 + 6, 13);
+        cairo_close_path(cr);
+        SetColor(cr, ACCENT);
+        cairo_fill(cr);
+        SetColor(cr, BODY);
+        cairo_arc(cr, x1 + 6, 8, 1.5, 0, 2 * M_PI);
+        cairo_fill(cr);
+
+        const double x2 = 2 * CELL;
+        SetColor(cr, GLYPH);
+        RoundedRect(cr, x2 + 1, 4, 14, 10, 2);
+        cairo_fill(cr);
+        cairo_rectangle(cr, x2 + 5, 2, 6, 3);
+        cairo_fill(cr);
+        SetColor(cr, BODY);
+        cairo_arc(cr, x2 + 8, 9, 3.2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        SetColor(cr, ACCENT);
+        cairo_arc(cr, x2 + 8, 9, 1.8, 0, 2 * M_PI);
+        cairo_fill(cr);
+
+        const double x3 = 3 * CELL;
+        SetColor(cr, Rgb(236, 96, 80));
+        cairo_move_to(cr, x3 + 8, 15);
+        cairo_arc_negative(cr, x3 + 8, 6, 5, M_PI * 0.8, M_PI * 0.2);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        SetColor(cr, BODY);
+        cairo_arc(cr, x3 + 8, 6, 2, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -2774,5 +2831,6 @@ int main(int argc, char** argv)
     ToolStrip();
     NoToolIcon();
     AlbumPictures();
+    ExifGroupIcons();
     return g_nFailures == 0 ? 0 : 1;
 }

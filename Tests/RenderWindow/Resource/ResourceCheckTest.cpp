@@ -89,6 +89,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     // The editor's tool strip (cells 0-16; 5 and 11 belong to no tool) and the palette's no-tool icon.
     {"toolbar.png", {24, 17, 1000}},
     {"no.png", {24, 1, 1}},
+    // The EXIF dialog's groups: file, general, camera, GPS.
+    {"exiftag.png", {16, 4, 4}},
 };
 
 // The classes a dialog sprite turns into sprite controls.
@@ -132,6 +134,7 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                         {1189, L"wxButton"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_TASK", {{1234, L"wxTextCtrl"}, {1231, L"wxTextCtrl"}, {1232, L"wxTextCtrl"}, {5100, L"wxButton"},
                        {5101, L"wxButton"}}},
+    {L"IDD_DLG_EXIF", {{5100, L"wxButton"}, {5101, L"wxButton"}, {1126, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

@@ -7,8 +7,8 @@ bool AlbumCommandBuilt(uint32_t nCommand)
 {
     switch (nCommand)
     {
-    // The preview, batch processing, rotation, deletion, the file clipboard, tags, renaming, the EXIF dialog, batch
-    // printing, the multi-shot merges, the search page and its scope dialog come with their own pages and dialogs.
+    // The preview, batch processing, rotation, deletion, the file clipboard, tags, renaming, batch printing, the
+    // multi-shot merges, the search page and its scope dialog come with their own pages and dialogs.
     case VIEW:
     case BATCH:
     case ROTATE_LEFT:
@@ -19,7 +19,6 @@ bool AlbumCommandBuilt(uint32_t nCommand)
     case COPY:
     case CUT:
     case PASTE:
-    case PROPERTY:
     case ADD_TAG:
     case PASTE_TAG:
     case BATCH_PRINT:

@@ -15,7 +15,9 @@
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
 #include "Src/Dialogs/Extraction/MatWizardDlg.h"
+#include "Src/Dialogs/Save/ExifDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Settings/ProfileKeys.h"
 #include "Src/Trevix/Album/Folder/AlbumFileMove.h"
@@ -24,6 +26,7 @@
 #include "Src/Trevix/Album/Pages/AlbumHost.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/Album/Pages/FolderPage.h"
+#include "Src/Trevix/Launcher.h"
 
 using namespace AlbumCmd;
 
@@ -268,6 +271,9 @@ void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
         if (nPhotos == 1)
             OnMatWizard();
         break;
+    case PROPERTY:
+        ShowExifDetail(GetFirstSel());
+        break;
     case NEW_FOLDER:
         if (m_pPage && m_pPage->GetFolderPage())
             m_pPage->GetFolderPage()->PostMessage(MSG_BUTTON, NEW_FOLDER_BUTTON, 0, this);
@@ -317,6 +323,23 @@ void CSAlbumPhotoList::OnMatWizard()
     default:
         break;
     }
+}
+
+void CSAlbumPhotoList::ShowExifDetail(int nIndex)
+{
+    const CPhotoItem* pItem = nIndex >= 0 ? GetPhotoItem(nIndex) : nullptr;
+    if (!pItem || pItem->IsFolder())
+        return;
+    const std::wstring szPath = pItem->m_szPath;
+    CMetaData meta;
+    if (!meta.FromFile(szPath.c_str()))
+        return;
+    if (m_pTopWnd)
+        m_pTopWnd->HideTip();
+    CExifDlg dlg(&LaunchDefaultApplication);
+    dlg.SetExif(&meta.m_Info, szPath.c_str());
+    if (dlg.Create(CExifDlg::LAYOUT, wxRect()))
+        dlg.DoModal();
 }
 
 bool CSAlbumPhotoList::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
@@ -404,9 +427,12 @@ void CSAlbumPhotoList::OnLButtonDown(wxPoint pt, wxMouseEvent& evt)
 {
     const int nIndex = GetItemUnderPoint(pt);
     const CPhotoItem* pItem = GetPhotoItem(nIndex);
-    // The EXIF badge opens the EXIF dialog, which comes with its own command.
+    // The EXIF badge opens the photo's EXIF dialog in place of the list's own press.
     if (pItem && pItem->m_rcBadge.Contains(pt) && AlbumCommandBuilt(PROPERTY))
+    {
+        ShowExifDetail(nIndex);
         return;
+    }
     CSPhotoList::OnLButtonDown(pt, evt);
 }
 

@@ -63,6 +63,9 @@ public:
     void Develop();
     void MaskFile(int nAction);
     void OnMatWizard();
+    // The EXIF dialog of the photo at the index; nothing for -1, an index past the list, a folder entry or a photo
+    // whose metadata cannot be read.
+    void ShowExifDetail(int nIndex);
     CSMenu& GetPopupMenu() { return m_Menu; }
     const CHalvicImage8& GetCameraPicture() const { return m_imgCamera; }
 

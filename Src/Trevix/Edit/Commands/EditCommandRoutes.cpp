@@ -10,6 +10,7 @@
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/View/EditViewDialogs.h"
 
 namespace
 {
@@ -23,6 +24,12 @@ bool ToolBuilt(uint32_t nCommand)
 bool DialogRegistered(uint32_t nCommand)
 {
     return HasEditDialog(nCommand);
+}
+
+// The photo information command waits for the EXIF dialog the view's item opens.
+bool ExifDialogRegistered(uint32_t /*nCommand*/)
+{
+    return HasEditViewDialog(EditViewDialog::Exif);
 }
 
 // One command, or a range, without a handler yet.
@@ -127,7 +134,8 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     View(CMD_SELECTION_TO_MASK, CMD_SELECTION_TO_MASK),
     {CMD_SELECTION_TO_MASK + 1, CMD_SELECTION_LAST, "PostToView", &CSEditPage::PostToView, nullptr},
     Unbuilt(CMD_WIZARD, "ProcessPanelFeedback(13)"),
-    Unbuilt(CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)"),
+    {CMD_PHOTO_PROPERTY, CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)", &CSEditPage::PhotoInfoFromCommand,
+     &ExifDialogRegistered},
     Page(CMD_SAVE, "OnSave", &CSEditPage::SaveFromCommand),
     Unbuilt(CMD_PRINT, "ProcessPanelFeedback(22)"),
     Page(CMD_CLOSE_PAGE, "OnClosePage", &CSEditPage::CloseFromCommand),

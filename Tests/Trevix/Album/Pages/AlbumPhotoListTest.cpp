@@ -1,12 +1,15 @@
 // The album's photo list: the camera-data summary and its tip, the right click, the keys, the double click with
-// "DbClickForEdit", the files a drag carries out and the photos dropped in.
+// "DbClickForEdit", the files a drag carries out, the photos dropped in and the EXIF dialog of a photo.
 #include <filesystem>
 
+#include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
+#include "Src/Dialogs/Save/ExifDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Settings/ProfileKeys.h"
 #include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
 #include "Src/Trevix/Album/Pages/AlbumTipText.h"
+#include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Trevix/Album/Pages/AlbumPageFixture.h"
 
 namespace fs = std::filesystem;
@@ -438,3 +441,52 @@ TEST_F(AlbumPhotoListTest, RefreshKeyReachesTheListWithoutFocusAndOtherKeysLeave
     EXPECT_GE(IndexOf(L"a"), 0);
 }
 } // namespace
+
+TEST_F(AlbumPhotoListTest, TheExifBadgeAndThePropertyCommandOpenThePhotosExifDialog)
+{
+    // b.jpg becomes a real photo with an artist in its EXIF.
+    CHalvicImage8 img;
+    ASSERT_TRUE(img.Create(16, 12));
+    ExifThumbJpeg::CAMERA_DATA camera;
+    camera.rgTexts = {{315, "Album Artist"}};
+    WriteBytes(m_dir.File("home/Photos/b.jpg"), ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(img, 90), {}, camera));
+    ASSERT_TRUE(StartPage());
+    std::vector<std::wstring> rgArtists;
+    const auto readArtist = [&](CSpriteHarness&, CPopupSprite& popup) {
+        auto* pDlg = dynamic_cast<CExifDlg*>(&popup);
+        ASSERT_NE(nullptr, pDlg) << "the EXIF dialog";
+        const CPropItem* pArtist =
+            CExifDlg::GetPropItem(pDlg->GetGroup(CExifDlg::GROUP_GENERAL), CExifDlg::ROW_ARTIST);
+        ASSERT_NE(nullptr, pArtist);
+        rgArtists.push_back(pArtist->m_szValue);
+    };
+
+    // A press on the photo's badge opens its dialog, and does not select the photo.
+    CPhotoItem* pItem = Item(L"b");
+    ASSERT_NE(nullptr, pItem);
+    const wxPoint ptBadge = Centre(L"b");
+    pItem->m_rcBadge = wxRect(ptBadge.x - 15, ptBadge.y - 7, 30, 14);
+    m_h.ExpectModal(CModalScript().Do("read", readArtist).Click(CDialogSprite::ID_CANCEL));
+    m_h.Click(List(), ptBadge);
+    Settle();
+    EXPECT_EQ(0u, m_h.GetWaitingScripts());
+    EXPECT_FALSE(pItem->m_bSelected);
+
+    // The property command opens the first selected photo's.
+    SelectOnly({L"b"});
+    m_h.ExpectModal(CModalScript().Do("read", readArtist).Click(CDialogSprite::ID_CANCEL));
+    List().PostMessage(CSAlbumPhotoList::MSG_MENU, AlbumCmd::PROPERTY, 0, nullptr);
+    Settle();
+    EXPECT_EQ(0u, m_h.GetWaitingScripts());
+    EXPECT_EQ((std::vector<std::wstring>{L"Album Artist", L"Album Artist"}), rgArtists);
+
+    // Nothing for no index, an index past the list, a folder entry or a photo that is gone.
+    fs::remove(m_dir.File("home/Photos/a.jpg"));
+    for (int nIndex : {-1, List().GetItemCount(), IndexOf(L"Sub"), IndexOf(L"a")})
+    {
+        SCOPED_TRACE(nIndex);
+        List().ShowExifDetail(nIndex);
+        EXPECT_TRUE(m_h.GetModalStack().empty());
+    }
+    EXPECT_EQ(2u, rgArtists.size()) << "no dialog opened";
+}

@@ -1,0 +1,16 @@
+// CEditViewExifDlg: the EXIF dialog as the edit view's information item opens it: its inputs come through the view's
+// dialog interface and its map goes to the program's launcher. RegisterEditViewExifDialog registers it with its
+// layout for the view (true) or takes it back (false). Main thread only.
+#pragma once
+
+#include "Src/Dialogs/Save/ExifDlg.h"
+#include "Src/Trevix/Edit/View/EditViewDialogs.h"
+
+class CEditViewExifDlg : public CExifDlg, public IEditViewDialogInputs
+{
+public:
+    CEditViewExifDlg();
+    void SetExif(EXIF_INFO* pInfo, const wchar_t* pszPath) override;
+};
+
+void RegisterEditViewExifDialog(bool bRegister);
