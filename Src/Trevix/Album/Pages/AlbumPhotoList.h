@@ -63,6 +63,9 @@ public:
     void Develop();
     void MaskFile(int nAction);
     void OnMatWizard();
+    // Selected photos go to the rename and convert dialog; with no photo selected, a first selection that is a folder
+    // entry (not "..") is renamed to a name asked for with the string dialog (AlbumPhotoListRename.cpp).
+    void Rename();
     CSMenu& GetPopupMenu() { return m_Menu; }
     const CHalvicImage8& GetCameraPicture() const { return m_imgCamera; }
 
