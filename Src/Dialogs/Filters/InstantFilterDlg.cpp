@@ -78,6 +78,105 @@ std::wstring SchemeParentFolder(const std::wstring& szFolder)
     return IsSeparator(szFolder[i]) ? szFolder.substr(0, i + 1) : szFolder;
 }
 
+bool MakeSchemeThumbSource(const CHalvicImage16& input, CHalvicImage16* pSource)
+{
+    const int nWidth = static_cast<int>(input.m_nWidth), nHeight = static_cast<int>(input.m_nHeight);
+    if (!pSource || nWidth <= 0 || nHeight <= 0)
+        return false;
+    // The long side becomes the thumbnail side, the short side its share of it (integer division); small images are
+    // enlarged.
+    const int nSide = CInstantFilterDlg::THUMB_SOURCE_SIDE;
+    const int nLong = std::max(nWidth, nHeight);
+    const int nThumbWidth = nWidth == nLong ? nSide : nWidth * nSide / nLong;
+    const int nThumbHeight = nHeight == nLong ? nSide : nHeight * nSide / nLong;
+    CImageSize resize;
+    return resize.BilinearResize(&input, pSource, std::max(nThumbWidth, 1), std::max(nThumbHeight, 1));
+}
+
+namespace
+{
+// Appends the folders and schemes of one folder; false when it cannot be opened.
+bool ReadFolder(const std::wstring& szFolder, std::vector<std::unique_ptr<CAutoSchemeSteps>>& rgpOut)
+{
+    namespace fs = std::filesystem;
+    std::string szNarrow;
+    if (szFolder.empty() || !WideToMultiByte(szFolder.c_str(), szNarrow))
+        return false;
+    std::error_code ec;
+    fs::directory_iterator it(szNarrow, ec);
+    if (ec)
+        return false;
+    for (const fs::directory_iterator end; it != end; it.increment(ec))
+    {
+        if (ec)
+            break;
+        std::wstring szName;
+        if (!MultiByteToWide(it->path().filename().c_str(), szName) || szName.empty() || szName[0] == L'.')
+            continue;
+        std::error_code ecType;
+        const fs::file_status status = it->symlink_status(ecType);
+        if (ecType || fs::is_symlink(status))
+            continue;
+        const std::wstring szPath = szFolder + szName;
+        if (fs::is_directory(status))
+        {
+            rgpOut.push_back(FolderEntry(szName, szPath + L"/"));
+            continue;
+        }
+        const size_t nDot = szName.rfind(L'.');
+        if (!fs::is_regular_file(status) || nDot == std::wstring::npos || szName.substr(nDot + 1) != SCHEME_EXTENSION)
+            continue;
+        auto pEntry = std::make_unique<CAutoSchemeSteps>();
+        // A file that yields no step (unreadable, or nothing in it holds together) is not a scheme to offer.
+        if (!pEntry->Load(szPath.c_str()) || pEntry->m_rgSteps.empty())
+            continue;
+        CopyText(pEntry->m_szName, SCHEME_NAME_LEN, szName.substr(0, nDot));
+        rgpOut.push_back(std::move(pEntry));
+    }
+    return true;
+}
+} // namespace
+
+bool ReadSchemeEntries(const std::wstring& szFolder, const std::vector<std::wstring>& rgRoots,
+                       std::vector<std::unique_ptr<CAutoSchemeSteps>>& rgpOut)
+{
+    std::vector<std::unique_ptr<CAutoSchemeSteps>> rgpNodes;
+    bool bOpened = false;
+    // Compared exactly: the file system tells letter cases apart.
+    if (std::find(rgRoots.begin(), rgRoots.end(), szFolder) != rgRoots.end())
+        for (const std::wstring& szRoot : rgRoots)
+            bOpened = ReadFolder(szRoot, rgpNodes) || bOpened;
+    else
+    {
+        bOpened = ReadFolder(szFolder, rgpNodes);
+        if (bOpened)
+            rgpNodes.push_back(FolderEntry(PARENT_NAME, SchemeParentFolder(szFolder)));
+    }
+    if (!bOpened)
+        return false;
+    std::stable_sort(rgpNodes.begin(), rgpNodes.end(), [](const auto& a, const auto& b) {
+        if (a->m_bFolder != b->m_bFolder)
+            return a->m_bFolder;
+        return NameLess(a->m_szName, b->m_szName);
+    });
+    rgpOut = std::move(rgpNodes);
+    return true;
+}
+
+bool RunSchemeThumb(const CHalvicImage16& source, CAutoSchemeSteps& scheme, CHalvicImage8* pThumb)
+{
+    if (!pThumb || !source.m_pBits)
+        return false;
+    CAutomationScheme runner;
+    CHalvicImage16 result;
+    runner.m_pSrcImage = const_cast<CHalvicImage16*>(&source);
+    runner.m_pDstImage = &result;
+    runner.m_pParam = &scheme;
+    runner.m_nBlendPercent = CInstantFilterDlg::MAX_AMOUNT;
+    runner.m_bSkipImageSize = 1;
+    return runner.DoAlgorithm() && result.To8Bit(pThumb, TO_8BIT_SRGB);
+}
+
 CInstantFilterDlg::CInstantFilterDlg() = default;
 
 CInstantFilterDlg::~CInstantFilterDlg()
@@ -130,87 +229,16 @@ bool CInstantFilterDlg::OnInitDialog()
 
 bool CInstantFilterDlg::PrepareBitmaps()
 {
-    if (!m_imgFolderThumb.LoadFile(g_App.m_BasicRes.GetSkinPath(L"folderthumb.png").c_str()) ||
-        !m_imgUnknownThumb.LoadFile(g_App.m_BasicRes.GetSkinPath(L"unknownthumb.png").c_str()))
-        return false;
-    const CHalvicImage16& input = GetInputCopy();
-    const int nWidth = static_cast<int>(input.m_nWidth), nHeight = static_cast<int>(input.m_nHeight);
-    if (nWidth <= 0 || nHeight <= 0)
-        return false;
-    // The long side becomes 200, the short side its share of it (integer division); small images are enlarged.
-    const int nLong = std::max(nWidth, nHeight);
-    const int nThumbWidth = nWidth == nLong ? THUMB_SOURCE_SIDE : nWidth * THUMB_SOURCE_SIDE / nLong;
-    const int nThumbHeight = nHeight == nLong ? THUMB_SOURCE_SIDE : nHeight * THUMB_SOURCE_SIDE / nLong;
-    CImageSize resize;
-    return resize.BilinearResize(&input, &m_imgThumbSource, std::max(nThumbWidth, 1), std::max(nThumbHeight, 1));
-}
-
-bool CInstantFilterDlg::IsRoot(const std::wstring& szFolder) const
-{
-    // Compared exactly: the file system tells letter cases apart.
-    return std::find(m_rgRoots.begin(), m_rgRoots.end(), szFolder) != m_rgRoots.end();
-}
-
-bool CInstantFilterDlg::ReadFolder(const std::wstring& szFolder, std::vector<std::unique_ptr<CAutoSchemeSteps>>& rgpOut)
-{
-    namespace fs = std::filesystem;
-    std::string szNarrow;
-    if (szFolder.empty() || !WideToMultiByte(szFolder.c_str(), szNarrow))
-        return false;
-    std::error_code ec;
-    fs::directory_iterator it(szNarrow, ec);
-    if (ec)
-        return false;
-    for (const fs::directory_iterator end; it != end; it.increment(ec))
-    {
-        if (ec)
-            break;
-        std::wstring szName;
-        if (!MultiByteToWide(it->path().filename().c_str(), szName) || szName.empty() || szName[0] == L'.')
-            continue;
-        std::error_code ecType;
-        const fs::file_status status = it->symlink_status(ecType);
-        if (ecType || fs::is_symlink(status))
-            continue;
-        const std::wstring szPath = szFolder + szName;
-        if (fs::is_directory(status))
-        {
-            rgpOut.push_back(FolderEntry(szName, szPath + L"/"));
-            continue;
-        }
-        const size_t nDot = szName.rfind(L'.');
-        if (!fs::is_regular_file(status) || nDot == std::wstring::npos || szName.substr(nDot + 1) != SCHEME_EXTENSION)
-            continue;
-        auto pEntry = std::make_unique<CAutoSchemeSteps>();
-        // A file that yields no step (unreadable, or nothing in it holds together) is not a scheme to offer.
-        if (!pEntry->Load(szPath.c_str()) || pEntry->m_rgSteps.empty())
-            continue;
-        CopyText(pEntry->m_szName, SCHEME_NAME_LEN, szName.substr(0, nDot));
-        rgpOut.push_back(std::move(pEntry));
-    }
-    return true;
+    return m_imgFolderThumb.LoadFile(g_App.m_BasicRes.GetSkinPath(L"folderthumb.png").c_str()) &&
+           m_imgUnknownThumb.LoadFile(g_App.m_BasicRes.GetSkinPath(L"unknownthumb.png").c_str()) &&
+           MakeSchemeThumbSource(GetInputCopy(), &m_imgThumbSource);
 }
 
 void CInstantFilterDlg::UpdateList()
 {
     std::vector<std::unique_ptr<CAutoSchemeSteps>> rgpNodes;
-    bool bOpened = false;
-    if (IsRoot(m_szCurFolder))
-        for (const std::wstring& szRoot : m_rgRoots)
-            bOpened = ReadFolder(szRoot, rgpNodes) || bOpened;
-    else
-    {
-        bOpened = ReadFolder(m_szCurFolder, rgpNodes);
-        if (bOpened)
-            rgpNodes.push_back(FolderEntry(PARENT_NAME, SchemeParentFolder(m_szCurFolder)));
-    }
-    if (!bOpened)
+    if (!ReadSchemeEntries(m_szCurFolder, m_rgRoots, rgpNodes))
         return;
-    std::stable_sort(rgpNodes.begin(), rgpNodes.end(), [](const auto& a, const auto& b) {
-        if (a->m_bFolder != b->m_bFolder)
-            return a->m_bFolder;
-        return NameLess(a->m_szName, b->m_szName);
-    });
     if (IAlgorithmWorker* pWorker = GetWorker())
         pWorker->WaitWhileBusy();
     m_List.ResetList();
@@ -235,19 +263,12 @@ void CInstantFilterDlg::UpdateList()
 
 bool CInstantFilterDlg::PrepareThumb(size_t nIndex, CHalvicImage8& thumbnail)
 {
-    if (nIndex >= m_rgpNodes.size() || !m_imgThumbSource.m_pBits)
+    if (nIndex >= m_rgpNodes.size())
         return false;
-    CAutomationScheme scheme;
-    CHalvicImage16 result;
-    scheme.m_pSrcImage = &m_imgThumbSource;
-    scheme.m_pDstImage = &result;
-    scheme.m_pParam = m_rgpNodes[nIndex].get();
-    scheme.m_nBlendPercent = MAX_AMOUNT;
-    scheme.m_bSkipImageSize = 1;
     // Run here, not on the worker: with no call sprite the run posts no progress to anyone.
     if (IAlgorithmWorker* pWorker = GetWorker())
         pWorker->SetCallSprite(nullptr);
-    return scheme.DoAlgorithm() && result.To8Bit(&thumbnail, TO_8BIT_SRGB);
+    return RunSchemeThumb(m_imgThumbSource, *m_rgpNodes[nIndex], &thumbnail);
 }
 
 void CInstantFilterDlg::OnChangeFolder(const std::wstring& szFolder)

@@ -24,6 +24,17 @@ class CSliderSprite;
 // The folder above a scheme folder path: cut after its second-to-last separator (":", "\" or "/"), a final
 // separator ignored; a path without one comes back whole.
 std::wstring SchemeParentFolder(const std::wstring& szFolder);
+// The copy every thumbnail is computed from: the input scaled bilinearly so that its long side is 200 pixels.
+bool MakeSchemeThumbSource(const CHalvicImage16& input, CHalvicImage16* pSource);
+// The entries of a folder in list order: a root (one of rgRoots) lists every root's folders and schemes, any other
+// folder its own and the parent entry ".."; folders before schemes, each by name without regard to case. Hidden
+// names and symbolic links are left out, and so are files not ending in exactly ".ovscm" and schemes without a step.
+// False, rgpOut unchanged, when no folder could be opened.
+bool ReadSchemeEntries(const std::wstring& szFolder, const std::vector<std::wstring>& rgRoots,
+                       std::vector<std::unique_ptr<CAutoSchemeSteps>>& rgpOut);
+// A scheme's thumbnail: the scheme run on the source at full amount with its image-size steps skipped, in 8 bits.
+// Runs on the calling thread.
+bool RunSchemeThumb(const CHalvicImage16& source, CAutoSchemeSteps& scheme, CHalvicImage8* pThumb);
 
 class CInstantFilterDlg : public CFilterDialog
 {
@@ -79,10 +90,6 @@ public:
 private:
     // Loads the two skin pictures and scales the input copy into the thumbnail source.
     bool PrepareBitmaps();
-    // Whether the folder is one of the roots.
-    bool IsRoot(const std::wstring& szFolder) const;
-    // Appends the folders and schemes of one folder to rgpOut; false when it cannot be opened.
-    static bool ReadFolder(const std::wstring& szFolder, std::vector<std::unique_ptr<CAutoSchemeSteps>>& rgpOut);
     // The amount the slider shows.
     int GetAmount() const;
 
