@@ -113,6 +113,12 @@ int Run()
             runner.DoAlgorithm();
         }
     });
+    // The part of the listing that is not the runner's: the 200-pixel copy of the layer.
+    const double dSource = BenchReport::TimeMs([&] {
+        CHalvicImage16 copy;
+        MakeSchemeThumbSource(*pLayer, &copy);
+    });
+    std::printf("listing part: the 200-pixel copy of the 24MP layer %.2f ms\n", dSource);
     BenchReport::PrintPair("instant filter listing 20 schemes from 24MP vs runner x20 on 200px", dListing, dRunner,
                            "runner");
     BenchReport::PrintGoal("the listing under 1 s", dListing < 1000);
