@@ -94,6 +94,19 @@ bool Still()
     return RoadWaitForStillScreen(SCREEN);
 }
 
+// A click on a list item, F2, and the name in the dialog that opens replaced by the new one (typed as a user types).
+bool RenameItem(wxPoint ptItem, const std::string& szNew)
+{
+    constexpr int ERASED = 8; // more than the old names have
+    wxMilliSleep(CLICK_PAUSE_MS);
+    if (!RoadInput::Click(ptItem) || !RoadInput::Key(WXK_F2) || !Still() || !RoadInput::Key(WXK_END))
+        return false;
+    for (int i = 0; i < ERASED; ++i)
+        if (!RoadInput::Key(WXK_BACK))
+            return false;
+    return RoadInput::Type(szNew);
+}
+
 bool IsPngWithoutAlpha(const std::string& szPath)
 {
     const std::vector<uint8_t> rg = Golden::ReadBytes(szPath);
@@ -157,14 +170,7 @@ TEST(RenameFilterRoadE2E, ANewUserConvertsRenamesAndRenamesAFolderInTheAlbum)
     // selection (a click on a selected photo keeps it).
     wxMilliSleep(CLICK_PAUSE_MS);
     ASSERT_TRUE(RoadInput::Click(places.ptEmptyList));
-    wxMilliSleep(CLICK_PAUSE_MS);
-    ASSERT_TRUE(RoadInput::Click(At(places, L"a")));
-    ASSERT_TRUE(RoadInput::Key(WXK_F2));
-    ASSERT_TRUE(Still());
-    ASSERT_TRUE(RoadInput::Key(WXK_END));
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(RoadInput::Key(WXK_BACK));
-    ASSERT_TRUE(RoadInput::Type("sunset"));
+    ASSERT_TRUE(RenameItem(At(places, L"a"), "sunset"));
     ASSERT_TRUE(RoadInput::Click(rename.ptFormat));
     ASSERT_TRUE(Still());
     shots.Take("format-menu");
@@ -200,14 +206,7 @@ TEST(RenameFilterRoadE2E, ANewUserConvertsRenamesAndRenamesAFolderInTheAlbum)
     EXPECT_EQ(0, nWorst);
 
     // 3. A folder renamed through F2 and the string dialog; a name already taken is refused with a message.
-    wxMilliSleep(CLICK_PAUSE_MS);
-    ASSERT_TRUE(RoadInput::Click(At(places, L"Sub")));
-    ASSERT_TRUE(RoadInput::Key(WXK_F2));
-    ASSERT_TRUE(Still());
-    ASSERT_TRUE(RoadInput::Key(WXK_END));
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(RoadInput::Key(WXK_BACK));
-    ASSERT_TRUE(RoadInput::Type("Taken"));
+    ASSERT_TRUE(RenameItem(At(places, L"Sub"), "Taken"));
     shots.Take("folder-name-taken");
     ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
     ASSERT_TRUE(Still());
@@ -217,14 +216,7 @@ TEST(RenameFilterRoadE2E, ANewUserConvertsRenamesAndRenamesAFolderInTheAlbum)
     EXPECT_TRUE(fs::is_directory(szPhotos + "/Sub"));
     EXPECT_TRUE(fs::is_directory(szPhotos + "/Taken"));
 
-    wxMilliSleep(CLICK_PAUSE_MS);
-    ASSERT_TRUE(RoadInput::Click(At(places, L"Sub")));
-    ASSERT_TRUE(RoadInput::Key(WXK_F2));
-    ASSERT_TRUE(Still());
-    ASSERT_TRUE(RoadInput::Key(WXK_END));
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(RoadInput::Key(WXK_BACK));
-    ASSERT_TRUE(RoadInput::Type("Trips"));
+    ASSERT_TRUE(RenameItem(At(places, L"Sub"), "Trips"));
     ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
     ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(szPhotos + "/Trips"); }));
     ASSERT_TRUE(Still());
