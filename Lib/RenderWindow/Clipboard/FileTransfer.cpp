@@ -118,29 +118,6 @@ bool IsSameOrInside(const std::string& szInner, const std::string& szOuter)
            szInner[szOuter.size()] == '/';
 }
 
-// rename() that never replaces: EEXIST when szTo exists. File systems without RENAME_NOREPLACE fall back to a hard
-// link (files) or a check before the rename (folders, links).
-bool RenameNoReplace(const std::string& szFrom, const std::string& szTo)
-{
-    if (renameat2(AT_FDCWD, szFrom.c_str(), AT_FDCWD, szTo.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (KindOf(szFrom) == Kind::File)
-    {
-        if (link(szFrom.c_str(), szTo.c_str()) != 0)
-            return false;
-        unlink(szFrom.c_str());
-        return true;
-    }
-    if (KindOf(szTo) != Kind::Missing)
-    {
-        errno = EEXIST;
-        return false;
-    }
-    return rename(szFrom.c_str(), szTo.c_str()) == 0;
-}
-
 // Puts a finished temp entry in place: replacing szTarget when bReplace, else only when nothing is there (then
 // EEXIST). The temp entry is removed when it cannot be placed.
 bool PlaceTemp(const std::string& szTemp, const std::string& szTarget, bool bReplace)
@@ -434,6 +411,27 @@ ItemResult PasteOne(const std::string& szName, const std::string& szFolderReal, 
     return item.kind == Kind::Folder ? PasteFolder(item, bCut) : PasteFileOrLink(item, bCut, ask);
 }
 } // namespace
+
+bool RenameNoReplace(const std::string& szFrom, const std::string& szTo)
+{
+    if (renameat2(AT_FDCWD, szFrom.c_str(), AT_FDCWD, szTo.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (KindOf(szFrom) == Kind::File)
+    {
+        if (link(szFrom.c_str(), szTo.c_str()) != 0)
+            return false;
+        unlink(szFrom.c_str());
+        return true;
+    }
+    if (KindOf(szTo) != Kind::Missing)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(szFrom.c_str(), szTo.c_str()) == 0;
+}
 
 PASTE_REPORT PasteFileList(const std::vector<std::string>& rgNames, const std::string& szFolder, bool bCut,
                            const PasteQuestion& ask)

@@ -67,3 +67,7 @@ enum class CopyTreeResult
 // files and links that the destination lacks are added, existing entries are left unchanged, sub-folders are
 // merged the same way. A path may end in "/"; links are copied as links.
 CopyTreeResult CopyFolderTree(const std::string& szSource, const std::string& szDestination);
+
+// rename() that never replaces: false with errno EEXIST when szTo exists. File systems without RENAME_NOREPLACE fall
+// back to a hard link (files) or a check just before the rename (folders, links).
+bool RenameNoReplace(const std::string& szFrom, const std::string& szTo);

@@ -547,9 +547,15 @@ bool CFilterDialog::CopyIntoOutput(const CHalvicImage16* pSource)
 
 bool CFilterDialog::Backup(const char* pszStepKey, uint16_t nStepID, const void* pParam, int nParamLen)
 {
+    return BackupNamed(Str(pszStepKey), IsReplayable(), nStepID, pParam, nParamLen);
+}
+
+bool CFilterDialog::BackupNamed(const wchar_t* pszStepName, bool bReplayable, uint16_t nStepID, const void* pParam,
+                                int nParamLen)
+{
     if (GetEndCode() != ID_OK)
         return false;
-    return BackupStep(HIS_TYPE_LAYER, -1, Str(pszStepKey), IsReplayable(), nStepID, pParam, nParamLen);
+    return BackupStep(HIS_TYPE_LAYER, -1, pszStepName, bReplayable, nStepID, pParam, nParamLen);
 }
 
 bool CFilterDialog::IsReplayable() const

@@ -83,6 +83,10 @@ public:
     // an undo store or while recording is off, nor before the dialog has ended with OK (a refused OK keeps it open);
     // false then.
     bool Backup(const char* pszStepKey, uint16_t nStepID, const void* pParam, int nParamLen);
+    // The same with the step named by pszStepName as it stands (a scheme's own name, not a string-table key) and
+    // kept for replay only when bReplayable.
+    bool BackupNamed(const wchar_t* pszStepName, bool bReplayable, uint16_t nStepID, const void* pParam,
+                     int nParamLen);
     // A scheme can replay the step: no mask, Apply not used, blend mode normal at full opacity.
     bool IsReplayable() const;
 

@@ -9,9 +9,7 @@
 #include "Src/Trevix/Album/Folder/FolderPathParts.h"
 
 #include <cerrno>
-#include <cstdio>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace
@@ -43,19 +41,6 @@ bool SameFolder(const std::string& szA, const std::string& szB)
 void ShowRenameFailure(const char* pszKey, const wchar_t* pszFallback)
 {
     ShowDialogMessage(AlbumFileText(pszKey, {}, pszFallback), MB_ICON_ERROR, MB_BUTTONS_OK, false);
-}
-
-// rename that never replaces: RENAME_NOREPLACE where the file system has it, else a check just before.
-int RenameNoReplace(const std::string& szOld, const std::string& szNew)
-{
-    if (renameat2(AT_FDCWD, szOld.c_str(), AT_FDCWD, szNew.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    struct stat st;
-    if (lstat(szNew.c_str(), &st) == 0)
-        return EEXIST;
-    return std::rename(szOld.c_str(), szNew.c_str()) == 0 ? 0 : errno;
 }
 } // namespace
 
@@ -104,7 +89,7 @@ RenameResult RenameFolder(const std::string& szFolder, const std::wstring& szNew
     }
     const std::string szParent = ParentOf(szOld);
     const std::string szNew = (szParent == "/" ? std::string() : szParent) + "/" + FileNameFromWide(szNewName);
-    const int nError = szNew == szOld ? 0 : RenameNoReplace(szOld, szNew);
+    const int nError = szNew == szOld || RenameNoReplace(szOld, szNew) ? 0 : errno;
     if (nError == 0)
     {
         if (pNewPath)

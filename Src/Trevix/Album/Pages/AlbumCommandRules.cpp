@@ -7,14 +7,13 @@ bool AlbumCommandBuilt(uint32_t nCommand)
 {
     switch (nCommand)
     {
-    // The preview, batch processing, rotation, deletion, the file clipboard, tags, renaming, batch printing, the
-    // multi-shot merges, the search page and its scope dialog come with their own pages and dialogs.
+    // The preview, batch processing, rotation, deletion, the file clipboard, tags, batch printing, the multi-shot
+    // merges, the search page and its scope dialog come with their own pages and dialogs.
     case VIEW:
     case BATCH:
     case ROTATE_LEFT:
     case ROTATE_RIGHT:
     case ROTATE_EXIF:
-    case RENAME:
     case DELETE_FILES:
     case COPY:
     case CUT:

@@ -281,6 +281,9 @@ void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
     case REFRESH:
         Refresh();
         break;
+    case RENAME:
+        Rename();
+        break;
     default:
         break;
     }

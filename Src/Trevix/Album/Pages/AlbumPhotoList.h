@@ -66,6 +66,9 @@ public:
     // The EXIF dialog of the photo at the index; nothing for -1, an index past the list, a folder entry or a photo
     // whose metadata cannot be read.
     void ShowExifDetail(int nIndex);
+    // Selected photos go to the rename and convert dialog; with no photo selected, a first selection that is a folder
+    // entry (not "..") is renamed to a name asked for with the string dialog (AlbumPhotoListRename.cpp).
+    void Rename();
     CSMenu& GetPopupMenu() { return m_Menu; }
     const CHalvicImage8& GetCameraPicture() const { return m_imgCamera; }
 

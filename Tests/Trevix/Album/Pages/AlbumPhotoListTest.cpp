@@ -5,6 +5,9 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Src/Dialogs/Save/ExifDlg.h"
+#include "Lib/RenderWindow/Controls/Text/EditSprite.h"
+#include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
+#include "Src/Dialogs/Album/RenameDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Settings/ProfileKeys.h"
 #include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
@@ -427,7 +430,7 @@ TEST_F(AlbumPhotoListTest, RefreshKeyReachesTheListWithoutFocusAndOtherKeysLeave
     m_h.Focus(nullptr, false);
     Put("home/Photos/later.jpg");
     ASSERT_EQ(-1, IndexOf(L"later"));
-    // Escape and F2 are the list's hotkeys too; renaming comes with its own dialog, so neither changes anything.
+    // Escape and F2 are the list's hotkeys too; with nothing selected neither changes anything.
     for (int nKey : {int(WXK_ESCAPE), int(WXK_F2)})
     {
         m_h.Key(nKey);
@@ -490,3 +493,90 @@ TEST_F(AlbumPhotoListTest, TheExifBadgeAndThePropertyCommandOpenThePhotosExifDia
     }
     EXPECT_EQ(2u, rgArtists.size()) << "no dialog opened";
 }
+namespace
+{
+// ---------------------------------------------------------------- renaming (command 107 and F2)
+
+// The messages the folder rename shows, recorded.
+std::vector<std::wstring>& Shown()
+{
+    static std::vector<std::wstring> s_rg;
+    return s_rg;
+}
+
+int RecordMessage(const std::wstring& szText, int, int, bool)
+{
+    Shown().push_back(szText);
+    return 5100;
+}
+
+TEST_F(AlbumPhotoListTest, RenameHandsTheSelectedPhotosToTheRenameDialog)
+{
+    ASSERT_TRUE(StartPage());
+    SelectOnly({L"a"});
+    m_h.Focus(&List(), true);
+    std::vector<std::wstring> rgFiles;
+    m_h.ExpectModal(CModalScript().Do("rename a", [&](CSpriteHarness&, CPopupSprite& popup) {
+        auto& dlg = dynamic_cast<CRenameDlg&>(popup);
+        for (const CRenameDlg::RENAME_FILE& file : dlg.m_rgFiles)
+            rgFiles.push_back(file.szPath);
+        dynamic_cast<CEditSprite*>(dlg.GetDlgItem(CRenameDlg::IDC_NAME))->SetText(L"renamed", false);
+    }).Click(CDialogSprite::ID_OK));
+    m_h.Key(WXK_F2);
+    Settle();
+    EXPECT_EQ(std::vector<std::wstring>{FolderPath("home/Photos") + L"a.jpg"}, rgFiles);
+    EXPECT_TRUE(fs::exists(m_dir.File("home/Photos/renamed.jpg")));
+    EXPECT_FALSE(fs::exists(m_dir.File("home/Photos/a.jpg")));
+
+    // Three photos through the menu command: every one of them, the folder entry left out.
+    SelectOnly({L"b", L"c", L"Sub"});
+    rgFiles.clear();
+    m_h.ExpectModal(CModalScript().Do("look", [&](CSpriteHarness&, CPopupSprite& popup) {
+        for (const CRenameDlg::RENAME_FILE& file : dynamic_cast<CRenameDlg&>(popup).m_rgFiles)
+            rgFiles.push_back(file.szPath);
+    }).Click(CDialogSprite::ID_CANCEL));
+    List().PostMessage(CSAlbumPhotoList::MSG_MENU, AlbumCmd::RENAME, 0, &List());
+    Settle();
+    EXPECT_EQ(std::vector<std::wstring>({FolderPath("home/Photos") + L"b.jpg", FolderPath("home/Photos") + L"c.png"}),
+              rgFiles);
+    EXPECT_EQ(0u, m_h.GetWaitingScripts());
+}
+
+TEST_F(AlbumPhotoListTest, AFolderEntryIsRenamedThroughTheStringDialogAndATakenNameIsRefused)
+{
+    MakeFolder("home/Photos/Other");
+    ASSERT_TRUE(StartPage());
+    const DialogMessageBoxFn pfnOld = SetDialogMessageBox(&RecordMessage);
+    Shown().clear();
+    auto rename = [&](const std::wstring& szFolder, const std::wstring& szNew) {
+        SelectOnly({szFolder});
+        m_h.Focus(&List(), true);
+        CModalScript script;
+        script.Key(WXK_END);
+        for (size_t i = 0; i < szFolder.size(); ++i)
+            script.Key(WXK_BACK);
+        m_h.ExpectModal(script.Type(szNew).Click(CDialogSprite::ID_OK));
+        m_h.Key(WXK_F2);
+        Settle();
+        EXPECT_EQ(0u, m_h.GetWaitingScripts());
+    };
+
+    rename(L"Sub", L"Other");
+    EXPECT_EQ(1u, Shown().size()) << "the taken name is refused with a message";
+    EXPECT_TRUE(fs::is_directory(m_dir.File("home/Photos/Sub")));
+    EXPECT_TRUE(fs::is_directory(m_dir.File("home/Photos/Other")));
+
+    rename(L"Sub", L"Trips");
+    EXPECT_EQ(1u, Shown().size());
+    EXPECT_FALSE(fs::exists(m_dir.File("home/Photos/Sub")));
+    EXPECT_TRUE(fs::is_directory(m_dir.File("home/Photos/Trips")));
+    EXPECT_GE(IndexOf(L"Trips"), 0) << "the list shows the new name";
+
+    // The parent entry is never renamed: no dialog opens.
+    SelectOnly({L".."});
+    m_h.Key(WXK_F2);
+    Settle();
+    EXPECT_TRUE(m_h.GetModalStack().empty());
+    SetDialogMessageBox(pfnOld);
+}
+} // namespace
