@@ -308,7 +308,7 @@ void CInstantFilterDlg::OnPreview()
     m_szSchemePath = entry.m_szPath;
     m_szSchemeName = entry.m_szName;
     m_Scheme.m_nBlendPercent = GetAmount();
-    StartJob(&m_Scheme, &m_imgInput, m_pOutput, &m_Steps, PREVIEW_STEP);
+    StartJob(CAlgorithmJob(m_Scheme, m_Steps), &m_imgInput, m_pOutput, PREVIEW_STEP);
 }
 
 void CInstantFilterDlg::OnOK()

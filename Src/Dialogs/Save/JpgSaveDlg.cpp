@@ -398,7 +398,7 @@ void CJpgSaveDlg::OnPreview()
     FillParam(m_Param, &WorkAfter());
     m_Param.szPath[0] = 0;
     m_Param.nFlags = JPEG_FLAG_ENCODE | JPEG_FLAG_MEASURE;
-    StartJob(&m_Optimize, nullptr, nullptr, &m_Param, PREVIEW_JPEG_STEP);
+    StartJob(CAlgorithmJob(m_Optimize, m_Param), nullptr, nullptr, PREVIEW_JPEG_STEP);
 }
 
 void CJpgSaveDlg::OnAutoHQ()
@@ -556,7 +556,7 @@ void CJpgSaveDlg::SaveNow(bool bClose)
     std::wcsncpy(m_Param.szPath, szPath.c_str(), JPEG_PATH_LEN - 1);
     m_Param.szPath[JPEG_PATH_LEN - 1] = 0;
     m_Param.nFlags = JPEG_FLAG_ENCODE;
-    if (!StartJob(&m_Optimize, nullptr, nullptr, &m_Param, bClose ? SAVE_CLOSE_STEP : SAVE_STAY_STEP))
+    if (!StartJob(CAlgorithmJob(m_Optimize, m_Param), nullptr, nullptr, bClose ? SAVE_CLOSE_STEP : SAVE_STAY_STEP))
     {
         EnableSaveControls(true);
         Tell(Str("algorithmerror"));
