@@ -379,7 +379,9 @@ TEST_F(RenameDlgTest, AConversionNeverReplacesAFileOrLeavesAPartOneAndItsSourceS
         EXPECT_EQ(rgBefore, Listing(Folder())) << "no new, temp or part file";
         EXPECT_EQ(rgSource, ReadBytes(File("b.png")));
         if (c.bTaken)
+        {
             EXPECT_EQ(std::vector<uint8_t>({'t', 'a', 'k', 'e', 'n'}), ReadBytes(File("b.jpg")));
+        }
         ASSERT_EQ(1u, CDialogTestEnv::s_rgShown.size());
         EXPECT_EQ(std::wstring(Str("errorrename")), CDialogTestEnv::s_rgShown[0].szText);
     }

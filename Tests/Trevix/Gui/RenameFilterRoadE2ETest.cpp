@@ -1,10 +1,13 @@
-// Renaming and converting in the album as a new user does it: the built program started on a folder with a JPEG, a
-// PNG, a BMP and two sub-folders, driven through the X server. Three photos converted to JPEG with F2 (the JPEG left
-// alone), the JPEG renamed and converted to PNG with its original deleted, a second conversion onto a name another
-// file holds refused with one "errorrename" and that file unchanged, a folder renamed through the string dialog and a
-// name already taken refused with a message. The places of the list's items and of the rename dialog's controls come
-// from a twin of the window made in this process before the program starts. Screenshots of every step go to
-// <build>/Road/RenameRoad.
+// Two roads of a new user through the built program, driven through the X server. Applying a recorded scheme as an
+// instant filter: a photo opened with -o, "Instant Filters..." from the enhancement menu lists the user's scheme with
+// its thumbnail, a click previews it, the amount set to 50, OK; the layer saved as PNG through the save dialog equals
+// the scheme runner's result at 50 % within a level, and Ctrl+Z gives the photo back. Renaming and converting in the
+// album, on a folder with a JPEG, a PNG, a BMP and two sub-folders: three photos converted to JPEG with F2 (the JPEG
+// left alone), the JPEG renamed and converted to PNG with its original deleted, a folder renamed through the string
+// dialog and a name already taken refused with a message. Where the controls lie comes from twins of the window made
+// in this process before the program starts. Each test runs in a process of its own (as the test runner starts
+// them): the twins keep state of the window library between them. Screenshots of every step go to
+// <build>/Road/InstantFilterRoad and <build>/Road/RenameRoad.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,12 +20,24 @@
 #include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Controls/SliderSprite.h"
+#include "Lib/RenderWindow/Menu/Menu.h"
+#include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
+#include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Src/Dialogs/Album/RenameDlg.h"
+#include "Src/Dialogs/Filters/InstantFilterDlg.h"
+#include "Src/Dialogs/Batch/SchemeFolders.h"
+#include "Src/Dialogs/Save/SaveDlg.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Tests/Common/Golden.h"
+#include "Tests/Algorithm/Scheme/SchemeTestKit.h"
 #include "Tests/Common/ScopedEnv.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/AlbumRoadPlaces.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
@@ -225,5 +240,218 @@ TEST(RenameFilterRoadE2E, ANewUserConvertsRenamesAndRenamesAFolderInTheAlbum)
 
     ASSERT_TRUE(run.RequestClose(run.FindWindow()));
     EXPECT_EQ(0, run.Wait());
+    ExpectCleanErrors(run.Errors());
+}
+
+namespace
+{
+constexpr int FILTER_PHOTO_W = 600;
+constexpr int FILTER_PHOTO_H = 400;
+constexpr uint16_t AUTO_WHITE_BALANCE_STEP = SCHEME_STEP_AUTO_WHITE_BALANCE;
+constexpr uint16_t GAUSS_BLUR_STEP = 27;
+constexpr double BLUR_SIGMA = 2.0;
+constexpr int HALF_AMOUNT = 50;
+
+// Where the instant filter's road lies on the screen, read on the twin before the program starts.
+struct FILTER_PLACES
+{
+    wxPoint ptStrip;   // the editor strip's enhancement button and its menu's instant-filter entry
+    wxPoint ptEntry;
+    wxPoint ptScheme;  // the dialog's list entry of the scheme, its amount's number and its OK button
+    wxPoint ptAmount;
+    wxPoint ptOk;
+    wxPoint ptSave;    // the editor's save item and the save dialog's PNG tile
+    wxPoint ptPngTile;
+};
+
+const wchar_t* const SCHEME_NAME = L"Soft warm";
+
+// The user's scheme folder of the settings in use now, "/" ended.
+std::string UserSchemes()
+{
+    return std::string(wxString(GetUserSchemeFolder()).utf8_str().data()) + "/";
+}
+
+// The two-step scheme in the user's scheme folder: the automatic white balance, then a blur.
+bool WriteUserScheme()
+{
+    const std::string szFolder = UserSchemes();
+    std::error_code ec;
+    fs::create_directories(szFolder, ec);
+    SchemeTestKit::WriteScheme(szFolder + wxString(SCHEME_NAME).utf8_str().data() + ".ovscm",
+                               {SchemeTestKit::Step(AUTO_WHITE_BALANCE_STEP),
+                                SchemeTestKit::Step(GAUSS_BLUR_STEP, SchemeTestKit::Bytes(BLUR_SIGMA))});
+    return !ec;
+}
+
+wxRect Own(const CSprite& sprite)
+{
+    return wxRect(0, 0, sprite.m_rectInParent.width, sprite.m_rectInParent.height);
+}
+
+bool ReadFilterPlaces(const std::string& szPhoto, FILTER_PLACES* pPlaces)
+{
+    CRoadTwin twin;
+    FILTER_PLACES& p = *pPlaces;
+    // The twin keeps settings of its own: the scheme goes into its user folder too.
+    if (!twin.Open(szPhoto) || !WriteUserScheme())
+    {
+        std::printf("filter places: the twin did not open\n");
+        return false;
+    }
+    p.ptStrip = twin.StripButton(MENU_CAT_ENHANCEMENT);
+    CSMenu* pMenu = twin.PopStripMenu(MENU_CAT_ENHANCEMENT);
+    if (!pMenu)
+    {
+        std::printf("filter places: no enhancement menu\n");
+        return false;
+    }
+    p.ptEntry = twin.MenuItem(*pMenu, CMD_INSTANT_FILTERS);
+    pMenu->CancelMenu(false);
+    if (p.ptEntry.x < 0 || !CRoadTwin::PumpUntil([&] { return twin.Window()->GetTopPopup() == nullptr; }))
+    {
+        std::printf("filter places: no instant filter entry (%d) or the menu stayed\n", p.ptEntry.x);
+        return false;
+    }
+    CSEditPage* pEdit = twin.EditPage();
+    bool bList = false;
+    const bool bFilter = twin.ReadModal<CInstantFilterDlg>(
+        [&] { pEdit->PostMessage(MSG_MENU_COMMAND, CMD_INSTANT_FILTERS, 0, pEdit); },
+        [&](CInstantFilterDlg& dialog) {
+            CListSprite& list = dialog.GetList();
+            for (int i = 0; i < list.GetItemCount(); ++i)
+                if (std::wstring(SCHEME_NAME) == list.GetItem(i)->m_szName)
+                {
+                    p.ptScheme = twin.ScreenOf(list, list.GetItem(i)->GetItemRect());
+                    bList = true;
+                }
+            auto* pSlider = dynamic_cast<CSliderSprite*>(dialog.GetDlgItem(CInstantFilterDlg::IDC_AMOUNT));
+            const CDialogControl* pOk = dialog.GetDlgItem(CDialogSprite::ID_OK);
+            bList = bList && pSlider && pOk;
+            if (bList)
+            {
+                p.ptAmount = twin.ScreenOf(pSlider->GetNumberButton(), Own(pSlider->GetNumberButton()));
+                p.ptOk = twin.ScreenOf(*pOk, Own(*pOk));
+            }
+            dialog.OnCancel();
+        });
+    CPanelSprite& commands = pEdit->GetView().GetCommandPanel();
+    p.ptSave = twin.ScreenOf(commands, commands.GetItem(CSEditView::ITEM_SAVE)->rect);
+    bool bTile = false;
+    const bool bSave = twin.ReadModal<CSaveDlg>([&] { pEdit->OnSaveCommand(); },
+                                                [&](CSaveDlg& dialog) {
+                                                    CMetroPanel& tiles = dialog.GetTilePanel();
+                                                    if (auto pTile = tiles.GetItem(CSaveDlg::TILE_PNG))
+                                                    {
+                                                        p.ptPngTile = twin.ScreenOf(tiles, pTile->rect);
+                                                        bTile = true;
+                                                    }
+                                                    dialog.OnCancel();
+                                                });
+    if (!(bFilter && bList && bSave && bTile))
+        std::printf("filter places: dialog %d, list %d, save %d, tile %d\n", bFilter, bList, bSave, bTile);
+    return bFilter && bList && bSave && bTile;
+}
+} // namespace
+
+TEST(RenameFilterRoadE2E, ANewUserAppliesASchemeAsAnInstantFilterAtHalfAmount)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    CShellFolders folders;
+    CRoadShots shots("InstantFilterRoad");
+    const CRoadLog log(folders.File("program.log"));
+    ASSERT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
+
+    // The two-step scheme in the folder the program takes for the user's schemes, by the same settings.
+    const std::string szSchemes = UserSchemes();
+    ASSERT_TRUE(WriteUserScheme());
+    const std::string szPhoto = folders.File("photo.png");
+    const std::unique_ptr<CHalvicImage16> pPhoto = TestImages::Noise16(FILTER_PHOTO_W, FILTER_PHOTO_H, /*nSeed=*/9);
+    // A photo with a colour cast the white balance takes away: red raised everywhere.
+    for (uint32_t i = 0; i < pPhoto->m_nTotalPixel; ++i)
+    {
+        CPixel16& px = pPhoto->m_pBits[i];
+        px.r = uint16_t(std::min(65535, px.r / 2 + 30000));
+        px.a = 65535;
+    }
+    ASSERT_TRUE(RoadWritePhoto(*pPhoto, szPhoto));
+
+    // The places, on a twin that has the dialog as the program registers it.
+    ASSERT_TRUE(RegisterEditDialog(CMD_INSTANT_FILTERS, CInstantFilterDlg::LAYOUT_NAME,
+                                   [] { return std::make_unique<CInstantFilterDlg>(); }));
+    FILTER_PLACES places;
+    const bool bPlaces = ReadFilterPlaces(szPhoto, &places);
+    RegisterEditDialog(CMD_INSTANT_FILTERS, std::wstring(), nullptr);
+    ASSERT_TRUE(bPlaces);
+
+    CProgramRun run;
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
+    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
+    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    ASSERT_TRUE(Still());
+    shots.Take("photo-opened");
+
+    // "Instant Filters..." from the enhancement menu: the dialog lists the scheme with its thumbnail.
+    ASSERT_TRUE(RoadInput::Click(places.ptStrip));
+    ASSERT_TRUE(Still());
+    ASSERT_TRUE(RoadInput::Click(places.ptEntry));
+    ASSERT_TRUE(Still());
+    shots.Take("instant-filters");
+    // A click previews the scheme; the amount set to 50 previews it again, mixed.
+    ASSERT_TRUE(RoadInput::Click(places.ptScheme));
+    ASSERT_TRUE(Still());
+    shots.Take("previewed");
+    ASSERT_TRUE(RoadInput::Click(places.ptAmount));
+    ASSERT_TRUE(Still());
+    ASSERT_TRUE(RoadInput::Key(WXK_END));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(RoadInput::Key(WXK_BACK));
+    ASSERT_TRUE(RoadInput::Type(std::to_string(HALF_AMOUNT)));
+    ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
+    ASSERT_TRUE(Still());
+    shots.Take("half-amount");
+    ASSERT_TRUE(RoadInput::Click(places.ptOk));
+    ASSERT_TRUE(Still());
+    shots.Take("applied");
+
+    // The layer saved as PNG through the save dialog equals the scheme run here on the photo at 50 %.
+    const std::string szSaved = folders.File("filtered.png");
+    size_t nMark = log.Mark();
+    const size_t nWindows = RoadWindows(run.Pid()).size();
+    ASSERT_TRUE(RoadInput::Click(places.ptSave));
+    ASSERT_TRUE(Still());
+    ASSERT_TRUE(RoadInput::Click(places.ptPngTile));
+    ASSERT_TRUE(RoadAnswerFileChooser(run.Pid(), nWindows, szSaved, &shots));
+    ASSERT_TRUE(log.WaitFor("File written: " + szSaved, nullptr, nMark)) << run.Errors();
+    CHalvicImage16 loaded;
+    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &loaded));
+    CAutoSchemeSteps scheme;
+    ASSERT_TRUE(scheme.Load((wxString::FromUTF8(szSchemes) + SCHEME_NAME + ".ovscm").wc_str()));
+    CAutomationScheme runner;
+    CHalvicImage16 expected16;
+    runner.m_pSrcImage = &loaded;
+    runner.m_pDstImage = &expected16;
+    runner.m_pParam = &scheme;
+    runner.m_nBlendPercent = HALF_AMOUNT;
+    ASSERT_TRUE(runner.DoAlgorithm());
+    CHalvicImage8 expected, saved;
+    ASSERT_TRUE(expected16.To8Bit(&expected, 1));
+    ASSERT_TRUE(saved.LoadFile(wxString::FromUTF8(szSaved).wc_str()));
+    ASSERT_EQ(expected.m_nWidth, saved.m_nWidth);
+    int nWorst = 0;
+    for (uint32_t i = 0; i < expected.m_nTotalPixel; ++i)
+        nWorst = std::max({nWorst, std::abs(expected.m_pBits[i].r - saved.m_pBits[i].r),
+                           std::abs(expected.m_pBits[i].g - saved.m_pBits[i].g),
+                           std::abs(expected.m_pBits[i].b - saved.m_pBits[i].b)});
+    EXPECT_LE(nWorst, 1);
+
+    // Ctrl+Z gives the photo back.
+    ASSERT_TRUE(RoadInput::Key('Z', wxMOD_CONTROL));
+    ASSERT_TRUE(Still());
+    shots.Take("undone");
+
+    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
+    run.Wait();
     ExpectCleanErrors(run.Errors());
 }
