@@ -108,6 +108,17 @@ int LargestShiftedDifference(const CHalvicImage8& one, const wxRect& a, const CH
         }
     return nWorst;
 }
+// Asks the started program to close, says Yes to quitting and waits for its question about the unsaved work; false
+// when a step failed.
+bool AskToCloseOverUnsavedWork(const CProgramRun& run, unsigned long nWindow, const CRoadLog& log)
+{
+    const std::string szQuit = wxString(Str("closeProgram")).ToStdString();
+    const std::string szSave = wxString(Str("onclosesave")).ToStdString();
+    const size_t nMark = log.Mark();
+    return run.RequestClose(nWindow) && log.WaitFor("Message box: " + szQuit, nullptr, nMark) &&
+           RoadInput::Key(WXK_RETURN) && log.WaitFor("Message box: " + szSave, nullptr, nMark);
+}
+
 // Whether the screen shows the keyboard mark nearly at full strength anywhere in the rectangle: its nearly opaque
 // pixels (a light key on a dark outline) as they look over a dark background.
 bool ShowsKeyboardMark(const CHalvicImage8& screen, const CHalvicImage8& mark, const wxRect& rc)
@@ -263,15 +274,9 @@ TEST(NewUserRoadE2E, TheClosingQuestionKeepsTheWorkUnlessTheAnswerIsNo)
     ASSERT_TRUE(RoadWaitForStillScreen(RoadWindowRect(nWindow)));
     shots.Take("layer-pasted");
 
-    const std::string szQuit = wxString(Str("closeProgram")).ToStdString();
-    const std::string szSave = wxString(Str("onclosesave")).ToStdString();
     // Asks to close, says Yes to quitting and waits for the question about the work, drawn.
     auto askToClose = [&](const std::string& szStep) {
-        const size_t nMark = log.Mark();
-        ASSERT_TRUE(run.RequestClose(nWindow));
-        ASSERT_TRUE(log.WaitFor("Message box: " + szQuit, nullptr, nMark)) << run.Errors();
-        ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
-        ASSERT_TRUE(log.WaitFor("Message box: " + szSave, nullptr, nMark))
+        ASSERT_TRUE(AskToCloseOverUnsavedWork(run, nWindow, log))
             << "no question about the unsaved work " << run.Errors();
         ASSERT_TRUE(RoadWaitForScreen(boxShown, rcBox)) << "the question drawn";
         shots.Take(szStep);
@@ -631,13 +636,7 @@ TEST(NewUserRoadE2E, TabReturnAndEscapeDoWhatTheEditorPromises)
     shots.Take("escape");
 
     // The crop is unsaved work: the program asks about it, and No ends it.
-    const std::string szQuit = wxString(Str("closeProgram")).ToStdString();
-    const std::string szSave = wxString(Str("onclosesave")).ToStdString();
-    const size_t nMark = log.Mark();
-    ASSERT_TRUE(run.RequestClose(nWindow));
-    ASSERT_TRUE(log.WaitFor("Message box: " + szQuit, nullptr, nMark)) << run.Errors();
-    ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
-    ASSERT_TRUE(log.WaitFor("Message box: " + szSave, nullptr, nMark)) << run.Errors();
+    ASSERT_TRUE(AskToCloseOverUnsavedWork(run, nWindow, log)) << run.Errors();
     ASSERT_TRUE(RoadInput::Key('N'));
     EXPECT_EQ(0, run.Wait()) << run.Errors();
     ExpectCleanErrors(run.Errors());
