@@ -6,6 +6,21 @@
 
 #include <wx/log.h>
 
+#if defined(TREVIX_LSAN_SUPPRESSIONS_HEADER)
+#include "LsanSuppressions.h"
+// The leak check at exit suppresses, by the library function that keeps it, what system libraries keep for the life
+// of the process (tools/lsan.supp). Those libraries have no frame pointers: only the full unwinder records a stack
+// that reaches the function naming the cause.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions()
+{
+    return TREVIX_LSAN_SUPPRESSIONS;
+}
+#endif
+
 wxIMPLEMENT_APP_NO_MAIN(COrvaneApp);
 
 int main(int argc, char** argv)

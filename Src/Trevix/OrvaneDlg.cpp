@@ -50,6 +50,8 @@ const wchar_t* const PUBLISHER_PAGE = L"https://trevix.example.com/";
 const wchar_t* const DEFAULT_TITLE = L"Trevix 8 professional";
 const wchar_t* const NO_TEMP_SPACE_TEXT = L"Not enough disk space to store temp files";
 const wchar_t* const MANUAL_OPEN_FAILED_TEXT = L"Shell Execute returns error.";
+// The HTML manual shipped beside the program, opened when no manual of the chosen language lies there.
+const wchar_t* const SHIPPED_MANUAL = L"manual/index.html";
 // Creation rectangle of the top-level sprites; ResizeChild gives them their places.
 const wxRect CHILD_CREATE_RECT(0, 0, 100, 100);
 // The test switch and its values.
@@ -294,6 +296,12 @@ bool COrvaneDlg::CreateOtherChilds()
                           L"help.png", false))
         return false;
     AddTopSprite(&m_btnHelp);
+    // Greyed where the manual cannot be opened: none beside the program, or no program of the desktop to open it.
+    if (FindManual(g_Data.m_szAppPath, m_Localize.m_szLanguage).empty() || !CanLaunchDocuments())
+    {
+        m_btnHelp.EnableButton(false);
+        Log(L"Help greyed: no manual beside the program or no program to open it (xdg-open, gio).");
+    }
     return true;
 }
 
@@ -561,10 +569,22 @@ wxString COrvaneDlg::ManualPath(const wxString& szProgramFolder, const wxString&
     return szFolder + wxS("/Trevix5Pro_") + szLanguage + wxS(".pdf");
 }
 
+wxString COrvaneDlg::FindManual(const wxString& szProgramFolder, const wxString& szLanguage)
+{
+    const wxString szLanguageManual = ManualPath(szProgramFolder, szLanguage);
+    if (wxFileName::FileExists(szLanguageManual))
+        return szLanguageManual;
+    wxString szFolder = szProgramFolder;
+    if (!szFolder.empty() && szFolder.Last() == '/')
+        szFolder.RemoveLast();
+    const wxString szShipped = szFolder + wxS("/") + SHIPPED_MANUAL;
+    return wxFileName::FileExists(szShipped) ? szShipped : wxString();
+}
+
 void COrvaneDlg::OnHelpInfo(wxHelpEvent& /*evt*/)
 {
-    const wxString szManual = ManualPath(g_Data.m_szAppPath, m_Localize.m_szLanguage);
-    if (!LaunchDefaultApplication(szManual))
+    const wxString szManual = FindManual(g_Data.m_szAppPath, m_Localize.m_szLanguage);
+    if (szManual.empty() || !LaunchDefaultApplication(szManual))
         ShowNativeNotice(MANUAL_OPEN_FAILED_TEXT);
 }
 

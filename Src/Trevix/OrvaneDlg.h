@@ -235,6 +235,9 @@ public:
     // The user manual for a language beside the program: English for an empty name, "English" in any case or a
     // name that is not a plain word; the German manual for "Deutsch"; otherwise "Trevix5Pro_<name>.pdf".
     static wxString ManualPath(const wxString& szProgramFolder, const wxString& szLanguage);
+    // The manual Help opens: the language's manual of ManualPath when it lies beside the program, else the shipped
+    // HTML manual ("manual/index.html" beside the program); empty when neither is there.
+    static wxString FindManual(const wxString& szProgramFolder, const wxString& szLanguage);
     // Replaces how the free space of the temp folder is read (tests); an empty provider restores the system's.
     static void SetFreeSpaceProvider(FreeSpaceProvider provider);
 

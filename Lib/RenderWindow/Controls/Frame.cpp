@@ -29,6 +29,17 @@ bool MovesBottomEdge(int nZone)
 {
     return nZone == CFrame::ZONE_BOTTOM_LEFT || nZone == CFrame::ZONE_BOTTOM || nZone == CFrame::ZONE_BOTTOM_RIGHT;
 }
+
+// The zone a cursor query or a press at pt of a frame of the size acts on. A maximised window is not resized: there
+// only the title strip counts.
+int ZoneAt(wxPoint pt, wxSize size, const IFrameHost* pHost)
+{
+    const int nZone = CFrame::GetBorderZone(pt, size.x, size.y);
+    const bool bTitle = nZone == CFrame::ZONE_INSIDE && pt.y < CFrame::TITLE_HEIGHT;
+    if (pHost && pHost->IsWindowMaximized())
+        return bTitle ? CFrame::ZONE_TITLE : CFrame::ZONE_INSIDE;
+    return bTitle ? CFrame::ZONE_TITLE : nZone;
+}
 } // namespace
 
 CFrame::CFrame() = default;
@@ -216,29 +227,19 @@ bool CFrame::OnSetCursor(wxPoint pt)
         return true;
     if (CMessageSprite* pChild = GetSpriteUnderCursor(pt))
         return pChild->OnSetCursor(pChild->ParentToClient(pt));
-    const int nZone = GetBorderZone(pt, m_rectInParent.width, m_rectInParent.height);
-    const bool bTitle = nZone == ZONE_INSIDE && pt.y < TITLE_HEIGHT;
-    // A maximised window is not resized: the borders keep the cursor, and only the title strip is noted.
+    m_nHitZone = ZoneAt(pt, m_rectInParent.GetSize(), m_pHost);
+    // A maximised window keeps the cursor at its borders.
     if (m_pHost && m_pHost->IsWindowMaximized())
-    {
-        if (bTitle)
-            m_nHitZone = ZONE_TITLE;
         return false;
-    }
-    m_nHitZone = nZone;
-    const wxStockCursor nCursor = CursorOfZone(nZone);
+    const wxStockCursor nCursor = CursorOfZone(m_nHitZone);
     if (nCursor != wxCURSOR_NONE)
     {
         if (m_pTopWnd)
             m_pTopWnd->SetStandardCursor(nCursor);
         return true;
     }
-    if (bTitle)
-    {
-        m_nHitZone = ZONE_TITLE;
-        if (m_pTopWnd)
-            m_pTopWnd->SetStandardCursor(wxCURSOR_ARROW);
-    }
+    if (m_nHitZone == ZONE_TITLE && m_pTopWnd)
+        m_pTopWnd->SetStandardCursor(wxCURSOR_ARROW);
     return false;
 }
 
@@ -249,7 +250,10 @@ void CFrame::OnLButtonDown(wxPoint pt, wxMouseEvent& evt)
         pChild->OnLButtonDown(pChild->ParentToClient(pt), evt);
         return;
     }
-    // The zone is not consulted here: a press inside starts a drag that changes nothing.
+    // The press's own point names the zone: the cursor query before it reads the pointer where it is when the query
+    // is handled, which after a quick press and drag lies already outside the window. A press inside starts a drag
+    // that changes nothing.
+    m_nHitZone = ZoneAt(pt, m_rectInParent.GetSize(), m_pHost);
     SetMouseCapture();
     m_bDragging = true;
     m_ptPress = pt;

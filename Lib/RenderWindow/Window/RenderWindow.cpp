@@ -432,7 +432,12 @@ void CRenderWindow::OnCharEvent(wxKeyEvent& evt)
 
 void CRenderWindow::OnKeyDownEvent(wxKeyEvent& evt)
 {
+    // A popup's keys are its own, also the Escape that closes it; any other Escape also leaves full screen, as the
+    // frame's restore button does.
+    const bool bPopupOpen = GetTopPopup() != nullptr;
     OnKeyDown(evt);
+    if (evt.GetKeyCode() == WXK_ESCAPE && !bPopupOpen && m_bFullScreen && !IsClosing())
+        GetFrame().GetButton(CFrame::ID_FULL_SCREEN).Click();
 }
 
 void CRenderWindow::OnKeyUpEvent(wxKeyEvent& evt)

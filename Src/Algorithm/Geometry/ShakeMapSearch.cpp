@@ -71,7 +71,7 @@ void ForEachWindowSumRow(const CHalvicImage8& img, int nByte, bool bSquare, int 
 // Sum over the k x k samples at (x + i nStep, y + j nStep) of the photo's Y times the block's pE[j k + i], with
 // pPhoto the sample (x, y); Acc is wide enough for k^2 products of 255 x 255.
 template <class Acc>
-TREVIX_CLONES_AVX2 Acc WeightedSum(const CPixel8* pPhoto, int nStride, int nStep, int k, const int16_t* pE)
+TREVIX_CLONES_AVX2_TEMPLATE Acc WeightedSum(const CPixel8* pPhoto, int nStride, int nStep, int k, const int16_t* pE)
 {
     Acc nSum = 0;
     for (int j = 0; j < k; j++)

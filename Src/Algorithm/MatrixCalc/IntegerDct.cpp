@@ -123,6 +123,21 @@ inline void InverseLine(const I64* c, I64* v, int nShift)
     Descale(v[3], t13 + p0, nShift);
     Descale(v[4], t13 - p0, nShift);
 }
+#if defined(__clang__)
+// Clang's two-vector shuffle takes its lanes as constants only: the pick lane by lane, which it turns into shuffles
+// again once the constant masks are known.
+inline V8 ShuffleLanes(V8 a, V8 b, V8 mask)
+{
+    V8 v;
+    for (int i = 0; i < 8; i++)
+        v[i] = mask[i] < 8 ? a[mask[i]] : b[mask[i] - 8];
+    return v;
+}
+#define TREVIX_SHUFFLE2 ShuffleLanes
+#else
+#define TREVIX_SHUFFLE2 __builtin_shuffle
+#endif
+
 // An 8 x 8 transpose of eight rows of lanes: o[j][i] = r[i][j], in three rounds of two-vector shuffles.
 inline void Transpose(const V8* r, V8* o)
 {
@@ -132,19 +147,19 @@ inline void Transpose(const V8* r, V8* o)
     V8 t[8], u[8];
     for (int i = 0; i < 8; i += 2)
     {
-        t[i] = __builtin_shuffle(r[i], r[i + 1], EVEN);
-        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], ODD);
+        t[i] = TREVIX_SHUFFLE2(r[i], r[i + 1], EVEN);
+        t[i + 1] = TREVIX_SHUFFLE2(r[i], r[i + 1], ODD);
     }
     for (int i = 0; i < 8; i += 4)
         for (int k = 0; k < 2; k++)
         {
-            u[i + k] = __builtin_shuffle(t[i + k], t[i + 2 + k], PAIRS_LO);
-            u[i + 2 + k] = __builtin_shuffle(t[i + k], t[i + 2 + k], PAIRS_HI);
+            u[i + k] = TREVIX_SHUFFLE2(t[i + k], t[i + 2 + k], PAIRS_LO);
+            u[i + 2 + k] = TREVIX_SHUFFLE2(t[i + k], t[i + 2 + k], PAIRS_HI);
         }
     for (int k = 0; k < 4; k++)
     {
-        o[k] = __builtin_shuffle(u[k], u[4 + k], HALF_LO);
-        o[4 + k] = __builtin_shuffle(u[k], u[4 + k], HALF_HI);
+        o[k] = TREVIX_SHUFFLE2(u[k], u[4 + k], HALF_LO);
+        o[4 + k] = TREVIX_SHUFFLE2(u[k], u[4 + k], HALF_HI);
     }
 }
 

@@ -87,8 +87,8 @@ struct PLANES
 // Adds PxDis(sample, centre) over n pixels to rgCost; pA, pB and pC point at the sample pixel, the pixel it moves
 // toward and the centre of the first pixel, one pointer per component.
 template <int PERCENT>
-TREVIX_CLONES_AVX2 void AddSampleCost(int32_t* rgCost, const uint16_t* const pA[RGB], const uint16_t* const pB[RGB],
-                                      const uint16_t* const pC[RGB], int n)
+TREVIX_CLONES_AVX2_TEMPLATE void AddSampleCost(int32_t* rgCost, const uint16_t* const pA[RGB],
+                                               const uint16_t* const pB[RGB], const uint16_t* const pC[RGB], int n)
 {
     for (int c = 0; c < RGB; c++)
     {

@@ -228,6 +228,39 @@ TEST_F(FrameTest, DragStepsMoveAndResizeTheWindowWithinItsMinimumSize)
     }
 }
 
+// The cursor query reads the pointer where it is when the query is handled: after a quick press and drag it lies
+// outside the window and names no zone of the press, so the press takes the zone of its own point.
+TEST_F(FrameTest, APressDragsTheZoneOfItsOwnPointWhateverTheLastCursorQueryNamed)
+{
+    struct CASE
+    {
+        const char* pszName;
+        bool bMaximized;
+        wxPoint ptQuery; // the last cursor query's point
+        wxPoint ptPress;
+        wxRect rectExpected; // after a drag step of (+50, +30) from the press
+    };
+    const CASE rgCases[] = {
+        {"corner after the right edge", false, {W - 2, 300}, {W - 2, H - 2}, {100, 100, 1250, 830}},
+        {"right edge after the corner", false, {W - 2, H - 2}, {W - 2, 300}, {100, 100, 1250, 800}},
+        {"border of a maximised window after its title", true, {300, 10}, {W - 2, H - 2}, {100, 100, 1200, 800}},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_host.m_bMaximized = c.bMaximized;
+        m_host.m_rect = wxRect(100, 100, 1200, 800);
+        m_host.m_rgSetRects.clear();
+        m_frame.OnSetCursor(c.ptQuery);
+        Send(wxEVT_LEFT_DOWN, c.ptPress.x, c.ptPress.y);
+        ASSERT_TRUE(m_frame.IsDragging());
+        DragTo(100 + c.ptPress.x + 50, 100 + c.ptPress.y + 30);
+        ASSERT_EQ(1u, m_host.m_rgSetRects.size());
+        EXPECT_EQ(c.rectExpected, m_host.m_rgSetRects[0]);
+        Send(wxEVT_LEFT_UP, 300, 300);
+    }
+}
+
 // The native resize runs the window's size handler, which takes the render lock; the render thread holds that lock
 // while it waits for the frame's own lock, so the frame must not hold its own lock across the request.
 TEST_F(FrameTest, ADragStepAsksForTheNewSizeWithoutHoldingTheFrameLock)

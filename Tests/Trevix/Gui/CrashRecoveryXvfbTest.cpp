@@ -33,22 +33,14 @@ constexpr uint32_t PHOTO_H = 240;
 constexpr int COMPACT_ROUNDING = 3 * 257;
 
 // A strip menu's button, its entry for a command, and the screen with the menu open.
-struct MENU_PLACES
-{
-    wxPoint ptButton;
-    wxPoint ptEntry;
-    wxRect rcMenu;
-    CHalvicImage8 shown;
-};
-
 // Where the controls the test uses lie on the screen, as the twin tells them.
 struct RECOVERY_PLACES
 {
     wxRect rcWindow;      // the main window
     wxPoint ptEmptyFrame; // the tab frame's strip beside the page titles
     wxPoint ptPicture;    // the middle of the editor page's view
-    MENU_PLACES turn;     // the transform menu's "turn right"
-    MENU_PLACES level;    // the exposure menu's automatic levels
+    ROAD_MENU_PLACES turn;     // the transform menu's "turn right"
+    ROAD_MENU_PLACES level;    // the exposure menu's automatic levels
 };
 
 // A ramp squeezed into the middle of the scale, so automatic levels stretch it visibly.
@@ -65,20 +57,6 @@ std::unique_ptr<CHalvicImage16> DullPhoto()
     return pPhoto;
 }
 
-// Pops the strip menu in the twin, reads where it and its entry lie and photographs it, and closes it again.
-bool ReadMenu(CRoadTwin& twin, uint32_t nCategory, uint32_t nCommand, MENU_PLACES* pMenu)
-{
-    pMenu->ptButton = twin.StripButton(nCategory);
-    CSMenu* pPopped = twin.PopStripMenu(nCategory);
-    if (!pPopped)
-        return false;
-    pMenu->ptEntry = twin.MenuItem(*pPopped, nCommand);
-    pMenu->rcMenu = twin.ScreenRect(*pPopped, wxRect(0, 0, pPopped->GetMenuWidth(), pPopped->GetMenuHeight()));
-    const bool bRead = pMenu->ptEntry.x >= 0 && twin.Photograph(&pMenu->shown);
-    pPopped->CancelMenu(false);
-    return bRead && CRoadTwin::PumpUntil([&] { return twin.Window()->GetTopPopup() == nullptr; });
-}
-
 // The twin opens the photo as the program does and reads each menu with the screen as the program shows it then.
 bool ReadPlaces(const std::string& szPhoto, RECOVERY_PLACES* pPlaces)
 {
@@ -92,10 +70,10 @@ bool ReadPlaces(const std::string& szPhoto, RECOVERY_PLACES* pPlaces)
     pPlaces->ptEmptyFrame = twin.ScreenOf(
         frame, wxRect(frame.GetTitleRight() - 20, frame.GetStripTop(), 1, frame.GetStripBottom() - frame.GetStripTop()));
     pPlaces->ptPicture = twin.ScreenOf(page.GetView(), page.GetView().m_rectPicture);
-    if (!ReadMenu(twin, MENU_CAT_TRANSFORM, CMD_ROTATE_RIGHT, &pPlaces->turn))
+    if (!twin.ReadStripMenu(MENU_CAT_TRANSFORM, CMD_ROTATE_RIGHT, &pPlaces->turn))
         return false;
     page.OnRotate(CMD_ROTATE_RIGHT);
-    if (!ReadMenu(twin, MENU_CAT_EXPOSURE, CMD_AUTO_LEVEL, &pPlaces->level))
+    if (!twin.ReadStripMenu(MENU_CAT_EXPOSURE, CMD_AUTO_LEVEL, &pPlaces->level))
         return false;
     return true;
 }
@@ -127,7 +105,7 @@ protected:
     }
 
     // Clicks the strip button, waits for its menu, clicks the entry: the page's history gets step nSteps.
-    void RunFromMenu(const MENU_PLACES& menu, size_t nSteps, CRoadShots& shots, const char* pszShot)
+    void RunFromMenu(const ROAD_MENU_PLACES& menu, size_t nSteps, CRoadShots& shots, const char* pszShot)
     {
         ASSERT_TRUE(RoadInput::Click(menu.ptButton));
         ASSERT_TRUE(RoadWaitForScreen(menu.shown, menu.rcMenu)) << pszShot << ": the menu did not open";

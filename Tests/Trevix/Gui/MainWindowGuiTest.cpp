@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/weakref.h>
 
 #include "Lib/RenderWindow/Core/PopupSprite.h"
@@ -415,11 +416,19 @@ TEST_F(MainWindowGui, ResizeChildPlacesTheTabFrameAndTheHelpButton)
 
 TEST_F(MainWindowGui, HelpButtonOpensTheManual)
 {
+    // The shipped HTML manual beside the program (the store's program folder), and no manual of the language.
+    const wxString szManual = wxString(g_Data.m_szAppPath) + "/manual/index.html";
+    if (!wxFileName::FileExists(szManual))
+    {
+        ASSERT_TRUE(wxFileName::Mkdir(wxString(g_Data.m_szAppPath) + "/manual", 0700, wxPATH_MKDIR_FULL));
+        std::ofstream(szManual.ToStdString()) << "<html></html>";
+    }
     COrvaneDlg* pWindow = Open(0);
     ASSERT_TRUE(pWindow);
+    EXPECT_TRUE(pWindow->GetHelpButton().IsEnable());
     pWindow->GetHelpButton().Click();
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !m_rgLaunched.empty(); }));
-    EXPECT_EQ(wxString(g_Data.m_szAppPath) + "/Trevix 8_Pro_User_Manual .pdf", m_rgLaunched[0]);
+    EXPECT_EQ(szManual, m_rgLaunched[0]);
     EXPECT_TRUE(m_rgNotices.empty());
 
     m_bLaunchWorks = false;

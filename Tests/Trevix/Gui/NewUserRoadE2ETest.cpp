@@ -2,8 +2,9 @@
 // border and corner a few pixels at a time while the render thread draws, and then still drawing and answering; the
 // closing question over unsaved work, which Escape, the box's close button and Cancel all answer by keeping the
 // program open with the work; files dropped on the editor, which open or are named with the reason they do not; the
-// PNG chooser's proposed folder and name and its refusal of a JPEG name; and the single-instance lock's folder. Every
-// step leaves a screenshot in <build>/Road/<test>/.
+// PNG chooser's proposed folder and name and its refusal of a JPEG name; the single-instance lock's folder; the keys
+// Tab, Return and Escape in the editor; and Help with and without the desktop's open command. Every step leaves a
+// screenshot in <build>/Road/<test>/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -28,6 +31,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Src/Dialogs/Save/SaveDlg.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/Page/EditPageHost.h"
 #include "Src/Trevix/Edit/View/EditView.h"
@@ -104,12 +108,57 @@ int LargestShiftedDifference(const CHalvicImage8& one, const wxRect& a, const CH
         }
     return nWorst;
 }
+// Asks the started program to close, says Yes to quitting and waits for its question about the unsaved work; false
+// when a step failed.
+bool AskToCloseOverUnsavedWork(const CProgramRun& run, unsigned long nWindow, const CRoadLog& log)
+{
+    const std::string szQuit = wxString(Str("closeProgram")).ToStdString();
+    const std::string szSave = wxString(Str("onclosesave")).ToStdString();
+    const size_t nMark = log.Mark();
+    return run.RequestClose(nWindow) && log.WaitFor("Message box: " + szQuit, nullptr, nMark) &&
+           RoadInput::Key(WXK_RETURN) && log.WaitFor("Message box: " + szSave, nullptr, nMark);
+}
+
+// Whether the screen shows the keyboard mark nearly at full strength anywhere in the rectangle: its nearly opaque
+// pixels (a light key on a dark outline) as they look over a dark background.
+bool ShowsKeyboardMark(const CHalvicImage8& screen, const CHalvicImage8& mark, const wxRect& rc)
+{
+    constexpr int TOLERANCE = 40;
+    constexpr int NEARLY_OPAQUE = 200;
+    std::vector<std::pair<wxPoint, CPixel8>> rgOpaque;
+    for (uint32_t y = 0; y < mark.m_nHeight; ++y)
+        for (uint32_t x = 0; x < mark.m_nWidth; ++x)
+        {
+            const CPixel8 p = mark.GetPixel(x, y);
+            if (p.a >= NEARLY_OPAQUE)
+                rgOpaque.emplace_back(wxPoint(int(x), int(y)),
+                                      CPixel8(uint8_t(p.r * p.a / 255), uint8_t(p.g * p.a / 255),
+                                              uint8_t(p.b * p.a / 255), 255));
+        }
+    if (rgOpaque.empty())
+        return false;
+    const int nRight = std::min(rc.x + rc.width, int(screen.m_nWidth)) - int(mark.m_nWidth);
+    const int nBottom = std::min(rc.y + rc.height, int(screen.m_nHeight)) - int(mark.m_nHeight);
+    for (int y = std::max(rc.y, 0); y <= nBottom; ++y)
+        for (int x = std::max(rc.x, 0); x <= nRight; ++x)
+        {
+            const bool bSame = std::all_of(rgOpaque.begin(), rgOpaque.end(), [&](const auto& o) {
+                const CPixel8 q = screen.GetPixel(uint32_t(x + o.first.x), uint32_t(y + o.first.y));
+                return std::abs(q.r - o.second.r) <= TOLERANCE && std::abs(q.g - o.second.g) <= TOLERANCE &&
+                       std::abs(q.b - o.second.b) <= TOLERANCE;
+            });
+            if (bSame)
+                return true;
+        }
+    return false;
+}
 } // namespace
 
 // The frame once asked for the new size while holding its own lock, which the render thread waits for while it holds
 // the render lock that the resize needs: after a few steps the window stopped painting and answering for good.
-// (The corner drag is not part of this road yet: under load it did not move the window within a minute.)
-TEST(NewUserRoadE2E, TheRestoredWindowResizedByItsBorderWhileDrawingKeepsAnswering)
+// The corner drag once took the zone of the cursor query before the press, which reads the pointer when it is
+// handled: under load the drag had already ended outside the window, and the corner moved only the right edge.
+TEST(NewUserRoadE2E, TheRestoredWindowResizedByItsBorderAndCornerWhileDrawingKeepsAnswering)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
@@ -139,7 +188,7 @@ TEST(NewUserRoadE2E, TheRestoredWindowResizedByItsBorderWhileDrawingKeepsAnsweri
     CHalvicImage8 restored;
     ASSERT_TRUE(RoadGrabScreen(&restored));
 
-    // The right edge out and partly back: about 100 steps of two pixels.
+    // The right edge out and partly back, then the bottom-right corner out and partly back: about 200 steps.
     // The pages leave the frame only the outermost EDGE_ZONE pixels of its border to be dragged.
     const wxPoint ptEdge(rcRestored.x + rcRestored.width - EDGE_ZONE, rcRestored.y + rcRestored.height / 2);
     const int nEdgeOut = std::min(130, int(restored.m_nWidth) - 2 - ptEdge.x);
@@ -150,17 +199,27 @@ TEST(NewUserRoadE2E, TheRestoredWindowResizedByItsBorderWhileDrawingKeepsAnsweri
     ASSERT_FALSE(rcWider.IsEmpty()) << "the right edge did not move";
     shots.Take("right-edge-dragged");
 
-    std::printf("window %dx%d restored, %dx%d after the edge\n", rcRestored.width, rcRestored.height, rcWider.width,
-                rcWider.height);
-    const wxRect rcAfter = rcWider;
+    ASSERT_TRUE(RoadWaitForStillScreen(rcWider));
+    const wxPoint ptCorner(rcWider.x + rcWider.width - EDGE_ZONE, rcWider.y + rcWider.height - EDGE_ZONE);
+    const int nCornerOut = std::min(100, int(restored.m_nHeight) - 2 - ptCorner.y);
+    ASSERT_GT(nCornerOut, 60) << "room on the screen below the window";
+    ASSERT_TRUE(RoadInput::Drag({ptCorner, ptCorner + wxPoint(nCornerOut, nCornerOut),
+                                 ptCorner + wxPoint(nCornerOut - 60, nCornerOut - 60)},
+                                DRAG_STEP));
+    const wxRect rcAfter = WaitForSettledRect(
+        nWindow, [&](const wxRect& rc) { return rc.height > rcWider.height && rc.width > rcWider.width; });
+    ASSERT_FALSE(rcAfter.IsEmpty()) << "the corner did not move";
+    std::printf("window %dx%d restored, %dx%d after the edge, %dx%d after the corner\n", rcRestored.width,
+                rcRestored.height, rcWider.width, rcWider.height, rcAfter.width, rcAfter.height);
 
+    // Still painting: the caption buttons are drawn again at the new top-right corner, as they were before.
     ASSERT_TRUE(RoadWaitForStillScreen(rcAfter)) << "the window no longer paints";
-    shots.Take("edge-settled");
+    shots.Take("corner-dragged");
     CHalvicImage8 after;
     ASSERT_TRUE(RoadGrabScreen(&after));
     const wxRect rcStrip = CaptionStrip(rcRestored);
     EXPECT_LE(LargestShiftedDifference(restored, rcStrip, after, CaptionStrip(rcAfter).GetTopLeft()), 8)
-        << "the caption buttons at the new edge";
+        << "the caption buttons at the new corner";
 
     // Still answering: the window manager's close request ends the program (nothing unsaved is at stake).
     ASSERT_TRUE(run.RequestClose(nWindow));
@@ -215,15 +274,9 @@ TEST(NewUserRoadE2E, TheClosingQuestionKeepsTheWorkUnlessTheAnswerIsNo)
     ASSERT_TRUE(RoadWaitForStillScreen(RoadWindowRect(nWindow)));
     shots.Take("layer-pasted");
 
-    const std::string szQuit = wxString(Str("closeProgram")).ToStdString();
-    const std::string szSave = wxString(Str("onclosesave")).ToStdString();
     // Asks to close, says Yes to quitting and waits for the question about the work, drawn.
     auto askToClose = [&](const std::string& szStep) {
-        const size_t nMark = log.Mark();
-        ASSERT_TRUE(run.RequestClose(nWindow));
-        ASSERT_TRUE(log.WaitFor("Message box: " + szQuit, nullptr, nMark)) << run.Errors();
-        ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
-        ASSERT_TRUE(log.WaitFor("Message box: " + szSave, nullptr, nMark))
+        ASSERT_TRUE(AskToCloseOverUnsavedWork(run, nWindow, log))
             << "no question about the unsaved work " << run.Errors();
         ASSERT_TRUE(RoadWaitForScreen(boxShown, rcBox)) << "the question drawn";
         shots.Take(szStep);
@@ -486,4 +539,184 @@ TEST(NewUserRoadE2E, TheStartedProgramDrawsWithTheTestFontsOnly)
         EXPECT_EQ(0u, szFont.find("/usr/share/fonts/truetype/dejavu/")) << szFont;
     ASSERT_TRUE(run.RequestClose(run.FindWindow()));
     EXPECT_EQ(0, run.Wait()) << run.Errors();
+}
+
+// Keys a new user tries in the editor did nothing: Tab showed no focus, Return did not end a crop, Escape did not
+// leave full screen. Tab moves the keyboard focus, whose mark the screen shows, Return crops the box drawn with the
+// transform menu's crop tool (a step more in the page's history), and Escape brings back the caption buttons of the
+// window before full screen. The zoom keys stay without an action: the editor's command table names none.
+TEST(NewUserRoadE2E, TabReturnAndEscapeDoWhatTheEditorPromises)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    CShellFolders folders;
+    CRoadShots shots("NewUserKeys");
+    const CRoadLog log(folders.File("program.log"));
+    const std::string szPhoto = WritePhoto(folders);
+    ASSERT_FALSE(szPhoto.empty());
+
+    ROAD_MENU_PLACES crop;
+    wxRect rcPicture, rcHistory;
+    {
+        CRoadTwin twin;
+        ASSERT_TRUE(twin.Open(szPhoto));
+        CSEditView& view = twin.EditPage()->GetView();
+        rcPicture = twin.ScreenRect(view, view.m_rectPicture);
+        rcHistory = twin.ScreenRect(twin.EditPage()->GetHistoryPage());
+        ASSERT_TRUE(twin.ReadStripMenu(MENU_CAT_TRANSFORM, CMD_CROP, &crop));
+    }
+
+    // Questions are asked in the program's own box.
+    CProgramRun run;
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadBoxEnv(folders, log)));
+    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
+    const unsigned long nWindow = run.FindWindow();
+    ASSERT_NE(0u, nWindow);
+    const wxRect rcWindow = RoadWindowRect(nWindow);
+    ASSERT_TRUE(RoadInput::Move(wxPoint(rcPicture.x + rcPicture.width / 2, rcPicture.y + rcPicture.height / 2)));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcWindow));
+    shots.Take("opened");
+    CHalvicImage8 opened;
+    ASSERT_TRUE(RoadGrabScreen(&opened));
+
+    // Tab: the focus goes from control to control in the window's order (the caption buttons first, which are too
+    // small for the mark) and a larger control shows the keyboard mark at its top-left corner, strong at first and
+    // then faint.
+    CHalvicImage8 mark;
+    const std::string szMark = ProgramPath().substr(0, ProgramPath().rfind('/')) + "/basic/kbd.png";
+    ASSERT_TRUE(mark.LoadFile(wxString::FromUTF8(szMark).wc_str())) << szMark;
+    ASSERT_FALSE(ShowsKeyboardMark(opened, mark, rcWindow));
+    bool bMarked = false;
+    for (int nTab = 0; nTab < 12 && !bMarked; ++nTab)
+    {
+        ASSERT_TRUE(RoadInput::Key(WXK_TAB));
+        bMarked = CRoadTwin::PumpUntil(
+            [&] {
+                CHalvicImage8 now;
+                return RoadGrabScreen(&now) && ShowsKeyboardMark(now, mark, rcWindow);
+            },
+            /*nMs=*/2000);
+    }
+    shots.Take("tab");
+    EXPECT_TRUE(bMarked) << "Tab showed no focus";
+
+    // Return ends the crop: the transform menu's crop tool, a box over the middle of the picture, Return.
+    ASSERT_TRUE(RoadInput::Click(crop.ptButton));
+    ASSERT_TRUE(RoadWaitForScreen(crop.shown, crop.rcMenu)) << "the transform menu did not open";
+    ASSERT_TRUE(RoadInput::Click(crop.ptEntry));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcWindow));
+    const wxPoint ptFrom(rcPicture.x + rcPicture.width / 4, rcPicture.y + rcPicture.height / 4);
+    const wxPoint ptTo(rcPicture.x + rcPicture.width * 3 / 4, rcPicture.y + rcPicture.height * 3 / 4);
+    ASSERT_TRUE(RoadInput::Drag({ptFrom, ptTo}));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcWindow));
+    shots.Take("crop-box");
+    CHalvicImage8 boxed;
+    ASSERT_TRUE(RoadGrabScreen(&boxed));
+    ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
+    // The history lists the crop below the opening step.
+    EXPECT_TRUE(CRoadTwin::PumpUntil([&] {
+        CHalvicImage8 now;
+        return RoadGrabScreen(&now) && RoadLargestDifference(now, boxed, rcHistory) > 48;
+    })) << "Return recorded no crop";
+    ASSERT_TRUE(RoadWaitForStillScreen(rcWindow));
+    shots.Take("cropped");
+
+    // Escape leaves full screen: the caption buttons are those of the window before.
+    ASSERT_TRUE(RoadWaitForStillScreen(CaptionStrip(rcWindow)));
+    CHalvicImage8 before;
+    ASSERT_TRUE(RoadGrabScreen(&before));
+    ASSERT_TRUE(RoadInput::Click(CaptionButton(rcWindow, /*nFromRight=*/2)));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcWindow));
+    shots.Take("full-screen");
+    CHalvicImage8 full;
+    ASSERT_TRUE(RoadGrabScreen(&full));
+    ASSERT_GT(RoadLargestDifference(full, before, CaptionStrip(rcWindow)), 32) << "full screen has one caption button";
+    ASSERT_TRUE(RoadInput::Key(WXK_ESCAPE));
+    EXPECT_TRUE(RoadWaitForScreen(before, CaptionStrip(rcWindow))) << "Escape did not leave full screen";
+    shots.Take("escape");
+
+    // The crop is unsaved work: the program asks about it, and No ends it.
+    ASSERT_TRUE(AskToCloseOverUnsavedWork(run, nWindow, log)) << run.Errors();
+    ASSERT_TRUE(RoadInput::Key('N'));
+    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    ExpectCleanErrors(run.Errors());
+}
+
+// Help answered "Shell Execute returns error." because no manual shipped. The HTML manual now lies beside the
+// program and Help hands it to the desktop's open command; where no open command can be found the button is greyed,
+// which the log says.
+TEST(NewUserRoadE2E, HelpOpensTheShippedManualOrIsGreyed)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    CShellFolders folders;
+    CRoadShots shots("NewUserHelp");
+    // A stand-in for the desktop's open command that notes what it was given.
+    const std::string szBin = folders.File("open-command");
+    const std::string szOpened = folders.File("opened.txt");
+    ASSERT_EQ(0, mkdir(szBin.c_str(), 0700));
+    {
+        FILE* pFile = std::fopen((szBin + "/xdg-open").c_str(), "w");
+        ASSERT_NE(nullptr, pFile);
+        std::fprintf(pFile, "#!/bin/sh\nprintf '%%s\\n' \"$@\" > '%s'\n", szOpened.c_str());
+        std::fclose(pFile);
+        ASSERT_EQ(0, chmod((szBin + "/xdg-open").c_str(), 0700));
+    }
+    const std::string szEmpty = folders.File("empty-bin");
+    ASSERT_EQ(0, mkdir(szEmpty.c_str(), 0700));
+
+    wxPoint ptHelp;
+    {
+        CRoadTwin twin;
+        ASSERT_TRUE(twin.Open(WritePhoto(folders)));
+        CSButton& help = twin.Window()->GetHelpButton();
+        ptHelp = twin.ScreenOf(help, wxRect(wxPoint(0, 0), help.m_rectInParent.GetSize()));
+    }
+
+    struct RUN
+    {
+        const char* pszName;
+        std::string szPath; // the program's search path
+        bool bGreyed;
+    };
+    const RUN rgRuns[] = {
+        {"with-open-command", szBin + ":" + std::getenv("PATH"), false},
+        {"without-open-command", szEmpty, true},
+    };
+    for (const RUN& r : rgRuns)
+    {
+        SCOPED_TRACE(r.pszName);
+        std::remove(szOpened.c_str());
+        const CRoadLog log(folders.File(std::string(r.pszName) + ".log"));
+        auto rgEnv = RoadEnv(folders, log);
+        rgEnv.emplace_back("PATH", r.szPath);
+        CProgramRun run;
+        ASSERT_TRUE(run.Start(folders, {}, rgEnv));
+        ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+        const unsigned long nWindow = run.FindWindow();
+        ASSERT_NE(0u, nWindow);
+        ASSERT_TRUE(RoadWaitForStillScreen(RoadWindowRect(nWindow)));
+        EXPECT_EQ(r.bGreyed, !log.Last("Help greyed").empty()) << "the start logs a greyed Help";
+        ASSERT_TRUE(RoadInput::Click(ptHelp));
+        shots.Take(std::string("help-clicked-") + r.pszName);
+        if (!r.bGreyed)
+        {
+            ASSERT_TRUE(CRoadTwin::PumpUntil([&] { return access(szOpened.c_str(), R_OK) == 0; }))
+                << "the open command was not started";
+            std::string szGiven;
+            {
+                std::ifstream in(szOpened);
+                std::getline(in, szGiven);
+            }
+            EXPECT_NE(std::string::npos, szGiven.find("manual/index.html")) << szGiven;
+            EXPECT_EQ(0, access(szGiven.c_str(), R_OK)) << "the manual lies beside the program: " << szGiven;
+        }
+        ASSERT_TRUE(RoadWaitForStillScreen(RoadWindowRect(nWindow)));
+        shots.Take(std::string("after-") + r.pszName);
+        EXPECT_EQ(std::string::npos, log.Last("Message box: ").find("Shell Execute")) << "no error after Help";
+        ASSERT_TRUE(run.RequestClose(nWindow));
+        EXPECT_EQ(0, run.Wait()) << run.Errors();
+        ExpectCleanErrors(run.Errors());
+    }
+    EXPECT_NE(0, access(szOpened.c_str(), R_OK)) << "a greyed Help opens nothing";
 }

@@ -639,17 +639,28 @@ CSMenu* CRoadTwin::PopStripMenu(uint32_t nItem)
     return bOpen ? pMenu : nullptr;
 }
 
+bool CRoadTwin::ReadStripMenu(uint32_t nItem, uint32_t nCommand, ROAD_MENU_PLACES* pPlaces)
+{
+    pPlaces->ptButton = StripButton(nItem);
+    CSMenu* pPopped = PopStripMenu(nItem);
+    if (!pPopped)
+        return false;
+    pPlaces->ptEntry = MenuItem(*pPopped, nCommand);
+    pPlaces->rcMenu = ScreenRect(*pPopped, wxRect(0, 0, pPopped->GetMenuWidth(), pPopped->GetMenuHeight()));
+    const bool bRead = pPlaces->ptEntry.x >= 0 && Photograph(&pPlaces->shown);
+    pPopped->CancelMenu(false);
+    return bRead && PumpUntil([&] { return m_pWindow->GetTopPopup() == nullptr; });
+}
+
 bool CRoadTwin::ReadMaskingMenu(uint32_t nCommand, ROAD_MATTING_PLACES* pPlaces)
 {
-    pPlaces->ptMasking = StripButton(MENU_CAT_LAYER);
-    CSMenu* pMenu = PopStripMenu(MENU_CAT_LAYER);
-    if (!pMenu)
+    ROAD_MENU_PLACES menu;
+    if (!ReadStripMenu(MENU_CAT_LAYER, nCommand, &menu))
         return false;
-    pPlaces->ptEntry = MenuItem(*pMenu, nCommand);
-    pPlaces->rcMenu = ScreenRect(*pMenu, wxRect(0, 0, pMenu->GetMenuWidth(), pMenu->GetMenuHeight()));
-    const bool bRead = pPlaces->ptEntry.x >= 0 && Photograph(&pPlaces->menuShown);
-    pMenu->CancelMenu(false);
-    return bRead && PumpUntil([&] { return m_pWindow->GetTopPopup() == nullptr; });
+    pPlaces->ptMasking = menu.ptButton;
+    pPlaces->ptEntry = menu.ptEntry;
+    pPlaces->rcMenu = menu.rcMenu;
+    return pPlaces->menuShown.DuplicateFrom(&menu.shown);
 }
 
 CMaskPage* CRoadTwin::OpenMaskPage(uint32_t nCommand, ROAD_MATTING_PLACES* pPlaces)

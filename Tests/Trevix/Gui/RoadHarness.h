@@ -82,6 +82,16 @@ struct ROAD_MATTING_PLACES
     CHalvicImage8 afterShown; // the screen with the dialog open
 };
 
+// Where a strip button of the editor page, the menu it pops and the menu's entry for a command lie on the screen, and
+// how the screen looks with the menu open.
+struct ROAD_MENU_PLACES
+{
+    wxPoint ptButton;
+    wxPoint ptEntry;
+    wxRect rcMenu;
+    CHalvicImage8 shown;
+};
+
 // Input through the X server to whichever window is under the pointer or has the focus.
 namespace RoadInput
 {
@@ -198,6 +208,9 @@ public:
     CSMenu* PopStripMenu(uint32_t nItem);
     // The screen point of the middle of a menu's item for the command; (-1, -1) when the menu has none.
     wxPoint MenuItem(const CSMenu& menu, uint32_t nCommand) const;
+    // Pops the strip button's menu, reads where it and its entry for the command lie and photographs it, and closes
+    // it again; false when the menu or the entry is missing.
+    bool ReadStripMenu(uint32_t nItem, uint32_t nCommand, ROAD_MENU_PLACES* pPlaces);
     // The masking button, the menu it pops and the menu's entry for the command; the menu is closed again. False
     // when the menu or the entry is missing.
     bool ReadMaskingMenu(uint32_t nCommand, ROAD_MATTING_PLACES* pPlaces);

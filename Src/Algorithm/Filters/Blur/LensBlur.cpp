@@ -263,8 +263,8 @@ inline void PutMean(const uint64_t* pSums, uint64_t nWeight, double dInverse, CP
 // pRowSums[i] += the four terms' c times their prefix entries, for nValues consecutive components of a row of
 // pixels (pQ: the prefix row at the kernel's left column for the first pixel). Kept out of line, as is the one-term
 // pass, so that the loop over the terms is not fused into one the compiler cannot vectorise.
-TREVIX_CLONES_AVX2 __attribute__((noinline)) void AddFourTerms(const KERNEL_TERM* pTerms, const uint32_t* pQ,
-                                                                 int nValues, uint32_t* __restrict pRowSums)
+TREVIX_CLONES_AVX2_NOINLINE void AddFourTerms(const KERNEL_TERM* pTerms, const uint32_t* pQ, int nValues,
+                                              uint32_t* __restrict pRowSums)
 {
     const uint32_t c0 = pTerms[0].c, c1 = pTerms[1].c, c2 = pTerms[2].c, c3 = pTerms[3].c;
     const uint32_t *p0 = pQ + pTerms[0].nOffset, *p1 = pQ + pTerms[1].nOffset;
@@ -273,8 +273,8 @@ TREVIX_CLONES_AVX2 __attribute__((noinline)) void AddFourTerms(const KERNEL_TERM
         pRowSums[i] += c0 * p0[i] + c1 * p1[i] + c2 * p2[i] + c3 * p3[i];
 }
 
-TREVIX_CLONES_AVX2 __attribute__((noinline)) void AddTerm(const KERNEL_TERM& term, const uint32_t* pQ, int nValues,
-                                                            uint32_t* __restrict pRowSums)
+TREVIX_CLONES_AVX2_NOINLINE void AddTerm(const KERNEL_TERM& term, const uint32_t* pQ, int nValues,
+                                         uint32_t* __restrict pRowSums)
 {
     const uint32_t c = term.c;
     const uint32_t* p = pQ + term.nOffset;

@@ -56,6 +56,14 @@ void CCropBoxTool::CropAndPutAway()
     PutAway();
 }
 
+bool CCropBoxTool::OnChar(unsigned short nCode, bool bKeyDown, wxKeyEvent& /*evt*/)
+{
+    if (!bKeyDown || nCode != WXK_RETURN || !m_bHasBox || m_bDragging)
+        return false;
+    CropAndPutAway();
+    return true;
+}
+
 void CCropBoxTool::CropOnLeave()
 {
     if (m_bHasBox && HalvicMessageBox(Str("Cropwarning"), ICON_QUESTION, BUTTONS_YES_NO, false) == ANSWER_YES)

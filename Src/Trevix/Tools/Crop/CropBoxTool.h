@@ -31,6 +31,8 @@ public:
 
     // Crops the document to the box; false when the copy or the crop fails (the document then as it was).
     virtual bool Crop() = 0;
+    // Return with a box and no drag under way crops, as the OK picture does; every other key is not taken.
+    bool OnChar(unsigned short nCode, bool bKeyDown, wxKeyEvent& evt) override;
 
     CPanelSprite m_Panel;
     CHalvicImageList m_Icons;

@@ -545,6 +545,24 @@ TEST_F(CropToolTest, AnUprightBoxCropsAsTheDocumentCropAndATurnedOneAsTheFreeCro
     EXPECT_EQ(nullptr, View().GetObject());
 }
 
+TEST_F(CropToolTest, ReturnCropsTheBoxAsTheOkPictureDoesAndWithoutABoxDoesNothing)
+{
+    const int nSteps = StepCount();
+    m_h.Focus(&View(), /*bKeyboard=*/false);
+    m_h.Key(WXK_RETURN);
+    EXPECT_EQ(nSteps, StepCount()) << "no box, no crop";
+    EXPECT_EQ(m_pTool, View().GetObject()) << "the tool stays";
+
+    COVDoc expected;
+    ASSERT_TRUE(expected.DuplicateFrom(&Doc()));
+    ASSERT_TRUE(CSimpleTransform().Crop(&expected, RectFromInclusiveCorners(CPointI(40, 30), CPointI(210, 150))));
+    NewBox(wxPoint(40, 30), wxPoint(210, 150));
+    m_h.Key(WXK_RETURN);
+    EXPECT_TRUE(DOC_PIXELS(expected) == DOC_PIXELS(Doc()));
+    EXPECT_EQ(nSteps + 1, StepCount());
+    EXPECT_EQ(nullptr, View().GetObject()) << "put away";
+}
+
 TEST_F(CropToolTest, TurningIsNotOfferedWithSeveralLayers)
 {
     Drag(wxPoint(60, 40), wxPoint(200, 150));
