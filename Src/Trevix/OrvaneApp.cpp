@@ -11,6 +11,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
+#include "Src/Trevix/Edit/View/EditViewPrintDlg.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Src/Trevix/ProgramPageFactory.h"
 
@@ -71,6 +72,7 @@ bool COrvaneApp::OnInit()
         return false;
     // Printing goes through the window library; its dialogs belong to the main window.
     SetPrintBackend(std::make_shared<CWxPrintBackend>([] { return static_cast<wxWindow*>(g_pMainWindow); }));
+    RegisterEditViewPrintDialog();
     return StartMainWindow();
 }
 

@@ -129,7 +129,7 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Unbuilt(CMD_WIZARD, "ProcessPanelFeedback(13)"),
     Unbuilt(CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)"),
     Page(CMD_SAVE, "OnSave", &CSEditPage::SaveFromCommand),
-    Unbuilt(CMD_PRINT, "ProcessPanelFeedback(22)"),
+    Page(CMD_PRINT, "ProcessPanelFeedback(22)", &CSEditPage::PrintFromCommand),
     Page(CMD_CLOSE_PAGE, "OnClosePage", &CSEditPage::CloseFromCommand),
     Page(CMD_ABOUT, "About", &CSEditPage::AboutFromCommand),
     Page(CMD_HELP, "Help", &CSEditPage::HelpFromCommand),

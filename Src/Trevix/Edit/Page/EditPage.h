@@ -119,6 +119,8 @@ public:
     // Posted on to the view as the same command, from this page.
     void PostToView(uint32_t nCommand);
     void SaveFromCommand(uint32_t nCommand);
+    // The view's print item: the tool goes, then the print dialog opens on the flattened document.
+    void PrintFromCommand(uint32_t nCommand);
     // The host closes the page: the page may be deleted when this returns.
     void CloseFromCommand(uint32_t nCommand);
     void AboutFromCommand(uint32_t nCommand);

@@ -81,6 +81,11 @@ void CSEditPage::SaveFromCommand(uint32_t /*nCommand*/)
     OnSaveCommand();
 }
 
+void CSEditPage::PrintFromCommand(uint32_t /*nCommand*/)
+{
+    m_View.ProcessPanelFeedback(CSEditView::ITEM_PRINT, 0);
+}
+
 void CSEditPage::CloseFromCommand(uint32_t /*nCommand*/)
 {
     if (m_pHost)
