@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing Trevix need, skipping those already present.
 # Used by the Makefile (make run, make test) and so by CI. Benchmark peers are installed by
 # tools/install-bench-deps.sh. The last line holds the tools some tests read our output back with (dcraw_emu,
-# ImageMagick, exiftool): with them installed no test skips, and CI fails on any skipped test.
+# ImageMagick, exiftool, pdftoppm and pdfinfo for printed PDF pages): with them installed no test skips, and CI
+# fails on any skipped test.
 set -euo pipefail
 
 PACKAGES=(
@@ -14,7 +15,7 @@ PACKAGES=(
   libgnutls28-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  libraw-bin imagemagick libimage-exiftool-perl
+  libraw-bin imagemagick libimage-exiftool-perl poppler-utils
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
+#include "Src/Trevix/Edit/View/EditViewPrintDlg.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Src/Trevix/ProgramPageFactory.h"
 
@@ -76,6 +77,7 @@ bool COrvaneApp::OnInit()
     SetPrintBackend(std::make_shared<CWxPrintBackend>([] { return static_cast<wxWindow*>(g_pMainWindow); }));
     RegisterEditDialog(CMD_INSTANT_FILTERS, CInstantFilterDlg::LAYOUT_NAME,
                        [] { return std::make_unique<CInstantFilterDlg>(); });
+    RegisterEditViewPrintDialog();
     return StartMainWindow();
 }
 

@@ -138,6 +138,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_RENAME", {{1003, L"wxTextCtrl"}, {1199, L"wxButton"}, {1202, L"wxCheckBox"}, {5100, L"wxButton"},
                          {5101, L"wxButton"}}},
     {L"IDD_DLG_INSTANT_FILTER", {{1118, L"wxSlider"}, {1057, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_PRINT", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1192, L"wxButton"}, {1193, L"wxButton"},
+                        {1099, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

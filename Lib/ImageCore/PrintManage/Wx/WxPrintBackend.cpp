@@ -1,14 +1,16 @@
-// The window library's printing behind the print backend seam: a page wraps a device context, and the printout of
-// the job forwards the library's page requests to the window-free printout.
+// The window library's printing behind the print backend seam: a job's page wraps its device context, and the
+// printout of the job forwards the library's page requests to the window-free printout.
 #include "Lib/ImageCore/PrintManage/Wx/WxPrintBackend.h"
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/PrintManage/PrintPage.h"
 #include "Lib/ImageCore/PrintManage/Printout.h"
 
+#include <cmath>
+#include <utility>
+
 #include <wx/cmndata.h>
 #include <wx/dcmemory.h>
-#include <wx/dcprint.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/print.h>
@@ -16,44 +18,40 @@
 
 namespace
 {
-CRectI ToRect(const wxRect& rect)
+// GTK makes a printer context only inside a print job (one made from the page setup's print data alone has no
+// print context behind it and fails). So a page setup reports the paper in device pixels at this resolution, the
+// paper and the printable page being one (GTK's job context draws from the paper's corner), and each page of a job
+// scales those pixels to the context it draws on.
+constexpr int SETUP_PIXELS_PER_INCH = 600;
+constexpr double MM_PER_INCH = 25.4;
+
+int MillimetresToSetupPixels(int nMM)
 {
-    return CRectI(rect.x, rect.y, rect.width, rect.height);
+    return static_cast<int>(std::lround(nMM * SETUP_PIXELS_PER_INCH / MM_PER_INCH));
 }
 
-// A device context of the window library as a printed page: a job's page gets its sizes from the printout, the
-// printer context of the page setup from itself.
+// A printed page in the page setup's device pixels: a job's page draws on its context, scaled; the page setup's
+// printer has no context and draws nothing.
 class CWxPrintPage : public CPrintPage
 {
 public:
-    CWxPrintPage(wxDC* pDC, wxPrintout* pPrintout) : m_pDC(pDC), m_pPrintout(pPrintout) {}
-    explicit CWxPrintPage(wxPrinterDC* pPrinterDC) : m_pDC(pPrinterDC), m_pPrinterDC(pPrinterDC) {}
+    CWxPrintPage(wxDC* pDC, CSizeI sizeSetup) : m_pDC(pDC), m_sizeSetup(sizeSetup) {}
+    explicit CWxPrintPage(CSizeI sizeSetup) : m_sizeSetup(sizeSetup) {}
 
-    bool IsOk() const override { return m_pDC && m_pDC->IsOk(); }
-
-    CSizeI GetPageSizePixels() const override
-    {
-        int w = 0, h = 0;
-        if (m_pPrintout)
-            m_pPrintout->GetPageSizePixels(&w, &h);
-        else if (m_pDC)
-            m_pDC->GetSize(&w, &h);
-        return CSizeI(w, h);
-    }
-
-    CRectI GetPaperRectPixels() const override
-    {
-        if (m_pPrintout)
-            return ToRect(m_pPrintout->GetPaperRectPixels());
-        if (m_pPrinterDC)
-            return ToRect(m_pPrinterDC->GetPaperRect());
-        return CRectI();
-    }
+    bool IsOk() const override { return m_pDC && m_pDC->IsOk() && m_sizeSetup.width > 0 && m_sizeSetup.height > 0; }
+    CSizeI GetPageSizePixels() const override { return m_sizeSetup; }
+    CRectI GetPaperRectPixels() const override { return CRectI(0, 0, m_sizeSetup.width, m_sizeSetup.height); }
 
     bool StretchImage(const CHalvicImage8& image, const CRectI& rtDst) override
     {
         if (!IsOk())
             return false;
+        // The context's own size over the setup's: its device pixels per setup pixel, across and down.
+        const wxSize sizeContext = m_pDC->GetSize();
+        const double sx = double(sizeContext.x) / m_sizeSetup.width, sy = double(sizeContext.y) / m_sizeSetup.height;
+        const int x = int(std::lround(rtDst.x * sx)), y = int(std::lround(rtDst.y * sy));
+        const int w = int(std::lround((rtDst.x + rtDst.width) * sx)) - x;
+        const int h = int(std::lround((rtDst.y + rtDst.height) * sy)) - y;
         wxImage wximage;
         if (!image.ConvertToImage(wximage, true))
             return false;
@@ -62,14 +60,12 @@ public:
             return false;
         wxMemoryDC memDC;
         memDC.SelectObjectAsSource(bitmap);
-        return m_pDC->StretchBlit(rtDst.x, rtDst.y, rtDst.width, rtDst.height, &memDC, 0, 0, int(image.m_nWidth),
-                                  int(image.m_nHeight), wxCOPY, false);
+        return m_pDC->StretchBlit(x, y, w, h, &memDC, 0, 0, int(image.m_nWidth), int(image.m_nHeight), wxCOPY, false);
     }
 
 private:
     wxDC* m_pDC = nullptr;
-    wxPrintout* m_pPrintout = nullptr;
-    wxPrinterDC* m_pPrinterDC = nullptr;
+    CSizeI m_sizeSetup; // the paper in the page setup's device pixels
 };
 
 // The library's printout: page questions and page drawing go to the window-free printout; every other operation
@@ -77,28 +73,32 @@ private:
 class CWxPrintout : public wxPrintout
 {
 public:
-    explicit CWxPrintout(CPrintout& printout) : wxPrintout(wxGetTranslation(CPrintout::GetTitle())), m_printout(printout) {}
+    CWxPrintout(CPrintout& printout, CSizeI sizeSetup)
+        : wxPrintout(wxGetTranslation(CPrintout::GetTitle())), m_printout(printout), m_sizeSetup(sizeSetup)
+    {
+    }
 
     bool HasPage(int nPage) override { return m_printout.HasPage(nPage); }
 
     bool OnPrintPage(int nPage) override
     {
-        CWxPrintPage page(GetDC(), this);
+        CWxPrintPage page(GetDC(), m_sizeSetup);
         return m_printout.OnPrintPage(nPage, &page);
     }
 
 private:
     CPrintout& m_printout;
+    CSizeI m_sizeSetup;
 };
 } // namespace
 
 struct CWxPrintBackend::PRINTER
 {
     wxPrintDialogData printData;
-    wxPrinterDC printerDC;
+    CSizeI sizeSetup; // the paper in device pixels
     CWxPrintPage page;
 
-    explicit PRINTER(const wxPrintData& data) : printData(data), printerDC(data), page(&printerDC) {}
+    PRINTER(const wxPrintData& data, CSizeI size) : printData(data), sizeSetup(size), page(size) {}
 };
 
 CWxPrintBackend::CWxPrintBackend(std::function<wxWindow*()> getParent) : m_getParent(std::move(getParent)) {}
@@ -111,15 +111,22 @@ bool CWxPrintBackend::SetupPage(PRINT_PAPER_SETUP& setup)
     wxPageSetupDialog dialog(m_getParent ? m_getParent() : nullptr, &setupData);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    const wxPageSetupDialogData& chosen = dialog.GetPageSetupDialogData();
-    auto pPrinter = std::make_unique<PRINTER>(chosen.GetPrintData());
-    const wxSize sizeMM = chosen.GetPaperSize();
+    wxPageSetupDialogData chosen = dialog.GetPageSetupDialogData();
+    // GTK's page setup hands back the paper's id without its size: the size comes from the id, upright, and is
+    // turned for a landscape page.
+    if (chosen.GetPaperSize().x <= 0 || chosen.GetPaperSize().y <= 0)
+        chosen.CalculatePaperSizeFromId();
+    wxSize sizeMM = chosen.GetPaperSize();
+    if (chosen.GetPrintData().GetOrientation() == wxLANDSCAPE && sizeMM.x < sizeMM.y)
+        std::swap(sizeMM.x, sizeMM.y);
+    if (sizeMM.x <= 0 || sizeMM.y <= 0)
+        return false;
+    const CSizeI sizeDevice(MillimetresToSetupPixels(sizeMM.x), MillimetresToSetupPixels(sizeMM.y));
+    m_pPrinter = std::make_unique<PRINTER>(chosen.GetPrintData(), sizeDevice);
     setup.nPaperDotWidth = sizeMM.x * 10;
     setup.nPaperDotHeight = sizeMM.y * 10;
-    const wxSize sizeDevice = pPrinter->printerDC.GetSize();
-    setup.sizeDevice = CSizeI(sizeDevice.x, sizeDevice.y);
-    setup.rtPaperPixels = ToRect(pPrinter->printerDC.GetPaperRect());
-    m_pPrinter = std::move(pPrinter);
+    setup.sizeDevice = sizeDevice;
+    setup.rtPaperPixels = CRectI(0, 0, sizeDevice.width, sizeDevice.height);
     return true;
 }
 
@@ -131,9 +138,13 @@ CPrintPage* CWxPrintBackend::GetPrinterPage()
 void CWxPrintBackend::Print(CPrintout& printout)
 {
     wxPrintDialogData printData;
+    CSizeI sizeSetup;
     if (m_pPrinter)
+    {
         printData = m_pPrinter->printData;
+        sizeSetup = m_pPrinter->sizeSetup;
+    }
     wxPrinter printer(&printData);
-    CWxPrintout wxprintout(printout);
+    CWxPrintout wxprintout(printout, sizeSetup);
     printer.Print(m_getParent ? m_getParent() : nullptr, &wxprintout, true);
 }

@@ -137,7 +137,7 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     {CMD_PHOTO_PROPERTY, CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)", &CSEditPage::PhotoInfoFromCommand,
      &ExifDialogRegistered},
     Page(CMD_SAVE, "OnSave", &CSEditPage::SaveFromCommand),
-    Unbuilt(CMD_PRINT, "ProcessPanelFeedback(22)"),
+    Page(CMD_PRINT, "ProcessPanelFeedback(22)", &CSEditPage::PrintFromCommand),
     Page(CMD_CLOSE_PAGE, "OnClosePage", &CSEditPage::CloseFromCommand),
     Page(CMD_ABOUT, "About", &CSEditPage::AboutFromCommand),
     Page(CMD_HELP, "Help", &CSEditPage::HelpFromCommand),

@@ -121,6 +121,8 @@ public:
     void SaveFromCommand(uint32_t nCommand);
     // The photo information command runs the view's information item, as its strip button does.
     void PhotoInfoFromCommand(uint32_t nCommand);
+    // The view's print item: the tool goes, then the print dialog opens on the flattened document.
+    void PrintFromCommand(uint32_t nCommand);
     // The host closes the page: the page may be deleted when this returns.
     void CloseFromCommand(uint32_t nCommand);
     void AboutFromCommand(uint32_t nCommand);

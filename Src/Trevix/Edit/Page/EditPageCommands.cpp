@@ -86,6 +86,11 @@ void CSEditPage::PhotoInfoFromCommand(uint32_t /*nCommand*/)
     m_View.ProcessPanelFeedback(CSEditView::ITEM_INFO, 0);
 }
 
+void CSEditPage::PrintFromCommand(uint32_t /*nCommand*/)
+{
+    m_View.ProcessPanelFeedback(CSEditView::ITEM_PRINT, 0);
+}
+
 void CSEditPage::CloseFromCommand(uint32_t /*nCommand*/)
 {
     if (m_pHost)

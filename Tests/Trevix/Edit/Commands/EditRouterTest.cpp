@@ -78,7 +78,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {13020, {"OnAntiShakeBlur", false}},     {13021, {"OnDeblurring", true}},
         {13031, {"OnAddNoise", false}},          {13032, {"OnStylePaint", false}},
         {18001, {"ProcessPanelFeedback(13)", false}}, {18002, {"ProcessPanelFeedback(12)", false}},
-        {20001, {"OnSave", true}},               {20002, {"ProcessPanelFeedback(22)", false}},
+        {20001, {"OnSave", true}},               {20002, {"ProcessPanelFeedback(22)", true}},
         {21001, {"OnClosePage", true}},          {21003, {"About", true}},
         {21004, {"Help", true}},                 {21006, {"OnSettings", true}},
         {21007, {"OpenPluginFolder", true}},     {21010, {"ChangeSkin", true}},
@@ -185,7 +185,7 @@ TEST_F(EditRouter, UnbuiltAndUnknownIdsDoNothingOnTheRealPage)
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
     m_host.m_rgCalls.clear();
     for (uint32_t nCommand : {10000u, 10004u, 10009u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16999u,
-                              18001u, 20002u, 23000u, 23003u, 23010u})
+                              18001u, 23000u, 23003u, 23010u})
     {
         SCOPED_TRACE(nCommand);
         m_h.ClearMessages();
