@@ -10,6 +10,7 @@
 #include "Src/Dialogs/General/NewLayerDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Common/DocSnapshot.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/WideText.h"
 #include "Tests/Trevix/Edit/Page/RefusedPictureFiles.h"
@@ -178,7 +179,16 @@ std::function<void(LayerOperation&)> ChangeBase(unsigned int nButton, bool bFrom
 {
     return [nButton, bFromMenu](LayerOperation& t) {
         t.ChooseFileWith(t.Photo("base.png", 24, 16));
-        t.m_h.ExpectModal(CModalScript().Click(nButton));
+        // The cover resize runs on the worker; its end is delivered before the step ends.
+        CTestAlgorithmWorker worker(/*nHelpers=*/0, &t.m_h);
+        t.m_h.ExpectModal(CModalScript().Do("the button, the resize's end", [&](CSpriteHarness& h, CPopupSprite& popup) {
+            CDialogControl* pButton = static_cast<CDialogSprite&>(popup).GetDlgItem(nButton);
+            ASSERT_TRUE(pButton);
+            h.Click(*pButton);
+            h.Pump();
+            worker.Worker().WaitWhileBusy();
+            h.Pump();
+        }));
         if (bFromMenu)
             t.MenuChoice(CMD_CHANGE_BASE);
         else
