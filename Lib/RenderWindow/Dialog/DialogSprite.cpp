@@ -20,6 +20,8 @@
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/DataView/FlatList.h"
+#include "Lib/RenderWindow/Menu/Menu.h"
+#include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/XrcLayoutReader.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
@@ -551,4 +553,14 @@ void CDialogSprite::PaintFrame()
         for (uint32_t n = 0; n < canvas.m_nTotalPixel; n++)
             if (canvas.m_pBits[n].a > SMALL_DIALOG_ALPHA)
                 canvas.m_pBits[n].a = SMALL_DIALOG_ALPHA;
+}
+
+void CDialogSprite::PopupMenuBeside(unsigned int nID, CSMenu* pMenu)
+{
+    const CDialogControl* pControl = GetDlgItem(nID);
+    if (!pControl || !pMenu || pMenu->GetItemCount() == 0)
+        return;
+    const wxRect rc = pControl->m_rectInParent;
+    PopupMenu(GetTopWnd(), pMenu, ClientToTop(wxPoint(rc.x + rc.width, rc.y)), /*bDown=*/true, /*bRight=*/false,
+              this);
 }

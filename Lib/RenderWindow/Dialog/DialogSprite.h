@@ -18,6 +18,7 @@
 #include "Lib/RenderWindow/Core/DialogControl.h"
 #include "Lib/RenderWindow/Core/PopupSprite.h"
 
+class CSMenu;
 class CWindowSpriteCore;
 struct DIALOG_LAYOUT;
 
@@ -116,6 +117,9 @@ public:
     // The layout control with this layout id, or null.
     const _CTRL_INFO_* GetCtrlInfo(unsigned int nID) const;
     const std::vector<_CTRL_INFO_>& GetControls() const { return m_rgCtrls; }
+    // Pops the menu, owned by the dialog, at the right end of the top edge of control nID (the place of a list
+    // button's menu); nothing when the control is missing or the menu is empty.
+    void PopupMenuBeside(unsigned int nID, CSMenu* pMenu);
     // Releases the controls, the data pairs and the canvases; the close button stays.
     void Free(bool bAll) override;
     bool IsNeedClose() const override { return m_nEndCode != 0; }

@@ -31,7 +31,6 @@
 #include "Lib/RenderWindow/DataView/FlatList.h"
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
-#include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/SpriteServices/SpriteServices.h"
@@ -412,23 +411,13 @@ void CBatchDlg::OnMenuCommand(uint32_t nCommand)
 
 // ==================================================================== menus
 
-void CBatchDlg::PopMenuAt(unsigned int nButton)
-{
-    const CDialogControl* pButton = GetDlgItem(nButton);
-    if (!pButton || m_Menu.GetItemCount() == 0)
-        return;
-    const wxRect rc = pButton->m_rectInParent;
-    PopupMenu(GetTopWnd(), &m_Menu, ClientToTop(wxPoint(rc.x + rc.width, rc.y)), /*bDown=*/true, /*bRight=*/false,
-              this);
-}
-
 void CBatchDlg::PopFormatMenu()
 {
     m_Menu.Free(false);
     m_Menu.AddMenuItemI(nullptr, CMD_JPEG, Str("fmtJpg"), nullptr, nullptr, nullptr, 0);
     m_Menu.AddMenuItemI(nullptr, CMD_BMP, Str("fmtBmp"), nullptr, nullptr, nullptr, 0);
     m_Menu.AddMenuItemI(nullptr, CMD_PNG, Str("fmtPng"), nullptr, nullptr, nullptr, 0);
-    PopMenuAt(IDC_FORMAT);
+    PopupMenuBeside(IDC_FORMAT, &m_Menu);
 }
 
 void CBatchDlg::PopPresetMenu()
@@ -437,7 +426,7 @@ void CBatchDlg::PopPresetMenu()
     for (int k = 0; k < GetPresetCount(); ++k)
         m_Menu.AddMenuItemI(nullptr, CMD_PRESET_FIRST + static_cast<uint32_t>(k), GetPreset(k).szName, nullptr,
                             nullptr, nullptr, 0);
-    PopMenuAt(IDC_PRESET);
+    PopupMenuBeside(IDC_PRESET, &m_Menu);
 }
 
 void CBatchDlg::PopFixMenu()
@@ -445,7 +434,7 @@ void CBatchDlg::PopFixMenu()
     m_Menu.Free(false);
     m_Menu.AddMenuItemI(nullptr, CMD_SUFFIX, Str("AsSubfix"), nullptr, nullptr, nullptr, 0);
     m_Menu.AddMenuItemI(nullptr, CMD_PREFIX, Str("AsPrefix"), nullptr, nullptr, nullptr, 0);
-    PopMenuAt(IDC_AFFIX_POS);
+    PopupMenuBeside(IDC_AFFIX_POS, &m_Menu);
 }
 
 // ==================================================================== files, folder, scheme

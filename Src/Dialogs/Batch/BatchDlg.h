@@ -153,8 +153,6 @@ private:
     void SelectPreset(int nIndex);
     void OnMenuCommand(uint32_t nCommand);
     void ShowTip(const char* pszKey);
-    // Pops the menu at the top-right corner of the button.
-    void PopMenuAt(unsigned int nButton);
     // The entry's thumbnail, from the image it is processed from: height = strip height - 2 x margin.
     void PrepareItemThumb(size_t nIndex);
     // Redraws the strip at the next frame.

@@ -23,7 +23,6 @@
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Dialog/DialogStringInput.h"
-#include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/SafeFormat.h"
 #include "Lib/SpriteServices/WaitCursor.h"
@@ -216,23 +215,13 @@ void CJpgSaveDlg::AddMenuItem(uint32_t nCommand, const char* pszKey)
     m_Menu.AddMenuItemI(nullptr, nCommand, Str(pszKey), nullptr, nullptr, nullptr, 0);
 }
 
-void CJpgSaveDlg::PopMenuAt(unsigned int nButton)
-{
-    const CDialogControl* pButton = GetDlgItem(nButton);
-    if (!pButton || m_Menu.GetItemCount() == 0)
-        return;
-    const wxRect rc = pButton->m_rectInParent;
-    PopupMenu(GetTopWnd(), &m_Menu, ClientToTop(wxPoint(rc.x + rc.width, rc.y)), /*bDown=*/true, /*bRight=*/false,
-              this);
-}
-
 void CJpgSaveDlg::OnExif()
 {
     m_Menu.Free(false);
     AddMenuItem(LIST_EXIF * LIST_SPAN + 2, "exifAll");
     AddMenuItem(LIST_EXIF * LIST_SPAN + 1, "exiflimit");
     AddMenuItem(LIST_EXIF * LIST_SPAN + 0, "exifnone");
-    PopMenuAt(IDC_EXIF);
+    PopupMenuBeside(IDC_EXIF, &m_Menu);
 }
 
 void CJpgSaveDlg::OnImageSizeType()
@@ -240,7 +229,7 @@ void CJpgSaveDlg::OnImageSizeType()
     m_Menu.Free(false);
     for (uint32_t i = 0; i < std::size(RESIZE_KEYS); i++)
         AddMenuItem(LIST_RESIZE * LIST_SPAN + i, RESIZE_KEYS[i]);
-    PopMenuAt(IDC_RESIZE_TYPE);
+    PopupMenuBeside(IDC_RESIZE_TYPE, &m_Menu);
 }
 
 void CJpgSaveDlg::OnPolicy()
@@ -248,7 +237,7 @@ void CJpgSaveDlg::OnPolicy()
     m_Menu.Free(false);
     for (uint32_t i = 0; i < std::size(POLICY_KEYS); i++)
         AddMenuItem(LIST_POLICY * LIST_SPAN + i, POLICY_KEYS[i]);
-    PopMenuAt(IDC_POLICY);
+    PopupMenuBeside(IDC_POLICY, &m_Menu);
 }
 
 void CJpgSaveDlg::OnPreset()
@@ -261,7 +250,7 @@ void CJpgSaveDlg::OnPreset()
     for (size_t i = 0; i < nCount; i++)
         m_Menu.AddMenuItemI(nullptr, LIST_PRESET * LIST_SPAN + static_cast<uint32_t>(i),
                             m_PresetFile.m_rgItems[i].szName, nullptr, nullptr, nullptr, 0);
-    PopMenuAt(IDC_PRESET);
+    PopupMenuBeside(IDC_PRESET, &m_Menu);
 }
 
 void CJpgSaveDlg::ResetPresetLabel()

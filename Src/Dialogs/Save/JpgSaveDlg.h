@@ -146,8 +146,6 @@ protected:
 private:
     // Fills the record from the members and the sliders (step 8 of the dialog); the target by JpegTargetKB.
     void FillParam(JPEG_OPTIMIZE_PARAM& param, CHalvicImage8* pDst);
-    // Pops m_Menu at the top right corner of the button.
-    void PopMenuAt(unsigned int nButton);
     void AddMenuItem(uint32_t nCommand, const char* pszKey);
     // The preset label back to "jpgpresetdefault" and 1083 disabled.
     void ResetPresetLabel();

@@ -9,19 +9,14 @@
 #include <memory>
 
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Tests/Common/ExifItems.h"
 
 namespace
 {
 // Metadata whose full form is about nBytes of camera make in one item.
 void FillMeta(CMetaData& meta, size_t nBytes)
 {
-    auto pItem = std::make_shared<CMetaDataItem>();
-    pItem->m_nTag = 271;
-    pItem->m_nFormat = 2;
-    pItem->m_nType = MetaTypeOfExifFormat(2);
-    std::string sz(nBytes, 'M');
-    ASSERT_TRUE(pItem->SetValue(sz.c_str(), static_cast<unsigned>(sz.size() + 1)));
-    meta.m_rgpItems.push_back(pItem);
+    ASSERT_TRUE(AddExifText(meta, 271, std::string(nBytes, 'M')));
 }
 } // namespace
 

@@ -20,6 +20,8 @@
 #include "Lib/RenderWindow/Dialog/DialogStringInput.h"
 #include "Src/Dialogs/Save/JpgSaveDlg.h"
 #include "Src/Settings/GlobalData.h"
+#include "Tests/Common/ExifItems.h"
+#include "Tests/Dialogs/Save/ChooserStandIn.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
@@ -37,20 +39,11 @@ public:
         EXPECT_TRUE(g_Data.Init(m_folders.Paths(), /*bSweepTemp=*/false));
         host.m_rcWork = wxRect(0, 0, 1000, 700);
         s_pThis = this;
-        m_fnOldChooser = SetDialogFileChooser([this](const FILE_CHOOSER_REQUEST& request, std::wstring& szPath) {
-            rgChooser.push_back(request);
-            if (lstPaths.empty())
-                return false;
-            szPath = lstPaths.front();
-            lstPaths.pop_front();
-            return !szPath.empty();
-        });
         m_pfnOldInput = SetDialogStringInput(&Answer);
     }
     ~CJpgSaveEnv()
     {
         SetDialogStringInput(m_pfnOldInput);
-        SetDialogFileChooser(m_fnOldChooser);
         s_pThis = nullptr;
     }
     CJpgSaveEnv(const CJpgSaveEnv&) = delete;
@@ -65,15 +58,7 @@ public:
         std::wcsncpy(doc.m_szPath, sz.c_str(), DOC_PATH_LEN - 1);
     }
     // A camera make as the metadata's one item.
-    void AddMake(const char* pszMake)
-    {
-        auto pItem = std::make_shared<CMetaDataItem>();
-        pItem->m_nTag = 271;
-        pItem->m_nFormat = 2;
-        pItem->m_nType = MetaTypeOfExifFormat(2);
-        ASSERT_TRUE(pItem->SetValue(pszMake, static_cast<unsigned>(std::strlen(pszMake) + 1)));
-        meta.m_rgpItems.push_back(pItem);
-    }
+    void AddMake(const char* pszMake) { ASSERT_TRUE(AddExifText(meta, 271, pszMake)); }
     // The texts the message box was asked to show, in order.
     static std::vector<std::wstring> Shown()
     {
@@ -123,8 +108,9 @@ public:
     std::vector<std::wstring> rgPrefilled;
     std::vector<std::wstring> rgTitles;
     // The file chooser: paths in turn (none left: cancelled) and the requests.
-    std::deque<std::wstring> lstPaths;
-    std::vector<FILE_CHOOSER_REQUEST> rgChooser;
+    CChooserStandIn chooser;
+    std::deque<std::wstring>& lstPaths = chooser.lstPaths;
+    std::vector<FILE_CHOOSER_REQUEST>& rgChooser = chooser.rgRequests;
 
 private:
     CShellFolders m_folders;
@@ -152,6 +138,5 @@ private:
         return true;
     }
     static inline CJpgSaveEnv* s_pThis = nullptr;
-    DialogFileChooserFn m_fnOldChooser;
     DialogStringInputFn m_pfnOldInput = nullptr;
 };

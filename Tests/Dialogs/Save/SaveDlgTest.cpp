@@ -25,7 +25,9 @@
 #include "Lib/RenderWindow/Dialog/DialogFileChooser.h"
 #include "Src/Dialogs/Save/SaveDlgFiles.h"
 #include "Src/Settings/GlobalData.h"
+#include "Tests/Dialogs/Save/ChooserStandIn.h"
 #include "Tests/Common/FileSizeLimit.h"
+#include "Tests/Common/ExifItems.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
@@ -54,12 +56,7 @@ std::vector<std::string> FilesIn(const std::string& szFolder)
 // One EXIF item, the camera make.
 void AddMake(CMetaData& meta, const char* pszMake)
 {
-    auto pItem = std::make_shared<CMetaDataItem>();
-    pItem->m_nTag = 271;
-    pItem->m_nFormat = 2;
-    pItem->m_nType = MetaTypeOfExifFormat(2);
-    ASSERT_TRUE(pItem->SetValue(pszMake, static_cast<unsigned>(std::strlen(pszMake) + 1)));
-    meta.m_rgpItems.push_back(pItem);
+    ASSERT_TRUE(AddExifText(meta, 271, pszMake));
 }
 
 class SaveDlgTest : public ::testing::Test
@@ -68,16 +65,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(g_Data.Init(m_folders.Paths(), /*bSweepTemp=*/false));
-        m_fnOldChooser = SetDialogFileChooser([this](const FILE_CHOOSER_REQUEST& request, std::wstring& szPath) {
-            m_rgRequests.push_back(request);
-            if (m_lstAnswers.empty())
-                return false;
-            szPath = m_lstAnswers.front();
-            m_lstAnswers.pop_front();
-            return !szPath.empty();
-        });
     }
-    void TearDown() override { SetDialogFileChooser(m_fnOldChooser); }
 
     // A document of two layers: a half-transparent 8 x 6 background and a smaller current layer on top.
     void MakeDoc(const std::string& szSource)
@@ -114,10 +102,10 @@ protected:
     CTempDir m_dir;
     COVDoc m_doc;
     CMetaData m_meta;
-    std::deque<std::wstring> m_lstAnswers; // paths the chooser gives, in turn; none left: cancelled
-    std::vector<FILE_CHOOSER_REQUEST> m_rgRequests;
+    CChooserStandIn m_chooser;
+    std::deque<std::wstring>& m_lstAnswers = m_chooser.lstPaths; // paths the chooser gives, in turn
+    std::vector<FILE_CHOOSER_REQUEST>& m_rgRequests = m_chooser.rgRequests;
     bool m_bEndsByItself = false;
-    DialogFileChooserFn m_fnOldChooser;
 };
 
 // Answers every question with the given button and records the texts.

@@ -140,6 +140,12 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_INSTANT_FILTER", {{1118, L"wxSlider"}, {1057, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_PRINT", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1192, L"wxButton"}, {1193, L"wxButton"},
                         {1099, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_JPG", {{1052, L"wxButton"}, {1082, L"wxButton"}, {1083, L"wxButton"}, {1084, L"wxSlider"},
+                      {1085, L"wxButton"}, {1086, L"wxCheckBox"}, {1087, L"wxButton"}, {1088, L"wxButton"},
+                      {1089, L"wxButton"}, {1090, L"wxButton"}, {1091, L"wxCheckBox"}, {1092, L"wxButton"},
+                      {1093, L"wxSlider"}, {1094, L"wxCheckBox"}, {1095, L"wxButton"}, {1001, L"wxTextCtrl"},
+                      {1096, L"wxTextCtrl"}, {1097, L"wxButton"}, {1098, L"wxButton"}, {1099, L""},
+                      {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

@@ -33,6 +33,7 @@
 #include "Src/Settings/StructFile.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/View/EditView.h"
+#include "Tests/Common/ExifItems.h"
 #include "Tests/Common/SyntheticComposite.h"
 #include "Tests/Common/WideText.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
@@ -52,17 +53,6 @@ const char* const DATE = "2021:06:05 04:03:02";
 // The file-size limit of the refused save lies this far above the log's size, so the log keeps its lines.
 constexpr uint64_t LOG_ROOM = 64 * 1024;
 
-// An EXIF text item.
-void AddText(CMetaData& meta, uint16_t nTag, const char* psz)
-{
-    auto pItem = std::make_shared<CMetaDataItem>();
-    pItem->m_nTag = nTag;
-    pItem->m_nFormat = 2;
-    pItem->m_nType = MetaTypeOfExifFormat(2);
-    pItem->SetValue(psz, static_cast<unsigned>(std::strlen(psz) + 1));
-    meta.m_rgpItems.push_back(pItem);
-}
-
 // A 4000 x 3000 photo-like JPEG with make, model and date; false when it cannot be written.
 bool WriteCameraJpeg(const std::string& szPath)
 {
@@ -73,10 +63,8 @@ bool WriteCameraJpeg(const std::string& szPath)
         !codec.SaveJpegFile(S2W(szPath).c_str(), &image, PHOTO_QUALITY, 72))
         return false;
     CMetaData meta;
-    AddText(meta, 271, MAKE);
-    AddText(meta, 272, MODEL);
-    AddText(meta, 306, DATE);
-    return meta.SaveAllMetaToFile(S2W(szPath).c_str());
+    return AddExifText(meta, 271, MAKE) && AddExifText(meta, 272, MODEL) && AddExifText(meta, 306, DATE) &&
+           meta.SaveAllMetaToFile(S2W(szPath).c_str());
 }
 
 // The file's make, model and date as "make|model|year-month-day".
