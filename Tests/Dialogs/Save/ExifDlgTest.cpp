@@ -289,7 +289,9 @@ TEST_F(ExifDlgTest, AJpegWithoutExifShowsTheFileAndTheAlwaysAddedRowsWithoutValu
             // The choice rows carry the unset 65535, which the lists name.
             EXPECT_EQ(!bChoice, !row.bHasValue) << row;
             if (!bChoice)
+            {
                 EXPECT_EQ(szUnknown, row.szShown);
+            }
         }
         EXPECT_FALSE(Button(d, Dlg::IDC_MAP)->IsEnable());
     });

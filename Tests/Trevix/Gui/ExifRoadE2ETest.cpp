@@ -22,8 +22,13 @@
 #include "Src/Dialogs/Save/ExifDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Settings/ProfileKeys.h"
+#include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/MainTabFrame.h"
+#include "Src/Trevix/ProgramPageFactory.h"
 #include "Tests/Common/ExifThumbJpeg.h"
+#include "Tests/Common/ScopedEnv.h"
+#include "Tests/Support/TestRenderWindow.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
@@ -40,6 +45,8 @@ constexpr size_t PADDING_SEGMENTS = 24;
 constexpr size_t SEGMENT_PAYLOAD = 60000;
 constexpr rlim_t FILE_LIMIT = 1000000;
 constexpr int FILE_WAIT_MS = 20000;
+// How often the twin lists the album's folder again while it waits for the photo's badge.
+constexpr int REFRESH_MS = 2000;
 
 // A photo with camera data and the Eiffel tower's position (48 51' 29.6" N, 2 17' 40.2" E), no artist.
 std::vector<uint8_t> MakePhoto()
@@ -317,4 +324,101 @@ TEST(ExifRoadE2E, ANewUserCorrectsTheArtistAndFNumberOpensTheMapAndIsToldWhenThe
     ASSERT_TRUE(limited.RequestClose(limited.FindWindow()));
     EXPECT_EQ(0, limited.Wait()) << limited.Errors();
     ExpectCleanErrors(limited.Errors());
+}
+
+namespace
+{
+// The album's list measured in a twin started on the album as the program starts: the photo's EXIF badge on the
+// screen, once the scan has read the photo (the folder is listed again until it has).
+bool MeasureBadge(wxPoint* pBadge)
+{
+    COrvaneDlg::SetFreeSpaceProvider([](const wxString&) { return int64_t(4) << 30; });
+    wxWeakRef<COrvaneDlg> pWindow =
+        new COrvaneDlg(0, wxString(), wxString(), nullptr, std::make_unique<CProgramPageFactory>());
+    if (!pWindow->Create())
+        return false;
+    pWindow->OnInitDialog();
+    pWindow->Show(true);
+    auto album = [&]() -> CSAlbumPage* {
+        CSTabPage* pPage = pWindow ? pWindow->GetMainTabFrame().GetPage(0) : nullptr;
+        return CSMainTabFrame::IsAlbumPage(pPage) ? static_cast<CSAlbumPage*>(pPage) : nullptr;
+    };
+    wxLongLong tLast = wxGetLocalTimeMillis();
+    const CPhotoItem* pItem = nullptr;
+    const bool bBadge = CTestRenderWindow::PumpUntil([&] {
+        CSAlbumPage* pAlbum = album();
+        if (!pAlbum)
+            return false;
+        CSAlbumPhotoList& list = pAlbum->GetPhotoList();
+        if (wxGetLocalTimeMillis() - tLast > REFRESH_MS)
+        {
+            tLast = wxGetLocalTimeMillis();
+            list.Refresh();
+        }
+        pItem = nullptr;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            if (std::wstring(list.GetPhotoItem(i)->m_szName) == L"tower")
+                pItem = list.GetPhotoItem(i);
+        list.SetRedrawFlag();
+        return pItem && pItem->m_rcBadge.width > 0;
+    }, 60000);
+    if (bBadge)
+    {
+        CSAlbumPhotoList& list = album()->GetPhotoList();
+        const wxRect& rc = pItem->m_rcBadge;
+        *pBadge = pWindow->ClientToScreen(list.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+    }
+    pWindow->Close(true);
+    CTestRenderWindow::PumpUntil([&] { return !pWindow; });
+    return bBadge;
+}
+} // namespace
+
+TEST(ExifRoadE2E, TheAlbumsBadgeOpensThePhotosDialogAndCancelLeavesItAsItWas)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    CShellFolders folders;
+    CRoadShots shots("ExifRoadAlbum");
+    const CRoadLog log(folders.File("program.log"));
+    const std::string szFolder = folders.File("home/Photos");
+    fs::create_directories(szFolder);
+    const std::string szPhoto = szFolder + "/tower.jpg";
+    const std::vector<uint8_t> rgPhoto = MakePhoto();
+    WriteBytes(szPhoto, rgPhoto);
+    ASSERT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
+    const std::wstring szAlbum = wxString::FromUTF8(szFolder + "/").ToStdWstring();
+    wcscpy(g_Data.m_szLastAlbum, szAlbum.c_str());
+    ASSERT_TRUE(g_Data.SaveConfig());
+
+    wxPoint ptBadge;
+    {
+        const CScopedEnv home("HOME", folders.File("home"));
+        ASSERT_TRUE(MeasureBadge(&ptBadge));
+    }
+    CProgramRun run;
+    ASSERT_TRUE(run.Start(folders, {}, RoadEnv(folders, log)));
+    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    ASSERT_TRUE(log.WaitFor("Album list: " + szFolder + "/, ")) << run.Errors();
+    // F5 lists the folder again with the summaries the scan has read since the start.
+    wxMilliSleep(2000);
+    ASSERT_TRUE(RoadInput::Key(WXK_F5));
+    wxMilliSleep(1000);
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("album");
+    CHalvicImage8 before;
+    ASSERT_TRUE(RoadGrabScreen(&before));
+    ASSERT_TRUE(ClickApart(ptBadge));
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("dialog");
+    CHalvicImage8 after;
+    ASSERT_TRUE(RoadGrabScreen(&after));
+    EXPECT_GT(RoadLargestDifference(before, after, wxRect(540, 400, 200, 200)), 40) << "the dialog shows";
+    ASSERT_TRUE(RoadInput::Key(WXK_ESCAPE));
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("cancelled");
+    EXPECT_EQ(rgPhoto, ReadBytes(szPhoto));
+    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
+    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    ExpectCleanErrors(run.Errors());
 }
