@@ -23,130 +23,17 @@
 #include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Trevix/Gui/AlbumRoad.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
 namespace fs = std::filesystem;
 
+using namespace AlbumRoad;
+
 namespace
 {
-constexpr int PHOTO_W = 1600;
-constexpr int PHOTO_H = 1200;
-constexpr int PHOTOS = 24;
-constexpr uint32_t F_NUMBER_TENTHS = 28;
-constexpr uint32_t EXPOSURE_DEN = 125;
-constexpr uint16_t ISO = 200;
 const std::string PROGRAM_MESSAGE = "Trevix: message: ";
-
-// A photo of a soft gradient with a coloured band that differs from photo to photo, with its thumbnail in its EXIF.
-std::vector<uint8_t> MakePhoto(int n)
-{
-    CHalvicImage8 img;
-    if (!img.Create(PHOTO_W, PHOTO_H))
-        return {};
-    for (int y = 0; y < PHOTO_H; ++y)
-        for (int x = 0; x < PHOTO_W; ++x)
-        {
-            const bool bBand = std::abs(x - (n * 61) % PHOTO_W) < 120;
-            img.m_pBits[size_t(y) * PHOTO_W + x] =
-                CPixel8(uint8_t(bBand ? 230 : x * 255 / PHOTO_W), uint8_t(y * 255 / PHOTO_H), uint8_t(n * 10), 255);
-        }
-    CHalvicImage8 thumb;
-    if (!thumb.Create(160, 120))
-        return {};
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-            thumb.m_pBits[size_t(y) * 160 + x] = img.m_pBits[size_t(y * 10) * PHOTO_W + x * 10];
-    ExifThumbJpeg::CAMERA_DATA camera;
-    camera.nFNumberTenths = F_NUMBER_TENTHS;
-    camera.nExposureNum = 1;
-    camera.nExposureDen = EXPOSURE_DEN;
-    camera.nIso = ISO;
-    camera.szDateTime = "2024:06:" + std::to_string(10 + n % 20) + " 14:30:00";
-    camera.bGps = true;
-    camera.dLatitude = 48.137 + n * 0.001;
-    camera.dLongitude = -11.575;
-    return ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(img, 85), ExifThumbJpeg::Encode(thumb, 80), camera);
-}
-
-// Where the album's parts lie on the screen: the main window made in this process on the same folders, with the
-// program's page factory, measured and closed before the program starts.
-struct ALBUM_PLACES
-{
-    std::map<std::wstring, wxPoint> items; // list items by display name
-    wxPoint ptSizeTool;
-    wxPoint ptEmptyList;
-    wxPoint ptBack;    // the folder page's back button
-    wxPoint ptAlbumTitle; // the album's title on the title strip
-};
-
-bool MeasureAlbum(ALBUM_PLACES* pPlaces)
-{
-    COrvaneDlg::SetFreeSpaceProvider([](const wxString&) { return int64_t(4) << 30; });
-    wxWeakRef<COrvaneDlg> pWindow =
-        new COrvaneDlg(0, wxString(), wxString(), nullptr, std::make_unique<CProgramPageFactory>());
-    if (!pWindow->Create())
-        return false;
-    pWindow->OnInitDialog();
-    pWindow->Show(true);
-    auto album = [&]() -> CSAlbumPage* {
-        CSTabPage* pPage = pWindow ? pWindow->GetMainTabFrame().GetPage(0) : nullptr;
-        return CSMainTabFrame::IsAlbumPage(pPage) ? static_cast<CSAlbumPage*>(pPage) : nullptr;
-    };
-    const bool bListed = CTestRenderWindow::PumpUntil(
-        [&] { return album() && album()->GetPhotoList().GetItemCount() > 0 && pWindow->IsActivatedWindow(); }, 30000);
-    if (bListed)
-    {
-        CSAlbumPhotoList& list = album()->GetPhotoList();
-        CTestRenderWindow::PumpUntil([] { return false; }, 500); // the cells reach their places
-        for (int i = 0; i < list.GetItemCount(); ++i)
-        {
-            const CPhotoItem* pItem = list.GetPhotoItem(i);
-            const wxRect rc = pItem->GetItemRect();
-            pPlaces->items[pItem->m_szName] =
-                pWindow->ClientToScreen(list.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
-        }
-        CPanelSprite& panel = album()->GetToolPanel();
-        const wxRect rcTool = panel.GetItem(AlbumTool::LIST_SIZE)->rect;
-        pPlaces->ptSizeTool = pWindow->ClientToScreen(
-            panel.ClientToTop(wxPoint(rcTool.x + rcTool.width / 2, rcTool.y + rcTool.height / 2)));
-        pPlaces->ptEmptyList = pWindow->ClientToScreen(
-            list.ClientToTop(wxPoint(list.m_rectInParent.width - 60, list.m_rectInParent.height - 20)));
-        const auto centre = [&](const CSprite& sprite) {
-            return pWindow->ClientToScreen(
-                sprite.ClientToTop(wxPoint(sprite.m_rectInParent.width / 2, sprite.m_rectInParent.height / 2)));
-        };
-        pPlaces->ptBack = centre(album()->GetFolderPage()->GetButton(CSFolderPage::BACK_ID));
-        // The title strip's Go-Album button shows only once the titles scrolled past the album's; with one more page
-        // the album's own title takes the user back. Title places count from the strip's title area.
-        CSMainTabFrame& frame = pWindow->GetMainTabFrame();
-        int nLeft = 0;
-        int nRight = 0;
-        frame.GetPageTitlePos(0, &nLeft, &nRight);
-        pPlaces->ptAlbumTitle = pWindow->ClientToScreen(frame.ClientToTop(
-            wxPoint(CSMainTabFrame::MAIN_TITLE_LEFT + (nLeft + nRight) / 2, CSMainTabFrame::GO_ALBUM_Y + CSMainTabFrame::GO_ALBUM_HEIGHT / 2)));
-    }
-    pWindow->Close(true);
-    CTestRenderWindow::PumpUntil([&] { return !pWindow; });
-    return bListed;
-}
-
-wxPoint At(const ALBUM_PLACES& places, const std::wstring& szName)
-{
-    const auto it = places.items.find(szName);
-    EXPECT_NE(it, places.items.end()) << wxString(szName);
-    return it == places.items.end() ? wxPoint() : it->second;
-}
-
-bool DoubleClick(wxPoint pt)
-{
-    if (!RoadInput::Move(pt))
-        return false;
-    wxUIActionSimulator sim;
-    const bool bOk = sim.MouseDblClick();
-    wxYield();
-    return bOk;
-}
 } // namespace
 
 TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
@@ -158,46 +45,19 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     const CRoadLog log(folders.File("program.log"));
 
     // 1. The home folder with its photos, and the settings naming the folder as the last album folder.
-    const std::string szPhotos = folders.File("home/Photos");
-    fs::create_directories(szPhotos + "/Sub");
-    fs::create_directories(folders.File("home/Elsewhere"));
-    std::vector<uint8_t> rgFirst;
-    for (int i = 0; i < PHOTOS; ++i)
-    {
-        const std::vector<uint8_t> rg = MakePhoto(i);
-        ASSERT_FALSE(rg.empty());
-        WriteBytes(szPhotos + "/photo" + std::to_string(100 + i) + ".jpg", rg);
-        if (i == 0)
-            rgFirst = rg;
-    }
-    WriteBytes(szPhotos + "/broken.jpg", std::vector<uint8_t>(rgFirst.begin(), rgFirst.begin() + 300));
-    std::ofstream(szPhotos + "/notes.txt") << "not a photo";
-    WriteBytes(szPhotos + "/.hidden.jpg", rgFirst);
-    for (const char* psz : {"a.png", "b.png", "c.png"})
-    {
-        CHalvicImage8 png;
-        ASSERT_TRUE(png.Create(64, 48));
-        std::fill_n(png.m_pBits, png.m_nTotalPixel, CPixel8(40, 120, uint8_t(200 + psz[0] - 'a'), 255));
-        ASSERT_TRUE(png.SaveToFile(wxString::FromUTF8(szPhotos + "/Sub/" + psz).wc_str(), false));
-    }
-    fs::create_directory_symlink(folders.File("home/Elsewhere"), szPhotos + "/Link");
-    ASSERT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
-    // A photo index cut short by a crash: the version byte and the start of a record, then garbage.
-    std::vector<uint8_t> rgIndex = {3, 0x20, 0x00, 0x00, 0x00};
-    for (int i = 0; i < 4096; ++i)
-        rgIndex.push_back(uint8_t(i * 131 + 7));
-    WriteBytes(wxString(folders.Paths().szUserData + "/PhotoScan.db").utf8_str().data(), rgIndex);
-    const std::wstring szFolder = wxString::FromUTF8(szPhotos + "/").ToStdWstring();
-    wcscpy(g_Data.m_szLastAlbum, szFolder.c_str());
-    g_Data.m_rgSearchPaths.clear();
-    ASSERT_TRUE(g_Data.SaveConfig());
+    FOLDER folder;
+    MakeFolder(folders, &folder);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const std::string& szPhotos = folder.szPhotos;
+    const std::wstring& szFolder = folder.szFolder;
+    const std::vector<uint8_t>& rgFirst = folder.rgFirst;
     g_Data.WriteProfileInt(Profile::EditorDbClickForEdit, 1);
 
-    ALBUM_PLACES places;
+    PLACES places;
     {
         // The twin's home root is the program's (the roots are taken once, at the first read of a tree).
         const CScopedEnv home("HOME", folders.File("home"));
-        ASSERT_TRUE(MeasureAlbum(&places));
+        ASSERT_TRUE(Measure(&places));
     }
     ASSERT_EQ(PHOTOS + 1 + 2u, places.items.size()) << "the photos, the truncated one, the sub-folder and \"..\"";
 
