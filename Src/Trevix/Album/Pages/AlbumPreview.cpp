@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <wx/string.h>
 
@@ -93,13 +94,15 @@ bool CSAlbumPreview::LoadPreview()
 {
     if (m_nCurIndex < 0 || m_nCurIndex >= GetItemCount())
         return false;
-    // Loaded aside, so a photo that fails leaves the shown one whole.
-    auto pPhoto = std::make_unique<CHalvicImage8>();
-    if (!CImageCodec::LoadImagePreview(m_rgItems[static_cast<size_t>(m_nCurIndex)].c_str(), pPhoto.get()) ||
-        !HasPixels(pPhoto.get()))
+    // Loaded aside (into the block of the photo shown before, when there is one), so a photo that fails leaves the
+    // shown one whole; a colour JPEG is decoded straight into it, without the kit's intermediate image.
+    if (!m_pSpare)
+        m_pSpare = std::make_unique<CHalvicImage8>();
+    if (!CImageCodec::LoadImageInto(m_rgItems[static_cast<size_t>(m_nCurIndex)].c_str(), m_pSpare.get()) ||
+        !HasPixels(m_pSpare.get()))
         return false;
     std::lock_guard<std::recursive_mutex> own(m_csLock);
-    m_pPhoto = std::move(pPhoto);
+    std::swap(m_pPhoto, m_pSpare);
     m_nSrcWidth = m_pPhoto->m_nWidth;
     m_nSrcHeight = m_pPhoto->m_nHeight;
     return true;
@@ -193,6 +196,7 @@ void CSAlbumPreview::HideMe()
     m_nState = STATE_SHOWN;
     ShowSprite(false);
     ReleaseCapture();
+    m_pSpare.reset();
     // The keyboard goes back where it was (the photo list), when that sprite still lives.
     if (m_pTopWnd && m_pFocusBefore && m_pFocusBefore != this && g_MemID.IsMemValid(m_pFocusBefore))
         m_pTopWnd->Focus(m_pFocusBefore, false);
@@ -400,6 +404,7 @@ void CSAlbumPreview::Free(bool bAll)
     {
         std::lock_guard<std::recursive_mutex> own(m_csLock);
         m_pPhoto.reset();
+        m_pSpare.reset();
         m_imgFadeFrom.Free();
         m_imgFadeTo.Free();
     }

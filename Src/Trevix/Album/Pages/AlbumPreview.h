@@ -141,6 +141,9 @@ private:
     std::vector<std::wstring> m_rgItems;
     int m_nCurIndex = 0;
     std::unique_ptr<CHalvicImage8> m_pPhoto;
+    // The block the next photo is loaded into while the preview shows (the photo shown before), so stepping through
+    // large photos allocates nothing; released when the preview hides.
+    std::unique_ptr<CHalvicImage8> m_pSpare;
     CHalvicImage8 m_imgFadeFrom;
     CHalvicImage8 m_imgFadeTo;
     int m_nFadeStep = 0;
