@@ -10,6 +10,8 @@
 #include <wx/uiaction.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Menu/Menu.h"
+#include "Src/Dialogs/Extraction/MatWizardDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
@@ -92,6 +94,56 @@ void MakeFolder(const CShellFolders& folders, FOLDER* pFolder)
     ASSERT_TRUE(g_Data.SaveConfig());
 }
 
+// Where the extraction entry of one photo's pop-up menu and the chooser's in/out tile lie: the menu opened in the
+// twin by a right click on the photo (it opens at the click) and closed again, the chooser built as the entry builds
+// it.
+bool MeasureExtraction(COrvaneDlg* pWindow, CSAlbumPage* pAlbum, PLACES* pPlaces)
+{
+    CSAlbumPhotoList& list = pAlbum->GetPhotoList();
+    const auto screenOf = [&](const CSprite& sprite, const wxRect& rc) {
+        return pWindow->ClientToScreen(sprite.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+    };
+    int nIndex = -1;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (wxString(list.GetPhotoItem(i)->m_szName) == EXTRACTED_PHOTO)
+            nIndex = i;
+    if (nIndex < 0)
+        return false;
+    const wxRect rcItem = list.GetPhotoItem(nIndex)->GetItemRect();
+    const wxPoint ptItem(rcItem.x + rcItem.width / 2 - list.GetScrollOffset().x,
+                         rcItem.y + rcItem.height / 2 - list.GetScrollOffset().y);
+    wxTheApp->CallAfter([&list, ptItem] {
+        wxMouseEvent evt(wxEVT_RIGHT_DOWN);
+        list.OnRButtonDown(ptItem, evt);
+    });
+    CSMenu* pMenu = nullptr;
+    if (!CTestRenderWindow::PumpUntil([&] {
+            pMenu = dynamic_cast<CSMenu*>(pWindow->GetTopPopup());
+            return pMenu && pMenu->GetAnimationState() == CSMenu::ANIM_NONE;
+        }))
+        return false;
+    const int nEntry = pMenu->FindItem(nullptr, AlbumCmd::EXTRACT);
+    if (nEntry >= 0)
+    {
+        const SPRITE_MENU_ITEM& entry = pMenu->GetItem(static_cast<size_t>(nEntry));
+        pPlaces->ptExtractEntry = screenOf(*pMenu, wxRect(0, entry.nTop, pMenu->GetMenuWidth(), entry.nItemHeight));
+    }
+    pMenu->CancelMenu(false);
+    if (nEntry < 0 || !CTestRenderWindow::PumpUntil([&] { return pWindow->GetTopPopup() == nullptr; }))
+        return false;
+
+    // The chooser is built as the entry builds it, centred on the window, without its modal run.
+    CMatWizardDlg chooser;
+    if (!chooser.Create(L"IDD_DLG_MATWIZARD", wxRect()) || !chooser.OnInitDialog())
+        return false;
+    const std::shared_ptr<_PANEL_ITEM_> pTile =
+        chooser.GetTilePanel().GetItem(static_cast<uint32_t>(CMatWizardDlg::METHOD_INOUT + 1));
+    if (!pTile)
+        return false;
+    pPlaces->ptInOutTile = screenOf(chooser.GetTilePanel(), pTile->rect);
+    return true;
+}
+
 bool Measure(PLACES* pPlaces)
 {
     COrvaneDlg::SetFreeSpaceProvider([](const wxString&) { return int64_t(4) << 30; });
@@ -105,7 +157,7 @@ bool Measure(PLACES* pPlaces)
         CSTabPage* pPage = pWindow ? pWindow->GetMainTabFrame().GetPage(0) : nullptr;
         return CSMainTabFrame::IsAlbumPage(pPage) ? static_cast<CSAlbumPage*>(pPage) : nullptr;
     };
-    const bool bListed = CTestRenderWindow::PumpUntil(
+    bool bListed = CTestRenderWindow::PumpUntil(
         [&] { return album() && album()->GetPhotoList().GetItemCount() > 0 && pWindow->IsActivatedWindow(); }, 30000);
     if (bListed)
     {
@@ -132,6 +184,9 @@ bool Measure(PLACES* pPlaces)
         const CSAlbumPage& page = *album();
         pPlaces->rcPage = wxRect(pWindow->ClientToScreen(page.ClientToTop(wxPoint(0, 0))),
                                  wxSize(page.m_rectInParent.width, page.m_rectInParent.height));
+        // The pop-up menu of one photo opens where the pointer rests; the chooser's in/out tile lies in the middle.
+        if (!MeasureExtraction(pWindow.get(), album(), pPlaces))
+            bListed = false;
         // The title strip's Go-Album button shows only once the titles scrolled past the album's; with one more page
         // the album's own title takes the user back. Title places count from the strip's title area.
         CSMainTabFrame& frame = pWindow->GetMainTabFrame();

@@ -23,6 +23,9 @@ constexpr uint32_t F_NUMBER_TENTHS = 28;
 constexpr uint32_t EXPOSURE_DEN = 125;
 constexpr uint16_t ISO = 200;
 
+// The photo the extraction is started on (its pop-up menu is measured).
+constexpr const wchar_t* EXTRACTED_PHOTO = L"photo100";
+
 // A photo of a soft gradient with a coloured band that differs from photo to photo, with its thumbnail and camera
 // data in its EXIF.
 std::vector<uint8_t> MakePhoto(int n);
@@ -47,6 +50,8 @@ struct PLACES
     wxPoint ptBack;       // the folder page's back button
     wxPoint ptAlbumTitle; // the album's title on the title strip
     wxRect rcPage;        // the album page, which the preview covers
+    wxPoint ptExtractEntry; // "albumTrevix" in the pop-up menu of EXTRACTED_PHOTO, right-clicked where it lies
+    wxPoint ptInOutTile;    // the in/out tile of the extraction chooser
 };
 // Measures the twin made on the folders with the program's page factory (HOME must name the temp home); false when
 // its list did not fill.

@@ -213,6 +213,28 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     for (size_t i = nMark; i < rgLines.size(); ++i)
         EXPECT_EQ(std::string::npos, rgLines[i].find("Editor page opened")) << rgLines[i];
 
+    // 6. One photo selected, a right click on it, "albumTrevix", the in/out method in the chooser: the in/out page
+    // opens on it (the photo after the one measured there, as above).
+    wxMilliSleep(800);
+    ASSERT_TRUE(RoadInput::Click(At(places, EXTRACTED_PHOTO)));
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    wxMilliSleep(800);
+    ASSERT_TRUE(RoadInput::Click(At(places, EXTRACTED_PHOTO), wxMOUSE_BTN_RIGHT));
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("photo-menu");
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.ptExtractEntry));
+    wxMilliSleep(500); // the chooser fades in
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("chooser");
+    ASSERT_TRUE(RoadInput::Click(places.ptInOutTile));
+    std::string szMatting;
+    ASSERT_TRUE(log.WaitFor("Matting page opened: kind ", &szMatting, nMark)) << second.Errors();
+    EXPECT_NE('0', szMatting[0]) << "an in/out page, not the colour key: " << szMatting;
+    EXPECT_NE(std::string::npos, szMatting.find(", 1600x1200")) << "on the photo: " << szMatting;
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("in-out-page");
+
     ASSERT_TRUE(second.RequestClose(second.FindWindow()));
     EXPECT_EQ(0, second.Wait());
     ExpectCleanErrors(second.Errors());

@@ -167,11 +167,11 @@ bool Move(wxPoint ptScreen)
     return bOk;
 }
 
-bool Click(wxPoint ptScreen)
+bool Click(wxPoint ptScreen, int nButton)
 {
     CScaleWindow scale;
     wxUIActionSimulator sim;
-    const bool bOk = sim.MouseMove(ptScreen) && sim.MouseClick();
+    const bool bOk = sim.MouseMove(ptScreen) && sim.MouseClick(nButton);
     LetEventsPass();
     return bOk;
 }

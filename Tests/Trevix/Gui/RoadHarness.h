@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 #include <wx/gdicmn.h>
+#include <wx/mousestate.h>
 #include <wx/weakref.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -86,7 +87,8 @@ struct ROAD_MATTING_PLACES
 namespace RoadInput
 {
 bool Move(wxPoint ptScreen);
-bool Click(wxPoint ptScreen);
+// A click of the button (wxMOUSE_BTN_LEFT or wxMOUSE_BTN_RIGHT) at the point.
+bool Click(wxPoint ptScreen, int nButton = wxMOUSE_BTN_LEFT);
 // Presses the left button at the first point, moves through the others in steps of at most nStep pixels and
 // releases it at the last.
 bool Drag(const std::vector<wxPoint>& rgScreen, int nStep = 8);
