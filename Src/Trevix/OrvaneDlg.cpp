@@ -613,6 +613,13 @@ void COrvaneDlg::ExitIfStarted()
 
 void COrvaneDlg::OnCloseRequest(wxCloseEvent& evt)
 {
+    const bool bPluginMode = m_nStartMode >= 1 && m_nStartMode <= 3;
+    // A user's request while the album's pop-up preview shows only hides the preview; the plug-in modes close at once.
+    if (evt.CanVeto() && !bPluginMode && m_pAlbumPage && m_pFactory->HideAlbumPreview(m_pAlbumPage))
+    {
+        evt.Veto();
+        return;
+    }
     if (evt.CanVeto())
     {
         // A user's request waits while a popup (menu, dialog, message) is open.
@@ -629,7 +636,6 @@ void COrvaneDlg::OnCloseRequest(wxCloseEvent& evt)
         }
         // The host plug-in modes end without asking the pages. Every other mode asks them, so a photo opened from
         // the command line is not closed with unsaved work.
-        const bool bPluginMode = m_nStartMode >= 1 && m_nStartMode <= 3;
         if (!bPluginMode && !CloseAllPages())
         {
             evt.Veto();

@@ -17,6 +17,11 @@ bool CPageFactory::StartAlbum(CSTabPage* /*pAlbum*/, CRenderCore& /*window*/)
     return true;
 }
 
+bool CPageFactory::HideAlbumPreview(CSTabPage* /*pAlbum*/)
+{
+    return false;
+}
+
 bool CPageFactory::IsScanFinished() const
 {
     return false;

@@ -27,6 +27,9 @@ public:
     // priority and running with the album's search page as receiver (it registers with the window, which stops it
     // when it closes). False fails the start.
     virtual bool StartAlbum(CSTabPage* pAlbum, CRenderCore& window);
+    // A close request while the album's pop-up preview shows only hides the preview: true when it did so (the base
+    // has no preview).
+    virtual bool HideAlbumPreview(CSTabPage* pAlbum);
     // Whether the photo-scan thread finished its scan (the photo index is then saved at exit).
     virtual bool IsScanFinished() const;
 

@@ -19,6 +19,15 @@ bool CProgramPageFactory::StartAlbum(CSTabPage* pAlbum, CRenderCore& /*window*/)
     return pPage && pPage->GetFolderPage()->Init();
 }
 
+bool CProgramPageFactory::HideAlbumPreview(CSTabPage* pAlbum)
+{
+    auto* pPage = static_cast<CSAlbumPage*>(pAlbum);
+    if (!pPage || !pPage->IsPreviewVisible())
+        return false;
+    pPage->GetPreview().HideMe();
+    return true;
+}
+
 bool CProgramPageFactory::DevelopFile(const wxString& szPath, int nOpenMode, const COVDoc* pDoc, int nStartAction)
 {
     return m_pWindow && m_pWindow->DevelopFile(szPath, nOpenMode, pDoc, nStartAction);

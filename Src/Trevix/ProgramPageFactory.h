@@ -13,6 +13,7 @@ public:
     CSTabPage* CreateAlbumPage(const wchar_t* pszName) override;
     // The folder page's start: false only when its pictures are missing.
     bool StartAlbum(CSTabPage* pAlbum, CRenderCore& window) override;
+    bool HideAlbumPreview(CSTabPage* pAlbum) override;
 
     // IAlbumHost, through the window the factory serves.
     bool DevelopFile(const wxString& szPath, int nOpenMode, const COVDoc* pDoc, int nStartAction) override;

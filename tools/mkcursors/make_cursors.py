@@ -161,6 +161,18 @@ def eraser():
 PICTURES = []
 
 
+def arrow(right):
+    """A broad arrow along row 14, its tip at x 29 (right) or x 2 (left): a shaft and a triangular head."""
+    p = Pic()
+    for x in range(3, 30):
+        # Head: the last 11 columns narrow from 10 pixels either side to the tip; shaft: 3 either side.
+        half = 3 if x < 19 else 29 - x
+        for y in range(14 - half, 14 + half + 1):
+            p.put(x if right else N - 1 - x, y, 'X')
+    p.rim()
+    return p
+
+
 def add(name, pic, hot, fourth=None, extra=None):
     PICTURES.append((name, pic, hot, fourth))
 
@@ -183,6 +195,8 @@ def main():
     p = label('o', 'question'); p.rim(); p.rim(fill='o'); add('cur00020', p, None, '#FF0000')
     p = label('o', 'check'); p.rim(); p.rim(fill='o'); add('cur00019', p, None, '#00FF00')
     p = eraser(); p.rim(); add('cur00021', p, (15, 15))
+    add('curnext', arrow(True), (29, 14))
+    add('curprev', arrow(False), (2, 14))
     for name, pic, hot, fourth in PICTURES:
         colours = 4 if fourth else 3
         head = '"32 32 %d 1' % colours + (' %d %d"' % hot if hot else '"')

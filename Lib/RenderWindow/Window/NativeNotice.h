@@ -11,5 +11,8 @@ using NativeNoticeHandler = std::function<void(const wxString& szText, const wxS
 
 // Shows the text with the caption through the installed handler, or a native message box when none is installed.
 void ShowNativeNotice(const wxString& szText, const wxString& szCaption = wxS("Message"));
+// Shows the start-up failure notice ("errinit") naming, on its second line, the resource file that is missing or
+// unreadable; without a file the notice is "errinit" alone.
+void ShowMissingFileNotice(const wxString& szFile);
 // Installs the handler every notice goes to; an empty handler restores the native message box.
 void SetNativeNoticeHandler(NativeNoticeHandler handler);

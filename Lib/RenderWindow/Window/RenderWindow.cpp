@@ -62,9 +62,6 @@ wxEND_EVENT_TABLE()
 
 namespace
 {
-// Said before the string table can be trusted, so in plain English as the other start-up notices.
-const wchar_t* const MISSING_RESOURCE_TEXT = L"Missing or unreadable file: ";
-
 // The display that shows the window (the first one when the window is on none yet).
 wxDisplay DisplayOf(const wxWindow* pWindow)
 {
@@ -120,11 +117,7 @@ bool CRenderWindow::Create()
         m_szResFolder.empty() ? g_App.Init(pszScheme) : g_App.InitFrom(m_szResFolder, pszScheme);
     if (!bResources)
     {
-        // The file that failed is named: the string table itself may be the one missing, so the line is plain text.
-        wxString szText = Str("errinit");
-        if (!g_App.m_szFailedFile.empty())
-            szText += wxString(wxS("\n")) + MISSING_RESOURCE_TEXT + wxString(g_App.m_szFailedFile);
-        ShowNativeNotice(szText);
+        ShowMissingFileNotice(wxString(g_App.m_szFailedFile));
         return false;
     }
     // The frame, busy wheel, tip, focus mark and backdrop; each logs its creation.

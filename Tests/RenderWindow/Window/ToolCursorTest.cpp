@@ -56,8 +56,11 @@ const CURSOR_CASE CASES[] = {
     {23, Kind::Picture, wxCURSOR_NONE, "cur00019", wxPoint(15, 15)},
     {24, Kind::Picture, wxCURSOR_NONE, "cur00021", wxPoint(15, 15)},
     {25, Kind::Pan, wxCURSOR_HAND, "cur_hand_move", wxPoint(15, 15)},
+    // The photo preview's arrows point at their tips.
+    {26, Kind::Picture, wxCURSOR_NONE, "curnext", wxPoint(29, 14)},
+    {27, Kind::Picture, wxCURSOR_NONE, "curprev", wxPoint(2, 14)},
     // Every other value, negative ones included, is the arrow.
-    {26, Kind::Stock, wxCURSOR_ARROW, "", wxPoint()},
+    {28, Kind::Stock, wxCURSOR_ARROW, "", wxPoint()},
     {100, Kind::Stock, wxCURSOR_ARROW, "", wxPoint()},
     {-1, Kind::Stock, wxCURSOR_ARROW, "", wxPoint()},
 };
@@ -156,7 +159,7 @@ TEST(ToolCursor, PicturesAre32x32InTheirColours)
             EXPECT_GT(nFourth, 50) << "the label's coloured disc";
         }
     }
-    EXPECT_EQ(17u, seen.size()) << "sixteen pictures and the hand";
+    EXPECT_EQ(19u, seen.size()) << "eighteen pictures and the hand";
 }
 
 TEST(ToolCursor, SettingATypeReachesTheWindow)

@@ -23,53 +23,17 @@
 #include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Support/TestRenderWindow.h"
-#include "Tests/Trevix/Gui/AlbumRoadPlaces.h"
+#include "Tests/Trevix/Gui/AlbumRoad.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
 namespace fs = std::filesystem;
 
+using namespace AlbumRoad;
+
 namespace
 {
-constexpr int PHOTO_W = 1600;
-constexpr int PHOTO_H = 1200;
-constexpr int PHOTOS = 24;
-constexpr uint32_t F_NUMBER_TENTHS = 28;
-constexpr uint32_t EXPOSURE_DEN = 125;
-constexpr uint16_t ISO = 200;
 const std::string PROGRAM_MESSAGE = "Trevix: message: ";
-
-// A photo of a soft gradient with a coloured band that differs from photo to photo, with its thumbnail in its EXIF.
-std::vector<uint8_t> MakePhoto(int n)
-{
-    CHalvicImage8 img;
-    if (!img.Create(PHOTO_W, PHOTO_H))
-        return {};
-    for (int y = 0; y < PHOTO_H; ++y)
-        for (int x = 0; x < PHOTO_W; ++x)
-        {
-            const bool bBand = std::abs(x - (n * 61) % PHOTO_W) < 120;
-            img.m_pBits[size_t(y) * PHOTO_W + x] =
-                CPixel8(uint8_t(bBand ? 230 : x * 255 / PHOTO_W), uint8_t(y * 255 / PHOTO_H), uint8_t(n * 10), 255);
-        }
-    CHalvicImage8 thumb;
-    if (!thumb.Create(160, 120))
-        return {};
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-            thumb.m_pBits[size_t(y) * 160 + x] = img.m_pBits[size_t(y * 10) * PHOTO_W + x * 10];
-    ExifThumbJpeg::CAMERA_DATA camera;
-    camera.nFNumberTenths = F_NUMBER_TENTHS;
-    camera.nExposureNum = 1;
-    camera.nExposureDen = EXPOSURE_DEN;
-    camera.nIso = ISO;
-    camera.szDateTime = "2024:06:" + std::to_string(10 + n % 20) + " 14:30:00";
-    camera.bGps = true;
-    camera.dLatitude = 48.137 + n * 0.001;
-    camera.dLongitude = -11.575;
-    return ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(img, 85), ExifThumbJpeg::Encode(thumb, 80), camera);
-}
-
 } // namespace
 
 TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
@@ -81,46 +45,19 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     const CRoadLog log(folders.File("program.log"));
 
     // 1. The home folder with its photos, and the settings naming the folder as the last album folder.
-    const std::string szPhotos = folders.File("home/Photos");
-    fs::create_directories(szPhotos + "/Sub");
-    fs::create_directories(folders.File("home/Elsewhere"));
-    std::vector<uint8_t> rgFirst;
-    for (int i = 0; i < PHOTOS; ++i)
-    {
-        const std::vector<uint8_t> rg = MakePhoto(i);
-        ASSERT_FALSE(rg.empty());
-        WriteBytes(szPhotos + "/photo" + std::to_string(100 + i) + ".jpg", rg);
-        if (i == 0)
-            rgFirst = rg;
-    }
-    WriteBytes(szPhotos + "/broken.jpg", std::vector<uint8_t>(rgFirst.begin(), rgFirst.begin() + 300));
-    std::ofstream(szPhotos + "/notes.txt") << "not a photo";
-    WriteBytes(szPhotos + "/.hidden.jpg", rgFirst);
-    for (const char* psz : {"a.png", "b.png", "c.png"})
-    {
-        CHalvicImage8 png;
-        ASSERT_TRUE(png.Create(64, 48));
-        std::fill_n(png.m_pBits, png.m_nTotalPixel, CPixel8(40, 120, uint8_t(200 + psz[0] - 'a'), 255));
-        ASSERT_TRUE(png.SaveToFile(wxString::FromUTF8(szPhotos + "/Sub/" + psz).wc_str(), false));
-    }
-    fs::create_directory_symlink(folders.File("home/Elsewhere"), szPhotos + "/Link");
-    ASSERT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
-    // A photo index cut short by a crash: the version byte and the start of a record, then garbage.
-    std::vector<uint8_t> rgIndex = {3, 0x20, 0x00, 0x00, 0x00};
-    for (int i = 0; i < 4096; ++i)
-        rgIndex.push_back(uint8_t(i * 131 + 7));
-    WriteBytes(wxString(folders.Paths().szUserData + "/PhotoScan.db").utf8_str().data(), rgIndex);
-    const std::wstring szFolder = wxString::FromUTF8(szPhotos + "/").ToStdWstring();
-    wcscpy(g_Data.m_szLastAlbum, szFolder.c_str());
-    g_Data.m_rgSearchPaths.clear();
-    ASSERT_TRUE(g_Data.SaveConfig());
+    FOLDER folder;
+    MakeFolder(folders, &folder);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const std::string& szPhotos = folder.szPhotos;
+    const std::wstring& szFolder = folder.szFolder;
+    const std::vector<uint8_t>& rgFirst = folder.rgFirst;
     g_Data.WriteProfileInt(Profile::EditorDbClickForEdit, 1);
 
-    ALBUM_PLACES places;
+    PLACES places;
     {
         // The twin's home root is the program's (the roots are taken once, at the first read of a tree).
         const CScopedEnv home("HOME", folders.File("home"));
-        ASSERT_TRUE(MeasureAlbum(&places));
+        ASSERT_TRUE(Measure(&places));
     }
     ASSERT_EQ(PHOTOS + 1 + 2u, places.items.size()) << "the photos, the truncated one, the sub-folder and \"..\"";
 
@@ -275,6 +212,28 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     const std::vector<std::string> rgLines = log.Lines();
     for (size_t i = nMark; i < rgLines.size(); ++i)
         EXPECT_EQ(std::string::npos, rgLines[i].find("Editor page opened")) << rgLines[i];
+
+    // 6. One photo selected, a right click on it, "albumTrevix", the in/out method in the chooser: the in/out page
+    // opens on it (the photo after the one measured there, as above).
+    wxMilliSleep(800);
+    ASSERT_TRUE(RoadInput::Click(At(places, EXTRACTED_PHOTO)));
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    wxMilliSleep(800);
+    ASSERT_TRUE(RoadInput::Click(At(places, EXTRACTED_PHOTO), wxMOUSE_BTN_RIGHT));
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("photo-menu");
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.ptExtractEntry));
+    wxMilliSleep(500); // the chooser fades in
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("chooser");
+    ASSERT_TRUE(RoadInput::Click(places.ptInOutTile));
+    std::string szMatting;
+    ASSERT_TRUE(log.WaitFor("Matting page opened: kind ", &szMatting, nMark)) << second.Errors();
+    EXPECT_NE('0', szMatting[0]) << "an in/out page, not the colour key: " << szMatting;
+    EXPECT_NE(std::string::npos, szMatting.find(", 1600x1200")) << "on the photo: " << szMatting;
+    ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
+    shots.Take("in-out-page");
 
     ASSERT_TRUE(second.RequestClose(second.FindWindow()));
     EXPECT_EQ(0, second.Wait());

@@ -38,7 +38,7 @@
 #include "Tests/Algorithm/Scheme/SchemeTestKit.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Trevix/Gui/AlbumRoadPlaces.h"
+#include "Tests/Trevix/Gui/AlbumRoad.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
@@ -151,11 +151,11 @@ TEST(RenameFilterRoadE2E, ANewUserConvertsRenamesAndRenamesAFolderInTheAlbum)
     g_Data.m_rgSearchPaths.clear();
     ASSERT_TRUE(g_Data.SaveConfig());
 
-    ALBUM_PLACES places;
+    AlbumRoad::PLACES places;
     RENAME_PLACES rename;
     {
         const CScopedEnv home("HOME", folders.File("home"));
-        ASSERT_TRUE(MeasureAlbum(&places, [&](COrvaneDlg& window, CSAlbumPage&) {
+        ASSERT_TRUE(AlbumRoad::Measure(&places, [&](COrvaneDlg& window, CSAlbumPage&) {
             MeasureRenameDialog(window, szPhotos + "/a.jpg", &rename);
         }));
     }
@@ -185,7 +185,7 @@ TEST(RenameFilterRoadE2E, ANewUserConvertsRenamesAndRenamesAFolderInTheAlbum)
     // selection (a click on a selected photo keeps it).
     wxMilliSleep(CLICK_PAUSE_MS);
     ASSERT_TRUE(RoadInput::Click(places.ptEmptyList));
-    ASSERT_TRUE(RenameItem(At(places, L"a"), "sunset"));
+    ASSERT_TRUE(RenameItem(AlbumRoad::At(places, L"a"), "sunset"));
     ASSERT_TRUE(RoadInput::Click(rename.ptFormat));
     ASSERT_TRUE(Still());
     shots.Take("format-menu");
@@ -221,7 +221,7 @@ TEST(RenameFilterRoadE2E, ANewUserConvertsRenamesAndRenamesAFolderInTheAlbum)
     EXPECT_EQ(0, nWorst);
 
     // 3. A folder renamed through F2 and the string dialog; a name already taken is refused with a message.
-    ASSERT_TRUE(RenameItem(At(places, L"Sub"), "Taken"));
+    ASSERT_TRUE(RenameItem(AlbumRoad::At(places, L"Sub"), "Taken"));
     shots.Take("folder-name-taken");
     ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
     ASSERT_TRUE(Still());
@@ -231,7 +231,7 @@ TEST(RenameFilterRoadE2E, ANewUserConvertsRenamesAndRenamesAFolderInTheAlbum)
     EXPECT_TRUE(fs::is_directory(szPhotos + "/Sub"));
     EXPECT_TRUE(fs::is_directory(szPhotos + "/Taken"));
 
-    ASSERT_TRUE(RenameItem(At(places, L"Sub"), "Trips"));
+    ASSERT_TRUE(RenameItem(AlbumRoad::At(places, L"Sub"), "Trips"));
     ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
     ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(szPhotos + "/Trips"); }));
     ASSERT_TRUE(Still());

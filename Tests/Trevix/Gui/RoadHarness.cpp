@@ -35,6 +35,8 @@
 #include "Tests/Trevix/ShellFixture.h"
 
 // Last: the X headers' macros (None, Bool) would clash with names in the headers above.
+#include <dlfcn.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -165,11 +167,11 @@ bool Move(wxPoint ptScreen)
     return bOk;
 }
 
-bool Click(wxPoint ptScreen)
+bool Click(wxPoint ptScreen, int nButton)
 {
     CScaleWindow scale;
     wxUIActionSimulator sim;
-    const bool bOk = sim.MouseMove(ptScreen) && sim.MouseClick();
+    const bool bOk = sim.MouseMove(ptScreen) && sim.MouseClick(nButton);
     LetEventsPass();
     return bOk;
 }
@@ -201,6 +203,44 @@ bool Key(int nKeyCode, int nModifiers)
     CScaleWindow scale;
     wxUIActionSimulator sim;
     const bool bOk = sim.Char(nKeyCode, nModifiers);
+    LetEventsPass();
+    return bOk;
+}
+
+bool Wheel(wxPoint ptScreen, int nNotches, int nModifiers)
+{
+    // The wheel is buttons 4 (away) and 5 (toward) of the core pointer. The window library's simulator has no wheel,
+    // so the test extension's button call is taken from its library at run time (its header is not installed here).
+    using FakeButtonEvent = int (*)(Display*, unsigned int nButton, int bPress, unsigned long nDelay);
+    static void* s_pLibrary = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    const auto fnFakeButton =
+        s_pLibrary ? reinterpret_cast<FakeButtonEvent>(dlsym(s_pLibrary, "XTestFakeButtonEvent")) : nullptr;
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (!fnFakeButton || !pDisplay)
+    {
+        if (pDisplay)
+            XCloseDisplay(pDisplay);
+        return false;
+    }
+    CScaleWindow scale;
+    wxUIActionSimulator sim;
+    bool bOk = sim.MouseMove(ptScreen);
+    LetEventsPass();
+    const bool bCtrl = (nModifiers & wxMOD_CONTROL) != 0;
+    if (bCtrl)
+        bOk = sim.KeyDown(WXK_CONTROL) && bOk;
+    LetEventsPass();
+    const unsigned int nButton = nNotches > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(nNotches); ++i)
+    {
+        bOk = fnFakeButton(pDisplay, nButton, True, 0) != 0 && bOk;
+        bOk = fnFakeButton(pDisplay, nButton, False, 0) != 0 && bOk;
+        XFlush(pDisplay);
+        LetEventsPass();
+    }
+    if (bCtrl)
+        bOk = sim.KeyUp(WXK_CONTROL) && bOk;
+    XCloseDisplay(pDisplay);
     LetEventsPass();
     return bOk;
 }

@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 #include <wx/gdicmn.h>
+#include <wx/mousestate.h>
 #include <wx/weakref.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -96,7 +97,8 @@ struct ROAD_MENU_PLACES
 namespace RoadInput
 {
 bool Move(wxPoint ptScreen);
-bool Click(wxPoint ptScreen);
+// A click of the button (wxMOUSE_BTN_LEFT or wxMOUSE_BTN_RIGHT) at the point.
+bool Click(wxPoint ptScreen, int nButton = wxMOUSE_BTN_LEFT);
 // Presses the left button at the first point, moves through the others in steps of at most nStep pixels and
 // releases it at the last.
 bool Drag(const std::vector<wxPoint>& rgScreen, int nStep = 8);
@@ -104,6 +106,9 @@ bool Drag(const std::vector<wxPoint>& rgScreen, int nStep = 8);
 bool Key(int nKeyCode, int nModifiers = 0);
 // Types the text key by key.
 bool Type(const std::string& szText);
+// Turns the wheel at the point by notches (positive away from the user) with modifiers held (wxMOD_CONTROL only), as
+// a mouse does through the X server's test extension; false when the extension cannot be had.
+bool Wheel(wxPoint ptScreen, int nNotches, int nModifiers = 0);
 // Drops the files onto the window under the point as a file manager does (RoadFileDrop.cpp); false when no window
 // there takes drops, it refused them or did not finish within nMs.
 bool DropFiles(wxPoint ptScreen, const std::vector<std::string>& rgPaths, int nMs = 60000);

@@ -7,9 +7,8 @@ bool AlbumCommandBuilt(uint32_t nCommand)
 {
     switch (nCommand)
     {
-    // The preview, batch processing, rotation, deletion, the file clipboard, tags, batch printing, the multi-shot
-    // merges, the search page and its scope dialog come with their own pages and dialogs.
-    case VIEW:
+    // Batch processing, rotation, deletion, the file clipboard, tags, batch printing, the multi-shot merges, the
+    // search page and its scope dialog come with their own pages and dialogs.
     case BATCH:
     case ROTATE_LEFT:
     case ROTATE_RIGHT:
@@ -36,7 +35,6 @@ bool AlbumToolBuilt(uint32_t nTool)
 {
     switch (nTool)
     {
-    case AlbumTool::VIEW:
     case AlbumTool::BATCH:
     case AlbumTool::PRINT:
     case AlbumTool::MULTI:

@@ -148,6 +148,10 @@ bool CSAlbumPage::OnCreate()
         return false;
     if (!CreateTools())
         return false;
+    if (!m_Preview.Create(this, nullptr, PREVIEW_ID, CREATE_RECT, PREVIEW_Z))
+        return false;
+    AppendChild(&m_Preview);
+    m_Preview.ShowSprite(false);
 
     for (auto [pMenu, nID, nZ] : {std::tuple{&m_AlbumMenu, ALBUM_MENU_ID, MENU_Z},
                                   std::tuple{&m_PhotoMenu, PHOTO_MENU_ID, SUB_MENU_Z},
@@ -205,6 +209,8 @@ void CSAlbumPage::MoveSprite(const wxRect& rect)
     m_PhotoList.MoveSprite(wxRect(LEFT_PART_SIZE, PANEL_HEIGHT, w - LEFT_PART_SIZE, h - PANEL_HEIGHT));
     m_ToolPanel.MoveSprite(LEFT_PART_SIZE, 0, w - LEFT_PART_SIZE, PANEL_HEIGHT);
     ArrangeTools();
+    if (m_Preview.m_bVisible)
+        m_Preview.MoveSprite(0, 0, w, h);
 }
 
 bool CSAlbumPage::RenderBaseLayer(unsigned int /*now*/)
@@ -223,6 +229,7 @@ void CSAlbumPage::Free(bool bAll)
     m_LeftFrame.Free(bAll);
     m_FolderPage.Free(bAll);
     m_PhotoList.Free(bAll);
+    m_Preview.Free(bAll);
     for (CSMenu* pMenu : {&m_AlbumMenu, &m_PhotoMenu, &m_HelpMenu, &m_MultiMenu})
         pMenu->Free(bAll);
     m_ToolIcons.Free();
@@ -349,6 +356,9 @@ void CSAlbumPage::OnToolClick(uint32_t nTool)
     case AlbumTool::MENU:
         PopupMenu();
         break;
+    case AlbumTool::VIEW:
+        m_PhotoList.PostMessage(MSG_MENU, VIEW, 0, this);
+        break;
     case AlbumTool::EDIT:
         m_PhotoList.PostMessage(MSG_MENU, EDIT, 0, this);
         break;
@@ -454,7 +464,7 @@ void CSAlbumPage::OnProgramCommand(uint32_t nCommand)
 
 // ==================================================================== photo clicks and refresh
 
-void CSAlbumPage::ProcessPhotoClick(int /*nIndex*/, CPhotoItem* pItem)
+void CSAlbumPage::ProcessPhotoClick(int nIndex, CPhotoItem* pItem)
 {
     if (!pItem)
         return;
@@ -467,7 +477,25 @@ void CSAlbumPage::ProcessPhotoClick(int /*nIndex*/, CPhotoItem* pItem)
         else
             m_FolderPage.GotoPathAsString(pItem->m_szPath);
     }
-    // A photo opens in the preview, which comes with its own page part.
+    else if (nIndex >= 0)
+    {
+        m_PhotoList.PrepareViewItems(nIndex, m_Preview);
+        ShowItemPreview(pItem);
+    }
+}
+
+void CSAlbumPage::ShowItemPreview(const CPhotoItem* pItem)
+{
+    if (!pItem)
+        return;
+    // The thumbnail's cell in page coordinates: the list's place less its scrolling.
+    const wxRect rcItem = pItem->GetItemRect();
+    const wxPoint ptScroll = m_PhotoList.GetScrollOffset();
+    const wxRect rcFrom(m_PhotoList.m_rectInParent.x + rcItem.x - ptScroll.x,
+                        m_PhotoList.m_rectInParent.y + rcItem.y - ptScroll.y, rcItem.width, rcItem.height);
+    const wxRect rcPage(0, 0, m_rectInParent.width, m_rectInParent.height);
+    const wxRect rcTo = m_Preview.CaculateBestFitRect(rcPage).Inflate(1);
+    m_Preview.PopupAnimation(rcFrom, rcTo, rcPage);
 }
 
 void CSAlbumPage::Refresh()

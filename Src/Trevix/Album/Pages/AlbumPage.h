@@ -15,6 +15,7 @@
 #include "Lib/RenderWindow/TabFrame/TabPage.h"
 #include "Lib/RenderWindow/TabFrame/VerticalTabFrame.h"
 #include "Src/Trevix/Album/Pages/AlbumPhotoList.h"
+#include "Src/Trevix/Album/Pages/AlbumPreview.h"
 #include "Src/Trevix/Album/Pages/FolderPage.h"
 
 class IAlbumHost;
@@ -35,9 +36,11 @@ public:
     static constexpr unsigned int PHOTO_MENU_ID = 106;
     static constexpr unsigned int HELP_MENU_ID = 107;
     static constexpr unsigned int MULTI_MENU_ID = 108;
+    static constexpr unsigned int PREVIEW_ID = 109;
     static constexpr int LEFT_FRAME_Z = 1;
     static constexpr int LIST_Z = 2;
     static constexpr int PANEL_Z = 3;
+    static constexpr int PREVIEW_Z = 4;
     static constexpr int MENU_Z = 201;
     static constexpr int SUB_MENU_Z = 202;
     // Layout.
@@ -81,6 +84,8 @@ public:
     // 0 while the left frame shows the folder page, 1 otherwise.
     int GetFolderMode() const;
     void ProcessPhotoClick(int nIndex, CPhotoItem* pItem);
+    // Lets the preview pop up from the item's thumbnail to the best fit over the whole page.
+    void ShowItemPreview(const CPhotoItem* pItem);
     void Refresh();
     void PopupMenu();
     void PreparePopupMenu();
@@ -90,13 +95,14 @@ public:
     void OnPasteEdit();
     void OnLoadProject();
     void OnWatchDirChange(const std::wstring& szPath);
-    // The preview comes with its own page part; until then it is never shown.
-    bool IsPreviewVisible() const { return false; }
+    // Whether the pop-up preview shows (with the page).
+    bool IsPreviewVisible() const { return m_bVisible && m_Preview.m_bVisible; }
     // The show mode a stored "ViewMode" stands for: 2 to 4 as they are, anything else the default 3.
     static int ShowModeFromSetting(int nStored);
 
     CSFolderPage* GetFolderPage() { return &m_FolderPage; }
     CSAlbumPhotoList& GetPhotoList() { return m_PhotoList; }
+    CSAlbumPreview& GetPreview() { return m_Preview; }
     CPanelSprite& GetToolPanel() { return m_ToolPanel; }
     CTabFolderFrame& GetLeftFrame() { return m_LeftFrame; }
     CSMenu& GetAlbumMenu() { return m_AlbumMenu; }
@@ -119,6 +125,7 @@ private:
     CSFolderPage m_FolderPage;
     CSAlbumPhotoList m_PhotoList;
     CPanelSprite m_ToolPanel;
+    CSAlbumPreview m_Preview;
     CHalvicImageList m_ToolIcons;
     CSMenu m_AlbumMenu;
     CSMenu m_PhotoMenu;

@@ -256,6 +256,12 @@ void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
     const int nPhotos = GetSelectedPhotoNumber(COUNT_PHOTOS);
     switch (nCommand)
     {
+    case VIEW:
+        // The first selection, when a photo, opens in the preview through the album page.
+        if (const int nFirst = GetFirstSel(); nFirst >= 0 && !GetPhotoItem(nFirst)->IsFolder() && m_pPage)
+            m_pPage->PostMessage(MSG_LIST_ACTIVATE, static_cast<unsigned long long>(nFirst),
+                                 reinterpret_cast<long long>(GetPhotoItem(nFirst)), this);
+        break;
     case EDIT:
         // Several photos go to batch processing, which comes with its own dialog.
         if (nPhotos <= 1)
@@ -286,6 +292,20 @@ void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
         break;
     default:
         break;
+    }
+}
+
+void CSAlbumPhotoList::PrepareViewItems(int nIndex, CSAlbumPreview& preview)
+{
+    preview.ResetItems();
+    for (int i = 0; i < GetItemCount(); ++i)
+    {
+        const CPhotoItem* pItem = GetPhotoItem(i);
+        if (!pItem || pItem->IsFolder())
+            continue;
+        preview.AddItem(pItem->m_szPath);
+        if (i == nIndex)
+            preview.SetCurItem(pItem->m_szPath);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "Src/Trevix/Album/Pages/AlbumTipText.h"
 
 class CSAlbumPage;
+class CSAlbumPreview;
 
 class CSAlbumPhotoList : public CSPhotoList
 {
@@ -57,6 +58,9 @@ public:
     ALBUM_SELECTION GetSelectionState() const;
     // Fills a menu with the photo commands in order, disabled where the rules or the program say so.
     void PreparePopupMenu(CSMenu* pMenu);
+    // Fills the preview with the list's photos in list order (folder entries skipped) and makes the item at nIndex
+    // the current one.
+    void PrepareViewItems(int nIndex, CSAlbumPreview& preview);
     // Asks the album page to reload what it shows.
     void Refresh();
     // Commands.

@@ -14,6 +14,7 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Src/Dialogs/Framework/SStringDialog.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Album/Folder/FolderFavourites.h"
@@ -209,8 +210,15 @@ bool CSFolderPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 bool CSFolderPage::Init()
 {
     m_ImageList.Free();
-    if (!m_ImageList.Create(g_App.m_BasicRes.GetSkinPath(L"foldertree.png").c_str(), 16))
+    const std::wstring szIcons = g_App.m_BasicRes.GetSkinPath(L"foldertree.png");
+    if (!m_ImageList.Create(szIcons.c_str(), 16))
+    {
+        // The album cannot show a folder without its icons: the user is told which file is missing, and the caller
+        // closes the window.
+        g_App.WriteLog(wxS("Folder Init failed: ") + wxString(szIcons));
+        ShowMissingFileNotice(wxString(szIcons));
         return false;
+    }
     m_FolderTree.SetExpanIcon(m_ImageList[CFolderNode::ICON_EXPANDED], m_ImageList[CFolderNode::ICON_COLLAPSED]);
     g_App.WriteLog(L"Init Root Folder");
     InitRootFolder();

@@ -7,6 +7,7 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Settings/GlobalData.h"
+#include "Tests/Trevix/StandInPages.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,8 @@ CAlbumPageFixture::~CAlbumPageFixture()
 {
     if (m_pPage)
     {
+        if (m_pSearchPage)
+            m_pPage->GetLeftFrame().RemovePage(m_pSearchPage.get());
         m_pPage->Free(true);
         m_pPage.reset();
     }
@@ -115,6 +118,16 @@ std::vector<std::wstring> CAlbumPageFixture::Names() const
     for (int i = 0; i < list.GetItemCount(); ++i)
         rgNames.push_back(list.GetPhotoItem(i)->m_szName);
     return rgNames;
+}
+
+void CAlbumPageFixture::EnterSearchMode()
+{
+    m_pSearchPage = std::make_unique<CStandInPage>(L"Search", 0);
+    CTabFolderFrame& frame = m_pPage->GetLeftFrame();
+    ASSERT_GE(frame.AddPage(m_pSearchPage.get()), 0);
+    ASSERT_TRUE(frame.SetCurPage(m_pSearchPage.get(), true));
+    Settle();
+    ASSERT_EQ(1, m_pPage->GetFolderMode());
 }
 
 void CAlbumPageFixture::SelectOnly(const std::vector<std::wstring>& rgNames)

@@ -65,6 +65,8 @@ protected:
     wxPoint Centre(const std::wstring& szName) const;
     // The display names in list order.
     std::vector<std::wstring> Names() const;
+    // Puts the album in search mode: a stand-in page in the left frame, made current (the search page comes later).
+    void EnterSearchMode();
     // Selects exactly the named items.
     void SelectOnly(const std::vector<std::wstring>& rgNames);
 
@@ -79,4 +81,5 @@ protected:
     std::string m_szVolumes; // the temp volumes root
     CRecordingAlbumHost m_host;
     std::unique_ptr<CSAlbumPage> m_pPage;
+    std::unique_ptr<CSTabPage> m_pSearchPage;
 };

@@ -123,7 +123,7 @@ TEST_F(AlbumPageTest, ToolsFollowTheSelectedPhotosAndTheCommandsTheProgramHas)
     const struct
     {
         std::vector<std::wstring> rgSelected;
-        bool bEdit;   // tools 2 and 7: exactly one photo
+        bool bEdit;   // tools 1, 2 and 7: exactly one photo
         bool bAlways; // tools 0, 25, 26
     } rgCases[] = {
         {{}, false, true},
@@ -140,11 +140,12 @@ TEST_F(AlbumPageTest, ToolsFollowTheSelectedPhotosAndTheCommandsTheProgramHas)
         Settle();
         EXPECT_EQ(c.bEdit, Enabled(AlbumTool::EDIT));
         EXPECT_EQ(c.bEdit, Enabled(AlbumTool::EXTRACT));
+        EXPECT_EQ(c.bEdit, Enabled(AlbumTool::VIEW));
         EXPECT_TRUE(Enabled(AlbumTool::MENU));
         EXPECT_TRUE(Enabled(AlbumTool::SORT));
         EXPECT_TRUE(Enabled(AlbumTool::LIST_SIZE));
-        // The preview, batch, print and merge tools wait for their pages and dialogs.
-        for (uint32_t nTool : {AlbumTool::VIEW, AlbumTool::BATCH, AlbumTool::PRINT, AlbumTool::MULTI})
+        // The batch, print and merge tools wait for their pages and dialogs.
+        for (uint32_t nTool : {AlbumTool::BATCH, AlbumTool::PRINT, AlbumTool::MULTI})
             EXPECT_FALSE(Enabled(nTool)) << nTool;
     }
 }
@@ -285,6 +286,21 @@ TEST_F(AlbumPageTest, ParentEntryGoesUpAndAFolderEntryOpensItsFolder)
     Settle();
     EXPECT_EQ(FolderPath("home/Photos/Sub"), Folders().GetCurPath());
     EXPECT_EQ(FolderPath("home/Photos/Sub"), m_host.rgWatched.back());
+}
+
+TEST_F(AlbumPageTest, FolderEntryActivatedInSearchModeDoesNothing)
+{
+    wcscpy(g_Data.m_szLastAlbum, FolderPath("home/Photos").c_str());
+    ASSERT_TRUE(StartPage());
+    EnterSearchMode();
+    for (const wchar_t* pszName : {L"Sub", L".."})
+    {
+        const int nIndex = IndexOf(pszName);
+        ASSERT_GE(nIndex, 0) << wxString(pszName);
+        Page().PostMessage(94, nIndex, reinterpret_cast<long long>(List().GetPhotoItem(nIndex)), &List());
+        Settle();
+        EXPECT_EQ(FolderPath("home/Photos"), Folders().GetCurPath()) << wxString(pszName);
+    }
 }
 
 TEST_F(AlbumPageTest, ActivationOfAnItemNoLongerListedIsIgnored)

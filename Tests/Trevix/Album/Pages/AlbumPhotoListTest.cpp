@@ -241,42 +241,50 @@ TEST_F(AlbumPhotoListTest, RightClickKeepsASelectionAndSelectsByModifierOtherwis
 
 TEST_F(AlbumPhotoListTest, PopupMenuAndMenuBarAgreeForEverySelection)
 {
+    MakeFolder("home/Photos/Sub2");
     ASSERT_TRUE(StartPage());
     const std::vector<std::wstring> rgPhotos{L"a", L"b", L"c"};
-    const std::vector<std::wstring> rgFolders{L"Sub", L"..", L"Sub"};
-    for (int p = 0; p <= 3; ++p)
-        for (int f = 0; f <= 2; ++f)
-        {
-            SCOPED_TRACE(std::to_string(p) + " photos, " + std::to_string(f) + " folders");
-            std::vector<std::wstring> rgSelect(rgPhotos.begin(), rgPhotos.begin() + p);
-            rgSelect.insert(rgSelect.end(), rgFolders.begin(), rgFolders.begin() + f);
-            SelectOnly(rgSelect);
-            CSMenu menu;
-            ASSERT_TRUE(menu.Create(nullptr, &m_h, 100, wxRect(0, 0, 100, 100), 201));
-            List().PreparePopupMenu(&menu);
-            EXPECT_LT(menu.FindItem(nullptr, AlbumCmd::PASTE_TAG), 0) << "folder mode: no tag paste";
-            EXPECT_GE(menu.FindItem(nullptr, AlbumCmd::PASTE), 0);
-            EXPECT_LT(menu.FindItem(nullptr, AlbumCmd::COLOR_KEY), 0) << "132 is answered only by the menu bar";
-            for (size_t i = 0; i < menu.GetItemCount(); ++i)
+    const std::vector<std::wstring> rgFolders{L"Sub", L"..", L"Sub2"};
+    for (const bool bSearch : {false, true})
+    {
+        if (bSearch)
+            EnterSearchMode();
+        for (int p = 0; p <= 3; ++p)
+            for (int f = 0; f <= 3; ++f)
             {
-                const SPRITE_MENU_ITEM& item = menu.GetItem(i);
-                if (item.IsSeparator())
-                    continue;
-                wxUpdateUIEvent evt(static_cast<int>(item.nCommandID));
+                SCOPED_TRACE(std::to_string(p) + " photos, " + std::to_string(f) + " folders, " +
+                             (bSearch ? "search" : "folder") + " mode");
+                std::vector<std::wstring> rgSelect(rgPhotos.begin(), rgPhotos.begin() + p);
+                rgSelect.insert(rgSelect.end(), rgFolders.begin(), rgFolders.begin() + f);
+                SelectOnly(rgSelect);
+                CSMenu menu;
+                ASSERT_TRUE(menu.Create(nullptr, &m_h, 100, wxRect(0, 0, 100, 100), 201));
+                List().PreparePopupMenu(&menu);
+                // "FilePaste" in folder mode, "FilePasteTag" in search mode, never both.
+                EXPECT_EQ(bSearch, menu.FindItem(nullptr, AlbumCmd::PASTE_TAG) >= 0);
+                EXPECT_EQ(!bSearch, menu.FindItem(nullptr, AlbumCmd::PASTE) >= 0);
+                EXPECT_LT(menu.FindItem(nullptr, AlbumCmd::COLOR_KEY), 0) << "132 is answered only by the menu bar";
+                for (size_t i = 0; i < menu.GetItemCount(); ++i)
+                {
+                    const SPRITE_MENU_ITEM& item = menu.GetItem(i);
+                    if (item.IsSeparator())
+                        continue;
+                    wxUpdateUIEvent evt(static_cast<int>(item.nCommandID));
+                    evt.Enable(true);
+                    List().OnUpdateMenu(evt);
+                    EXPECT_EQ(item.bEnable, evt.GetEnabled()) << item.nCommandID;
+                }
+                const bool bOne = p == 1;
+                wxUpdateUIEvent evt(static_cast<int>(AlbumCmd::COLOR_KEY));
                 evt.Enable(true);
-                List().OnUpdateMenu(evt);
-                EXPECT_EQ(item.bEnable, evt.GetEnabled()) << item.nCommandID;
+                EXPECT_TRUE(List().OnUpdateMenu(evt));
+                EXPECT_EQ(bOne, evt.GetEnabled());
+                const int nEdit = menu.FindItem(nullptr, AlbumCmd::EDIT);
+                ASSERT_GE(nEdit, 0);
+                EXPECT_EQ(bOne, menu.GetItem(static_cast<size_t>(nEdit)).bEnable);
+                menu.Free(true);
             }
-            const bool bOne = p == 1;
-            wxUpdateUIEvent evt(static_cast<int>(AlbumCmd::COLOR_KEY));
-            evt.Enable(true);
-            EXPECT_TRUE(List().OnUpdateMenu(evt));
-            EXPECT_EQ(bOne, evt.GetEnabled());
-            const int nEdit = menu.FindItem(nullptr, AlbumCmd::EDIT);
-            ASSERT_GE(nEdit, 0);
-            EXPECT_EQ(bOne, menu.GetItem(static_cast<size_t>(nEdit)).bEnable);
-            menu.Free(true);
-        }
+    }
 }
 
 TEST_F(AlbumPhotoListTest, EditCommandOpensOnePhotoAndSeveralPhotosNeverReachTheEditor)

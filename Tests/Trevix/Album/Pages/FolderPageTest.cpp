@@ -2,6 +2,8 @@
 // a sub-folder, favourites, new folders, a vanished volume, collapsing around the selection and its own canvas.
 #include <filesystem>
 
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Src/Settings/GlobalData.h"
 #include "Tests/Trevix/Album/Pages/AlbumPageFixture.h"
 
@@ -82,6 +84,33 @@ TEST_F(FolderPageTest, StartWithALastFolderOutsideBothRootsSelectsNothing)
         m_pPage.reset();
         m_h.Pump();
     }
+}
+
+TEST_F(FolderPageTest, StartWithoutTheFolderIconsFailsWithANoticeNamingTheFile)
+{
+    // A skin holding every picture but the folder icons.
+    const std::string szSkin = m_dir.File("skin/");
+    fs::create_directories(szSkin);
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(g_App.m_Skin.m_szSkinFolder)))
+        if (entry.path().filename() != "foldertree.png")
+            fs::create_symlink(entry.path(), fs::path(szSkin) / entry.path().filename());
+    CHalvicSkin skin = g_App.m_Skin;
+    skin.m_szSkinFolder = wxString::FromUTF8(szSkin).ToStdWstring();
+    g_App.m_BasicRes.SetSkin(&skin);
+    std::vector<wxString> rgNotices;
+    SetNativeNoticeHandler([&](const wxString& szText, const wxString&) { rgNotices.push_back(szText); });
+
+    const bool bStarted = StartPage();
+    Settle(); // the page still draws
+    SetNativeNoticeHandler(NativeNoticeHandler());
+    g_App.m_BasicRes.SetSkin(nullptr);
+
+    EXPECT_FALSE(bStarted);
+    ASSERT_EQ(1u, rgNotices.size());
+    EXPECT_TRUE(rgNotices[0].StartsWith(wxString(Str("errinit")) + wxS("\n"))) << rgNotices[0];
+    EXPECT_TRUE(rgNotices[0].EndsWith(wxString::FromUTF8(szSkin) + wxS("foldertree.png"))) << rgNotices[0];
+    EXPECT_EQ(nullptr, Folders().GetCurNode());
+    EXPECT_EQ(0, List().GetItemCount());
 }
 
 TEST_F(FolderPageTest, HistoryFollowsClicksBackAndForward)

@@ -1,0 +1,222 @@
+// The album roads' shared start: the folder, the settings and the twin's measurements.
+#include "Tests/Trevix/Gui/AlbumRoad.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/uiaction.h>
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Menu/Menu.h"
+#include "Src/Dialogs/Extraction/MatWizardDlg.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Album/Pages/AlbumPage.h"
+#include "Src/Trevix/OrvaneDlg.h"
+#include "Src/Trevix/ProgramPageFactory.h"
+#include "Tests/Common/ExifThumbJpeg.h"
+#include "Tests/Common/Golden.h"
+#include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
+#include "Tests/Trevix/ShellFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace AlbumRoad
+{
+std::vector<uint8_t> MakePhoto(int n)
+{
+    CHalvicImage8 img;
+    if (!img.Create(PHOTO_W, PHOTO_H))
+        return {};
+    for (int y = 0; y < PHOTO_H; ++y)
+        for (int x = 0; x < PHOTO_W; ++x)
+        {
+            const bool bBand = std::abs(x - (n * 61) % PHOTO_W) < 120;
+            img.m_pBits[size_t(y) * PHOTO_W + x] =
+                CPixel8(uint8_t(bBand ? 230 : x * 255 / PHOTO_W), uint8_t(y * 255 / PHOTO_H), uint8_t(n * 10), 255);
+        }
+    CHalvicImage8 thumb;
+    if (!thumb.Create(160, 120))
+        return {};
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            thumb.m_pBits[size_t(y) * 160 + x] = img.m_pBits[size_t(y * 10) * PHOTO_W + x * 10];
+    ExifThumbJpeg::CAMERA_DATA camera;
+    camera.nFNumberTenths = F_NUMBER_TENTHS;
+    camera.nExposureNum = 1;
+    camera.nExposureDen = EXPOSURE_DEN;
+    camera.nIso = ISO;
+    camera.szDateTime = "2024:06:" + std::to_string(10 + n % 20) + " 14:30:00";
+    camera.bGps = true;
+    camera.dLatitude = 48.137 + n * 0.001;
+    camera.dLongitude = -11.575;
+    return ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(img, 85), ExifThumbJpeg::Encode(thumb, 80), camera);
+}
+
+void MakeFolder(const CShellFolders& folders, FOLDER* pFolder)
+{
+    const std::string szPhotos = folders.File("home/Photos");
+    pFolder->szPhotos = szPhotos;
+    fs::create_directories(szPhotos + "/Sub");
+    fs::create_directories(folders.File("home/Elsewhere"));
+    std::vector<uint8_t>& rgFirst = pFolder->rgFirst;
+    for (int i = 0; i < PHOTOS; ++i)
+    {
+        const std::vector<uint8_t> rg = MakePhoto(i);
+        ASSERT_FALSE(rg.empty());
+        WriteBytes(szPhotos + "/photo" + std::to_string(100 + i) + ".jpg", rg);
+        if (i == 0)
+            rgFirst = rg;
+    }
+    WriteBytes(szPhotos + "/broken.jpg", std::vector<uint8_t>(rgFirst.begin(), rgFirst.begin() + 300));
+    std::ofstream(szPhotos + "/notes.txt") << "not a photo";
+    WriteBytes(szPhotos + "/.hidden.jpg", rgFirst);
+    for (const char* psz : {"a.png", "b.png", "c.png"})
+    {
+        CHalvicImage8 png;
+        ASSERT_TRUE(png.Create(64, 48));
+        std::fill_n(png.m_pBits, png.m_nTotalPixel, CPixel8(40, 120, uint8_t(200 + psz[0] - 'a'), 255));
+        ASSERT_TRUE(png.SaveToFile(wxString::FromUTF8(szPhotos + "/Sub/" + psz).wc_str(), false));
+    }
+    fs::create_directory_symlink(folders.File("home/Elsewhere"), szPhotos + "/Link");
+    ASSERT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
+    // A photo index cut short by a crash: the version byte and the start of a record, then garbage.
+    std::vector<uint8_t> rgIndex = {3, 0x20, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 4096; ++i)
+        rgIndex.push_back(uint8_t(i * 131 + 7));
+    WriteBytes(wxString(folders.Paths().szUserData + "/PhotoScan.db").utf8_str().data(), rgIndex);
+    pFolder->szFolder = wxString::FromUTF8(szPhotos + "/").ToStdWstring();
+    wcscpy(g_Data.m_szLastAlbum, pFolder->szFolder.c_str());
+    g_Data.m_rgSearchPaths.clear();
+    ASSERT_TRUE(g_Data.SaveConfig());
+}
+
+// Where the extraction entry of one photo's pop-up menu and the chooser's in/out tile lie: the menu opened in the
+// twin by a right click on the photo (it opens at the click) and closed again, the chooser built as the entry builds
+// it.
+bool MeasureExtraction(COrvaneDlg* pWindow, CSAlbumPage* pAlbum, PLACES* pPlaces)
+{
+    CSAlbumPhotoList& list = pAlbum->GetPhotoList();
+    const auto screenOf = [&](const CSprite& sprite, const wxRect& rc) {
+        return pWindow->ClientToScreen(sprite.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+    };
+    int nIndex = -1;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (wxString(list.GetPhotoItem(i)->m_szName) == EXTRACTED_PHOTO)
+            nIndex = i;
+    if (nIndex < 0)
+        return false;
+    const wxRect rcItem = list.GetPhotoItem(nIndex)->GetItemRect();
+    const wxPoint ptItem(rcItem.x + rcItem.width / 2 - list.GetScrollOffset().x,
+                         rcItem.y + rcItem.height / 2 - list.GetScrollOffset().y);
+    wxTheApp->CallAfter([&list, ptItem] {
+        wxMouseEvent evt(wxEVT_RIGHT_DOWN);
+        list.OnRButtonDown(ptItem, evt);
+    });
+    CSMenu* pMenu = nullptr;
+    if (!CTestRenderWindow::PumpUntil([&] {
+            pMenu = dynamic_cast<CSMenu*>(pWindow->GetTopPopup());
+            return pMenu && pMenu->GetAnimationState() == CSMenu::ANIM_NONE;
+        }))
+        return false;
+    const int nEntry = pMenu->FindItem(nullptr, AlbumCmd::EXTRACT);
+    if (nEntry >= 0)
+    {
+        const SPRITE_MENU_ITEM& entry = pMenu->GetItem(static_cast<size_t>(nEntry));
+        pPlaces->ptExtractEntry = screenOf(*pMenu, wxRect(0, entry.nTop, pMenu->GetMenuWidth(), entry.nItemHeight));
+    }
+    pMenu->CancelMenu(false);
+    if (nEntry < 0 || !CTestRenderWindow::PumpUntil([&] { return pWindow->GetTopPopup() == nullptr; }))
+        return false;
+
+    // The chooser is built as the entry builds it, centred on the window, without its modal run.
+    CMatWizardDlg chooser;
+    if (!chooser.Create(L"IDD_DLG_MATWIZARD", wxRect()) || !chooser.OnInitDialog())
+        return false;
+    const std::shared_ptr<_PANEL_ITEM_> pTile =
+        chooser.GetTilePanel().GetItem(static_cast<uint32_t>(CMatWizardDlg::METHOD_INOUT + 1));
+    if (!pTile)
+        return false;
+    pPlaces->ptInOutTile = screenOf(chooser.GetTilePanel(), pTile->rect);
+    return true;
+}
+
+bool Measure(PLACES* pPlaces, const std::function<void(COrvaneDlg&, CSAlbumPage&)>& fnMore)
+{
+    COrvaneDlg::SetFreeSpaceProvider([](const wxString&) { return int64_t(4) << 30; });
+    wxWeakRef<COrvaneDlg> pWindow =
+        new COrvaneDlg(0, wxString(), wxString(), nullptr, std::make_unique<CProgramPageFactory>());
+    if (!pWindow->Create())
+        return false;
+    pWindow->OnInitDialog();
+    pWindow->Show(true);
+    auto album = [&]() -> CSAlbumPage* {
+        CSTabPage* pPage = pWindow ? pWindow->GetMainTabFrame().GetPage(0) : nullptr;
+        return CSMainTabFrame::IsAlbumPage(pPage) ? static_cast<CSAlbumPage*>(pPage) : nullptr;
+    };
+    bool bListed = CTestRenderWindow::PumpUntil(
+        [&] { return album() && album()->GetPhotoList().GetItemCount() > 0 && pWindow->IsActivatedWindow(); }, 30000);
+    if (bListed)
+    {
+        CSAlbumPhotoList& list = album()->GetPhotoList();
+        CTestRenderWindow::PumpUntil([] { return false; }, 500); // the cells reach their places
+        for (int i = 0; i < list.GetItemCount(); ++i)
+        {
+            const CPhotoItem* pItem = list.GetPhotoItem(i);
+            const wxRect rc = pItem->GetItemRect();
+            pPlaces->items[pItem->m_szName] =
+                pWindow->ClientToScreen(list.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+        }
+        CPanelSprite& panel = album()->GetToolPanel();
+        const wxRect rcTool = panel.GetItem(AlbumTool::LIST_SIZE)->rect;
+        pPlaces->ptSizeTool = pWindow->ClientToScreen(
+            panel.ClientToTop(wxPoint(rcTool.x + rcTool.width / 2, rcTool.y + rcTool.height / 2)));
+        pPlaces->ptEmptyList = pWindow->ClientToScreen(
+            list.ClientToTop(wxPoint(list.m_rectInParent.width - 60, list.m_rectInParent.height - 20)));
+        const auto centre = [&](const CSprite& sprite) {
+            return pWindow->ClientToScreen(
+                sprite.ClientToTop(wxPoint(sprite.m_rectInParent.width / 2, sprite.m_rectInParent.height / 2)));
+        };
+        pPlaces->ptBack = centre(album()->GetFolderPage()->GetButton(CSFolderPage::BACK_ID));
+        const CSAlbumPage& page = *album();
+        pPlaces->rcPage = wxRect(pWindow->ClientToScreen(page.ClientToTop(wxPoint(0, 0))),
+                                 wxSize(page.m_rectInParent.width, page.m_rectInParent.height));
+        // The pop-up menu of one photo opens where the pointer rests; the chooser's in/out tile lies in the middle.
+        if (pPlaces->items.count(EXTRACTED_PHOTO) && !MeasureExtraction(pWindow.get(), album(), pPlaces))
+            bListed = false;
+        // The title strip's Go-Album button shows only once the titles scrolled past the album's; with one more page
+        // the album's own title takes the user back. Title places count from the strip's title area.
+        CSMainTabFrame& frame = pWindow->GetMainTabFrame();
+        int nLeft = 0;
+        int nRight = 0;
+        frame.GetPageTitlePos(0, &nLeft, &nRight);
+        pPlaces->ptAlbumTitle = pWindow->ClientToScreen(frame.ClientToTop(
+            wxPoint(CSMainTabFrame::MAIN_TITLE_LEFT + (nLeft + nRight) / 2, CSMainTabFrame::GO_ALBUM_Y + CSMainTabFrame::GO_ALBUM_HEIGHT / 2)));
+        if (fnMore)
+            fnMore(*pWindow, *album());
+    }
+    pWindow->Close(true);
+    CTestRenderWindow::PumpUntil([&] { return !pWindow; });
+    return bListed;
+}
+
+wxPoint At(const PLACES& places, const std::wstring& szName)
+{
+    const auto it = places.items.find(szName);
+    EXPECT_NE(it, places.items.end()) << wxString(szName);
+    return it == places.items.end() ? wxPoint() : it->second;
+}
+
+bool DoubleClick(wxPoint pt)
+{
+    if (!RoadInput::Move(pt))
+        return false;
+    wxUIActionSimulator sim;
+    const bool bOk = sim.MouseDblClick();
+    wxYield();
+    return bOk;
+}
+} // namespace AlbumRoad

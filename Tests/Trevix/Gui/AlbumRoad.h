@@ -1,0 +1,67 @@
+// The album's roads share their start: a home folder holding a folder of photos (24 JPEGs of 1600 x 1200 with camera
+// data and embedded thumbnails, a truncated JPEG, a text file, a hidden file, a sub-folder of three PNGs and a link to
+// a folder), a damaged photo index in the user data folder and the settings naming the folder as the last album
+// folder; and a twin of the program's window made in this process on the same folders, which tells where the list's
+// items and the album's controls lie on the screen. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/gdicmn.h>
+
+class COrvaneDlg;
+class CSAlbumPage;
+class CShellFolders;
+
+namespace AlbumRoad
+{
+constexpr int PHOTO_W = 1600;
+constexpr int PHOTO_H = 1200;
+constexpr int PHOTOS = 24;
+constexpr uint32_t F_NUMBER_TENTHS = 28;
+constexpr uint32_t EXPOSURE_DEN = 125;
+constexpr uint16_t ISO = 200;
+
+// The photo the extraction is started on (its pop-up menu is measured).
+constexpr const wchar_t* EXTRACTED_PHOTO = L"photo100";
+
+// A photo of a soft gradient with a coloured band that differs from photo to photo, with its thumbnail and camera
+// data in its EXIF.
+std::vector<uint8_t> MakePhoto(int n);
+
+// The folder of the road as the program will find it.
+struct FOLDER
+{
+    std::string szPhotos;        // the photo folder (no final "/")
+    std::wstring szFolder;       // the same, ending in "/"
+    std::vector<uint8_t> rgFirst; // the bytes of the first photo
+};
+// Writes the home folder, the damaged photo index and the settings (g_Data set up on the folders and saved). Test
+// assertions report what failed; the caller checks HasFatalFailure.
+void MakeFolder(const CShellFolders& folders, FOLDER* pFolder);
+
+// Where the album's parts lie on the screen.
+struct PLACES
+{
+    std::map<std::wstring, wxPoint> items; // list items by display name
+    wxPoint ptSizeTool;
+    wxPoint ptEmptyList;
+    wxPoint ptBack;       // the folder page's back button
+    wxPoint ptAlbumTitle; // the album's title on the title strip
+    wxRect rcPage;        // the album page, which the preview covers
+    wxPoint ptExtractEntry; // "albumTrevix" in the pop-up menu of EXTRACTED_PHOTO, right-clicked where it lies
+    wxPoint ptInOutTile;    // the in/out tile of the extraction chooser
+};
+// Measures the twin made on the folders with the program's page factory (HOME must name the temp home); false when
+// its list did not fill. The extraction's places are measured when EXTRACTED_PHOTO is listed; fnMore, when given,
+// reads more on the listed album before the twin closes.
+bool Measure(PLACES* pPlaces, const std::function<void(COrvaneDlg&, CSAlbumPage&)>& fnMore = {});
+// The screen point of a list item; a failed expectation when the twin had none.
+wxPoint At(const PLACES& places, const std::wstring& szName);
+// A double click through the X server at the point.
+bool DoubleClick(wxPoint pt);
+} // namespace AlbumRoad
