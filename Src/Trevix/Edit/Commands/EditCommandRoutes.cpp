@@ -12,15 +12,13 @@
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 
-EDIT_COMMAND_ROUTE EditDialogRoute(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey,
-                                   const wchar_t* pszLayout)
+EDIT_COMMAND_ROUTE EditDialogRoute(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey)
 {
     EDIT_COMMAND_ROUTE row;
     row.nFirst = row.nLast = nCommand;
     row.kind = EditCommandKind::Dialog;
     row.pszHandler = pszHandler;
     row.pszMenuKey = pszMenuKey;
-    row.pszLayout = pszLayout;
     return row;
 }
 
@@ -63,15 +61,14 @@ EDIT_COMMAND_ROUTE Tool(uint32_t nCommand, const char* pszMenuKey)
 {
     return Row(nCommand, nCommand, Kind::Tool, "SelectTool", pszMenuKey);
 }
-EDIT_COMMAND_ROUTE Dialog(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey, const wchar_t* pszLayout)
+EDIT_COMMAND_ROUTE Dialog(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey)
 {
-    return EditDialogRoute(nCommand, pszHandler, pszMenuKey, pszLayout);
+    return EditDialogRoute(nCommand, pszHandler, pszMenuKey);
 }
 // The view's file items: the view gives the dialog what it needs.
-EDIT_COMMAND_ROUTE ViewDialog(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey,
-                              const wchar_t* pszLayout)
+EDIT_COMMAND_ROUTE ViewDialog(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey)
 {
-    EDIT_COMMAND_ROUTE row = EditDialogRoute(nCommand, pszHandler, pszMenuKey, pszLayout);
+    EDIT_COMMAND_ROUTE row = EditDialogRoute(nCommand, pszHandler, pszMenuKey);
     row.kind = Kind::ViewDialog;
     return row;
 }
@@ -119,72 +116,74 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Tool(CMD_CROP, "menuCrop"),
     Page(CMD_ROTATE_RIGHT, "OnRotate", &CSEditPage::OnRotate, "menuRotateRight").WithStep(STEP_ROTATE_RIGHT),
     Page(CMD_ROTATE_LEFT, "OnRotate", &CSEditPage::OnRotate, "menuRotateLeft").WithStep(STEP_ROTATE_LEFT),
-    Dialog(CMD_ROTATE_FREE, "OnRotateCavas", "menuRotateFree", L"IDD_DLG_FREE_ROTATE")
+    Dialog(CMD_ROTATE_FREE, "OnRotateCavas", "menuRotateFree")
         .WithStep(STEP_FREE_ROTATE)
         .CheckingSingleLayer(),
     Page(CMD_FLIP_H, "OnRotate", &CSEditPage::OnRotate, "menuFlipH").WithStep(STEP_FLIP_HORIZON),
     Page(CMD_FLIP_V, "OnRotate", &CSEditPage::OnRotate, "menuFlipV").WithStep(STEP_FLIP_VERTICAL),
-    Dialog(CMD_BARREL, "OnBarrelDistort", "menuBarrel", L"IDD_DLG_FREE_ROTATE").WithStep(STEP_BARREL).CheckingSingleLayer(),
+    Dialog(CMD_BARREL, "OnBarrelDistort", "menuBarrel")
+        .WithStep(STEP_BARREL)
+        .CheckingSingleLayer(),
     Tool(CMD_FREE_CROP, "menuFreeCrop").WithRule(Rule::SingleLayer),
-    Dialog(CMD_IMAGE_SIZE, "OnImageSize", "menuImageSize", L"IDD_DLG_IMAGESIZE").WithStep(STEP_IMAGE_SIZE),
-    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", "menuExtendCavas", L"IDD_DLG_CAVAS").WithInput(Input::Canvas),
-    Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize", "menuContentResize", L"IDD_DLG_CAR").WithRule(Rule::SingleLayer),
+    Dialog(CMD_IMAGE_SIZE, "OnImageSize", "menuImageSize").WithStep(STEP_IMAGE_SIZE),
+    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", "menuExtendCavas").WithInput(Input::Canvas),
+    Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize", "menuContentResize").WithRule(Rule::SingleLayer),
     Tool(CMD_MESH_SHAPE, "menuShape"),
-    Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)", "menuExVisual", L"IDD_DLG_OKCANCEL")
+    Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)", "menuExVisual")
         .WithInput(Input::StartMode, VISUAL_EXPOSURE),
     Page(CMD_AUTO_LEVEL, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel").WithStep(STEP_AUTO_LEVEL),
     Page(CMD_AUTO_CONTRAST, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast").WithStep(STEP_AUTO_CONTRAST),
-    Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot", L"IDD_DLG_CLICK"),
-    Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast", "menuExBricon", L"IDD_DLG_BRICON")
+    Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot"),
+    Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast", "menuExBricon")
         .WithStep(STEP_BRIGHTNESS_CONTRAST),
-    Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve", L"IDD_DLG_CURVE").WithStep(STEP_CURVE),
-    Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW", L"IDD_DLG_THRESHOLD").WithStep(STEP_THRESHOLD),
-    Dialog(CMD_FILM, "OnFilmEdit", "menuFilm", L"IDD_FILTER_FILM").WithStep(STEP_FILM),
-    Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic", "menuEnhanceDynamic", L"IDD_DLG_DYNAMIC")
+    Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE),
+    Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW").WithStep(STEP_THRESHOLD),
+    Dialog(CMD_FILM, "OnFilmEdit", "menuFilm").WithStep(STEP_FILM),
+    Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic", "menuEnhanceDynamic")
         .WithStep(STEP_ENHANCE_DYNAMIC),
     Page(CMD_AUTO_LEVEL_16, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel16").WithStep(STEP_AUTO_LEVEL),
     Page(CMD_AUTO_CONTRAST_16, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast16")
         .WithStep(STEP_AUTO_CONTRAST),
     Page(CMD_AUTO_WB, "OnAutoWB", &CSEditPage::CommandWithoutId<&CSEditPage::OnAutoWB>, "menuColorAuto")
         .WithStep(STEP_AUTO_WHITE_BALANCE),
-    Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", "menuColorVisual", L"IDD_DLG_OKCANCEL")
+    Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", "menuColorVisual")
         .WithInput(Input::StartMode, VISUAL_COLOR),
-    Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick", L"IDD_DLG_CLICK"),
-    Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve", L"IDD_DLG_HSBCURVE").WithStep(STEP_HSB_CURVE),
-    Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance", L"IDD_DLG_OKCANCEL"),
-    Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix", L"IDD_DLG_COLORMIX").WithStep(STEP_COLOR_MIXER),
-    Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone", L"IDD_DLG_TONEMAKER").WithStep(STEP_TONE_MAKER),
-    Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust", L"IDD_DLG_ADJ_COLOR").WithStep(STEP_COLOR_ADJUST),
-    Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR", "menuNoiseReduction", L"IDD_DLG_NR").WithStep(STEP_NOISE_REDUCTION),
-    Dialog(CMD_CLEAN_SKIN, "OnCleanSkin", "menuDBSkin", L"IDD_DLG_SKIN").WithStep(STEP_SKIN_CLEAN),
+    Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick"),
+    Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve").WithStep(STEP_HSB_CURVE),
+    Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
+    Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix").WithStep(STEP_COLOR_MIXER),
+    Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone").WithStep(STEP_TONE_MAKER),
+    Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust").WithStep(STEP_COLOR_ADJUST),
+    Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR", "menuNoiseReduction").WithStep(STEP_NOISE_REDUCTION),
+    Dialog(CMD_CLEAN_SKIN, "OnCleanSkin", "menuDBSkin").WithStep(STEP_SKIN_CLEAN),
     Tool(CMD_REPAIR_TOOL, "menuDBClear"),
     Page(CMD_SHARPEN, "OnSharpen", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpen>, "menuShapen")
         .WithStep(STEP_SHARPEN),
-    Dialog(CMD_ADV_SHARPEN, "OnAdvSharpen", "menuAdvSharpen", L"IDD_DLG_SHARPEN")
+    Dialog(CMD_ADV_SHARPEN, "OnAdvSharpen", "menuAdvSharpen")
         .WithInput(Input::Preset)
         .WithStep(STEP_SHARPEN),
     Page(CMD_EDGE_SHRINK, "OnEdgeShrink", &CSEditPage::CommandWithoutId<&CSEditPage::OnEdgeShrink>, "menuEdgeShrink")
         .WithStep(STEP_EDGE_SHRINK),
     Page(CMD_BLUR, "OnBlur", &CSEditPage::CommandWithoutId<&CSEditPage::OnBlur>, "menuBlur").WithStep(STEP_BLUR),
-    Dialog(CMD_GAUSS_BLUR, "OnAdvBlur", "menuAdvBlur", L"IDD_DLG_BLUR").WithStep(STEP_BLUR),
-    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur", L"IDD_DLG_LENBLUR"),
-    Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse", L"IDD_DLG_DIFFUSE").WithStep(STEP_DIFFUSE),
-    Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight", L"IDD_DLG_STARLIGHT"),
-    Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient", L"IDD_DLG_GRADIENT").WithStep(STEP_GRADIENT),
-    Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters", L"IDD_DLG_INSTANT_FILTER")
+    Dialog(CMD_GAUSS_BLUR, "OnAdvBlur", "menuAdvBlur").WithStep(STEP_BLUR),
+    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur"),
+    Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse").WithStep(STEP_DIFFUSE),
+    Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight"),
+    Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient").WithStep(STEP_GRADIENT),
+    Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters")
         .WithStep(STEP_NESTED_SCHEME),
     Tool(CMD_RED_EYE_TOOL, "menuDBRedeye"),
     Page(CMD_SMART_ERASE, "OnSmartErase", &CSEditPage::CommandWithoutId<&CSEditPage::OnSmartErase>, "menuSmartErase"),
-    Dialog(CMD_DEFOG, "OnDefog", "menuDefog", L"IDD_DLG_DEFOG").WithStep(STEP_DEFOG),
-    Dialog(CMD_ANTI_PURPLE, "OnPurpleFringing", "menuAntipurple", L"IDD_DLG_PURPLE").WithStep(STEP_PURPLE_FRINGE),
-    Dialog(CMD_DESCREEN, "OnDescreen", "menuDescreen", L"IDD_DLG_DESCREEN").WithStep(STEP_DESCREEN),
+    Dialog(CMD_DEFOG, "OnDefog", "menuDefog").WithStep(STEP_DEFOG),
+    Dialog(CMD_ANTI_PURPLE, "OnPurpleFringing", "menuAntipurple").WithStep(STEP_PURPLE_FRINGE),
+    Dialog(CMD_DESCREEN, "OnDescreen", "menuDescreen").WithStep(STEP_DESCREEN),
     Page(CMD_SHARPEN_TEXTURE, "OnSharpenTexture", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpenTexture>,
          "menuShapenTexture")
         .WithStep(STEP_SHARPEN),
-    Dialog(CMD_ANTI_SHAKE, "OnAntiShakeBlur", nullptr, L"IDD_DLG_ANTISHAKEBLUR"),
+    Dialog(CMD_ANTI_SHAKE, "OnAntiShakeBlur", nullptr),
     Page(CMD_DEBLUR, "OnDeblurring", &CSEditPage::CommandWithoutId<&CSEditPage::OnDeblurring>, "menuDeblur"),
-    Dialog(CMD_ADD_NOISE, "OnAddNoise", "menuaddsomething", L"IDD_DLG_ADDNOICE").WithStep(STEP_ADD_NOISE),
-    Dialog(CMD_PAINT_STYLE, "OnStylePaint", "menupaintstyle", L"IDD_DLG_SKETCH").WithStep(STEP_SKETCH),
+    Dialog(CMD_ADD_NOISE, "OnAddNoise", "menuaddsomething").WithStep(STEP_ADD_NOISE),
+    Dialog(CMD_PAINT_STYLE, "OnStylePaint", "menupaintstyle").WithStep(STEP_SKETCH),
     // The view runs the selection commands. Higher ids go to the view's current tool.
     View(CMD_SELECT_ALL, "menuSelAll"),
     View(CMD_INVERT_SELECTION, "menuSelInverse"),
@@ -197,10 +196,10 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     View(CMD_DELETE_SELECTED, "menudelSel"),
     View(CMD_SELECTION_TO_MASK, "sel2mask"),
     Row(CMD_SELECTION_TO_MASK + 1, CMD_SELECTION_LAST, Kind::View, "PostToView", nullptr),
-    ViewDialog(CMD_WIZARD, "ProcessPanelFeedback(13)", "menuWizard", L"IDD_DLG_WIZARD"),
-    ViewDialog(CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)", "Photo Property", L"IDD_DLG_EXIF"),
+    ViewDialog(CMD_WIZARD, "ProcessPanelFeedback(13)", "menuWizard"),
+    ViewDialog(CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)", "Photo Property"),
     Page(CMD_SAVE, "OnSave", &CSEditPage::SaveFromCommand, "menuSave"),
-    ViewDialog(CMD_PRINT, "ProcessPanelFeedback(22)", "menuPrint", L"IDD_DLG_PRINT"),
+    ViewDialog(CMD_PRINT, "ProcessPanelFeedback(22)", "menuPrint"),
     Page(CMD_CLOSE_PAGE, "OnClosePage", &CSEditPage::CloseFromCommand, "menuClose"),
     Page(CMD_ABOUT, "About", &CSEditPage::AboutFromCommand, "menuAbout"),
     Page(CMD_HELP, "Help", &CSEditPage::HelpFromCommand, "menuHelp"),
@@ -267,14 +266,37 @@ const EDIT_COMMAND_ROUTE* FindInTable(uint32_t nCommand)
 
 const EDIT_COMMAND_ROUTE* FindIn(const std::vector<EDIT_COMMAND_ROUTE>& rows, uint32_t nCommand)
 {
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const EDIT_COMMAND_ROUTE& r) { return Covers(r, nCommand); });
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [&](const EDIT_COMMAND_ROUTE& r) { return Covers(r, nCommand); });
     return it != rows.end() ? &*it : nullptr;
+}
+
+// The page's member that runs a row of its kind.
+EditCommandHandler HandlerOf(const EDIT_COMMAND_ROUTE& route)
+{
+    switch (route.kind)
+    {
+    case EditCommandKind::Page:
+        return route.pHandler;
+    case EditCommandKind::View:
+        return &CSEditPage::PostToView;
+    case EditCommandKind::Tool:
+        return &CSEditPage::SelectCommandTool;
+    case EditCommandKind::Dialog:
+        return &CSEditPage::OpenCommandDialog;
+    case EditCommandKind::ViewDialog:
+        return &CSEditPage::OpenViewDialog;
+    case EditCommandKind::Unbuilt:
+        break;
+    }
+    return nullptr;
 }
 
 void EraseFrom(std::vector<EDIT_COMMAND_ROUTE>& rows, uint32_t nCommand)
 {
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const EDIT_COMMAND_ROUTE& r) { return Covers(r, nCommand); }),
-               rows.end());
+    const auto itEnd =
+        std::remove_if(rows.begin(), rows.end(), [&](const EDIT_COMMAND_ROUTE& r) { return Covers(r, nCommand); });
+    rows.erase(itEnd, rows.end());
 }
 } // namespace
 
@@ -327,27 +349,11 @@ bool CEditCommandRoutes::Run(CSEditPage& page, uint32_t nCommand)
         TheSpy()(route, nCommand);
         return true;
     }
-    switch (route.kind)
-    {
-    case EditCommandKind::Page:
-        (page.*route.pHandler)(nCommand);
-        return true;
-    case EditCommandKind::View:
-        page.PostToView(nCommand);
-        return true;
-    case EditCommandKind::Tool:
-        page.SelectCommandTool(nCommand);
-        return true;
-    case EditCommandKind::Dialog:
-        page.OpenCommandDialog(nCommand);
-        return true;
-    case EditCommandKind::ViewDialog:
-        page.OpenViewDialog(nCommand);
-        return true;
-    case EditCommandKind::Unbuilt:
-        break;
-    }
-    return false;
+    const EditCommandHandler pHandler = HandlerOf(route);
+    if (!pHandler)
+        return false;
+    (page.*pHandler)(nCommand);
+    return true;
 }
 
 const EDIT_COMMAND_ROUTE* CEditCommandRoutes::GetRows(size_t* pnCount)

@@ -8,8 +8,9 @@
 // covers does nothing. Main thread only.
 //
 // How a command is added: one row in ROUTES (EditCommandRoutes.cpp), in id order, e.g. a dialog command
-//     Dialog(CMD_X, "OnX", "menuX", L"IDD_DLG_X").WithStep(31).Makes<CXDlg>(),
-// plus its dialog class; its place in a menu is a line of that menu's layout (EditCommandTable.cpp), which takes the
+//     Dialog(CMD_X, "OnX", "menuX").WithStep(31).Makes<CXDlg>(L"<its layout>"),
+// plus its dialog class and the layout shipped with it; a dialog row already in the table gets the Makes part. Its
+// place in a menu is a line of that menu's layout (EditCommandTable.cpp), which takes the
 // label and the rule from the row. A command the table does not know yet can also be added at run time (AddRow) with
 // nMenuCategory naming the menu it is appended to.
 #pragma once
@@ -76,7 +77,7 @@ struct EDIT_COMMAND_ROUTE
     EditCommandRule rule = EditCommandRule::None;
     // Dialog commands.
     EditDialogMaker makeDialog;                // the dialog; empty while no dialog class exists
-    const wchar_t* pszLayout = nullptr;        // the layout the dialog is created from
+    const wchar_t* pszLayout = nullptr;        // the layout the dialog is created from (shipped with the class)
     EditDialogInput input = EditDialogInput::None;
     int nStartMode = 0;                        // for EditDialogInput::StartMode
     bool bSingleLayerCheck = false;            // the dialog works on a document of one layer only
@@ -107,18 +108,18 @@ struct EDIT_COMMAND_ROUTE
         rule = EditCommandRule::SingleLayer;
         return *this;
     }
-    // The dialog class the command opens.
+    // The dialog class the command opens and the layout it is created from.
     template <class T>
-    EDIT_COMMAND_ROUTE& Makes()
+    EDIT_COMMAND_ROUTE& Makes(const wchar_t* pszDialogLayout)
     {
         makeDialog = [] { return std::unique_ptr<CDialogSprite>(new T); };
+        pszLayout = pszDialogLayout;
         return *this;
     }
 };
 
-// A dialog command's row: its handler's name, menu label key and layout; the dialog class comes with Makes.
-EDIT_COMMAND_ROUTE EditDialogRoute(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey,
-                                   const wchar_t* pszLayout);
+// A dialog command's row: its handler's name and menu label key; the dialog class and its layout come with Makes.
+EDIT_COMMAND_ROUTE EditDialogRoute(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey);
 
 class CEditCommandRoutes
 {

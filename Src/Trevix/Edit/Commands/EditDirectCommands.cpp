@@ -250,8 +250,8 @@ void CSEditPage::OnAutoWB()
     if (balance.m_pSrcImage && balance.DoAlgorithm() && PutIntoCurrentLayer(m_Doc, result))
     {
         m_Doc.SetContentChangedFlag();
-        RecordLayerStep(*this, HIS_TYPE_LAYER, "menuColorAuto", /*bReplayable=*/true, CEditCommandRoutes::StepOf(CMD_AUTO_WB),
-                        nullptr, 0);
+        RecordLayerStep(*this, HIS_TYPE_LAYER, "menuColorAuto", /*bReplayable=*/true,
+                        CEditCommandRoutes::StepOf(CMD_AUTO_WB), nullptr, 0);
     }
 }
 
@@ -269,8 +269,8 @@ void CSEditPage::OnEdgeShrink()
 {
     double dStrength = EDGE_SHRINK_STRENGTH;
     CResEnhance enhance;
-    RunProgressCommand(*this, enhance, &dStrength, "hisEdgeShrink", "hisEdgeShrink", CEditCommandRoutes::StepOf(CMD_EDGE_SHRINK), &dStrength,
-                       int(sizeof(dStrength)));
+    RunProgressCommand(*this, enhance, &dStrength, "hisEdgeShrink", "hisEdgeShrink",
+                       CEditCommandRoutes::StepOf(CMD_EDGE_SHRINK), &dStrength, int(sizeof(dStrength)));
 }
 
 void CSEditPage::OnBlur()
@@ -291,8 +291,8 @@ void CSEditPage::OnDeblurring()
         g_App.WriteLog(wxString::Format("Deblurring skipped: the network %s could not be loaded.", szPath));
         return;
     }
-    RunProgressCommand(*this, deblur, nullptr, "menuDeblur", "hisDeblur", CEditCommandRoutes::StepOf(CMD_DEBLUR), nullptr,
-                       0);
+    RunProgressCommand(*this, deblur, nullptr, "menuDeblur", "hisDeblur", CEditCommandRoutes::StepOf(CMD_DEBLUR),
+                       nullptr, 0);
 }
 
 void CSEditPage::OnSmartErase()

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,8 +105,6 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         SCOPED_TRACE(pRows[i].nFirst);
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
-        ASSERT_TRUE(pRows[i].pszLayout) << "the row names its layout";
-        EXPECT_EQ(0, std::wcsncmp(pRows[i].pszLayout, L"IDD_", 4));
         EXPECT_FALSE(CEditCommandRoutes::IsBuilt(pRows[i].nFirst)) << "no dialog class exists yet";
         rgDialogs.push_back(pRows[i].nFirst);
     }
@@ -127,10 +124,11 @@ public:
     static constexpr const char* LABEL = "menuExBricon";
     AddedDialogRow(bool bSingleLayerCheck, EditDialogMaker make)
     {
-        EDIT_COMMAND_ROUTE row = EditDialogRoute(COMMAND, "OnTestDialog", LABEL, L"IDD_DLG_OKCANCEL").WithStep(STEP);
+        EDIT_COMMAND_ROUTE row = EditDialogRoute(COMMAND, "OnTestDialog", LABEL).WithStep(STEP);
         if (bSingleLayerCheck)
             row.CheckingSingleLayer();
         row.makeDialog = std::move(make);
+        row.pszLayout = L"IDD_DLG_OKCANCEL";
         row.nMenuCategory = MENU_CAT_EXPOSURE;
         m_bAdded = CEditCommandRoutes::AddRow(row);
     }

@@ -80,8 +80,7 @@ public:
             if (!pRow)
                 return;
             EDIT_COMMAND_ROUTE row = *pRow;
-            row.makeDialog = [] { return std::make_unique<CTestEditDialog>(); };
-            row.pszLayout = m_szLayout.c_str();
+            row.Makes<CTestEditDialog>(m_szLayout.c_str());
             m_bRegistered = CEditCommandRoutes::ReplaceRow(row);
         }
         ~CRegistration()
