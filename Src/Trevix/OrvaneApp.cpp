@@ -11,10 +11,6 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
-#include "Src/Dialogs/Filters/InstantFilterDlg.h"
-#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
-#include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
-#include "Src/Trevix/Edit/View/EditViewPrintDlg.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Src/Trevix/ProgramPageFactory.h"
 
@@ -75,9 +71,6 @@ bool COrvaneApp::OnInit()
         return false;
     // Printing goes through the window library; its dialogs belong to the main window.
     SetPrintBackend(std::make_shared<CWxPrintBackend>([] { return static_cast<wxWindow*>(g_pMainWindow); }));
-    RegisterEditDialog(CMD_INSTANT_FILTERS, CInstantFilterDlg::LAYOUT_NAME,
-                       [] { return std::make_unique<CInstantFilterDlg>(); });
-    RegisterEditViewPrintDialog();
     return StartMainWindow();
 }
 

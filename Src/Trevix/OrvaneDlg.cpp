@@ -37,7 +37,6 @@
 #include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Index/PhotoScanThread.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
-#include "Src/Trevix/Edit/View/EditViewExifDlg.h"
 #include "Src/Trevix/FolderWatch.h"
 #include "Src/Trevix/Launcher.h"
 #include "Src/Trevix/MainWatchSwitch.h"
@@ -166,7 +165,6 @@ void COrvaneDlg::ReleaseResources()
     if (m_pWatchSwitch && GetFolderWatchSwitch() == m_pWatchSwitch.get())
         SetFolderWatchSwitch(nullptr);
     RegisterSchemeBatchDialog(nullptr);
-    RegisterEditViewExifDialog(false);
     // Every registered thread ends before the sprites they draw or post to go; so does every task upload, which
     // touches nothing of the program once stopping has begun.
     SetClosing(true);
@@ -228,8 +226,6 @@ void COrvaneDlg::OnInitDialog()
     SetFolderWatchSwitch(m_pWatchSwitch.get());
     // The history's scheme flow runs its scheme through the batch dialog.
     RegisterSchemeBatchDialog(&NewSchemeBatchDialog);
-    // The edit view's information item opens the EXIF dialog.
-    RegisterEditViewExifDialog(true);
 
     if (!HasTempSpace())
     {

@@ -132,7 +132,7 @@ bool CListSprite::RenderBaseLayer(unsigned int /*now*/)
     if (bRedraw && m_nPressState == PRESS_RUBBER_BAND && rcBand.width > 0 && m_bmpCavas.m_pBits)
     {
         TintRect(m_bmpCavas, rcBand, SkinColor(SKIN_FIRST), RUBBER_FILL_OPACITY);
-        g_App.m_BasicRes.RectangleFrame(&m_bmpCavas, rcBand, SkinColor(SKIN_THIRD), RUBBER_FRAME_WIDTH, 0, 255);
+        CImagePen().RectangleFrame(&m_bmpCavas, rcBand, SkinColor(SKIN_THIRD), RUBBER_FRAME_WIDTH, 0, 255);
     }
     return bResult;
 }

@@ -1,5 +1,6 @@
 // Lines and shapes of the basic image resource: translucent fills, thin outlines, anti-aliased lines with an
-// optional dash, frames and ellipses made of them, and two-colour gradient lines. Pixels outside the image are skipped.
+// optional dash drawn by a caller's own pen, frames and ellipses made of them, and two-colour gradient lines. Pixels
+// outside the image are skipped.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -106,7 +107,7 @@ void CBasicImageResource::Rectangle(CHalvicImage8* pImage, wxRect rect, CPixel8 
     BlendImage(pImage, &outline, rect.x, rect.y, true, wxRect(), 256);
 }
 
-void CBasicImageResource::LineTo(CHalvicImage8* pImage, wxPoint pt, CPixel8 color, int nWidth, int nStyle,
+void CImagePen::LineTo(CHalvicImage8* pImage, wxPoint pt, CPixel8 color, int nWidth, int nStyle,
                                  int nOpacity)
 {
     const int x0 = m_ptPen.x, y0 = m_ptPen.y;
@@ -177,7 +178,7 @@ void CBasicImageResource::LineTo(CHalvicImage8* pImage, wxPoint pt, CPixel8 colo
     }
 }
 
-void CBasicImageResource::RectangleFrame(CHalvicImage8* pImage, wxRect rect, CPixel8 color, int nWidth, int nStyle,
+void CImagePen::RectangleFrame(CHalvicImage8* pImage, wxRect rect, CPixel8 color, int nWidth, int nStyle,
                                          int nOpacity)
 {
     const int nRight = rect.x + rect.width;
@@ -189,7 +190,7 @@ void CBasicImageResource::RectangleFrame(CHalvicImage8* pImage, wxRect rect, CPi
     LineTo(pImage, wxPoint(rect.x, rect.y), color, nWidth, nStyle, nOpacity);
 }
 
-void CBasicImageResource::Round(CHalvicImage8* pImage, wxRect rect, CPixel8 color, int nWidth, int nStyle,
+void CImagePen::Round(CHalvicImage8* pImage, wxRect rect, CPixel8 color, int nWidth, int nStyle,
                                 int nOpacity)
 {
     if (rect.width == 0 || rect.height == 0)

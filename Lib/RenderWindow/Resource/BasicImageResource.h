@@ -1,8 +1,8 @@
 // The basic image resource: the interface pictures every control paints with, and the primitives that put
 // pictures, text masks, lines and shapes onto 8-bit images. Pictures are loaded once on the main thread and then
 // only read; blending and drawing write only the caller's image and may run on any thread. Text goes through one
-// backend serialised by the recursive resource lock (BasicImageText.cpp); the pen of MoveTo/LineTo is shared by
-// all callers (BasicImageDraw.cpp).
+// backend serialised by the recursive resource lock (BasicImageText.cpp). Lines are drawn with a CImagePen of the
+// caller's own (BasicImageDraw.cpp), so no drawing position is shared between callers or threads.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,27 @@ constexpr int MENU_CHECK_MARK = 17;    // coverage mask
 constexpr int PANEL_FIRST = 18;        // cells of the tile panel strip
 constexpr int PANEL_TILE = 19;         // the tile panel item background
 } // namespace IconIndex
+
+// A drawing position and the anti-aliased lines drawn from it, widths in tenths of a pixel, opacities 0..255. Each
+// drawing makes its own pen (a local value), so lines may be drawn on any thread at once.
+class CImagePen
+{
+public:
+    void MoveTo(wxPoint pt) { m_ptPen = pt; }
+    wxPoint GetPenPos() const { return m_ptPen; }
+    // A line from the pen to pt, which becomes the pen; style 1 dashes (colour and black in turns), any other value
+    // is solid. A line longer than 10000 pixels is not drawn and keeps the pen.
+    void LineTo(CHalvicImage8* pImage, wxPoint pt, CPixel8 color, int nWidth, int nStyle, int nOpacity);
+    // The rectangle's outline, its right and bottom sides on the first column and row after it; the pen ends at
+    // its top-left corner.
+    void RectangleFrame(CHalvicImage8* pImage, wxRect rect, CPixel8 color, int nWidth, int nStyle, int nOpacity);
+    // The ellipse inside the rectangle (negative sizes normalised); the pen ends at its rightmost middle point. A
+    // rectangle without width or height draws nothing and keeps the pen.
+    void Round(CHalvicImage8* pImage, wxRect rect, CPixel8 color, int nWidth, int nStyle, int nOpacity);
+
+private:
+    wxPoint m_ptPen;
+};
 
 class CBasicImageResource
 {
@@ -110,12 +131,6 @@ public:
     // --- Lines and shapes (BasicImageDraw.cpp); widths in tenths of a pixel, opacities 0..255 ---
     static void FillSolidRect(CHalvicImage8* pImage, const wxRect& rect, CPixel8 color, int nOpacity);
     static void Rectangle(CHalvicImage8* pImage, wxRect rect, CPixel8 color, int nOpacity);
-    void MoveTo(wxPoint pt) { m_ptPen = pt; }
-    wxPoint GetPenPos() const { return m_ptPen; }
-    // Style 1 dashes (colour and black in turns), any other value is solid.
-    void LineTo(CHalvicImage8* pImage, wxPoint pt, CPixel8 color, int nWidth, int nStyle, int nOpacity);
-    void RectangleFrame(CHalvicImage8* pImage, wxRect rect, CPixel8 color, int nWidth, int nStyle, int nOpacity);
-    void Round(CHalvicImage8* pImage, wxRect rect, CPixel8 color, int nWidth, int nStyle, int nOpacity);
     static void GradientLine(CHalvicImage8* pImage, wxPoint pt1, wxPoint pt2, CPixel8 color1, CPixel8 color2,
                              double dExponent, GradientMode mode);
 
@@ -161,7 +176,6 @@ private:
     void StoreInCache(const std::wstring& szKey, const CHalvicImage8* pBmp, bool bCut);
 
     const CHalvicSkin* m_pSkin = nullptr;
-    wxPoint m_ptPen;
 
     std::recursive_mutex m_csRes; // guards the text backend
     std::shared_ptr<ITextRasterizer> m_pRasterizer;

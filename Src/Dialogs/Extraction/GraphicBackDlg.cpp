@@ -211,7 +211,7 @@ void CGraphicBackDlg::DrawGraphicPreview()
     if (m_rcGradient.width <= 0 || m_rcGradient.height <= 0)
         return;
     FillClipped(&m_bmpCavas, m_rcFramed, BLACK);
-    g_App.m_BasicRes.RectangleFrame(&m_bmpCavas, m_rcFramed, BLACK, FRAME_WIDTH_TENTHS, SOLID, OPAQUE);
+    CImagePen().RectangleFrame(&m_bmpCavas, m_rcFramed, BLACK, FRAME_WIDTH_TENTHS, SOLID, OPAQUE);
     const _CTPT_& first = m_rgCtrlPoint[2 * m_nType];
     const _CTPT_& second = m_rgCtrlPoint[2 * m_nType + 1];
     DrawGradient(&m_bmpCavas, m_rcGradient, m_nType, first, second);
@@ -219,8 +219,9 @@ void CGraphicBackDlg::DrawGraphicPreview()
     if (m_nType != GRAPHIC_SOLID)
     {
         // The line first, so both points stay whole on top of it.
-        g_App.m_BasicRes.MoveTo(p0);
-        g_App.m_BasicRes.LineTo(&m_bmpCavas, p1, BLACK, LINE_WIDTH_TENTHS, SOLID, OPAQUE);
+        CImagePen pen;
+        pen.MoveTo(p0);
+        pen.LineTo(&m_bmpCavas, p1, BLACK, LINE_WIDTH_TENTHS, SOLID, OPAQUE);
         DrawCtrlPoint(&m_bmpCavas, p1, second.px);
     }
     DrawCtrlPoint(&m_bmpCavas, p0, first.px);

@@ -611,14 +611,14 @@ void CCurveBox::DrawCurve(CHalvicImage8& canvas, const wxRect& rc, const uint16_
         uint8_t t8[256] = {};
         for (int i = 0; i < LEVELS; ++i)
             t8[g_sRGBTab[i]] = g_sRGBTab[pCurve[i]];
-        CBasicImageResource& res = g_App.m_BasicRes;
+        CImagePen pen;
         for (int l = 0; l <= 255; l += 5)
         {
             const wxPoint pt(rc.x + rc.width * l / 255, bottom - rc.height * t8[l] / 255);
             if (l == 0)
-                res.MoveTo(pt);
+                pen.MoveTo(pt);
             else
-                res.LineTo(&canvas, pt, colour, /*nWidth=*/15, /*nStyle=*/1, 255);
+                pen.LineTo(&canvas, pt, colour, /*nWidth=*/15, /*nStyle=*/1, 255);
         }
         return;
     }

@@ -1,4 +1,4 @@
-// The in/out outline tool and its free-hand variant: building, closing and applying outlines, and the trimap files.
+// The in/out outline tool and its free-hand variant: building, closing and applying outlines.
 #include "Src/Mask/Tools/MaskInOutPolygon.h"
 
 #include <memory>
@@ -9,7 +9,6 @@
 #include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Mask/Document/MaskDoc.h"
 #include "Src/Mask/Document/MaskHistory.h"
-#include "Src/Mask/Document/TrimapFile.h"
 #include "Src/Mask/Pages/InOutMaskPage.h"
 #include "Src/Mask/View/MaskView.h"
 
@@ -226,19 +225,4 @@ void CMaskInOutPolygon::AfterMasksChanged()
     m_pDoc->SetContentChangedFlag();
     if (CInOutMaskPage* pPage = AutoApplyBar::PageOf(*this))
         pPage->GetParamPage().UpdateInterface();
-}
-
-// ==================================================================== trimap files
-
-bool CMaskInOutPolygon::SaveTrimap()
-{
-    return m_pDoc && TrimapFile::Save(*m_pDoc);
-}
-
-bool CMaskInOutPolygon::LoadTrimap()
-{
-    if (!m_pDoc || !TrimapFile::Load(*m_pDoc))
-        return false;
-    AfterMasksChanged();
-    return true;
 }

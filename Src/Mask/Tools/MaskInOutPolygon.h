@@ -3,8 +3,7 @@
 // the closed outline is rasterised into soft coverage and written into the document channel the page gave the tool
 // (0 the inside mask, 1 the outer mask): replacing it, uniting with it (Shift held before the outline began) or
 // subtracting from it (Ctrl). Each applied outline is one undo step, and with the automatic-apply switch on (and both
-// masks present) the page's extraction runs at once. The tool also carries the trimap file operations, which no
-// control offers.
+// masks present) the page's extraction runs at once.
 // Threads: main thread; OnRender on the render thread under the view's sprite lock, which the main thread takes
 // whenever it changes the outline.
 #pragma once
@@ -59,11 +58,6 @@ public:
     bool CanApply() const;
     // The switch's icon and whether it is enabled.
     void UpdateButton();
-    // Writes the trimap beside the photo (TrimapFile::Save); false when nothing was written.
-    bool SaveTrimap();
-    // Reads the trimap beside the photo into the masks (TrimapFile::Load); then the document is marked changed and
-    // the parameter page brought up to date. No undo step, no extraction. False with the masks unchanged.
-    bool LoadTrimap();
 
     CPanelSprite& GetPanel() { return m_AutoApply.GetPanel(); }
     bool IsAutoApply() const { return m_AutoApply.IsOn(); }

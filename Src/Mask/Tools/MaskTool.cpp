@@ -91,8 +91,8 @@ void CMaskTool::DrawContrastLine(CHalvicImage8* pCanvas, const wxPoint* rgPoints
 {
     if (!pCanvas || !pCanvas->m_pBits || !rgPoints || nPoints < 2)
         return;
-    // A pen of its own: the shared resource object's pen may be moving on the main thread meanwhile.
-    CBasicImageResource pen;
+    // A pen of its own, as every drawing has.
+    CImagePen pen;
     const size_t nSegments = bClosed ? nPoints : nPoints - 1;
     // The whole dark rim first, then the light line over its middle, so no dark segment covers a light one where
     // two segments meet.

@@ -1,6 +1,10 @@
 // Lines and shapes: fill weighting by alpha, the thin outline, line coverage and reach, the dash, the ellipse and
-// the gradient line.
+// the gradient line, and pens of their own drawing on several threads at once.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 
@@ -61,7 +65,7 @@ TEST(BasicImageDraw, OnePixelLineCoverageAndReach)
 {
     // Black over white: a pixel changes by ((0 - 255) * t) >> 8 with t = opacity * coverage / 255, the shift
     // rounding toward minus infinity, so even coverage 1 darkens a pixel by one level.
-    CBasicImageResource res;
+    CImagePen res;
     CHalvicImage8 img;
     Fill(img, 20, 5, WHITE);
     res.MoveTo(wxPoint(0, 0));
@@ -80,7 +84,7 @@ TEST(BasicImageDraw, OnePixelLineCoverageAndReach)
 
 TEST(BasicImageDraw, WideLineReachesTwoPixelsBeyondItsBox)
 {
-    CBasicImageResource res;
+    CImagePen res;
     CHalvicImage8 img;
     Fill(img, 30, 15, WHITE);
     res.MoveTo(wxPoint(5, 5));
@@ -96,7 +100,7 @@ TEST(BasicImageDraw, WideLineReachesTwoPixelsBeyondItsBox)
 
 TEST(BasicImageDraw, OverlongLineDrawsNothingAndKeepsThePen)
 {
-    CBasicImageResource res;
+    CImagePen res;
     CHalvicImage8 img;
     Fill(img, 20, 5, WHITE);
     res.MoveTo(wxPoint(0, 0));
@@ -110,7 +114,7 @@ TEST(BasicImageDraw, OverlongLineDrawsNothingAndKeepsThePen)
 
 TEST(BasicImageDraw, DashAlternatesFourPixelRunsAfterTwoOfTheColour)
 {
-    CBasicImageResource res;
+    CImagePen res;
     CHalvicImage8 img;
     Fill(img, 25, 3, WHITE);
     res.MoveTo(wxPoint(0, 0));
@@ -128,7 +132,7 @@ TEST(BasicImageDraw, DashAlternatesFourPixelRunsAfterTwoOfTheColour)
 
 TEST(BasicImageDraw, FrameAndEllipseCloseWhereTheyStarted)
 {
-    CBasicImageResource res;
+    CImagePen res;
     CHalvicImage8 img;
     Fill(img, 30, 30, WHITE);
     res.RectangleFrame(&img, wxRect(2, 3, 10, 8), BLACK, 10, 0, 255);
@@ -183,15 +187,44 @@ TEST(BasicImageDraw, GradientLines)
 
 TEST(BasicImageDraw, ShapesOutsideTheImageAreClipped)
 {
-    CBasicImageResource res;
+    CImagePen pen;
     CHalvicImage8 img;
     Fill(img, 8, 8, WHITE);
-    res.MoveTo(wxPoint(-50, -50));
-    res.LineTo(&img, wxPoint(50, 50), BLACK, 30, 0, 255);
-    res.Round(&img, wxRect(-20, -20, 60, 60), BLACK, 20, 1, 255);
+    pen.MoveTo(wxPoint(-50, -50));
+    pen.LineTo(&img, wxPoint(50, 50), BLACK, 30, 0, 255);
+    pen.Round(&img, wxRect(-20, -20, 60, 60), BLACK, 20, 1, 255);
     CBasicImageResource::FillSolidRect(&img, wxRect(-100, 6, 1000, 1000), BLACK, 255);
     CBasicImageResource::Rectangle(&img, wxRect(-3, -3, 20, 20), BLACK, 255);
     EXPECT_EQ(img.GetPixel(3, 3).r, 0);
     EXPECT_EQ(img.GetPixel(0, 7).r, 0);
     CBasicImageResource::GradientLine(&img, wxPoint(3, -5), wxPoint(3, 100), BLACK, WHITE, 1.0, GradientMode::Linear);
+}
+
+TEST(BasicImageDraw, PensOnSeveralThreadsDrawWhatOnePenDrawsAlone)
+{
+    // Each drawing has its own pen: a polyline drawn on four threads at once comes out as it does alone.
+    auto draw = [](CHalvicImage8& img, int nShift) {
+        Fill(img, 64, 64, WHITE);
+        CImagePen pen;
+        for (int nRound = 0; nRound < 200; ++nRound)
+        {
+            pen.MoveTo(wxPoint(nShift, 0));
+            for (int i = 1; i < 16; ++i)
+                pen.LineTo(&img, wxPoint((nShift + i * 7) % 64, (i * 13) % 64), BLACK, 12, i % 2, 200);
+        }
+    };
+    constexpr int THREADS = 4;
+    CHalvicImage8 rgAlone[THREADS];
+    for (int t = 0; t < THREADS; ++t)
+        draw(rgAlone[t], t * 5);
+    CHalvicImage8 rgTogether[THREADS];
+    std::vector<std::thread> rgThreads;
+    for (int t = 0; t < THREADS; ++t)
+        rgThreads.emplace_back([&, t] { draw(rgTogether[t], t * 5); });
+    for (std::thread& thread : rgThreads)
+        thread.join();
+    for (int t = 0; t < THREADS; ++t)
+        EXPECT_TRUE(std::equal(rgAlone[t].m_pBits, rgAlone[t].m_pBits + rgAlone[t].m_nTotalPixel,
+                               rgTogether[t].m_pBits))
+            << t;
 }

@@ -179,9 +179,10 @@ TEST(ContactSheet, WritesEveryInterfacePictureForReview)
     }
     res.PutDigi(&sheet.m_img, L"1234567890+", 16, y + 124, app.m_Skin.m_rgSkinColor[0], true);
     res.PutDigi(&sheet.m_img, L"42%", 250, y + 130, app.m_Skin.m_rgSkinColor[0], false);
-    res.MoveTo(wxPoint(560, y + 100));
-    res.LineTo(&sheet.m_img, wxPoint(610, y + 140), app.m_Skin.m_clrHighlight, 15, 0, 255);
-    res.Round(&sheet.m_img, wxRect(660, y + 100, 60, 40), app.m_Skin.m_rgSkinColor[0], 10, 1, 255);
+    CImagePen pen;
+    pen.MoveTo(wxPoint(560, y + 100));
+    pen.LineTo(&sheet.m_img, wxPoint(610, y + 140), app.m_Skin.m_clrHighlight, 15, 0, 255);
+    pen.Round(&sheet.m_img, wxRect(660, y + 100, 60, 40), app.m_Skin.m_rgSkinColor[0], 10, 1, 255);
     CBasicImageResource::GradientLine(&sheet.m_img, wxPoint(740, y + 96), wxPoint(740, y + 150),
                                       CPixel8(128, 128, 128, 255), CPixel8(0, 0, 0, 255), 2.0,
                                       GradientMode::Symmetric);

@@ -377,13 +377,9 @@ TEST(RenameFilterRoadE2E, ANewUserAppliesASchemeAsAnInstantFilterAtHalfAmount)
     }
     ASSERT_TRUE(RoadWritePhoto(*pPhoto, szPhoto));
 
-    // The places, on a twin that has the dialog as the program registers it.
-    ASSERT_TRUE(RegisterEditDialog(CMD_INSTANT_FILTERS, CInstantFilterDlg::LAYOUT_NAME,
-                                   [] { return std::make_unique<CInstantFilterDlg>(); }));
+    // The places, on a twin of the program's window.
     FILTER_PLACES places;
-    const bool bPlaces = ReadFilterPlaces(szPhoto, &places);
-    RegisterEditDialog(CMD_INSTANT_FILTERS, std::wstring(), nullptr);
-    ASSERT_TRUE(bPlaces);
+    ASSERT_TRUE(ReadFilterPlaces(szPhoto, &places));
 
     CProgramRun run;
     ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));

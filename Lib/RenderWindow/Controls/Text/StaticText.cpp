@@ -87,10 +87,10 @@ bool CSStaticText::RenderBaseLayer(unsigned int /*now*/)
 
 void CSStaticText::DrawSeparator(int nWidth, int nHeight)
 {
-    CBasicImageResource& res = g_App.m_BasicRes;
+    CImagePen pen;
     auto line = [&](wxPoint from, wxPoint to) {
-        res.MoveTo(from);
-        res.LineTo(&m_bmpCavas, to, SEPARATOR_COLOUR, SEPARATOR_LINE_WIDTH, SOLID, OPAQUE);
+        pen.MoveTo(from);
+        pen.LineTo(&m_bmpCavas, to, SEPARATOR_COLOUR, SEPARATOR_LINE_WIDTH, SOLID, OPAQUE);
     };
     if (nHeight < SEPARATOR_LIMIT)
     {

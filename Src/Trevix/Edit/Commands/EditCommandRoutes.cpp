@@ -1,165 +1,242 @@
-// The editor's command routes: one row per command id or range, with its handler on the editor page and what the
-// handler waits for. Rows without a handler belong to commands whose work is not built yet.
+// The editor's command table: one row per command id or range, with its handler on the editor page, its menu label,
+// the history step it records, its menu rule and, for a dialog command, its dialog. Rows without a handler belong to
+// commands whose work is not built yet.
 #include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Dialogs/Filters/InstantFilterDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
-#include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
-#include "Src/Trevix/Edit/View/EditViewDialogs.h"
+#include "Src/Trevix/Edit/View/EditViewExifDlg.h"
+#include "Src/Trevix/Edit/View/EditViewPrintDlg.h"
 
-namespace
+EDIT_COMMAND_ROUTE EditDialogRoute(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey)
 {
-// A command that makes a palette tool current waits for that tool to be more than a shell.
-bool ToolBuilt(uint32_t nCommand)
-{
-    return IsToolCommandAvailable(nCommand);
-}
-
-// A dialog command waits for its dialog's factory.
-bool DialogRegistered(uint32_t nCommand)
-{
-    return HasEditDialog(nCommand);
-}
-
-// The photo information command waits for the EXIF dialog the view's item opens.
-bool ExifDialogRegistered(uint32_t /*nCommand*/)
-{
-    return HasEditViewDialog(EditViewDialog::Exif);
-}
-
-// One command, or a range, without a handler yet.
-constexpr EDIT_COMMAND_ROUTE Unbuilt(uint32_t nFirst, uint32_t nLast, const char* pszHandler)
-{
-    return {nFirst, nLast, pszHandler, nullptr, nullptr};
-}
-constexpr EDIT_COMMAND_ROUTE Unbuilt(uint32_t nCommand, const char* pszHandler)
-{
-    return Unbuilt(nCommand, nCommand, pszHandler);
-}
-constexpr EDIT_COMMAND_ROUTE Page(uint32_t nCommand, const char* pszHandler, EditCommandHandler pHandler)
-{
-    return {nCommand, nCommand, pszHandler, pHandler, nullptr};
-}
-// Commands the page posts on to its view.
-constexpr EDIT_COMMAND_ROUTE View(uint32_t nFirst, uint32_t nLast)
-{
-    return {nFirst, nLast, "PostToView", &CSEditPage::PostToView, nullptr};
-}
-constexpr EDIT_COMMAND_ROUTE Tool(uint32_t nCommand)
-{
-    return {nCommand, nCommand, "SelectTool", &CSEditPage::SelectCommandTool, &ToolBuilt};
-}
-using Input = EditDialogInput;
-// Visual dialog start modes.
-constexpr int VISUAL_EXPOSURE = 0;
-constexpr int VISUAL_COLOR = 1;
-constexpr bool SINGLE_LAYER = true;
-
-EDIT_COMMAND_ROUTE Dialog(uint32_t nCommand, const char* pszHandler, Input input = Input::None, int nStartMode = 0,
-                          bool bSingleLayerCheck = false)
-{
-    EDIT_COMMAND_ROUTE row{nCommand, nCommand, pszHandler, &CSEditPage::OpenCommandDialog, &DialogRegistered};
-    row.input = input;
-    row.nStartMode = nStartMode;
-    row.bSingleLayerCheck = bSingleLayerCheck;
+    EDIT_COMMAND_ROUTE row;
+    row.nFirst = row.nLast = nCommand;
+    row.kind = EditCommandKind::Dialog;
+    row.pszHandler = pszHandler;
+    row.pszMenuKey = pszMenuKey;
     return row;
 }
 
+namespace
+{
+using Kind = EditCommandKind;
+using Rule = EditCommandRule;
+using Input = EditDialogInput;
+
+EDIT_COMMAND_ROUTE Row(uint32_t nFirst, uint32_t nLast, Kind kind, const char* pszHandler, const char* pszMenuKey)
+{
+    EDIT_COMMAND_ROUTE row;
+    row.nFirst = nFirst;
+    row.nLast = nLast;
+    row.kind = kind;
+    row.pszHandler = pszHandler;
+    row.pszMenuKey = pszMenuKey;
+    return row;
+}
+EDIT_COMMAND_ROUTE Page(uint32_t nCommand, const char* pszHandler, EditCommandHandler pHandler,
+                        const char* pszMenuKey)
+{
+    EDIT_COMMAND_ROUTE row = Row(nCommand, nCommand, Kind::Page, pszHandler, pszMenuKey);
+    row.pHandler = pHandler;
+    return row;
+}
+// A range of commands the page runs with one member.
+EDIT_COMMAND_ROUTE PageRange(uint32_t nFirst, uint32_t nLast, const char* pszHandler, EditCommandHandler pHandler)
+{
+    EDIT_COMMAND_ROUTE row = Row(nFirst, nLast, Kind::Page, pszHandler, nullptr);
+    row.pHandler = pHandler;
+    return row;
+}
+// Commands the page posts on to its view.
+EDIT_COMMAND_ROUTE View(uint32_t nCommand, const char* pszMenuKey)
+{
+    return Row(nCommand, nCommand, Kind::View, "PostToView", pszMenuKey);
+}
+EDIT_COMMAND_ROUTE Tool(uint32_t nCommand, const char* pszMenuKey)
+{
+    return Row(nCommand, nCommand, Kind::Tool, "SelectTool", pszMenuKey);
+}
+EDIT_COMMAND_ROUTE Dialog(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey)
+{
+    return EditDialogRoute(nCommand, pszHandler, pszMenuKey);
+}
+// The view's file items: the view gives the dialog what it needs.
+EDIT_COMMAND_ROUTE ViewDialog(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey)
+{
+    EDIT_COMMAND_ROUTE row = EditDialogRoute(nCommand, pszHandler, pszMenuKey);
+    row.kind = Kind::ViewDialog;
+    return row;
+}
+
+// Visual dialog start modes.
+constexpr int VISUAL_EXPOSURE = 0;
+constexpr int VISUAL_COLOR = 1;
+
+// The history step ids the commands record (the scheme runner's table gives what each replays).
+constexpr uint16_t STEP_FILM = 1;
+constexpr uint16_t STEP_ROTATE_RIGHT = 2;
+constexpr uint16_t STEP_ROTATE_LEFT = 3;
+constexpr uint16_t STEP_FLIP_HORIZON = 4;
+constexpr uint16_t STEP_FLIP_VERTICAL = 5;
+constexpr uint16_t STEP_FREE_ROTATE = 8;
+constexpr uint16_t STEP_BARREL = 10;
+constexpr uint16_t STEP_IMAGE_SIZE = 12;
+constexpr uint16_t STEP_AUTO_LEVEL = 13;
+constexpr uint16_t STEP_AUTO_CONTRAST = 14;
+constexpr uint16_t STEP_AUTO_WHITE_BALANCE = 15;
+constexpr uint16_t STEP_BRIGHTNESS_CONTRAST = 18;
+constexpr uint16_t STEP_COLOR_MIXER = 19;
+constexpr uint16_t STEP_COLOR_ADJUST = 20;
+constexpr uint16_t STEP_TONE_MAKER = 21;
+constexpr uint16_t STEP_CURVE = 22;
+constexpr uint16_t STEP_HSB_CURVE = 23;
+constexpr uint16_t STEP_THRESHOLD = 24;
+constexpr uint16_t STEP_SHARPEN = 25;
+constexpr uint16_t STEP_EDGE_SHRINK = 26;
+constexpr uint16_t STEP_BLUR = 27;
+constexpr uint16_t STEP_DIFFUSE = 28;
+constexpr uint16_t STEP_NOISE_REDUCTION = 29;
+constexpr uint16_t STEP_DEFOG = 30;
+constexpr uint16_t STEP_GRADIENT = 31;
+constexpr uint16_t STEP_DESCREEN = 32;
+constexpr uint16_t STEP_PURPLE_FRINGE = 34;
+constexpr uint16_t STEP_ENHANCE_DYNAMIC = 35;
+constexpr uint16_t STEP_NESTED_SCHEME = 36;
+constexpr uint16_t STEP_SKIN_CLEAN = 37;
+constexpr uint16_t STEP_ADD_NOISE = 39;
+constexpr uint16_t STEP_SKETCH = 40;
+
 // In ascending id order, without overlaps (Find searches by halves; the table test checks the order).
 const EDIT_COMMAND_ROUTE ROUTES[] = {
-    Tool(CMD_CROP),
-    Page(CMD_ROTATE_RIGHT, "OnRotate", &CSEditPage::OnRotate),
-    Page(CMD_ROTATE_LEFT, "OnRotate", &CSEditPage::OnRotate),
-    Dialog(CMD_ROTATE_FREE, "OnRotateCavas", Input::None, 0, SINGLE_LAYER),
-    Page(CMD_FLIP_H, "OnRotate", &CSEditPage::OnRotate),
-    Page(CMD_FLIP_V, "OnRotate", &CSEditPage::OnRotate),
-    Dialog(CMD_BARREL, "OnBarrelDistort", Input::None, 0, SINGLE_LAYER),
-    Tool(CMD_FREE_CROP),
-    Dialog(CMD_IMAGE_SIZE, "OnImageSize"),
-    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", Input::Canvas),
-    Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize"),
-    Tool(CMD_MESH_SHAPE),
-    Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)", Input::StartMode, VISUAL_EXPOSURE),
-    Page(CMD_AUTO_LEVEL, "OnAutoLevel", &CSEditPage::OnAutoLevel),
-    Page(CMD_AUTO_CONTRAST, "OnAutoLevel", &CSEditPage::OnAutoLevel),
-    Dialog(CMD_SPOT_METERING, "OnSpotMetering"),
-    Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast"),
-    Dialog(CMD_TONE_CURVE, "OnCurve"),
-    Dialog(CMD_THRESHOLD, "OnThreshold"),
-    Dialog(CMD_FILM, "OnFilmEdit"),
-    Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic"),
-    Page(CMD_AUTO_LEVEL_16, "OnAutoLevel", &CSEditPage::OnAutoLevel),
-    Page(CMD_AUTO_CONTRAST_16, "OnAutoLevel", &CSEditPage::OnAutoLevel),
-    Page(CMD_AUTO_WB, "OnAutoWB", &CSEditPage::CommandWithoutId<&CSEditPage::OnAutoWB>),
-    Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", Input::StartMode, VISUAL_COLOR),
-    Dialog(CMD_WHITE_BALANCE, "OnWB"),
-    Dialog(CMD_HSB_CURVE, "OnHSBCurve"),
-    Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance"),
-    Dialog(CMD_COLOR_MIXER, "OnColorMixer"),
-    Dialog(CMD_TONE_MAKER, "OnToneMaker"),
-    Dialog(CMD_ADJUST_COLOR, "OnAdjColor"),
-    Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR"),
-    Dialog(CMD_CLEAN_SKIN, "OnCleanSkin"),
-    Tool(CMD_REPAIR_TOOL),
-    Page(CMD_SHARPEN, "OnSharpen", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpen>),
-    Dialog(CMD_ADV_SHARPEN, "OnAdvSharpen", Input::Preset),
-    Page(CMD_EDGE_SHRINK, "OnEdgeShrink", &CSEditPage::CommandWithoutId<&CSEditPage::OnEdgeShrink>),
-    Page(CMD_BLUR, "OnBlur", &CSEditPage::CommandWithoutId<&CSEditPage::OnBlur>),
-    Dialog(CMD_GAUSS_BLUR, "OnAdvBlur"),
-    Dialog(CMD_LENS_BLUR, "OnLensBlur"),
-    Dialog(CMD_DIFFUSE, "OnDiffuseFilter"),
-    Dialog(CMD_STARLIGHT, "OnStarlightFilter"),
-    Dialog(CMD_GRADIENT, "OnGradientFilter"),
-    Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters"),
-    Tool(CMD_RED_EYE_TOOL),
-    Page(CMD_SMART_ERASE, "OnSmartErase", &CSEditPage::CommandWithoutId<&CSEditPage::OnSmartErase>),
-    Dialog(CMD_DEFOG, "OnDefog"),
-    Dialog(CMD_ANTI_PURPLE, "OnPurpleFringing"),
-    Dialog(CMD_DESCREEN, "OnDescreen"),
-    Page(CMD_SHARPEN_TEXTURE, "OnSharpenTexture", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpenTexture>),
-    Dialog(CMD_ANTI_SHAKE, "OnAntiShakeBlur"),
-    Page(CMD_DEBLUR, "OnDeblurring", &CSEditPage::CommandWithoutId<&CSEditPage::OnDeblurring>),
-    Dialog(CMD_ADD_NOISE, "OnAddNoise"),
-    Dialog(CMD_PAINT_STYLE, "OnStylePaint"),
+    Tool(CMD_CROP, "menuCrop"),
+    Page(CMD_ROTATE_RIGHT, "OnRotate", &CSEditPage::OnRotate, "menuRotateRight").WithStep(STEP_ROTATE_RIGHT),
+    Page(CMD_ROTATE_LEFT, "OnRotate", &CSEditPage::OnRotate, "menuRotateLeft").WithStep(STEP_ROTATE_LEFT),
+    Dialog(CMD_ROTATE_FREE, "OnRotateCavas", "menuRotateFree")
+        .WithStep(STEP_FREE_ROTATE)
+        .CheckingSingleLayer(),
+    Page(CMD_FLIP_H, "OnRotate", &CSEditPage::OnRotate, "menuFlipH").WithStep(STEP_FLIP_HORIZON),
+    Page(CMD_FLIP_V, "OnRotate", &CSEditPage::OnRotate, "menuFlipV").WithStep(STEP_FLIP_VERTICAL),
+    Dialog(CMD_BARREL, "OnBarrelDistort", "menuBarrel")
+        .WithStep(STEP_BARREL)
+        .CheckingSingleLayer(),
+    Tool(CMD_FREE_CROP, "menuFreeCrop").WithRule(Rule::SingleLayer),
+    Dialog(CMD_IMAGE_SIZE, "OnImageSize", "menuImageSize").WithStep(STEP_IMAGE_SIZE),
+    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", "menuExtendCavas").WithInput(Input::Canvas),
+    Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize", "menuContentResize").WithRule(Rule::SingleLayer),
+    Tool(CMD_MESH_SHAPE, "menuShape"),
+    Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)", "menuExVisual")
+        .WithInput(Input::StartMode, VISUAL_EXPOSURE),
+    Page(CMD_AUTO_LEVEL, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel").WithStep(STEP_AUTO_LEVEL),
+    Page(CMD_AUTO_CONTRAST, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast").WithStep(STEP_AUTO_CONTRAST),
+    Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot"),
+    Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast", "menuExBricon")
+        .WithStep(STEP_BRIGHTNESS_CONTRAST),
+    Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE),
+    Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW").WithStep(STEP_THRESHOLD),
+    Dialog(CMD_FILM, "OnFilmEdit", "menuFilm").WithStep(STEP_FILM),
+    Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic", "menuEnhanceDynamic")
+        .WithStep(STEP_ENHANCE_DYNAMIC),
+    Page(CMD_AUTO_LEVEL_16, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel16").WithStep(STEP_AUTO_LEVEL),
+    Page(CMD_AUTO_CONTRAST_16, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast16")
+        .WithStep(STEP_AUTO_CONTRAST),
+    Page(CMD_AUTO_WB, "OnAutoWB", &CSEditPage::CommandWithoutId<&CSEditPage::OnAutoWB>, "menuColorAuto")
+        .WithStep(STEP_AUTO_WHITE_BALANCE),
+    Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", "menuColorVisual")
+        .WithInput(Input::StartMode, VISUAL_COLOR),
+    Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick"),
+    Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve").WithStep(STEP_HSB_CURVE),
+    Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
+    Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix").WithStep(STEP_COLOR_MIXER),
+    Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone").WithStep(STEP_TONE_MAKER),
+    Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust").WithStep(STEP_COLOR_ADJUST),
+    Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR", "menuNoiseReduction").WithStep(STEP_NOISE_REDUCTION),
+    Dialog(CMD_CLEAN_SKIN, "OnCleanSkin", "menuDBSkin").WithStep(STEP_SKIN_CLEAN),
+    Tool(CMD_REPAIR_TOOL, "menuDBClear"),
+    Page(CMD_SHARPEN, "OnSharpen", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpen>, "menuShapen")
+        .WithStep(STEP_SHARPEN),
+    Dialog(CMD_ADV_SHARPEN, "OnAdvSharpen", "menuAdvSharpen")
+        .WithInput(Input::Preset)
+        .WithStep(STEP_SHARPEN),
+    Page(CMD_EDGE_SHRINK, "OnEdgeShrink", &CSEditPage::CommandWithoutId<&CSEditPage::OnEdgeShrink>, "menuEdgeShrink")
+        .WithStep(STEP_EDGE_SHRINK),
+    Page(CMD_BLUR, "OnBlur", &CSEditPage::CommandWithoutId<&CSEditPage::OnBlur>, "menuBlur").WithStep(STEP_BLUR),
+    Dialog(CMD_GAUSS_BLUR, "OnAdvBlur", "menuAdvBlur").WithStep(STEP_BLUR),
+    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur"),
+    Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse").WithStep(STEP_DIFFUSE),
+    Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight"),
+    Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient").WithStep(STEP_GRADIENT),
+    Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters")
+        .WithStep(STEP_NESTED_SCHEME)
+        .Makes<CInstantFilterDlg>(CInstantFilterDlg::LAYOUT_NAME),
+    Tool(CMD_RED_EYE_TOOL, "menuDBRedeye"),
+    Page(CMD_SMART_ERASE, "OnSmartErase", &CSEditPage::CommandWithoutId<&CSEditPage::OnSmartErase>, "menuSmartErase"),
+    Dialog(CMD_DEFOG, "OnDefog", "menuDefog").WithStep(STEP_DEFOG),
+    Dialog(CMD_ANTI_PURPLE, "OnPurpleFringing", "menuAntipurple").WithStep(STEP_PURPLE_FRINGE),
+    Dialog(CMD_DESCREEN, "OnDescreen", "menuDescreen").WithStep(STEP_DESCREEN),
+    Page(CMD_SHARPEN_TEXTURE, "OnSharpenTexture", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpenTexture>,
+         "menuShapenTexture")
+        .WithStep(STEP_SHARPEN),
+    Dialog(CMD_ANTI_SHAKE, "OnAntiShakeBlur", nullptr),
+    Page(CMD_DEBLUR, "OnDeblurring", &CSEditPage::CommandWithoutId<&CSEditPage::OnDeblurring>, "menuDeblur"),
+    Dialog(CMD_ADD_NOISE, "OnAddNoise", "menuaddsomething").WithStep(STEP_ADD_NOISE),
+    Dialog(CMD_PAINT_STYLE, "OnStylePaint", "menupaintstyle").WithStep(STEP_SKETCH),
     // The view runs the selection commands. Higher ids go to the view's current tool.
-    View(CMD_SELECT_ALL, CMD_FEATHER),
-    View(CMD_SELECTION_INPAINT, CMD_SELECTION_INPAINT),
-    View(CMD_SELECTION_EXPAND, CMD_SELECTION_EDGE),
-    View(CMD_DELETE_SELECTED, CMD_DELETE_SELECTED),
-    View(CMD_SELECTION_TO_MASK, CMD_SELECTION_TO_MASK),
-    {CMD_SELECTION_TO_MASK + 1, CMD_SELECTION_LAST, "PostToView", &CSEditPage::PostToView, nullptr},
-    Unbuilt(CMD_WIZARD, "ProcessPanelFeedback(13)"),
-    {CMD_PHOTO_PROPERTY, CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)", &CSEditPage::PhotoInfoFromCommand,
-     &ExifDialogRegistered},
-    Page(CMD_SAVE, "OnSave", &CSEditPage::SaveFromCommand),
-    Page(CMD_PRINT, "ProcessPanelFeedback(22)", &CSEditPage::PrintFromCommand),
-    Page(CMD_CLOSE_PAGE, "OnClosePage", &CSEditPage::CloseFromCommand),
-    Page(CMD_ABOUT, "About", &CSEditPage::AboutFromCommand),
-    Page(CMD_HELP, "Help", &CSEditPage::HelpFromCommand),
-    Page(CMD_SETTINGS, "OnSettings", &CSEditPage::SettingsFromCommand),
-    Page(CMD_PLUGIN_FOLDER, "OpenPluginFolder", &CSEditPage::OpenPluginFolder),
-    Page(CMD_SKIN_DEFAULT, "ChangeSkin", &CSEditPage::ChangeSkinFromCommand),
-    Page(CMD_SKIN_BRIGHT, "ChangeSkin", &CSEditPage::ChangeSkinFromCommand),
-    {CMD_LANGUAGE_DEFAULT, CMD_LANGUAGE_LAST, "ChangeLanguage", &CSEditPage::ChangeLanguageFromCommand, nullptr},
-    Page(CMD_UNDO, "HistoryButton(1)", &CSEditPage::HistoryFromCommand),
-    Page(CMD_REDO, "HistoryButton(2)", &CSEditPage::HistoryFromCommand),
-    Page(CMD_APPLY_ON_OTHERS, "HistoryButton(3)", &CSEditPage::HistoryFromCommand),
-    Page(CMD_COPY, "Copy", &CSEditPage::CopyFromCommand),
-    Page(CMD_PASTE, "Paste", &CSEditPage::PasteFromCommand),
-    Page(CMD_MASK_BLUE, "MaskImage", &CSEditPage::ExtractFromCommand),
-    Page(CMD_MASK_INOUT, "MaskImage", &CSEditPage::ExtractFromCommand),
-    Page(CMD_LOAD_LAYER, "OnLoadLayer", &CSEditPage::LayerFromCommand),
-    Page(CMD_DUPLICATE_LAYER, "OnDuplicateLayer", &CSEditPage::LayerFromCommand),
-    Page(CMD_CHANGE_BASE, "OnChangeBase", &CSEditPage::LayerFromCommand),
+    View(CMD_SELECT_ALL, "menuSelAll"),
+    View(CMD_INVERT_SELECTION, "menuSelInverse"),
+    View(CMD_DROP_SELECTION, "menuSelNone"),
+    View(CMD_FEATHER, "selfeather"),
+    View(CMD_SELECTION_INPAINT, "selinpaint"),
+    View(CMD_SELECTION_EXPAND, "menuSelExpand"),
+    View(CMD_SELECTION_SHRINK, "menuSelShrink"),
+    View(CMD_SELECTION_EDGE, "menuSelEdge"),
+    View(CMD_DELETE_SELECTED, "menudelSel"),
+    View(CMD_SELECTION_TO_MASK, "sel2mask"),
+    Row(CMD_SELECTION_TO_MASK + 1, CMD_SELECTION_LAST, Kind::View, "PostToView", nullptr),
+    ViewDialog(CMD_WIZARD, "ProcessPanelFeedback(13)", "menuWizard"),
+    ViewDialog(CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)", "Photo Property").Makes<CEditViewExifDlg>(CExifDlg::LAYOUT),
+    Page(CMD_SAVE, "OnSave", &CSEditPage::SaveFromCommand, "menuSave"),
+    ViewDialog(CMD_PRINT, "ProcessPanelFeedback(22)", "menuPrint").Makes<CEditViewPrintDlg>(L"IDD_DLG_PRINT"),
+    Page(CMD_CLOSE_PAGE, "OnClosePage", &CSEditPage::CloseFromCommand, "menuClose"),
+    Page(CMD_ABOUT, "About", &CSEditPage::AboutFromCommand, "menuAbout"),
+    Page(CMD_HELP, "Help", &CSEditPage::HelpFromCommand, "menuHelp"),
+    Page(CMD_SETTINGS, "OnSettings", &CSEditPage::SettingsFromCommand, "menuSettings"),
+    Page(CMD_PLUGIN_FOLDER, "OpenPluginFolder", &CSEditPage::OpenPluginFolder, "pluginfolder"),
+    Page(CMD_SKIN_DEFAULT, "ChangeSkin", &CSEditPage::ChangeSkinFromCommand, "menuDark").WithRule(Rule::DefaultSkin),
+    Page(CMD_SKIN_BRIGHT, "ChangeSkin", &CSEditPage::ChangeSkinFromCommand, "menuBright").WithRule(Rule::BrightSkin),
+    Page(CMD_LANGUAGE_DEFAULT, "ChangeLanguage", &CSEditPage::ChangeLanguageFromCommand, "defaultLang")
+        .WithRule(Rule::DefaultLanguage),
+    // The language files' items are labelled with the files' names.
+    PageRange(CMD_LANGUAGE_FIRST, CMD_LANGUAGE_LAST, "ChangeLanguage", &CSEditPage::ChangeLanguageFromCommand),
+    Page(CMD_UNDO, "HistoryButton(1)", &CSEditPage::HistoryFromCommand, "menuUndo").WithRule(Rule::CanUndo),
+    Page(CMD_REDO, "HistoryButton(2)", &CSEditPage::HistoryFromCommand, "menuRedo").WithRule(Rule::CanRedo),
+    Page(CMD_APPLY_ON_OTHERS, "HistoryButton(3)", &CSEditPage::HistoryFromCommand, "menuApplyonothers")
+        .WithRule(Rule::SchemeSteps),
+    Page(CMD_COPY, "Copy", &CSEditPage::CopyFromCommand, "menuCopy"),
+    Page(CMD_PASTE, "Paste", &CSEditPage::PasteFromCommand, "menuPaste").WithRule(Rule::Clipboard),
+    Page(CMD_MASK_BLUE, "MaskImage", &CSEditPage::ExtractFromCommand, "maskBlue").WithRule(Rule::MaskBlue),
+    Page(CMD_MASK_INOUT, "MaskImage", &CSEditPage::ExtractFromCommand, "maskInout").WithRule(Rule::MaskInOut),
+    Page(CMD_LOAD_LAYER, "OnLoadLayer", &CSEditPage::LayerFromCommand, "menuloadlayer"),
+    Page(CMD_DUPLICATE_LAYER, "OnDuplicateLayer", &CSEditPage::LayerFromCommand, "menuduplayer"),
+    Page(CMD_CHANGE_BASE, "OnChangeBase", &CSEditPage::LayerFromCommand, "changebase"),
 };
 
 // Rows added at run time.
 std::vector<EDIT_COMMAND_ROUTE>& AddedRows()
+{
+    static std::vector<EDIT_COMMAND_ROUTE> s_rows;
+    return s_rows;
+}
+
+// Rows standing in for table rows (tests).
+std::vector<EDIT_COMMAND_ROUTE>& ReplacedRows()
 {
     static std::vector<EDIT_COMMAND_ROUTE> s_rows;
     return s_rows;
@@ -176,28 +253,94 @@ CEditCommandRoutes::BuiltOverride& TheOverride()
     static CEditCommandRoutes::BuiltOverride s_override;
     return s_override;
 }
-} // namespace
 
-const EDIT_COMMAND_ROUTE* CEditCommandRoutes::Find(uint32_t nCommand)
+bool Covers(const EDIT_COMMAND_ROUTE& row, uint32_t nCommand)
+{
+    return row.nFirst <= nCommand && nCommand <= row.nLast;
+}
+
+const EDIT_COMMAND_ROUTE* FindInTable(uint32_t nCommand)
 {
     const auto* pEnd = std::end(ROUTES);
     // The first row whose last id is not below the command.
     const auto* p = std::lower_bound(std::begin(ROUTES), pEnd, nCommand,
                                      [](const EDIT_COMMAND_ROUTE& row, uint32_t n) { return row.nLast < n; });
-    if (p != pEnd && p->nFirst <= nCommand)
-        return p;
-    for (const EDIT_COMMAND_ROUTE& row : AddedRows())
-        if (row.nFirst <= nCommand && nCommand <= row.nLast)
-            return &row;
+    return p != pEnd && p->nFirst <= nCommand ? p : nullptr;
+}
+
+const EDIT_COMMAND_ROUTE* FindIn(const std::vector<EDIT_COMMAND_ROUTE>& rows, uint32_t nCommand)
+{
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [&](const EDIT_COMMAND_ROUTE& r) { return Covers(r, nCommand); });
+    return it != rows.end() ? &*it : nullptr;
+}
+
+// The page's member that runs a row of its kind.
+EditCommandHandler HandlerOf(const EDIT_COMMAND_ROUTE& route)
+{
+    switch (route.kind)
+    {
+    case EditCommandKind::Page:
+        return route.pHandler;
+    case EditCommandKind::View:
+        return &CSEditPage::PostToView;
+    case EditCommandKind::Tool:
+        return &CSEditPage::SelectCommandTool;
+    case EditCommandKind::Dialog:
+        return &CSEditPage::OpenCommandDialog;
+    case EditCommandKind::ViewDialog:
+        return &CSEditPage::OpenViewDialog;
+    case EditCommandKind::Unbuilt:
+        break;
+    }
     return nullptr;
+}
+
+void EraseFrom(std::vector<EDIT_COMMAND_ROUTE>& rows, uint32_t nCommand)
+{
+    const auto itEnd =
+        std::remove_if(rows.begin(), rows.end(), [&](const EDIT_COMMAND_ROUTE& r) { return Covers(r, nCommand); });
+    rows.erase(itEnd, rows.end());
+}
+} // namespace
+
+const EDIT_COMMAND_ROUTE* CEditCommandRoutes::Find(uint32_t nCommand)
+{
+    if (const EDIT_COMMAND_ROUTE* pReplaced = FindIn(ReplacedRows(), nCommand))
+        return pReplaced;
+    if (const EDIT_COMMAND_ROUTE* pRow = FindInTable(nCommand))
+        return pRow;
+    return FindIn(AddedRows(), nCommand);
 }
 
 bool CEditCommandRoutes::IsBuilt(uint32_t nCommand)
 {
     const EDIT_COMMAND_ROUTE* pRoute = Find(nCommand);
-    if (pRoute && TheOverride())
+    if (!pRoute)
+        return false;
+    if (TheOverride())
         return TheOverride()(nCommand);
-    return pRoute && pRoute->pHandler && (!pRoute->pIsBuilt || pRoute->pIsBuilt(nCommand));
+    switch (pRoute->kind)
+    {
+    case EditCommandKind::Page:
+        return pRoute->pHandler != nullptr;
+    case EditCommandKind::View:
+        return true;
+    case EditCommandKind::Tool:
+        return IsToolCommandAvailable(nCommand);
+    case EditCommandKind::Dialog:
+    case EditCommandKind::ViewDialog:
+        return static_cast<bool>(pRoute->makeDialog);
+    case EditCommandKind::Unbuilt:
+        break;
+    }
+    return false;
+}
+
+uint16_t CEditCommandRoutes::StepOf(uint32_t nCommand)
+{
+    const EDIT_COMMAND_ROUTE* pRoute = Find(nCommand);
+    return pRoute ? pRoute->nStepID : 0;
 }
 
 bool CEditCommandRoutes::Run(CSEditPage& page, uint32_t nCommand)
@@ -206,11 +349,14 @@ bool CEditCommandRoutes::Run(CSEditPage& page, uint32_t nCommand)
         return false;
     const EDIT_COMMAND_ROUTE& route = *Find(nCommand);
     if (TheSpy())
+    {
         TheSpy()(route, nCommand);
-    else if (route.pHandler)
-        (page.*route.pHandler)(nCommand);
-    else
+        return true;
+    }
+    const EditCommandHandler pHandler = HandlerOf(route);
+    if (!pHandler)
         return false;
+    (page.*pHandler)(nCommand);
     return true;
 }
 
@@ -235,13 +381,9 @@ bool CEditCommandRoutes::AddRow(const EDIT_COMMAND_ROUTE& row)
 {
     if (row.nFirst > row.nLast)
         return false;
-    const auto* pEnd = std::end(ROUTES);
-    const bool bOverlaps = std::any_of(std::begin(ROUTES), pEnd, [&](const EDIT_COMMAND_ROUTE& r) {
-        return r.nFirst <= row.nLast && row.nFirst <= r.nLast;
-    }) || std::any_of(AddedRows().begin(), AddedRows().end(), [&](const EDIT_COMMAND_ROUTE& r) {
-        return r.nFirst <= row.nLast && row.nFirst <= r.nLast;
-    });
-    if (bOverlaps)
+    auto overlaps = [&](const EDIT_COMMAND_ROUTE& r) { return r.nFirst <= row.nLast && row.nFirst <= r.nLast; };
+    if (std::any_of(std::begin(ROUTES), std::end(ROUTES), overlaps) ||
+        std::any_of(AddedRows().begin(), AddedRows().end(), overlaps))
         return false;
     AddedRows().push_back(row);
     return true;
@@ -249,16 +391,7 @@ bool CEditCommandRoutes::AddRow(const EDIT_COMMAND_ROUTE& row)
 
 void CEditCommandRoutes::RemoveRow(uint32_t nCommand)
 {
-    auto& rows = AddedRows();
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](const EDIT_COMMAND_ROUTE& r) { return r.nFirst <= nCommand && nCommand <= r.nLast; }),
-               rows.end());
-}
-
-const EDIT_COMMAND_ROUTE* CEditCommandRoutes::FindDialog(uint32_t nCommand)
-{
-    const EDIT_COMMAND_ROUTE* pRow = Find(nCommand);
-    return pRow && pRow->pHandler == &CSEditPage::OpenCommandDialog ? pRow : nullptr;
+    EraseFrom(AddedRows(), nCommand);
 }
 
 const EDIT_COMMAND_ROUTE* CEditCommandRoutes::GetAddedRows(size_t* pnCount)
@@ -266,4 +399,25 @@ const EDIT_COMMAND_ROUTE* CEditCommandRoutes::GetAddedRows(size_t* pnCount)
     if (pnCount)
         *pnCount = AddedRows().size();
     return AddedRows().data();
+}
+
+bool CEditCommandRoutes::ReplaceRow(const EDIT_COMMAND_ROUTE& row)
+{
+    if (row.nFirst != row.nLast || !FindInTable(row.nFirst))
+        return false;
+    EraseFrom(ReplacedRows(), row.nFirst);
+    ReplacedRows().push_back(row);
+    return true;
+}
+
+void CEditCommandRoutes::RestoreRow(uint32_t nCommand)
+{
+    EraseFrom(ReplacedRows(), nCommand);
+}
+
+const EDIT_COMMAND_ROUTE* CEditCommandRoutes::FindDialog(uint32_t nCommand)
+{
+    const EDIT_COMMAND_ROUTE* pRow = Find(nCommand);
+    return pRow && (pRow->kind == EditCommandKind::Dialog || pRow->kind == EditCommandKind::ViewDialog) ? pRow
+                                                                                                           : nullptr;
 }

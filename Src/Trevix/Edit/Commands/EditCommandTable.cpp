@@ -1,4 +1,5 @@
-// The editor's command table: each category's items as rows of data, and the rules that enable and check them.
+// The editor's command menus: each category's layout of items, with labels and rules from the command routes, and
+// the rules that enable and check them.
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 
 #include <algorithm>
@@ -22,22 +23,7 @@
 
 namespace
 {
-// What decides an item's state, besides being there.
-enum class Rule
-{
-    None,
-    SingleLayer,      // enabled for a single-layer document (or none)
-    CanUndo,          // enabled while a step lies before the current one
-    CanRedo,          // enabled while a step lies after it
-    SchemeSteps,      // enabled when a recorded step can be replayed by a scheme
-    Clipboard,        // enabled when the clipboard holds a bitmap or a file list
-    MaskBlue,         // enabled when the program can open a colour-key page
-    MaskInOut,        // enabled when the program can open an in/out page
-    DefaultLanguage,  // checked when no language is chosen
-    DefaultSkin,      // checked when the skin setting is empty
-    BrightSkin,       // checked when the skin setting is "bright" in any case
-    LanguageFiles,    // not an item: one radio item per language file goes here
-};
+using Rule = EditCommandRule;
 
 constexpr int NO_ICON = -1;
 constexpr int NO_SUB_MENU = -1;
@@ -46,174 +32,199 @@ constexpr int NO_SUB_MENU = -1;
 constexpr size_t MAX_LANGUAGE_ITEMS = CMD_LANGUAGE_LAST - CMD_LANGUAGE_FIRST + 1;
 const wchar_t* const BRIGHT_SKIN = L"bright";
 
-// One row of a category. A row with neither id nor label is a separator; a row with id 0 and a label is the parent
-// item of sub-menu nSubMenu.
+// One place of a category's layout: a command's item, a separator (no id, no sub-menu), the parent item of a
+// sub-menu, or the place of the language files' items. A command's label and the rule that enables or checks it come
+// from its row in the command routes; the layout adds how the item looks at this place.
 struct COMMAND_ROW
 {
     uint32_t nID = 0;
-    const char* pszLabel = nullptr;   // string-table key
-    wchar_t chLetter = 0;             // selection letter; 0 for none
-    int nIcon = NO_ICON;              // cell of g_MenuImage
-    const char* pszTip = nullptr;     // string-table key; null for none
-    Rule rule = Rule::None;
-    int nSubMenu = NO_SUB_MENU;       // index into the caller's sub-menus
+    wchar_t chLetter = 0;              // selection letter; 0 for none
+    int nIcon = NO_ICON;               // cell of g_MenuImage
+    const char* pszTip = nullptr;      // string-table key; null for none
     int nKind = MENU_ITEM_NORMAL;
-    const char* pszEndKey = nullptr;  // shortcut text: the key's text and ...
-    wchar_t chEndLetter = L' ';       // ... this letter (a blank: the key's text alone)
+    const char* pszEndKey = nullptr;   // shortcut text: the key's text and ...
+    wchar_t chEndLetter = L' ';        // ... this letter (a blank: the key's text alone)
+    int nSubMenu = NO_SUB_MENU;        // a sub-menu's parent: index into the caller's sub-menus
+    const char* pszOwnLabel = nullptr; // a sub-menu parent's label, or this place's label in place of the row's
+    bool bLanguageFiles = false;       // one radio item per language file goes here
 };
 
 const COMMAND_ROW SEPARATOR{};
 
+COMMAND_ROW SubMenu(const char* pszLabel, wchar_t chLetter, int nSubMenu)
+{
+    COMMAND_ROW row;
+    row.chLetter = chLetter;
+    row.nSubMenu = nSubMenu;
+    row.pszOwnLabel = pszLabel;
+    return row;
+}
+
+// The command under a label of this place's own.
+COMMAND_ROW Labelled(uint32_t nID, const char* pszLabel)
+{
+    COMMAND_ROW row;
+    row.nID = nID;
+    row.pszOwnLabel = pszLabel;
+    return row;
+}
+
+COMMAND_ROW LanguageFiles()
+{
+    COMMAND_ROW row;
+    row.nID = CMD_LANGUAGE_FIRST;
+    row.bLanguageFiles = true;
+    return row;
+}
+
 const COMMAND_ROW TRANSFORM_ROWS[] = {
-    {CMD_ROTATE_RIGHT, "menuRotateRight", L'R'},
-    {CMD_ROTATE_LEFT, "menuRotateLeft", L'L'},
-    {CMD_FLIP_H, "menuFlipH", L'H'},
-    {CMD_FLIP_V, "menuFlipV", L'V'},
-    {CMD_ROTATE_FREE, "menuRotateFree", 0, NO_ICON, nullptr, Rule::SingleLayer},
+    {CMD_ROTATE_RIGHT, L'R'},
+    {CMD_ROTATE_LEFT, L'L'},
+    {CMD_FLIP_H, L'H'},
+    {CMD_FLIP_V, L'V'},
+    {CMD_ROTATE_FREE},
     SEPARATOR,
-    {CMD_BARREL, "menuBarrel", 0, 1, nullptr, Rule::SingleLayer},
-    {CMD_CROP, "menuCrop", L'T', 5},
-    {CMD_FREE_CROP, "menuFreeCrop", 0, 2, "mtipFreeCrop", Rule::SingleLayer},
-    {CMD_MESH_SHAPE, "menuShape", 0, 4, "mtipShape"},
+    {CMD_BARREL, 0, 1},
+    {CMD_CROP, L'T', 5},
+    {CMD_FREE_CROP, 0, 2, "mtipFreeCrop"},
+    {CMD_MESH_SHAPE, 0, 4, "mtipShape"},
     SEPARATOR,
-    {CMD_IMAGE_SIZE, "menuImageSize", L'S', 3},
-    {CMD_CANVAS_SIZE, "menuExtendCavas", L'C'},
-    {CMD_CONTENT_RESIZE, "menuContentResize", 0, NO_ICON, "mtipCAR", Rule::SingleLayer},
+    {CMD_IMAGE_SIZE, L'S', 3},
+    {CMD_CANVAS_SIZE, L'C'},
+    {CMD_CONTENT_RESIZE, 0, NO_ICON, "mtipCAR"},
 };
 
 const COMMAND_ROW EXPOSURE_ROWS[] = {
-    {CMD_AUTO_LEVEL, "menuExAutoLevel", L'L', 6, "mtipautolevelgamma"},
-    {CMD_AUTO_CONTRAST, "menuExAutoContrast", L'C', 7, "mtipautocontrastgamma"},
-    {CMD_AUTO_LEVEL_16, "menuExAutoLevel16", 0, 6, "mtipautolevel"},
-    {CMD_AUTO_CONTRAST_16, "menuExAutoContrast16", 0, 7, "mtipautocontrast"},
+    {CMD_AUTO_LEVEL, L'L', 6, "mtipautolevelgamma"},
+    {CMD_AUTO_CONTRAST, L'C', 7, "mtipautocontrastgamma"},
+    {CMD_AUTO_LEVEL_16, 0, 6, "mtipautolevel"},
+    {CMD_AUTO_CONTRAST_16, 0, 7, "mtipautocontrast"},
     SEPARATOR,
-    {CMD_SPOT_METERING, "menuExSpot", L'M', 9},
-    {CMD_VISUAL_EXPOSURE, "menuExVisual", L'V', 8},
+    {CMD_SPOT_METERING, L'M', 9},
+    {CMD_VISUAL_EXPOSURE, L'V', 8},
     SEPARATOR,
-    {CMD_BRIGHTNESS_CONTRAST, "menuExBricon"},
-    {CMD_THRESHOLD, "menuExBW", 0, NO_ICON, "mtipBW"},
-    {CMD_ENHANCE_DYNAMIC, "menuEnhanceDynamic", 0, NO_ICON, "mtipEnhanceDynamic"},
+    {CMD_BRIGHTNESS_CONTRAST},
+    {CMD_THRESHOLD, 0, NO_ICON, "mtipBW"},
+    {CMD_ENHANCE_DYNAMIC, 0, NO_ICON, "mtipEnhanceDynamic"},
     SEPARATOR,
-    {CMD_FILM, "menuFilm", L'F', 10, "mtipPhotoAdjust"},
-    {CMD_TONE_CURVE, "menuExCurve", L'P', 11, "mtipCurve"},
+    {CMD_FILM, L'F', 10, "mtipPhotoAdjust"},
+    {CMD_TONE_CURVE, L'P', 11, "mtipCurve"},
 };
 
 const COMMAND_ROW COLOR_ROWS[] = {
-    {CMD_AUTO_WB, "menuColorAuto", L'A'},
-    {CMD_WHITE_BALANCE, "menuColorClick", L'C', 9, "mtipWB"},
-    {CMD_VISUAL_COLOR, "menuColorVisual", L'V', 8},
-    {CMD_COLOR_ENHANCE, "menuColorEnhance", 0, NO_ICON, "mtipVivid"},
+    {CMD_AUTO_WB, L'A'},
+    {CMD_WHITE_BALANCE, L'C', 9, "mtipWB"},
+    {CMD_VISUAL_COLOR, L'V', 8},
+    {CMD_COLOR_ENHANCE, 0, NO_ICON, "mtipVivid"},
     SEPARATOR,
-    {CMD_ADJUST_COLOR, "menuColorAdjust", 0, NO_ICON, "mtipAdjustColor"},
-    {CMD_COLOR_MIXER, "menuColorMix", 0, NO_ICON, "mtipColorMixer"},
+    {CMD_ADJUST_COLOR, 0, NO_ICON, "mtipAdjustColor"},
+    {CMD_COLOR_MIXER, 0, NO_ICON, "mtipColorMixer"},
     SEPARATOR,
-    {CMD_FILM, "menuFilm", L'F', 10, "mtipPhotoAdjust"},
-    {CMD_HSB_CURVE, "menuColorCurve", L'H', 12, "mtipHSBCurve"},
-    {CMD_TONE_MAKER, "menuColorTone", L'T', 13, "mtipTone"},
+    {CMD_FILM, L'F', 10, "mtipPhotoAdjust"},
+    {CMD_HSB_CURVE, L'H', 12, "mtipHSBCurve"},
+    {CMD_TONE_MAKER, L'T', 13, "mtipTone"},
 };
 
 const COMMAND_ROW ENHANCEMENT_ROWS[] = {
-    {CMD_NOISE_REDUCTION, "menuNoiseReduction", L'N', 14, "mtipNR"},
-    {CMD_SMART_ERASE, "menuSmartErase", L'R', 20, "mtipSmartErase"},
-    {CMD_DEFOG, "menuDefog", 0, 18, "mtipDefog"},
-    {CMD_ENHANCE_DYNAMIC, "menuEnhanceDynamic", 0, NO_ICON, "mtipEnhanceDynamic"},
-    {CMD_ANTI_PURPLE, "menuAntipurple", 0, NO_ICON, "mtipPurple"},
-    {CMD_DESCREEN, "menuDescreen", 0, NO_ICON, "mtipdescreen"},
+    {CMD_NOISE_REDUCTION, L'N', 14, "mtipNR"},
+    {CMD_SMART_ERASE, L'R', 20, "mtipSmartErase"},
+    {CMD_DEFOG, 0, 18, "mtipDefog"},
+    {CMD_ENHANCE_DYNAMIC, 0, NO_ICON, "mtipEnhanceDynamic"},
+    {CMD_ANTI_PURPLE, 0, NO_ICON, "mtipPurple"},
+    {CMD_DESCREEN, 0, NO_ICON, "mtipdescreen"},
     SEPARATOR,
-    {CMD_CLEAN_SKIN, "menuDBSkin", L'S', 15, "mtipCleanskin"},
-    {CMD_MESH_SHAPE, "menuDBShape"},
-    {CMD_REPAIR_TOOL, "menuDBClear"},
-    {CMD_RED_EYE_TOOL, "menuDBRedeye"},
+    {CMD_CLEAN_SKIN, L'S', 15, "mtipCleanskin"},
+    Labelled(CMD_MESH_SHAPE, "menuDBShape"),
+    {CMD_REPAIR_TOOL},
+    {CMD_RED_EYE_TOOL},
     SEPARATOR,
-    {0, "menuShapen", L'P', NO_ICON, nullptr, Rule::None, 0},
-    {0, "menuBlur", L'B', NO_ICON, nullptr, Rule::None, 1},
-    {0, "menuStyle", L'Y', NO_ICON, nullptr, Rule::None, 2},
+    SubMenu("menuShapen", L'P', 0),
+    SubMenu("menuBlur", L'B', 1),
+    SubMenu("menuStyle", L'Y', 2),
     SEPARATOR,
-    {CMD_STARLIGHT, "menuStarlight", 0, 16},
-    {CMD_GRADIENT, "menuGradient", 0, 17},
-    {CMD_DIFFUSE, "menuDiffuse", 0, 21},
+    {CMD_STARLIGHT, 0, 16},
+    {CMD_GRADIENT, 0, 17},
+    {CMD_DIFFUSE, 0, 21},
     SEPARATOR,
-    {CMD_INSTANT_FILTERS, "menuFilters", 0, 19},
+    {CMD_INSTANT_FILTERS, 0, 19},
 };
 
 const COMMAND_ROW SHARPEN_ROWS[] = {
-    {CMD_SHARPEN, "menuShapen", 0, NO_ICON, "mtipSharpen"},
-    {CMD_EDGE_SHRINK, "menuEdgeShrink", 0, NO_ICON, "mtipSharpenEdge"},
-    {CMD_SHARPEN_TEXTURE, "menuShapenTexture", 0, NO_ICON, "mtipSharpenTexture"},
-    {CMD_ADV_SHARPEN, "menuAdvSharpen", L'P'},
+    {CMD_SHARPEN, 0, NO_ICON, "mtipSharpen"},
+    {CMD_EDGE_SHRINK, 0, NO_ICON, "mtipSharpenEdge"},
+    {CMD_SHARPEN_TEXTURE, 0, NO_ICON, "mtipSharpenTexture"},
+    {CMD_ADV_SHARPEN, L'P'},
     SEPARATOR,
-    {CMD_DEBLUR, "menuDeblur"},
+    {CMD_DEBLUR},
 };
 
 const COMMAND_ROW BLUR_ROWS[] = {
-    {CMD_BLUR, "menuBlur", 0, NO_ICON, "mtipblur"},
-    {CMD_GAUSS_BLUR, "menuAdvBlur", L'B', NO_ICON, "mtipGaussBlur"},
-    {CMD_LENS_BLUR, "menuLensBlur", L'L', NO_ICON, "mtipLensBlur"},
+    {CMD_BLUR, 0, NO_ICON, "mtipblur"},
+    {CMD_GAUSS_BLUR, L'B', NO_ICON, "mtipGaussBlur"},
+    {CMD_LENS_BLUR, L'L', NO_ICON, "mtipLensBlur"},
 };
 
 const COMMAND_ROW STYLE_ROWS[] = {
-    {CMD_ADD_NOISE, "menuaddsomething"},
-    {CMD_PAINT_STYLE, "menupaintstyle"},
+    {CMD_ADD_NOISE},
+    {CMD_PAINT_STYLE},
 };
 
 // Without a selection the menu ends after its first row.
 const COMMAND_ROW SELECTION_ROWS[] = {
-    {CMD_SELECT_ALL, "menuSelAll", L'A', NO_ICON, nullptr, Rule::None, NO_SUB_MENU, MENU_ITEM_NORMAL, "Command", L'A'},
-    {CMD_DROP_SELECTION, "menuSelNone", L'N', NO_ICON, nullptr, Rule::None, NO_SUB_MENU, MENU_ITEM_NORMAL, "Command",
-     L'D'},
-    {CMD_INVERT_SELECTION, "menuSelInverse", L'I', NO_ICON, nullptr, Rule::None, NO_SUB_MENU, MENU_ITEM_NORMAL,
-     "Command", L'I'},
+    {CMD_SELECT_ALL, L'A', NO_ICON, nullptr, MENU_ITEM_NORMAL, "Command", L'A'},
+    {CMD_DROP_SELECTION, L'N', NO_ICON, nullptr, MENU_ITEM_NORMAL, "Command", L'D'},
+    {CMD_INVERT_SELECTION, L'I', NO_ICON, nullptr, MENU_ITEM_NORMAL, "Command", L'I'},
     SEPARATOR,
-    {0, "munuSelModify", L'M', NO_ICON, nullptr, Rule::None, 0},
-    {CMD_FEATHER, "selfeather", L'F'},
-    {CMD_DELETE_SELECTED, "menudelSel", L'R', NO_ICON, nullptr, Rule::None, NO_SUB_MENU, MENU_ITEM_NORMAL, "Del"},
-    {CMD_SELECTION_INPAINT, "selinpaint"},
+    SubMenu("munuSelModify", L'M', 0),
+    {CMD_FEATHER, L'F'},
+    {CMD_DELETE_SELECTED, L'R', NO_ICON, nullptr, MENU_ITEM_NORMAL, "Del"},
+    {CMD_SELECTION_INPAINT},
     SEPARATOR,
-    {CMD_COPY, "menuCopy"},
-    {CMD_SELECTION_TO_MASK, "sel2mask"},
+    {CMD_COPY},
+    {CMD_SELECTION_TO_MASK},
 };
 
 const COMMAND_ROW MODIFY_ROWS[] = {
-    {CMD_SELECTION_EXPAND, "menuSelExpand", L'E'},
-    {CMD_SELECTION_SHRINK, "menuSelShrink", L'S'},
-    {CMD_SELECTION_EDGE, "menuSelEdge", L'D'},
+    {CMD_SELECTION_EXPAND, L'E'},
+    {CMD_SELECTION_SHRINK, L'S'},
+    {CMD_SELECTION_EDGE, L'D'},
 };
 
 const COMMAND_ROW HELP_ROWS[] = {
-    {CMD_HELP, "menuHelp", L'H'},
+    {CMD_HELP, L'H'},
     SEPARATOR,
-    {CMD_LANGUAGE_DEFAULT, "defaultLang", 0, NO_ICON, nullptr, Rule::DefaultLanguage, NO_SUB_MENU, MENU_ITEM_RADIO},
-    {CMD_LANGUAGE_FIRST, nullptr, 0, NO_ICON, nullptr, Rule::LanguageFiles},
+    {CMD_LANGUAGE_DEFAULT, 0, NO_ICON, nullptr, MENU_ITEM_RADIO},
+    LanguageFiles(),
     SEPARATOR,
-    {CMD_SKIN_DEFAULT, "menuDark", 0, NO_ICON, "menuDarkTip", Rule::DefaultSkin, NO_SUB_MENU, MENU_ITEM_RADIO},
-    {CMD_SKIN_BRIGHT, "menuBright", 0, NO_ICON, nullptr, Rule::BrightSkin, NO_SUB_MENU, MENU_ITEM_RADIO},
+    {CMD_SKIN_DEFAULT, 0, NO_ICON, "menuDarkTip", MENU_ITEM_RADIO},
+    {CMD_SKIN_BRIGHT, 0, NO_ICON, nullptr, MENU_ITEM_RADIO},
     SEPARATOR,
-    {CMD_PLUGIN_FOLDER, "pluginfolder"},
-    {CMD_SETTINGS, "menuSettings", L'S'},
-    {CMD_ABOUT, "menuAbout", L'A'},
+    {CMD_PLUGIN_FOLDER},
+    {CMD_SETTINGS, L'S'},
+    {CMD_ABOUT, L'A'},
 };
 
 const COMMAND_ROW FILE_ROWS[] = {
-    {CMD_SAVE, "menuSave", L'S', 24},
-    {CMD_PRINT, "menuPrint", L'P', 25},
+    {CMD_SAVE, L'S', 24},
+    {CMD_PRINT, L'P', 25},
 };
 
 const COMMAND_ROW EDIT_ROWS[] = {
-    {CMD_UNDO, "menuUndo", L'U', 26, nullptr, Rule::CanUndo},
-    {CMD_REDO, "menuRedo", L'R', 27, nullptr, Rule::CanRedo},
-    {CMD_APPLY_ON_OTHERS, "menuApplyonothers", 0, 28, nullptr, Rule::SchemeSteps},
+    {CMD_UNDO, L'U', 26},
+    {CMD_REDO, L'R', 27},
+    {CMD_APPLY_ON_OTHERS, 0, 28},
     SEPARATOR,
-    {CMD_COPY, "menuCopy"},
-    {CMD_PASTE, "menuPaste", 0, NO_ICON, nullptr, Rule::Clipboard},
+    {CMD_COPY},
+    {CMD_PASTE},
 };
 
 const COMMAND_ROW LAYER_ROWS[] = {
-    {CMD_MASK_BLUE, "maskBlue", 0, NO_ICON, nullptr, Rule::MaskBlue},
-    {CMD_MASK_INOUT, "maskInout", 0, NO_ICON, nullptr, Rule::MaskInOut},
+    {CMD_MASK_BLUE},
+    {CMD_MASK_INOUT},
     SEPARATOR,
-    {CMD_LOAD_LAYER, "menuloadlayer"},
-    {CMD_CHANGE_BASE, "changebase"},
-    {CMD_DUPLICATE_LAYER, "menuduplayer"},
+    {CMD_LOAD_LAYER},
+    {CMD_CHANGE_BASE},
+    {CMD_DUPLICATE_LAYER},
 };
 
 struct ROW_SPAN
@@ -270,7 +281,6 @@ public:
         case Rule::BrightSkin:
             return wxString(m_state.szSkinName).IsSameAs(BRIGHT_SKIN, /*caseSensitive=*/false);
         case Rule::None:
-        case Rule::LanguageFiles:
             break;
         }
         return true;
@@ -315,38 +325,47 @@ void AddLanguageItems(CSMenu& menu, CRuleValues& values)
 
 void AddRow(CSMenu& menu, const COMMAND_ROW& row, CSMenu** rgpSubMenus, CRuleValues& values)
 {
-    if (row.rule == Rule::LanguageFiles)
+    if (row.bLanguageFiles)
     {
         AddLanguageItems(menu, values);
         return;
     }
-    if (row.nID == 0 && !row.pszLabel)
+    const wchar_t szKey[2] = {row.chLetter, 0};
+    const std::wstring szEnd = row.pszEndKey ? CSMenu::GetTempEndString(row.pszEndKey, row.chEndLetter) : std::wstring();
+    if (row.nSubMenu >= 0)
+    {
+        // A sub-menu's parent without its sub-menu would be an item that does nothing.
+        CSMenu* pSubMenu = rgpSubMenus ? rgpSubMenus[row.nSubMenu] : nullptr;
+        if (pSubMenu)
+            menu.AddMenuItemI(szKey, 0, Str(row.pszOwnLabel), MenuIcon(row.nIcon), szEnd.c_str(), pSubMenu, row.nKind);
+        return;
+    }
+    if (row.nID == 0)
     {
         menu.AddMenuItemI(nullptr, 0, nullptr, nullptr, nullptr, nullptr, MENU_ITEM_SEPARATOR);
         return;
     }
-    CSMenu* pSubMenu = row.nSubMenu >= 0 && rgpSubMenus ? rgpSubMenus[row.nSubMenu] : nullptr;
-    // A sub-menu's parent without its sub-menu would be an item that does nothing.
-    if (row.nSubMenu >= 0 && !pSubMenu)
+    const EDIT_COMMAND_ROUTE* pRoute = CEditCommandRoutes::Find(row.nID);
+    const char* pszLabel = row.pszOwnLabel ? row.pszOwnLabel : pRoute ? pRoute->pszMenuKey : nullptr;
+    // A command the table does not label is no item.
+    if (!pszLabel)
         return;
-    const wchar_t szKey[2] = {row.chLetter, 0};
-    const std::wstring szEnd = row.pszEndKey ? CSMenu::GetTempEndString(row.pszEndKey, row.chEndLetter) : std::wstring();
-    menu.AddMenuItemI(szKey, row.nID, Str(row.pszLabel), MenuIcon(row.nIcon), szEnd.c_str(), pSubMenu, row.nKind);
-    if (row.pszTip && row.nID != 0)
+    menu.AddMenuItemI(szKey, row.nID, Str(pszLabel), MenuIcon(row.nIcon), szEnd.c_str(), nullptr, row.nKind);
+    if (row.pszTip)
         menu.SetItemTip(row.nID, Str(row.pszTip));
-    // A command whose handler is not built (a tool still a shell, a dialog not registered, work still to come) is
+    // A command whose handler is not built (a tool still a shell, a dialog without its class, work still to come) is
     // offered disabled.
-    if (row.nID != 0 && !CEditCommandRoutes::IsBuilt(row.nID))
+    if (!CEditCommandRoutes::IsBuilt(row.nID))
     {
         menu.EnableItem(row.nID, false);
         return;
     }
-    if (row.rule == Rule::None)
+    if (pRoute->rule == Rule::None)
         return;
-    if (CRuleValues::IsCheckRule(row.rule))
-        menu.CheckItem(row.nID, values.Holds(row.rule));
+    if (CRuleValues::IsCheckRule(pRoute->rule))
+        menu.CheckItem(row.nID, values.Holds(pRoute->rule));
     else
-        menu.EnableItem(row.nID, values.Holds(row.rule));
+        menu.EnableItem(row.nID, values.Holds(pRoute->rule));
 }
 
 void FillRows(CSMenu& menu, ROW_SPAN rows, CSMenu** rgpSubMenus, CRuleValues& values)
@@ -364,21 +383,17 @@ void FillSubMenu(CSMenu** rgpSubMenus, int nIndex, ROW_SPAN rows, CRuleValues& v
     FillRows(*rgpSubMenus[nIndex], rows, nullptr, values);
 }
 
-// The command rows added at run time that name this category, after its own items: label from the row, the
-// single-layer rule when the row's dialog checks the document.
+// The command rows added at run time that name this category, after its own items.
 void FillAddedRows(CSMenu& menu, int nCategory, CRuleValues& values)
 {
     size_t nCount = 0;
     const EDIT_COMMAND_ROUTE* pRows = CEditCommandRoutes::GetAddedRows(&nCount);
     for (size_t i = 0; i < nCount; i++)
     {
-        const EDIT_COMMAND_ROUTE& route = pRows[i];
-        if (route.nMenuCategory != nCategory || !route.pszMenuKey)
+        if (pRows[i].nMenuCategory != nCategory)
             continue;
         COMMAND_ROW row;
-        row.nID = route.nFirst;
-        row.pszLabel = route.pszMenuKey;
-        row.rule = route.bSingleLayerCheck ? Rule::SingleLayer : Rule::None;
+        row.nID = pRows[i].nFirst;
         AddRow(menu, row, nullptr, values);
     }
 }
@@ -422,6 +437,21 @@ bool IsToolCommandAvailable(uint32_t nCommand)
 {
     const unsigned int nTool = ToolOfCommand(nCommand);
     return nTool == 0 || g_Tools.IsBuilt(nTool);
+}
+
+bool IsCommandEnabled(uint32_t nCommand, const COVDoc* pDoc, const EDIT_MENU_STATE& state)
+{
+    const EDIT_COMMAND_ROUTE* pRoute = CEditCommandRoutes::Find(nCommand);
+    if (!pRoute || !CEditCommandRoutes::IsBuilt(nCommand))
+        return false;
+    CRuleValues values(pDoc, state);
+    return CRuleValues::IsCheckRule(pRoute->rule) || values.Holds(pRoute->rule);
+}
+
+const char* CommandMenuKey(uint32_t nCommand)
+{
+    const EDIT_COMMAND_ROUTE* pRoute = CEditCommandRoutes::Find(nCommand);
+    return pRoute ? pRoute->pszMenuKey : nullptr;
 }
 
 bool IsSingleLayer(const COVDoc* pDoc)

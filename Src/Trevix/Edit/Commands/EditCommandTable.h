@@ -1,8 +1,8 @@
-// The editor's command table: PrepareMenu fills a sprite menu with one category's items (command id, label, selection
-// letter, icon cell of g_MenuImage, tip, shortcut text, separators and sub-menus) and enables and checks them from
-// the state of the moment: the document's layers and selection, the undo store, the clipboard, the language and skin
-// choices and which extraction pages the program offers. Menus are built afresh each time before they are shown;
-// nothing is kept between calls. Main thread only.
+// The editor's command menus: PrepareMenu fills a sprite menu with one category's items (command id, selection letter,
+// icon cell of g_MenuImage, tip, shortcut text, separators and sub-menus, with each command's label and rule taken
+// from its row in CEditCommandRoutes) and enables and checks them from the state of the moment: the document's layers
+// and selection, the undo store, the clipboard, the language and skin choices and which extraction pages the program
+// offers. Menus are built afresh each time before they are shown; nothing is kept between calls. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,14 @@ struct EDIT_MENU_STATE
 void PrepareMenu(CSMenu* pMenu, int nCategory, CSMenu** rgpSubMenus, COVDoc* pDoc,
                  const EDIT_MENU_STATE* pState = nullptr);
 
-// The rules the items are enabled and checked by, shared with the native menu bar's update answers. Before any
-// rule, an item is enabled only while CEditCommandRoutes::IsBuilt holds for its command.
+// Whether the command's item is enabled: its row is built (CEditCommandRoutes::IsBuilt) and its row's enable rule
+// holds (a check rule leaves it enabled). What the menus and the native menu bar's update answers both ask.
+bool IsCommandEnabled(uint32_t nCommand, const COVDoc* pDoc, const EDIT_MENU_STATE& state);
+// The string-table key of the command's menu label (its row's); null without one.
+const char* CommandMenuKey(uint32_t nCommand);
+
+// The rules the items are enabled and checked by (a row's EditCommandRule). Before any rule, an item is enabled only
+// while CEditCommandRoutes::IsBuilt holds for its command.
 // The palette tool a tool command (crop, free crop, shape change, repair, red-eye) makes current; 0 for any other.
 unsigned int ToolOfCommand(uint32_t nCommand);
 // Tool commands: false while the tool they make current is a shell (CToolManagement::IsBuilt); every other

@@ -19,7 +19,6 @@
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/SpriteServices/WaitCursor.h"
-#include "Src/Algorithm/Adjust/AdjustSteps.h"
 #include "Src/Algorithm/Adjust/AutoLevel.h"
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
 #include "Src/Algorithm/Filters/Blur/GaussBlur.h"
@@ -30,20 +29,15 @@
 #include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Src/Dialogs/Framework/UnrecordedChange.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Src/Trevix/Edit/Page/DocumentRestore.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 
 namespace
 {
-// The history step ids of the commands (the scheme runner's table gives what each replays).
+// A command whose row names no step records one that no scheme replays.
 constexpr uint16_t STEP_NOT_REPLAYABLE = 0;
-constexpr uint16_t STEP_ROTATE_RIGHT = 2;
-constexpr uint16_t STEP_ROTATE_LEFT = 3;
-constexpr uint16_t STEP_FLIP_HORIZON = 4;
-constexpr uint16_t STEP_FLIP_VERTICAL = 5;
-constexpr uint16_t STEP_SHARPEN = 25;
-constexpr uint16_t STEP_EDGE_SHRINK = 26;
-constexpr uint16_t STEP_BLUR = 27;
 
 // The automatic levels and contrast cut off 2 per mille of the pixels at each end.
 constexpr double AUTO_LEVEL_CUT = AUTO_LEVEL_STEP_CUT;
@@ -58,14 +52,13 @@ struct TURN_COMMAND
     bool (CSimpleTransform::*pfnImage)(CHalvicImage16*);
     bool (CSimpleTransform::*pfnDocument)(COVDoc*);
     const char* pszKey;
-    uint16_t nStepID;
 };
 
 const TURN_COMMAND TURN_COMMANDS[] = {
-    {CMD_ROTATE_RIGHT, &CSimpleTransform::RotateRight, &CSimpleTransform::RotateRight, "hisRR", STEP_ROTATE_RIGHT},
-    {CMD_ROTATE_LEFT, &CSimpleTransform::RotateLeft, &CSimpleTransform::RotateLeft, "hisRL", STEP_ROTATE_LEFT},
-    {CMD_FLIP_H, &CSimpleTransform::FlipHorizon, &CSimpleTransform::FlipHorizon, "hisFH", STEP_FLIP_HORIZON},
-    {CMD_FLIP_V, &CSimpleTransform::FlipVertical, &CSimpleTransform::FlipVertical, "hisFV", STEP_FLIP_VERTICAL},
+    {CMD_ROTATE_RIGHT, &CSimpleTransform::RotateRight, &CSimpleTransform::RotateRight, "hisRR"},
+    {CMD_ROTATE_LEFT, &CSimpleTransform::RotateLeft, &CSimpleTransform::RotateLeft, "hisRL"},
+    {CMD_FLIP_H, &CSimpleTransform::FlipHorizon, &CSimpleTransform::FlipHorizon, "hisFH"},
+    {CMD_FLIP_V, &CSimpleTransform::FlipVertical, &CSimpleTransform::FlipVertical, "hisFV"},
 };
 
 const TURN_COMMAND* FindTurn(uint32_t nCommand)
@@ -142,7 +135,7 @@ void RunProgressCommand(CSEditPage& page, const CAlgorithmJob& job, const char* 
 // Sharpening and texture sharpening: the editor's radius and amount with the preset's response table; the step
 // stores the 304-byte record (the table as its 132 samples). The command runs the table read back from that record
 // (the samples joined as a scheme's replay joins them), so replaying the step gives the command's pixels exactly.
-void RunSharpenCommand(CSEditPage& page, SHARPEN_PRESET preset, const char* pszKey)
+void RunSharpenCommand(CSEditPage& page, uint32_t nCommand, SHARPEN_PRESET preset, const char* pszKey)
 {
     std::unique_ptr<uint16_t[]> pCurve(new (std::nothrow) uint16_t[CURVE_ENTRIES]);
     if (!pCurve)
@@ -156,7 +149,8 @@ void RunSharpenCommand(CSEditPage& page, SHARPEN_PRESET preset, const char* pszK
     if (!ReadSharpenStepRecord(rgStored, sizeof(rgStored), pCurve.get(), param))
         return;
     CSharpen sharpen;
-    RunProgressCommand(page, {sharpen, param}, pszKey, pszKey, STEP_SHARPEN, rgStored, int(sizeof(rgStored)));
+    RunProgressCommand(page, {sharpen, param}, pszKey, pszKey, CEditCommandRoutes::StepOf(nCommand), rgStored,
+                       int(sizeof(rgStored)));
 }
 } // namespace
 
@@ -216,7 +210,8 @@ void CSEditPage::OnRotate(uint32_t nCommand)
     if (bDone)
     {
         m_Doc.SetContentChangedFlag();
-        RecordLayerStep(*this, nType, pTurn->pszKey, /*bReplayable=*/true, pTurn->nStepID, nullptr, 0);
+        RecordLayerStep(*this, nType, pTurn->pszKey, /*bReplayable=*/true,
+                        CEditCommandRoutes::StepOf(nCommand), nullptr, 0);
     }
 }
 
@@ -237,7 +232,7 @@ void CSEditPage::OnAutoLevel(uint32_t nCommand)
         m_Doc.SetContentChangedFlag();
         const uint8_t nVariant = pLevel->b16Bit ? 1 : 0;
         RecordLayerStep(*this, HIS_TYPE_LAYER, pLevel->bContrast ? "hisAutoContrast" : "hisAutoLevel",
-                        /*bReplayable=*/true, pLevel->bContrast ? STEP_AUTO_CONTRAST : STEP_AUTO_LEVEL, &nVariant,
+                        /*bReplayable=*/true, CEditCommandRoutes::StepOf(nCommand), &nVariant,
                         int(sizeof(nVariant)));
     }
 }
@@ -255,34 +250,35 @@ void CSEditPage::OnAutoWB()
     if (balance.m_pSrcImage && balance.DoAlgorithm() && PutIntoCurrentLayer(m_Doc, result))
     {
         m_Doc.SetContentChangedFlag();
-        RecordLayerStep(*this, HIS_TYPE_LAYER, "menuColorAuto", /*bReplayable=*/true, STEP_AUTO_WHITE_BALANCE,
-                        nullptr, 0);
+        RecordLayerStep(*this, HIS_TYPE_LAYER, "menuColorAuto", /*bReplayable=*/true,
+                        CEditCommandRoutes::StepOf(CMD_AUTO_WB), nullptr, 0);
     }
 }
 
 void CSEditPage::OnSharpen()
 {
-    RunSharpenCommand(*this, SHARPEN_PRESET::SHARPEN, "hisSharpen");
+    RunSharpenCommand(*this, CMD_SHARPEN, SHARPEN_PRESET::SHARPEN, "hisSharpen");
 }
 
 void CSEditPage::OnSharpenTexture()
 {
-    RunSharpenCommand(*this, SHARPEN_PRESET::TEXTURE, "hisSharpenTexture");
+    RunSharpenCommand(*this, CMD_SHARPEN_TEXTURE, SHARPEN_PRESET::TEXTURE, "hisSharpenTexture");
 }
 
 void CSEditPage::OnEdgeShrink()
 {
     double dStrength = EDGE_SHRINK_STRENGTH;
     CResEnhance enhance;
-    RunProgressCommand(*this, {enhance, dStrength}, "hisEdgeShrink", "hisEdgeShrink", STEP_EDGE_SHRINK, &dStrength,
-                       int(sizeof(dStrength)));
+    RunProgressCommand(*this, {enhance, dStrength}, "hisEdgeShrink", "hisEdgeShrink",
+                       CEditCommandRoutes::StepOf(CMD_EDGE_SHRINK), &dStrength, int(sizeof(dStrength)));
 }
 
 void CSEditPage::OnBlur()
 {
     double dRadius = BLUR_RADIUS;
     CGaussBlur blur;
-    RunProgressCommand(*this, {blur, dRadius}, "menuBlur", "menuBlur", STEP_BLUR, &dRadius, int(sizeof(dRadius)));
+    RunProgressCommand(*this, {blur, dRadius}, "menuBlur", "menuBlur", CEditCommandRoutes::StepOf(CMD_BLUR), &dRadius,
+                       int(sizeof(dRadius)));
 }
 
 void CSEditPage::OnDeblurring()
@@ -295,7 +291,8 @@ void CSEditPage::OnDeblurring()
         g_App.WriteLog(wxString::Format("Deblurring skipped: the network %s could not be loaded.", szPath));
         return;
     }
-    RunProgressCommand(*this, CAlgorithmJob(deblur), "menuDeblur", "hisDeblur", STEP_NOT_REPLAYABLE, nullptr, 0);
+    RunProgressCommand(*this, CAlgorithmJob(deblur), "menuDeblur", "hisDeblur", CEditCommandRoutes::StepOf(CMD_DEBLUR),
+                       nullptr, 0);
 }
 
 void CSEditPage::OnSmartErase()

@@ -104,10 +104,10 @@ public:
     void OnSaveCommand();
     // The dialog commands called from elsewhere: the sharpen dialog (the wizard opens it with its third preset
     // applied) and the film dialog (the main window opens it on a page it developed from a camera raw file). Each
-    // does nothing while its dialog is not registered.
+    // does nothing while its command's row has no dialog.
     void OnAdvSharpen(bool bPreset);
     void OnFilmEdit();
-    // Whether the film dialog follows the development of a camera raw file: its dialog is registered and the setting
+    // Whether the film dialog follows the development of a camera raw file: its row has a dialog and the setting
     // "Editor"/"FilmForRAW" (default 1) is not 0.
     static bool IsFilmAfterRawWanted();
 
@@ -116,6 +116,8 @@ public:
     void SelectCommandTool(uint32_t nCommand);
     // The command's dialog, after the one-layer check where its launcher asks for it.
     void OpenCommandDialog(uint32_t nCommand);
+    // The view's file item of a view-dialog command (wizard, EXIF, print), as if it were clicked.
+    void OpenViewDialog(uint32_t nCommand);
     // Posted on to the view as the same command, from this page.
     void PostToView(uint32_t nCommand);
     void SaveFromCommand(uint32_t nCommand);

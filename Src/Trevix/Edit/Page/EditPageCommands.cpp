@@ -35,6 +35,11 @@ void CSEditPage::OpenCommandDialog(uint32_t nCommand)
     LaunchEditDialog(nCommand, m_Doc);
 }
 
+void CSEditPage::OpenViewDialog(uint32_t nCommand)
+{
+    m_View.OpenDialogOfCommand(nCommand);
+}
+
 void CSEditPage::OnAdvSharpen(bool bPreset)
 {
     if (CEditCommandRoutes::IsBuilt(CMD_ADV_SHARPEN))

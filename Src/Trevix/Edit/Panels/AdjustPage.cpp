@@ -37,8 +37,8 @@ constexpr int SELECTION_SUB = 3;
 // One row of the full edit menu: a category's menu (its category as id) or a command.
 struct EDIT_MENU_ROW
 {
-    uint32_t nID;          // 0 with no label: a separator
-    const char* pszLabel;  // string-table key
+    uint32_t nID;          // 0: a separator
+    const char* pszLabel;  // string-table key of a category's entry; a command's label is its row's in the routes
     int nCategoryMenu;     // index into the category menus; -1 for a command
     int nIcon;             // cell of g_MenuImage; -1 for none
     wchar_t chLetter;      // 0 for none
@@ -49,16 +49,16 @@ const EDIT_MENU_ROW EDIT_MENU_ROWS[] = {
     {MENU_CAT_EDIT, "menuEdit", 1, -1, 0},
     {MENU_CAT_HELP, "albumsysmenu", 2, -1, 0},
     {0, nullptr, -1, -1, 0},
-    {CMD_WIZARD, "menuWizard", -1, WIZARD_ICON, 0},
+    {CMD_WIZARD, nullptr, -1, WIZARD_ICON, 0},
     {MENU_CAT_LAYER, "masking", 8, -1, 0},
     {MENU_CAT_TRANSFORM, "menuTransform", 3, -1, 0},
     {MENU_CAT_EXPOSURE, "menuExposure", 4, -1, 0},
     {MENU_CAT_COLOR, "menuColor", 5, -1, 0},
     {MENU_CAT_ENHANCEMENT, "menuEnhancement", 6, -1, 0},
     {MENU_CAT_SELECTION, "menuSelection", 7, -1, 0},
-    {CMD_PHOTO_PROPERTY, "Photo Property", -1, PROPERTY_ICON, 0},
+    {CMD_PHOTO_PROPERTY, nullptr, -1, PROPERTY_ICON, 0},
     {0, nullptr, -1, -1, 0},
-    {CMD_CLOSE_PAGE, "menuClose", -1, -1, L'C'},
+    {CMD_CLOSE_PAGE, nullptr, -1, -1, L'C'},
 };
 
 // The panel's category buttons in their order from the top: the first three only on an ordinary editor page.
@@ -232,7 +232,7 @@ void CSAdjustPage::PrepareEditMenu()
     }
     for (const EDIT_MENU_ROW& row : EDIT_MENU_ROWS)
     {
-        if (!row.pszLabel)
+        if (row.nID == 0)
         {
             m_menuEdit.AddMenuItemI(nullptr, 0, nullptr, nullptr, nullptr, nullptr, MENU_ITEM_SEPARATOR);
             continue;
@@ -240,8 +240,9 @@ void CSAdjustPage::PrepareEditMenu()
         const wchar_t szKey[2] = {row.chLetter, 0};
         const CHalvicImage8* pIcon = row.nIcon >= 0 ? Cell(g_MenuImage, row.nIcon) : nullptr;
         CSMenu* pSub = row.nCategoryMenu >= 0 ? &m_menuCategory[row.nCategoryMenu] : nullptr;
-        m_menuEdit.AddMenuItemI(szKey, row.nID, Str(row.pszLabel), pIcon, nullptr, pSub, MENU_ITEM_NORMAL);
-        if (!pSub && !CEditCommandRoutes::IsBuilt(row.nID))
+        const char* pszLabel = pSub ? row.pszLabel : CommandMenuKey(row.nID);
+        m_menuEdit.AddMenuItemI(szKey, row.nID, Str(pszLabel), pIcon, nullptr, pSub, MENU_ITEM_NORMAL);
+        if (!pSub && !IsCommandEnabled(row.nID, pDoc, state))
             m_menuEdit.EnableItem(row.nID, false);
     }
 }
@@ -310,41 +311,6 @@ bool CSAdjustPage::OnUpdateMenu(wxUpdateUIEvent& evt)
     // Ids that are no command of the editor (the categories' own entries) are left as they are.
     if (!CEditCommandRoutes::Find(nCommand))
         return CSPanelPage::OnUpdateMenu(evt);
-    if (!CEditCommandRoutes::IsBuilt(nCommand))
-    {
-        evt.Enable(false);
-        return true;
-    }
-    const COVHistory* pHistory = &m_pEditPage->GetHistory();
-    switch (nCommand)
-    {
-    case CMD_UNDO:
-        evt.Enable(CanUndo(pHistory));
-        break;
-    case CMD_REDO:
-        evt.Enable(CanRedo(pHistory));
-        break;
-    case CMD_APPLY_ON_OTHERS:
-        evt.Enable(HasSchemeSteps(pHistory));
-        break;
-    case CMD_PASTE:
-        evt.Enable(ClipboardHasPicture());
-        break;
-    case CMD_ROTATE_FREE:
-    case CMD_BARREL:
-    case CMD_FREE_CROP:
-    case CMD_CONTENT_RESIZE:
-        evt.Enable(IsSingleLayer(Doc()));
-        break;
-    case CMD_MASK_BLUE:
-        evt.Enable(MenuState().bCanMaskBlue);
-        break;
-    case CMD_MASK_INOUT:
-        evt.Enable(MenuState().bCanMaskInOut);
-        break;
-    default:
-        evt.Enable(true);
-        break;
-    }
+    evt.Enable(IsCommandEnabled(nCommand, Doc(), MenuState()));
     return true;
 }

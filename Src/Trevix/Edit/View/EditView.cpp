@@ -15,6 +15,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/View/PicView.h"
 #include "Lib/RenderWindow/View/ZoomedPicture.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/View/EditViewDialogs.h"
 #include "Src/Trevix/Edit/View/ViewComposite.h"
@@ -192,9 +193,8 @@ bool CSEditView::CreatePanel()
         !AddItems(m_SelectionPanel, m_imgsSelection, SELECTION_ITEMS, std::size(SELECTION_ITEMS), false))
         return false;
     // The items of dialogs that other parts of the program bring show disabled until those dialogs are there.
-    m_CommandPanel.EnableItem(ITEM_WIZARD, HasEditViewDialog(EditViewDialog::Wizard));
-    m_CommandPanel.EnableItem(ITEM_INFO, HasEditViewDialog(EditViewDialog::Exif));
-    m_CommandPanel.EnableItem(ITEM_PRINT, HasEditViewDialog(EditViewDialog::Print));
+    for (unsigned int nItem : {ITEM_WIZARD, ITEM_INFO, ITEM_PRINT})
+        m_CommandPanel.EnableItem(nItem, CEditCommandRoutes::IsBuilt(DialogCommandOfViewItem(nItem)));
     return true;
 }
 

@@ -201,6 +201,8 @@ public:
     // for its own commands. An id neither panel has does nothing. Afterwards the command panel's pressed and hover
     // state is reset.
     void ProcessPanelFeedback(unsigned int nItem, unsigned int nValue);
+    // A view-dialog command of the page (wizard, EXIF, print): its file item, as ProcessPanelFeedback runs it.
+    void OpenDialogOfCommand(uint32_t nCommand);
     // Fills the selected area of the current layer from its surroundings (inpainting through the progress box),
     // records "hismarterase" and then drops the selection (kept as "Lastarea"). A null selection does nothing and
     // answers true. False when the selection cannot be mapped onto a floating layer (silently) or the fill fails or
@@ -213,14 +215,14 @@ public:
     // Asks for a picture file and adds it as a new top layer centred on the canvas, recording "hisaddimage"; a file
     // the readers refuse shows "Cannotopenfile" and adds nothing.
     void OnAddImage();
-    // The photo-fix wizard; its chosen fix becomes an edit command posted to the page. Nothing while the wizard
-    // dialog is not registered (EditViewDialogs.h).
+    // The photo-fix wizard; its chosen fix becomes an edit command posted to the page. Nothing while the wizard's
+    // command row has no dialog (EditViewDialogs.h).
     void RunWizard();
     // The EXIF dialog on the photo's file; "cannotloadexif" when its metadata cannot be read. Afterwards the page's
-    // metadata is read again, since the dialog may have rewritten it. Nothing while the dialog is not registered.
+    // metadata is read again, since the dialog may have rewritten it. Nothing while its command row has no dialog.
     void ShowExifDialog();
-    // The single print dialog with the document flattened over white and its 8-bit display copy. Nothing while the
-    // dialog is not registered or when either picture cannot be made.
+    // The single print dialog with the document flattened over white and its 8-bit display copy. Nothing while its
+    // command row has no dialog or when either picture cannot be made.
     void OnPrint();
     // Keeps the selection as the saved mask "Lastarea", frees it and marks the document changed; nothing without a
     // selection.

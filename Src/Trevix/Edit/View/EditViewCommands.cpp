@@ -9,6 +9,7 @@
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
+#include "Src/Trevix/Edit/View/EditViewDialogs.h"
 
 void CSEditView::RunViewCommand(uint32_t nCommand)
 {
@@ -74,6 +75,12 @@ void CSEditView::DropTool()
 }
 
 // ==================================================================== panel items
+
+void CSEditView::OpenDialogOfCommand(uint32_t nCommand)
+{
+    if (const unsigned int nItem = ViewItemOfDialogCommand(nCommand))
+        ProcessPanelFeedback(nItem, 0);
+}
 
 void CSEditView::ProcessPanelFeedback(unsigned int nItem, unsigned int /*nValue*/)
 {

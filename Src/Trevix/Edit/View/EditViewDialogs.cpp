@@ -1,29 +1,26 @@
-// The edit view's registered dialogs and the wizard's fix codes.
+// The edit view's dialogs, run from their command rows, the items that open them and the wizard's fix codes.
 #include "Src/Trevix/Edit/View/EditViewDialogs.h"
 
-#include <array>
-#include <iterator>
+#include <memory>
 
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
+#include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
+#include "Src/Trevix/Edit/View/EditView.h"
 
 namespace
 {
-struct REGISTERED_DIALOG
+struct VIEW_DIALOG_ITEM
 {
-    std::wstring szLayout;
-    EditViewDialogFactory factory;
+    uint32_t nCommand;
+    unsigned int nItem;
 };
-
-std::array<REGISTERED_DIALOG, 3>& Registry()
-{
-    static std::array<REGISTERED_DIALOG, 3> s_rg;
-    return s_rg;
-}
-
-REGISTERED_DIALOG& Entry(EditViewDialog dialog)
-{
-    return Registry()[static_cast<size_t>(dialog)];
-}
+constexpr VIEW_DIALOG_ITEM VIEW_DIALOG_ITEMS[] = {
+    {CMD_WIZARD, CSEditView::ITEM_WIZARD},
+    {CMD_PHOTO_PROPERTY, CSEditView::ITEM_INFO},
+    {CMD_PRINT, CSEditView::ITEM_PRINT},
+};
 
 struct WIZARD_FIX
 {
@@ -43,34 +40,44 @@ constexpr WIZARD_FIX WIZARD_FIXES[] = {
 constexpr int WIZARD_FIX_SMART_ERASE = 80;
 } // namespace
 
-void RegisterEditViewDialog(EditViewDialog dialog, const std::wstring& szLayout, EditViewDialogFactory factory)
-{
-    REGISTERED_DIALOG& entry = Entry(dialog);
-    entry.szLayout = factory ? szLayout : std::wstring();
-    entry.factory = std::move(factory);
-}
-
-bool HasEditViewDialog(EditViewDialog dialog)
-{
-    return static_cast<bool>(Entry(dialog).factory);
-}
-
-int RunEditViewDialog(EditViewDialog dialog, const std::function<void(IEditViewDialogInputs&)>& fnInputs,
+int RunEditViewDialog(uint32_t nCommand, const std::function<void(IEditViewDialogInputs&)>& fnInputs,
                       const std::function<void(IEditViewDialogInputs&)>& fnResult)
 {
-    const REGISTERED_DIALOG& entry = Entry(dialog);
-    std::unique_ptr<CDialogSprite> pDialog = entry.factory ? entry.factory() : nullptr;
-    if (!pDialog)
+    const EDIT_COMMAND_ROUTE* pRow = CEditCommandRoutes::FindDialog(nCommand);
+    if (!pRow || pRow->kind != EditCommandKind::ViewDialog)
         return -1;
-    auto* pInputs = dynamic_cast<IEditViewDialogInputs*>(pDialog.get());
-    if (pInputs && fnInputs)
-        fnInputs(*pInputs);
-    if (!pDialog->Create(entry.szLayout, wxRect()))
-        return -1;
-    const int nEnd = pDialog->DoModal();
-    if (pInputs && fnResult)
-        fnResult(*pInputs);
-    return nEnd;
+    // The row is copied: a dialog's run may replace rows.
+    const EDIT_COMMAND_ROUTE row = *pRow;
+    auto inputs = [](CDialogSprite& dialog) { return dynamic_cast<IEditViewDialogInputs*>(&dialog); };
+    EDIT_DIALOG_SETUP<CDialogSprite> setup;
+    setup.fnMake = row.makeDialog;
+    if (fnInputs)
+        setup.fnBeforeCreate = [&](CDialogSprite& dialog) {
+            if (IEditViewDialogInputs* p = inputs(dialog))
+                fnInputs(*p);
+        };
+    if (fnResult)
+        setup.fnAfterRun = [&](CDialogSprite& dialog) {
+            if (IEditViewDialogInputs* p = inputs(dialog))
+                fnResult(*p);
+        };
+    return RunEditDialog(row.pszLayout ? row.pszLayout : L"", setup);
+}
+
+unsigned int ViewItemOfDialogCommand(uint32_t nCommand)
+{
+    for (const VIEW_DIALOG_ITEM& item : VIEW_DIALOG_ITEMS)
+        if (item.nCommand == nCommand)
+            return item.nItem;
+    return 0;
+}
+
+uint32_t DialogCommandOfViewItem(unsigned int nItem)
+{
+    for (const VIEW_DIALOG_ITEM& item : VIEW_DIALOG_ITEMS)
+        if (item.nItem == nItem)
+            return item.nCommand;
+    return 0;
 }
 
 uint32_t WizardFixCommand(int nCode, bool bSelection)

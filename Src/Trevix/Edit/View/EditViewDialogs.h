@@ -1,27 +1,17 @@
-// The dialogs the edit view's file items open that belong to other parts of the program: the photo-fix wizard, the
-// EXIF dialog and the single print dialog. Each registers its factory and its own layout when it exists; until then
-// its panel item shows disabled and the view's function does nothing.
-// A registered dialog takes its inputs through the interface below that it implements beside its dialog base, before
-// it is created. Also the wizard's table of fix codes and the edit commands they become. Main thread only.
+// The dialogs the edit view's file items open: the photo-fix wizard, the EXIF dialog and the single print dialog.
+// Each is the dialog of its command's row in the command table (CMD_WIZARD, CMD_PHOTO_PROPERTY, CMD_PRINT; a row of
+// kind ViewDialog); while the row has no dialog its panel item and its menu item show disabled and the view's
+// function does nothing. A dialog takes its inputs through the interface below, which it implements beside its
+// dialog base, before it is created. Also the items that open them and the wizard's table of fix codes and the edit
+// commands they become. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <string>
-
-#include "Lib/RenderWindow/Dialog/DialogSprite.h"
 
 class CHalvicImage16;
 class CHalvicImage8;
 struct EXIF_INFO;
-
-enum class EditViewDialog
-{
-    Wizard,
-    Exif,
-    Print,
-};
 
 // What the view hands its dialogs and reads back; each dialog implements what it needs.
 class IEditViewDialogInputs
@@ -36,15 +26,16 @@ public:
     virtual void SetPictures(const CHalvicImage16* /*pPicture*/, const CHalvicImage8* /*pPicture8*/) {}
 };
 
-using EditViewDialogFactory = std::function<std::unique_ptr<CDialogSprite>()>;
-// Registers the dialog's layout and factory; an empty factory takes the registration back.
-void RegisterEditViewDialog(EditViewDialog dialog, const std::wstring& szLayout, EditViewDialogFactory factory);
-bool HasEditViewDialog(EditViewDialog dialog);
-// Makes the registered dialog, gives it its inputs (fnInputs, when the dialog implements IEditViewDialogInputs),
-// creates it from its layout centred on the main window, runs it modally and releases it; fnResult reads it before
-// the release. The end code (5100 for OK); -1 when the dialog is not registered or could not be made or created.
-int RunEditViewDialog(EditViewDialog dialog, const std::function<void(IEditViewDialogInputs&)>& fnInputs,
+// Makes the dialog of the command's row, gives it its inputs (fnInputs, when the dialog implements
+// IEditViewDialogInputs), creates it from the row's layout centred on the main window, runs it modally and releases
+// it; fnResult reads it before the release. The end code (5100 for OK); -1 when the row has no dialog or it could not
+// be made or created.
+int RunEditViewDialog(uint32_t nCommand, const std::function<void(IEditViewDialogInputs&)>& fnInputs,
                       const std::function<void(IEditViewDialogInputs&)>& fnResult = nullptr);
+
+// The view's file item that opens the command's dialog, and the command of an item; 0 for none.
+unsigned int ViewItemOfDialogCommand(uint32_t nCommand);
+uint32_t DialogCommandOfViewItem(unsigned int nItem);
 
 // The wizard's fix codes: the fix that runs the advanced sharpening at once with its preset, and the edit command
 // every other known code becomes (the smart-erase code depends on the selection); 0 for an unknown code.

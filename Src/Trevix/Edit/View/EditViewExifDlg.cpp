@@ -1,7 +1,5 @@
-// The edit view's EXIF dialog and its registration.
+// The edit view's EXIF dialog.
 #include "Src/Trevix/Edit/View/EditViewExifDlg.h"
-
-#include <memory>
 
 #include "Src/Trevix/Launcher.h"
 
@@ -12,15 +10,4 @@ CEditViewExifDlg::CEditViewExifDlg() : CExifDlg(&LaunchDefaultApplication)
 void CEditViewExifDlg::SetExif(EXIF_INFO* pInfo, const wchar_t* pszPath)
 {
     CExifDlg::SetExif(pInfo, pszPath);
-}
-
-void RegisterEditViewExifDialog(bool bRegister)
-{
-    if (!bRegister)
-    {
-        RegisterEditViewDialog(EditViewDialog::Exif, std::wstring(), nullptr);
-        return;
-    }
-    RegisterEditViewDialog(EditViewDialog::Exif, CExifDlg::LAYOUT,
-                           [] { return std::unique_ptr<CDialogSprite>(new CEditViewExifDlg()); });
 }

@@ -1,6 +1,6 @@
 // CEditViewExifDlg: the EXIF dialog as the edit view's information item opens it: its inputs come through the view's
-// dialog interface and its map goes to the program's launcher. RegisterEditViewExifDialog registers it with its
-// layout for the view (true) or takes it back (false). Main thread only.
+// dialog interface and its map goes to the program's launcher. It is the dialog of the command table's row of
+// CMD_PHOTO_PROPERTY. Main thread only.
 #pragma once
 
 #include "Src/Dialogs/Save/ExifDlg.h"
@@ -12,5 +12,3 @@ public:
     CEditViewExifDlg();
     void SetExif(EXIF_INFO* pInfo, const wchar_t* pszPath) override;
 };
-
-void RegisterEditViewExifDialog(bool bRegister);

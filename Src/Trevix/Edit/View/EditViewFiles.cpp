@@ -14,6 +14,7 @@
 #include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Dialogs/Save/SaveDlg.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/View/EditViewDialogs.h"
@@ -70,10 +71,10 @@ void CSEditView::OnAddImage()
 void CSEditView::RunWizard()
 {
     CSEditPage* pPage = GetEditPage();
-    if (!pPage || !HasEditViewDialog(EditViewDialog::Wizard))
+    if (!pPage || !CEditCommandRoutes::IsBuilt(CMD_WIZARD))
         return;
     int nCode = 0;
-    const int nEnd = RunEditViewDialog(EditViewDialog::Wizard, nullptr,
+    const int nEnd = RunEditViewDialog(CMD_WIZARD, nullptr,
                                        [&nCode](IEditViewDialogInputs& dialog) { nCode = dialog.GetFixCode(); });
     if (nEnd != static_cast<int>(CDialogSprite::ID_OK))
         return;
@@ -91,7 +92,7 @@ void CSEditView::RunWizard()
 void CSEditView::ShowExifDialog()
 {
     CSEditPage* pPage = GetEditPage();
-    if (!pPage || !m_pDoc || !HasEditViewDialog(EditViewDialog::Exif))
+    if (!pPage || !m_pDoc || !CEditCommandRoutes::IsBuilt(CMD_PHOTO_PROPERTY))
         return;
     const std::wstring szPath = m_pDoc->m_szPath;
     CMetaData meta;
@@ -100,7 +101,7 @@ void CSEditView::ShowExifDialog()
         HalvicMessageBox(Str("cannotloadexif"), MB_ICON_ERROR, MB_BUTTONS_OK, false);
         return;
     }
-    RunEditViewDialog(EditViewDialog::Exif,
+    RunEditViewDialog(CMD_PHOTO_PROPERTY,
                       [&](IEditViewDialogInputs& dialog) { dialog.SetExif(&meta.m_Info, szPath.c_str()); });
     // Whatever the end, the dialog may have rewritten the file's EXIF: the page's metadata is read again.
     // The summary is emptied first, since a load only sets the fields the file holds.
@@ -113,7 +114,7 @@ void CSEditView::ShowExifDialog()
 
 void CSEditView::OnPrint()
 {
-    if (!m_pDoc || !HasEditViewDialog(EditViewDialog::Print))
+    if (!m_pDoc || !CEditCommandRoutes::IsBuilt(CMD_PRINT))
         return;
     CHalvicImage16 picture;
     CHalvicImage8 picture8;
@@ -124,6 +125,6 @@ void CSEditView::OnPrint()
     }
     if (!picture.To8BitWithDither(&picture8, DISPLAY_CONVERSION))
         return;
-    RunEditViewDialog(EditViewDialog::Print,
+    RunEditViewDialog(CMD_PRINT,
                       [&](IEditViewDialogInputs& dialog) { dialog.SetPictures(&picture, &picture8); });
 }

@@ -1,6 +1,6 @@
 // The single print dialog as the edit view's print item opens it: it takes the flattened document and its 8-bit
-// copy through the view's dialog inputs. RegisterEditViewPrintDialog puts it in the view's dialog registry with its
-// layout "IDD_DLG_PRINT", which enables the print item and command 20002. Main thread only.
+// copy through the view's dialog inputs. It is the dialog of the command table's row of CMD_PRINT (20002), with its
+// layout "IDD_DLG_PRINT". Main thread only.
 #pragma once
 
 #include "Src/Dialogs/Print/SinglePrintDlg.h"
@@ -11,5 +11,3 @@ class CEditViewPrintDlg : public CSinglePrintDlg, public IEditViewDialogInputs
 public:
     void SetPictures(const CHalvicImage16* pPicture, const CHalvicImage8* pPicture8) override;
 };
-
-void RegisterEditViewPrintDialog();

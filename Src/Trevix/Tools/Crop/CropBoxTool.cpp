@@ -104,10 +104,10 @@ bool CCropBoxTool::ClearCanvas(CHalvicImage8* pCanvas)
 
 void CCropBoxTool::DrawOutline(CHalvicImage8* pCanvas, const wxPoint* rgCorners)
 {
-    CBasicImageResource& res = g_App.m_BasicRes;
-    res.MoveTo(rgCorners[0]);
+    CImagePen pen;
+    pen.MoveTo(rgCorners[0]);
     for (int i : {1, 3, 2, 0})
-        res.LineTo(pCanvas, rgCorners[i], LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
+        pen.LineTo(pCanvas, rgCorners[i], LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
 }
 
 void CCropBoxTool::DrawHandle(CHalvicImage8* pCanvas, wxPoint pt, bool bCorner)

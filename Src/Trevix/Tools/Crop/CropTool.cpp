@@ -569,11 +569,11 @@ bool CCropTool::Crop()
 
 void CCropTool::DrawGoldPoint(wxPoint pt, CHalvicImage8* pCanvas)
 {
-    CBasicImageResource& res = g_App.m_BasicRes;
-    res.MoveTo(wxPoint(pt.x - MARK_BEFORE, pt.y));
-    res.LineTo(pCanvas, wxPoint(pt.x + MARK_AFTER, pt.y), LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
-    res.MoveTo(wxPoint(pt.x, pt.y - MARK_BEFORE));
-    res.LineTo(pCanvas, wxPoint(pt.x, pt.y + MARK_AFTER), LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
+    CImagePen pen;
+    pen.MoveTo(wxPoint(pt.x - MARK_BEFORE, pt.y));
+    pen.LineTo(pCanvas, wxPoint(pt.x + MARK_AFTER, pt.y), LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
+    pen.MoveTo(wxPoint(pt.x, pt.y - MARK_BEFORE));
+    pen.LineTo(pCanvas, wxPoint(pt.x, pt.y + MARK_AFTER), LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
 }
 
 void CCropTool::DrawGoldPoint(CHalvicImage8* pCanvas)
@@ -624,13 +624,13 @@ void CCropTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
     DrawOutline(pCanvas, S);
     if (!m_bHasBox)
         return;
-    CBasicImageResource& res = g_App.m_BasicRes;
+    CImagePen pen;
 
     if (m_bShowGuides)
     {
         auto third = [&](wxPoint a, wxPoint b, int nOpacity) {
-            res.MoveTo(LogicToScreen(a));
-            res.LineTo(pCanvas, LogicToScreen(b), LINE_COLOUR, LINE_WIDTH, STYLE_DASHED, nOpacity);
+            pen.MoveTo(LogicToScreen(a));
+            pen.LineTo(pCanvas, LogicToScreen(b), LINE_COLOUR, LINE_WIDTH, STYLE_DASHED, nOpacity);
         };
         third((2 * C[0] + C[2]) / 3, (2 * C[1] + C[3]) / 3, FIRST_THIRD_OPACITY);
         third((C[0] + 2 * C[2]) / 3, (C[1] + 2 * C[3]) / 3, OTHER_THIRDS_OPACITY);

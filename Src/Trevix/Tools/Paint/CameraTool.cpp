@@ -71,8 +71,8 @@ void CCameraTool::OnRender(CHalvicImage8* pCanvas, unsigned int now)
     if (!pCanvas || !pCanvas->m_pBits)
         return;
     auto marker = [pCanvas](wxPoint s) {
-        g_App.m_BasicRes.Round(pCanvas, wxRect(s.x - MARKER_SIDE / 2, s.y - MARKER_SIDE / 2, MARKER_SIDE, MARKER_SIDE),
-                               MARKER_COLOR, LINE_WIDTH_TENTHS, LINE_STYLE_SOLID, LINE_OPACITY);
+        CImagePen().Round(pCanvas, wxRect(s.x - MARKER_SIDE / 2, s.y - MARKER_SIDE / 2, MARKER_SIDE, MARKER_SIDE),
+                          MARKER_COLOR, LINE_WIDTH_TENTHS, LINE_STYLE_SOLID, LINE_OPACITY);
     };
     if (m_ptOffset == NO_OFFSET)
     {
@@ -81,8 +81,9 @@ void CCameraTool::OnRender(CHalvicImage8* pCanvas, unsigned int now)
             return;
         const wxPoint s = LogicToScreen(m_ptSource);
         marker(s);
-        g_App.m_BasicRes.MoveTo(s);
-        g_App.m_BasicRes.LineTo(pCanvas, m_ptPointer, MARKER_COLOR, LINE_WIDTH_TENTHS, LINE_STYLE_SOLID, LINE_OPACITY);
+        CImagePen pen;
+        pen.MoveTo(s);
+        pen.LineTo(pCanvas, m_ptPointer, MARKER_COLOR, LINE_WIDTH_TENTHS, LINE_STYLE_SOLID, LINE_OPACITY);
         return;
     }
     CPaintTool::OnRender(pCanvas, now);

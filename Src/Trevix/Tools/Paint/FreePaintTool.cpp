@@ -83,8 +83,8 @@ void CFreePaintTool::UpdateColor()
     CColorSpace::PixelToSRGB8(&m_Color, &px, 1);
     px.a = 255;
     std::fill_n(swatch.m_pBits, swatch.m_nTotalPixel, px);
-    g_App.m_BasicRes.RectangleFrame(&swatch, SWATCH_FRAME, FRAME_COLOR, FRAME_WIDTH_TENTHS, FRAME_STYLE_SOLID,
-                                    FRAME_OPACITY);
+    CImagePen().RectangleFrame(&swatch, SWATCH_FRAME, FRAME_COLOR, FRAME_WIDTH_TENTHS, FRAME_STYLE_SOLID,
+                               FRAME_OPACITY);
     if (!m_Swatch.DuplicateFrom(&swatch))
         return;
     if (m_Panel.GetItem(ITEM_COLOR))

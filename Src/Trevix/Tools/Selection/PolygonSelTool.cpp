@@ -129,11 +129,11 @@ void CPolygonSelTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
     std::fill_n(pCanvas->m_pBits, pCanvas->m_nTotalPixel, CPixel8(0, 0, 0, 0));
     if (m_rgPoints.empty())
         return;
-    CBasicImageResource& res = g_App.m_BasicRes;
-    res.MoveTo(LogicToScreen(m_rgPoints.front()));
+    CImagePen pen;
+    pen.MoveTo(LogicToScreen(m_rgPoints.front()));
     for (size_t i = 1; i < m_rgPoints.size(); ++i)
-        res.LineTo(pCanvas, LogicToScreen(m_rgPoints[i]), LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
-    res.LineTo(pCanvas, LogicToScreen(m_ptCurrent), LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
+        pen.LineTo(pCanvas, LogicToScreen(m_rgPoints[i]), LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
+    pen.LineTo(pCanvas, LogicToScreen(m_ptCurrent), LINE_COLOUR, LINE_WIDTH, STYLE_SOLID, OPAQUE);
 }
 
 // ==================================================================== gestures

@@ -629,8 +629,8 @@ void CTextTool::UpdatePanel()
         CColorSpace::PixelToSRGB8(&set.color, &px, 1);
         px.a = OPAQUE;
         std::fill(imgColor.m_pBits, imgColor.m_pBits + imgColor.m_nTotalPixel, px);
-        g_App.m_BasicRes.RectangleFrame(&imgColor, wxRect(0, 0, SWATCH_SIDE - 1, SWATCH_SIDE - 1), FRAME_GREY,
-                                        FRAME_WIDTH_TENTHS, 0, OPAQUE);
+        CImagePen().RectangleFrame(&imgColor, wxRect(0, 0, SWATCH_SIDE - 1, SWATCH_SIDE - 1), FRAME_GREY,
+                                   FRAME_WIDTH_TENTHS, 0, OPAQUE);
         m_Panel.SetItemIcon(ITEM_COLOR, &imgColor);
     }
     m_Panel.SetItemIcon(ITEM_ALIGN, m_Icons.At(ICON_ALIGN_FIRST + std::min<int>(set.nAlignment, MAX_ALIGNMENT)));
@@ -976,7 +976,7 @@ void CTextTool::OnRender(CHalvicImage8* pCanvas, unsigned int /*now*/)
     if (!m_pTextLayer || !m_pTextSet)
         return;
     UpdateFrame();
-    g_App.m_BasicRes.RectangleFrame(pCanvas, m_rcShown, FRAME_GREY, FRAME_WIDTH_TENTHS, 0, OPAQUE);
+    CImagePen().RectangleFrame(pCanvas, m_rcShown, FRAME_GREY, FRAME_WIDTH_TENTHS, 0, OPAQUE);
     if (m_rgpChars.empty() || m_nPos < 0)
         return;
     wxRect rcCaret = TextLayout::CaretBox(m_rgpChars, m_nPos, *m_pTextSet, m_sizeLayer.x);

@@ -100,7 +100,7 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
     std::vector<uint32_t> rgDialogs;
     for (size_t i = 0; i < nCount; i++)
     {
-        if (pRows[i].pHandler != &CSEditPage::OpenCommandDialog)
+        if (pRows[i].kind != EditCommandKind::Dialog)
             continue;
         SCOPED_TRACE(pRows[i].nFirst);
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
@@ -110,23 +110,26 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
     }
     EXPECT_EQ(34u, rgDialogs.size());
     EXPECT_FALSE(CEditCommandRoutes::FindDialog(CMD_AUTO_WB));
-    EXPECT_FALSE(RegisterEditDialog(CMD_AUTO_WB, L"IDD_DLG_OKCANCEL", [] { return std::make_unique<CTestEditDialog>(); }))
+    EXPECT_FALSE(CTestEditDialog::CRegistration(CMD_AUTO_WB, L"IDD_DLG_OKCANCEL").IsRegistered())
         << "a command without a dialog row takes no dialog";
 }
 
-// A command that only this test knows, added as one row: the command table offers it and the router opens it.
+// A command that only this test knows, added as one row: the command table offers it under the row's label, the
+// router opens it and the row gives its step id.
 class AddedDialogRow
 {
 public:
     static constexpr uint32_t COMMAND = 11900;
-    AddedDialogRow(bool bSingleLayerCheck, EditDialogMaker pfnMake)
+    static constexpr uint16_t STEP = 18;
+    static constexpr const char* LABEL = "menuExBricon";
+    AddedDialogRow(bool bSingleLayerCheck, EditDialogMaker make)
     {
-        EDIT_COMMAND_ROUTE row{COMMAND, COMMAND, "OnTestDialog", &CSEditPage::OpenCommandDialog, &HasEditDialog};
-        row.bSingleLayerCheck = bSingleLayerCheck;
-        row.pfnMakeDialog = pfnMake;
+        EDIT_COMMAND_ROUTE row = EditDialogRoute(COMMAND, "OnTestDialog", LABEL).WithStep(STEP);
+        if (bSingleLayerCheck)
+            row.CheckingSingleLayer();
+        row.makeDialog = std::move(make);
         row.pszLayout = L"IDD_DLG_OKCANCEL";
         row.nMenuCategory = MENU_CAT_EXPOSURE;
-        row.pszMenuKey = "menuExBricon";
         m_bAdded = CEditCommandRoutes::AddRow(row);
     }
     ~AddedDialogRow()
@@ -145,11 +148,12 @@ std::unique_ptr<CDialogSprite> MakeTestDialog()
     return std::make_unique<CTestEditDialog>();
 }
 
-// Whether the exposure menu holds the command, and enabled.
+// Whether the exposure menu holds the command, enabled, and its label.
 struct MENU_ITEM_STATE
 {
     bool bPresent = false;
     bool bEnabled = false;
+    std::wstring szLabel;
 };
 MENU_ITEM_STATE ExposureItem(COVDoc* pDoc, uint32_t nCommand)
 {
@@ -157,7 +161,7 @@ MENU_ITEM_STATE ExposureItem(COVDoc* pDoc, uint32_t nCommand)
     PrepareMenu(&menu, MENU_CAT_EXPOSURE, nullptr, pDoc);
     for (size_t i = 0; i < menu.GetItemCount(); i++)
         if (menu.GetItem(i).nCommandID == nCommand)
-            return {true, menu.GetItem(i).bEnable};
+            return {true, menu.GetItem(i).bEnable, menu.GetItem(i).szLabel};
     return {};
 }
 
@@ -175,6 +179,8 @@ TEST_F(EditDialogLaunch, OneAddedRowMakesADialogCommand)
         const MENU_ITEM_STATE item = ExposureItem(&m_pPage->GetDoc(), nCommand);
         EXPECT_TRUE(item.bPresent);
         EXPECT_TRUE(item.bEnabled);
+        EXPECT_EQ(std::wstring(Str(AddedDialogRow::LABEL)), item.szLabel) << "the label is the row's";
+        EXPECT_EQ(AddedDialogRow::STEP, CEditCommandRoutes::StepOf(nCommand)) << "the step id is the row's";
 
         AnswerNextDialog(CDialogSprite::ID_OK);
         Command(nCommand);
@@ -192,7 +198,7 @@ TEST_F(EditDialogLaunch, AddedRowFollowsItsAvailabilityColumns)
     const struct
     {
         bool bSingleLayerCheck;
-        EditDialogMaker pfnMake;
+        EditDialogMaker make;
         bool bEnabled;
     } rgCases[] = {
         {false, &MakeTestDialog, true},
@@ -201,8 +207,8 @@ TEST_F(EditDialogLaunch, AddedRowFollowsItsAvailabilityColumns)
     };
     for (const auto& c : rgCases)
     {
-        SCOPED_TRACE(::testing::Message() << c.bSingleLayerCheck << " " << (c.pfnMake != nullptr));
-        AddedDialogRow row(c.bSingleLayerCheck, c.pfnMake);
+        SCOPED_TRACE(::testing::Message() << c.bSingleLayerCheck << " " << (c.make != nullptr));
+        AddedDialogRow row(c.bSingleLayerCheck, c.make);
         ASSERT_TRUE(row.IsAdded());
         const MENU_ITEM_STATE item = ExposureItem(&m_pPage->GetDoc(), AddedDialogRow::COMMAND);
         EXPECT_TRUE(item.bPresent);

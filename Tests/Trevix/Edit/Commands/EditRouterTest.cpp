@@ -15,6 +15,7 @@
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
+#include "Src/Algorithm/Framework/SchemeStepTable.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -128,6 +129,25 @@ TEST(EditCommandRoutes, RowsAscendWithoutOverlapAndNameAHandler)
             EXPECT_LT(pRows[i - 1].nLast, pRows[i].nFirst);
         }
     }
+}
+
+TEST(EditCommandRoutes, EveryStepIdOfARowIsAStepASchemeReplays)
+{
+    size_t nCount = 0;
+    const EDIT_COMMAND_ROUTE* pRows = CEditCommandRoutes::GetRows(&nCount);
+    size_t nWithStep = 0;
+    for (size_t i = 0; i < nCount; i++)
+    {
+        SCOPED_TRACE(pRows[i].nFirst);
+        EXPECT_EQ(pRows[i].nStepID, CEditCommandRoutes::StepOf(pRows[i].nFirst));
+        if (pRows[i].nStepID == 0)
+            continue;
+        nWithStep++;
+        EXPECT_NE(SCHEME_RECORD::NO_OPERATION, SchemeStepRule(pRows[i].nStepID).nRecord);
+    }
+    EXPECT_EQ(37u, nWithStep);
+    EXPECT_EQ(0u, CEditCommandRoutes::StepOf(CMD_SAVE));
+    EXPECT_EQ(0u, CEditCommandRoutes::StepOf(9999));
 }
 
 TEST(EditCommandRoutes, EveryIdHasItsExpectedHandlerAndBuiltState)

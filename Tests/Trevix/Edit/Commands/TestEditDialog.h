@@ -1,7 +1,7 @@
 // A small dialog the editor's dialog launchers can run in the tests: it takes every input a launcher hands over and
 // writes each step into a shared log (an input, whether the dialog was created by then, its first run step, its
-// release), so a test reads the launch sequence back. Registered for a command with a layout by a CRegistration and
-// taken back when it ends. Main thread only.
+// release), so a test reads the launch sequence back. A CRegistration makes it the dialog of a command's row, with a
+// layout, until it ends. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
 
 class CTestEditDialog : public CDialogSprite, public IEditDialogInputs
@@ -68,22 +69,32 @@ public:
         LastReleased() = nullptr;
     }
 
-    // Registers the dialog for the command while the object lives.
+    // Makes this dialog, from the layout, the dialog of the command's row while the object lives: a copy of the row
+    // with the test's maker and layout stands in for it.
     class CRegistration
     {
     public:
-        CRegistration(uint32_t nCommand, const std::wstring& szLayout) : m_nCommand(nCommand)
+        CRegistration(uint32_t nCommand, const std::wstring& szLayout) : m_nCommand(nCommand), m_szLayout(szLayout)
         {
-            m_bRegistered =
-                RegisterEditDialog(nCommand, szLayout, [] { return std::make_unique<CTestEditDialog>(); });
+            const EDIT_COMMAND_ROUTE* pRow = CEditCommandRoutes::FindDialog(nCommand);
+            if (!pRow)
+                return;
+            EDIT_COMMAND_ROUTE row = *pRow;
+            row.Makes<CTestEditDialog>(m_szLayout.c_str());
+            m_bRegistered = CEditCommandRoutes::ReplaceRow(row);
         }
-        ~CRegistration() { RegisterEditDialog(m_nCommand, std::wstring(), nullptr); }
+        ~CRegistration()
+        {
+            if (m_bRegistered)
+                CEditCommandRoutes::RestoreRow(m_nCommand);
+        }
         CRegistration(const CRegistration&) = delete;
         CRegistration& operator=(const CRegistration&) = delete;
         bool IsRegistered() const { return m_bRegistered; }
 
     private:
         uint32_t m_nCommand;
+        std::wstring m_szLayout;
         bool m_bRegistered = false;
     };
 

@@ -18,13 +18,15 @@
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Src/Dialogs/General/ColorPickerDlg.h"
+#include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 #include "Src/Trevix/Edit/View/EditViewDialogs.h"
 #include "Tests/Common/ToolTestBench.h"
 #include "Tests/Support/ModalScript.h"
 #include "Tests/Trevix/Edit/TestSelections.h"
 #include "Tests/Trevix/TestSettingsStore.h"
 
-// A dialog registered for one of the view's dialog items: it logs its inputs and its run into the fixture's log and
+// A dialog standing in for one of the view's dialog items: it logs its inputs and its run into the fixture's log and
 // answers the wizard's fix code it is given.
 class CViewTestDialog : public CDialogSprite, public IEditViewDialogInputs
 {
@@ -84,8 +86,8 @@ protected:
     }
     void TearDown() override
     {
-        for (EditViewDialog d : {EditViewDialog::Wizard, EditViewDialog::Exif, EditViewDialog::Print})
-            RegisterEditViewDialog(d, std::wstring(), nullptr);
+        for (uint32_t nCommand : {CMD_WIZARD, CMD_PHOTO_PROPERTY, CMD_PRINT})
+            CEditCommandRoutes::RestoreRow(nCommand);
         SetDialogFileChooser(m_fnOldChooser);
         SetColorPicker(m_pOldPicker);
         s_pLog = nullptr;
@@ -93,11 +95,16 @@ protected:
         CDialogSprite::SetDialogWindow(nullptr);
     }
 
-    // Registers the test dialog for the item (its layout is any small one the tests have).
-    void RegisterTestDialog(EditViewDialog dialog, const std::string& szName)
+    // Makes the test dialog the dialog of the view-dialog command's row (its layout is any small one the tests
+    // have).
+    void RegisterTestDialog(uint32_t nCommand, const std::string& szName)
     {
-        RegisterEditViewDialog(dialog, L"IDD_DLG_OKCANCEL",
-                               [this, szName] { return std::make_unique<CViewTestDialog>(szName, &m_shared); });
+        const EDIT_COMMAND_ROUTE* pRow = CEditCommandRoutes::FindDialog(nCommand);
+        ASSERT_TRUE(pRow);
+        EDIT_COMMAND_ROUTE row = *pRow;
+        row.pszLayout = L"IDD_DLG_OKCANCEL";
+        row.makeDialog = [this, szName] { return std::make_unique<CViewTestDialog>(szName, &m_shared); };
+        ASSERT_TRUE(CEditCommandRoutes::ReplaceRow(row));
     }
 
     // The selection: a canvas-size plane with v(x, y), or a rectangle of one value.

@@ -52,9 +52,9 @@ protected:
 TEST_F(EditViewCommand, EachPanelItemRunsItsActionWithTheToolDroppedBeforeOrAfter)
 {
     // The three dialogs other parts bring are registered, so their items are enabled.
-    RegisterTestDialog(EditViewDialog::Wizard, "wizard");
-    RegisterTestDialog(EditViewDialog::Exif, "exif");
-    RegisterTestDialog(EditViewDialog::Print, "print");
+    RegisterTestDialog(CMD_WIZARD, "wizard");
+    RegisterTestDialog(CMD_PHOTO_PROPERTY, "exif");
+    RegisterTestDialog(CMD_PRINT, "print");
     CSEditView& view = Open();
     CPanelSprite& command = view.GetCommandPanel();
     CPanelSprite& selection = view.GetSelectionPanel();

@@ -20,11 +20,6 @@ namespace
 class EditViewExifDlgTest : public EditViewCommandFixture
 {
 protected:
-    void TearDown() override
-    {
-        RegisterEditViewExifDialog(false);
-        EditViewCommandFixture::TearDown();
-    }
     CTempDir m_dir;
 };
 
@@ -45,16 +40,15 @@ void TypeIntoRow(CExifDlg& dlg, unsigned int nGroup, unsigned int nRow, const wc
 }
 } // namespace
 
-TEST_F(EditViewExifDlgTest, TheItemAndTheCommandWaitForTheRegistration)
+TEST_F(EditViewExifDlgTest, TheCommandsRowMakesTheExifDialog)
 {
     ASSERT_TRUE(OpenBench(64, 48));
-    EXPECT_FALSE(CEditCommandRoutes::IsBuilt(CMD_PHOTO_PROPERTY));
-    RegisterEditViewExifDialog(true);
-    EXPECT_TRUE(HasEditViewDialog(EditViewDialog::Exif));
     EXPECT_TRUE(CEditCommandRoutes::IsBuilt(CMD_PHOTO_PROPERTY));
-    RegisterEditViewExifDialog(false);
-    EXPECT_FALSE(HasEditViewDialog(EditViewDialog::Exif));
-    EXPECT_FALSE(CEditCommandRoutes::IsBuilt(CMD_PHOTO_PROPERTY));
+    const EDIT_COMMAND_ROUTE* pRow = CEditCommandRoutes::FindDialog(CMD_PHOTO_PROPERTY);
+    ASSERT_NE(nullptr, pRow);
+    ASSERT_TRUE(pRow->makeDialog);
+    EXPECT_NE(nullptr, dynamic_cast<CEditViewExifDlg*>(pRow->makeDialog().get()));
+    EXPECT_EQ(std::wstring(CExifDlg::LAYOUT), pRow->pszLayout);
 }
 
 TEST_F(EditViewExifDlgTest, TheCommandOpensTheDialogAndThePageShowsWhatItWrote)
@@ -69,7 +63,6 @@ TEST_F(EditViewExifDlgTest, TheCommandOpensTheDialogAndThePageShowsWhatItWrote)
     const std::wstring szWide = wxString::FromUTF8(szPhoto).ToStdWstring();
     szWide.copy(Doc().m_szPath, DOC_PATH_LEN - 1);
     Doc().m_szPath[szWide.size()] = 0;
-    RegisterEditViewExifDialog(true);
 
     m_h.ExpectModal(CModalScript()
                         .Click(CDialogSprite::ID_OK)

@@ -1,7 +1,8 @@
 // The edit view's file items on a headless page: a picture file added as a centred top layer, files the readers
 // refuse (damaged, text, over the size limit, missing, a folder) and a cancelled chooser adding nothing; the photo-fix
 // wizard's fix codes becoming the page's commands; the EXIF dialog on the photo's file with the page's metadata read
-// again after it; printing the document flattened over white. The three dialogs are test dialogs registered here.
+// again after it; printing the document flattened over white; the wizard and print commands opening their items once
+// their rows have a dialog. The three dialogs are test dialogs standing in for the rows' dialogs.
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -119,7 +120,7 @@ TEST_F(EditViewFiles, FilesTheReadersRefuseAndACancelledChooserAddNothing)
 TEST_F(EditViewFiles, TheWizardsFixBecomesThePagesCommand)
 {
     Open();
-    RegisterTestDialog(EditViewDialog::Wizard, "wizard");
+    RegisterTestDialog(CMD_WIZARD, "wizard");
     // Commands are counted as built unless a case says otherwise, and reach this spy instead of their handlers.
     uint32_t nUnbuilt = 0;
     CEditCommandRoutes::SetBuiltOverride([&nUnbuilt](uint32_t n) { return n != nUnbuilt; });
@@ -206,7 +207,7 @@ TEST_F(EditViewFiles, TheWizardsFixBecomesThePagesCommand)
 TEST_F(EditViewFiles, WithoutAReadableFileTheExifDialogDoesNotOpen)
 {
     Open();
-    RegisterTestDialog(EditViewDialog::Exif, "exif");
+    RegisterTestDialog(CMD_PHOTO_PROPERTY, "exif");
     for (const std::string& szPath : {std::string(), m_dir.File("gone.jpg")})
     {
         SCOPED_TRACE(szPath);
@@ -223,7 +224,7 @@ TEST_F(EditViewFiles, WithoutAReadableFileTheExifDialogDoesNotOpen)
 TEST_F(EditViewFiles, ThePagesMetadataIsReadAgainAfterTheExifDialogWhateverItsEnd)
 {
     Open();
-    RegisterTestDialog(EditViewDialog::Exif, "exif");
+    RegisterTestDialog(CMD_PHOTO_PROPERTY, "exif");
     const std::string szPhoto = m_dir.File("photo.png");
     Wide(szPhoto).copy(Doc().m_szPath, DOC_PATH_LEN - 1);
     for (unsigned int nEnd : {CDialogSprite::ID_OK, CDialogSprite::ID_CANCEL})
@@ -256,7 +257,7 @@ TEST_F(EditViewFiles, ThePagesMetadataIsReadAgainAfterTheExifDialogWhateverItsEn
 TEST_F(EditViewFiles, PrintingHandsTheDialogTheVisibleLayersOverWhiteAndAnEightBitCopy)
 {
     Open();
-    RegisterTestDialog(EditViewDialog::Print, "print");
+    RegisterTestDialog(CMD_PRINT, "print");
     // The background: transparent on its left half, opaque grey on its right half; a hidden red layer above.
     auto pBack = TestImages::Flat16(64, 48, CPixel16(30000, 30000, 30000, 65535));
     for (int y = 0; y < 48; ++y)
@@ -283,4 +284,39 @@ TEST_F(EditViewFiles, PrintingHandsTheDialogTheVisibleLayersOverWhiteAndAnEightB
     ASSERT_EQ(64u, picture8.m_nWidth);
     ASSERT_EQ(48u, picture8.m_nHeight);
     EXPECT_EQ(CPixel8(255, 255, 255, 255), picture8.GetPixel(5, 5));
+}
+
+// ==================================================================== the dialog commands
+
+TEST_F(EditViewFiles, TheViewDialogCommandsOpenTheirItemsOnceTheirRowsHaveADialog)
+{
+    Open();
+    const struct
+    {
+        uint32_t nCommand;
+        const char* pszName;
+        LOG log;
+    } rgCases[] = {
+        // As their panel items: the tool goes after the wizard, before printing.
+        {CMD_WIZARD, "wizard", {"dialog:wizard", "reset-tool"}},
+        {CMD_PRINT, "print", {"reset-tool", "print-input", "dialog:print"}},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_host.m_rgCalls.clear();
+        EXPECT_FALSE(CEditCommandRoutes::IsBuilt(c.nCommand)) << "no dialog in the row yet";
+        m_pPage->PostMessage(MSG_MENU_COMMAND, c.nCommand, 0, nullptr);
+        m_h.Pump();
+        EXPECT_TRUE(m_host.m_rgCalls.empty()) << "nothing opens";
+
+        RegisterTestDialog(c.nCommand, c.pszName);
+        EXPECT_TRUE(CEditCommandRoutes::IsBuilt(c.nCommand));
+        EXPECT_EQ(c.nCommand, DialogCommandOfViewItem(ViewItemOfDialogCommand(c.nCommand)));
+        m_h.ExpectModal(CModalScript().Click(CDialogSprite::ID_CANCEL));
+        m_pPage->PostMessage(MSG_MENU_COMMAND, c.nCommand, 0, nullptr);
+        m_h.Pump();
+        ExpectNoScriptLeft();
+        EXPECT_EQ(c.log, m_host.m_rgCalls);
+    }
 }

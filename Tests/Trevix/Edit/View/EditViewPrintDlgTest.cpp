@@ -24,7 +24,6 @@ protected:
         EditViewCommandFixture::SetUp();
         ASSERT_TRUE(OpenBench(600, 400));
         RecordOpening();
-        RegisterEditViewPrintDialog();
     }
     // Command 20002 as a menu sends it to the page.
     void PostPrint()
