@@ -13,6 +13,8 @@
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
@@ -262,9 +264,16 @@ TEST_F(CNNAlgorithmEnv, ShippedFocusNetworkSharpensEdgesAndKeepsFlatAreas)
     // Far from the rim the filter sums to about 1: the level stays within two 8-bit steps.
     EXPECT_NEAR(Out(100, 75), In(100, 75), 2.0f / 255.0f);
     EXPECT_NEAR(Out(10, 10), In(10, 10), 2.0f / 255.0f);
-    // Across the rim (x = 50 on the middle row) the network steepens the edge without turning it over.
-    const float fInSlope = In(51, 75) - In(49, 75);
-    const float fOutSlope = Out(51, 75) - Out(49, 75);
+    // Across the rim (about x = 50 on the middle row) the network steepens the edge without turning it over: the
+    // steepest step over the rim grows.
+    float fInSlope = 0.0f;
+    float fOutSlope = 0.0f;
+    for (int x = 40; x <= 60; ++x)
+    {
+        fInSlope = std::max(fInSlope, In(x + 1, 75) - In(x - 1, 75));
+        fOutSlope = std::max(fOutSlope, Out(x + 1, 75) - Out(x - 1, 75));
+    }
+    std::printf("  steepest step over the rim: in %.4f, out %.4f\n", fInSlope, fOutSlope);
     EXPECT_GT(fInSlope, 0.0f);
     EXPECT_GT(fOutSlope, 1.1f * fInSlope);
 }

@@ -144,19 +144,43 @@ bool MeasureExtraction(COrvaneDlg* pWindow, CSAlbumPage* pAlbum, PLACES* pPlaces
     return true;
 }
 
-bool Measure(PLACES* pPlaces, const std::function<void(COrvaneDlg&, CSAlbumPage&)>& fnMore)
+CAlbumTwin::CAlbumTwin()
 {
     COrvaneDlg::SetFreeSpaceProvider([](const wxString&) { return int64_t(4) << 30; });
-    wxWeakRef<COrvaneDlg> pWindow =
-        new COrvaneDlg(0, wxString(), wxString(), nullptr, std::make_unique<CProgramPageFactory>());
-    if (!pWindow->Create())
+    m_pWindow = new COrvaneDlg(0, wxString(), wxString(), nullptr, std::make_unique<CProgramPageFactory>());
+    m_bCreated = m_pWindow->Create();
+    if (!m_bCreated)
+        return;
+    m_pWindow->OnInitDialog();
+    m_pWindow->Show(true);
+}
+
+CAlbumTwin::~CAlbumTwin()
+{
+    if (!m_bCreated || !m_pWindow)
+        return;
+    m_pWindow->Close(true);
+    CTestRenderWindow::PumpUntil([&] { return !m_pWindow; });
+}
+
+bool CAlbumTwin::IsOpen() const
+{
+    return m_bCreated && m_pWindow;
+}
+
+CSAlbumPage* CAlbumTwin::Album() const
+{
+    CSTabPage* pPage = m_pWindow ? m_pWindow->GetMainTabFrame().GetPage(0) : nullptr;
+    return CSMainTabFrame::IsAlbumPage(pPage) ? static_cast<CSAlbumPage*>(pPage) : nullptr;
+}
+
+bool Measure(PLACES* pPlaces, const std::function<void(COrvaneDlg&, CSAlbumPage&)>& fnMore)
+{
+    CAlbumTwin twin;
+    if (!twin.IsOpen())
         return false;
-    pWindow->OnInitDialog();
-    pWindow->Show(true);
-    auto album = [&]() -> CSAlbumPage* {
-        CSTabPage* pPage = pWindow ? pWindow->GetMainTabFrame().GetPage(0) : nullptr;
-        return CSMainTabFrame::IsAlbumPage(pPage) ? static_cast<CSAlbumPage*>(pPage) : nullptr;
-    };
+    COrvaneDlg* pWindow = &twin.Window();
+    auto album = [&] { return twin.Album(); };
     bool bListed = CTestRenderWindow::PumpUntil(
         [&] { return album() && album()->GetPhotoList().GetItemCount() > 0 && pWindow->IsActivatedWindow(); }, 30000);
     if (bListed)
@@ -185,7 +209,7 @@ bool Measure(PLACES* pPlaces, const std::function<void(COrvaneDlg&, CSAlbumPage&
         pPlaces->rcPage = wxRect(pWindow->ClientToScreen(page.ClientToTop(wxPoint(0, 0))),
                                  wxSize(page.m_rectInParent.width, page.m_rectInParent.height));
         // The pop-up menu of one photo opens where the pointer rests; the chooser's in/out tile lies in the middle.
-        if (pPlaces->items.count(EXTRACTED_PHOTO) && !MeasureExtraction(pWindow.get(), album(), pPlaces))
+        if (pPlaces->items.count(EXTRACTED_PHOTO) && !MeasureExtraction(pWindow, album(), pPlaces))
             bListed = false;
         // The title strip's Go-Album button shows only once the titles scrolled past the album's; with one more page
         // the album's own title takes the user back. Title places count from the strip's title area.
@@ -198,8 +222,6 @@ bool Measure(PLACES* pPlaces, const std::function<void(COrvaneDlg&, CSAlbumPage&
         if (fnMore)
             fnMore(*pWindow, *album());
     }
-    pWindow->Close(true);
-    CTestRenderWindow::PumpUntil([&] { return !pWindow; });
     return bListed;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <wx/gdicmn.h>
+#include <wx/weakref.h>
 
 class COrvaneDlg;
 class CSAlbumPage;
@@ -43,6 +44,24 @@ struct FOLDER
 // Writes the home folder, the damaged photo index and the settings (g_Data set up on the folders and saved). Test
 // assertions report what failed; the caller checks HasFatalFailure.
 void MakeFolder(const CShellFolders& folders, FOLDER* pFolder);
+
+// A twin of the program's window made in this process with the program's page factory on the album, as the program
+// starts (HOME must name the temp home); closed when the twin goes.
+class CAlbumTwin
+{
+public:
+    CAlbumTwin();
+    ~CAlbumTwin();
+    // False when the window could not be made.
+    bool IsOpen() const;
+    COrvaneDlg& Window() const { return *m_pWindow; }
+    // The album page, or null while the window has none.
+    CSAlbumPage* Album() const;
+
+private:
+    wxWeakRef<COrvaneDlg> m_pWindow;
+    bool m_bCreated = false;
+};
 
 // Where the album's parts lie on the screen.
 struct PLACES

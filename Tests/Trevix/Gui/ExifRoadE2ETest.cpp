@@ -29,6 +29,7 @@
 #include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Trevix/Gui/AlbumRoad.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
@@ -332,17 +333,10 @@ namespace
 // screen, once the scan has read the photo (the folder is listed again until it has).
 bool MeasureBadge(wxPoint* pBadge)
 {
-    COrvaneDlg::SetFreeSpaceProvider([](const wxString&) { return int64_t(4) << 30; });
-    wxWeakRef<COrvaneDlg> pWindow =
-        new COrvaneDlg(0, wxString(), wxString(), nullptr, std::make_unique<CProgramPageFactory>());
-    if (!pWindow->Create())
+    AlbumRoad::CAlbumTwin twin;
+    if (!twin.IsOpen())
         return false;
-    pWindow->OnInitDialog();
-    pWindow->Show(true);
-    auto album = [&]() -> CSAlbumPage* {
-        CSTabPage* pPage = pWindow ? pWindow->GetMainTabFrame().GetPage(0) : nullptr;
-        return CSMainTabFrame::IsAlbumPage(pPage) ? static_cast<CSAlbumPage*>(pPage) : nullptr;
-    };
+    auto album = [&] { return twin.Album(); };
     wxLongLong tLast = wxGetLocalTimeMillis();
     const CPhotoItem* pItem = nullptr;
     const bool bBadge = CTestRenderWindow::PumpUntil([&] {
@@ -366,10 +360,8 @@ bool MeasureBadge(wxPoint* pBadge)
     {
         CSAlbumPhotoList& list = album()->GetPhotoList();
         const wxRect& rc = pItem->m_rcBadge;
-        *pBadge = pWindow->ClientToScreen(list.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+        *pBadge = twin.Window().ClientToScreen(list.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
     }
-    pWindow->Close(true);
-    CTestRenderWindow::PumpUntil([&] { return !pWindow; });
     return bBadge;
 }
 } // namespace

@@ -95,11 +95,11 @@ TEST_F(EditCommandAvailability, EveryUnbuiltCommandIsGreyedInItsMenuAndOnTheBar)
             EXPECT_FALSE(answer.second) << "disabled on the bar";
         }
     EXPECT_GT(nUnbuilt, 30) << "many commands still wait for their work";
-    // The full edit menu's own commands: the wizard and the photo properties wait, closing does not.
+    // The full edit menu's own commands: the wizard waits, the photo properties and closing do not.
     m_pPage->GetAdjustPage().PrepareEditMenu();
     const CSMenu& edit = m_pPage->GetAdjustPage().GetEditMenu();
     EXPECT_FALSE(IsEnabledIn(edit, CMD_WIZARD));
-    EXPECT_FALSE(IsEnabledIn(edit, CMD_PHOTO_PROPERTY));
+    EXPECT_TRUE(IsEnabledIn(edit, CMD_PHOTO_PROPERTY));
     EXPECT_TRUE(IsEnabledIn(edit, CMD_CLOSE_PAGE));
     EXPECT_FALSE(IsEnabledIn(edit, CMD_DIFFUSE)) << "in the full edit menu's enhancement category";
 }

@@ -105,7 +105,9 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         SCOPED_TRACE(pRows[i].nFirst);
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
-        EXPECT_FALSE(CEditCommandRoutes::IsBuilt(pRows[i].nFirst)) << "no dialog class exists yet";
+        // A row is built exactly when it has its dialog class (the instant filter's, so far).
+        EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
+        EXPECT_EQ(pRows[i].nFirst == CMD_INSTANT_FILTERS, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
     }
     EXPECT_EQ(34u, rgDialogs.size());

@@ -97,6 +97,16 @@ protected:
 
     // Makes the test dialog the dialog of the view-dialog command's row (its layout is any small one the tests
     // have).
+    // Takes the dialog out of the command's row until the test ends, as when its class did not exist.
+    void RemoveDialog(uint32_t nCommand)
+    {
+        const EDIT_COMMAND_ROUTE* pRow = CEditCommandRoutes::FindDialog(nCommand);
+        ASSERT_TRUE(pRow);
+        EDIT_COMMAND_ROUTE row = *pRow;
+        row.pszLayout = nullptr;
+        row.makeDialog = nullptr;
+        ASSERT_TRUE(CEditCommandRoutes::ReplaceRow(row));
+    }
     void RegisterTestDialog(uint32_t nCommand, const std::string& szName)
     {
         const EDIT_COMMAND_ROUTE* pRow = CEditCommandRoutes::FindDialog(nCommand);

@@ -178,6 +178,8 @@ TEST_F(EditViewCommand, APlugInPagesHandBackItemHandsLayerZeroBack)
 
 TEST_F(EditViewCommand, TheDialogItemsShowDisabledUntilTheirDialogsAreRegistered)
 {
+    RemoveDialog(CMD_PHOTO_PROPERTY);
+    RemoveDialog(CMD_PRINT);
     CSEditView& view = Open();
     CPanelSprite& command = view.GetCommandPanel();
     for (uint32_t nItem : {CSEditView::ITEM_WIZARD, CSEditView::ITEM_INFO, CSEditView::ITEM_PRINT})

@@ -304,8 +304,9 @@ TEST_F(EditViewFiles, TheViewDialogCommandsOpenTheirItemsOnceTheirRowsHaveADialo
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.pszName);
+        RemoveDialog(c.nCommand);
         m_host.m_rgCalls.clear();
-        EXPECT_FALSE(CEditCommandRoutes::IsBuilt(c.nCommand)) << "no dialog in the row yet";
+        EXPECT_FALSE(CEditCommandRoutes::IsBuilt(c.nCommand)) << "no dialog in the row";
         m_pPage->PostMessage(MSG_MENU_COMMAND, c.nCommand, 0, nullptr);
         m_h.Pump();
         EXPECT_TRUE(m_host.m_rgCalls.empty()) << "nothing opens";
