@@ -1,5 +1,5 @@
 // mknnm: makes the deblurring network "focus.nnm". It cuts grey crops from photos, blurs each with every lens blur
-// of a table (defocus discs and Gaussians, from barely soft to strongly blurred), fits one 11 × 11 convolution
+// of a table (defocus discs and Gaussians, from lightly soft to strongly blurred), fits one 11 × 11 convolution
 // filter (with bias) that maps the blurred crops back to the sharp ones by linear least squares over all of them,
 // writes it as a network file, loads the file again through the engine and reports the PSNR on held-out photos per
 // blur: blurred, the best unsharp mask (tuned on the training photos) and the network. Training on one blur width
