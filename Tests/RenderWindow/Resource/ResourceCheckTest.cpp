@@ -91,6 +91,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"no.png", {24, 1, 1}},
     // The EXIF dialog's groups: file, general, camera, GPS.
     {"exiftag.png", {16, 4, 4}},
+    // The curves dialog's tools: 8-bit, 16-bit, straight, smooth, pick, automatic and adaptive curve.
+    {"curvetool.png", {24, 7, 7}},
 };
 
 // The classes a dialog sprite turns into sprite controls.
