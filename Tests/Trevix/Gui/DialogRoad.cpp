@@ -20,20 +20,16 @@ const char* const DIALOG_ENDED_LINE = "Dialog ended: ";
 
 namespace
 {
-// "<w>x<h> <crc>" at the end of a state line; the CRC in hexadecimal with or without "0x" (eight digits), else
-// decimal.
+// "layer <w>x<h> <crc>" at the end of a state line, the CRC-32 as eight hexadecimal digits.
 bool ParseLayer(const std::string& szText, DIALOG_LOG_STATE* pState)
 {
     char szCrc[32] = {};
     if (std::sscanf(szText.c_str(), "layer %dx%d %31s", &pState->nWidth, &pState->nHeight, szCrc) != 3)
         return false;
-    const std::string sz = szCrc;
-    pState->szCrc = sz;
-    const bool bHex = sz.rfind("0x", 0) == 0 || sz.size() == 8 || sz.find_first_of("abcdefABCDEF") != std::string::npos;
+    pState->szCrc = szCrc;
     char* pEnd = nullptr;
-    const unsigned long u = std::strtoul(sz.c_str(), &pEnd, bHex ? 16 : 10);
-    pState->uCrc = static_cast<uint32_t>(u);
-    return pEnd && *pEnd == 0;
+    pState->uCrc = static_cast<uint32_t>(std::strtoul(szCrc, &pEnd, 16));
+    return pEnd && pEnd != szCrc && *pEnd == 0;
 }
 
 // The first line of the kind from nFrom on whose text after the prefix starts with szAfter.

@@ -26,7 +26,7 @@ extern const char* const HISTORY_STEP_LINE;   // "History step: "
 extern const char* const DIALOG_ENDED_LINE;   // "Dialog ended: "
 
 // "Dialog opened: <layout>, layer <w>x<h> <crc>" and "Dialog ended: <layout>, <code>, layer <w>x<h> <crc>" (the
-// CRC-32 of the current layer's 16-bit pixels, in hexadecimal or decimal as written).
+// CRC-32 of the current layer's 16-bit pixels, ImageCrc32, as eight hexadecimal digits).
 struct DIALOG_LOG_STATE
 {
     std::string szLayout;
