@@ -9,6 +9,7 @@
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Dialogs/Filters/AdvBlurDlg.h"
+#include "Src/Dialogs/Filters/CurveDlg.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
 #include "Src/Dialogs/Filters/SharpenDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
@@ -141,7 +142,7 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot"),
     Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast", "menuExBricon")
         .WithStep(STEP_BRIGHTNESS_CONTRAST),
-    Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE),
+    Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE).Makes<CCurveDlg>(CCurveDlg::LAYOUT_NAME),
     Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW").WithStep(STEP_THRESHOLD),
     Dialog(CMD_FILM, "OnFilmEdit", "menuFilm").WithStep(STEP_FILM),
     Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic", "menuEnhanceDynamic")
