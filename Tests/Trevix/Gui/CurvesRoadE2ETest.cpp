@@ -1,5 +1,6 @@
 // The road of the tone and detail dialogs as a new user walks it, the built program driven as a child process through
-// the X server: a 1200 x 900 photo given with -o; "Gaussian Blur..." from the enhancement menu with 2.5 typed into the
+// the X server: a 1200 x 900 photo given with -o; "Tone Curves..." from the exposure menu, the automatic curve
+// previewed, Cancel: the layer as it opened; "Gaussian Blur..." from the enhancement menu with 2.5 typed into the
 // radius and OK: one history step 27 of 8 bytes a scheme can replay, and the layer the blur of the photo at 2.5;
 // "Advanced Sharpening...", the contrast preset from its preset menu, Apply and OK: a step 25 no scheme can replay;
 // Ctrl+Z, then the blur dialog again opens on the blurred layer, and Cancel leaves it. The test waits on the dialogs'
@@ -21,6 +22,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Dialogs/Filters/AdvBlurDlg.h"
+#include "Src/Dialogs/Filters/CurveDlg.h"
 #include "Src/Dialogs/Filters/SharpenDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Tests/Common/SyntheticComposite.h"
@@ -37,6 +39,9 @@ constexpr int CLOSE_WAIT_MS = 3000;
 // Where the road's menus and dialogs lie on the screen, read on the twin before the program starts.
 struct CURVES_ROAD_PLACES
 {
+    DIALOG_MENU_PLACES curvesMenu;
+    DIALOG_ROAD_PLACES curves;
+    wxPoint ptAutoCurve;      // the curves dialog's automatic curve tool
     DIALOG_MENU_PLACES blurMenu;
     DIALOG_MENU_PLACES sharpenMenu;
     DIALOG_ROAD_PLACES blur;
@@ -60,6 +65,19 @@ bool ReadPlaces(const std::string& szPhoto, CURVES_ROAD_PLACES* pPlaces)
         !ReadDialogPlaces<CAdvBlurDlg>(twin, nBlur,
                                        {CAdvBlurDlg::IDC_RADIUS, CDialogSprite::ID_OK, CDialogSprite::ID_CANCEL},
                                        &p.blur))
+        return false;
+    uint32_t nCurves = 0;
+    bool bAuto = false;
+    if (!ReadMenuEntryByLabel(twin, MENU_CAT_EXPOSURE, Label("menuExCurve"), &p.curvesMenu, &nCurves) ||
+        !twin.ReadModal<CCurveDlg>([&] { PostEditCommand(twin, nCurves); }, [&](CCurveDlg& dlg) {
+            bAuto = ReadShownDialogPlaces(twin, dlg, {CDialogSprite::ID_CANCEL}, &p.curves);
+            if (auto pItem = dlg.GetToolPanel().GetItem(CCurveDlg::ITEM_AUTO))
+                p.ptAutoCurve = twin.ScreenOf(dlg.GetToolPanel(), pItem->rect);
+            else
+                bAuto = false;
+            dlg.OnCancel();
+        }) ||
+        !bAuto)
         return false;
     bool bPreset = false;
     const bool bSharpen = twin.ReadModal<CSharpenDlg>([&] { PostEditCommand(twin, nSharpen); }, [&](CSharpenDlg& dlg) {
@@ -96,7 +114,7 @@ uint32_t UndoneCrc(const CHalvicImage16& layer)
 }
 } // namespace
 
-TEST(CurvesRoadE2E, BlurTypedAndSharpenedByPresetAreStepsUndoAndTheDialogsLogTheLayer)
+TEST(CurvesRoadE2E, CurvesCancelledBlurTypedAndSharpenedByPresetAreStepsUndoAndTheDialogsLogTheLayer)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
@@ -122,8 +140,28 @@ TEST(CurvesRoadE2E, BlurTypedAndSharpenedByPresetAreStepsUndoAndTheDialogsLogThe
     shots.Take("photo-opened");
     std::string szFailed;
 
-    // Blur: 2.5 typed into the radius, OK.
+    // Curves: the automatic curve previewed, then Cancel.
     DIALOG_LOG_STATE opened, ended;
+    ASSERT_TRUE(RoadOpenDialog(log, places.curvesMenu, "IDD_DLG_CURVE", places.curves, shots, "curves-opened", &opened,
+                               &szFailed))
+        << szFailed;
+    EXPECT_EQ(ImageCrc32(photo), opened.uCrc) << "the layer is the photo as read here";
+    size_t nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.ptAutoCurve));
+    PREVIEW_LOG_END end;
+    ASSERT_TRUE(WaitPreviewEnded(log, nMark, &end));
+    EXPECT_TRUE(end.bOk);
+    ASSERT_TRUE(RoadWaitForStillScreen(places.curves.rcDialog));
+    shots.Take("curves-automatic");
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadPressControl(places.curves, CDialogSprite::ID_CANCEL, shots, "curves-cancelled", &szFailed))
+        << szFailed;
+    ASSERT_TRUE(WaitDialogEnded(log, "IDD_DLG_CURVE", nMark, &ended));
+    EXPECT_EQ(int(CDialogSprite::ID_CANCEL), ended.nCode);
+    EXPECT_EQ(opened.uCrc, ended.uCrc) << "Cancel gives the layer back";
+    EXPECT_TRUE(HistorySteps(log, nMark).empty());
+
+    // Blur: 2.5 typed into the radius, OK.
     ASSERT_TRUE(RoadOpenDialog(log, places.blurMenu, "IDD_DLG_BLUR", places.blur, shots, "blur-opened", &opened,
                                &szFailed))
         << szFailed;
@@ -131,7 +169,7 @@ TEST(CurvesRoadE2E, BlurTypedAndSharpenedByPresetAreStepsUndoAndTheDialogsLogThe
     EXPECT_EQ(ImageCrc32(photo), opened.uCrc) << "the layer is the photo as read here";
     ASSERT_TRUE(RoadTypeIntoSlider(log, places.blur, CAdvBlurDlg::IDC_RADIUS, "2.5", shots, "blur-2.5", &szFailed))
         << szFailed;
-    size_t nMark = log.Mark();
+    nMark = log.Mark();
     ASSERT_TRUE(RoadPressControl(places.blur, CDialogSprite::ID_OK, shots, "blur-ok", &szFailed)) << szFailed;
     ASSERT_TRUE(WaitDialogEnded(log, "IDD_DLG_BLUR", nMark, &ended));
     EXPECT_EQ(int(CDialogSprite::ID_OK), ended.nCode);
@@ -152,7 +190,6 @@ TEST(CurvesRoadE2E, BlurTypedAndSharpenedByPresetAreStepsUndoAndTheDialogsLogThe
         << szFailed;
     nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Click(places.ptContrastPreset));
-    PREVIEW_LOG_END end;
     ASSERT_TRUE(WaitPreviewEnded(log, nMark, &end));
     ASSERT_TRUE(RoadWaitForStillScreen(places.sharpen.rcDialog));
     shots.Take("sharpen-contrast");
