@@ -230,6 +230,7 @@ bool CCurveDlg::OnInitDialog()
     if (!m_ToolPanel.Create(this, nullptr, ID_TOOL_PANEL, pToolPlace->m_rectInParent, CHILD_Z_ORDER))
         return false;
     AppendChild(&m_ToolPanel);
+    m_ToolPanel.SetBackground(false);
     for (const TOOL_ITEM& item : TOOL_ITEMS)
         if (!m_ToolPanel.AddItem(item.nID, wxRect(item.x, 0, TOOL_SIZE, TOOL_SIZE), item.nKind, nullptr,
                                  item.pszTip ? Str(item.pszTip) : nullptr, m_listIcons.At(item.nIcon)))
