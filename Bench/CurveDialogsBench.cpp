@@ -5,6 +5,7 @@
 // libvips maplut with the same 16-bit table. Goals: first pixels under 100 ms, the full preview within 1.2 times the
 // algorithm alone, the curve preview no slower than libvips.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
@@ -166,29 +167,12 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     InitImageCore();
-    CSpriteHarness h(1280, 1024);
-    if (!h.IsReady())
-    {
-        std::printf("the window core could not be made\n");
+    CDialogBenchRig rig(HELPERS);
+    if (!rig.IsReady())
         return 1;
-    }
-    CDialogSprite::SetDialogWindow(&h);
     CTestDialogHost host;
-    host.m_rcWork = wxRect(0, 0, 1280, 1024);
-    CAlgorithmThread worker(&h, HELPERS);
-    if (!worker.Start())
-    {
-        std::printf("the worker could not start\n");
-        return 1;
-    }
-    g_AThread = &worker;
-    std::printf("helper threads %d\n", worker.HelperCount());
+    host.m_rcWork = wxRect(0, 0, CDialogBenchRig::WIDTH, CDialogBenchRig::HEIGHT);
     std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/17);
-    const bool bOk = pPhoto && Run(h, host, *pPhoto);
-    worker.WaitWhileBusy();
-    worker.SetCallSprite(nullptr);
-    worker.Stop();
-    g_AThread = nullptr;
-    CDialogSprite::SetDialogWindow(nullptr);
+    const bool bOk = pPhoto && Run(rig.Window(), host, *pPhoto);
     return bOk ? 0 : 1;
 }

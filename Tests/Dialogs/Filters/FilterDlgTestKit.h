@@ -46,22 +46,16 @@ protected:
     }
 
     const CHalvicImage16& Layer() { return *m_doc.GetCurImage(); }
-    static bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
+    // Bit for bit, with the largest difference and where it lies in the failure message.
+    static ::testing::AssertionResult SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
     {
-        return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-               std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
+        return TestImages::ImagesNear(a, b, /*nTolerance=*/0);
     }
     // The largest difference of a component between two pictures of one size (-1 for different sizes).
     static int LargestDifference(const CHalvicImage16& a, const CHalvicImage16& b)
     {
-        if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight)
-            return -1;
-        const uint16_t* pa = reinterpret_cast<const uint16_t*>(a.m_pBits);
-        const uint16_t* pb = reinterpret_cast<const uint16_t*>(b.m_pBits);
-        int nWorst = 0;
-        for (size_t i = 0; i < size_t(a.m_nTotalPixel) * 4; ++i)
-            nWorst = std::max(nWorst, std::abs(int(pa[i]) - int(pb[i])));
-        return nWorst;
+        const TestImages::CompareResult result = TestImages::Compare(a, b);
+        return result.bSameSize ? result.nMaxError : -1;
     }
 
     const HIS_HEAD& LastHead() const { return m_history.m_rgHeads.back(); }
