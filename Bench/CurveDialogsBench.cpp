@@ -1,0 +1,178 @@
+// How soon a change in the curves, blur and sharpen dialogs shows in their preview of a 24 MP layer: each dialog runs
+// on a headless window with its previews on the algorithm worker with eight helpers, and is timed from a change (a
+// curve edit, a radius, an amount) to the first preview pixels and to the full preview (PreviewTiming). Beside each,
+// the algorithm alone on the same layer with the previewed record, in the same run; and the curve preview beside
+// libvips maplut with the same 16-bit table. Goals: first pixels under 100 ms, the full preview within 1.2 times the
+// algorithm alone, the curve preview no slower than libvips.
+#include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchRig.h"
+#include "Bench/Common/ImagePeers.h"
+#include "Bench/Common/PreviewTiming.h"
+#include "Bench/Common/SyntheticPhoto.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Controls/SliderSprite.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Dialogs/Filters/AdvBlurDlg.h"
+#include "Src/Dialogs/Filters/CurveDlg.h"
+#include "Src/Dialogs/Filters/SharpenDlg.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
+#include "Tests/Support/SpriteHarness.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int WIDTH = 6000; // 24 MP
+constexpr int HEIGHT = 4000;
+constexpr int HELPERS = 8;
+constexpr int RUNS = 5;
+constexpr double WHOLE_GOAL_RATIO = 1.2;
+
+using PreviewTiming::CTimedDialog;
+using PreviewTiming::LATENCY;
+
+// Times RUNS changes of the open dialog (change(i) makes the i-th); the first preview has ended before.
+template <class DLG>
+std::vector<LATENCY> TimeRuns(CSpriteHarness& h, CTimedDialog<DLG>& dlg, const std::function<void(int)>& change)
+{
+    PreviewTiming::DeliverUntil(h, [&] { return dlg.m_tEnd != PreviewTiming::Clock::time_point(); });
+    std::vector<LATENCY> rgRuns;
+    for (int i = 0; i < RUNS; ++i)
+        rgRuns.push_back(PreviewTiming::TimeChange(h, dlg, [&] {
+            change(i);
+            // The change's message reaches the dialog, which starts its preview.
+            h.DeliverPendingMessages();
+        }));
+    return rgRuns;
+}
+
+// Prints the first pixels against the algorithm alone, and the full preview's ratio to it against the goal.
+void Report(const char* pszLabel, const std::vector<LATENCY>& rgRuns, double dAlgorithmMs)
+{
+    PreviewTiming::Report(pszLabel, rgRuns, dAlgorithmMs, "algorithm alone");
+    const double dWhole = PreviewTiming::MedianWhole(rgRuns);
+    std::printf("    full preview %.1f ms, algorithm alone %.1f ms, ratio %.2f (goal %.1f: %s)\n", dWhole, dAlgorithmMs,
+                dWhole / dAlgorithmMs, WHOLE_GOAL_RATIO, dWhole <= WHOLE_GOAL_RATIO * dAlgorithmMs ? "met" : "missed");
+}
+
+// The algorithm run directly on the photo with the record, the best of three.
+template <class ALG>
+double AlgorithmMs(const CHalvicImage16& photo, typename ALG::_PARAM_ param)
+{
+    CHalvicImage16 out;
+    return BenchReport::TimeMs([&] {
+        ALG algorithm;
+        algorithm.m_pSrcImage = const_cast<CHalvicImage16*>(&photo);
+        algorithm.m_pDstImage = &out;
+        algorithm.m_pParam = &param;
+        if (!algorithm.DoAlgorithm())
+            std::printf("the algorithm failed\n");
+        benchmark::DoNotOptimize(out.m_pBits);
+    });
+}
+
+// libvips maplut with the master curve for the three colours and the identity for alpha; -1 when missing.
+double VipsMapLutMs(const CHalvicImage16& photo, const uint16_t* pCurve)
+{
+#ifdef TREVIX_HAVE_VIPS
+    ImagePeers::SAMPLES lut(size_t(CURVE_ENTRIES) * 4);
+    for (int i = 0; i < CURVE_ENTRIES; i++)
+    {
+        lut[4 * size_t(i)] = lut[4 * size_t(i) + 1] = lut[4 * size_t(i) + 2] = pCurve[i];
+        lut[4 * size_t(i) + 3] = static_cast<uint16_t>(i);
+    }
+    return BenchReport::TimeMs([&] {
+        ImagePeers::SAMPLES out;
+        ImagePeers::VipsRun16(
+            photo,
+            [&lut](VipsImage* pIn) -> VipsImage* {
+                VipsImage* pLut =
+                    vips_image_new_from_memory(lut.data(), lut.size() * 2, CURVE_ENTRIES, 1, 4, VIPS_FORMAT_USHORT);
+                VipsImage* pOut = nullptr;
+                const int nResult = vips_maplut(pIn, &pOut, pLut, nullptr);
+                g_object_unref(pLut);
+                return nResult == 0 ? pOut : nullptr;
+            },
+            photo.m_nbyteSize, &out);
+        benchmark::DoNotOptimize(out.data());
+    });
+#else
+    (void)photo;
+    (void)pCurve;
+    return -1;
+#endif
+}
+
+bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
+{
+    COVDoc doc;
+    if (doc.AddImageLayer(&photo, L"photo", -1) != 1)
+        return false;
+    host.m_pDoc = &doc;
+
+    {
+        CTimedDialog<CCurveDlg> dlg;
+        if (!dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()))
+            return false;
+        std::vector<LATENCY> rgRuns;
+        h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
+            rgRuns = TimeRuns(h, dlg, [&](int i) {
+                CCurveBox& box = dlg.GetCurveBox();
+                box.m_rgPoints.back().y = i % 2 ? 50000 : 45000;
+                box.UpdateCurve(true);
+                dlg.PostMessage(MSG_CURVE_CHANGED, 0, 0, &box);
+            });
+        }).Click(CDialogSprite::ID_CANCEL));
+        const double dAlgorithm = AlgorithmMs<CCurve>(photo, dlg.GetParam());
+        Report("curve edit -> preview, ToneCurve master 24MP", rgRuns, dAlgorithm);
+        BenchReport::PrintPair("curve full preview 24MP", PreviewTiming::MedianWhole(rgRuns),
+                               VipsMapLutMs(photo, dlg.GetChannelCurve(CCurveBox::CHANNEL_MASTER)), "vips maplut");
+    }
+    {
+        CTimedDialog<CAdvBlurDlg> dlg;
+        if (!dlg.Create(CAdvBlurDlg::LAYOUT_NAME, wxRect()))
+            return false;
+        std::vector<LATENCY> rgRuns;
+        h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
+            rgRuns = TimeRuns(h, dlg, [&](int i) { dlg.GetRadiusSlider()->SetValue(i % 2 ? 2.0 : 2.5, true); });
+        }).Click(CDialogSprite::ID_CANCEL));
+        Report("radius -> preview, GaussBlur 24MP", rgRuns, AlgorithmMs<CGaussBlur>(photo, dlg.GetRadius()));
+    }
+    {
+        CTimedDialog<CSharpenDlg> dlg;
+        if (!dlg.Create(CSharpenDlg::LAYOUT_NAME, wxRect()))
+            return false;
+        std::vector<LATENCY> rgRuns;
+        h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
+            rgRuns = TimeRuns(h, dlg, [&](int i) { dlg.GetAmountSlider()->SetValue(i % 2 ? 40 : 60, true); });
+        }).Click(CDialogSprite::ID_CANCEL));
+        CSharpen::_PARAM_ param = dlg.GetParam();
+        param.m_pCurve = dlg.GetCurveBox().m_rgCurve.data();
+        Report("amount -> preview, Sharpen r=0.5 24MP", rgRuns, AlgorithmMs<CSharpen>(photo, param));
+    }
+    host.m_pDoc = nullptr;
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    InitImageCore();
+    CDialogBenchRig rig(HELPERS);
+    if (!rig.IsReady())
+        return 1;
+    CTestDialogHost host;
+    host.m_rcWork = wxRect(0, 0, CDialogBenchRig::WIDTH, CDialogBenchRig::HEIGHT);
+    std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/17);
+    const bool bOk = pPhoto && Run(rig.Window(), host, *pPhoto);
+    return bOk ? 0 : 1;
+}
