@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Dialogs/Filters/ColorAdjDlg.h"
+#include "Src/Dialogs/Filters/DiffuseDlg.h"
+#include "Src/Dialogs/Filters/EnhanceDynamicDlg.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
@@ -143,7 +146,8 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW").WithStep(STEP_THRESHOLD),
     Dialog(CMD_FILM, "OnFilmEdit", "menuFilm").WithStep(STEP_FILM),
     Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic", "menuEnhanceDynamic")
-        .WithStep(STEP_ENHANCE_DYNAMIC),
+        .WithStep(STEP_ENHANCE_DYNAMIC)
+        .Makes<CEnhanceDynamicDlg>(CEnhanceDynamicDlg::LAYOUT_NAME),
     Page(CMD_AUTO_LEVEL_16, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel16").WithStep(STEP_AUTO_LEVEL),
     Page(CMD_AUTO_CONTRAST_16, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast16")
         .WithStep(STEP_AUTO_CONTRAST),
@@ -156,7 +160,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
     Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix").WithStep(STEP_COLOR_MIXER),
     Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone").WithStep(STEP_TONE_MAKER),
-    Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust").WithStep(STEP_COLOR_ADJUST),
+    Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust")
+        .WithStep(STEP_COLOR_ADJUST)
+        .Makes<CColorAdjDlg>(CColorAdjDlg::LAYOUT_NAME),
     Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR", "menuNoiseReduction").WithStep(STEP_NOISE_REDUCTION),
     Dialog(CMD_CLEAN_SKIN, "OnCleanSkin", "menuDBSkin").WithStep(STEP_SKIN_CLEAN),
     Tool(CMD_REPAIR_TOOL, "menuDBClear"),
@@ -170,7 +176,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Page(CMD_BLUR, "OnBlur", &CSEditPage::CommandWithoutId<&CSEditPage::OnBlur>, "menuBlur").WithStep(STEP_BLUR),
     Dialog(CMD_GAUSS_BLUR, "OnAdvBlur", "menuAdvBlur").WithStep(STEP_BLUR),
     Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur"),
-    Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse").WithStep(STEP_DIFFUSE),
+    Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse")
+        .WithStep(STEP_DIFFUSE)
+        .Makes<CDiffuseDlg>(CDiffuseDlg::LAYOUT_NAME),
     Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight"),
     Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient").WithStep(STEP_GRADIENT),
     Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters")

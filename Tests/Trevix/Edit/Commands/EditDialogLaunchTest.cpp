@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,11 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         SCOPED_TRACE(pRows[i].nFirst);
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
-        // A row is built exactly when it has its dialog class (the instant filter's, so far).
+        // A row is built exactly when it has its dialog class.
         EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
-        EXPECT_EQ(pRows[i].nFirst == CMD_INSTANT_FILTERS, bool(pRows[i].makeDialog));
+        const std::set<uint32_t> built = {CMD_INSTANT_FILTERS, CMD_DIFFUSE, CMD_ENHANCE_DYNAMIC,
+                                          CMD_ADJUST_COLOR};
+        EXPECT_EQ(built.count(pRows[i].nFirst) == 1, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
     }
     EXPECT_EQ(34u, rgDialogs.size());
@@ -221,8 +224,8 @@ TEST_F(EditDialogLaunch, AddedRowFollowsItsAvailabilityColumns)
 TEST_F(EditDialogLaunch, MissingLayoutReleasesTheDialogAndShowsNothing)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
-    // Diffuse glow's layout is not among the resources.
-    CTestEditDialog::CRegistration reg(CMD_DIFFUSE, L"IDD_DLG_DIFFUSE");
+    // A layout that is not among the resources.
+    CTestEditDialog::CRegistration reg(CMD_DIFFUSE, L"IDD_DLG_NOT_SHIPPED");
     ASSERT_TRUE(reg.IsRegistered());
     Command(CMD_DIFFUSE);
     EXPECT_EQ((LOG{"made", "released"}), CTestEditDialog::Log());
