@@ -156,6 +156,7 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                             {1112, L"wxSlider"}, {1113, L"wxSlider"}, {1104, L"wxRadioButton"},
                             {1105, L"wxRadioButton"}, {1106, L"wxCheckBox"}, {5100, L"wxButton"},
                             {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    {L"IDD_DLG_CLICK", {{1002, L"wxStaticText"}, {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

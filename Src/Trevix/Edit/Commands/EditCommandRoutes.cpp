@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Dialogs/Filters/ClickDlg.h"
 #include "Src/Dialogs/Filters/ColorAdjDlg.h"
 #include "Src/Dialogs/Filters/DiffuseDlg.h"
 #include "Src/Dialogs/Filters/EnhanceDynamicDlg.h"
@@ -139,7 +140,8 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithInput(Input::StartMode, VISUAL_EXPOSURE),
     Page(CMD_AUTO_LEVEL, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel").WithStep(STEP_AUTO_LEVEL),
     Page(CMD_AUTO_CONTRAST, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast").WithStep(STEP_AUTO_CONTRAST),
-    Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot"),
+    Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot")
+        .Makes<CSpotMeteringDlg>(CClickDlg::LAYOUT_NAME),
     Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast", "menuExBricon")
         .WithStep(STEP_BRIGHTNESS_CONTRAST),
     Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE),
@@ -155,7 +157,7 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_AUTO_WHITE_BALANCE),
     Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", "menuColorVisual")
         .WithInput(Input::StartMode, VISUAL_COLOR),
-    Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick"),
+    Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick").Makes<CWBDlg>(CClickDlg::LAYOUT_NAME),
     Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve").WithStep(STEP_HSB_CURVE),
     Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
     Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix").WithStep(STEP_COLOR_MIXER),
