@@ -43,8 +43,8 @@ inline std::unique_ptr<CHalvicImage16> Replay(const CHalvicImage16& source, cons
 {
     if (!head.GetParam())
         return nullptr;
-    auto pScheme = SchemeTestKit::Scheme(
-        {SchemeTestKit::Step(head.nParamType, std::vector<uint8_t>(head.GetParam(), head.GetParam() + head.nParamLen))});
+    const std::vector<uint8_t> rgParam(head.GetParam(), head.GetParam() + head.nParamLen);
+    auto pScheme = SchemeTestKit::Scheme({SchemeTestKit::Step(head.nParamType, rgParam)});
     CAutomationScheme runner;
     auto pResult = std::make_unique<CHalvicImage16>();
     runner.m_pSrcImage = const_cast<CHalvicImage16*>(&source);

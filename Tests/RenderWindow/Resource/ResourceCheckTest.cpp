@@ -157,6 +157,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                             {1105, L"wxRadioButton"}, {1106, L"wxCheckBox"}, {5100, L"wxButton"},
                             {5101, L"wxButton"}, {1049, L"wxButton"}}},
     {L"IDD_DLG_CLICK", {{1002, L"wxStaticText"}, {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    {L"IDD_DLG_TONEMAKER", {{1117, L""}, {1115, L""}, {1062, L"wxSlider"}, {1118, L"wxSlider"}, {1116, L"wxButton"},
+                            {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

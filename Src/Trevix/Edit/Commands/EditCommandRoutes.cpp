@@ -13,6 +13,7 @@
 #include "Src/Dialogs/Filters/DiffuseDlg.h"
 #include "Src/Dialogs/Filters/EnhanceDynamicDlg.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
+#include "Src/Dialogs/Filters/ToneMakerDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -161,7 +162,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve").WithStep(STEP_HSB_CURVE),
     Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
     Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix").WithStep(STEP_COLOR_MIXER),
-    Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone").WithStep(STEP_TONE_MAKER),
+    Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone")
+        .WithStep(STEP_TONE_MAKER)
+        .Makes<CToneMakerDlg>(CToneMakerDlg::LAYOUT_NAME),
     Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust")
         .WithStep(STEP_COLOR_ADJUST)
         .Makes<CColorAdjDlg>(CColorAdjDlg::LAYOUT_NAME),

@@ -109,7 +109,8 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         // A row is built exactly when it has its dialog class.
         EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
         const std::set<uint32_t> built = {CMD_INSTANT_FILTERS, CMD_DIFFUSE, CMD_ENHANCE_DYNAMIC,
-                                          CMD_ADJUST_COLOR, CMD_WHITE_BALANCE, CMD_SPOT_METERING};
+                                          CMD_ADJUST_COLOR, CMD_WHITE_BALANCE, CMD_SPOT_METERING,
+                                          CMD_TONE_MAKER};
         EXPECT_EQ(built.count(pRows[i].nFirst) == 1, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
     }
