@@ -11,6 +11,7 @@
 #include "Src/Dialogs/Filters/AdvBlurDlg.h"
 #include "Src/Dialogs/Filters/ClickDlg.h"
 #include "Src/Dialogs/Filters/ColorAdjDlg.h"
+#include "Src/Dialogs/Filters/CurveDlg.h"
 #include "Src/Dialogs/Filters/DiffuseDlg.h"
 #include "Src/Dialogs/Filters/EnhanceDynamicDlg.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
@@ -147,7 +148,7 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .Makes<CSpotMeteringDlg>(CClickDlg::LAYOUT_NAME),
     Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast", "menuExBricon")
         .WithStep(STEP_BRIGHTNESS_CONTRAST),
-    Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE),
+    Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE).Makes<CCurveDlg>(CCurveDlg::LAYOUT_NAME),
     Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW").WithStep(STEP_THRESHOLD),
     Dialog(CMD_FILM, "OnFilmEdit", "menuFilm").WithStep(STEP_FILM),
     Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic", "menuEnhanceDynamic")
