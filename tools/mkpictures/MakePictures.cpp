@@ -1706,6 +1706,27 @@ void SmallWarning()
     });
 }
 
+// The handle of the toning dialog's weight bar "rgbblend.png", 16 x 16: a light grip with a dark outline standing on a
+// boundary of the bar, its centre column on the boundary, with two grooves across it.
+void RGBBlendHandle()
+{
+    Picture(g_szSkin + "rgbblend.png", 16, 16, false, [](cairo_t* cr) {
+        RoundedRect(cr, 4.5, 0.5, 7, 15, 2);
+        cairo_set_source_rgba(cr, 0.95, 0.95, 0.95, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 1);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        for (double y : {6.5, 9.5})
+        {
+            cairo_move_to(cr, 6, y);
+            cairo_line_to(cr, 10, y);
+        }
+        cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 1);
+        cairo_stroke(cr);
+    });
+}
+
 // The colour-key sample picker "picker.png", one 24-pixel cell: an eyedropper, its tip over a drop of colour.
 // A pipette in the 24-pixel cell at x0: the bulb at the top right and the glass tube down to the tip at the bottom
 // left, with a drop in the accent colour.
@@ -2900,5 +2921,6 @@ int main(int argc, char** argv)
     AlbumPictures();
     ExifGroupIcons();
     CurveToolIcons();
+    RGBBlendHandle();
     return g_nFailures == 0 ? 0 : 1;
 }

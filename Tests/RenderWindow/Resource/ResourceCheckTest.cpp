@@ -154,6 +154,19 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                       {1093, L"wxSlider"}, {1094, L"wxCheckBox"}, {1095, L"wxButton"}, {1001, L"wxTextCtrl"},
                       {1096, L"wxTextCtrl"}, {1097, L"wxButton"}, {1098, L"wxButton"}, {1099, L""},
                       {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    {L"IDD_DLG_DIFFUSE", {{1137, L"wxCheckBox"}, {1041, L"wxCheckBox"}, {1130, L"wxSlider"}, {1118, L"wxSlider"},
+                          {1140, L"wxSlider"}, {1141, L"wxSlider"}, {5100, L"wxButton"}, {5101, L"wxButton"},
+                          {1049, L"wxButton"}}},
+    {L"IDD_DLG_DYNAMIC", {{1141, L"wxSlider"}, {1140, L"wxSlider"}, {1130, L"wxSlider"}, {1205, L"wxSlider"},
+                          {1150, L"wxCheckBox"}, {1151, L"wxCheckBox"}, {1155, L"wxCheckBox"}, {5100, L"wxButton"},
+                          {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    {L"IDD_DLG_ADJ_COLOR", {{1109, L"wxSlider"}, {1108, L"wxSlider"}, {1110, L"wxSlider"}, {1111, L"wxSlider"},
+                            {1112, L"wxSlider"}, {1113, L"wxSlider"}, {1104, L"wxRadioButton"},
+                            {1105, L"wxRadioButton"}, {1106, L"wxCheckBox"}, {5100, L"wxButton"},
+                            {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    {L"IDD_DLG_CLICK", {{1002, L"wxStaticText"}, {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    {L"IDD_DLG_TONEMAKER", {{1117, L""}, {1115, L""}, {1062, L"wxSlider"}, {1118, L"wxSlider"}, {1116, L"wxButton"},
+                            {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

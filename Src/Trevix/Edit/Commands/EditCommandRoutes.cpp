@@ -9,9 +9,14 @@
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Dialogs/Filters/AdvBlurDlg.h"
+#include "Src/Dialogs/Filters/ClickDlg.h"
+#include "Src/Dialogs/Filters/ColorAdjDlg.h"
 #include "Src/Dialogs/Filters/CurveDlg.h"
+#include "Src/Dialogs/Filters/DiffuseDlg.h"
+#include "Src/Dialogs/Filters/EnhanceDynamicDlg.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
 #include "Src/Dialogs/Filters/SharpenDlg.h"
+#include "Src/Dialogs/Filters/ToneMakerDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -139,14 +144,16 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithInput(Input::StartMode, VISUAL_EXPOSURE),
     Page(CMD_AUTO_LEVEL, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel").WithStep(STEP_AUTO_LEVEL),
     Page(CMD_AUTO_CONTRAST, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast").WithStep(STEP_AUTO_CONTRAST),
-    Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot"),
+    Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot")
+        .Makes<CSpotMeteringDlg>(CClickDlg::LAYOUT_NAME),
     Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast", "menuExBricon")
         .WithStep(STEP_BRIGHTNESS_CONTRAST),
     Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE).Makes<CCurveDlg>(CCurveDlg::LAYOUT_NAME),
     Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW").WithStep(STEP_THRESHOLD),
     Dialog(CMD_FILM, "OnFilmEdit", "menuFilm").WithStep(STEP_FILM),
     Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic", "menuEnhanceDynamic")
-        .WithStep(STEP_ENHANCE_DYNAMIC),
+        .WithStep(STEP_ENHANCE_DYNAMIC)
+        .Makes<CEnhanceDynamicDlg>(CEnhanceDynamicDlg::LAYOUT_NAME),
     Page(CMD_AUTO_LEVEL_16, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel16").WithStep(STEP_AUTO_LEVEL),
     Page(CMD_AUTO_CONTRAST_16, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast16")
         .WithStep(STEP_AUTO_CONTRAST),
@@ -154,12 +161,16 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_AUTO_WHITE_BALANCE),
     Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", "menuColorVisual")
         .WithInput(Input::StartMode, VISUAL_COLOR),
-    Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick"),
+    Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick").Makes<CWBDlg>(CClickDlg::LAYOUT_NAME),
     Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve").WithStep(STEP_HSB_CURVE),
     Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
     Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix").WithStep(STEP_COLOR_MIXER),
-    Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone").WithStep(STEP_TONE_MAKER),
-    Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust").WithStep(STEP_COLOR_ADJUST),
+    Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone")
+        .WithStep(STEP_TONE_MAKER)
+        .Makes<CToneMakerDlg>(CToneMakerDlg::LAYOUT_NAME),
+    Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust")
+        .WithStep(STEP_COLOR_ADJUST)
+        .Makes<CColorAdjDlg>(CColorAdjDlg::LAYOUT_NAME),
     Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR", "menuNoiseReduction").WithStep(STEP_NOISE_REDUCTION),
     Dialog(CMD_CLEAN_SKIN, "OnCleanSkin", "menuDBSkin").WithStep(STEP_SKIN_CLEAN),
     Tool(CMD_REPAIR_TOOL, "menuDBClear"),
@@ -176,7 +187,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_BLUR)
         .Makes<CAdvBlurDlg>(CAdvBlurDlg::LAYOUT_NAME),
     Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur"),
-    Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse").WithStep(STEP_DIFFUSE),
+    Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse")
+        .WithStep(STEP_DIFFUSE)
+        .Makes<CDiffuseDlg>(CDiffuseDlg::LAYOUT_NAME),
     Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight"),
     Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient").WithStep(STEP_GRADIENT),
     Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters")

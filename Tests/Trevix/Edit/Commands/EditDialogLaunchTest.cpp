@@ -107,7 +107,10 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
         // A row is built exactly when it has its dialog class (the dialogs built so far).
-        const std::set<uint32_t> BUILT_DIALOGS = {CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN, CMD_GAUSS_BLUR, CMD_TONE_CURVE};
+        const std::set<uint32_t> BUILT_DIALOGS = {CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN,    CMD_GAUSS_BLUR,
+                                                  CMD_TONE_CURVE,      CMD_DIFFUSE,         CMD_ENHANCE_DYNAMIC,
+                                                  CMD_ADJUST_COLOR,    CMD_WHITE_BALANCE,   CMD_SPOT_METERING,
+                                                  CMD_TONE_MAKER};
         EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
         EXPECT_EQ(BUILT_DIALOGS.count(pRows[i].nFirst) == 1, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
@@ -223,8 +226,8 @@ TEST_F(EditDialogLaunch, AddedRowFollowsItsAvailabilityColumns)
 TEST_F(EditDialogLaunch, MissingLayoutReleasesTheDialogAndShowsNothing)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
-    // Diffuse glow's layout is not among the resources.
-    CTestEditDialog::CRegistration reg(CMD_DIFFUSE, L"IDD_DLG_DIFFUSE");
+    // A layout that is not among the resources.
+    CTestEditDialog::CRegistration reg(CMD_DIFFUSE, L"IDD_DLG_NOT_SHIPPED");
     ASSERT_TRUE(reg.IsRegistered());
     Command(CMD_DIFFUSE);
     EXPECT_EQ((LOG{"made", "released"}), CTestEditDialog::Log());
