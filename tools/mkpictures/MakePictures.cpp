@@ -2766,6 +2766,9 @@ void ExifGroupIcons()
     });
 }
 
+// The lens blur's apertures and the starlight's stars (EffectShapes.cpp).
+bool EffectShapePictures(const std::string& szSkinFolder);
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -2832,5 +2835,7 @@ int main(int argc, char** argv)
     NoToolIcon();
     AlbumPictures();
     ExifGroupIcons();
+    if (!EffectShapePictures(g_szSkin))
+        ++g_nFailures;
     return g_nFailures == 0 ? 0 : 1;
 }

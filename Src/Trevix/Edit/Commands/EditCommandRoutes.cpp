@@ -9,6 +9,8 @@
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
+#include "Src/Dialogs/Filters/LensBlurDlg.h"
+#include "Src/Dialogs/Filters/StarlightDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -169,9 +171,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_EDGE_SHRINK),
     Page(CMD_BLUR, "OnBlur", &CSEditPage::CommandWithoutId<&CSEditPage::OnBlur>, "menuBlur").WithStep(STEP_BLUR),
     Dialog(CMD_GAUSS_BLUR, "OnAdvBlur", "menuAdvBlur").WithStep(STEP_BLUR),
-    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur"),
+    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur").Makes<CLensBlurDlg>(CLensBlurDlg::LAYOUT_NAME),
     Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse").WithStep(STEP_DIFFUSE),
-    Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight"),
+    Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight").Makes<CStarlightDlg>(CStarlightDlg::LAYOUT_NAME),
     Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient").WithStep(STEP_GRADIENT),
     Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters")
         .WithStep(STEP_NESTED_SCHEME)

@@ -105,9 +105,12 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         SCOPED_TRACE(pRows[i].nFirst);
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
-        // A row is built exactly when it has its dialog class (the instant filter's, so far).
+        // A row is built exactly when it has its dialog class (the instant filter's, the lens blur's and the
+        // starlight's, so far).
         EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
-        EXPECT_EQ(pRows[i].nFirst == CMD_INSTANT_FILTERS, bool(pRows[i].makeDialog));
+        const bool bWithDialog = pRows[i].nFirst == CMD_INSTANT_FILTERS || pRows[i].nFirst == CMD_LENS_BLUR ||
+                                 pRows[i].nFirst == CMD_STARLIGHT;
+        EXPECT_EQ(bWithDialog, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
     }
     EXPECT_EQ(34u, rgDialogs.size());
