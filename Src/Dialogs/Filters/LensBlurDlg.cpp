@@ -273,7 +273,8 @@ void CLensBlurDlg::DrawTunnel()
         DrawClosed(rgPoints, GUIDE_GREY);
     }
     const wxPoint focus = MapToDepth(m_ptFocus.x, m_ptFocus.y);
-    for (const wxPoint& c : {wxPoint(0, 0), wxPoint(PER_MILLE, PER_MILLE), wxPoint(PER_MILLE, 0), wxPoint(0, PER_MILLE)})
+    // Top-left, bottom-right, top-right, bottom-left.
+    for (const wxPoint& c : {rgCorners[0], rgCorners[2], rgCorners[1], rgCorners[3]})
         DrawLine(focus, MapToDepth(c.x, c.y), GUIDE_LIGHT);
 }
 

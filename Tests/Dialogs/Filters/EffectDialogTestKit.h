@@ -114,6 +114,19 @@ protected:
         ASSERT_TRUE(strip.Create(uint32_t(128 * nCells), 128));
         ASSERT_TRUE(strip.SaveToFile(g_App.m_BasicRes.GetSkinPath(pszFile).c_str(), false));
     }
+    // Runs the worker's jobs and delivers their end messages until no preview is running or waiting, so the layer
+    // and the record show the latest values (a change during a run restarts it at its end).
+    void Settle(CSpriteHarness& h)
+    {
+        for (int i = 0; i < 20; i++)
+        {
+            h.Pump();
+            if (!m_worker.IsBusy())
+                return;
+            m_worker.RunToEnd();
+        }
+        ADD_FAILURE() << "the previews did not settle";
+    }
     // A copy of the current layer.
     std::unique_ptr<CHalvicImage16> Layer()
     {
@@ -122,13 +135,14 @@ protected:
         return p;
     }
 
-    // Opens DLG on a noise layer, lets fnChange change it (then previews run), and ends with OK: exactly one step
-    // named Str(pszKey), id 0, no record, not replayable; the layer keeps the last preview; the undo
-    // store's previous step gives the opened layer back bit for bit.
+    // Opens DLG on the image as its layer, lets fnChange change it (then previews run), and ends with OK: exactly
+    // one step named Str(pszKey), id 0, no record, not replayable; the layer keeps the last preview; the undo store's
+    // previous step gives the opened layer back bit for bit.
     template <class DLG>
-    void ExpectOneUnreplayableStep(const char* pszKey, const std::function<void(DLG&)>& fnChange)
+    void ExpectOneUnreplayableStep(const CHalvicImage16& image, const char* pszKey,
+                                   const std::function<void(DLG&)>& fnChange)
     {
-        OpenLayer(*TestImages::Noise16(36, 28, 11));
+        OpenLayer(image);
         auto pOriginal = Layer();
         const size_t nHeads = m_history.m_rgHeads.size();
         DLG dlg;
@@ -136,14 +150,14 @@ protected:
         std::unique_ptr<CHalvicImage16> pPreviewed;
         const int nCode = m_env.m_h.RunModal(dlg, CModalScript()
                                                       .Do("change",
-                                                          [&](CSpriteHarness&, CPopupSprite&) {
-                                                              m_worker.RunToEnd();
+                                                          [&](CSpriteHarness& h, CPopupSprite&) {
+                                                              Settle(h);
                                                               fnChange(dlg);
                                                           })
                                                       .Frames(2)
                                                       .Do("preview",
-                                                          [&](CSpriteHarness&, CPopupSprite&) {
-                                                              m_worker.RunToEnd();
+                                                          [&](CSpriteHarness& h, CPopupSprite&) {
+                                                              Settle(h);
                                                               pPreviewed = Layer();
                                                           })
                                                       .Click(CDialogSprite::ID_OK));

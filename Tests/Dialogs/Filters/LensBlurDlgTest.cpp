@@ -1,9 +1,9 @@
 // The lens blur dialog on the headless window with a hand-stepped worker: the depth mask's table (raw depths of the
 // tunnel and horizon modes, the focus slider's sharp depth, the fast mask equal to the formula pixel by pixel), the
-// opening state, the plain preview equal to the blur run directly with the chosen aperture, the aperture shown upside
-// down at turn 0 and upright at 180, clicks and the hand cursor over the depth picture, the guides read back from the
-// canvas, Apply's reset, OK's step that undoes but never replays, Cancel, and refused input (a missing, unreadable or
-// too small aperture strip, bar ids beyond the bar).
+// opening state, the plain preview equal to the blur run directly with the chosen aperture, the aperture used upside
+// down at turn 0 (a dot then shows it upright) and upright at 180, clicks and the hand cursor over the depth picture,
+// the guides read back from the canvas, Apply's reset, OK's step that undoes but never replays, Cancel, and refused
+// input (a missing, unreadable or short aperture strip, a bar smaller than one cell, bar ids beyond the bar).
 #include "Src/Dialogs/Filters/LensBlurDlg.h"
 
 #include <algorithm>
@@ -44,9 +44,36 @@ DEPTH Settings(int nMode, int nFocus = 0, int nRadius = 8)
     return s;
 }
 
+class LensBlurDlg : public CEffectDialogFixture
+{
+protected:
+    static CSliderSprite* Slider(CLensBlurDlg& dlg, unsigned int nID)
+    {
+        return dynamic_cast<CSliderSprite*>(dlg.GetDlgItem(nID));
+    }
+    // The blur run directly on the layer as opened with aperture nAperture.
+    std::unique_ptr<CHalvicImage16> Direct(const CHalvicImage16& source, int nAperture, double dRadius,
+                                           double dDegrees, const CChannel8* pDepth = nullptr)
+    {
+        CChannel8 plane;
+        EXPECT_TRUE(SkinPlane(L"aperture.png", nAperture, &plane));
+        CLensBlur::_PARAM_ p;
+        p.m_pAperture = &plane;
+        p.m_pDepth = pDepth;
+        p.m_dRadius = dRadius;
+        p.m_dAngle = CLensBlurDlg::ApertureAngle(dDegrees);
+        auto pOut = std::make_unique<CHalvicImage16>();
+        CLensBlur blur;
+        CHalvicImage16 src;
+        EXPECT_TRUE(src.DuplicateFrom(&source));
+        EXPECT_TRUE(AdjustTestKit::RunDirect(blur, &src, pOut.get(), &p));
+        return pOut;
+    }
+};
+
 // ==================================================================== the depth mask
 
-TEST(LensBlurDepth, TunnelModeRunsFromZeroAtTheFocusPointToTheEdges)
+TEST_F(LensBlurDlg, TunnelModeRunsFromZeroAtTheFocusPointToTheEdges)
 {
     const DEPTH s = Settings(CLensBlurDlg::MODE_TUNNEL);
     EXPECT_EQ(0, CLensBlurDlg::RawDepth(s, 500, 500));
@@ -64,7 +91,7 @@ TEST(LensBlurDepth, TunnelModeRunsFromZeroAtTheFocusPointToTheEdges)
     EXPECT_EQ(int(255 * 400.0 / 801), CLensBlurDlg::RawDepth(off, 600, 800));
 }
 
-TEST(LensBlurDepth, HorizonModeIsZeroAboveTheHorizonAndGrowsBelowIt)
+TEST_F(LensBlurDlg, HorizonModeIsZeroAboveTheHorizonAndGrowsBelowIt)
 {
     DEPTH s = Settings(CLensBlurDlg::MODE_HORIZON);
     s.nHorizon = 300;
@@ -75,7 +102,7 @@ TEST(LensBlurDepth, HorizonModeIsZeroAboveTheHorizonAndGrowsBelowIt)
     EXPECT_NEAR(254, CLensBlurDlg::RawDepth(s, 10, 999), 1);
 }
 
-TEST(LensBlurDepth, TheFocusSliderChoosesWhichDepthIsSharp)
+TEST_F(LensBlurDlg, TheFocusSliderChoosesWhichDepthIsSharp)
 {
     const int R = 8, FULL = 2 * R;
     // 100: raw depth 0 sharp, the edges blurred.
@@ -104,7 +131,7 @@ std::vector<uint8_t> FormulaMask(const DEPTH& s, int W, int H)
     return rg;
 }
 
-TEST(LensBlurDepth, TheMaskIsTheFormulaAtEveryPixelOnEvenAndOddSizes)
+TEST_F(LensBlurDlg, TheMaskIsTheFormulaAtEveryPixelOnEvenAndOddSizes)
 {
     DEPTH tunnel = Settings(CLensBlurDlg::MODE_TUNNEL, 40, 20);
     tunnel.ptFocus = wxPoint(730, 210);
@@ -132,34 +159,7 @@ TEST(LensBlurDepth, TheMaskIsTheFormulaAtEveryPixelOnEvenAndOddSizes)
 
 // ==================================================================== the dialog
 
-class LensBlurDlgTest : public CEffectDialogFixture
-{
-protected:
-    static CSliderSprite* Slider(CLensBlurDlg& dlg, unsigned int nID)
-    {
-        return dynamic_cast<CSliderSprite*>(dlg.GetDlgItem(nID));
-    }
-    // The blur run directly on the layer as opened with aperture nAperture.
-    std::unique_ptr<CHalvicImage16> Direct(const CHalvicImage16& source, int nAperture, double dRadius,
-                                           double dDegrees, const CChannel8* pDepth = nullptr)
-    {
-        CChannel8 plane;
-        EXPECT_TRUE(SkinPlane(L"aperture.png", nAperture, &plane));
-        CLensBlur::_PARAM_ p;
-        p.m_pAperture = &plane;
-        p.m_pDepth = pDepth;
-        p.m_dRadius = dRadius;
-        p.m_dAngle = CLensBlurDlg::ApertureAngle(dDegrees);
-        auto pOut = std::make_unique<CHalvicImage16>();
-        CLensBlur blur;
-        CHalvicImage16 src;
-        EXPECT_TRUE(src.DuplicateFrom(&source));
-        EXPECT_TRUE(AdjustTestKit::RunDirect(blur, &src, pOut.get(), &p));
-        return pOut;
-    }
-};
-
-TEST_F(LensBlurDlgTest, ItOpensInPlainModeOnTheFirstApertureAndPreviewsTheEvenBlur)
+TEST_F(LensBlurDlg, ItOpensInPlainModeOnTheFirstApertureAndPreviewsTheEvenBlur)
 {
     OpenLayer(*TestImages::Noise16(48, 36, 3));
     auto pOriginal = Layer();
@@ -236,7 +236,7 @@ std::pair<int, int> LightReach(const CHalvicImage16& img, int y0)
     return {y0 - nTop, nBottom - y0};
 }
 
-TEST_F(LensBlurDlgTest, TurnZeroUsesTheApertureUpsideDownSoABrightDotShowsTheTriangleUprightAndHalfATurnFlipsIt)
+TEST_F(LensBlurDlg, TurnZeroUsesTheApertureUpsideDownSoABrightDotShowsTheTriangleUprightAndHalfATurnFlipsIt)
 {
     const int SIDE = 64, C = 32;
     auto pDot = TestImages::Flat16(SIDE, SIDE, CPixel16(0, 0, 0, 65535));
@@ -275,7 +275,7 @@ TEST_F(LensBlurDlgTest, TurnZeroUsesTheApertureUpsideDownSoABrightDotShowsTheTri
     EXPECT_LT(turn180.first + 2, turn180.second) << "turn 180: the tip below";
 }
 
-TEST_F(LensBlurDlgTest, ClicksInTheDepthPicturePlaceTheFocusOrTheHorizonAndTheHandShowsOnlyThere)
+TEST_F(LensBlurDlg, ClicksInTheDepthPicturePlaceTheFocusOrTheHorizonAndTheHandShowsOnlyThere)
 {
     OpenLayer(*TestImages::Noise16(40, 30, 9));
     CLensBlurDlg dlg;
@@ -344,7 +344,7 @@ TEST_F(LensBlurDlgTest, ClicksInTheDepthPicturePlaceTheFocusOrTheHorizonAndTheHa
                  .Click(CDialogSprite::ID_CANCEL));
 }
 
-TEST_F(LensBlurDlgTest, TheDepthMenuOffersTheThreeModes)
+TEST_F(LensBlurDlg, TheDepthMenuOffersTheThreeModes)
 {
     OpenLayer(*TestImages::Noise16(20, 20, 1));
     CLensBlurDlg dlg;
@@ -400,7 +400,7 @@ int RowRunsOf(const CHalvicImage8& img, int x, const wxRect& rc, CPixel8 c)
     return nRuns;
 }
 
-TEST_F(LensBlurDlgTest, TheGuidesOfEachModeAreOnTheCanvas)
+TEST_F(LensBlurDlg, TheGuidesOfEachModeAreOnTheCanvas)
 {
     // A black photo: the depth picture is black but for the guides.
     OpenLayer(*TestImages::Flat16(30, 30, CPixel16(0, 0, 0, 65535)));
@@ -453,7 +453,7 @@ TEST_F(LensBlurDlgTest, TheGuidesOfEachModeAreOnTheCanvas)
                  .Click(CDialogSprite::ID_CANCEL));
 }
 
-TEST_F(LensBlurDlgTest, ApplyResetsRadiusTurnAndHighlightAndKeepsTheDepthChoices)
+TEST_F(LensBlurDlg, ApplyResetsRadiusTurnAndHighlightAndKeepsTheDepthChoices)
 {
     OpenLayer(*TestImages::Noise16(32, 24, 4));
     auto pOriginal = Layer();
@@ -518,16 +518,16 @@ TEST_F(LensBlurDlgTest, ApplyResetsRadiusTurnAndHighlightAndKeepsTheDepthChoices
     EXPECT_FALSE(SameImages(*pOriginal, out));
 }
 
-TEST_F(LensBlurDlgTest, OKRecordsOneStepThatUndoesButNeverReplays)
+TEST_F(LensBlurDlg, OKRecordsOneStepThatUndoesButNeverReplays)
 {
-    ExpectOneUnreplayableStep<CLensBlurDlg>("hisLensBlur", [](CLensBlurDlg& dlg) {
+    ExpectOneUnreplayableStep<CLensBlurDlg>(*TestImages::Noise16(36, 28, 11), "hisLensBlur", [](CLensBlurDlg& dlg) {
         dlg.PostMessage(MSG_MENU_COMMAND, 201, 0, nullptr);
     });
 }
 
 // ==================================================================== refused input
 
-TEST_F(LensBlurDlgTest, AMissingUnreadableOrShortApertureStripOrATooSmallBarKeepsTheDialogShut)
+TEST_F(LensBlurDlg, AMissingUnreadableOrShortApertureStripOrATooSmallBarKeepsTheDialogShut)
 {
     OpenLayer(*TestImages::Noise16(20, 16, 2));
     {
@@ -544,7 +544,7 @@ TEST_F(LensBlurDlgTest, AMissingUnreadableOrShortApertureStripOrATooSmallBarKeep
     ExpectRefusal<CLensBlurDlg>("bar too small");
 }
 
-TEST_F(LensBlurDlgTest, BarIdsBeyondTheTwelveAperturesAndOtherSendersAreIgnored)
+TEST_F(LensBlurDlg, BarIdsBeyondTheTwelveAperturesAndOtherSendersAreIgnored)
 {
     OpenLayer(*TestImages::Noise16(20, 16, 2));
     CLensBlurDlg dlg;
