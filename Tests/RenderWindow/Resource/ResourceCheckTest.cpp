@@ -91,6 +91,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"no.png", {24, 1, 1}},
     // The EXIF dialog's groups: file, general, camera, GPS.
     {"exiftag.png", {16, 4, 4}},
+    // The curves dialog's tools: 8-bit, 16-bit, straight, smooth, pick, automatic and adaptive curve.
+    {"curvetool.png", {24, 7, 7}},
     // The lens blur's twelve apertures and the starlight's six stars.
     {"aperture.png", {128, 12, 12}},
     {"starlight.png", {128, 6, 6}},
@@ -141,6 +143,10 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_RENAME", {{1003, L"wxTextCtrl"}, {1199, L"wxButton"}, {1202, L"wxCheckBox"}, {5100, L"wxButton"},
                          {5101, L"wxButton"}}},
     {L"IDD_DLG_INSTANT_FILTER", {{1118, L"wxSlider"}, {1057, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_BLUR", {{1130, L"wxSlider"}, {1132, L"wxButton"}, {1049, L"wxButton"}, {5100, L"wxButton"},
+                       {5101, L"wxButton"}}},
+    {L"IDD_DLG_SHARPEN", {{1130, L"wxSlider"}, {1118, L"wxSlider"}, {1132, L"wxButton"}, {1052, L"wxButton"},
+                          {1123, L""}, {1049, L"wxButton"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_LENBLUR", {{1130, L"wxSlider"}, {1140, L"wxSlider"}, {1147, L"wxSlider"}, {1145, L"wxButton"},
                           {1149, L"wxSlider"}, {1148, L""}, {1121, L""}, {1146, L""}, {1049, L"wxButton"},
                           {5100, L"wxButton"}, {5101, L"wxButton"}}},
