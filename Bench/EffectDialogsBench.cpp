@@ -6,17 +6,16 @@
 // same record and mask (goal: the full preview within 1.1x). The starlight's change turns the star; beside it the
 // algorithm alone with the same record (goal within 1.1x).
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchWindow.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
-#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Dialogs/Filters/LensBlurDlg.h"
 #include "Src/Dialogs/Filters/StarlightDlg.h"
 #include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
-#include "Tests/Support/SpriteHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,21 +94,10 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     InitImageCore();
-    CSpriteHarness h(1280, 1024);
-    if (!h.IsReady())
-    {
-        std::printf("the window core could not be made\n");
+    CDialogBenchWindow window(1280, 1024, HELPERS);
+    if (!window.IsReady())
         return 1;
-    }
-    CDialogSprite::SetDialogWindow(&h);
-    CAlgorithmThread worker(&h, HELPERS);
-    if (!worker.Start())
-    {
-        std::printf("the worker could not start\n");
-        return 1;
-    }
-    g_AThread = &worker;
-    std::printf("helper threads %d\n", worker.HelperCount());
+    CSpriteHarness& h = window.Harness();
 
     std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/17);
     COVDoc doc;
@@ -168,11 +156,6 @@ int main(int argc, char** argv)
                                                 PreviewTiming::MedianWhole(rgRuns) <= RATIO_GOAL * dAlone);
                      });
 
-    worker.WaitWhileBusy();
-    worker.SetCallSprite(nullptr);
-    worker.Stop();
-    g_AThread = nullptr;
-    CDialogSprite::SetDialogWindow(nullptr);
     if (!bOk)
         std::printf("a preview did not run\n");
     return bOk ? 0 : 1;
