@@ -2854,6 +2854,9 @@ void ExifGroupIcons()
     });
 }
 
+// The lens blur's apertures and the starlight's stars (EffectShapes.cpp).
+bool EffectShapePictures(const std::string& szSkinFolder);
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -2922,5 +2925,7 @@ int main(int argc, char** argv)
     ExifGroupIcons();
     CurveToolIcons();
     RGBBlendHandle();
+    if (!EffectShapePictures(g_szSkin))
+        ++g_nFailures;
     return g_nFailures == 0 ? 0 : 1;
 }

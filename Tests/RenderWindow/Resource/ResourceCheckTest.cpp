@@ -93,6 +93,9 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"exiftag.png", {16, 4, 4}},
     // The curves dialog's tools: 8-bit, 16-bit, straight, smooth, pick, automatic and adaptive curve.
     {"curvetool.png", {24, 7, 7}},
+    // The lens blur's twelve apertures and the starlight's six stars.
+    {"aperture.png", {128, 12, 12}},
+    {"starlight.png", {128, 6, 6}},
 };
 
 // The classes a dialog sprite turns into sprite controls.
@@ -146,6 +149,12 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                           {1123, L""}, {1049, L"wxButton"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_CURVE", {{1120, L""}, {1121, L""}, {1119, L"wxButton"}, {1122, L"wxButton"}, {1049, L"wxButton"},
                         {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_LENBLUR", {{1130, L"wxSlider"}, {1140, L"wxSlider"}, {1147, L"wxSlider"}, {1145, L"wxButton"},
+                          {1149, L"wxSlider"}, {1148, L""}, {1121, L""}, {1146, L""}, {1049, L"wxButton"},
+                          {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_STARLIGHT", {{1130, L"wxSlider"}, {1140, L"wxSlider"}, {1118, L"wxSlider"}, {1149, L"wxSlider"},
+                            {1121, L""}, {1150, L"wxCheckBox"}, {1151, L"wxCheckBox"}, {1049, L"wxButton"},
+                            {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_PRINT", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1192, L"wxButton"}, {1193, L"wxButton"},
                         {1099, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_JPG", {{1052, L"wxButton"}, {1082, L"wxButton"}, {1083, L"wxButton"}, {1084, L"wxSlider"},

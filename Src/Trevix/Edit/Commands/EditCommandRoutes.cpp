@@ -15,8 +15,10 @@
 #include "Src/Dialogs/Filters/DiffuseDlg.h"
 #include "Src/Dialogs/Filters/EnhanceDynamicDlg.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
+#include "Src/Dialogs/Filters/LensBlurDlg.h"
 #include "Src/Dialogs/Filters/SharpenDlg.h"
 #include "Src/Dialogs/Filters/ToneMakerDlg.h"
+#include "Src/Dialogs/Filters/StarlightDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -186,11 +188,11 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_GAUSS_BLUR, "OnAdvBlur", "menuAdvBlur")
         .WithStep(STEP_BLUR)
         .Makes<CAdvBlurDlg>(CAdvBlurDlg::LAYOUT_NAME),
-    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur"),
     Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse")
         .WithStep(STEP_DIFFUSE)
         .Makes<CDiffuseDlg>(CDiffuseDlg::LAYOUT_NAME),
-    Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight"),
+    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur").Makes<CLensBlurDlg>(CLensBlurDlg::LAYOUT_NAME),
+    Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight").Makes<CStarlightDlg>(CStarlightDlg::LAYOUT_NAME),
     Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient").WithStep(STEP_GRADIENT),
     Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters")
         .WithStep(STEP_NESTED_SCHEME)

@@ -107,10 +107,10 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
         // A row is built exactly when it has its dialog class (the dialogs built so far).
-        const std::set<uint32_t> BUILT_DIALOGS = {CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN,    CMD_GAUSS_BLUR,
-                                                  CMD_TONE_CURVE,      CMD_DIFFUSE,         CMD_ENHANCE_DYNAMIC,
-                                                  CMD_ADJUST_COLOR,    CMD_WHITE_BALANCE,   CMD_SPOT_METERING,
-                                                  CMD_TONE_MAKER};
+        const std::set<uint32_t> BUILT_DIALOGS = {
+            CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN,  CMD_GAUSS_BLUR,    CMD_TONE_CURVE, CMD_DIFFUSE,
+            CMD_ENHANCE_DYNAMIC, CMD_ADJUST_COLOR, CMD_WHITE_BALANCE, CMD_SPOT_METERING, CMD_TONE_MAKER,
+            CMD_LENS_BLUR,       CMD_STARLIGHT};
         EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
         EXPECT_EQ(BUILT_DIALOGS.count(pRows[i].nFirst) == 1, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
