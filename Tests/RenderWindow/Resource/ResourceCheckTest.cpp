@@ -91,6 +91,9 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"no.png", {24, 1, 1}},
     // The EXIF dialog's groups: file, general, camera, GPS.
     {"exiftag.png", {16, 4, 4}},
+    // The canvas size dialog's arrows (left, up, right, down) and the rotate and barrel dialogs' slider ends.
+    {"Arrow.png", {16, 4, 4}},
+    {"rotateandbarrel.png", {24, 4, 1000}},
 };
 
 // The classes a dialog sprite turns into sprite controls.
@@ -146,6 +149,11 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                       {1093, L"wxSlider"}, {1094, L"wxCheckBox"}, {1095, L"wxButton"}, {1001, L"wxTextCtrl"},
                       {1096, L"wxTextCtrl"}, {1097, L"wxButton"}, {1098, L"wxButton"}, {1099, L""},
                       {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    {L"IDD_DLG_IMAGESIZE", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1011, L"wxCheckBox"},
+                            {1071, L"wxTextCtrl"}, {1072, L"wxTextCtrl"}, {1076, L"wxCheckBox"}, {1069, L"wxButton"},
+                            {1057, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_CAVAS", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1057, L""}, {1063, L""}, {5100, L"wxButton"},
+                        {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

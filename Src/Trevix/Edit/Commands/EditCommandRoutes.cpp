@@ -9,6 +9,8 @@
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
+#include "Src/Dialogs/Geometry/CavasSizeDlg.h"
+#include "Src/Dialogs/Geometry/ImageSizeDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -128,8 +130,12 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_BARREL)
         .CheckingSingleLayer(),
     Tool(CMD_FREE_CROP, "menuFreeCrop").WithRule(Rule::SingleLayer),
-    Dialog(CMD_IMAGE_SIZE, "OnImageSize", "menuImageSize").WithStep(STEP_IMAGE_SIZE),
-    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", "menuExtendCavas").WithInput(Input::Canvas),
+    Dialog(CMD_IMAGE_SIZE, "OnImageSize", "menuImageSize")
+        .WithStep(STEP_IMAGE_SIZE)
+        .Makes<CImageSizeDlg>(CImageSizeDlg::LAYOUT_NAME),
+    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", "menuExtendCavas")
+        .WithInput(Input::Canvas)
+        .Makes<CCavasSizeDlg>(CCavasSizeDlg::LAYOUT_NAME),
     Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize", "menuContentResize").WithRule(Rule::SingleLayer),
     Tool(CMD_MESH_SHAPE, "menuShape"),
     Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)", "menuExVisual")

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ using LOG = std::vector<std::string>;
 
 TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
 {
+    // The dialog commands whose dialog class exists.
+    const std::set<uint32_t> BUILT_DIALOGS = {CMD_INSTANT_FILTERS, CMD_IMAGE_SIZE, CMD_CANVAS_SIZE};
     size_t nCount = 0;
     const EDIT_COMMAND_ROUTE* pRows = CEditCommandRoutes::GetRows(&nCount);
     std::vector<uint32_t> rgDialogs;
@@ -105,9 +108,9 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         SCOPED_TRACE(pRows[i].nFirst);
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
-        // A row is built exactly when it has its dialog class (the instant filter's, so far).
+        // A row is built exactly when it has its dialog class (those of BUILT_DIALOGS, so far).
         EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
-        EXPECT_EQ(pRows[i].nFirst == CMD_INSTANT_FILTERS, bool(pRows[i].makeDialog));
+        EXPECT_EQ(BUILT_DIALOGS.count(pRows[i].nFirst) == 1, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
     }
     EXPECT_EQ(34u, rgDialogs.size());
