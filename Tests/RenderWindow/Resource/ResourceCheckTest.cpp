@@ -154,6 +154,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                             {1057, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_CAVAS", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1057, L""}, {1063, L""}, {5100, L"wxButton"},
                         {5101, L"wxButton"}}},
+    {L"IDD_DLG_FREE_ROTATE", {{1058, L"wxSlider"}, {1059, L"wxCheckBox"}, {1057, L""}, {5100, L"wxButton"},
+                              {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

@@ -97,7 +97,8 @@ using LOG = std::vector<std::string>;
 TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
 {
     // The dialog commands whose dialog class exists.
-    const std::set<uint32_t> BUILT_DIALOGS = {CMD_INSTANT_FILTERS, CMD_IMAGE_SIZE, CMD_CANVAS_SIZE};
+    const std::set<uint32_t> BUILT_DIALOGS = {CMD_INSTANT_FILTERS, CMD_IMAGE_SIZE, CMD_CANVAS_SIZE,
+                                              CMD_ROTATE_FREE, CMD_BARREL};
     size_t nCount = 0;
     const EDIT_COMMAND_ROUTE* pRows = CEditCommandRoutes::GetRows(&nCount);
     std::vector<uint32_t> rgDialogs;

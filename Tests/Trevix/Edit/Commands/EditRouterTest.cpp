@@ -52,9 +52,9 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
 {
     std::map<uint32_t, EXPECTED_ROUTE> m = {
         {10001, {"SelectTool", true}},           {10002, {"OnRotate", true}},
-        {10003, {"OnRotate", true}},            {10004, {"OnRotateCavas", false}},
+        {10003, {"OnRotate", true}},            {10004, {"OnRotateCavas", true}},
         {10005, {"OnRotate", true}},            {10006, {"OnRotate", true}},
-        {10007, {"OnBarrelDistort", false}},     {10008, {"SelectTool", true}},
+        {10007, {"OnBarrelDistort", true}},      {10008, {"SelectTool", true}},
         {10009, {"OnImageSize", true}},          {10010, {"OnCavasSize", true}},
         {10011, {"OnContentAwareResize", false}}, {10012, {"SelectTool", true}},
         {11000, {"OnVisual(0)", false}},         {11001, {"OnAutoLevel", true}},
