@@ -141,7 +141,9 @@ TEST_F(CavasSizeDlgTest, TheGridShowsArrowsAwayFromTheAnchorAndAClickMovesThem)
                          ClickItem(dlg, dlg.GetAnchorPanel(), CCavasSizeDlg::ANCHOR_TOP_LEFT);
                      })
                  .Do("top-left",
-                     [&](CSpriteHarness&, CPopupSprite&) {
+                     [&](CSpriteHarness& h, CPopupSprite& p) {
+                         // A picture to look at, over a dark window.
+                         CSpriteHarness::WritePng(*h.RenderNow(p, CPixel8(40, 40, 40, 255)), "canvas-size-top-left");
                          EXPECT_EQ(CCavasSizeDlg::ANCHOR_TOP_LEFT, dlg.GetAnchor());
                          EXPECT_EQ(std::vector<int>({E, E, R, E, D, E, E, E, E}), icons());
                          EXPECT_EQ(std::vector<int>({1}), checked());
@@ -261,6 +263,10 @@ TEST_F(CavasSizeDlgTest, GrowingWithAnAnchorPlacesThePictureMovesTheMasksAndUndo
     after.bChanged = before.bChanged;
     after.selection = before.selection;
     after.rgMasks = before.rgMasks;
+    // Undo rebuilds the layer objects: the contents count, not the addresses.
+    ASSERT_EQ(before.rgLayers.size(), after.rgLayers.size());
+    for (size_t i = 0; i < after.rgLayers.size(); i++)
+        after.rgLayers[i].pLayer = before.rgLayers[i].pLayer;
     EXPECT_TRUE(SameDocument(after, before));
 }
 

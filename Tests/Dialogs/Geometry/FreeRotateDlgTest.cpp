@@ -246,10 +246,12 @@ TEST_F(FreeRotateDlgTest, ASliderMoveDuringAPreviewAbortsItAndThePictureShowsThe
                          ASSERT_TRUE(m_worker.RunToEnd());
                      })
                  .Do("shown",
-                     [&](CSpriteHarness&, CPopupSprite&) {
+                     [&](CSpriteHarness& h, CPopupSprite& p) {
                          EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty()) << "an aborted preview is no error";
                          EXPECT_TRUE(
                              SameImages(*RunAlone<CRotate>(m_original, RotateRecord(20, false)), dlg.GetResult()));
+                         // A picture to look at, over a dark window.
+                         CSpriteHarness::WritePng(*h.RenderNow(p, CPixel8(40, 40, 40, 255)), "free-rotate-20");
                          const wxRect& rc = dlg.GetPictureRect();
                          EXPECT_EQ(rc.width, int(dlg.GetShownPicture().m_nWidth));
                          EXPECT_EQ(rc.height, int(dlg.GetShownPicture().m_nHeight));

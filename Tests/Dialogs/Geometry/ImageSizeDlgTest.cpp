@@ -197,7 +197,9 @@ TEST_F(ImageSizeDlgTest, AdvancedShowsTheFullDialogAndTheOthersCollapseItOnce)
         dlg,
         CModalScript()
             .Do("opened on Advanced",
-                [&](CSpriteHarness&, CPopupSprite&) {
+                [&](CSpriteHarness& h, CPopupSprite& p) {
+                    // A picture to look at, over a dark window.
+                    CSpriteHarness::WritePng(*h.RenderNow(p, CPixel8(40, 40, 40, 255)), "image-size-advanced");
                     EXPECT_EQ(CImageSize::METHOD_ADVANCED, dlg.GetMethod());
                     EXPECT_EQ(dlg.GetFullRect(), dlg.m_rectInParent);
                     EXPECT_EQ(Str("Advanced"), label());
@@ -208,7 +210,8 @@ TEST_F(ImageSizeDlgTest, AdvancedShowsTheFullDialogAndTheOthersCollapseItOnce)
             .Key(WXK_ESCAPE)
             .Do("bicubic", [&](CSpriteHarness&, CPopupSprite&) { ChooseMethod(dlg, CImageSize::METHOD_BICUBIC); })
             .Do("bicubic: collapsed before 1057",
-                [&](CSpriteHarness&, CPopupSprite&) {
+                [&](CSpriteHarness& h, CPopupSprite& p) {
+                    CSpriteHarness::WritePng(*h.RenderNow(p, CPixel8(40, 40, 40, 255)), "image-size-collapsed");
                     const wxRect rcFull = dlg.GetFullRect();
                     const int nEdge = dlg.GetCtrlInfo(CImageSizeDlg::IDC_ADVANCED_EDGE)->rect.x;
                     EXPECT_EQ(wxRect(rcFull.x, rcFull.y, nEdge - 1, rcFull.height), dlg.m_rectInParent);
