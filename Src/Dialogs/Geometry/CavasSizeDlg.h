@@ -14,7 +14,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
-#include "Src/Trevix/Edit/Commands/EditDialogLaunch.h"
+#include "Src/Dialogs/Framework/EditDialogInputs.h"
 
 class COVDoc;
 

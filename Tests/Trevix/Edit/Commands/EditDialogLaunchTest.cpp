@@ -97,8 +97,9 @@ using LOG = std::vector<std::string>;
 TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
 {
     // The dialog commands whose dialog class exists.
-    const std::set<uint32_t> BUILT_DIALOGS = {CMD_INSTANT_FILTERS, CMD_IMAGE_SIZE, CMD_CANVAS_SIZE,
-                                              CMD_ROTATE_FREE, CMD_BARREL};
+    const std::set<uint32_t> BUILT_DIALOGS = {CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN, CMD_GAUSS_BLUR,
+                                              CMD_IMAGE_SIZE,      CMD_CANVAS_SIZE, CMD_ROTATE_FREE,
+                                              CMD_BARREL};
     size_t nCount = 0;
     const EDIT_COMMAND_ROUTE* pRows = CEditCommandRoutes::GetRows(&nCount);
     std::vector<uint32_t> rgDialogs;
@@ -297,9 +298,17 @@ TEST_F(EditDialogLaunch, TheDialogIsGoneWhenTheHandlerReturns)
 TEST_F(EditDialogLaunch, UnregisteredDialogCommandsOpenNothing)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
+    // The sharpen dialog exists: its row is taken back to one without it for this test.
+    const EDIT_COMMAND_ROUTE* pSharpen = CEditCommandRoutes::FindDialog(CMD_ADV_SHARPEN);
+    ASSERT_TRUE(pSharpen);
+    EDIT_COMMAND_ROUTE unbuilt = *pSharpen;
+    unbuilt.pszLayout = nullptr;
+    unbuilt.makeDialog = nullptr;
+    ASSERT_TRUE(CEditCommandRoutes::ReplaceRow(unbuilt));
     Command(CMD_CANVAS_SIZE);
     m_pPage->OnAdvSharpen(/*bPreset=*/true);
     m_pPage->OnFilmEdit();
+    CEditCommandRoutes::RestoreRow(CMD_ADV_SHARPEN);
     EXPECT_TRUE(CTestEditDialog::Log().empty());
     EXPECT_TRUE(m_h.GetModalStack().empty());
 }
