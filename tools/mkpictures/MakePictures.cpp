@@ -2856,6 +2856,58 @@ void ExifGroupIcons()
 
 // The lens blur's apertures and the starlight's stars (EffectShapes.cpp).
 bool EffectShapePictures(const std::string& szSkinFolder);
+// The canvas size dialog's anchor arrows "Arrow.png", four 16-pixel cells pointing left, up, right and down: a shaft
+// with a head, in the accent colour.
+void AnchorArrows()
+{
+    constexpr int CELL = 16;
+    Picture(g_szSkin + "Arrow.png", 4 * CELL, CELL, false, [](cairo_t* cr) {
+        const double rgAngles[4] = {M_PI, -M_PI / 2, 0, M_PI / 2};
+        for (int i = 0; i < 4; ++i)
+        {
+            const double cx = i * CELL + CELL / 2.0, cy = CELL / 2.0;
+            SetColor(cr, ACCENT);
+            cairo_set_line_width(cr, 2);
+            cairo_move_to(cr, cx - 5 * std::cos(rgAngles[i]), cy - 5 * std::sin(rgAngles[i]));
+            cairo_line_to(cr, cx + 2 * std::cos(rgAngles[i]), cy + 2 * std::sin(rgAngles[i]));
+            cairo_stroke(cr);
+            Triangle(cr, cx + 3 * std::cos(rgAngles[i]), cy + 3 * std::sin(rgAngles[i]), 4.5, rgAngles[i]);
+        }
+    });
+}
+
+// The free rotate and barrel dialogs' slider ends "rotateandbarrel.png", four 24-pixel cells: 0 a turn to the left
+// and 1 a turn to the right (a frame tilted each way), 2 a barrel frame (sides bulging) and 3 a pincushion frame
+// (sides pinched).
+void RotateBarrelIcons()
+{
+    constexpr int CELL = 24;
+    Picture(g_szSkin + "rotateandbarrel.png", 4 * CELL, CELL, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 1.6);
+        for (int i = 0; i < 2; ++i)
+        {
+            cairo_save(cr);
+            cairo_translate(cr, i * CELL + CELL / 2.0, CELL / 2.0);
+            cairo_rotate(cr, i == 0 ? -0.35 : 0.35);
+            cairo_rectangle(cr, -7, -5, 14, 10);
+            cairo_restore(cr);
+            cairo_stroke(cr);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            const double x0 = (2 + i) * CELL + 4, y0 = 5, x1 = (2 + i) * CELL + 20, y1 = 19;
+            const double bulge = i == 0 ? 3.5 : -3.5;
+            cairo_move_to(cr, x0, y0);
+            cairo_curve_to(cr, (x0 + x1) / 2 - 2, y0 - bulge, (x0 + x1) / 2 + 2, y0 - bulge, x1, y0);
+            cairo_curve_to(cr, x1 + bulge, (y0 + y1) / 2 - 2, x1 + bulge, (y0 + y1) / 2 + 2, x1, y1);
+            cairo_curve_to(cr, (x0 + x1) / 2 + 2, y1 + bulge, (x0 + x1) / 2 - 2, y1 + bulge, x0, y1);
+            cairo_curve_to(cr, x0 - bulge, (y0 + y1) / 2 + 2, x0 - bulge, (y0 + y1) / 2 - 2, x0, y0);
+            cairo_close_path(cr);
+            cairo_stroke(cr);
+        }
+    });
+}
 
 int main(int argc, char** argv)
 {
@@ -2923,6 +2975,8 @@ int main(int argc, char** argv)
     NoToolIcon();
     AlbumPictures();
     ExifGroupIcons();
+    AnchorArrows();
+    RotateBarrelIcons();
     CurveToolIcons();
     RGBBlendHandle();
     if (!EffectShapePictures(g_szSkin))

@@ -91,6 +91,9 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"no.png", {24, 1, 1}},
     // The EXIF dialog's groups: file, general, camera, GPS.
     {"exiftag.png", {16, 4, 4}},
+    // The canvas size dialog's arrows (left, up, right, down) and the rotate and barrel dialogs' slider ends.
+    {"Arrow.png", {16, 4, 4}},
+    {"rotateandbarrel.png", {24, 4, 1000}},
     // The curves dialog's tools: 8-bit, 16-bit, straight, smooth, pick, automatic and adaptive curve.
     {"curvetool.png", {24, 7, 7}},
     // The lens blur's twelve apertures and the starlight's six stars.
@@ -176,6 +179,13 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_CLICK", {{1002, L"wxStaticText"}, {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
     {L"IDD_DLG_TONEMAKER", {{1117, L""}, {1115, L""}, {1062, L"wxSlider"}, {1118, L"wxSlider"}, {1116, L"wxButton"},
                             {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    {L"IDD_DLG_IMAGESIZE", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1011, L"wxCheckBox"},
+                            {1071, L"wxTextCtrl"}, {1072, L"wxTextCtrl"}, {1076, L"wxCheckBox"}, {1069, L"wxButton"},
+                            {1057, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_CAVAS", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1057, L""}, {1063, L""}, {5100, L"wxButton"},
+                        {5101, L"wxButton"}}},
+    {L"IDD_DLG_FREE_ROTATE", {{1058, L"wxSlider"}, {1059, L"wxCheckBox"}, {1057, L""}, {5100, L"wxButton"},
+                              {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

@@ -19,6 +19,9 @@
 #include "Src/Dialogs/Filters/SharpenDlg.h"
 #include "Src/Dialogs/Filters/ToneMakerDlg.h"
 #include "Src/Dialogs/Filters/StarlightDlg.h"
+#include "Src/Dialogs/Geometry/BarrelDistortDlg.h"
+#include "Src/Dialogs/Geometry/CavasSizeDlg.h"
+#include "Src/Dialogs/Geometry/ImageSizeDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -131,15 +134,21 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Page(CMD_ROTATE_LEFT, "OnRotate", &CSEditPage::OnRotate, "menuRotateLeft").WithStep(STEP_ROTATE_LEFT),
     Dialog(CMD_ROTATE_FREE, "OnRotateCavas", "menuRotateFree")
         .WithStep(STEP_FREE_ROTATE)
-        .CheckingSingleLayer(),
+        .CheckingSingleLayer()
+        .Makes<CFreeRotateDlg>(CFreeRotateDlg::LAYOUT_NAME),
     Page(CMD_FLIP_H, "OnRotate", &CSEditPage::OnRotate, "menuFlipH").WithStep(STEP_FLIP_HORIZON),
     Page(CMD_FLIP_V, "OnRotate", &CSEditPage::OnRotate, "menuFlipV").WithStep(STEP_FLIP_VERTICAL),
     Dialog(CMD_BARREL, "OnBarrelDistort", "menuBarrel")
         .WithStep(STEP_BARREL)
-        .CheckingSingleLayer(),
+        .CheckingSingleLayer()
+        .Makes<CBarrelDistortDlg>(CFreeRotateDlg::LAYOUT_NAME),
     Tool(CMD_FREE_CROP, "menuFreeCrop").WithRule(Rule::SingleLayer),
-    Dialog(CMD_IMAGE_SIZE, "OnImageSize", "menuImageSize").WithStep(STEP_IMAGE_SIZE),
-    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", "menuExtendCavas").WithInput(Input::Canvas),
+    Dialog(CMD_IMAGE_SIZE, "OnImageSize", "menuImageSize")
+        .WithStep(STEP_IMAGE_SIZE)
+        .Makes<CImageSizeDlg>(CImageSizeDlg::LAYOUT_NAME),
+    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", "menuExtendCavas")
+        .WithInput(Input::Canvas)
+        .Makes<CCavasSizeDlg>(CCavasSizeDlg::LAYOUT_NAME),
     Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize", "menuContentResize").WithRule(Rule::SingleLayer),
     Tool(CMD_MESH_SHAPE, "menuShape"),
     Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)", "menuExVisual")

@@ -96,6 +96,12 @@ using LOG = std::vector<std::string>;
 
 TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
 {
+    // The dialog commands whose dialog class exists.
+    const std::set<uint32_t> BUILT_DIALOGS = {
+        CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN,  CMD_GAUSS_BLUR,    CMD_TONE_CURVE,    CMD_DIFFUSE,
+        CMD_ENHANCE_DYNAMIC, CMD_ADJUST_COLOR, CMD_WHITE_BALANCE, CMD_SPOT_METERING, CMD_TONE_MAKER,
+        CMD_LENS_BLUR,       CMD_STARLIGHT,    CMD_IMAGE_SIZE,    CMD_CANVAS_SIZE,   CMD_ROTATE_FREE,
+        CMD_BARREL};
     size_t nCount = 0;
     const EDIT_COMMAND_ROUTE* pRows = CEditCommandRoutes::GetRows(&nCount);
     std::vector<uint32_t> rgDialogs;
@@ -106,11 +112,7 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         SCOPED_TRACE(pRows[i].nFirst);
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
-        // A row is built exactly when it has its dialog class (the dialogs built so far).
-        const std::set<uint32_t> BUILT_DIALOGS = {
-            CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN,  CMD_GAUSS_BLUR,    CMD_TONE_CURVE, CMD_DIFFUSE,
-            CMD_ENHANCE_DYNAMIC, CMD_ADJUST_COLOR, CMD_WHITE_BALANCE, CMD_SPOT_METERING, CMD_TONE_MAKER,
-            CMD_LENS_BLUR,       CMD_STARLIGHT};
+        // A row is built exactly when it has its dialog class (those of BUILT_DIALOGS, so far).
         EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
         EXPECT_EQ(BUILT_DIALOGS.count(pRows[i].nFirst) == 1, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
