@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,18 @@ protected:
 
 using LOG = std::vector<std::string>;
 
+// The dialog commands whose dialogs are built.
+const std::set<uint32_t>& BuiltDialogCommands()
+{
+    static const std::set<uint32_t> s = {
+        CMD_INSTANT_FILTERS,
+        // The filter dialog family.
+        CMD_BRIGHTNESS_CONTRAST, CMD_THRESHOLD, CMD_FILM, CMD_NOISE_REDUCTION, CMD_DEFOG, CMD_ANTI_SHAKE,
+        CMD_PAINT_STYLE,
+    };
+    return s;
+}
+
 TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
 {
     size_t nCount = 0;
@@ -105,9 +118,9 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         SCOPED_TRACE(pRows[i].nFirst);
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
-        // A row is built exactly when it has its dialog class (the instant filter's, so far).
+        // A row is built exactly when it has its dialog class.
         EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
-        EXPECT_EQ(pRows[i].nFirst == CMD_INSTANT_FILTERS, bool(pRows[i].makeDialog));
+        EXPECT_EQ(BuiltDialogCommands().count(pRows[i].nFirst) == 1, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
     }
     EXPECT_EQ(34u, rgDialogs.size());
@@ -380,7 +393,17 @@ TEST_F(EditDialogLaunch, SingleLayerCheckTable)
 TEST_F(EditDialogLaunch, FilmAfterRawNeedsTheDialogAndTheSetting)
 {
     UseTestSettingsStore();
-    EXPECT_FALSE(CSEditPage::IsFilmAfterRawWanted()) << "no film dialog registered";
+    {
+        // The row without its dialog, as before the film dialog was built.
+        const EDIT_COMMAND_ROUTE* pRow = CEditCommandRoutes::FindDialog(CMD_FILM);
+        ASSERT_TRUE(pRow);
+        EDIT_COMMAND_ROUTE row = *pRow;
+        row.pszLayout = nullptr;
+        row.makeDialog = nullptr;
+        ASSERT_TRUE(CEditCommandRoutes::ReplaceRow(row));
+        EXPECT_FALSE(CSEditPage::IsFilmAfterRawWanted()) << "no film dialog registered";
+        CEditCommandRoutes::RestoreRow(CMD_FILM);
+    }
     CTestEditDialog::CRegistration reg(CMD_FILM, L"IDD_FILTER_FILM");
     ASSERT_TRUE(reg.IsRegistered());
     const int nOld = g_Data.GetProfileInt(Profile::EditorFilmForRaw);

@@ -1,0 +1,606 @@
+// The filter dialog family on the headless window with a hand-stepped worker: the table of members, the record
+// each member fills (golden bytes, every unfilled byte 0), OK's one history step that undo takes back and the scheme
+// runner replays to the same layer, Cancel after previews and Apply, a failed preview, tiny layers, and the members'
+// own cases (brightness/contrast at 0, the film's exposure scale, noise reduction's modes, the threshold methods,
+// the sketch's spacing, camera shake's step).
+#include "Src/Dialogs/Filters/FilterFamily.h"
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/RenderWindow/Controls/CheckBox.h"
+#include "Lib/RenderWindow/Controls/SliderSprite.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Src/Algorithm/Scheme/AutomationScheme.h"
+#include "Src/Dialogs/Filters/AntiShakeBlurDlg.h"
+#include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
+#include "Src/Dialogs/Filters/DefogDlg.h"
+#include "Src/Dialogs/Filters/FilmFilter.h"
+#include "Src/Dialogs/Filters/NRDlg.h"
+#include "Src/Dialogs/Filters/SketchDlg.h"
+#include "Src/Dialogs/Filters/ThresholdDlg.h"
+#include "Tests/Algorithm/Scheme/SchemeTestKit.h"
+#include "Tests/Common/TestImages.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
+#include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
+#include "Tests/Support/SteppedWorker.h"
+
+namespace
+{
+using BYTES = std::vector<uint8_t>;
+using Member = FilterFamilyMember;
+
+bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
+{
+    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
+           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
+}
+
+// Little-endian record bytes from 32-bit words (the size in the low half of the first).
+BYTES Words(std::initializer_list<uint32_t> rg)
+{
+    BYTES out;
+    for (uint32_t n : rg)
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    return out;
+}
+
+CSliderSprite* Slider(CDialogSprite& dlg, unsigned int nID)
+{
+    return dynamic_cast<CSliderSprite*>(dlg.GetDlgItem(nID));
+}
+
+CSCheckBox* Check(CDialogSprite& dlg, unsigned int nID)
+{
+    return dynamic_cast<CSCheckBox*>(dlg.GetDlgItem(nID));
+}
+
+// ALG run directly on the source with the record.
+template <class ALG>
+std::unique_ptr<CHalvicImage16> DirectRun(const CHalvicImage16& source, const void* pRecord)
+{
+    ALG algorithm;
+    typename ALG::_PARAM_ record;
+    std::memcpy(static_cast<void*>(&record), pRecord, sizeof(record));
+    auto pOut = std::make_unique<CHalvicImage16>();
+    EXPECT_TRUE(pOut->DuplicateFrom(&source));
+    algorithm.m_pSrcImage = const_cast<CHalvicImage16*>(&source);
+    algorithm.m_pDstImage = pOut.get();
+    algorithm.m_pParam = &record;
+    EXPECT_TRUE(algorithm.DoAlgorithm());
+    return pOut;
+}
+
+// One member as the table-driven tests drive it: how it is made, what a user changes first (members that do not
+// preview at opening), the record that first preview must carry, and the direct run of its algorithm.
+struct MEMBER_CASE
+{
+    const char* pszName;
+    Member member;
+    std::function<std::unique_ptr<CFilterFamilyDlg>()> make;
+    std::function<void(CFilterFamilyDlg&)> change; // null: the member previews at opening
+    BYTES golden;
+    std::function<std::unique_ptr<CHalvicImage16>(const CHalvicImage16&, const void*)> direct;
+};
+
+template <class DLG>
+std::unique_ptr<CFilterFamilyDlg> Make()
+{
+    return std::make_unique<DLG>();
+}
+
+std::vector<MEMBER_CASE> MemberCases()
+{
+    return {
+        {"BrightnessContrast", Member::BrightnessContrast, Make<CBrightnessContrastDlg>,
+         [](CFilterFamilyDlg& dlg) { Slider(dlg, CBrightnessContrastDlg::IDC_BRIGHTNESS)->SetValue(20, true); },
+         Words({12, 20, 0}), DirectRun<CBrightnessContrast>},
+        {"Film", Member::Film, Make<CFilmFilter>, nullptr, Words({28, 0, 0, 0, 0, 0, 0}), DirectRun<CAFilmAdjust>},
+        // The strength the algorithm suggests for the layer.
+        {"NoiseReduction", Member::NoiseReduction, Make<CNRDlg>, nullptr, BYTES(), DirectRun<CNoiseReductionNLM>},
+        {"Threshold", Member::Threshold, Make<CThresholdDlg>, nullptr, Words({20, 0, 30, 0, 5}),
+         DirectRun<CThreshold>},
+        {"Sketch", Member::Sketch, Make<CSketchDlg>, nullptr, Words({16, 8, 0, 2}), DirectRun<CSketchSim>},
+        {"Defog", Member::Defog, Make<CDefogDlg>, nullptr, Words({12, 40, 50}), DirectRun<CDefog>},
+    };
+}
+
+constexpr int LAYER_WIDTH = 48;
+constexpr int LAYER_HEIGHT = 32;
+
+class FilterFamilyTest : public ::testing::Test
+{
+protected:
+    FilterFamilyTest() : m_worker(&m_env.m_h), m_install(&m_worker) { m_host.m_rcWork = wxRect(0, 0, 800, 600); }
+
+    void OpenDocument(uint32_t nWidth = LAYER_WIDTH, uint32_t nHeight = LAYER_HEIGHT)
+    {
+        m_pOriginal = TestImages::Noise16(nWidth, nHeight, /*nSeed=*/7);
+        EXPECT_EQ(1, m_doc.AddImageLayer(m_pOriginal.get(), L"background", -1));
+        EXPECT_TRUE(m_history.Create(&m_doc));
+        EXPECT_TRUE(m_history.Backup(HIS_TYPE_DOCUMENT, 0, L"open", false, 0, nullptr, 0));
+        // The layer as the undo store gives it back (its records keep the layer in its own 16-bit form).
+        EXPECT_TRUE(m_history.Restore(0, false));
+        EXPECT_TRUE(m_pOriginal->DuplicateFrom(m_doc.GetCurImage()));
+        m_host.m_pDoc = &m_doc;
+        m_host.m_pHistory = &m_history;
+    }
+
+    // Runs every job the dialog starts until none is left (a restart comes one frame after an end).
+    CModalScript& RunPreviews(CModalScript& script)
+    {
+        for (int i = 0; i < 3; ++i)
+            script.Frames(2).Do("run", [&](CSpriteHarness&, CPopupSprite&) {
+                while (m_worker.IsBusy())
+                    m_worker.RunToEnd();
+            });
+        return script;
+    }
+
+    BYTES JobRecord(size_t nJob, size_t nSize) const
+    {
+        const auto* p = static_cast<const uint8_t*>(m_worker.Jobs().at(nJob).pParam);
+        return BYTES(p, p + nSize);
+    }
+
+    CDialogTestEnv m_env;
+    CSteppedWorker m_worker;
+    CWorkerInstall m_install;
+    CTestDialogHost m_host;
+    COVDoc m_doc;
+    COVHistory m_history;
+    std::unique_ptr<CHalvicImage16> m_pOriginal;
+};
+
+// ==================================================================== the table
+
+TEST(FilterFamilyTable, EveryMemberHasItsLayoutCommandRecordAndStep)
+{
+    struct ROW
+    {
+        const wchar_t* pszLayout;
+        uint32_t nCommand;
+        uint16_t nRecord;
+        uint16_t nStep;
+        const char* pszKey;
+        FamilyFirstPreview first;
+    };
+    using F = FamilyFirstPreview;
+    const ROW rgExpected[] = {
+        {L"IDD_DLG_BRICON", 11004, 12, 18, "hisBricon", F::None},
+        {L"IDD_DLG_COLORMIX", 12006, 72, 19, "hisColorMix", F::Notification},
+        {L"IDD_FILTER_FILM", 11007, 28, 1, "hisFilmAdjust", F::AtOpen},
+        {L"IDD_DLG_NR", 13001, 12, 29, "hisNR", F::AtOpen},
+        {L"IDD_DLG_SKIN", 13002, 40, 37, "hisSkin", F::AtOpen},
+        {L"IDD_DLG_THRESHOLD", 11006, 20, 24, "hisThreshold", F::AtOpen},
+        {L"IDD_DLG_DESCREEN", 13018, 16, 32, "hisDescreen", F::AtOpen},
+        {L"IDD_DLG_SKETCH", 13032, 16, 40, "hisSketch", F::Notification},
+        {L"IDD_DLG_DEFOG", 13016, 12, 30, "hisDefog", F::AtOpen},
+        {L"IDD_DLG_ANTISHAKEBLUR", 13020, 0, 0, nullptr, F::AtOpen},
+        {L"IDD_DLG_PURPLE", 13017, 24, 34, "hisPurpleFringe", F::AtOpen},
+        {L"IDD_DLG_ADDNOICE", 13031, 32, 39, "hisAddNoise", F::None},
+    };
+    ASSERT_EQ(static_cast<size_t>(Member::Count), std::size(rgExpected));
+    for (size_t i = 0; i < std::size(rgExpected); ++i)
+    {
+        const FILTER_FAMILY_MEMBER& row = GetFamilyMember(static_cast<Member>(i));
+        const ROW& e = rgExpected[i];
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(e.pszLayout, row.pszLayout);
+        EXPECT_EQ(e.nCommand, row.nCommand);
+        EXPECT_EQ(e.nRecord, row.nRecordSize);
+        EXPECT_EQ(e.nStep, row.nStepID);
+        EXPECT_EQ(e.pszKey == nullptr, row.pszHistoryKey == nullptr);
+        if (e.pszKey && row.pszHistoryKey)
+            EXPECT_STREQ(e.pszKey, row.pszHistoryKey);
+        EXPECT_EQ(e.first, row.firstPreview);
+    }
+    // The records' sizes are the algorithms' own.
+    EXPECT_EQ(12u, sizeof(CBrightnessContrast::_PARAM_));
+    EXPECT_EQ(28u, sizeof(CAFilmAdjust::_PARAM_));
+    EXPECT_EQ(12u, sizeof(CNoiseReductionNLM::_PARAM_));
+    EXPECT_EQ(20u, sizeof(CThreshold::_PARAM_));
+    EXPECT_EQ(16u, sizeof(CSketchSim::_PARAM_));
+    EXPECT_EQ(12u, sizeof(CDefog::_PARAM_));
+}
+
+TEST(FilterFamilyRecords, PureFunctionsFillEveryFieldAndLeaveTheRestZero)
+{
+    const auto bytes = [](const auto& record) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&record);
+        return BYTES(p, p + sizeof(record));
+    };
+    EXPECT_EQ(Words({12, uint32_t(-5), 99}), bytes(MakeBrightnessContrastRecord(-5.9, 99.7)));
+    FILM_VALUES film;
+    film.dExposure = -0.3;
+    film.dDynamics = -70;
+    film.dTemperature = 1500;
+    film.dColorContrast = 12;
+    film.dGrain = 40;
+    film.dSharpness = -50;
+    EXPECT_EQ(Words({28, uint32_t(-3), uint32_t(-70), 1500, 12, 40, uint32_t(-50)}), bytes(MakeFilmRecord(film)));
+    // Mode 1 with and without colour noise, mode 2 with both flags on; the bytes after the flags stay 0.
+    EXPECT_EQ(Words({12, 40, 0x0001}), bytes(MakeNoiseReductionRecord(40, CNRDlg::MODE_LUMA, true)));
+    EXPECT_EQ(Words({12, 40, 0x0000}), bytes(MakeNoiseReductionRecord(40, CNRDlg::MODE_LUMA, false)));
+    EXPECT_EQ(Words({12, 40, 0x0101}), bytes(MakeNoiseReductionRecord(40, CNRDlg::MODE_COLOR, false)));
+    EXPECT_EQ(Words({20, 3, 30, 10, 5}), bytes(MakeThresholdRecord(3, 30, 10, 5)));
+    EXPECT_EQ(Words({16, 8, 1, 2}), bytes(MakeSketchRecord(75, 2, 3)));
+    EXPECT_EQ(Words({12, 40, 77}), bytes(MakeDefogRecord(77)));
+}
+
+TEST(FilterFamilyRecords, SketchSpacingDoublesEveryQuarter)
+{
+    const struct
+    {
+        double dSlider;
+        int nSpacing;
+    } rgCases[] = {{100, 4}, {75, 8}, {50, 16}, {25, 32}, {0, 64}};
+    for (const auto& c : rgCases)
+        EXPECT_EQ(c.nSpacing, SketchSpacing(c.dSlider)) << c.dSlider;
+}
+
+// ==================================================================== every member
+
+class FilterFamilyMemberTest : public FilterFamilyTest, public ::testing::WithParamInterface<MEMBER_CASE>
+{
+};
+
+TEST_P(FilterFamilyMemberTest, OKRecordsOneReplayableStepThatUndoTakesBack)
+{
+    const MEMBER_CASE& c = GetParam();
+    const FILTER_FAMILY_MEMBER& row = GetFamilyMember(c.member);
+    OpenDocument();
+    auto pDlg = c.make();
+    ASSERT_TRUE(pDlg->Create(row.pszLayout, wxRect()));
+    const size_t nHeads = m_history.m_rgHeads.size();
+    BYTES first;
+    CModalScript script;
+    script.Do("open", [&](CSpriteHarness&, CPopupSprite&) {
+        if (c.change)
+        {
+            EXPECT_TRUE(m_worker.Jobs().empty()) << "no preview before the first change";
+            c.change(*pDlg);
+        }
+    });
+    script.Frames(2).Do("first preview", [&](CSpriteHarness&, CPopupSprite&) {
+        ASSERT_FALSE(m_worker.Jobs().empty());
+        EXPECT_EQ(CFilterDialog::PREVIEW_STEP, m_worker.Jobs()[0].nStepID);
+        first = JobRecord(0, row.nRecordSize);
+    });
+    RunPreviews(script).Click(CDialogSprite::ID_OK);
+    EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(*pDlg, script));
+    if (!c.golden.empty())
+        EXPECT_EQ(c.golden, first);
+    else
+        EXPECT_EQ(BYTES(first.begin(), first.begin() + 4), Words({row.nRecordSize}));
+
+    // One step with the previewed record, replayable.
+    ASSERT_EQ(nHeads + 1, m_history.m_rgHeads.size());
+    const HIS_HEAD& head = m_history.m_rgHeads.back();
+    EXPECT_EQ(std::wstring(Str(row.pszHistoryKey)), head.szName);
+    EXPECT_EQ(row.nStepID, head.nParamType);
+    ASSERT_EQ(int32_t(row.nRecordSize), head.nParamLen);
+    EXPECT_EQ(1, head.bAutomation);
+    const BYTES recorded(head.GetParam(), head.GetParam() + head.nParamLen);
+    EXPECT_EQ(JobRecord(m_worker.Jobs().size() - 1, row.nRecordSize), recorded);
+
+    // The layer is the algorithm's direct run with the record, and the scheme runner's replay of the step.
+    CHalvicImage16 result;
+    ASSERT_TRUE(result.DuplicateFrom(m_doc.GetCurImage()));
+    EXPECT_TRUE(SameImages(*c.direct(*m_pOriginal, recorded.data()), result));
+    auto pReplay = SchemeTestKit::Scheme({SchemeTestKit::Step(row.nStepID, recorded)});
+    CAutomationScheme runner;
+    CHalvicImage16 replayed;
+    runner.m_pSrcImage = m_pOriginal.get();
+    runner.m_pDstImage = &replayed;
+    runner.m_pParam = pReplay.get();
+    ASSERT_TRUE(runner.DoAlgorithm());
+    EXPECT_TRUE(SameImages(result, replayed));
+
+    // Undo gives the layer back bit for bit.
+    ASSERT_TRUE(m_history.Restore(static_cast<int>(nHeads) - 1, true));
+    EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
+}
+
+TEST_P(FilterFamilyMemberTest, CancelAfterPreviewsAndApplyGivesTheLayerBack)
+{
+    const MEMBER_CASE& c = GetParam();
+    OpenDocument();
+    auto pDlg = c.make();
+    ASSERT_TRUE(pDlg->Create(GetFamilyMember(c.member).pszLayout, wxRect()));
+    const size_t nHeads = m_history.m_rgHeads.size();
+    CModalScript script;
+    script.Do("change", [&](CSpriteHarness&, CPopupSprite&) {
+        if (c.change)
+            c.change(*pDlg);
+    });
+    RunPreviews(script).Do("apply", [&](CSpriteHarness&, CPopupSprite&) {
+        pDlg->OnApply();
+        EXPECT_TRUE(pDlg->IsApplied());
+        if (c.change)
+            c.change(*pDlg);
+    });
+    RunPreviews(script).Click(CDialogSprite::ID_CANCEL);
+    EXPECT_EQ(int(CDialogSprite::ID_CANCEL), m_env.m_h.RunModal(*pDlg, script));
+    EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
+    EXPECT_EQ(nHeads, m_history.m_rgHeads.size());
+}
+
+TEST_P(FilterFamilyMemberTest, AFailedPreviewIsReportedAndTheDialogStays)
+{
+    const MEMBER_CASE& c = GetParam();
+    OpenDocument();
+    auto pDlg = c.make();
+    ASSERT_TRUE(pDlg->Create(GetFamilyMember(c.member).pszLayout, wxRect()));
+    CModalScript script;
+    script.Do("change", [&](CSpriteHarness&, CPopupSprite&) {
+        if (c.change)
+            c.change(*pDlg);
+    });
+    script.Frames(2)
+        .Do("fail", [&](CSpriteHarness&, CPopupSprite&) {
+            ASSERT_TRUE(m_worker.IsBusy());
+            m_worker.Finish(false);
+        })
+        .Frames(2)
+        .Do("still open", [&](CSpriteHarness&, CPopupSprite&) {
+            EXPECT_EQ(0, pDlg->GetEndCode());
+            ASSERT_FALSE(CDialogTestEnv::s_rgShown.empty());
+            EXPECT_EQ(std::wstring(Str("algorithmerror")), CDialogTestEnv::s_rgShown[0].szText);
+            while (m_worker.IsBusy())
+                m_worker.RunToEnd();
+        })
+        .Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(*pDlg, script);
+    EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, FilterFamilyMemberTest, ::testing::ValuesIn(MemberCases()),
+                         [](const ::testing::TestParamInfo<MEMBER_CASE>& info) { return info.param.pszName; });
+
+// Tiny layers open every member and preview without failure.
+class FilterFamilyTinyLayer : public FilterFamilyTest, public ::testing::WithParamInterface<MEMBER_CASE>
+{
+};
+
+TEST_P(FilterFamilyTinyLayer, OneByOneAndThreeByTwoOpenAndPreview)
+{
+    const MEMBER_CASE& c = GetParam();
+    for (const wxSize size : {wxSize(1, 1), wxSize(3, 2)})
+    {
+        SCOPED_TRACE(size.x);
+        COVDoc doc;
+        auto pLayer = TestImages::Noise16(size.x, size.y, 3);
+        ASSERT_EQ(1, doc.AddImageLayer(pLayer.get(), L"background", -1));
+        m_host.m_pDoc = &doc;
+        auto pDlg = c.make();
+        ASSERT_TRUE(pDlg->Create(GetFamilyMember(c.member).pszLayout, wxRect()));
+        CDialogTestEnv::s_rgShown.clear();
+        CModalScript script;
+        script.Do("change", [&](CSpriteHarness&, CPopupSprite&) {
+            if (c.change)
+                c.change(*pDlg);
+        });
+        RunPreviews(script).Click(CDialogSprite::ID_OK);
+        EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(*pDlg, script));
+        EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty()) << "no algorithm error";
+        m_host.m_pDoc = nullptr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, FilterFamilyTinyLayer, ::testing::ValuesIn(MemberCases()),
+                         [](const ::testing::TestParamInfo<MEMBER_CASE>& info) { return info.param.pszName; });
+
+// ==================================================================== the members' own cases
+
+TEST_F(FilterFamilyTest, BrightnessAndContrastAtZeroCopyTheLayerAndStillRecordTheirStep)
+{
+    OpenDocument();
+    CBrightnessContrastDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BRICON", wxRect()));
+    CModalScript script;
+    script.Do("zero", [&](CSpriteHarness&, CPopupSprite&) {
+        Slider(dlg, CBrightnessContrastDlg::IDC_CONTRAST)->SetValue(0, true);
+    });
+    RunPreviews(script).Click(CDialogSprite::ID_OK);
+    m_env.m_h.RunModal(dlg, script);
+    EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
+    ASSERT_EQ(2u, m_history.m_rgHeads.size());
+    const HIS_HEAD& head = m_history.m_rgHeads.back();
+    EXPECT_EQ(18, head.nParamType);
+    EXPECT_EQ(Words({12, 0, 0}), BYTES(head.GetParam(), head.GetParam() + head.nParamLen));
+}
+
+TEST_F(FilterFamilyTest, BrightnessApplyReturnsTheSlidersToZeroWithoutAPreview)
+{
+    OpenDocument();
+    CBrightnessContrastDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BRICON", wxRect()));
+    CModalScript script;
+    script.Do("change", [&](CSpriteHarness&, CPopupSprite&) {
+        Slider(dlg, CBrightnessContrastDlg::IDC_BRIGHTNESS)->SetValue(30, true);
+        Slider(dlg, CBrightnessContrastDlg::IDC_CONTRAST)->SetValue(-40, true);
+    });
+    size_t nJobs = 0;
+    RunPreviews(script)
+        .Do("apply",
+            [&](CSpriteHarness&, CPopupSprite&) {
+                nJobs = m_worker.Jobs().size();
+                dlg.OnApply();
+                EXPECT_EQ(0, Slider(dlg, CBrightnessContrastDlg::IDC_BRIGHTNESS)->GetRawValue());
+                EXPECT_EQ(0, Slider(dlg, CBrightnessContrastDlg::IDC_CONTRAST)->GetRawValue());
+            })
+        .Frames(2)
+        .Do("no preview", [&](CSpriteHarness&, CPopupSprite&) { EXPECT_EQ(nJobs, m_worker.Jobs().size()); })
+        .Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+    EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
+}
+
+TEST_F(FilterFamilyTest, TypedValuesBeyondASliderAreClamped)
+{
+    OpenDocument();
+    CBrightnessContrastDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BRICON", wxRect()));
+    CModalScript script;
+    script.Do("type", [&](CSpriteHarness&, CPopupSprite&) {
+        Slider(dlg, CBrightnessContrastDlg::IDC_BRIGHTNESS)->SetValue(L"999");
+        Slider(dlg, CBrightnessContrastDlg::IDC_CONTRAST)->SetValue(L"-500");
+        EXPECT_EQ(100, Slider(dlg, CBrightnessContrastDlg::IDC_BRIGHTNESS)->GetRawValue());
+        EXPECT_EQ(-100, Slider(dlg, CBrightnessContrastDlg::IDC_CONTRAST)->GetRawValue());
+    });
+    script.Frames(2).Do("preview", [&](CSpriteHarness&, CPopupSprite&) {
+        ASSERT_FALSE(m_worker.Jobs().empty());
+        EXPECT_EQ(Words({12, 100, uint32_t(-100)}), JobRecord(m_worker.Jobs().size() - 1, 12));
+    });
+    RunPreviews(script).Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
+TEST_F(FilterFamilyTest, FilmExposureShowsOneEvEachWayAndRecordsTenths)
+{
+    OpenDocument();
+    CFilmFilter dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_FILTER_FILM", wxRect()));
+    CModalScript script;
+    script.Do("exposure", [&](CSpriteHarness&, CPopupSprite&) {
+        CSliderSprite* pExposure = Slider(dlg, CFilmFilter::IDC_EXPOSURE);
+        EXPECT_EQ(-10, pExposure->GetMin());
+        EXPECT_EQ(10, pExposure->GetMax());
+        EXPECT_DOUBLE_EQ(0.0, pExposure->GetValue());
+        pExposure->SetValue(-1.0, true);
+        EXPECT_EQ(0, Slider(dlg, CFilmFilter::IDC_GRAIN)->GetMin()) << "grain keeps the slider's own range";
+        EXPECT_EQ(100, Slider(dlg, CFilmFilter::IDC_GRAIN)->GetMax());
+    });
+    RunPreviews(script).Do("record", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(Words({28, uint32_t(-10), 0, 0, 0, 0, 0}), JobRecord(m_worker.Jobs().size() - 1, 28));
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
+TEST_F(FilterFamilyTest, NoiseReductionOpensWithTheSuggestedStrengthAndModeTwoDisablesItsControls)
+{
+    OpenDocument();
+    CHalvicImage16 copy;
+    ASSERT_TRUE(copy.DuplicateFrom(m_pOriginal.get()));
+    const int nSuggested = CNoiseReductionNLM().AutoGetAmount(&copy);
+    CNRDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_NR", wxRect()));
+    CModalScript script;
+    script.Do("opened", [&](CSpriteHarness&, CPopupSprite&) {
+        ASSERT_EQ(1u, m_worker.Jobs().size()) << "previewed at opening";
+        EXPECT_EQ(Words({12, uint32_t(std::max(1, std::min(100, nSuggested))), 0x0001}), JobRecord(0, 12));
+        EXPECT_TRUE(Check(dlg, CNRDlg::IDC_MODE_LUMA)->IsCheck());
+        EXPECT_TRUE(Check(dlg, CNRDlg::IDC_CLEAN_COLOR)->IsCheck());
+        m_worker.RunToEnd();
+        dlg.PostMessage(MSG_CHECK_CHANGED, CNRDlg::IDC_MODE_COLOR, 1, Check(dlg, CNRDlg::IDC_MODE_COLOR));
+    });
+    script.Frames(2).Do("mode 2", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(CNRDlg::MODE_COLOR, dlg.GetMode());
+        EXPECT_FALSE(Slider(dlg, CNRDlg::IDC_AMOUNT)->IsEnable());
+        EXPECT_FALSE(Check(dlg, CNRDlg::IDC_CLEAN_COLOR)->IsEnable());
+        EXPECT_FALSE(Check(dlg, CNRDlg::IDC_MODE_LUMA)->IsCheck());
+        EXPECT_TRUE(Check(dlg, CNRDlg::IDC_MODE_COLOR)->IsCheck());
+        ASSERT_EQ(2u, m_worker.Jobs().size());
+        const BYTES record = JobRecord(1, 12);
+        EXPECT_EQ(1, record[8]);
+        EXPECT_EQ(1, record[9]);
+    });
+    RunPreviews(script).Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
+TEST_F(FilterFamilyTest, ThresholdMethodsTwoAndThreeDisableTheSlidersAndKeepTheirValues)
+{
+    OpenDocument();
+    CThresholdDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_THRESHOLD", wxRect()));
+    struct
+    {
+        int nMethod;
+        bool bThreshold;
+        bool bSize;
+    } const rgCases[] = {{1, true, true}, {2, false, false}, {3, false, false}, {0, true, false}};
+    CModalScript script;
+    script.Do("values", [&](CSpriteHarness&, CPopupSprite&) {
+        Slider(dlg, CThresholdDlg::IDC_THRESHOLD)->SetValue(44, false);
+        Slider(dlg, CThresholdDlg::IDC_LEVEL)->SetValue(12, false);
+    });
+    for (const auto& c : rgCases)
+    {
+        RunPreviews(script).Do("method", [&, c](CSpriteHarness&, CPopupSprite&) {
+            dlg.PostMessage(MSG_MENU_COMMAND, CThresholdDlg::COMMAND_FIRST_METHOD + c.nMethod, 0,
+                            &dlg.GetMethodMenu());
+        });
+        script.Frames(2).Do("check", [&, c](CSpriteHarness&, CPopupSprite&) {
+            SCOPED_TRACE(c.nMethod);
+            EXPECT_EQ(c.nMethod, dlg.GetMethod());
+            EXPECT_EQ(c.bThreshold, Slider(dlg, CThresholdDlg::IDC_THRESHOLD)->IsEnable());
+            EXPECT_EQ(c.bThreshold, Slider(dlg, CThresholdDlg::IDC_LEVEL)->IsEnable());
+            EXPECT_EQ(c.bSize, Slider(dlg, CThresholdDlg::IDC_SIZE)->IsEnable());
+            EXPECT_EQ(Words({20, uint32_t(c.nMethod), 44, 12, 5}), JobRecord(m_worker.Jobs().size() - 1, 20));
+        });
+    }
+    RunPreviews(script).Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
+TEST_F(FilterFamilyTest, CameraShakePreviewsOnceAndOKRecordsAStepUndoTakesBack)
+{
+    OpenDocument();
+    CAntiShakeBlurDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_ANTISHAKEBLUR", wxRect()));
+    CModalScript script;
+    script.Do("opened", [&](CSpriteHarness&, CPopupSprite&) { EXPECT_EQ(1u, m_worker.Jobs().size()); });
+    RunPreviews(script).Click(CDialogSprite::ID_OK);
+    EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(dlg, script));
+    EXPECT_EQ(1u, m_worker.Jobs().size());
+    ASSERT_EQ(2u, m_history.m_rgHeads.size());
+    const HIS_HEAD& head = m_history.m_rgHeads.back();
+    EXPECT_EQ(std::wstring(Str("hisDeblur")), head.szName);
+    EXPECT_EQ(0, head.nParamType);
+    EXPECT_EQ(0, head.nParamLen);
+    EXPECT_EQ(0, head.bAutomation);
+    ASSERT_TRUE(m_history.Restore(0, true));
+    EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
+}
+
+TEST_F(FilterFamilyTest, ALayerWithASelectionPreviewsInsideItAndItsStepIsNotReplayable)
+{
+    OpenDocument();
+    CChannel8& selection = m_doc.m_chSelection;
+    ASSERT_TRUE(selection.Create(LAYER_WIDTH, LAYER_HEIGHT));
+    for (int y = 0; y < LAYER_HEIGHT; ++y)
+        for (int x = 0; x < LAYER_WIDTH; ++x)
+            selection.Set(x, y, x < LAYER_WIDTH / 2 && y < LAYER_HEIGHT / 2 ? 255 : 0);
+    CDefogDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_DEFOG", wxRect()));
+    CModalScript script;
+    RunPreviews(script).Click(CDialogSprite::ID_OK);
+    m_env.m_h.RunModal(dlg, script);
+    ASSERT_EQ(2u, m_history.m_rgHeads.size());
+    EXPECT_EQ(0, m_history.m_rgHeads.back().bAutomation);
+    const CHalvicImage16& layer = *m_doc.GetCurImage();
+    EXPECT_EQ(m_pOriginal->GetPixel(LAYER_WIDTH - 1, LAYER_HEIGHT - 1), layer.GetPixel(LAYER_WIDTH - 1, LAYER_HEIGHT - 1))
+        << "outside the selection the layer stays";
+}
+
+TEST_F(FilterFamilyTest, ALayoutWithoutARequiredControlDoesNotOpen)
+{
+    OpenDocument();
+    // The brightness layout has no 1163: the haze dialog refuses it.
+    CDefogDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BRICON", wxRect()));
+    EXPECT_EQ(0, m_env.m_h.RunModal(dlg, CModalScript()));
+    EXPECT_TRUE(m_worker.Jobs().empty());
+}
+} // namespace
