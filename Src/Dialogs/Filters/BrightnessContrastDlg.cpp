@@ -28,11 +28,8 @@ void CBrightnessContrastDlg::OnPreview()
     RunRecord();
 }
 
-void CBrightnessContrastDlg::OnApply()
+void CBrightnessContrastDlg::ResetParameters()
 {
-    CFilterDialog::OnApply();
-    if (!IsApplied())
-        return;
     m_bri->SetValue(0, /*bNotify=*/false);
     m_con->SetValue(0, /*bNotify=*/false);
 }

@@ -17,7 +17,8 @@ public:
 
     CBrightnessContrastDlg();
     void OnPreview() override;
-    void OnApply() override;
+    // After a successful Apply.
+    void ResetParameters() override;
 
 protected:
     bool InitControls() override;

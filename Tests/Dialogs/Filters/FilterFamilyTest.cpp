@@ -21,6 +21,7 @@
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Src/Dialogs/Filters/AntiShakeBlurDlg.h"
 #include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
+#include "Src/Dialogs/Filters/ColorMixerDlg.h"
 #include "Src/Dialogs/Filters/DefogDlg.h"
 #include "Src/Dialogs/Filters/FilmFilter.h"
 #include "Src/Dialogs/Filters/NRDlg.h"
@@ -103,6 +104,8 @@ std::vector<MEMBER_CASE> MemberCases()
         {"BrightnessContrast", Member::BrightnessContrast, Make<CBrightnessContrastDlg>,
          [](CFilterFamilyDlg& dlg) { Slider(dlg, CBrightnessContrastDlg::IDC_BRIGHTNESS)->SetValue(20, true); },
          Words({12, 20, 0}), DirectRun<CBrightnessContrast>},
+        {"ColorMixer", Member::ColorMixer, Make<CColorMixerDlg>, nullptr,
+         Words({72, 0, 100, 0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, 30, 60, 10, 0}), DirectRun<CColorMixer>},
         {"Film", Member::Film, Make<CFilmFilter>, nullptr, Words({28, 0, 0, 0, 0, 0, 0}), DirectRun<CAFilmAdjust>},
         // The strength the algorithm suggests for the layer.
         {"NoiseReduction", Member::NoiseReduction, Make<CNRDlg>, nullptr, BYTES(), DirectRun<CNoiseReductionNLM>},
@@ -205,6 +208,7 @@ TEST(FilterFamilyTable, EveryMemberHasItsLayoutCommandRecordAndStep)
     }
     // The records' sizes are the algorithms' own.
     EXPECT_EQ(12u, sizeof(CBrightnessContrast::_PARAM_));
+    EXPECT_EQ(72u, sizeof(CColorMixer::_PARAM_));
     EXPECT_EQ(28u, sizeof(CAFilmAdjust::_PARAM_));
     EXPECT_EQ(12u, sizeof(CNoiseReductionNLM::_PARAM_));
     EXPECT_EQ(20u, sizeof(CThreshold::_PARAM_));
@@ -345,6 +349,8 @@ TEST_P(FilterFamilyMemberTest, AFailedPreviewIsReportedAndTheDialogStays)
         if (c.change)
             c.change(*pDlg);
     });
+    // The previews of the opening run; the next one fails.
+    RunPreviews(script).Do("preview again", [&](CSpriteHarness&, CPopupSprite&) { pDlg->Preview(); });
     script.Frames(2)
         .Do("fail", [&](CSpriteHarness&, CPopupSprite&) {
             ASSERT_TRUE(m_worker.IsBusy());
@@ -552,6 +558,112 @@ TEST_F(FilterFamilyTest, ThresholdMethodsTwoAndThreeDisableTheSlidersAndKeepThei
     }
     RunPreviews(script).Click(CDialogSprite::ID_CANCEL);
     m_env.m_h.RunModal(dlg, script);
+}
+
+// ==================================================================== the channel mixer's output menu
+
+TEST_F(FilterFamilyTest, MixerOutputMenuSwitchesRowAndMixingTogether)
+{
+    OpenDocument();
+    CColorMixerDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_COLORMIX", wxRect()));
+    const auto sliders = [&] {
+        return std::vector<int>{Slider(dlg, CColorMixerDlg::IDC_RED)->GetRawValue(),
+                                Slider(dlg, CColorMixerDlg::IDC_GREEN)->GetRawValue(),
+                                Slider(dlg, CColorMixerDlg::IDC_BLUE)->GetRawValue(),
+                                Slider(dlg, CColorMixerDlg::IDC_CONSTANT)->GetRawValue()};
+    };
+    const auto command = [&](uint32_t nCommand) {
+        return [&, nCommand](CSpriteHarness&, CPopupSprite&) {
+            dlg.PostMessage(MSG_MENU_COMMAND, nCommand, 0, &dlg.GetOutputMenu());
+        };
+    };
+    size_t nJobs = 0;
+    CModalScript script;
+    RunPreviews(script).Do("menu", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(std::vector<int>({100, 0, 0, 0}), sliders()) << "the red row";
+        dlg.OnOutput();
+        const CSMenu& menu = dlg.GetOutputMenu();
+        ASSERT_EQ(7u, menu.GetItemCount());
+        EXPECT_TRUE(menu.GetItem(0).bChecked) << "RGB mixing";
+        EXPECT_FALSE(menu.GetItem(1).bChecked);
+        EXPECT_TRUE(menu.GetItem(3).bChecked) << "the red output";
+    });
+    script.Key(WXK_ESCAPE).Frames(2).Do("dlgY", command(CColorMixerDlg::COMMAND_FIRST_OUTPUT + 3));
+    RunPreviews(script).Do("luminance", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(3, dlg.GetOutput());
+        EXPECT_EQ(1, dlg.GetRecord().nMode);
+        EXPECT_EQ(std::vector<int>({30, 60, 10, 0}), sliders());
+        EXPECT_EQ(1u, JobRecord(m_worker.Jobs().size() - 1, 72)[4]) << "previewed with luminance mixing";
+        nJobs = m_worker.Jobs().size();
+    });
+    script.Do("dlgY again", command(CColorMixerDlg::COMMAND_FIRST_OUTPUT + 3)).Frames(2);
+    script.Do("YUV again", command(CColorMixerDlg::COMMAND_YUV)).Frames(2);
+    // A mask from the framework's menu leaves output and mixing alone.
+    script.Do("mask", [&](CSpriteHarness&, CPopupSprite&) {
+        dlg.PostMessage(MSG_MENU_COMMAND, CFilterDialog::MASK_WHOLE_LAYER, 0, &dlg.GetMaskMenu());
+    });
+    RunPreviews(script).Do("unchanged", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(3, dlg.GetOutput());
+        EXPECT_EQ(1, dlg.GetRecord().nMode);
+        nJobs = m_worker.Jobs().size();
+        Slider(dlg, CColorMixerDlg::IDC_GREEN)->SetValue(80, true);
+    });
+    RunPreviews(script).Do("dlgRed", command(CColorMixerDlg::COMMAND_FIRST_OUTPUT));
+    RunPreviews(script).Do("red", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(0, dlg.GetOutput());
+        EXPECT_EQ(0, dlg.GetRecord().nMode);
+        EXPECT_EQ(std::vector<int>({100, 0, 0, 0}), sliders());
+        EXPECT_EQ(80, dlg.GetRecord().luminance.nGreen) << "the luminance row keeps its edit";
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
+TEST_F(FilterFamilyTest, MixerSameOutputChangesNothingAndPreviewsNothing)
+{
+    OpenDocument();
+    CColorMixerDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_COLORMIX", wxRect()));
+    size_t nJobs = 0;
+    CModalScript script;
+    RunPreviews(script).Do("red again", [&](CSpriteHarness&, CPopupSprite&) {
+        nJobs = m_worker.Jobs().size();
+        dlg.PostMessage(MSG_MENU_COMMAND, CColorMixerDlg::COMMAND_FIRST_OUTPUT, 0, &dlg.GetOutputMenu());
+        dlg.PostMessage(MSG_MENU_COMMAND, CColorMixerDlg::COMMAND_RGB, 0, &dlg.GetOutputMenu());
+    });
+    script.Frames(3).Do("nothing", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(nJobs, m_worker.Jobs().size());
+        EXPECT_FALSE(m_worker.IsBusy());
+        EXPECT_EQ(0, dlg.GetOutput());
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
+TEST_F(FilterFamilyTest, MixerApplyResetsTheRowsAndKeepsTheOutputWithItsMixing)
+{
+    OpenDocument();
+    CColorMixerDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_COLORMIX", wxRect()));
+    CModalScript script;
+    RunPreviews(script).Do("luminance", [&](CSpriteHarness&, CPopupSprite&) {
+        dlg.PostMessage(MSG_MENU_COMMAND, CColorMixerDlg::COMMAND_YUV, 0, &dlg.GetOutputMenu());
+    });
+    RunPreviews(script).Do("edit", [&](CSpriteHarness&, CPopupSprite&) {
+        Slider(dlg, CColorMixerDlg::IDC_RED)->SetValue(120, true);
+    });
+    RunPreviews(script).Do("apply", [&](CSpriteHarness&, CPopupSprite&) { dlg.OnApply(); });
+    RunPreviews(script).Do("after", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(3, dlg.GetOutput());
+        EXPECT_EQ(1, dlg.GetRecord().nMode);
+        EXPECT_EQ(30, dlg.GetRecord().luminance.nRed);
+        EXPECT_EQ(30, Slider(dlg, CColorMixerDlg::IDC_RED)->GetRawValue());
+    });
+    script.Click(CDialogSprite::ID_OK);
+    m_env.m_h.RunModal(dlg, script);
+    ASSERT_EQ(2u, m_history.m_rgHeads.size());
+    EXPECT_EQ(0, m_history.m_rgHeads.back().bAutomation) << "not replayable after Apply";
 }
 
 TEST_F(FilterFamilyTest, CameraShakePreviewsOnceAndOKRecordsAStepUndoTakesBack)

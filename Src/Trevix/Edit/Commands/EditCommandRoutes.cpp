@@ -10,6 +10,7 @@
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Dialogs/Filters/AntiShakeBlurDlg.h"
 #include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
+#include "Src/Dialogs/Filters/ColorMixerDlg.h"
 #include "Src/Dialogs/Filters/DefogDlg.h"
 #include "Src/Dialogs/Filters/FilmFilter.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
@@ -148,7 +149,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_BRIGHTNESS_CONTRAST)
         .Makes<CBrightnessContrastDlg>(L"IDD_DLG_BRICON"),
     Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE),
-    Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW").WithStep(STEP_THRESHOLD).Makes<CThresholdDlg>(L"IDD_DLG_THRESHOLD"),
+    Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW")
+        .WithStep(STEP_THRESHOLD)
+        .Makes<CThresholdDlg>(L"IDD_DLG_THRESHOLD"),
     Dialog(CMD_FILM, "OnFilmEdit", "menuFilm").WithStep(STEP_FILM).Makes<CFilmFilter>(L"IDD_FILTER_FILM"),
     Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic", "menuEnhanceDynamic")
         .WithStep(STEP_ENHANCE_DYNAMIC),
@@ -162,7 +165,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick"),
     Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve").WithStep(STEP_HSB_CURVE),
     Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
-    Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix").WithStep(STEP_COLOR_MIXER),
+    Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix")
+        .WithStep(STEP_COLOR_MIXER)
+        .Makes<CColorMixerDlg>(L"IDD_DLG_COLORMIX"),
     Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone").WithStep(STEP_TONE_MAKER),
     Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust").WithStep(STEP_COLOR_ADJUST),
     Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR", "menuNoiseReduction")
@@ -197,7 +202,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_ANTI_SHAKE, "OnAntiShakeBlur", nullptr).Makes<CAntiShakeBlurDlg>(L"IDD_DLG_ANTISHAKEBLUR"),
     Page(CMD_DEBLUR, "OnDeblurring", &CSEditPage::CommandWithoutId<&CSEditPage::OnDeblurring>, "menuDeblur"),
     Dialog(CMD_ADD_NOISE, "OnAddNoise", "menuaddsomething").WithStep(STEP_ADD_NOISE),
-    Dialog(CMD_PAINT_STYLE, "OnStylePaint", "menupaintstyle").WithStep(STEP_SKETCH).Makes<CSketchDlg>(L"IDD_DLG_SKETCH"),
+    Dialog(CMD_PAINT_STYLE, "OnStylePaint", "menupaintstyle")
+        .WithStep(STEP_SKETCH)
+        .Makes<CSketchDlg>(L"IDD_DLG_SKETCH"),
     // The view runs the selection commands. Higher ids go to the view's current tool.
     View(CMD_SELECT_ALL, "menuSelAll"),
     View(CMD_INVERT_SELECTION, "menuSelInverse"),

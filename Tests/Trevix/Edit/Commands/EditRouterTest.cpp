@@ -65,7 +65,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {11012, {"OnAutoLevel", true}},         {12001, {"OnAutoWB", true}},
         {12002, {"OnVisual(1)", false}},         {12003, {"OnWB", false}},
         {12004, {"OnHSBCurve", false}},          {12005, {"OnColorEnhance", false}},
-        {12006, {"OnColorMixer", false}},        {12007, {"OnToneMaker", false}},
+        {12006, {"OnColorMixer", true}},        {12007, {"OnToneMaker", false}},
         {12008, {"OnAdjColor", false}},          {13001, {"OnNoiseNR", true}},
         {13002, {"OnCleanSkin", false}},         {13003, {"SelectTool", true}},
         {13004, {"OnSharpen", true}},           {13005, {"OnAdvSharpen", false}},
