@@ -2766,6 +2766,33 @@ void ExifGroupIcons()
     });
 }
 
+// The descreen dialog's screen sizes "descreen.png", three 60-pixel cells: a halftone screen of small, medium and
+// big dots, each a grid of discs whose size grows toward the lower right as a printed grey ramp does.
+void DescreenIcons()
+{
+    constexpr int CELL = 60;
+    Picture(g_szSkin + "descreen.png", 3 * CELL, CELL, false, [](cairo_t* cr) {
+        const int rgPitch[3] = {6, 10, 15};
+        for (int nCell = 0; nCell < 3; ++nCell)
+        {
+            const double dPitch = rgPitch[nCell];
+            const int nCount = static_cast<int>((CELL - 8) / dPitch);
+            const double dLeft = nCell * CELL + (CELL - nCount * dPitch) / 2;
+            const double dTop = (CELL - nCount * dPitch) / 2;
+            SetColor(cr, GLYPH);
+            for (int y = 0; y < nCount; ++y)
+                for (int x = 0; x < nCount; ++x)
+                {
+                    const double dShare = (x + y + 1.0) / (2.0 * nCount);
+                    cairo_new_path(cr);
+                    cairo_arc(cr, dLeft + (x + 0.5) * dPitch, dTop + (y + 0.5) * dPitch, dPitch * 0.48 * dShare, 0,
+                              2 * M_PI);
+                    cairo_fill(cr);
+                }
+        }
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -2832,5 +2859,6 @@ int main(int argc, char** argv)
     NoToolIcon();
     AlbumPictures();
     ExifGroupIcons();
+    DescreenIcons();
     return g_nFailures == 0 ? 0 : 1;
 }

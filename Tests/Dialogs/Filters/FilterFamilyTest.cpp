@@ -23,6 +23,7 @@
 #include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
 #include "Src/Dialogs/Filters/ColorMixerDlg.h"
 #include "Src/Dialogs/Filters/DefogDlg.h"
+#include "Src/Dialogs/Filters/DescreenDlg.h"
 #include "Src/Dialogs/Filters/FilmFilter.h"
 #include "Src/Dialogs/Filters/NRDlg.h"
 #include "Src/Dialogs/Filters/SketchDlg.h"
@@ -111,6 +112,7 @@ std::vector<MEMBER_CASE> MemberCases()
         {"NoiseReduction", Member::NoiseReduction, Make<CNRDlg>, nullptr, BYTES(), DirectRun<CNoiseReductionNLM>},
         {"Threshold", Member::Threshold, Make<CThresholdDlg>, nullptr, Words({20, 0, 30, 0, 5}),
          DirectRun<CThreshold>},
+        {"Descreen", Member::Descreen, Make<CDescreenDlg>, nullptr, Words({16, 1, 50, 1}), DirectRun<CDescreen>},
         {"Sketch", Member::Sketch, Make<CSketchDlg>, nullptr, Words({16, 8, 0, 2}), DirectRun<CSketchSim>},
         {"Defog", Member::Defog, Make<CDefogDlg>, nullptr, Words({12, 40, 50}), DirectRun<CDefog>},
     };
@@ -213,6 +215,7 @@ TEST(FilterFamilyTable, EveryMemberHasItsLayoutCommandRecordAndStep)
     EXPECT_EQ(12u, sizeof(CNoiseReductionNLM::_PARAM_));
     EXPECT_EQ(20u, sizeof(CThreshold::_PARAM_));
     EXPECT_EQ(16u, sizeof(CSketchSim::_PARAM_));
+    EXPECT_EQ(16u, sizeof(CDescreen::_PARAM_));
     EXPECT_EQ(12u, sizeof(CDefog::_PARAM_));
 }
 
@@ -666,6 +669,46 @@ TEST_F(FilterFamilyTest, MixerApplyResetsTheRowsAndKeepsTheOutputWithItsMixing)
     EXPECT_EQ(0, m_history.m_rgHeads.back().bAutomation) << "not replayable after Apply";
 }
 
+TEST_F(FilterFamilyTest, DescreenSizesActAsRadioItems)
+{
+    OpenDocument();
+    CDescreenDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_DESCREEN", wxRect()));
+    const auto checked = [&] {
+        std::vector<bool> rg;
+        for (uint32_t n = 0; n < 3; ++n)
+            rg.push_back(dlg.GetPanel().GetItem(CDescreenDlg::ID_FIRST_SIZE + n)->bChecked.load());
+        return rg;
+    };
+    CModalScript script;
+    RunPreviews(script).Do("panel", [&](CSpriteHarness&, CPopupSprite&) {
+        ASSERT_EQ(3, dlg.GetPanel().GetItemCount());
+        // Three items side by side over control 1121, a third of its width each.
+        const wxRect& rcArea = dlg.GetDlgItem(CDescreenDlg::IDC_PANEL_AREA)->m_rectInParent;
+        EXPECT_EQ(rcArea, dlg.GetPanel().m_rectInParent);
+        EXPECT_EQ(wxRect(2 * (rcArea.width / 3), 0, rcArea.width / 3, rcArea.height),
+                  dlg.GetPanel().GetItem(9002)->rect);
+        EXPECT_EQ(std::vector<bool>({false, true, false}), checked());
+        dlg.PostMessage(MSG_PANEL_CLICKED, 9002, 0, &dlg.GetPanel());
+    });
+    RunPreviews(script).Do("big", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(2, dlg.GetScreenSize());
+        EXPECT_EQ(std::vector<bool>({false, false, true}), checked());
+        EXPECT_EQ(Words({16, 2, 50, 1}), JobRecord(m_worker.Jobs().size() - 1, 16));
+        Check(dlg, CDescreenDlg::IDC_YUV)->SetCheck(false);
+        dlg.PostMessage(MSG_CHECK_CHANGED, CDescreenDlg::IDC_YUV, 0, Check(dlg, CDescreenDlg::IDC_YUV));
+    });
+    RunPreviews(script).Do("rgb", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(Words({16, 2, 50, 0}), JobRecord(m_worker.Jobs().size() - 1, 16));
+        dlg.PostMessage(MSG_PANEL_CLICKED, 9000, 0, &dlg.GetPanel());
+    });
+    RunPreviews(script).Do("small", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(std::vector<bool>({true, false, false}), checked());
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
 TEST_F(FilterFamilyTest, CameraShakePreviewsOnceAndOKRecordsAStepUndoTakesBack)
 {
     OpenDocument();
@@ -702,8 +745,8 @@ TEST_F(FilterFamilyTest, ALayerWithASelectionPreviewsInsideItAndItsStepIsNotRepl
     ASSERT_EQ(2u, m_history.m_rgHeads.size());
     EXPECT_EQ(0, m_history.m_rgHeads.back().bAutomation);
     const CHalvicImage16& layer = *m_doc.GetCurImage();
-    EXPECT_EQ(m_pOriginal->GetPixel(LAYER_WIDTH - 1, LAYER_HEIGHT - 1), layer.GetPixel(LAYER_WIDTH - 1, LAYER_HEIGHT - 1))
-        << "outside the selection the layer stays";
+    const int x = LAYER_WIDTH - 1, y = LAYER_HEIGHT - 1;
+    EXPECT_EQ(m_pOriginal->GetPixel(x, y), layer.GetPixel(x, y)) << "outside the selection the layer stays";
 }
 
 TEST_F(FilterFamilyTest, ALayoutWithoutARequiredControlDoesNotOpen)

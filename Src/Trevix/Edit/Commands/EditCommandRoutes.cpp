@@ -12,6 +12,7 @@
 #include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
 #include "Src/Dialogs/Filters/ColorMixerDlg.h"
 #include "Src/Dialogs/Filters/DefogDlg.h"
+#include "Src/Dialogs/Filters/DescreenDlg.h"
 #include "Src/Dialogs/Filters/FilmFilter.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
 #include "Src/Dialogs/Filters/NRDlg.h"
@@ -195,7 +196,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Page(CMD_SMART_ERASE, "OnSmartErase", &CSEditPage::CommandWithoutId<&CSEditPage::OnSmartErase>, "menuSmartErase"),
     Dialog(CMD_DEFOG, "OnDefog", "menuDefog").WithStep(STEP_DEFOG).Makes<CDefogDlg>(L"IDD_DLG_DEFOG"),
     Dialog(CMD_ANTI_PURPLE, "OnPurpleFringing", "menuAntipurple").WithStep(STEP_PURPLE_FRINGE),
-    Dialog(CMD_DESCREEN, "OnDescreen", "menuDescreen").WithStep(STEP_DESCREEN),
+    Dialog(CMD_DESCREEN, "OnDescreen", "menuDescreen")
+        .WithStep(STEP_DESCREEN)
+        .Makes<CDescreenDlg>(L"IDD_DLG_DESCREEN"),
     Page(CMD_SHARPEN_TEXTURE, "OnSharpenTexture", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpenTexture>,
          "menuShapenTexture")
         .WithStep(STEP_SHARPEN),

@@ -100,7 +100,7 @@ const std::set<uint32_t>& BuiltDialogCommands()
     static const std::set<uint32_t> s = {
         CMD_INSTANT_FILTERS,
         // The filter dialog family.
-        CMD_BRIGHTNESS_CONTRAST, CMD_COLOR_MIXER, CMD_THRESHOLD, CMD_FILM, CMD_NOISE_REDUCTION, CMD_DEFOG, CMD_ANTI_SHAKE,
+        CMD_BRIGHTNESS_CONTRAST, CMD_COLOR_MIXER, CMD_THRESHOLD, CMD_FILM, CMD_NOISE_REDUCTION, CMD_DEFOG, CMD_DESCREEN, CMD_ANTI_SHAKE,
         CMD_PAINT_STYLE,
     };
     return s;

@@ -75,7 +75,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {13012, {"OnGradientFilter", false}},    {13013, {"OnInstantFilters", true}},
         {13014, {"SelectTool", true}},          {13015, {"OnSmartErase", true}},
         {13016, {"OnDefog", true}},             {13017, {"OnPurpleFringing", false}},
-        {13018, {"OnDescreen", false}},          {13019, {"OnSharpenTexture", true}},
+        {13018, {"OnDescreen", true}},          {13019, {"OnSharpenTexture", true}},
         {13020, {"OnAntiShakeBlur", true}},     {13021, {"OnDeblurring", true}},
         {13031, {"OnAddNoise", false}},          {13032, {"OnStylePaint", true}},
         {18001, {"ProcessPanelFeedback(13)", false}}, {18002, {"ProcessPanelFeedback(12)", true}},
