@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,12 @@ struct MEMBER_CASE
     BYTES golden;
     std::function<std::unique_ptr<CHalvicImage16>(const CHalvicImage16&, const void*)> direct;
 };
+
+// The member's name in test names and messages.
+void PrintTo(const MEMBER_CASE& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 template <class DLG>
 std::unique_ptr<CFilterFamilyDlg> Make()

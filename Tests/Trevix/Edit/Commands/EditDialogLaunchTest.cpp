@@ -98,7 +98,7 @@ using LOG = std::vector<std::string>;
 const std::set<uint32_t>& BuiltDialogCommands()
 {
     static const std::set<uint32_t> s = {
-        CMD_INSTANT_FILTERS,
+        CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN, CMD_GAUSS_BLUR,
         // The filter dialog family.
         CMD_BRIGHTNESS_CONTRAST, CMD_COLOR_MIXER, CMD_THRESHOLD, CMD_FILM, CMD_NOISE_REDUCTION, CMD_DEFOG, CMD_DESCREEN, CMD_ANTI_SHAKE,
         CMD_PAINT_STYLE,
@@ -306,9 +306,17 @@ TEST_F(EditDialogLaunch, TheDialogIsGoneWhenTheHandlerReturns)
 TEST_F(EditDialogLaunch, UnregisteredDialogCommandsOpenNothing)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
+    // The sharpen dialog exists: its row is taken back to one without it for this test.
+    const EDIT_COMMAND_ROUTE* pSharpen = CEditCommandRoutes::FindDialog(CMD_ADV_SHARPEN);
+    ASSERT_TRUE(pSharpen);
+    EDIT_COMMAND_ROUTE unbuilt = *pSharpen;
+    unbuilt.pszLayout = nullptr;
+    unbuilt.makeDialog = nullptr;
+    ASSERT_TRUE(CEditCommandRoutes::ReplaceRow(unbuilt));
     Command(CMD_CANVAS_SIZE);
     m_pPage->OnAdvSharpen(/*bPreset=*/true);
     m_pPage->OnFilmEdit();
+    CEditCommandRoutes::RestoreRow(CMD_ADV_SHARPEN);
     EXPECT_TRUE(CTestEditDialog::Log().empty());
     EXPECT_TRUE(m_h.GetModalStack().empty());
 }
