@@ -20,6 +20,7 @@
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
+#include "Src/Dialogs/Filters/AddNoiseDialog.h"
 #include "Src/Dialogs/Filters/AntiShakeBlurDlg.h"
 #include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
 #include "Src/Dialogs/Filters/ColorMixerDlg.h"
@@ -122,6 +123,10 @@ std::vector<MEMBER_CASE> MemberCases()
         {"Descreen", Member::Descreen, Make<CDescreenDlg>, nullptr, Words({16, 1, 50, 1}), DirectRun<CDescreen>},
         {"Sketch", Member::Sketch, Make<CSketchDlg>, nullptr, Words({16, 8, 0, 2}), DirectRun<CSketchSim>},
         {"Defog", Member::Defog, Make<CDefogDlg>, nullptr, Words({12, 40, 50}), DirectRun<CDefog>},
+        // Dark corners only: the parts that draw random numbers stay at 0.
+        {"AddNoise", Member::AddNoise, Make<CAddNoiseDialog>,
+         [](CFilterFamilyDlg& dlg) { Slider(dlg, CAddNoiseDialog::IDC_DARK_CORNER)->SetValue(40, true); },
+         Words({32, 0, 0, 0, 0, 40, 50, 50}), DirectRun<CAddSomething>},
     };
 }
 
@@ -223,6 +228,7 @@ TEST(FilterFamilyTable, EveryMemberHasItsLayoutCommandRecordAndStep)
     EXPECT_EQ(20u, sizeof(CThreshold::_PARAM_));
     EXPECT_EQ(16u, sizeof(CSketchSim::_PARAM_));
     EXPECT_EQ(16u, sizeof(CDescreen::_PARAM_));
+    EXPECT_EQ(32u, sizeof(CAddSomething::_PARAM_));
     EXPECT_EQ(12u, sizeof(CDefog::_PARAM_));
 }
 
@@ -377,6 +383,23 @@ TEST_P(FilterFamilyMemberTest, AFailedPreviewIsReportedAndTheDialogStays)
         .Click(CDialogSprite::ID_CANCEL);
     m_env.m_h.RunModal(*pDlg, script);
     EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
+}
+
+// The opened dialog as the window draws it, written for a look (<build>/RenderWindow/filter-family-<member>.png).
+TEST_P(FilterFamilyMemberTest, TheOpenedDialogIsDrawn)
+{
+    const MEMBER_CASE& c = GetParam();
+    OpenDocument(160, 120);
+    auto pDlg = c.make();
+    ASSERT_TRUE(pDlg->Create(GetFamilyMember(c.member).pszLayout, wxRect()));
+    CModalScript script;
+    RunPreviews(script).Do("draw", [&](CSpriteHarness& h, CPopupSprite& popup) {
+        auto pPicture = h.RenderNow(popup, CPixel8(40, 40, 40, 255));
+        ASSERT_TRUE(pPicture);
+        EXPECT_FALSE(CSpriteHarness::WritePng(*pPicture, std::string("filter-family-") + c.pszName).empty());
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(*pDlg, script);
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, FilterFamilyMemberTest, ::testing::ValuesIn(MemberCases()),
@@ -714,6 +737,90 @@ TEST_F(FilterFamilyTest, DescreenSizesActAsRadioItems)
     });
     script.Click(CDialogSprite::ID_CANCEL);
     m_env.m_h.RunModal(dlg, script);
+}
+
+// ==================================================================== the old photo's dark-corner picture
+
+TEST(AddNoiseDialog, ThePictureFitsThePhotoAndClicksGivePercentsOfIt)
+{
+    // Wide photos lose height, tall ones width, in integer halves.
+    EXPECT_EQ(wxRect(10, 70, 240, 120), FitDarkCornerPicture(wxRect(10, 40, 240, 180), 2000, 1000));
+    EXPECT_EQ(wxRect(85, 40, 90, 180), FitDarkCornerPicture(wxRect(10, 40, 240, 180), 1000, 2000));
+    EXPECT_EQ(wxRect(10, 40, 240, 180), FitDarkCornerPicture(wxRect(10, 40, 240, 180), 4, 3));
+    const wxRect rc(10, 70, 240, 120);
+    const struct
+    {
+        wxPoint pt;
+        bool bInside;
+        int nX, nY;
+    } rgCases[] = {
+        {{10, 70}, true, 0, 0},     // the left and top edges
+        {{249, 189}, true, 99, 99}, // the last column and row
+        {{130, 130}, true, 50, 50},
+        {{9, 100}, false, 0, 0},    // outside: nothing
+        {{250, 100}, false, 0, 0},
+        {{100, 190}, false, 0, 0},
+    };
+    for (const auto& c : rgCases)
+    {
+        int nX = -1, nY = -1;
+        EXPECT_EQ(c.bInside, DarkCornerCenterAt(rc, c.pt, &nX, &nY)) << c.pt.x << "," << c.pt.y;
+        if (c.bInside)
+            EXPECT_EQ(wxPoint(c.nX, c.nY), wxPoint(nX, nY));
+    }
+    // The marker's corner lies 5 pixels left of and above the centre.
+    EXPECT_EQ(wxPoint(10 + 120 - 5, 70 + 60 - 5), DarkCornerMarker(rc, 50, 50));
+    EXPECT_EQ(wxPoint(5, 65), DarkCornerMarker(rc, 0, 0));
+}
+
+TEST_F(FilterFamilyTest, AddNoiseShowsTheLayerUntilAChangeAndAPictureClickMovesTheCentre)
+{
+    OpenDocument(200, 100);
+    CAddNoiseDialog dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_ADDNOICE", wxRect()));
+    wxRect rcPicture;
+    CModalScript script;
+    script.Frames(3).Do("opened", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_TRUE(m_worker.Jobs().empty()) << "no preview before a change";
+        EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
+        EXPECT_FALSE(dlg.IsFilmLook());
+        EXPECT_TRUE(Check(dlg, CAddNoiseDialog::IDC_PHOTO)->IsCheck());
+        EXPECT_FALSE(Check(dlg, CAddNoiseDialog::IDC_FILM)->IsCheck());
+        const wxRect& rcArea = dlg.GetDlgItem(CAddNoiseDialog::IDC_PICTURE)->m_rectInParent;
+        rcPicture = dlg.GetPictureRect();
+        EXPECT_EQ(FitDarkCornerPicture(rcArea, 200, 100), rcPicture);
+        dlg.PostMessage(MSG_CHECK_CHANGED, CAddNoiseDialog::IDC_FILM, 1, Check(dlg, CAddNoiseDialog::IDC_FILM));
+    });
+    RunPreviews(script).Do("film", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_TRUE(dlg.IsFilmLook());
+        EXPECT_FALSE(Check(dlg, CAddNoiseDialog::IDC_PHOTO)->IsCheck());
+        ASSERT_EQ(1u, m_worker.Jobs().size());
+        EXPECT_EQ(1, JobRecord(0, 32)[12]);
+    });
+    script.Do("click outside", [&](CSpriteHarness& h, CPopupSprite& popup) {
+        h.Click(popup, wxPoint(rcPicture.x - 1, rcPicture.y + 5));
+    });
+    script.Frames(2).Do("nothing", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(wxPoint(50, 50), dlg.GetCenter());
+        EXPECT_EQ(1u, m_worker.Jobs().size());
+    });
+    script.Do("click the top-left corner", [&](CSpriteHarness& h, CPopupSprite& popup) {
+        h.Click(popup, rcPicture.GetTopLeft());
+    });
+    RunPreviews(script).Do("corner", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(wxPoint(0, 0), dlg.GetCenter());
+        ASSERT_EQ(2u, m_worker.Jobs().size());
+        EXPECT_EQ(Words({32, 0, 0, 1, 0, 0, 0, 0}), JobRecord(1, 32));
+    });
+    script.Do("click the last column", [&](CSpriteHarness& h, CPopupSprite& popup) {
+        h.Click(popup, wxPoint(rcPicture.GetRight(), rcPicture.y + rcPicture.height / 2));
+    });
+    RunPreviews(script).Do("right", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(wxPoint(99, 50), dlg.GetCenter());
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+    EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
 }
 
 TEST_F(FilterFamilyTest, CameraShakePreviewsOnceAndOKRecordsAStepUndoTakesBack)

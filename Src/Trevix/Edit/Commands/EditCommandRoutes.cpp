@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Dialogs/Filters/AddNoiseDialog.h"
 #include "Src/Dialogs/Filters/AdvBlurDlg.h"
 #include "Src/Dialogs/Filters/AntiShakeBlurDlg.h"
 #include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
@@ -209,7 +210,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_SHARPEN),
     Dialog(CMD_ANTI_SHAKE, "OnAntiShakeBlur", nullptr).Makes<CAntiShakeBlurDlg>(L"IDD_DLG_ANTISHAKEBLUR"),
     Page(CMD_DEBLUR, "OnDeblurring", &CSEditPage::CommandWithoutId<&CSEditPage::OnDeblurring>, "menuDeblur"),
-    Dialog(CMD_ADD_NOISE, "OnAddNoise", "menuaddsomething").WithStep(STEP_ADD_NOISE),
+    Dialog(CMD_ADD_NOISE, "OnAddNoise", "menuaddsomething")
+        .WithStep(STEP_ADD_NOISE)
+        .Makes<CAddNoiseDialog>(L"IDD_DLG_ADDNOICE"),
     Dialog(CMD_PAINT_STYLE, "OnStylePaint", "menupaintstyle")
         .WithStep(STEP_SKETCH)
         .Makes<CSketchDlg>(L"IDD_DLG_SKETCH"),

@@ -101,7 +101,7 @@ const std::set<uint32_t>& BuiltDialogCommands()
         CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN, CMD_GAUSS_BLUR,
         // The filter dialog family.
         CMD_BRIGHTNESS_CONTRAST, CMD_COLOR_MIXER, CMD_THRESHOLD, CMD_FILM, CMD_NOISE_REDUCTION, CMD_DEFOG, CMD_DESCREEN, CMD_ANTI_SHAKE,
-        CMD_PAINT_STYLE,
+        CMD_PAINT_STYLE, CMD_ADD_NOISE,
     };
     return s;
 }

@@ -77,7 +77,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {13016, {"OnDefog", true}},             {13017, {"OnPurpleFringing", false}},
         {13018, {"OnDescreen", true}},          {13019, {"OnSharpenTexture", true}},
         {13020, {"OnAntiShakeBlur", true}},     {13021, {"OnDeblurring", true}},
-        {13031, {"OnAddNoise", false}},          {13032, {"OnStylePaint", true}},
+        {13031, {"OnAddNoise", true}},          {13032, {"OnStylePaint", true}},
         {18001, {"ProcessPanelFeedback(13)", false}}, {18002, {"ProcessPanelFeedback(12)", true}},
         {20001, {"OnSave", true}},               {20002, {"ProcessPanelFeedback(22)", true}},
         {21001, {"OnClosePage", true}},          {21003, {"About", true}},
