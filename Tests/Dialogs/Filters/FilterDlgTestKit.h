@@ -28,13 +28,14 @@ protected:
 
     CFilterDlgTestBase() : m_worker(&m_env.m_h), m_install(&m_worker) { m_host.m_rcWork = wxRect(0, 0, 800, 600); }
 
-    // The document: one layer of seeded noise (colour and alpha) of the size, recorded as the first step. The undo
+    // The document: one layer of seeded noise of the size, recorded as the first step. The undo
     // store's 16-bit codec is lossy, with its decoded form a fixed point: the layer starts as the store gives it
     // back, so an undo to it can be compared bit for bit.
-    void MakeLayer(int nWidth, int nHeight)
+    void MakeLayer(int nWidth, int nHeight) { MakeLayerOf(*TestImages::Noise16(nWidth, nHeight, NOISE_SEED)); }
+    // The same with the picture given.
+    void MakeLayerOf(const CHalvicImage16& picture)
     {
-        auto pNoise = TestImages::Noise16(nWidth, nHeight, NOISE_SEED);
-        ASSERT_EQ(1, m_doc.AddImageLayer(pNoise.get(), L"background", -1));
+        ASSERT_EQ(1, m_doc.AddImageLayer(&picture, L"background", -1));
         ASSERT_TRUE(m_history.Create(&m_doc));
         ASSERT_TRUE(m_history.Backup(HIS_TYPE_DOCUMENT, -1, L"open", false, 0, nullptr, 0));
         ASSERT_TRUE(m_history.Restore(m_history.m_nCurStep, /*bSkipIfCurrent=*/false));

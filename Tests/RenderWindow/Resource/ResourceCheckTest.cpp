@@ -166,6 +166,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                        {5101, L"wxButton"}}},
     {L"IDD_DLG_SHARPEN", {{1130, L"wxSlider"}, {1118, L"wxSlider"}, {1132, L"wxButton"}, {1052, L"wxButton"},
                           {1123, L""}, {1049, L"wxButton"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_CURVE", {{1120, L""}, {1121, L""}, {1119, L"wxButton"}, {1122, L"wxButton"}, {1049, L"wxButton"},
+                        {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_PRINT", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1192, L"wxButton"}, {1193, L"wxButton"},
                         {1099, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_JPG", {{1052, L"wxButton"}, {1082, L"wxButton"}, {1083, L"wxButton"}, {1084, L"wxSlider"},

@@ -20,20 +20,16 @@ const char* const DIALOG_ENDED_LINE = "Dialog ended: ";
 
 namespace
 {
-// "<w>x<h> <crc>" at the end of a state line; the CRC in hexadecimal with or without "0x" (eight digits), else
-// decimal.
+// "layer <w>x<h> <crc>" at the end of a state line, the CRC-32 as eight hexadecimal digits.
 bool ParseLayer(const std::string& szText, DIALOG_LOG_STATE* pState)
 {
     char szCrc[32] = {};
     if (std::sscanf(szText.c_str(), "layer %dx%d %31s", &pState->nWidth, &pState->nHeight, szCrc) != 3)
         return false;
-    const std::string sz = szCrc;
-    pState->szCrc = sz;
-    const bool bHex = sz.rfind("0x", 0) == 0 || sz.size() == 8 || sz.find_first_of("abcdefABCDEF") != std::string::npos;
+    pState->szCrc = szCrc;
     char* pEnd = nullptr;
-    const unsigned long u = std::strtoul(sz.c_str(), &pEnd, bHex ? 16 : 10);
-    pState->uCrc = static_cast<uint32_t>(u);
-    return pEnd && *pEnd == 0;
+    pState->uCrc = static_cast<uint32_t>(std::strtoul(szCrc, &pEnd, 16));
+    return pEnd && pEnd != szCrc && *pEnd == 0;
 }
 
 // The first line of the kind from nFrom on whose text after the prefix starts with szAfter.
@@ -139,22 +135,74 @@ std::vector<HISTORY_LOG_STEP> HistorySteps(const CRoadLog& log, size_t nFrom)
     return rg;
 }
 
-bool ReadMenuEntryByLabel(CRoadTwin& twin, uint32_t nStripItem, const std::wstring& szLabel,
-                          ROAD_MENU_PLACES* pPlaces, uint32_t* pnCommand)
+namespace
 {
+// The index of the first item labelled szLabel, -1 when none.
+int FindLabel(const CSMenu& menu, const std::wstring& szLabel)
+{
+    for (size_t i = 0; i < menu.GetItemCount(); ++i)
+        if (!menu.GetItem(i).IsSeparator() && menu.GetItem(i).szLabel == szLabel)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The item's rectangle in the menu's client coordinates.
+wxRect ItemRect(const CSMenu& menu, size_t nIndex)
+{
+    const SPRITE_MENU_ITEM& item = menu.GetItem(nIndex);
+    return wxRect(0, item.nTop, menu.GetMenuWidth(), item.nItemHeight);
+}
+
+void CloseMenus(CRoadTwin& twin, CSMenu& menu)
+{
+    menu.CancelMenu(false);
+    CRoadTwin::PumpUntil([&] { return twin.Window()->GetTopPopup() == nullptr; });
+}
+} // namespace
+
+bool ReadMenuEntryByLabel(CRoadTwin& twin, uint32_t nStripItem, const std::wstring& szLabel,
+                          DIALOG_MENU_PLACES* pPlaces, uint32_t* pnCommand)
+{
+    ROAD_MENU_PLACES& p = pPlaces->menu;
+    p.ptButton = twin.StripButton(nStripItem);
     CSMenu* pMenu = twin.PopStripMenu(nStripItem);
     if (!pMenu)
         return false;
-    uint32_t nCommand = 0;
-    for (size_t i = 0; i < pMenu->GetItemCount() && nCommand == 0; ++i)
-        if (!pMenu->GetItem(i).IsSeparator() && pMenu->GetItem(i).szLabel == szLabel)
-            nCommand = pMenu->GetItem(i).nCommandID;
-    pMenu->CancelMenu(false);
-    CRoadTwin::PumpUntil([&] { return twin.Window()->GetTopPopup() == nullptr; });
-    if (nCommand == 0)
-        return false;
-    *pnCommand = nCommand;
-    return twin.ReadStripMenu(nStripItem, nCommand, pPlaces);
+    p.rcMenu = twin.ScreenRect(*pMenu, wxRect(0, 0, pMenu->GetMenuWidth(), pMenu->GetMenuHeight()));
+    bool bRead = twin.Photograph(&p.shown);
+    const int nTop = FindLabel(*pMenu, szLabel);
+    if (nTop >= 0)
+    {
+        *pnCommand = pMenu->GetItem(size_t(nTop)).nCommandID;
+        p.ptEntry = twin.ScreenOf(*pMenu, ItemRect(*pMenu, size_t(nTop)));
+        CloseMenus(twin, *pMenu);
+        return bRead;
+    }
+    for (size_t i = 0; i < pMenu->GetItemCount(); ++i)
+    {
+        CSMenu* pSub = pMenu->GetItem(i).pSubMenu;
+        const int nEntry = pSub && pSub != pMenu ? FindLabel(*pSub, szLabel) : -1;
+        if (nEntry < 0)
+            continue;
+        // The pointer resting on the parent item opens the sub-menu.
+        const wxRect rcParent = ItemRect(*pMenu, i);
+        wxMouseEvent evt(wxEVT_MOTION);
+        pMenu->OnMouseMove(wxPoint(rcParent.x + rcParent.width / 2, rcParent.y + rcParent.height / 2), evt);
+        bRead = bRead && CRoadTwin::PumpUntil([&] {
+                    return pMenu->GetOpenSubMenu() == pSub && pSub->IsVisible(false) &&
+                           pSub->GetAnimationState() == CSMenu::ANIM_NONE;
+                });
+        pPlaces->bSubMenu = true;
+        pPlaces->ptParent = twin.ScreenOf(*pMenu, rcParent);
+        pPlaces->rcSubMenu = twin.ScreenRect(*pSub, wxRect(0, 0, pSub->GetMenuWidth(), pSub->GetMenuHeight()));
+        p.ptEntry = twin.ScreenOf(*pSub, ItemRect(*pSub, size_t(nEntry)));
+        *pnCommand = pSub->GetItem(size_t(nEntry)).nCommandID;
+        bRead = bRead && twin.Photograph(&pPlaces->subShown);
+        CloseMenus(twin, *pMenu);
+        return bRead;
+    }
+    CloseMenus(twin, *pMenu);
+    return false;
 }
 
 bool ReadShownDialogPlaces(CRoadTwin& twin, CDialogSprite& dialog, const std::vector<unsigned int>& rgIDs,
@@ -182,14 +230,16 @@ void PostEditCommand(CRoadTwin& twin, uint32_t nCommand)
         pEdit->PostMessage(MSG_MENU_COMMAND, nCommand, 0, pEdit);
 }
 
-bool RoadOpenDialog(const CRoadLog& log, const ROAD_MENU_PLACES& menu, const std::string& szLayout,
+bool RoadOpenDialog(const CRoadLog& log, const DIALOG_MENU_PLACES& menu, const std::string& szLayout,
                     const DIALOG_ROAD_PLACES& dialog, CRoadShots& shots, const std::string& szStep,
                     DIALOG_LOG_STATE* pOpened, std::string* pszFailed)
 {
-    if (!RoadInput::Click(menu.ptButton) || !RoadWaitForScreen(menu.shown, menu.rcMenu))
+    if (!RoadInput::Click(menu.menu.ptButton) || !RoadWaitForScreen(menu.menu.shown, menu.menu.rcMenu))
         return Fail(pszFailed, szStep + ": the menu");
+    if (menu.bSubMenu && (!RoadInput::Move(menu.ptParent) || !RoadWaitForScreen(menu.subShown, menu.rcSubMenu)))
+        return Fail(pszFailed, szStep + ": the sub-menu");
     const size_t nMark = log.Mark();
-    if (!RoadInput::Click(menu.ptEntry))
+    if (!RoadInput::Click(menu.menu.ptEntry))
         return Fail(pszFailed, szStep + ": the menu entry");
     if (!WaitDialogOpened(log, szLayout, nMark, pOpened))
         return Fail(pszFailed, szStep + ": " + DIALOG_OPENED_LINE + szLayout);
@@ -212,7 +262,11 @@ bool RoadTypeIntoSlider(const CRoadLog& log, const DIALOG_ROAD_PLACES& dialog, u
     if (!RoadInput::Click(it->second) || !RoadWaitForStillScreen(dialog.rcDialog))
         return Fail(pszFailed, szStep + ": the value box");
     const size_t nMark = log.Mark();
-    if (!RoadInput::Key('A', wxMOD_CONTROL) || !RoadInput::Type(szText) || !RoadInput::Key(WXK_RETURN))
+    // The box shows the value with the caret at its end: cleared key by key, then typed.
+    bool bTyped = RoadInput::Key(WXK_END);
+    for (int i = 0; i < CSliderSprite::INPUT_CHARS && bTyped; ++i)
+        bTyped = RoadInput::Key(WXK_BACK);
+    if (!bTyped || !RoadInput::Type(szText) || !RoadInput::Key(WXK_RETURN))
         return Fail(pszFailed, szStep + ": typing");
     PREVIEW_LOG_END end;
     if (!WaitPreviewEnded(log, nMark, &end) || !end.bOk)

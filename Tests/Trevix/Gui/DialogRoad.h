@@ -26,7 +26,7 @@ extern const char* const HISTORY_STEP_LINE;   // "History step: "
 extern const char* const DIALOG_ENDED_LINE;   // "Dialog ended: "
 
 // "Dialog opened: <layout>, layer <w>x<h> <crc>" and "Dialog ended: <layout>, <code>, layer <w>x<h> <crc>" (the
-// CRC-32 of the current layer's 16-bit pixels, in hexadecimal or decimal as written).
+// CRC-32 of the current layer's 16-bit pixels, ImageCrc32, as eight hexadecimal digits).
 struct DIALOG_LOG_STATE
 {
     std::string szLayout;
@@ -77,10 +77,20 @@ struct DIALOG_ROAD_PLACES
     std::map<unsigned int, wxPoint> ptNumbers;  // a slider's number button, which asks for a typed value
 };
 
+// Where an editor menu's entry lies, read on the twin: the strip button and its menu, and, for an entry of a
+// sub-menu, the parent item that opens it when the pointer rests on it, and the open sub-menu.
+struct DIALOG_MENU_PLACES
+{
+    ROAD_MENU_PLACES menu;    // ptEntry: the entry itself, in the menu or in the sub-menu
+    bool bSubMenu = false;
+    wxPoint ptParent;         // the item that opens the sub-menu
+    wxRect rcSubMenu;
+    CHalvicImage8 subShown;   // the screen with the sub-menu open
+};
 // Pops the editor strip button's menu on the twin and finds its entry whose label is szLabel (the text the program
-// shows): the places of the button, the entry and the menu, and the command. False when no entry has that label.
+// shows), in the menu or one of its sub-menus: the places and the command. False when no entry has that label.
 bool ReadMenuEntryByLabel(CRoadTwin& twin, uint32_t nStripItem, const std::wstring& szLabel,
-                          ROAD_MENU_PLACES* pPlaces, uint32_t* pnCommand);
+                          DIALOG_MENU_PLACES* pPlaces, uint32_t* pnCommand);
 // Opens the command's dialog on the twin as its menu entry does, reads the places of the dialog and the asked
 // controls (a slider's number button as well), photographs it and cancels it. False when no dialog of the type
 // opened or a control is missing.
@@ -93,13 +103,14 @@ bool ReadShownDialogPlaces(CRoadTwin& twin, CDialogSprite& dialog, const std::ve
 // Posts the command to the twin's editor page.
 void PostEditCommand(CRoadTwin& twin, uint32_t nCommand);
 
-// In the started program: a click on the strip button, a click on the menu's entry, the dialog's "Dialog opened"
+// In the started program: a click on the strip button, the pointer on the sub-menu's parent item when the entry lies in
+// a sub-menu, a click on the entry, the dialog's "Dialog opened"
 // line and its first "Preview ended" line, the screen still; a screenshot named szStep. False, with the step that
 // failed in *pszFailed, otherwise.
-bool RoadOpenDialog(const CRoadLog& log, const ROAD_MENU_PLACES& menu, const std::string& szLayout,
+bool RoadOpenDialog(const CRoadLog& log, const DIALOG_MENU_PLACES& menu, const std::string& szLayout,
                     const DIALOG_ROAD_PLACES& dialog, CRoadShots& shots, const std::string& szStep,
                     DIALOG_LOG_STATE* pOpened, std::string* pszFailed);
-// Types the text as the slider's value: a click on its number button, the value field selected and replaced, Return;
+// Types the text as the slider's value: a click on its number button, the value field cleared and typed, Return;
 // the preview it starts ended well and the screen still; a screenshot named szStep.
 bool RoadTypeIntoSlider(const CRoadLog& log, const DIALOG_ROAD_PLACES& dialog, unsigned int nSlider,
                         const std::string& szText, CRoadShots& shots, const std::string& szStep,

@@ -6,12 +6,12 @@
 TEST(DialogRoad, TheFourDialogLinesAreParsed)
 {
     DIALOG_LOG_STATE opened;
-    ASSERT_TRUE(ParseDialogOpened("IDD_DLG_CURVE, layer 1200x900 0x1a2b3c4d", &opened));
+    ASSERT_TRUE(ParseDialogOpened("IDD_DLG_CURVE, layer 1200x900 0a2b3c4d", &opened));
     EXPECT_EQ("IDD_DLG_CURVE", opened.szLayout);
     EXPECT_EQ(1200, opened.nWidth);
     EXPECT_EQ(900, opened.nHeight);
-    EXPECT_EQ(0x1a2b3c4du, opened.uCrc);
-    EXPECT_EQ("0x1a2b3c4d", opened.szCrc);
+    EXPECT_EQ(0x0a2b3c4du, opened.uCrc);
+    EXPECT_EQ("0a2b3c4d", opened.szCrc);
 
     DIALOG_LOG_STATE ended;
     ASSERT_TRUE(ParseDialogEnded("IDD_DLG_BLUR, 5101, layer 3x2 1a2b3c4d", &ended));
@@ -44,6 +44,7 @@ TEST(DialogRoad, TextsOfAnotherFormAreRefused)
     EXPECT_FALSE(ParseDialogOpened("IDD_DLG_CURVE", &state));
     EXPECT_FALSE(ParseDialogOpened("IDD_DLG_CURVE, layer 1200 x 900 0x1", &state));
     EXPECT_FALSE(ParseDialogEnded("IDD_DLG_CURVE, layer 1200x900 0x1", &state)) << "no end code";
+    EXPECT_FALSE(ParseDialogOpened("IDD_DLG_CURVE, layer none", &state)) << "no layer";
     EXPECT_FALSE(ParsePreviewEnded("step 0, ok 2", &end));
     EXPECT_FALSE(ParsePreviewEnded("step x, ok 1", &end));
     EXPECT_FALSE(ParseHistoryStep("Gaussian blur, 27, 8 bytes", &step));

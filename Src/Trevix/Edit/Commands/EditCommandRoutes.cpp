@@ -13,6 +13,7 @@
 #include "Src/Dialogs/Filters/AntiShakeBlurDlg.h"
 #include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
 #include "Src/Dialogs/Filters/ColorMixerDlg.h"
+#include "Src/Dialogs/Filters/CurveDlg.h"
 #include "Src/Dialogs/Filters/DefogDlg.h"
 #include "Src/Dialogs/Filters/DescreenDlg.h"
 #include "Src/Dialogs/Filters/FilmFilter.h"
@@ -152,7 +153,7 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast", "menuExBricon")
         .WithStep(STEP_BRIGHTNESS_CONTRAST)
         .Makes<CBrightnessContrastDlg>(L"IDD_DLG_BRICON"),
-    Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE),
+    Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE).Makes<CCurveDlg>(CCurveDlg::LAYOUT_NAME),
     Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW")
         .WithStep(STEP_THRESHOLD)
         .Makes<CThresholdDlg>(L"IDD_DLG_THRESHOLD"),

@@ -98,7 +98,7 @@ using LOG = std::vector<std::string>;
 const std::set<uint32_t>& BuiltDialogCommands()
 {
     static const std::set<uint32_t> s = {
-        CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN, CMD_GAUSS_BLUR,
+        CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN, CMD_GAUSS_BLUR, CMD_TONE_CURVE,
         // The filter dialog family.
         CMD_BRIGHTNESS_CONTRAST, CMD_COLOR_MIXER, CMD_THRESHOLD, CMD_FILM, CMD_NOISE_REDUCTION, CMD_DEFOG, CMD_DESCREEN, CMD_ANTI_SHAKE,
         CMD_PAINT_STYLE, CMD_ADD_NOISE,

@@ -59,7 +59,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {10011, {"OnContentAwareResize", false}}, {10012, {"SelectTool", true}},
         {11000, {"OnVisual(0)", false}},         {11001, {"OnAutoLevel", true}},
         {11002, {"OnAutoLevel", true}},         {11003, {"OnSpotMetering", false}},
-        {11004, {"OnBrightandContrast", true}}, {11005, {"OnCurve", false}},
+        {11004, {"OnBrightandContrast", true}}, {11005, {"OnCurve", true}},
         {11006, {"OnThreshold", true}},         {11007, {"OnFilmEdit", true}},
         {11008, {"OnEnhanceDynamic", false}},    {11011, {"OnAutoLevel", true}},
         {11012, {"OnAutoLevel", true}},         {12001, {"OnAutoWB", true}},
