@@ -14,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Controls/CheckBox.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
+#include "Src/Brush/PixelSample.h"
 #include "Src/Dialogs/Filters/AddNoiseDialog.h"
 #include "Src/Dialogs/Filters/AntiShakeBlurDlg.h"
 #include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
@@ -28,7 +30,9 @@
 #include "Src/Dialogs/Filters/DescreenDlg.h"
 #include "Src/Dialogs/Filters/FilmFilter.h"
 #include "Src/Dialogs/Filters/NRDlg.h"
+#include "Src/Dialogs/Filters/PurpleFringeDlg.h"
 #include "Src/Dialogs/Filters/SketchDlg.h"
+#include "Src/Dialogs/Filters/SkinCleanDlg.h"
 #include "Src/Dialogs/Filters/ThresholdDlg.h"
 #include "Tests/Algorithm/Scheme/SchemeTestKit.h"
 #include "Tests/Common/TestImages.h"
@@ -118,11 +122,15 @@ std::vector<MEMBER_CASE> MemberCases()
         {"Film", Member::Film, Make<CFilmFilter>, nullptr, Words({28, 0, 0, 0, 0, 0, 0}), DirectRun<CAFilmAdjust>},
         // The strength the algorithm suggests for the layer.
         {"NoiseReduction", Member::NoiseReduction, Make<CNRDlg>, nullptr, BYTES(), DirectRun<CNoiseReductionNLM>},
+        {"SkinClean", Member::SkinClean, Make<CSkinCleanDlg>, nullptr,
+         Words({40, 4, 50, 0, 0, 0, 0, 0, 12000 | 18000u << 16, 30000 | 65535u << 16}), DirectRun<CSkinClean>},
         {"Threshold", Member::Threshold, Make<CThresholdDlg>, nullptr, Words({20, 0, 30, 0, 5}),
          DirectRun<CThreshold>},
         {"Descreen", Member::Descreen, Make<CDescreenDlg>, nullptr, Words({16, 1, 50, 1}), DirectRun<CDescreen>},
         {"Sketch", Member::Sketch, Make<CSketchDlg>, nullptr, Words({16, 8, 0, 2}), DirectRun<CSketchSim>},
         {"Defog", Member::Defog, Make<CDefogDlg>, nullptr, Words({12, 40, 50}), DirectRun<CDefog>},
+        {"PurpleFringe", Member::PurpleFringe, Make<CPurpleFringeDlg>, nullptr,
+         Words({24, 0, 0, 0, 40000, 20000 | 65535u << 16}), DirectRun<CPurpleFringe>},
         // Dark corners only: the parts that draw random numbers stay at 0.
         {"AddNoise", Member::AddNoise, Make<CAddNoiseDialog>,
          [](CFilterFamilyDlg& dlg) { Slider(dlg, CAddNoiseDialog::IDC_DARK_CORNER)->SetValue(40, true); },
@@ -229,6 +237,8 @@ TEST(FilterFamilyTable, EveryMemberHasItsLayoutCommandRecordAndStep)
     EXPECT_EQ(16u, sizeof(CSketchSim::_PARAM_));
     EXPECT_EQ(16u, sizeof(CDescreen::_PARAM_));
     EXPECT_EQ(32u, sizeof(CAddSomething::_PARAM_));
+    EXPECT_EQ(40u, sizeof(CSkinClean::_PARAM_));
+    EXPECT_EQ(24u, sizeof(CPurpleFringe::_PARAM_));
     EXPECT_EQ(12u, sizeof(CDefog::_PARAM_));
 }
 
@@ -821,6 +831,154 @@ TEST_F(FilterFamilyTest, AddNoiseShowsTheLayerUntilAChangeAndAPictureClickMovesT
     script.Click(CDialogSprite::ID_CANCEL);
     m_env.m_h.RunModal(dlg, script);
     EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
+}
+
+// ==================================================================== the colour pickers
+
+// A layer whose left half is a colour ramp and whose right quarter is fully transparent.
+std::unique_ptr<CHalvicImage16> PickLayer(uint32_t nWidth, uint32_t nHeight)
+{
+    auto p = std::make_unique<CHalvicImage16>();
+    EXPECT_TRUE(p->Create(nWidth, nHeight));
+    for (uint32_t y = 0; y < nHeight; ++y)
+        for (uint32_t x = 0; x < nWidth; ++x)
+        {
+            CPixel16& px = p->m_pBits[y * nWidth + x];
+            px.r = static_cast<uint16_t>(x * 1000);
+            px.g = static_cast<uint16_t>(y * 700);
+            px.b = static_cast<uint16_t>(20000 + x * 300);
+            px.a = x >= nWidth * 3 / 4 ? 0 : 65535;
+        }
+    return p;
+}
+
+uint64_t ImagePoint(int x, int y)
+{
+    return static_cast<uint64_t>(x) + 65536u * static_cast<uint64_t>(y);
+}
+
+TEST_F(FilterFamilyTest, SkinPickTakesTheRadiusFiveMeanShowsTheSwatchAndPreviews)
+{
+    OpenDocument();
+    // The layer as opened, replaced by the ramp with its transparent quarter.
+    auto pRamp = PickLayer(LAYER_WIDTH, LAYER_HEIGHT);
+    ASSERT_TRUE(m_doc.GetCurImage()->DuplicateFrom(pRamp.get()));
+    CSkinCleanDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_SKIN", wxRect()));
+    CFilterColorPicker& picker = dlg.GetPicker();
+    CHalvicImage8 iconBefore;
+    int nModeBefore = -1;
+    CModalScript script;
+    RunPreviews(script).Do("press", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(DefaultSkinColour(), picker.GetColour());
+        nModeBefore = dlg.GetViewMode();
+        dlg.PostMessage(MSG_PANEL_CLICKED, CSkinCleanDlg::ITEM_PICK, 0, &picker.GetPanel());
+    });
+    script.Frames(2).Do("picking", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_TRUE(picker.IsPicking());
+        EXPECT_TRUE(picker.GetPanel().GetItem(CSkinCleanDlg::ITEM_PICK)->bChecked);
+        EXPECT_EQ(CFilterDialog::VIEW_BEFORE, dlg.GetViewMode());
+        ASSERT_TRUE(iconBefore.DuplicateFrom(&picker.GetPanel().GetItem(CSkinCleanDlg::ITEM_PICK)->imgIcon));
+        dlg.PostMessage(CSPicView::MSG_PICVIEW_NOTIFY, CSPicView::PICVIEW_CLICKED, ImagePoint(10, 12),
+                        &dlg.GetBeforeView());
+    });
+    RunPreviews(script).Do("picked", [&](CSpriteHarness&, CPopupSprite&) {
+        const CPixel16 expected = GetSample(*pRamp, wxPoint(10, 12), 5);
+        EXPECT_EQ(expected, picker.GetColour());
+        EXPECT_FALSE(picker.IsPicking());
+        EXPECT_FALSE(picker.GetPanel().GetItem(CSkinCleanDlg::ITEM_PICK)->bChecked);
+        EXPECT_EQ(nModeBefore, dlg.GetViewMode());
+        // The swatch: the icon's top-left corner in the colour.
+        CPixel8 swatch;
+        CColorSpace::PixelToSRGB8(&expected, &swatch, 1);
+        const CHalvicImage8& icon = picker.GetPanel().GetItem(CSkinCleanDlg::ITEM_PICK)->imgIcon;
+        EXPECT_EQ(swatch.r, icon.GetPixel(3, 3).r);
+        EXPECT_EQ(255, icon.GetPixel(7, 7).a);
+        const BYTES record = JobRecord(m_worker.Jobs().size() - 1, 40);
+        EXPECT_EQ(0, std::memcmp(record.data() + 32, &expected, 8)) << "previewed with the picked colour";
+        // A pick on the transparent quarter gives transparent black and leaves the swatch.
+        ASSERT_TRUE(iconBefore.DuplicateFrom(&icon));
+        dlg.PostMessage(MSG_PANEL_CLICKED, CSkinCleanDlg::ITEM_PICK, 0, &picker.GetPanel());
+        dlg.PostMessage(CSPicView::MSG_PICVIEW_NOTIFY, CSPicView::PICVIEW_CLICKED,
+                        ImagePoint(LAYER_WIDTH - 3, 5), &dlg.GetBeforeView());
+    });
+    RunPreviews(script).Do("transparent", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(CPixel16(), picker.GetColour());
+        const CHalvicImage8& icon = picker.GetPanel().GetItem(CSkinCleanDlg::ITEM_PICK)->imgIcon;
+        EXPECT_EQ(0, std::memcmp(iconBefore.m_pBits, icon.m_pBits, icon.m_nbyteSize)) << "the swatch stays";
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
+TEST_F(FilterFamilyTest, SkinApplyPutsRosinessLightAndAmountBackWithAPreview)
+{
+    OpenDocument();
+    CSkinCleanDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_SKIN", wxRect()));
+    size_t nJobs = 0;
+    CModalScript script;
+    RunPreviews(script).Do("change", [&](CSpriteHarness&, CPopupSprite&) {
+        Slider(dlg, CSkinCleanDlg::IDC_PINK)->SetValue(30, true);
+        Slider(dlg, CSkinCleanDlg::IDC_AMOUNT)->SetValue(80, true);
+    });
+    RunPreviews(script).Do("apply", [&](CSpriteHarness&, CPopupSprite&) {
+        nJobs = m_worker.Jobs().size();
+        dlg.OnApply();
+    });
+    RunPreviews(script).Do("after", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(0, Slider(dlg, CSkinCleanDlg::IDC_PINK)->GetRawValue());
+        EXPECT_EQ(50, Slider(dlg, CSkinCleanDlg::IDC_AMOUNT)->GetRawValue());
+        EXPECT_GT(m_worker.Jobs().size(), nJobs) << "previewed again";
+        const BYTES record = JobRecord(m_worker.Jobs().size() - 1, 40);
+        EXPECT_EQ(Words({40, 4, 50, 0, 0}), BYTES(record.begin(), record.begin() + 20));
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+    EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
+}
+
+TEST_F(FilterFamilyTest, FringePickTakesOnePixelAndModeOneDisablesTheItemWithoutEndingAPick)
+{
+    OpenDocument();
+    auto pRamp = PickLayer(LAYER_WIDTH, LAYER_HEIGHT);
+    ASSERT_TRUE(m_doc.GetCurImage()->DuplicateFrom(pRamp.get()));
+    CPurpleFringeDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_PURPLE", wxRect()));
+    CFilterColorPicker& picker = dlg.GetPicker();
+    const auto item = [&] { return picker.GetPanel().GetItem(CPurpleFringeDlg::ITEM_PICK); };
+    int nModeBefore = -1;
+    CModalScript script;
+    RunPreviews(script).Do("opened", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(wxRect(0, 0, 40, 40), item()->rect);
+        EXPECT_TRUE(item()->bEnabled);
+        EXPECT_FALSE(Slider(dlg, CPurpleFringeDlg::IDC_RED)->IsEnable());
+        EXPECT_TRUE(Check(dlg, CPurpleFringeDlg::IDC_MODE_REMOVE)->IsCheck());
+        dlg.SetViewMode(CFilterDialog::VIEW_SIDE_BY_SIDE);
+        nModeBefore = dlg.GetViewMode();
+        dlg.PostMessage(MSG_PANEL_CLICKED, CPurpleFringeDlg::ITEM_PICK, 0, &picker.GetPanel());
+        dlg.PostMessage(MSG_CHECK_CHANGED, CPurpleFringeDlg::IDC_MODE_SHIFT, 1,
+                        Check(dlg, CPurpleFringeDlg::IDC_MODE_SHIFT));
+    });
+    RunPreviews(script).Do("mode 1 while picking", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(CPurpleFringeDlg::MODE_SHIFT, dlg.GetMode());
+        EXPECT_FALSE(item()->bEnabled);
+        EXPECT_TRUE(picker.IsPicking()) << "the pick in progress goes on";
+        EXPECT_TRUE(Slider(dlg, CPurpleFringeDlg::IDC_RED)->IsEnable());
+        EXPECT_TRUE(Slider(dlg, CPurpleFringeDlg::IDC_BLUE)->IsEnable());
+        dlg.PostMessage(CSPicView::MSG_PICVIEW_NOTIFY, CSPicView::PICVIEW_CLICKED, ImagePoint(7, 9),
+                        &dlg.GetBeforeView());
+    });
+    RunPreviews(script).Do("picked", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(pRamp->GetPixel(7, 9), picker.GetColour()) << "the one pixel under the pointer";
+        EXPECT_FALSE(picker.IsPicking());
+        EXPECT_FALSE(item()->bChecked);
+        EXPECT_EQ(nModeBefore, dlg.GetViewMode());
+        const BYTES record = JobRecord(m_worker.Jobs().size() - 1, 24);
+        EXPECT_EQ(1, record[4]) << "mode 1";
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
 }
 
 TEST_F(FilterFamilyTest, CameraShakePreviewsOnceAndOKRecordsAStepUndoTakesBack)

@@ -19,8 +19,10 @@
 #include "Src/Dialogs/Filters/FilmFilter.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
 #include "Src/Dialogs/Filters/NRDlg.h"
+#include "Src/Dialogs/Filters/PurpleFringeDlg.h"
 #include "Src/Dialogs/Filters/SharpenDlg.h"
 #include "Src/Dialogs/Filters/SketchDlg.h"
+#include "Src/Dialogs/Filters/SkinCleanDlg.h"
 #include "Src/Dialogs/Filters/ThresholdDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
@@ -178,7 +180,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR", "menuNoiseReduction")
         .WithStep(STEP_NOISE_REDUCTION)
         .Makes<CNRDlg>(L"IDD_DLG_NR"),
-    Dialog(CMD_CLEAN_SKIN, "OnCleanSkin", "menuDBSkin").WithStep(STEP_SKIN_CLEAN),
+    Dialog(CMD_CLEAN_SKIN, "OnCleanSkin", "menuDBSkin")
+        .WithStep(STEP_SKIN_CLEAN)
+        .Makes<CSkinCleanDlg>(L"IDD_DLG_SKIN"),
     Tool(CMD_REPAIR_TOOL, "menuDBClear"),
     Page(CMD_SHARPEN, "OnSharpen", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpen>, "menuShapen")
         .WithStep(STEP_SHARPEN),
@@ -202,7 +206,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Tool(CMD_RED_EYE_TOOL, "menuDBRedeye"),
     Page(CMD_SMART_ERASE, "OnSmartErase", &CSEditPage::CommandWithoutId<&CSEditPage::OnSmartErase>, "menuSmartErase"),
     Dialog(CMD_DEFOG, "OnDefog", "menuDefog").WithStep(STEP_DEFOG).Makes<CDefogDlg>(L"IDD_DLG_DEFOG"),
-    Dialog(CMD_ANTI_PURPLE, "OnPurpleFringing", "menuAntipurple").WithStep(STEP_PURPLE_FRINGE),
+    Dialog(CMD_ANTI_PURPLE, "OnPurpleFringing", "menuAntipurple")
+        .WithStep(STEP_PURPLE_FRINGE)
+        .Makes<CPurpleFringeDlg>(L"IDD_DLG_PURPLE"),
     Dialog(CMD_DESCREEN, "OnDescreen", "menuDescreen")
         .WithStep(STEP_DESCREEN)
         .Makes<CDescreenDlg>(L"IDD_DLG_DESCREEN"),
