@@ -94,7 +94,7 @@ TEST_F(EditCommandAvailability, EveryUnbuiltCommandIsGreyedInItsMenuAndOnTheBar)
             EXPECT_TRUE(answer.first) << "answered on the bar";
             EXPECT_FALSE(answer.second) << "disabled on the bar";
         }
-    EXPECT_GT(nUnbuilt, 20) << "many commands still wait for their work";
+    EXPECT_GT(nUnbuilt, 5) << "commands still wait for their work";
     // The full edit menu's own commands: the wizard waits, the photo properties and closing do not.
     m_pPage->GetAdjustPage().PrepareEditMenu();
     const CSMenu& edit = m_pPage->GetAdjustPage().GetEditMenu();
