@@ -2905,6 +2905,27 @@ void RotateBarrelIcons()
             cairo_curve_to(cr, x0 - bulge, (y0 + y1) / 2 + 2, x0 - bulge, (y0 + y1) / 2 - 2, x0, y0);
             cairo_close_path(cr);
             cairo_stroke(cr);
+// The descreen dialog's screen sizes "descreen.png", three 60-pixel cells: a halftone screen of small, medium and
+// big dots, each a grid of discs whose size grows toward the lower right as a printed grey ramp does.
+void DescreenIcons()
+    constexpr int CELL = 60;
+    Picture(g_szSkin + "descreen.png", 3 * CELL, CELL, false, [](cairo_t* cr) {
+        const int rgPitch[3] = {6, 10, 15};
+        for (int nCell = 0; nCell < 3; ++nCell)
+            const double dPitch = rgPitch[nCell];
+            const int nCount = static_cast<int>((CELL - 8) / dPitch);
+            const double dLeft = nCell * CELL + (CELL - nCount * dPitch) / 2;
+            const double dTop = (CELL - nCount * dPitch) / 2;
+            SetColor(cr, GLYPH);
+            for (int y = 0; y < nCount; ++y)
+                for (int x = 0; x < nCount; ++x)
+                {
+                    const double dShare = (x + y + 1.0) / (2.0 * nCount);
+                    cairo_new_path(cr);
+                    cairo_arc(cr, dLeft + (x + 0.5) * dPitch, dTop + (y + 0.5) * dPitch, dPitch * 0.48 * dShare, 0,
+                              2 * M_PI);
+                    cairo_fill(cr);
+                }
         }
     });
 }
@@ -2977,6 +2998,7 @@ int main(int argc, char** argv)
     ExifGroupIcons();
     AnchorArrows();
     RotateBarrelIcons();
+    DescreenIcons();
     CurveToolIcons();
     RGBBlendHandle();
     if (!EffectShapePictures(g_szSkin))
