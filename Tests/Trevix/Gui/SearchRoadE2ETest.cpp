@@ -16,10 +16,11 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Settings/GlobalData.h"
-#include "Src/Trevix/Album/Index/PhotoScanThread.h"
+#include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Tests/Common/ExifThumbJpeg.h"
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Support/TestRenderWindow.h"
 #include "Tests/Trevix/Gui/AlbumRoad.h"
@@ -69,17 +70,22 @@ std::vector<uint8_t> MakeJpeg(const ROAD_PHOTO& photo, int i)
     // Munich and Sydney, each photo a little apart from the last.
     camera.dLatitude = photo.bSouth ? -33.868 - i * 0.001 : 48.137 + i * 0.001;
     camera.dLongitude = photo.bSouth ? 151.209 : 11.575;
+    camera.rgTexts = {{271, "Halvic"}, {272, "Trail 5"}};
     if (!photo.szKeywords.empty())
-        camera.rgTexts = {{KEYWORDS_TAG, photo.szKeywords}};
+        camera.rgTexts.push_back({KEYWORDS_TAG, photo.szKeywords});
     return ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(img, 85), {}, camera);
 }
 
 // The keywords libexif reads from the file.
 std::string ReadKeywords(const std::string& szPath)
 {
-    ExifData* pData = exif_data_new_from_file(szPath.c_str());
-    if (!pData)
+    // The keyword holder is no tag of the standard: libexif keeps it only when told not to drop unknown tags.
+    const std::vector<uint8_t> rgFile = Golden::ReadBytes(szPath);
+    ExifData* pData = exif_data_new();
+    if (!pData || rgFile.empty())
         return "(no EXIF)";
+    exif_data_unset_option(pData, EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+    exif_data_load_data(pData, rgFile.data(), static_cast<unsigned int>(rgFile.size()));
     std::string sz;
     for (int ifd = 0; ifd < EXIF_IFD_COUNT && sz.empty(); ++ifd)
         if (ExifEntry* pEntry = exif_content_get_entry(pData->ifd[ifd], static_cast<ExifTag>(KEYWORDS_TAG)))
@@ -108,17 +114,26 @@ bool MeasureSearch(COrvaneDlg& window, CSAlbumPage& album, SEARCH_PLACES* p)
 {
     CSSearchPage& page = *album.GetSearchPage();
     if (!CTestRenderWindow::PumpUntil([&] { return page.GetTimeNode()->m_rgChilds.size() == 2; }, 60000))
+    {
+        ADD_FAILURE() << "the twin's tree has " << page.GetTimeNode()->m_rgChilds.size() << " years";
         return false;
+    }
     CTabFolderFrame& frame = album.GetLeftFrame();
     int nLeft = 0, nRight = 0;
     frame.GetPageTitlePos(1, &nLeft, &nRight);
     const wxPoint ptTitle(frame.GetTitleLeft() + (nLeft + nRight) / 2 - frame.GetTitleScroll(),
                           (frame.GetStripTop() + frame.GetStripBottom()) / 2);
     if (frame.GetTabUnderCursor(ptTitle) != 1)
+    {
+        ADD_FAILURE() << "no search tab at " << ptTitle.x << "," << ptTitle.y << ": " << frame.GetTabUnderCursor(ptTitle);
         return false;
+    }
     p->ptTab = window.ClientToScreen(frame.ClientToTop(ptTitle));
     if (!frame.SetCurPage(&page, true))
+    {
+        ADD_FAILURE() << "the search page cannot be made current";
         return false;
+    }
     CTestRenderWindow::PumpUntil([] { return false; }, 800);
     CSSearchTree& tree = page.GetTree();
     const auto rowOf = [&](const CTreeNode* pNode) {
@@ -130,6 +145,8 @@ bool MeasureSearch(COrvaneDlg& window, CSAlbumPage& album, SEARCH_PLACES* p)
     bool bFound = true;
     const auto at = [&](const CTreeNode* pNode, bool bMarker) {
         const int nRow = pNode ? rowOf(pNode) : -1;
+        if (nRow < 0)
+            ADD_FAILURE() << "no row for " << (pNode && pNode->m_strName.m_pStr ? wxString(pNode->m_strName.m_pStr) : wxString("(none)"));
         bFound = bFound && nRow >= 0;
         const int x = bMarker ? pNode->GetLevel() * CSTree::LEVEL_INDENT + 8 : tree.m_rectInParent.width - 40;
         return window.ClientToScreen(tree.ClientToTop(wxPoint(x, tree.GetItemYPos(nRow) + tree.GetItemHeight() / 2)));
@@ -142,6 +159,7 @@ bool MeasureSearch(COrvaneDlg& window, CSAlbumPage& album, SEARCH_PLACES* p)
         for (CTreeNode* c : pParent->m_rgChilds)
             if (c->m_strName.m_pStr && szName == c->m_strName.m_pStr)
                 return c;
+        ADD_FAILURE() << "no node " << wxString(szName) << " among " << pParent->m_rgChilds.size();
         return nullptr;
     };
     p->ptFreshGpsMarker = at(page.GetGPSNode(), true);
@@ -231,16 +249,16 @@ TEST(SearchRoadE2E, ANewUserFindsPhotosByMonthTagAndPlaceTagsByDroppingAndNamesA
         ASSERT_TRUE(bMeasured) << "the twin's search tree";
     }
 
-    // The index a crash left: three photos' records, then half of a fourth.
-    std::vector<uint8_t> rgIndex = {3};
-    for (int i = 0; i < 4; ++i)
-    {
-        std::vector<uint8_t> rgRecord;
-        const std::string szPath = szPhotos + "/" + RoadPhoto(i).szName + ".jpg";
-        ASSERT_TRUE(CPhotoScanThread::FillPhotoData(wxString::FromUTF8(szPath).wc_str(), rgRecord));
-        rgIndex.insert(rgIndex.end(), rgRecord.begin(), rgRecord.begin() + (i < 3 ? rgRecord.size() : rgRecord.size() / 2));
-    }
-    WriteBytes(wxString(folders.Paths().szUserData + "/PhotoScan.db").utf8_str().data(), rgIndex);
+    // The index a crash left: the twin's index (in the order its scan met the photos, which the program's scan
+    // meets them in too) cut in the middle of its fourth record.
+    const std::string szIndex = wxString(folders.Paths().szUserData + "/PhotoScan.db").utf8_str().data();
+    std::vector<uint8_t> rgIndex = Golden::ReadBytes(szIndex);
+    size_t nCut = 1;
+    for (int i = 0; i < 3 && nCut < rgIndex.size(); ++i)
+        nCut += CheckedRecordSize(rgIndex.data() + nCut, rgIndex.size() - nCut);
+    ASSERT_LT(nCut + 40, rgIndex.size()) << "the twin saved its index";
+    rgIndex.resize(nCut + 40);
+    WriteBytes(szIndex, rgIndex);
 
     // 2. The program starts; the scan keeps the index's whole records, indexes the rest and its end is logged; the
     // search tab shows the trees of every photo.
@@ -270,7 +288,13 @@ TEST(SearchRoadE2E, ANewUserFindsPhotosByMonthTagAndPlaceTagsByDroppingAndNamesA
         const size_t nMark = log.Mark();
         std::string szRest;
         EXPECT_TRUE(RoadInput::Click(pt));
-        EXPECT_TRUE(log.WaitFor("Search list: " + szNode + ", ", &szRest, nMark)) << run.Errors();
+        if (!log.WaitFor("Search list: " + szNode + ", ", &szRest, nMark, 15000))
+        {
+            ADD_FAILURE() << "no list of " << szNode << run.Errors();
+            const std::vector<std::string> rgLines = log.Lines();
+            for (size_t i = nMark > 5 ? nMark - 5 : 0; i < rgLines.size(); ++i)
+                std::printf("LOG %s\n", rgLines[i].c_str());
+        }
         EXPECT_TRUE(RoadWaitForStillScreen(SCREEN));
         return ListedNames(szRest);
     };
