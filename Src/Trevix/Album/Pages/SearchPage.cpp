@@ -18,6 +18,7 @@
 #include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Index/PhotoScanThread.h"
 #include "Src/Trevix/Album/Pages/AlbumPhotoList.h"
+#include "Src/Trevix/Album/Pages/PageBusy.h"
 #include "Src/Trevix/Album/Search/SearchIndexWalk.h"
 #include "Src/Trevix/Album/Search/SearchRun.h"
 #include "Src/Trevix/Album/Search/SearchTreeBuild.h"
@@ -47,8 +48,6 @@ constexpr int BUSY_FROM_BOTTOM = 45;
 constexpr int BUSY_SIZE = 40;
 constexpr int TREE_TOP = 32;
 constexpr int TREE_BOTTOM_ROOM = 80;
-// The wait cursor's square during a search, centred on the page.
-constexpr int WAIT_SIZE = 90;
 // The window frame picture's pixel whose grey sets the toolbar's least light.
 constexpr int PLATE_SAMPLE_X = 10;
 constexpr int PLATE_SAMPLE_Y = 10;
@@ -368,12 +367,7 @@ void CSSearchPage::UpdateList(bool bReset)
         m_pPhotoList->ResetList();
     else
         m_pPhotoList->CacheCurrentList();
-    if (m_pTopWnd)
-    {
-        const wxRect rc = ClientToTop(wxRect((m_rectInParent.width - WAIT_SIZE) / 2,
-                                             (m_rectInParent.height - WAIT_SIZE) / 2, WAIT_SIZE, WAIT_SIZE));
-        m_pTopWnd->BeginWaitCursor(CRectI(rc.x, rc.y, rc.width, rc.height));
-    }
+    PageBusy::Begin(*this);
     auto* pWindow = dynamic_cast<CWindowSpriteCore*>(m_pTopWnd);
     // The hits are gathered under the index lock and listed after it, since listing a photo reads the index.
     std::vector<std::pair<int, std::wstring>> rgHits;
@@ -390,8 +384,7 @@ void CSSearchPage::UpdateList(bool bReset)
         else
             m_pPhotoList->TryAddItemByCache(hit.first, hit.second.c_str());
     }
-    if (m_pTopWnd)
-        m_pTopWnd->EndWaitCursor();
+    PageBusy::End(*this);
     if (!bReset)
         m_pPhotoList->FreeCache();
     m_pPhotoList->Sort();
