@@ -2927,6 +2927,89 @@ void DescreenIcons()
                     cairo_fill(cr);
                 }
         }
+// The album search tree's 16-pixel strip: 0 clock (shooting time and years), 1 catalogue, 2 tags, 3 one tag,
+// 4 collapsed, 5 expanded, 7 a picture without EXIF, 8 a place pin; 6 is empty.
+void SearchTreeIcons()
+    Picture(g_szSkin + "searchnode.png", 9 * 16, 16, false, [](cairo_t* cr) {
+        cairo_set_line_width(cr, 1.5);
+        cairo_arc(cr, 8, 8, 6, 0, 2 * M_PI);
+        cairo_move_to(cr, 8, 4);
+        cairo_line_to(cr, 8, 8);
+        cairo_line_to(cr, 11, 10);
+        cairo_stroke(cr);
+        FolderShape(cr, 16, 16);
+        SetColor(cr, ACCENT);
+        cairo_arc(cr, 16 + 8, 11, 2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        for (int nCell : {2, 3})
+            const double x0 = nCell * 16;
+            const double dOffset = nCell == 2 ? 2 : 0;
+            for (double d : nCell == 2 ? std::vector<double>{-dOffset, dOffset} : std::vector<double>{0})
+            {
+                cairo_move_to(cr, x0 + 2 + d, 5 + d);
+                cairo_line_to(cr, x0 + 9 + d, 5 + d);
+                cairo_line_to(cr, x0 + 13 + d, 9 + d);
+                cairo_line_to(cr, x0 + 9 + d, 13 + d);
+                cairo_line_to(cr, x0 + 2 + d, 13 + d);
+                cairo_close_path(cr);
+                SetColor(cr, nCell == 2 ? GLYPH_DIM : ACCENT);
+                cairo_fill_preserve(cr);
+                SetColor(cr, BODY);
+                cairo_set_line_width(cr, 1);
+                cairo_stroke(cr);
+            }
+        Triangle(cr, 4 * 16 + 8.5, 8, 4, 0);
+        Triangle(cr, 5 * 16 + 8, 8.5, 4, M_PI / 2);
+        RoundedRect(cr, 7 * 16 + 2, 3, 12, 10, 1.5);
+        SetColor(cr, GLYPH_DIM);
+        cairo_fill(cr);
+        SetColor(cr, BODY);
+        cairo_move_to(cr, 7 * 16 + 3, 12);
+        cairo_line_to(cr, 7 * 16 + 7, 7);
+        cairo_line_to(cr, 7 * 16 + 10, 10);
+        cairo_line_to(cr, 7 * 16 + 13, 6);
+        cairo_line_to(cr, 7 * 16 + 13, 12);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(226, 84, 72));
+        cairo_arc(cr, 8 * 16 + 8, 6, 4, M_PI, 0);
+        cairo_line_to(cr, 8 * 16 + 8, 15);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_arc(cr, 8 * 16 + 8, 6, 1.6, 0, 2 * M_PI);
+        cairo_fill(cr);
+
+// The search page's 24-pixel toolbar strip: 0 new catalogue, 1 edit catalogue, 2 remove catalogue, 3 name a place,
+// 4 refresh.
+void SearchPageTools()
+    Picture(g_szSkin + "searchpagetool.png", 5 * 24, 24, false, [](cairo_t* cr) {
+            FolderShape(cr, nCell * 24, 24);
+        SetColor(cr, BODY);
+        cairo_set_line_width(cr, 2.5);
+        cairo_move_to(cr, 12, 11);
+        cairo_line_to(cr, 12, 19);
+        cairo_move_to(cr, 8, 15);
+        cairo_line_to(cr, 16, 15);
+        cairo_move_to(cr, 24 + 8, 19);
+        cairo_line_to(cr, 24 + 16, 11);
+        cairo_move_to(cr, 48 + 8, 15);
+        cairo_line_to(cr, 48 + 16, 15);
+        cairo_stroke(cr);
+        SetColor(cr, Rgb(226, 84, 72));
+        cairo_arc(cr, 72 + 12, 9, 6, M_PI, 0);
+        cairo_line_to(cr, 72 + 12, 22);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_arc(cr, 72 + 12, 9, 2.4, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 2.4);
+        cairo_arc(cr, 96 + 12, 12, 7, -M_PI * 0.35, M_PI * 1.4);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 96 + 17, 2);
+        cairo_line_to(cr, 96 + 19, 9);
+        cairo_line_to(cr, 96 + 12, 8);
+        cairo_close_path(cr);
+        cairo_fill(cr);
     });
 }
 
@@ -3003,5 +3086,7 @@ int main(int argc, char** argv)
     RGBBlendHandle();
     if (!EffectShapePictures(g_szSkin))
         ++g_nFailures;
+    SearchTreeIcons();
+    SearchPageTools();
     return g_nFailures == 0 ? 0 : 1;
 }

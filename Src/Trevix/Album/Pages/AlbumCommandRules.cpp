@@ -7,8 +7,8 @@ bool AlbumCommandBuilt(uint32_t nCommand)
 {
     switch (nCommand)
     {
-    // Batch processing, rotation, deletion, the file clipboard, tags, batch printing, the multi-shot merges, the
-    // search page and its scope dialog come with their own pages and dialogs.
+    // Batch processing, rotation, deletion, the file clipboard, tags, batch printing, the multi-shot merges and the
+    // search scope dialog come with their own pages and dialogs.
     case BATCH:
     case ROTATE_LEFT:
     case ROTATE_RIGHT:
@@ -23,7 +23,6 @@ bool AlbumCommandBuilt(uint32_t nCommand)
     case MULTI_NR:
     case MULTI_HDR:
     case MULTI_3D:
-    case SEARCH_MODE:
     case SEARCH_SCOPE:
         return false;
     default:

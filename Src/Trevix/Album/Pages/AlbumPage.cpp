@@ -13,6 +13,7 @@
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Settings/ProfileKeys.h"
+#include "Src/Trevix/Album/Index/PhotoScanThread.h"
 #include "Src/Trevix/Album/Pages/AlbumHost.h"
 #include "Src/Trevix/Edit/Commands/EditClipboard.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
@@ -110,7 +111,7 @@ std::wstring ParentFolder(std::wstring szPath)
 } // namespace
 
 CSAlbumPage::CSAlbumPage(const wchar_t* pszName)
-    : CSTabPage(pszName), m_FolderPage(Str("FolderTab"))
+    : CSTabPage(pszName), m_FolderPage(Str("FolderTab")), m_SearchPage(Str("SearchTab"))
 {
     m_nClassID |= SPRITE_KIND_ALBUM_PAGE;
     m_PhotoList.m_pPage = this;
@@ -134,6 +135,10 @@ bool CSAlbumPage::OnCreate()
     AppendChild(&m_LeftFrame);
     m_FolderPage.SetName(Str("FolderTab"));
     if (m_LeftFrame.AddPage(&m_FolderPage) < 0)
+        return false;
+    m_SearchPage.SetName(Str("SearchTab"));
+    m_SearchPage.m_pPhotoList = &m_PhotoList;
+    if (m_LeftFrame.AddPage(&m_SearchPage) < 0)
         return false;
 
     if (!m_PhotoList.Create(this, nullptr, LIST_ID, CREATE_RECT, LIST_Z))
@@ -228,6 +233,7 @@ void CSAlbumPage::Free(bool bAll)
 {
     m_LeftFrame.Free(bAll);
     m_FolderPage.Free(bAll);
+    m_SearchPage.Free(bAll);
     m_PhotoList.Free(bAll);
     m_Preview.Free(bAll);
     for (CSMenu* pMenu : {&m_AlbumMenu, &m_PhotoMenu, &m_HelpMenu, &m_MultiMenu})
@@ -337,6 +343,10 @@ bool CSAlbumPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         m_FolderPage.OnNodeChange(true);
         UpdateInterface();
         break;
+    case MSG_PHOTO_SCAN:
+        // The scan thread reports to the album page; the search page rebuilds its tree.
+        m_SearchPage.ProcessMessage(pMes);
+        break;
     case MSG_VOLUMES_CHANGED:
         m_FolderPage.RefreshRoot();
         UpdateInterface();
@@ -389,6 +399,9 @@ void CSAlbumPage::OnCommand(uint32_t nCommand)
     {
     case FOLDER_MODE:
         m_LeftFrame.SetCurPage(&m_FolderPage, false);
+        break;
+    case SEARCH_MODE:
+        m_LeftFrame.SetCurPage(&m_SearchPage, false);
         break;
     case VIEW_LIST:
     case VIEW_THUMB:
@@ -501,7 +514,10 @@ void CSAlbumPage::ShowItemPreview(const CPhotoItem* pItem)
 void CSAlbumPage::Refresh()
 {
     if (GetFolderMode() != 0)
+    {
+        m_SearchPage.UpdateList(false);
         return;
+    }
     m_FolderPage.UpdateList(false);
     m_FolderPage.RefreshNode();
 }

@@ -1,6 +1,6 @@
 // CSAlbumPage: the page the program opens on in its normal start modes. At the left, 300 pixels wide, a vertical
 // tab frame with the folder page; at the top right the tool panel with the album's main commands; below it the
-// album photo list, which the folder page fills. The page decides which command a tool or menu entry starts, what
+// album photo list, which the folder page or the search page fills. The page decides which command a tool or menu entry starts, what
 // is enabled and how the parts are laid out; the album menu also serves as the program menu of the native menu bar
 // while the page is current. Settings: "Album"/"Sort" (0 name, 1 shot time, 2 modification time) and
 // "Album"/"ViewMode" (2 list, 3 thumbnails, 4 large thumbnails; anything else reads as 3).
@@ -17,6 +17,7 @@
 #include "Src/Trevix/Album/Pages/AlbumPhotoList.h"
 #include "Src/Trevix/Album/Pages/AlbumPreview.h"
 #include "Src/Trevix/Album/Pages/FolderPage.h"
+#include "Src/Trevix/Album/Pages/SearchPage.h"
 
 class IAlbumHost;
 
@@ -101,6 +102,7 @@ public:
     static int ShowModeFromSetting(int nStored);
 
     CSFolderPage* GetFolderPage() { return &m_FolderPage; }
+    CSSearchPage* GetSearchPage() { return &m_SearchPage; }
     CSAlbumPhotoList& GetPhotoList() { return m_PhotoList; }
     CSAlbumPreview& GetPreview() { return m_Preview; }
     CPanelSprite& GetToolPanel() { return m_ToolPanel; }
@@ -123,6 +125,7 @@ private:
     IAlbumHost* m_pHost = nullptr;
     CTabFolderFrame m_LeftFrame;
     CSFolderPage m_FolderPage;
+    CSSearchPage m_SearchPage;
     CSAlbumPhotoList m_PhotoList;
     CPanelSprite m_ToolPanel;
     CSAlbumPreview m_Preview;

@@ -221,7 +221,7 @@ TEST_F(AlbumPageTest, AlbumMenuListsItsEntriesInOrderWithTheRadioChecksOfTheStat
     EXPECT_EQ(&Page().GetPhotoMenu(), menu.GetItem(0).pSubMenu);
     EXPECT_EQ(&Page().GetHelpMenu(), menu.GetItem(1).pSubMenu);
     EXPECT_GT(Page().GetHelpMenu().GetItemCount(), 0u);
-    EXPECT_FALSE(menu.GetItem(static_cast<size_t>(menu.FindItem(nullptr, 1002))).bEnable);
+    EXPECT_TRUE(menu.GetItem(static_cast<size_t>(menu.FindItem(nullptr, 1002))).bEnable) << "the search page is there";
 
     Command(AlbumCmd::VIEW_THUMB);
     Command(AlbumCmd::SORT_NAME);
@@ -241,7 +241,7 @@ TEST_F(AlbumPageTest, MenuBarAnswersFollowTheStateAndLeaveUnknownLanguagesAlone)
         bool bEnabled;
         bool bChecked;
     } rgCases[] = {
-        {1001, true, true},  {1002, false, false}, {1003, true, false}, {1004, true, false}, {1005, true, true},
+        {1001, true, true},  {1002, true, false}, {1003, true, false}, {1004, true, false}, {1005, true, true},
         {1008, true, true},  {1009, true, false},  {1010, true, false}, {122, true, false},  {1201, false, false},
     };
     for (const auto& c : rgCases)
