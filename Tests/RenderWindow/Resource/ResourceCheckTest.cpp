@@ -146,6 +146,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                       {1093, L"wxSlider"}, {1094, L"wxCheckBox"}, {1095, L"wxButton"}, {1001, L"wxTextCtrl"},
                       {1096, L"wxTextCtrl"}, {1097, L"wxButton"}, {1098, L"wxButton"}, {1099, L""},
                       {5100, L"wxButton"}, {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    {L"IDD_DLG_HDR", {{1141, L"wxSlider"}, {1204, L"wxSlider"}, {1203, L"wxSlider"}, {1205, L"wxSlider"},
+                      {1130, L"wxSlider"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client
