@@ -19,6 +19,7 @@
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/ImageCrc.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Src/Dialogs/Album/HDRDialog.h"
@@ -251,6 +252,12 @@ TEST(MultiShotRoadE2E, ANewUserMergesABurstAndABracketAndMeetsTheFailures)
     ASSERT_TRUE(RoadInput::Click(places.ptAlbumTitle));
     ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
     wxMilliSleep(800);
+    CHalvicImage8 middle8;
+    CHalvicImage16 middle;
+    ASSERT_TRUE(CImageCodec::LoadImagePreview(wxString::FromUTF8(szShots + "/e2.jpg").wc_str(), &middle8));
+    ASSERT_TRUE(middle.From8Bit(&middle8, 1));
+    const std::string szMiddleLayer =
+        wxString::Format("layer %ux%u %08x", PHOTO_W, PHOTO_H, unsigned(ImageCrc32(middle))).ToStdString();
     const auto runHDR = [&](bool bOK) {
         ASSERT_TRUE(SelectItems(places, {L"e1", L"e2", L"e3"}));
         ASSERT_TRUE(RoadInput::Click(At(places, L"e3"), wxMOUSE_BTN_RIGHT));
@@ -262,6 +269,8 @@ TEST(MultiShotRoadE2E, ANewUserMergesABurstAndABracketAndMeetsTheFailures)
         ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
         ASSERT_TRUE(RoadInput::Key('N'));
         ASSERT_TRUE(log.WaitFor("Message box ended: ", nullptr, nMark)) << run.Errors();
+        // The dialog's document is the exposure of the median grey, e2, as the program decodes it.
+        ASSERT_TRUE(log.WaitFor("Dialog opened: IDD_DLG_HDR, " + szMiddleLayer, nullptr, nMark)) << run.Errors();
         wxMilliSleep(2000);
         ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
         shots.Take(bOK ? "hdr-dialog" : "hdr-dialog-again");
@@ -278,6 +287,7 @@ TEST(MultiShotRoadE2E, ANewUserMergesABurstAndABracketAndMeetsTheFailures)
     };
     runHDR(true);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(log.WaitFor("Dialog ended: IDD_DLG_HDR, 5100, layer 1600x1200 ", nullptr, nMark)) << run.Errors();
     ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers, 1600x1200", &szOpened, nMark)) << run.Errors();
     EXPECT_NE(std::string::npos, szOpened.find("e2(" + ShippedText(L"merge") + ").jpg"))
         << "the exposure of the median grey is the reference: " << szOpened;
@@ -289,6 +299,7 @@ TEST(MultiShotRoadE2E, ANewUserMergesABurstAndABracketAndMeetsTheFailures)
     wxMilliSleep(800);
     runHDR(false);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(log.WaitFor("Dialog ended: IDD_DLG_HDR, 5101, " + szMiddleLayer, nullptr, nMark)) << run.Errors();
     ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
     EXPECT_FALSE(log.WaitFor("Editor page opened: ", nullptr, nMark, 1500)) << "Cancel opens nothing";
     shots.Take("bracket-cancelled");
