@@ -7,6 +7,7 @@
 // peer figure is OpenCV's whole blur of the same image: a preview that shows its result only when complete shows
 // nothing before then.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
@@ -21,13 +22,10 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace
@@ -36,20 +34,11 @@ constexpr int WIDTH = 6000; // 24 MP
 constexpr int HEIGHT = 4000;
 constexpr int HELPERS = 8;
 constexpr int RUNS = 7;
-constexpr double GOAL_MS = 100.0;
 // The slider moves between two radii of the direct (unshrunk) blur, whose strips write the result rows at once.
 constexpr double RADIUS_BEFORE = 1.5;
 constexpr double RADIUS_AFTER = 2.0;
 
-using Clock = std::chrono::steady_clock;
-
-double MsBetween(Clock::time_point t0, Clock::time_point t1)
-{
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-// A blur dialog: its radius is the slider's value; it notes when the first progress of a preview started by a
-// restart (or by a change on an idle worker) and that preview's end arrive.
+// A blur dialog: its radius is the slider's value.
 class CBlurDlg : public CAlgorithmDialog
 {
 public:
@@ -57,105 +46,36 @@ public:
 
     void OnPreview() override
     {
-        ++m_nStarted;
         if (!StartJob({m_blur, m_dRadius}, m_pSrc, m_pDst, 0))
         {
             std::printf("the preview could not start\n");
             std::exit(1);
         }
     }
-    bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override
-    {
-        if (pMes && pMes->nMessage == MSG_ALGORITHM_PROGRESS)
-        {
-            const Clock::time_point t = Clock::now();
-            if (pMes->wParam >= ALGORITHM_END_BASE)
-            {
-                ++m_nEnded;
-                if (m_nEnded == m_nTimedEnd)
-                    m_tEnd = t;
-            }
-            else if (pMes->wParam > 0)
-            {
-                if (m_nEnded + 1 == m_nTimedEnd && m_tFirst == Clock::time_point())
-                    m_tFirst = t;
-                m_bProgress = true;
-            }
-        }
-        return CAlgorithmDialog::ProcessMessage(pMes);
-    }
 
     double m_dRadius = RADIUS_BEFORE;
-    int m_nStarted = 0;
-    int m_nEnded = 0;
-    int m_nTimedEnd = 0;       // the end count at which the timed preview ends
-    bool m_bProgress = false;  // a progress message arrived since it was cleared
-    Clock::time_point m_tFirst;
-    Clock::time_point m_tEnd;
 
 private:
     CGaussBlur m_blur;
     CHalvicImage16* m_pSrc;
     CHalvicImage16* m_pDst;
 };
-
-// The main thread's part: deliver the worker's messages until cond holds.
-template <class COND>
-void DeliverUntil(CRenderCore& core, COND cond)
-{
-    while (!cond())
-    {
-        if (core.DeliverPendingMessages() == 0)
-            std::this_thread::yield();
-    }
-}
-
-struct LATENCY
-{
-    double dFirst;
-    double dWhole;
-};
+using CTimedBlurDlg = PreviewTiming::CTimedDialog<CBlurDlg>;
 
 // One slider change, during a running preview or on an idle worker; the times to the first pixels and the end.
-LATENCY TimeChange(CRenderCore& core, CBlurDlg& dlg, bool bDuringPreview)
+PreviewTiming::LATENCY TimeChange(CRenderCore& core, CTimedBlurDlg& dlg, bool bDuringPreview)
 {
     dlg.m_dRadius = RADIUS_BEFORE;
     if (bDuringPreview)
     {
         // A preview runs and has written its first rows.
-        dlg.m_bProgress = false;
         dlg.Preview();
-        DeliverUntil(core, [&] { return dlg.m_bProgress; });
+        PreviewTiming::DeliverUntil(core, [&] { return dlg.m_tFirst != PreviewTiming::Clock::time_point(); });
     }
-    // The timed preview is the next to end after the one running, if any.
-    dlg.m_nTimedEnd = dlg.m_nEnded + (bDuringPreview ? 2 : 1);
-    dlg.m_tFirst = Clock::time_point();
-    dlg.m_tEnd = Clock::time_point();
-    const Clock::time_point t0 = Clock::now();
-    dlg.m_dRadius = RADIUS_AFTER;
-    dlg.Preview();
-    DeliverUntil(core, [&] { return dlg.m_nEnded >= dlg.m_nTimedEnd; });
-    return {MsBetween(t0, dlg.m_tFirst), MsBetween(t0, dlg.m_tEnd)};
-}
-
-void Report(const char* pszCase, const std::vector<LATENCY>& rgRuns, double dPeer)
-{
-    std::vector<double> rgFirst, rgWhole;
-    for (const LATENCY& l : rgRuns)
-    {
-        rgFirst.push_back(l.dFirst);
-        rgWhole.push_back(l.dWhole);
-    }
-    std::sort(rgFirst.begin(), rgFirst.end());
-    std::sort(rgWhole.begin(), rgWhole.end());
-    const double dMedian = rgFirst[rgFirst.size() / 2];
-    char szLabel[160];
-    std::snprintf(szLabel, sizeof(szLabel), "slider change -> first preview pixels, GaussBlur r=%g 24MP, %s", RADIUS_AFTER,
-                  pszCase);
-    BenchReport::PrintPair(szLabel, dMedian, dPeer, "opencv whole blur");
-    std::printf("    first pixels: median %.1f ms, worst %.1f ms (goal %.0f ms: %s); whole preview median %.1f ms\n",
-                dMedian, rgFirst.back(), GOAL_MS, rgFirst.back() < GOAL_MS ? "met" : "missed",
-                rgWhole[rgWhole.size() / 2]);
+    return PreviewTiming::TimeChange(core, dlg, [&] {
+        dlg.m_dRadius = RADIUS_AFTER;
+        dlg.Preview();
+    });
 }
 } // namespace
 
@@ -181,7 +101,7 @@ int main(int argc, char** argv)
     g_AThread = &worker;
     std::printf("helper threads %d\n", worker.HelperCount());
 
-    CBlurDlg dlg(pSrc.get(), &dst);
+    CTimedBlurDlg dlg(pSrc.get(), &dst);
     if (!dlg.CSprite::Create(nullptr, &core, /*nID=*/1, wxRect(0, 0, 10, 10), /*nZOrder=*/1))
     {
         std::printf("the dialog could not be made\n");
@@ -189,10 +109,10 @@ int main(int argc, char** argv)
     }
 
     // Check once that the preview did the blur: the dialog's result equals the blur called directly.
-    dlg.m_dRadius = RADIUS_AFTER;
-    dlg.m_nTimedEnd = dlg.m_nEnded + 1;
-    dlg.Preview();
-    DeliverUntil(core, [&] { return dlg.m_nEnded >= dlg.m_nTimedEnd; });
+    PreviewTiming::TimeChange(core, dlg, [&] {
+        dlg.m_dRadius = RADIUS_AFTER;
+        dlg.Preview();
+    });
     {
         CHalvicImage16 direct;
         CGaussBlur blur;
@@ -219,10 +139,13 @@ int main(int argc, char** argv)
 
     for (bool bDuring : {true, false})
     {
-        std::vector<LATENCY> rgRuns;
+        std::vector<PreviewTiming::LATENCY> rgRuns;
         for (int i = 0; i < RUNS; i++)
             rgRuns.push_back(TimeChange(core, dlg, bDuring));
-        Report(bDuring ? "during a running preview" : "on an idle worker", rgRuns, dPeer);
+        char szLabel[160];
+        std::snprintf(szLabel, sizeof(szLabel), "slider change -> first preview pixels, GaussBlur r=%g 24MP, %s",
+                      RADIUS_AFTER, bDuring ? "during a running preview" : "on an idle worker");
+        PreviewTiming::Report(szLabel, rgRuns, dPeer, "opencv whole blur");
     }
 
     worker.WaitWhileBusy();

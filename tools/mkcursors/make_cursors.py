@@ -158,6 +158,16 @@ def eraser():
     return p
 
 
+def pipette():
+    """A pipette from its tip at the hot spot (4, 23) up to a round bulb at the upper right."""
+    p = Pic()
+    p.line(5, 22, 15, 12, w=2)    # the glass tube
+    p.line(13, 9, 19, 15, w=2)    # the collar between tube and bulb
+    p.disc(20, 8, 4, 'X')         # the bulb
+    p.put(4, 23, 'X')             # the tip
+    return p
+
+
 PICTURES = []
 
 
@@ -197,6 +207,7 @@ def main():
     p = eraser(); p.rim(); add('cur00021', p, (15, 15))
     add('curnext', arrow(True), (29, 14))
     add('curprev', arrow(False), (2, 14))
+    p = pipette(); p.rim(); add('curpipette', p, (4, 23))
     for name, pic, hot, fourth in PICTURES:
         colours = 4 if fourth else 3
         head = '"32 32 %d 1' % colours + (' %d %d"' % hot if hot else '"')

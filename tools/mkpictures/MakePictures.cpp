@@ -6,7 +6,8 @@
 // strips, the editor's command strip, the message box icons, the mask tool page's strip, the OK mark, the crop
 // tools' ratio lock and demonstration picture, the text tool's panel pictures, the save dialog's tile icons and side
 // picture, the after-extraction dialog's and the method chooser's tile icons, the editor's tool strip and the
-// palette's no-tool icon, and the album's tool strip, camera picture, folder-tree strip and folder buttons).
+// palette's no-tool icon, the album's tool strip, camera picture, folder-tree strip and folder buttons, and the
+// curves dialog's tool strip).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -1706,23 +1707,30 @@ void SmallWarning()
 }
 
 // The colour-key sample picker "picker.png", one 24-pixel cell: an eyedropper, its tip over a drop of colour.
+// A pipette in the 24-pixel cell at x0: the bulb at the top right and the glass tube down to the tip at the bottom
+// left, with a drop in the accent colour.
+void PipetteGlyph(cairo_t* cr, double x0)
+{
+    cairo_new_path(cr);
+    cairo_arc(cr, x0 + 17.5, 6.5, 3.2, 0, 2 * M_PI);
+    HaloStroke(cr, 1.6);
+    cairo_move_to(cr, x0 + 14.5, 9.5);
+    cairo_line_to(cr, x0 + 6, 18);
+    HaloStroke(cr, 3);
+    cairo_move_to(cr, x0 + 12.5, 7.5);
+    cairo_line_to(cr, x0 + 16.5, 11.5);
+    HaloStroke(cr, 1.6);
+    cairo_arc(cr, x0 + 4.5, 20, 2, 0, 2 * M_PI);
+    SetColor(cr, ACCENT);
+    cairo_fill(cr);
+}
+
 void PickerIcon()
 {
     Picture(g_szSkin + "picker.png", 24, 24, false, [](cairo_t* cr) {
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        // The bulb at the top right and the glass tube down to the tip at the bottom left.
-        cairo_arc(cr, 17.5, 6.5, 3.2, 0, 2 * M_PI);
-        HaloStroke(cr, 1.6);
-        cairo_move_to(cr, 14.5, 9.5);
-        cairo_line_to(cr, 6, 18);
-        HaloStroke(cr, 3);
-        cairo_move_to(cr, 12.5, 7.5);
-        cairo_line_to(cr, 16.5, 11.5);
-        HaloStroke(cr, 1.6);
-        cairo_arc(cr, 4.5, 20, 2, 0, 2 * M_PI);
-        SetColor(cr, ACCENT);
-        cairo_fill(cr);
+        PipetteGlyph(cr, 0);
     });
 }
 
@@ -2709,6 +2717,65 @@ void AlbumPictures()
     FolderButtons();
 }
 
+// The curves dialog's tool strip "curvetool.png", seven 24-pixel cells: 0 "8" (8-bit editing), 1 "16" (16-bit
+// editing), 2 a curve of straight segments, 3 a smooth curve, 4 a pipette (picking a colour; the dialog fills the
+// cell's top-left 8 x 8 pixels with the picked colour), 5 the automatic curve (an S with a spark) and 6 the adaptive
+// curve (a staircase of even steps).
+void CurveToolIcons()
+{
+    constexpr int CELL = 24;
+    Picture(g_szSkin + "curvetool.png", 7 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        const char* rgszBits[] = {"8", "16"};
+        for (int i = 0; i < 2; ++i)
+        {
+            SetColor(cr, GLYPH);
+            CentredText(cr, rgszBits[i], "DejaVu Sans", i == 0 ? 14 : 12, true, i * CELL + CELL / 2.0, CELL / 2.0);
+        }
+        // 2: straight segments through four points.
+        const double x2 = 2 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x2 + 4, 20);
+        cairo_line_to(cr, x2 + 9, 12);
+        cairo_line_to(cr, x2 + 15, 10);
+        cairo_line_to(cr, x2 + 20, 4);
+        HaloStroke(cr, 1.6);
+        // 3: a smooth curve between the same ends.
+        const double x3 = 3 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x3 + 4, 20);
+        cairo_curve_to(cr, x3 + 10, 20, x3 + 14, 4, x3 + 20, 4);
+        HaloStroke(cr, 1.6);
+        // 4: the pipette, its bulb at the top right and its tip at the bottom left.
+        PipetteGlyph(cr, 4 * CELL);
+        // 5: an S curve with a four-pointed spark at the top left.
+        const double x5 = 5 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x5 + 6, 21);
+        cairo_curve_to(cr, x5 + 14, 21, x5 + 11, 6, x5 + 21, 6);
+        HaloStroke(cr, 1.6);
+        cairo_new_path(cr);
+        cairo_move_to(cr, x5 + 6, 2.5);
+        cairo_line_to(cr, x5 + 6, 10.5);
+        cairo_move_to(cr, x5 + 2, 6.5);
+        cairo_line_to(cr, x5 + 10, 6.5);
+        cairo_set_line_width(cr, 1.4);
+        SetColor(cr, ACCENT);
+        cairo_stroke(cr);
+        // 6: a rising staircase of even steps.
+        const double x6 = 6 * CELL;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x6 + 3, 21);
+        for (int i = 0; i < 4; ++i)
+        {
+            cairo_line_to(cr, x6 + 3 + 4.5 * i, 21 - 4.5 * (i + 1));
+            cairo_line_to(cr, x6 + 3 + 4.5 * (i + 1), 21 - 4.5 * (i + 1));
+        }
+        HaloStroke(cr, 1.6);
+    });
+}
+
 // The EXIF dialog's group icons "exiftag.png", four 16-pixel cells: 0 the file (a sheet with a folded corner), 1 the
 // general data (a label tag with its hole), 2 the camera (a body with its lens) and 3 the GPS position (a map pin).
 void ExifGroupIcons()
@@ -2832,5 +2899,6 @@ int main(int argc, char** argv)
     NoToolIcon();
     AlbumPictures();
     ExifGroupIcons();
+    CurveToolIcons();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -698,9 +698,48 @@ const char* const curprev[] = {
     "                                ",
     "                                ",
 };
+
+const char* const curpipette[] = {
+    "32 32 3 1 4 23",
+    "  c None",
+    ". c black",
+    "X c white",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                   ...          ",
+    "                 ...X...        ",
+    "                ..XXXXX..       ",
+    "                .XXXXXXX.       ",
+    "               ..XXXXXXX..      ",
+    "            ....XXXXXXXXX.      ",
+    "            .XX..XXXXXXX..      ",
+    "            .XXX.XXXXXXX.       ",
+    "            ..XXX.XXXXX..       ",
+    "             .XXXX..X...        ",
+    "           ...XXXXX...          ",
+    "           .XXXX.XXX..          ",
+    "         ...XXXX..XXX.          ",
+    "         .XXXX.....XX.          ",
+    "       ...XXXX.   ....          ",
+    "       .XXXX...                 ",
+    "     ...XXXX.                   ",
+    "     .XXXX...                   ",
+    "    ..XXXX.                     ",
+    "   ..XXX...                     ",
+    "   .XXXX.                       ",
+    "   ......                       ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+};
 // clang-format on
 
-// What each type 0..27 shows, in type order.
+// What each type 0..28 shows, in type order.
 const ToolCursor::ENTRY ENTRIES[TOOL_CURSOR_TYPES] = {
     {ToolCursor::Kind::Picture, wxCURSOR_NONE, cur00001, "cur00001"},
     {ToolCursor::Kind::Picture, wxCURSOR_NONE, cur00002, "cur00002"},
@@ -730,6 +769,7 @@ const ToolCursor::ENTRY ENTRIES[TOOL_CURSOR_TYPES] = {
     {ToolCursor::Kind::Pan, wxCURSOR_HAND, CHalvicResource::HandCursorXpm(), "cur_hand_move"},
     {ToolCursor::Kind::Picture, wxCURSOR_NONE, curnext, "curnext"},
     {ToolCursor::Kind::Picture, wxCURSOR_NONE, curprev, "curprev"},
+    {ToolCursor::Kind::Picture, wxCURSOR_NONE, curpipette, "curpipette"},
 };
 } // namespace
 

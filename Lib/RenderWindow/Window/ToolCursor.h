@@ -1,5 +1,5 @@
 // Tool cursors: the editor tools, the mask tools and the generated-background dialog choose the pointer by a small
-// number, the cursor type. Each type is a stock cursor of the window library, one of eighteen built-in 32 x 32
+// number, the cursor type. Each type is a stock cursor of the window library, one of nineteen built-in 32 x 32
 // pictures, or the pan cursor the resource object holds (its hand picture is the seventeenth). Pictures are turned
 // into cursors anew on every call through the resource object's cursor loader, which the window installs (building a
 // cursor touches the display). Main thread only.
@@ -40,7 +40,8 @@ enum TOOL_CURSOR_TYPE : int
     TOOL_CURSOR_PAN = 25,              // the resource object's pan cursor
     TOOL_CURSOR_NEXT = 26,             // a broad arrow pointing right: a click shows the next photo
     TOOL_CURSOR_PREVIOUS = 27,         // the same pointing left: the previous photo
-    TOOL_CURSOR_TYPES = 28             // every other value is the arrow
+    TOOL_CURSOR_PIPETTE = 28,          // picking a colour from the picture (its tip is the hot spot)
+    TOOL_CURSOR_TYPES = 29             // every other value is the arrow
 };
 
 namespace ToolCursor
@@ -61,7 +62,7 @@ struct ENTRY
     const char* pszName = "";              // the picture's name, for messages
 };
 
-// The entry of a type; any value outside 0..27, negative ones included, is the stock arrow.
+// The entry of a type; any value outside 0..28, negative ones included, is the stock arrow.
 ENTRY Lookup(int nType);
 // The hot spot of an entry's picture: the fifth and sixth numbers of its header, else (15, 15).
 wxPoint HotSpot(const ENTRY& entry);

@@ -91,6 +91,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"no.png", {24, 1, 1}},
     // The EXIF dialog's groups: file, general, camera, GPS.
     {"exiftag.png", {16, 4, 4}},
+    // The curves dialog's tools: 8-bit, 16-bit, straight, smooth, pick, automatic and adaptive curve.
+    {"curvetool.png", {24, 7, 7}},
 };
 
 // The classes a dialog sprite turns into sprite controls.
@@ -138,6 +140,10 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_RENAME", {{1003, L"wxTextCtrl"}, {1199, L"wxButton"}, {1202, L"wxCheckBox"}, {5100, L"wxButton"},
                          {5101, L"wxButton"}}},
     {L"IDD_DLG_INSTANT_FILTER", {{1118, L"wxSlider"}, {1057, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_BLUR", {{1130, L"wxSlider"}, {1132, L"wxButton"}, {1049, L"wxButton"}, {5100, L"wxButton"},
+                       {5101, L"wxButton"}}},
+    {L"IDD_DLG_SHARPEN", {{1130, L"wxSlider"}, {1118, L"wxSlider"}, {1132, L"wxButton"}, {1052, L"wxButton"},
+                          {1123, L""}, {1049, L"wxButton"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_PRINT", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1192, L"wxButton"}, {1193, L"wxButton"},
                         {1099, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_JPG", {{1052, L"wxButton"}, {1082, L"wxButton"}, {1083, L"wxButton"}, {1084, L"wxSlider"},

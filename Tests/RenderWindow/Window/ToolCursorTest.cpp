@@ -59,8 +59,10 @@ const CURSOR_CASE CASES[] = {
     // The photo preview's arrows point at their tips.
     {26, Kind::Picture, wxCURSOR_NONE, "curnext", wxPoint(29, 14)},
     {27, Kind::Picture, wxCURSOR_NONE, "curprev", wxPoint(2, 14)},
+    // The colour pick points with the pipette's tip.
+    {28, Kind::Picture, wxCURSOR_NONE, "curpipette", wxPoint(4, 23)},
     // Every other value, negative ones included, is the arrow.
-    {28, Kind::Stock, wxCURSOR_ARROW, "", wxPoint()},
+    {29, Kind::Stock, wxCURSOR_ARROW, "", wxPoint()},
     {100, Kind::Stock, wxCURSOR_ARROW, "", wxPoint()},
     {-1, Kind::Stock, wxCURSOR_ARROW, "", wxPoint()},
 };
@@ -159,7 +161,7 @@ TEST(ToolCursor, PicturesAre32x32InTheirColours)
             EXPECT_GT(nFourth, 50) << "the label's coloured disc";
         }
     }
-    EXPECT_EQ(19u, seen.size()) << "eighteen pictures and the hand";
+    EXPECT_EQ(20u, seen.size()) << "nineteen pictures and the hand";
 }
 
 TEST(ToolCursor, SettingATypeReachesTheWindow)

@@ -25,8 +25,8 @@ constexpr int LEVEL_MAX = 65535;
 // Progress: the blur takes the first share of a run.
 constexpr int PROGRESS_BLURRED = 60;
 
-const CURVE_POINT SHARPEN_POINTS[] = {{0, 0}, {8000, 16000}, {32767, 16000}, {65535, 0}};
-const CURVE_POINT TEXTURE_POINTS[] = {{0, 0}, {500, 2000}, {2000, 0}, {65535, 0}};
+const CURVE_POINT SHARPEN_POINTS[SHARPEN_PRESET_POINTS] = {{0, 0}, {8000, 16000}, {32767, 16000}, {65535, 0}};
+const CURVE_POINT TEXTURE_POINTS[SHARPEN_PRESET_POINTS] = {{0, 0}, {500, 2000}, {2000, 0}, {65535, 0}};
 
 int64_t UpwardMove(uint16_t nEntry, int nAmount)
 {
@@ -68,10 +68,14 @@ CSharpen::_PARAM_::_PARAM_()
     nSize = sizeof(*this);
 }
 
+const CURVE_POINT* SharpenPresetPoints(SHARPEN_PRESET preset)
+{
+    return preset == SHARPEN_PRESET::TEXTURE ? TEXTURE_POINTS : SHARPEN_POINTS;
+}
+
 void MakeSharpenPresetCurve(SHARPEN_PRESET preset, uint16_t* pCurve)
 {
-    const CURVE_POINT* pPoints = preset == SHARPEN_PRESET::TEXTURE ? TEXTURE_POINTS : SHARPEN_POINTS;
-    CurveFromControlPoints(pPoints, 4, /*bSmooth=*/true, pCurve);
+    CurveFromControlPoints(SharpenPresetPoints(preset), SHARPEN_PRESET_POINTS, /*bSmooth=*/true, pCurve);
 }
 
 uint16_t GetSharpValue(uint16_t nBlurred, uint16_t nSource, const uint16_t* pCurve, int nAmount)

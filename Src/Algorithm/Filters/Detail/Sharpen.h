@@ -23,6 +23,10 @@ enum class SHARPEN_PRESET
     SHARPEN,  // moves of 16000 for differences of 8000 .. 32767
     TEXTURE,  // moves of up to 2000 for small differences (fine texture) only
 };
+// Control points of each preset's curve, first and last at the ends of the level range.
+constexpr int SHARPEN_PRESET_POINTS = 4;
+// The preset's SHARPEN_PRESET_POINTS control points, by increasing level.
+const CURVE_POINT* SharpenPresetPoints(SHARPEN_PRESET preset);
 // Fills pCurve (65536 entries) with the preset's smooth curve through its control points.
 void MakeSharpenPresetCurve(SHARPEN_PRESET preset, uint16_t* pCurve);
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Dialogs/Filters/AdvBlurDlg.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
+#include "Src/Dialogs/Filters/SharpenDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -164,11 +166,14 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_SHARPEN),
     Dialog(CMD_ADV_SHARPEN, "OnAdvSharpen", "menuAdvSharpen")
         .WithInput(Input::Preset)
-        .WithStep(STEP_SHARPEN),
+        .WithStep(STEP_SHARPEN)
+        .Makes<CSharpenDlg>(CSharpenDlg::LAYOUT_NAME),
     Page(CMD_EDGE_SHRINK, "OnEdgeShrink", &CSEditPage::CommandWithoutId<&CSEditPage::OnEdgeShrink>, "menuEdgeShrink")
         .WithStep(STEP_EDGE_SHRINK),
     Page(CMD_BLUR, "OnBlur", &CSEditPage::CommandWithoutId<&CSEditPage::OnBlur>, "menuBlur").WithStep(STEP_BLUR),
-    Dialog(CMD_GAUSS_BLUR, "OnAdvBlur", "menuAdvBlur").WithStep(STEP_BLUR),
+    Dialog(CMD_GAUSS_BLUR, "OnAdvBlur", "menuAdvBlur")
+        .WithStep(STEP_BLUR)
+        .Makes<CAdvBlurDlg>(CAdvBlurDlg::LAYOUT_NAME),
     Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur"),
     Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse").WithStep(STEP_DIFFUSE),
     Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight"),

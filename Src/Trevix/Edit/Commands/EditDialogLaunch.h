@@ -13,24 +13,10 @@
 #include <wx/gdicmn.h>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Dialogs/Framework/EditDialogInputs.h"
 #include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
 
 class COVDoc;
-
-// What a launcher hands its dialog. A dialog that takes inputs implements this beside its dialog base; the launcher
-// calls only what its row names.
-class IEditDialogInputs
-{
-public:
-    virtual ~IEditDialogInputs() = default;
-    // The visual dialog's start mode (0 exposure, 1 colour); given before the dialog is created, which builds the
-    // panel of that mode.
-    virtual void SetStartMode(int /*nMode*/) {}
-    // The canvas-size dialog: the document's canvas size when the command was chosen, and the document.
-    virtual void SetCanvas(int /*nWidth*/, int /*nHeight*/, COVDoc* /*pDoc*/) {}
-    // The sharpen dialog: true applies its third preset as soon as it opens.
-    virtual void SetStartWithPreset(bool /*bPreset*/) {}
-};
 
 // The steps of one dialog's launch around creation and the modal run.
 template <class T>

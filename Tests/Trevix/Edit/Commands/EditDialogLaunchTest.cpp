@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,10 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         SCOPED_TRACE(pRows[i].nFirst);
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
-        // A row is built exactly when it has its dialog class (the instant filter's, so far).
+        // A row is built exactly when it has its dialog class (the dialogs built so far).
+        const std::set<uint32_t> BUILT_DIALOGS = {CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN, CMD_GAUSS_BLUR};
         EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
-        EXPECT_EQ(pRows[i].nFirst == CMD_INSTANT_FILTERS, bool(pRows[i].makeDialog));
+        EXPECT_EQ(BUILT_DIALOGS.count(pRows[i].nFirst) == 1, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
     }
     EXPECT_EQ(34u, rgDialogs.size());
@@ -293,9 +295,17 @@ TEST_F(EditDialogLaunch, TheDialogIsGoneWhenTheHandlerReturns)
 TEST_F(EditDialogLaunch, UnregisteredDialogCommandsOpenNothing)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
+    // The sharpen dialog exists: its row is taken back to one without it for this test.
+    const EDIT_COMMAND_ROUTE* pSharpen = CEditCommandRoutes::FindDialog(CMD_ADV_SHARPEN);
+    ASSERT_TRUE(pSharpen);
+    EDIT_COMMAND_ROUTE unbuilt = *pSharpen;
+    unbuilt.pszLayout = nullptr;
+    unbuilt.makeDialog = nullptr;
+    ASSERT_TRUE(CEditCommandRoutes::ReplaceRow(unbuilt));
     Command(CMD_CANVAS_SIZE);
     m_pPage->OnAdvSharpen(/*bPreset=*/true);
     m_pPage->OnFilmEdit();
+    CEditCommandRoutes::RestoreRow(CMD_ADV_SHARPEN);
     EXPECT_TRUE(CTestEditDialog::Log().empty());
     EXPECT_TRUE(m_h.GetModalStack().empty());
 }
