@@ -1,14 +1,17 @@
 // The album's multi-shot merges as a new user meets them: the built program started on a folder of four noisy shots
 // of one scene moved by known whole pixels, three exposures of another scene at -1, 0 and +1 EV with small shifts, a
-// truncated JPEG and a photo of another scene (a soft gradient), driven through the X server. Four shots, tool 5 and "menuMultiNr":
-// the progress boxes pass, "Sharpensuggest" is answered and a page of the first shot's name with "(merge)" opens.
-// Three exposures, a right click and "menuMultiHDR", No to "tripodused": the dialog previews, the shadow slider is
-// dragged and OK opens a page; Cancel on a second run opens nothing. The truncated JPEG gives "unexpect" and no page;
-// the third scene gives "photonotsame", and No ends the command. Screenshots of every step go to
-// <build>/Road/MultiShotRoad.
+// truncated JPEG and a photo of another scene (a soft gradient), driven through the X server. Four shots, tool 5 and
+// "menuMultiNr": the progress boxes pass, "Sharpensuggest" is answered and a page of the first shot's name with
+// "(merge)" opens; its layer saved as PNG through the save dialog equals the merge run in the test within a level,
+// with the noise averaged down. Three exposures, a right click and "menuMultiHDR", No to "tripodused": the dialog
+// previews the median exposure's document, the shadow slider is dragged and OK opens a page; Cancel on a second run
+// opens nothing. The truncated JPEG gives "unexpect" and no page; the other scene gives "photonotsame", and No ends
+// the command. Screenshots of every step go to <build>/Road/MultiShotRoad.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -18,12 +21,15 @@
 #include <wx/uiaction.h>
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/ImageCrc.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Src/Dialogs/Album/HDRDialog.h"
 #include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Tests/Common/ScopedEnv.h"
@@ -198,6 +204,65 @@ bool SelectItems(const PLACES& places, const std::vector<std::wstring>& rgNames)
     }
     return bOk;
 }
+// The engine on the calling thread over the burst's files, its result kept.
+class CDirectHost : public CMultiShotHost
+{
+public:
+    std::vector<MULTI_SHOT> SelectedShots() override { return rgShots; }
+    bool OpenResult(const std::wstring& /*szPath*/, const COVDoc& doc) override
+    {
+        return result.DuplicateFrom(&doc.GetLayer(0)->m_Bmp);
+    }
+    std::vector<MULTI_SHOT> rgShots;
+    CHalvicImage16 result;
+};
+
+void ExpectBurstResult(const std::string& szShots, const std::string& szSaved)
+{
+    CDirectHost direct;
+    for (int i = 1; i <= 4; i++)
+    {
+        const std::string szName = "n" + std::to_string(i);
+        direct.rgShots.push_back(MULTI_SHOT{wxString::FromUTF8(szShots + "/" + szName + ".jpg").ToStdWstring(),
+                                            wxString(szName).ToStdWstring(), 1});
+    }
+    ASSERT_TRUE(CMultiShotMerge(direct).RunNoiseReduction());
+    CHalvicImage8 expected, saved;
+    ASSERT_TRUE(direct.result.To8Bit(&expected, 1));
+    ASSERT_TRUE(saved.LoadFile(wxString::FromUTF8(szSaved).wc_str()));
+    ASSERT_EQ(expected.m_nWidth, saved.m_nWidth);
+    ASSERT_EQ(expected.m_nHeight, saved.m_nHeight);
+    int nWorst = 0;
+    for (uint32_t i = 0; i < expected.m_nTotalPixel; ++i)
+        nWorst = std::max({nWorst, std::abs(expected.m_pBits[i].r - saved.m_pBits[i].r),
+                           std::abs(expected.m_pBits[i].g - saved.m_pBits[i].g),
+                           std::abs(expected.m_pBits[i].b - saved.m_pBits[i].b)});
+    EXPECT_LE(nWorst, 1);
+
+    // The reference is the third shot: the saved picture against the clean scene as that shot shows it, inside the
+    // largest shift from every edge.
+    const std::pair<int, int> ref = BURST_SHIFTS[2];
+    auto rgClean = WholeShiftedShots(CShotScene(31), PHOTO_W, PHOTO_H, {ref}, 8);
+    ASSERT_EQ(1u, rgClean.size());
+    constexpr int EDGE = 8;
+    double dSum = 0, dSquares = 0;
+    size_t n = 0;
+    for (int y = EDGE; y < PHOTO_H - EDGE; y++)
+        for (int x = EDGE; x < PHOTO_W - EDGE; x++)
+        {
+            const CPixel8 a = saved.GetPixel(x, y), b = rgClean[0]->GetPixel(x, y);
+            for (const int d : {a.r - b.r, a.g - b.g, a.b - b.b})
+            {
+                dSum += d;
+                dSquares += double(d) * d;
+                n++;
+            }
+        }
+    const double dMean = dSum / n;
+    const double dNoise = std::sqrt(dSquares / n - dMean * dMean);
+    std::printf("burst: noise in the overlap %.2f levels, sigma / sqrt(4) = %.2f\n", dNoise, NOISE_SIGMA / 2.0);
+    EXPECT_LE(dNoise, 1.1 * NOISE_SIGMA / 2.0);
+}
 } // namespace
 
 TEST(MultiShotRoadE2E, ANewUserMergesABurstAndABracketAndMeetsTheFailures)
@@ -214,11 +279,15 @@ TEST(MultiShotRoadE2E, ANewUserMergesABurstAndABracketAndMeetsTheFailures)
     PLACES places;
     MULTI_PLACES multi;
     bool bMulti = false;
+    wxPoint ptSave, ptPngTile;
     {
         const CScopedEnv home("HOME", folders.File("home"));
         ASSERT_TRUE(Measure(&places, [&](COrvaneDlg& window, CSAlbumPage& album) {
             bMulti = MeasureMulti(window, album, places, &multi);
         }));
+        CRoadTwin twin;
+        ASSERT_TRUE(twin.Open(szShots + "/n1.jpg"));
+        ASSERT_TRUE(twin.ReadSaveAsPng(&ptSave, &ptPngTile));
     }
     ASSERT_TRUE(bMulti);
 
@@ -247,6 +316,18 @@ TEST(MultiShotRoadE2E, ANewUserMergesABurstAndABracketAndMeetsTheFailures)
     EXPECT_NE(std::string::npos, szOpened.find("n1(" + ShippedText(L"merge") + ").jpg")) << szOpened;
     ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
     shots.Take("burst-merged");
+
+    // Its layer saved as PNG through the save dialog equals the merge run here on the same files within a level, and
+    // its noise where all four shots overlap is about sigma / sqrt(4).
+    const std::string szSaved = folders.File("burst.png");
+    nMark = log.Mark();
+    const size_t nWindows = RoadWindows(run.Pid()).size();
+    ASSERT_TRUE(RoadInput::Click(ptSave));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    ASSERT_TRUE(RoadInput::Click(ptPngTile));
+    ASSERT_TRUE(RoadAnswerFileChooser(run.Pid(), nWindows, szSaved, &shots));
+    ASSERT_TRUE(log.WaitFor("File written: " + szSaved, nullptr, nMark)) << run.Errors();
+    ExpectBurstResult(szShots, szSaved);
 
     // 2. The bracket: a right click, the HDR entry, No to the tripod; the dialog previews, the shadows move, OK.
     ASSERT_TRUE(RoadInput::Click(places.ptAlbumTitle));
