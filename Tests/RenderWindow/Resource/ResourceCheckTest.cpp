@@ -208,6 +208,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                         {5101, L"wxButton"}}},
     {L"IDD_DLG_FREE_ROTATE", {{1058, L"wxSlider"}, {1059, L"wxCheckBox"}, {1057, L""}, {5100, L"wxButton"},
                               {5101, L"wxButton"}}},
+    {L"IDD_DLG_HDR", {{1141, L"wxSlider"}, {1204, L"wxSlider"}, {1203, L"wxSlider"}, {1205, L"wxSlider"},
+                      {1130, L"wxSlider"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

@@ -440,22 +440,10 @@ bool ReadFilterPlaces(const std::string& szPhoto, FILTER_PLACES* pPlaces)
             }
             dialog.OnCancel();
         });
-    CPanelSprite& commands = pEdit->GetView().GetCommandPanel();
-    p.ptSave = twin.ScreenOf(commands, commands.GetItem(CSEditView::ITEM_SAVE)->rect);
-    bool bTile = false;
-    const bool bSave = twin.ReadModal<CSaveDlg>([&] { pEdit->OnSaveCommand(); },
-                                                [&](CSaveDlg& dialog) {
-                                                    CMetroPanel& tiles = dialog.GetTilePanel();
-                                                    if (auto pTile = tiles.GetItem(CSaveDlg::TILE_PNG))
-                                                    {
-                                                        p.ptPngTile = twin.ScreenOf(tiles, pTile->rect);
-                                                        bTile = true;
-                                                    }
-                                                    dialog.OnCancel();
-                                                });
-    if (!(bFilter && bList && bSave && bTile))
-        std::printf("filter places: dialog %d, list %d, save %d, tile %d\n", bFilter, bList, bSave, bTile);
-    return bFilter && bList && bSave && bTile;
+    const bool bSave = twin.ReadSaveAsPng(&p.ptSave, &p.ptPngTile);
+    if (!(bFilter && bList && bSave))
+        std::printf("filter places: dialog %d, list %d, save and its PNG tile %d\n", bFilter, bList, bSave);
+    return bFilter && bList && bSave;
 }
 } // namespace
 

@@ -22,6 +22,7 @@
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/Resource/StringTab.h"
 #include "Src/Dialogs/Extraction/AfterMattingDlg.h"
+#include "Src/Dialogs/Save/SaveDlg.h"
 #include "Src/Mask/Pages/MaskPage.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -625,6 +626,27 @@ CMaskPage* CRoadTwin::MaskPage() const
 {
     CSTabPage* pPage = m_pWindow ? m_pWindow->GetMainTabFrame().GetCurPage() : nullptr;
     return CSMainTabFrame::IsMaskPage(pPage) ? static_cast<CMaskPage*>(pPage) : nullptr;
+}
+
+bool CRoadTwin::ReadSaveAsPng(wxPoint* pSave, wxPoint* pPngTile)
+{
+    CSEditPage* pEdit = EditPage();
+    if (!pEdit)
+        return false;
+    CPanelSprite& commands = pEdit->GetView().GetCommandPanel();
+    *pSave = ScreenOf(commands, commands.GetItem(CSEditView::ITEM_SAVE)->rect);
+    bool bTile = false;
+    const bool bSave = ReadModal<CSaveDlg>([&] { pEdit->OnSaveCommand(); },
+                                           [&](CSaveDlg& dialog) {
+                                               CMetroPanel& tiles = dialog.GetTilePanel();
+                                               if (auto pTile = tiles.GetItem(CSaveDlg::TILE_PNG))
+                                               {
+                                                   *pPngTile = ScreenOf(tiles, pTile->rect);
+                                                   bTile = true;
+                                               }
+                                               dialog.OnCancel();
+                                           });
+    return bSave && bTile;
 }
 
 bool CRoadTwin::Photograph(CHalvicImage8* pImage)

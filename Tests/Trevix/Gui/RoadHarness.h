@@ -226,6 +226,9 @@ public:
     // dialog, which then copies the object onto a new layer. False when the dialog was not read or the editor page
     // did not come back.
     bool ReadAfterExtraction(ROAD_MATTING_PLACES* pPlaces);
+    // The editor page's save item and the PNG tile of the save dialog it opens (the dialog is closed again); false
+    // when either is missing.
+    bool ReadSaveAsPng(wxPoint* pSave, wxPoint* pPngTile);
     // What the screen shows once the twin composed a few frames more; false when it cannot be read.
     bool Photograph(CHalvicImage8* pImage);
     // Waits until the condition holds, the window's events running; false after nMs.

@@ -15,6 +15,7 @@
 #include "Src/Settings/ProfileKeys.h"
 #include "Src/Trevix/Album/Index/PhotoScanThread.h"
 #include "Src/Trevix/Album/Pages/AlbumHost.h"
+#include "Src/Trevix/Album/Pages/AlbumMultiShotHost.h"
 #include "Src/Trevix/Edit/Commands/EditClipboard.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
@@ -375,6 +376,9 @@ void CSAlbumPage::OnToolClick(uint32_t nTool)
     case AlbumTool::EXTRACT:
         m_PhotoList.PostMessage(MSG_MENU, EXTRACT, 0, this);
         break;
+    case AlbumTool::MULTI:
+        PopupMultiShootMenu();
+        break;
     case AlbumTool::SORT:
         SetSortType((m_PhotoList.GetSortType() + 1) % SORT_TYPES);
         SaveSortAndMode();
@@ -418,6 +422,12 @@ void CSAlbumPage::OnCommand(uint32_t nCommand)
         break;
     case LOAD_PROJECT:
         OnLoadProject();
+        break;
+    case MULTI_NR:
+        OnMultiNR();
+        break;
+    case MULTI_HDR:
+        OnMultiHDR();
         break;
     case EXIT:
         if (m_pHost)
@@ -568,6 +578,33 @@ void CSAlbumPage::PopupMenu()
     const wxPoint pt = m_ToolPanel.ClientToTop(wxPoint(MENU_POINT_X, MENU_POINT_Y));
     ::PopupMenu(m_pTopWnd, &m_AlbumMenu, pt, /*bDown=*/true, /*bRight=*/true, this);
     m_ToolPanel.OnLossMouseCapture();
+}
+
+void CSAlbumPage::PopupMultiShootMenu()
+{
+    m_MultiMenu.Free(false);
+    for (const auto& [nCommand, pszKey] : {std::pair{MULTI_NR, "menuMultiNr"}, std::pair{MULTI_HDR, "menuMultiHDR"},
+                                           std::pair{MULTI_3D, "menuMulti3D"}})
+    {
+        m_MultiMenu.AddMenuItem(nullptr, nCommand, Str(pszKey), nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
+        if (!AlbumCommandBuilt(nCommand))
+            m_MultiMenu.EnableItem(nCommand, false);
+    }
+    const wxPoint pt = m_ToolPanel.ClientToTop(wxPoint(MULTI_MENU_POINT_X, MULTI_MENU_POINT_Y));
+    ::PopupMenu(m_pTopWnd, &m_MultiMenu, pt, /*bDown=*/true, /*bRight=*/true, this);
+    m_ToolPanel.OnLossMouseCapture();
+}
+
+void CSAlbumPage::OnMultiNR()
+{
+    CAlbumMultiShotHost host(*this);
+    CMultiShotMerge(host).RunNoiseReduction();
+}
+
+void CSAlbumPage::OnMultiHDR()
+{
+    CAlbumMultiShotHost host(*this);
+    CMultiShotMerge(host).RunHDR();
 }
 
 void CSAlbumPage::AfterChangeToCurPage()

@@ -54,6 +54,9 @@ public:
     // Where the album menu opens, in the tool panel.
     static constexpr int MENU_POINT_X = 75;
     static constexpr int MENU_POINT_Y = 35;
+    // Where the multi-shot menu opens, in the tool panel.
+    static constexpr int MULTI_MENU_POINT_X = 280;
+    static constexpr int MULTI_MENU_POINT_Y = 35;
     // Show modes and sort types the page sets.
     static constexpr int MODE_LIST = 2;
     static constexpr int MODE_THUMB = 3;
@@ -90,6 +93,12 @@ public:
     void Refresh();
     void PopupMenu();
     void PreparePopupMenu();
+    // The multi-shot menu (tool 5): the three merges, filled anew at each popup; a merge the program does not have
+    // yet shows disabled.
+    void PopupMultiShootMenu();
+    // The multi-shot commands 2001 and 2002 (AlbumMultiShotHost.h, CMultiShotMerge).
+    void OnMultiNR();
+    void OnMultiHDR();
     void SaveSortAndMode();
     bool UpdateInterface();
     void UpdateListSizeIcon();
@@ -110,6 +119,7 @@ public:
     CSMenu& GetAlbumMenu() { return m_AlbumMenu; }
     CSMenu& GetPhotoMenu() { return m_PhotoMenu; }
     CSMenu& GetHelpMenu() { return m_HelpMenu; }
+    CSMenu& GetMultiMenu() { return m_MultiMenu; }
     // The icon cell item 25 and item 26 show now.
     int GetListSizeIconCell() const { return m_nListSizeCell; }
     int GetSortIconCell() const { return m_nSortCell; }

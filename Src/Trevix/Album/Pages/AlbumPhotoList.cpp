@@ -290,6 +290,13 @@ void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
     case RENAME:
         Rename();
         break;
+    case MULTI_NR:
+    case MULTI_HDR:
+    case MULTI_3D:
+        // The multi-shot merges belong to the album page.
+        if (m_pPage)
+            m_pPage->PostMessage(MSG_MENU, nCommand, 0, this);
+        break;
     default:
         break;
     }

@@ -125,12 +125,13 @@ TEST_F(AlbumPageTest, ToolsFollowTheSelectedPhotosAndTheCommandsTheProgramHas)
         std::vector<std::wstring> rgSelected;
         bool bEdit;   // tools 1, 2 and 7: exactly one photo
         bool bAlways; // tools 0, 25, 26
+        bool bMany;   // tool 5: two photos or more
     } rgCases[] = {
-        {{}, false, true},
-        {{L"a"}, true, true},
-        {{L"a", L"b"}, false, true},
-        {{L"a", L"Sub"}, true, true},
-        {{L"Sub"}, false, true},
+        {{}, false, true, false},
+        {{L"a"}, true, true, false},
+        {{L"a", L"b"}, false, true, true},
+        {{L"a", L"Sub"}, true, true, false},
+        {{L"Sub"}, false, true, false},
     };
     for (const auto& c : rgCases)
     {
@@ -144,8 +145,9 @@ TEST_F(AlbumPageTest, ToolsFollowTheSelectedPhotosAndTheCommandsTheProgramHas)
         EXPECT_TRUE(Enabled(AlbumTool::MENU));
         EXPECT_TRUE(Enabled(AlbumTool::SORT));
         EXPECT_TRUE(Enabled(AlbumTool::LIST_SIZE));
-        // The batch, print and merge tools wait for their pages and dialogs.
-        for (uint32_t nTool : {AlbumTool::BATCH, AlbumTool::PRINT, AlbumTool::MULTI})
+        // The merge tool takes two photos or more; the batch and print tools wait for their pages and dialogs.
+        EXPECT_EQ(c.bMany, Enabled(AlbumTool::MULTI));
+        for (uint32_t nTool : {AlbumTool::BATCH, AlbumTool::PRINT})
             EXPECT_FALSE(Enabled(nTool)) << nTool;
     }
 }
