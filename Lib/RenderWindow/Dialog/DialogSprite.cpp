@@ -171,6 +171,7 @@ bool CDialogSprite::Create(const std::wstring& szName, wxRect rect)
     if (!CXrcLayoutReader::Read(CXrcLayoutReader::GetLayoutPath(szName), szName, &layout))
         return false;
     EnumEachCtrl(layout);
+    m_szLayout = szName;
 
     m_sizeLayout = wxSize(layout.sizeClient.x, layout.sizeClient.y + TITLE_HEIGHT);
     m_szTitle = layout.szTitle.substr(0, MAX_TITLE);
@@ -322,6 +323,7 @@ int CDialogSprite::DoModal()
     if (!OnInitDialog())
     {
         TearDown();
+        OnModalEnded(0);
         return 0;
     }
     CRenderWindow* pMainWindow = dynamic_cast<CRenderWindow*>(pWnd);
@@ -359,7 +361,12 @@ int CDialogSprite::DoModal()
     ShowSprite(false);
     --g_nCurDlgZOrder;
     TearDown();
+    OnModalEnded(m_nEndCode);
     return m_nEndCode;
+}
+
+void CDialogSprite::OnModalEnded(int /*nEndCode*/)
+{
 }
 
 void CDialogSprite::TearDown()

@@ -128,6 +128,8 @@ public:
     // The layout's size: its client size and the title strip.
     wxSize GetLayoutSize() const { return m_sizeLayout; }
     const std::wstring& GetTitle() const { return m_szTitle; }
+    // The name of the layout the dialog was built from (empty before Create).
+    const std::wstring& GetLayoutName() const { return m_szLayout; }
     // Replaces the title (MAX_TITLE characters or more are cut to MAX_TITLE - 2 and two dots) and renders it bold
     // within nMaxWidth pixels (0: the dialog's width less TITLE_MARGIN); false, with the old title kept, when it
     // cannot be rendered.
@@ -158,6 +160,9 @@ public:
     virtual void OnSetDefaultFocus();
     // Runs inside DoModal before the dialog is shown, with the controls made; false ends the run with 0.
     virtual bool OnInitDialog();
+    // Runs last in DoModal, after the dialog is taken off the window, with the run's end code (0 when
+    // OnInitDialog failed); nothing here.
+    virtual void OnModalEnded(int nEndCode);
 
     bool RenderBaseLayer(unsigned int now) override;
     void OnMouseMove(wxPoint pt, wxMouseEvent& evt) override;
@@ -205,6 +210,7 @@ private:
     CWindowSpriteCore* m_pDialogWnd = nullptr;
     bool m_bCreated = false; // Create succeeded and the run has not ended
     wxSize m_sizeLayout;
+    std::wstring m_szLayout;
     std::vector<_CTRL_INFO_> m_rgCtrls;
     std::wstring m_szTitle;
     CHalvicImage8 m_imgTitle;

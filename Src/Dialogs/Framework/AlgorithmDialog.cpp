@@ -6,7 +6,10 @@
 #include <climits>
 #include <mutex>
 
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/ImageCore/ImageCrc.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -33,6 +36,21 @@ constexpr int FILL_WEIGHT_START = 64;
 constexpr int FILL_WEIGHT_RISE = 128;
 constexpr int STRIPE_PERIOD = 5;
 constexpr int WEIGHT_ONE = 256;
+
+// "layer <width>x<height> <CRC-32 of its pixels>" of the document's current layer, as the log shows it; "layer
+// none" without a document or layer. Only called while the log is on: the CRC reads every pixel.
+wxString LayerLogText(COVDoc* pDoc)
+{
+    if (!pDoc)
+        return wxS("layer none");
+    std::lock_guard<std::recursive_mutex> lock(pDoc->m_csLock);
+    const std::shared_ptr<COVLayer> pLayer = pDoc->GetCurLayer();
+    if (!pLayer)
+        return wxS("layer none");
+    const CHalvicImage16& img = pLayer->m_Bmp;
+    return wxString::Format(wxS("layer %ux%u %08x"), unsigned(img.m_nWidth), unsigned(img.m_nHeight),
+                            unsigned(ImageCrc32(img)));
+}
 
 // The fill weight of a bar pixel d pixels from the bar's start, on a bar nLength pixels long that is filled up to
 // nFilled pixels (inclusive); 0 beyond it.
@@ -175,7 +193,9 @@ bool CAlgorithmDialog::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         {
             const int nStep = static_cast<int>(std::min<uint64_t>(pMes->wParam - ALGORITHM_END_BASE, INT_MAX));
             m_bJobPending = false;
-            OnStepEnd(nStep, static_cast<int32_t>(pMes->lParam));
+            const int nOk = static_cast<int32_t>(pMes->lParam);
+            OnStepEnd(nStep, nOk);
+            g_App.WriteLog(wxString::Format(wxS("Preview ended: step %d, ok %d"), nStep, nOk != 0 ? 1 : 0));
             // The abort belonged to the job that just ended, unless OnStepEnd started the next one.
             if (!m_bJobPending)
                 m_bAbortAsked = false;
@@ -198,7 +218,19 @@ bool CAlgorithmDialog::OnInitDialog()
         return false;
     m_pDoc = GetDocument();
     m_pHistory = m_bRecordHistory && g_pHost ? g_pHost->GetCurHistory() : nullptr;
+    // Logged before the derived dialog starts its first preview, which may write into the layer.
+    if (g_App.m_bLog)
+        g_App.WriteLog(wxString::Format(wxS("Dialog opened: %s, %s"), wxString(GetLayoutName()),
+                                        LayerLogText(m_pDoc)));
     return true;
+}
+
+void CAlgorithmDialog::OnModalEnded(int nEndCode)
+{
+    // The worker is idle and the layer holds what the dialog left: the result, or the layer as opened.
+    if (g_App.m_bLog)
+        g_App.WriteLog(wxString::Format(wxS("Dialog ended: %s, %d, %s"), wxString(GetLayoutName()), nEndCode,
+                                        LayerLogText(m_pDoc)));
 }
 
 void CAlgorithmDialog::OnOK()
@@ -227,8 +259,13 @@ bool CAlgorithmDialog::BackupStep(int nType, int nLayerIndex, const wchar_t* psz
 {
     if (!m_bRecordHistory || !m_pHistory)
         return false;
-    return TellIfNotRecorded(
+    const bool bRecorded = TellIfNotRecorded(
         m_pHistory->Backup(nType, nLayerIndex, pszStepName, bReplayable, nStepID, pParam, nParamLen));
+    if (bRecorded)
+        g_App.WriteLog(wxString::Format(wxS("History step: %s, id %u, %d bytes, replayable %d"),
+                                        wxString(pszStepName ? pszStepName : L""), unsigned(nStepID), nParamLen,
+                                        bReplayable ? 1 : 0));
+    return bRecorded;
 }
 
 void CAlgorithmDialog::MovMax(int nMargin)

@@ -12,6 +12,12 @@
 // through BackupStep, which records only while m_bRecordHistory is on (from construction) and the editor page has
 // an undo store: the one way the dialogs record their steps, in the form schemes replay.
 //
+// While the program's log is on, the dialog writes "Dialog opened: <layout>, layer <w>x<h> <crc>" when it opens,
+// "Preview ended: step <n>, ok <0|1>" at the end of each job, "History step: <name>, id <n>, <len> bytes,
+// replayable <0|1>" for each step it records and "Dialog ended: <layout>, <end code>, layer <w>x<h> <crc>" when it
+// has closed (the current layer's size and the CRC-32 of its pixels, ImageCrc32; "layer none" without one): what
+// road tests of the real program wait on and compare.
+//
 // Threads: every handler runs on the main thread; the worker talks to the dialog only through posted messages.
 // RenderBaseLayer and DrawProgress run on the render thread under the sprite's lock and read the progress and its
 // changed flag, which the main thread sets.
@@ -70,6 +76,8 @@ public:
     void OnOK() override;
     // Aborts the worker's job, waits until it is idle, detaches the dialog from it, then the dialog sprite's Cancel.
     void OnCancel() override;
+    // Logs the dialog's end with the layer as the dialog left it.
+    void OnModalEnded(int nEndCode) override;
     // The dialog's drawing, then the bar when the progress changed or the dialog was repainted.
     bool RenderBaseLayer(unsigned int now) override;
     // MSG_ALGORITHM_PROGRESS: a percent is stored, an end calls OnStepEnd(step id, success) and resets the progress;

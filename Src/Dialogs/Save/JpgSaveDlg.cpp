@@ -154,7 +154,6 @@ bool CJpgSaveDlg::OnInitDialog()
     EnableControl(IDC_DELETE_PRESET, false);
     UpdateData(false);
     UpdateInterface();
-    g_App.WriteLog(wxString(wxS("Dialog opened: ")) + wxString(LAYOUT));
     Preview();
     return true;
 }

@@ -348,7 +348,6 @@ void CSaveDlg::OnSaveJpg()
         return;
     ShowSprite(false);
     const int nEnd = dlg.DoModal();
-    g_App.WriteLog(wxString::Format(wxS("Dialog ended: %ls, %d"), CJpgSaveDlg::LAYOUT, nEnd));
     if (nEnd == static_cast<int>(ID_OK))
     {
         // The JPEG dialog's save ended the whole save: this dialog closes without its own fade.

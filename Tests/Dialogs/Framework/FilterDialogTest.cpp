@@ -17,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <wx/string.h>
+#include <zlib.h>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
+#include "Lib/ImageCore/ImageCrc.h"
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/ImageCore/Pixel/BlendMode.h"
 #include "Lib/RenderWindow/Controls/Button.h"
@@ -30,6 +32,7 @@
 #include "Tests/Common/TestImages.h"
 #include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
+#include "Tests/RenderWindow/Resource/ProgramLogCapture.h"
 #include "Tests/Support/SteppedWorker.h"
 
 namespace
@@ -827,6 +830,64 @@ TEST(FilterDialog, OnlyAStepWithoutMaskApplyOrBlendingIsReplayable)
             EXPECT_EQ(0, std::memcmp(head.GetParam(), &dlg.m_param, sizeof(dlg.m_param)));
         }
     }
+}
+
+// "layer 16x12 <crc>" of an image, the CRC taken over its pixel bytes in one piece.
+std::string LayerText(const CHalvicImage16& img)
+{
+    const uLong nCrc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(img.m_pBits), uInt(img.m_nbyteSize));
+    char sz[64];
+    std::snprintf(sz, sizeof(sz), "layer %ux%u %08lx", unsigned(img.m_nWidth), unsigned(img.m_nHeight), nCrc);
+    EXPECT_EQ(uint32_t(nCrc), ImageCrc32(img));
+    return sz;
+}
+
+TEST(FilterDialog, TheLogNamesTheLayerAsOpenedAndAsLeftEachPreviewsEndAndTheRecordedStep)
+{
+    for (const unsigned int nEnd : {CDialogSprite::ID_OK, CDialogSprite::ID_CANCEL})
+    {
+        SCOPED_TRACE(nEnd);
+        FILTER_ENV e;
+        CProgramLogCapture log; // after the window, whose own lines are not the dialog's
+        COVDoc doc;
+        MakeDocument(doc);
+        COVHistory history;
+        ASSERT_TRUE(history.Create(&doc));
+        e.host.m_pDoc = &doc;
+        e.host.m_pHistory = &history;
+        const std::string szOpened = LayerText(*doc.GetCurImage());
+        CInvertDlg dlg;
+        ASSERT_TRUE(dlg.Open());
+        ASSERT_EQ(int(nEnd), e.env.m_h.RunModal(dlg, CModalScript()
+                                                         .Do("preview", [&](CSpriteHarness&, CPopupSprite&) {
+                                                             e.worker.RunToEnd();
+                                                         })
+                                                         .Click(nEnd)));
+        std::vector<std::string> rgExpected = {"Dialog opened: " + LAYOUT + ", " + szOpened,
+                                               "Preview ended: step 0, ok 1"};
+        if (nEnd == CDialogSprite::ID_OK)
+            rgExpected.push_back("History step: " + wxString(Str("hisInvert")).ToStdString() + ", id " +
+                                 std::to_string(INVERT_STEP_ID) + ", 4 bytes, replayable 1");
+        // After OK the layer holds the inverted pixels, after Cancel the ones it opened with.
+        const std::string szEnded = LayerText(*doc.GetCurImage());
+        EXPECT_EQ(nEnd == CDialogSprite::ID_OK, szEnded != szOpened);
+        rgExpected.push_back("Dialog ended: " + LAYOUT + ", " + std::to_string(nEnd) + ", " + szEnded);
+        EXPECT_EQ(rgExpected, log.Lines());
+    }
+}
+
+TEST(FilterDialog, ADialogWithoutDocumentLogsNoLayer)
+{
+    CProgramLogCapture log;
+    FILTER_ENV e;
+    CInvertDlg dlg;
+    ASSERT_TRUE(dlg.Open());
+    e.env.m_h.RunModal(dlg, CModalScript().Click(CDialogSprite::ID_CANCEL));
+    const std::vector<std::string> rgOpened = log.LinesStarting("Dialog opened: ");
+    ASSERT_EQ(1u, rgOpened.size());
+    EXPECT_EQ("Dialog opened: " + LAYOUT + ", layer none", rgOpened[0]);
+    EXPECT_EQ(std::vector<std::string>{"Dialog ended: " + LAYOUT + ", 5101, layer none"},
+              log.LinesStarting("Dialog ended: "));
 }
 
 TEST(FilterDialog, ABackupThatCannotBeWrittenAppliesNothingAndCancelStillGivesTheOriginalBack)
