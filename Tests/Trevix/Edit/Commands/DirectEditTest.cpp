@@ -469,7 +469,12 @@ TEST_F(DirectEdit, DeblurringWithItsNetworkRecordsAStepThatIsNotReplayableAndF2D
         EXPECT_EQ(0, head.nParamType);
         EXPECT_EQ(0, head.nParamLen);
     }
-    EXPECT_TRUE(resources.LogLines().empty());
+    // With its network found the command logs nothing of its own: only the progress box's dialog lines.
+    for (const std::string& szLine : resources.LogLines())
+        EXPECT_TRUE(szLine.find("Dialog opened: ") != std::string::npos ||
+                    szLine.find("Preview ended: ") != std::string::npos ||
+                    szLine.find("Dialog ended: ") != std::string::npos)
+            << szLine;
 }
 
 TEST_F(DirectEdit, SmartEraseWithoutASelectionSaysSoAndChangesNothing)
