@@ -13,6 +13,7 @@
 #include "Lib/RenderWindow/Controls/Text/StaticText.h"
 #include "Src/Dialogs/Filters/PickCursor.h"
 #include "Tests/Dialogs/Filters/AdjustDialogTestKit.h"
+#include "Tests/Support/RecordingCursorLoader.h"
 
 using namespace AdjustDialogTestKit;
 
@@ -49,25 +50,6 @@ uint64_t Packed(wxPoint p)
     return static_cast<uint64_t>(p.x) + static_cast<uint64_t>(p.y) * CSPicView::CLICK_Y_FACTOR;
 }
 
-// Records the cursors asked for; gives none (building one needs a display).
-class CRecordingLoader
-{
-public:
-    CRecordingLoader()
-    {
-        g_App.m_Resource.SetCursorLoader([this](const char* const* rgszXpm, int nHotX, int nHotY) {
-            m_rgLoads.push_back({rgszXpm, wxPoint(nHotX, nHotY)});
-            return wxCursor();
-        });
-    }
-    ~CRecordingLoader() { g_App.m_Resource.SetCursorLoader(nullptr); }
-    struct LOAD
-    {
-        const char* const* rgszXpm;
-        wxPoint hot;
-    };
-    std::vector<LOAD> m_rgLoads;
-};
 
 class ClickDlgTest : public CAdjustDialogTest
 {
@@ -97,7 +79,7 @@ protected:
 };
 
 template <class TDlg>
-void ExpectOpening(TDlg& dlg, const CRecordingLoader& loader, const char* pszTitleKey, const char* pszTipKey)
+void ExpectOpening(TDlg& dlg, const CRecordingCursorLoader& loader, const char* pszTitleKey, const char* pszTipKey)
 {
     EXPECT_EQ(CFilterDialog::VIEW_BEFORE, dlg.GetViewMode());
     EXPECT_TRUE(dlg.GetBeforeView().IsClickFeedbackMode());
@@ -112,7 +94,7 @@ void ExpectOpening(TDlg& dlg, const CRecordingLoader& loader, const char* pszTit
 
 TEST_F(ClickDlgTest, BothOpenWithTheBeforeViewAloneThePickCursorTheirTipAndTitleAndNoPreview)
 {
-    CRecordingLoader loader;
+    CRecordingCursorLoader loader;
     {
         CWBDlg dlg;
         ASSERT_TRUE(dlg.Create(CClickDlg::LAYOUT_NAME, wxRect()));

@@ -13,6 +13,7 @@
 #include <wx/image.h>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Tests/Support/RecordingCursorLoader.h"
 #include "Tests/Support/SpriteHarness.h"
 
 namespace
@@ -72,27 +73,6 @@ const std::map<std::string, wxColour> FOURTH_COLOURS = {
     {"cur00018", wxColour(0, 0, 255)},
     {"cur00020", wxColour(255, 0, 0)},
     {"cur00019", wxColour(0, 255, 0)},
-};
-
-// Records the pictures the resource object is asked to build; gives no cursor (building one needs a display).
-class CRecordingLoader
-{
-public:
-    CRecordingLoader()
-    {
-        g_App.m_Resource.SetCursorLoader([this](const char* const* rgszXpm, int nHotX, int nHotY) {
-            m_rgLoads.push_back({rgszXpm, wxPoint(nHotX, nHotY)});
-            return wxCursor();
-        });
-    }
-    ~CRecordingLoader() { g_App.m_Resource.SetCursorLoader(nullptr); }
-
-    struct LOAD
-    {
-        const char* const* rgszXpm;
-        wxPoint hot;
-    };
-    std::vector<LOAD> m_rgLoads;
 };
 } // namespace
 
@@ -168,7 +148,7 @@ TEST(ToolCursor, SettingATypeReachesTheWindow)
 {
     CSpriteHarness h;
     ASSERT_TRUE(h.IsReady());
-    CRecordingLoader loader;
+    CRecordingCursorLoader loader;
     for (const CURSOR_CASE& c : CASES)
     {
         SCOPED_TRACE("type " + std::to_string(c.nType));
