@@ -367,7 +367,10 @@ bool CLensBlurDlg::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         case MSG_MENU_COMMAND:
             if (pMes->wParam >= MODE_COMMAND_FIRST && pMes->wParam <= MODE_COMMAND_LAST)
             {
-                m_nDepthMode = static_cast<int>(pMes->wParam - MODE_COMMAND_FIRST);
+                {
+                    std::lock_guard<std::recursive_mutex> own(m_csLock);
+                    m_nDepthMode = static_cast<int>(pMes->wParam - MODE_COMMAND_FIRST);
+                }
                 UpdateInterface();
                 SetRedrawFlag();
                 Preview();

@@ -6,7 +6,7 @@
 // (horizon mode); a click in the depth picture places the focus point or the horizon, in thousandths of the
 // picture. Every change previews CLensBlur on the whole layer; OK records a step that undoes but never replays.
 // Threads: main thread; the depth picture is drawn on the render thread under the sprite's lock, which the main
-// thread takes when it moves the focus point or the horizon.
+// thread takes when it changes the depth mode or moves the focus point or the horizon.
 #pragma once
 
 #include <cstdint>
