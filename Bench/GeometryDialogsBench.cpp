@@ -88,9 +88,10 @@ double TimeImageSizeDialog(CSpriteHarness& h, CBenchHost& host, COVDoc& doc, int
             dynamic_cast<CEditSprite*>(dlg.GetDlgItem(nID))->SetText(std::to_wstring(nValue).c_str(), false);
         const Clock::time_point t0 = Clock::now();
         dlg.OnOK();
+        // The main thread waits as the window's idle loop does, leaving the processors to the resize.
         while (dlg.GetEndCode() == 0)
             if (h.DeliverPendingMessages() == 0)
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         dMs = MsSince(t0);
     });
     if (h.RunModal(dlg, std::move(script)) != int(CDialogSprite::ID_OK))
@@ -160,8 +161,12 @@ bool RunImageSize(CSpriteHarness& h, CBenchHost& host, const CHalvicImage16& pho
             COVDoc dialogDoc, aloneDoc;
             if (!MakeDocument(photo, dialogDoc) || !MakeDocument(photo, aloneDoc))
                 return false;
+            // The two take turns at going first, so neither always meets the memory the other just gave back.
+            if (i % 2)
+                rgAlone.push_back(TimeImageSizeAlone(aloneDoc, c.nMethod, c.nWidth, c.nHeight));
             rgDialog.push_back(TimeImageSizeDialog(h, host, dialogDoc, c.nMethod, c.nWidth, c.nHeight));
-            rgAlone.push_back(TimeImageSizeAlone(aloneDoc, c.nMethod, c.nWidth, c.nHeight));
+            if (i % 2 == 0)
+                rgAlone.push_back(TimeImageSizeAlone(aloneDoc, c.nMethod, c.nWidth, c.nHeight));
             // Both did the same work: the same layer, byte for byte.
             const CHalvicImage16* a = dialogDoc.GetCurImage();
             const CHalvicImage16* b = aloneDoc.GetCurImage();
