@@ -281,6 +281,24 @@ TEST_F(ImageSizeDlgTest, BadSizesShowTheRangeMessageAndStartNothing)
     EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
 }
 
+TEST_F(ImageSizeDlgTest, PercentagesBeyond100ShowTheRangeMessageAndStartNothing)
+{
+    MakeDocument();
+    for (unsigned int nField : {CImageSizeDlg::IDC_QUALITY, CImageSizeDlg::IDC_SHARPEN})
+    {
+        SCOPED_TRACE(nField);
+        CDialogTestEnv::s_rgShown.clear();
+        CImageSizeDlg dlg;
+        ASSERT_TRUE(dlg.Create(CImageSizeDlg::LAYOUT_NAME, wxRect()));
+        CModalScript script;
+        SetField(script, dlg, nField, L"101").Click(CDialogSprite::ID_OK).Click(CDialogSprite::ID_CANCEL);
+        m_env.m_h.RunModal(dlg, script);
+        ASSERT_EQ(1u, CDialogTestEnv::s_rgShown.size());
+        EXPECT_EQ(0u, CDialogTestEnv::s_rgShown[0].szText.find(L"Please enter a number from 0 to 100"));
+        EXPECT_TRUE(m_worker.Jobs().empty());
+    }
+}
+
 TEST_F(ImageSizeDlgTest, ThirtyMillionPixelsPassAndOneMoreAsksWhereNoKeepsTheDialogOpen)
 {
     MakeDocument();
