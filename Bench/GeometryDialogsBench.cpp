@@ -13,6 +13,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Controls/Text/EditSprite.h"
+#include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Geometry/Rotate.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
@@ -55,6 +56,12 @@ public:
     wxRect GetWorkArea() override { return wxRect(0, 0, 1280, 1024); }
     COVDoc* m_pDoc = nullptr;
 };
+
+// The enlargement passes 30 million pixels: the question it asks is answered Yes, as the user who asked for it would.
+int AnswerYes(const std::wstring& /*szText*/, int /*nIcon*/, int /*nButtons*/, bool /*bCheck*/)
+{
+    return CDialogSprite::ID_YES;
+}
 
 double Median(std::vector<double> rg)
 {
@@ -280,6 +287,7 @@ int main(int argc, char** argv)
         return 1;
     }
     CDialogSprite::SetDialogWindow(&h);
+    const DialogMessageBoxFn pfnOldBox = SetDialogMessageBox(&AnswerYes);
     CBenchHost host;
     CAlgorithmDialog::SetHost(&host);
     CAlgorithmThread worker(&h, HELPERS);
@@ -297,6 +305,7 @@ int main(int argc, char** argv)
     worker.Stop();
     g_AThread = nullptr;
     CAlgorithmDialog::SetHost(nullptr);
+    SetDialogMessageBox(pfnOldBox);
     CDialogSprite::SetDialogWindow(nullptr);
     return bOk ? 0 : 1;
 }
