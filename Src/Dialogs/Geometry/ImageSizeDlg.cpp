@@ -66,6 +66,9 @@ bool CImageSizeDlg::OnInitDialog()
         pEdit->SetMaxLen(FIELD_MAX_CHARS);
         pEdit->SetCharLimit(EDIT_LIMIT_LISTED, L"0123456789");
     }
+    for (unsigned int nID : {IDC_QUALITY, IDC_SHARPEN})
+        if (auto* pEdit = dynamic_cast<CEditSprite*>(GetDlgItem(nID)))
+            pEdit->SetCharLimit(EDIT_LIMIT_LISTED, L"0123456789");
     m_nWidth = m_pDoc->m_sizeCavas.width;
     m_nHeight = m_pDoc->m_sizeCavas.height;
     if (m_nWidth < 1 || m_nHeight < 1)
@@ -81,8 +84,9 @@ bool CImageSizeDlg::OnInitDialog()
         return false;
     const wxRect rcMethod = pMethod->m_rectInParent;
     m_rectProgress = wxRect(rcMethod.x, rcMethod.y + PROGRESS_DROP, rcMethod.width, PROGRESS_HEIGHT);
-    AddUpdateDataPair(IDC_QUALITY, &m_uQuality, DATA_TYPE_UINT, 0, 0);
-    AddUpdateDataPair(IDC_SHARPEN, &m_uSharpen, DATA_TYPE_UINT, 0, 0);
+    // The resizer refuses percentages beyond 0..100, so the fields say so before a run.
+    AddUpdateDataPair(IDC_QUALITY, &m_nQuality, DATA_TYPE_RANGE, PERCENT_MAX, 0);
+    AddUpdateDataPair(IDC_SHARPEN, &m_nSharpen, DATA_TYPE_RANGE, PERCENT_MAX, 0);
     AddUpdateDataPair(IDC_ENHANCE, &m_uEnhance, DATA_TYPE_UINT, 0, 0);
     UpdateData(false);
     return true;
@@ -232,8 +236,8 @@ void CImageSizeDlg::OnPreview()
     m_Param.m_nMethod = m_nMethod;
     m_Param.m_pDoc = m_pDoc;
     m_Param.m_bEnhance = static_cast<int32_t>(m_uEnhance);
-    m_Param.m_nSharpen = static_cast<int32_t>(m_uSharpen);
-    m_Param.m_nQuality = static_cast<int32_t>(m_uQuality);
+    m_Param.m_nSharpen = m_nSharpen;
+    m_Param.m_nQuality = m_nQuality;
     if (!StartJob(CAlgorithmJob(*m_pResizer, m_Param), nullptr, nullptr, JOB_RESIZE))
         ShowDialogMessage(Str("unexpect"), MB_ICON_NOTICE, MB_BUTTONS_OK, false);
 }

@@ -45,9 +45,10 @@ public:
     // The history step.
     static constexpr uint16_t STEP_ID = 12;
     static constexpr int STEP_KIND_DOCUMENT = 255;
-    // Defaults of the Advanced options.
-    static constexpr uint32_t DEFAULT_QUALITY = 75;
-    static constexpr uint32_t DEFAULT_SHARPEN = 35;
+    // Defaults of the Advanced options, percentages the resizer accepts from 0 to PERCENT_MAX.
+    static constexpr int32_t DEFAULT_QUALITY = 75;
+    static constexpr int32_t DEFAULT_SHARPEN = 35;
+    static constexpr int PERCENT_MAX = 100;
 
     CImageSizeDlg();
     ~CImageSizeDlg() override;
@@ -98,8 +99,8 @@ private:
 
     CSMenu m_Menu;
     int m_nMethod = CImageSize::METHOD_ADVANCED;
-    uint32_t m_uQuality = DEFAULT_QUALITY;
-    uint32_t m_uSharpen = DEFAULT_SHARPEN;
+    int32_t m_nQuality = DEFAULT_QUALITY;
+    int32_t m_nSharpen = DEFAULT_SHARPEN;
     uint32_t m_uEnhance = 1;
     uint32_t m_uKeepRatio = 1;
     int32_t m_nWidth = 0;

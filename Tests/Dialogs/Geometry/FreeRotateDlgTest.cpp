@@ -17,26 +17,20 @@
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
-#include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Tests/Algorithm/Geometry/GeometryTestDocs.h"
-#include "Tests/Algorithm/Scheme/SchemeTestKit.h"
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
+#include "Tests/Dialogs/Geometry/GeometryDlgTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 #include "Tests/Support/SteppedWorker.h"
 
-using namespace SchemeTestKit;
+using namespace GeometryDlgTestKit;
 
 namespace
 {
 constexpr int DOC_WIDTH = 60;
 constexpr int DOC_HEIGHT = 40;
 
-bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
 
 // An algorithm run alone on the image with the record.
 template <class ALG>
@@ -212,14 +206,9 @@ TEST_F(FreeRotateDlgTest, WithCropTheLayerIsTheCroppedTurnAStepTheSchemeReplaysA
     const CRotate::_PARAM_ record = RotateRecord(-12.5, true);
     EXPECT_EQ(0, std::memcmp(&record, rgStored.data(), sizeof(record))) << "reserved bytes zero";
 
-    auto pReplay = Scheme({Step(CFreeRotateDlg::STEP_ROTATE, rgStored)});
-    CAutomationScheme runner;
-    CHalvicImage16 replayed;
-    runner.m_pSrcImage = &m_original;
-    runner.m_pDstImage = &replayed;
-    runner.m_pParam = pReplay.get();
-    ASSERT_TRUE(runner.DoAlgorithm());
-    EXPECT_TRUE(SameImages(expected, replayed));
+    const auto pReplayed = ReplayStep(m_original, CFreeRotateDlg::STEP_ROTATE, rgStored);
+    ASSERT_TRUE(pReplayed);
+    EXPECT_TRUE(SameImages(expected, *pReplayed));
 
     ASSERT_TRUE(m_history.Restore(0, true));
     EXPECT_EQ(DOC_WIDTH, m_pDoc->m_sizeCavas.width);
@@ -392,13 +381,8 @@ TEST_F(FreeRotateDlgTest, TheBarrelStepIsAWholeDocumentStepThatReplaysToTheSameP
     ASSERT_EQ(24, head.nParamLen);
     const std::vector<uint8_t> rgStored(head.GetParam(), head.GetParam() + head.nParamLen);
     EXPECT_EQ(0, std::memcmp(&record, rgStored.data(), sizeof(record)));
-    auto pReplay = Scheme({Step(CBarrelDistortDlg::STEP_BARREL, rgStored)});
-    CAutomationScheme runner;
-    CHalvicImage16 replayed;
-    runner.m_pSrcImage = &m_original;
-    runner.m_pDstImage = &replayed;
-    runner.m_pParam = pReplay.get();
-    ASSERT_TRUE(runner.DoAlgorithm());
-    EXPECT_TRUE(SameImages(expected, replayed));
+    const auto pReplayed = ReplayStep(m_original, CBarrelDistortDlg::STEP_BARREL, rgStored);
+    ASSERT_TRUE(pReplayed);
+    EXPECT_TRUE(SameImages(expected, *pReplayed));
 }
 } // namespace

@@ -17,14 +17,13 @@
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Controls/Text/EditSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Src/Algorithm/Scheme/AutomationScheme.h"
-#include "Tests/Algorithm/Scheme/SchemeTestKit.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
+#include "Tests/Dialogs/Geometry/GeometryDlgTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 #include "Tests/Support/SteppedWorker.h"
 
-using namespace SchemeTestKit;
+using namespace GeometryDlgTestKit;
 
 namespace
 {
@@ -50,11 +49,6 @@ public:
     bool ResizeImage(const CHalvicImage16*, CHalvicImage16*, int, int) override { return false; }
 };
 
-bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
 
 class ImageSizeDlgTest : public ::testing::Test
 {
@@ -287,6 +281,24 @@ TEST_F(ImageSizeDlgTest, BadSizesShowTheRangeMessageAndStartNothing)
     EXPECT_TRUE(SameImages(*m_pOriginal, *m_doc.GetCurImage()));
 }
 
+TEST_F(ImageSizeDlgTest, PercentagesBeyond100ShowTheRangeMessageAndStartNothing)
+{
+    MakeDocument();
+    for (unsigned int nField : {CImageSizeDlg::IDC_QUALITY, CImageSizeDlg::IDC_SHARPEN})
+    {
+        SCOPED_TRACE(nField);
+        CDialogTestEnv::s_rgShown.clear();
+        CImageSizeDlg dlg;
+        ASSERT_TRUE(dlg.Create(CImageSizeDlg::LAYOUT_NAME, wxRect()));
+        CModalScript script;
+        SetField(script, dlg, nField, L"101").Click(CDialogSprite::ID_OK).Click(CDialogSprite::ID_CANCEL);
+        m_env.m_h.RunModal(dlg, script);
+        ASSERT_EQ(1u, CDialogTestEnv::s_rgShown.size());
+        EXPECT_EQ(0u, CDialogTestEnv::s_rgShown[0].szText.find(L"Please enter a number from 0 to 100"));
+        EXPECT_TRUE(m_worker.Jobs().empty());
+    }
+}
+
 TEST_F(ImageSizeDlgTest, ThirtyMillionPixelsPassAndOneMoreAsksWhereNoKeepsTheDialogOpen)
 {
     MakeDocument();
@@ -406,14 +418,9 @@ TEST_F(ImageSizeDlgTest, OkResizesLikeTheResizerAloneAndRecordsTheStepASchemeRep
     // The scheme runner replays it on the original, told to keep the width.
     const uint32_t nKeepWidth = 1;
     std::memcpy(&rgStored[40], &nKeepWidth, 4);
-    auto pReplay = Scheme({Step(CImageSizeDlg::STEP_ID, rgStored)});
-    CAutomationScheme runner;
-    CHalvicImage16 replayed;
-    runner.m_pSrcImage = m_pOriginal.get();
-    runner.m_pDstImage = &replayed;
-    runner.m_pParam = pReplay.get();
-    ASSERT_TRUE(runner.DoAlgorithm());
-    EXPECT_TRUE(SameImages(expected, replayed));
+    const auto pReplayed = ReplayStep(*m_pOriginal, CImageSizeDlg::STEP_ID, rgStored);
+    ASSERT_TRUE(pReplayed);
+    EXPECT_TRUE(SameImages(expected, *pReplayed));
 
     // Undo gives the document back as it was.
     ASSERT_TRUE(m_history.Restore(0, true));

@@ -1,0 +1,34 @@
+// What the geometry dialogs' tests share: a byte-for-byte comparison of two layers, and the scheme runner's replay of
+// a recorded step on a picture.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Src/Algorithm/Scheme/AutomationScheme.h"
+#include "Tests/Algorithm/Scheme/SchemeTestKit.h"
+
+namespace GeometryDlgTestKit
+{
+inline bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
+{
+    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
+           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
+}
+
+// The step's stored bytes replayed by the scheme runner on the picture; null when the run failed.
+inline std::unique_ptr<CHalvicImage16> ReplayStep(const CHalvicImage16& picture, uint16_t nStepID,
+                                                  const std::vector<uint8_t>& rgStored)
+{
+    auto pReplay = SchemeTestKit::Scheme({SchemeTestKit::Step(nStepID, rgStored)});
+    CAutomationScheme runner;
+    auto pReplayed = std::make_unique<CHalvicImage16>();
+    runner.m_pSrcImage = const_cast<CHalvicImage16*>(&picture);
+    runner.m_pDstImage = pReplayed.get();
+    runner.m_pParam = pReplay.get();
+    return runner.DoAlgorithm() ? std::move(pReplayed) : nullptr;
+}
+} // namespace GeometryDlgTestKit
