@@ -981,6 +981,47 @@ TEST_F(FilterFamilyTest, FringePickTakesOnePixelAndModeOneDisablesTheItemWithout
     m_env.m_h.RunModal(dlg, script);
 }
 
+TEST_F(FilterFamilyTest, ThresholdMenuOffersTheFourMethodsNoneChecked)
+{
+    OpenDocument();
+    CThresholdDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_THRESHOLD", wxRect()));
+    CModalScript script;
+    RunPreviews(script).Do("menu", [&](CSpriteHarness&, CPopupSprite&) {
+        dlg.OnSetMethod();
+        const CSMenu& menu = dlg.GetMethodMenu();
+        ASSERT_EQ(4u, menu.GetItemCount());
+        const char* const rgKeys[] = {"TM_fix", "TM_adaptive", "TM_Diffuse", "TM_Halftone"};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(CThresholdDlg::COMMAND_FIRST_METHOD + i, menu.GetItem(i).nCommandID);
+            EXPECT_EQ(std::wstring(Str(rgKeys[i])), menu.GetItem(i).szLabel);
+            EXPECT_FALSE(menu.GetItem(i).bChecked);
+        }
+    });
+    script.Key(WXK_ESCAPE).Frames(2).Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
+TEST_F(FilterFamilyTest, SketchKeepsThePhotosColoursWhenItsBoxIsChecked)
+{
+    OpenDocument();
+    CSketchDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_SKETCH", wxRect()));
+    CModalScript script;
+    RunPreviews(script).Do("check", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(Words({16, 8, 0, 2}), JobRecord(0, 16)) << "the first preview: spacing 8, width 2";
+        Check(dlg, CSketchDlg::IDC_KEEP_COLORS)->SetCheck(true);
+        dlg.PostMessage(MSG_CHECK_CHANGED, CSketchDlg::IDC_KEEP_COLORS, 1, Check(dlg, CSketchDlg::IDC_KEEP_COLORS));
+        Slider(dlg, CSketchDlg::IDC_SPACING)->SetValue(0, true);
+    });
+    RunPreviews(script).Do("colours", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(Words({16, 64, 1, 2}), JobRecord(m_worker.Jobs().size() - 1, 16));
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
 TEST_F(FilterFamilyTest, CameraShakePreviewsOnceAndOKRecordsAStepUndoTakesBack)
 {
     OpenDocument();
