@@ -159,6 +159,13 @@ protected:
         m_host.m_pHistory = &m_history;
     }
 
+    // The document, then the member's dialog created from its own layout.
+    bool OpenOnLayer(CFilterFamilyDlg& dlg)
+    {
+        OpenDocument();
+        return dlg.Create(dlg.GetMember().pszLayout, wxRect());
+    }
+
     // Runs every job the dialog starts until none is left (a restart comes one frame after an end).
     CModalScript& RunPreviews(CModalScript& script)
     {
@@ -452,9 +459,8 @@ INSTANTIATE_TEST_SUITE_P(Members, FilterFamilyTinyLayer, ::testing::ValuesIn(Mem
 
 TEST_F(FilterFamilyTest, BrightnessAndContrastAtZeroCopyTheLayerAndStillRecordTheirStep)
 {
-    OpenDocument();
     CBrightnessContrastDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BRICON", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     CModalScript script;
     script.Do("zero", [&](CSpriteHarness&, CPopupSprite&) {
         Slider(dlg, CBrightnessContrastDlg::IDC_CONTRAST)->SetValue(0, true);
@@ -470,9 +476,8 @@ TEST_F(FilterFamilyTest, BrightnessAndContrastAtZeroCopyTheLayerAndStillRecordTh
 
 TEST_F(FilterFamilyTest, BrightnessApplyReturnsTheSlidersToZeroWithoutAPreview)
 {
-    OpenDocument();
     CBrightnessContrastDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BRICON", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     CModalScript script;
     script.Do("change", [&](CSpriteHarness&, CPopupSprite&) {
         Slider(dlg, CBrightnessContrastDlg::IDC_BRIGHTNESS)->SetValue(30, true);
@@ -496,9 +501,8 @@ TEST_F(FilterFamilyTest, BrightnessApplyReturnsTheSlidersToZeroWithoutAPreview)
 
 TEST_F(FilterFamilyTest, TypedValuesBeyondASliderAreClamped)
 {
-    OpenDocument();
     CBrightnessContrastDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BRICON", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     CModalScript script;
     script.Do("type", [&](CSpriteHarness&, CPopupSprite&) {
         Slider(dlg, CBrightnessContrastDlg::IDC_BRIGHTNESS)->SetValue(L"999");
@@ -516,9 +520,8 @@ TEST_F(FilterFamilyTest, TypedValuesBeyondASliderAreClamped)
 
 TEST_F(FilterFamilyTest, FilmExposureShowsOneEvEachWayAndRecordsTenths)
 {
-    OpenDocument();
     CFilmFilter dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_FILTER_FILM", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     CModalScript script;
     script.Do("exposure", [&](CSpriteHarness&, CPopupSprite&) {
         CSliderSprite* pExposure = Slider(dlg, CFilmFilter::IDC_EXPOSURE);
@@ -570,9 +573,8 @@ TEST_F(FilterFamilyTest, NoiseReductionOpensWithTheSuggestedStrengthAndModeTwoDi
 
 TEST_F(FilterFamilyTest, ThresholdMethodsTwoAndThreeDisableTheSlidersAndKeepTheirValues)
 {
-    OpenDocument();
     CThresholdDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_THRESHOLD", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     struct
     {
         int nMethod;
@@ -607,9 +609,8 @@ TEST_F(FilterFamilyTest, ThresholdMethodsTwoAndThreeDisableTheSlidersAndKeepThei
 
 TEST_F(FilterFamilyTest, MixerOutputMenuSwitchesRowAndMixingTogether)
 {
-    OpenDocument();
     CColorMixerDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_COLORMIX", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     const auto sliders = [&] {
         return std::vector<int>{Slider(dlg, CColorMixerDlg::IDC_RED)->GetRawValue(),
                                 Slider(dlg, CColorMixerDlg::IDC_GREEN)->GetRawValue(),
@@ -665,9 +666,8 @@ TEST_F(FilterFamilyTest, MixerOutputMenuSwitchesRowAndMixingTogether)
 
 TEST_F(FilterFamilyTest, MixerSameOutputChangesNothingAndPreviewsNothing)
 {
-    OpenDocument();
     CColorMixerDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_COLORMIX", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     size_t nJobs = 0;
     CModalScript script;
     RunPreviews(script).Do("red again", [&](CSpriteHarness&, CPopupSprite&) {
@@ -686,9 +686,8 @@ TEST_F(FilterFamilyTest, MixerSameOutputChangesNothingAndPreviewsNothing)
 
 TEST_F(FilterFamilyTest, MixerApplyResetsTheRowsAndKeepsTheOutputWithItsMixing)
 {
-    OpenDocument();
     CColorMixerDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_COLORMIX", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     CModalScript script;
     RunPreviews(script).Do("luminance", [&](CSpriteHarness&, CPopupSprite&) {
         dlg.PostMessage(MSG_MENU_COMMAND, CColorMixerDlg::COMMAND_YUV, 0, &dlg.GetOutputMenu());
@@ -711,9 +710,8 @@ TEST_F(FilterFamilyTest, MixerApplyResetsTheRowsAndKeepsTheOutputWithItsMixing)
 
 TEST_F(FilterFamilyTest, DescreenSizesActAsRadioItems)
 {
-    OpenDocument();
     CDescreenDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_DESCREEN", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     const auto checked = [&] {
         std::vector<bool> rg;
         for (uint32_t n = 0; n < 3; ++n)
@@ -913,9 +911,8 @@ TEST_F(FilterFamilyTest, SkinPickTakesTheRadiusFiveMeanShowsTheSwatchAndPreviews
 
 TEST_F(FilterFamilyTest, SkinApplyPutsRosinessLightAndAmountBackWithAPreview)
 {
-    OpenDocument();
     CSkinCleanDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_SKIN", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     size_t nJobs = 0;
     CModalScript script;
     RunPreviews(script).Do("change", [&](CSpriteHarness&, CPopupSprite&) {
@@ -981,11 +978,49 @@ TEST_F(FilterFamilyTest, FringePickTakesOnePixelAndModeOneDisablesTheItemWithout
     m_env.m_h.RunModal(dlg, script);
 }
 
+TEST_F(FilterFamilyTest, ThresholdMenuOffersTheFourMethodsNoneChecked)
+{
+    CThresholdDlg dlg;
+    ASSERT_TRUE(OpenOnLayer(dlg));
+    CModalScript script;
+    RunPreviews(script).Do("menu", [&](CSpriteHarness&, CPopupSprite&) {
+        dlg.OnSetMethod();
+        const CSMenu& menu = dlg.GetMethodMenu();
+        ASSERT_EQ(4u, menu.GetItemCount());
+        const char* const rgKeys[] = {"TM_fix", "TM_adaptive", "TM_Diffuse", "TM_Halftone"};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(CThresholdDlg::COMMAND_FIRST_METHOD + i, menu.GetItem(i).nCommandID);
+            EXPECT_EQ(std::wstring(Str(rgKeys[i])), menu.GetItem(i).szLabel);
+            EXPECT_FALSE(menu.GetItem(i).bChecked);
+        }
+    });
+    script.Key(WXK_ESCAPE).Frames(2).Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
+TEST_F(FilterFamilyTest, SketchKeepsThePhotosColoursWhenItsBoxIsChecked)
+{
+    CSketchDlg dlg;
+    ASSERT_TRUE(OpenOnLayer(dlg));
+    CModalScript script;
+    RunPreviews(script).Do("check", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(Words({16, 8, 0, 2}), JobRecord(0, 16)) << "the first preview: spacing 8, width 2";
+        Check(dlg, CSketchDlg::IDC_KEEP_COLORS)->SetCheck(true);
+        dlg.PostMessage(MSG_CHECK_CHANGED, CSketchDlg::IDC_KEEP_COLORS, 1, Check(dlg, CSketchDlg::IDC_KEEP_COLORS));
+        Slider(dlg, CSketchDlg::IDC_SPACING)->SetValue(0, true);
+    });
+    RunPreviews(script).Do("colours", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_EQ(Words({16, 64, 1, 2}), JobRecord(m_worker.Jobs().size() - 1, 16));
+    });
+    script.Click(CDialogSprite::ID_CANCEL);
+    m_env.m_h.RunModal(dlg, script);
+}
+
 TEST_F(FilterFamilyTest, CameraShakePreviewsOnceAndOKRecordsAStepUndoTakesBack)
 {
-    OpenDocument();
     CAntiShakeBlurDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_ANTISHAKEBLUR", wxRect()));
+    ASSERT_TRUE(OpenOnLayer(dlg));
     CModalScript script;
     script.Do("opened", [&](CSpriteHarness&, CPopupSprite&) { EXPECT_EQ(1u, m_worker.Jobs().size()); });
     RunPreviews(script).Click(CDialogSprite::ID_OK);
