@@ -88,7 +88,8 @@ TEST_F(AlbumPageXvfb, AlbumMenuGoesOnARealMenuBarUnderTheProgramTitle)
         EXPECT_TRUE(pMenu->FindItem(1004)->IsChecked());
         EXPECT_TRUE(pMenu->FindItem(1008)->IsChecked());
         EXPECT_FALSE(pMenu->FindItem(1005)->IsChecked());
-        EXPECT_FALSE(pMenu->FindItem(1002)->IsEnabled()) << "the search page comes later";
+        EXPECT_TRUE(pMenu->FindItem(1002)->IsEnabled()) << "the search page is there";
+        EXPECT_FALSE(pMenu->FindItem(1002)->IsChecked());
         // The photo commands' sub-menu came along.
         EXPECT_TRUE(pMenu->FindItem(102));
         // The page's own switch to the window's bar runs too.
