@@ -6,6 +6,7 @@
 // encode and decode at the quality the dialog used (the peer: what any preview of a JPEG must at least do). Goals:
 // the dialog within 1.2x of the optimiser alone; a plain quality change under 250 ms at 12 MP.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchWindow.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -223,27 +224,7 @@ bool RunPhoto(CSpriteHarness& h, int nWidth, int nHeight)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    InitImageCore();
-    CSpriteHarness h(1280, 1024);
-    if (!h.IsReady())
-    {
-        std::printf("the window core could not be made\n");
-        return 1;
-    }
-    CDialogSprite::SetDialogWindow(&h);
-    CAlgorithmThread worker(&h, HELPERS);
-    if (!worker.Start())
-    {
-        std::printf("the worker could not start\n");
-        return 1;
-    }
-    g_AThread = &worker;
-    std::printf("helper threads %d\n", worker.HelperCount());
-    const bool bOk = RunPhoto(h, 4000, 3000) && RunPhoto(h, 6000, 4000);
-    worker.WaitWhileBusy();
-    worker.SetCallSprite(nullptr);
-    worker.Stop();
-    g_AThread = nullptr;
-    CDialogSprite::SetDialogWindow(nullptr);
-    return bOk ? 0 : 1;
+    return DialogBenchWindow::Run(HELPERS, [](CSpriteHarness& h) {
+        return RunPhoto(h, 4000, 3000) && RunPhoto(h, 6000, 4000);
+    });
 }
