@@ -10,6 +10,7 @@
 // The dialog runs on the tests' headless window core; everything of ours on the helper pool.
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Codec/ImageCodec.h"
@@ -337,34 +338,15 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     InitImageCore();
-    CSpriteHarness h(1280, 1024);
-    if (!h.IsReady())
-    {
-        std::printf("the window core could not be made\n");
+    CDialogBenchRig rig(HELPERS);
+    if (!rig.IsReady())
         return 1;
-    }
-    CDialogSprite::SetDialogWindow(&h);
-    CAlgorithmThread worker(&h, HELPERS);
-    if (!worker.Start())
-    {
-        std::printf("the worker could not start\n");
-        return 1;
-    }
-    g_AThread = &worker;
-    std::printf("helper threads %d\n", worker.HelperCount());
     char szTemplate[] = "/tmp/trevix-multishot-bench-XXXXXX";
     const char* pszFolder = mkdtemp(szTemplate);
-    bool bOk = pszFolder != nullptr;
-    if (bOk)
-    {
-        bOk = NoiseReductionCase(h, pszFolder) && HDRCase(h, pszFolder);
-        std::error_code ec;
-        fs::remove_all(pszFolder, ec);
-    }
-    worker.WaitWhileBusy();
-    worker.SetCallSprite(nullptr);
-    worker.Stop();
-    g_AThread = nullptr;
-    CDialogSprite::SetDialogWindow(nullptr);
+    if (!pszFolder)
+        return 1;
+    const bool bOk = NoiseReductionCase(rig.Window(), pszFolder) && HDRCase(rig.Window(), pszFolder);
+    std::error_code ec;
+    fs::remove_all(pszFolder, ec);
     return bOk ? 0 : 1;
 }
