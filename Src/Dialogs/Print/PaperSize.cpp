@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 const wchar_t* const PAPER_SIZE_FILE_NAME = L"papersize_mac.set";
 
@@ -32,4 +33,23 @@ bool LoadPaperSizes(CStructFile<PAPER_SIZE>& file)
         paper.szName[PAPER_NAME_LEN - 1] = 0;
     file.Sort(ComparePaper);
     return true;
+}
+
+std::vector<PAPER_SIZE> DefaultPaperSizes()
+{
+    const struct
+    {
+        double dWidth, dHeight;
+        const wchar_t* pszName;
+    } rgDefaults[] = {{2.5, 3.5, L"Wallet"}, {3.5, 5, L"3.5 x 5"}, {4, 6, L"4 x 6"}, {5, 7, L"5 x 7"}, {8, 10, L"8 x 10"}};
+    std::vector<PAPER_SIZE> rgPapers;
+    for (const auto& d : rgDefaults)
+    {
+        PAPER_SIZE paper;
+        paper.dWidth = d.dWidth;
+        paper.dHeight = d.dHeight;
+        std::wcsncpy(paper.szName, d.pszName, PAPER_NAME_LEN - 1);
+        rgPapers.push_back(paper);
+    }
+    return rgPapers;
 }

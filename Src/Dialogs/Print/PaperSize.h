@@ -6,6 +6,7 @@
 #include "Src/Settings/StructFile.h"
 
 #include <cstddef>
+#include <vector>
 
 constexpr int PAPER_NAME_LEN = 32;
 extern const wchar_t* const PAPER_SIZE_FILE_NAME; // "papersize_mac.set"
@@ -28,3 +29,6 @@ bool IsUsablePaperSize(const PAPER_SIZE& paper);
 // Loads "papersize_mac.set" into the file object, drops presets that are not usable, forces the names'
 // terminators and sorts the rest by area; false as CStructFile::Load.
 bool LoadPaperSizes(CStructFile<PAPER_SIZE>& file);
+// The presets of the default "papersize_mac.set" shipped beside the program, in area order: wallet (2.5 x 3.5),
+// 3.5 x 5, 4 x 6, 5 x 7 and 8 x 10 inches, each named by its size.
+std::vector<PAPER_SIZE> DefaultPaperSizes();

@@ -90,10 +90,35 @@ TEST(PaperSize, EqualAreasCompareEqual)
     EXPECT_LT(ComparePaper(&c, &a), 0);
 }
 
-TEST_F(PaperSizeFile, MissingFileGivesNoPresets)
+TEST_F(PaperSizeFile, WithoutAUserFileTheDefaultPresetsBesideTheProgramServe)
 {
     CStructFile<PAPER_SIZE> file;
     EXPECT_TRUE(LoadPaperSizes(file));
-    EXPECT_TRUE(file.m_rgItems.empty());
+    const std::vector<PAPER_SIZE> rgDefaults = DefaultPaperSizes();
+    ASSERT_EQ(rgDefaults.size(), file.m_rgItems.size()) << "the build writes papersize_mac.set beside the tests";
+    for (size_t i = 0; i < rgDefaults.size(); i++)
+    {
+        EXPECT_EQ(rgDefaults[i].dWidth, file.m_rgItems[i].dWidth);
+        EXPECT_EQ(rgDefaults[i].dHeight, file.m_rgItems[i].dHeight);
+        EXPECT_STREQ(rgDefaults[i].szName, file.m_rgItems[i].szName);
+    }
+    EXPECT_TRUE(Bytes().empty()) << "the user's own copy is not written by reading";
+}
+
+TEST(PaperSize, TheDefaultPresetsAreTheUsualPrintSizesInAreaOrder)
+{
+    const std::vector<PAPER_SIZE> rgPapers = DefaultPaperSizes();
+    const std::vector<std::wstring> rgNames = {L"Wallet", L"3.5 x 5", L"4 x 6", L"5 x 7", L"8 x 10"};
+    ASSERT_EQ(rgNames.size(), rgPapers.size());
+    for (size_t i = 0; i < rgPapers.size(); i++)
+    {
+        EXPECT_EQ(rgNames[i], rgPapers[i].szName);
+        EXPECT_TRUE(IsUsablePaperSize(rgPapers[i]));
+        EXPECT_LE(rgPapers[i].dWidth, rgPapers[i].dHeight) << "upright";
+        if (i > 0)
+            EXPECT_LT(ComparePaper(&rgPapers[i - 1], &rgPapers[i]), 0);
+    }
+    EXPECT_EQ(4.0, rgPapers[2].dWidth);
+    EXPECT_EQ(6.0, rgPapers[2].dHeight);
 }
 } // namespace

@@ -30,6 +30,9 @@ constexpr int CHECK_DPI = 100;
 constexpr double LEAST_PSNR = 30.0;
 const char* const OPENED_AT_LARGEST = "8.26 x 5.51 in, Center, Center";
 const char* const WIDTH_FOUR = "4 x 2.66 in, Center, Center";
+// The dialog framework's lines of the dialog's opening and of its end with OK.
+const char* const OPENED_LINE = "Dialog opened: IDD_DLG_PRINT";
+const char* const ENDED_LINE = "Dialog ended: IDD_DLG_PRINT, 5100";
 } // namespace
 
 TEST(PrintPdfRoadE2E, ANewUserPrintsAPhotoFourInchesWideToAPdfAtTheCornerAndCentred)
@@ -109,11 +112,16 @@ TEST(PrintPdfRoadE2E, ANewUserPrintsAPhotoFourInchesWideToAPdfAtTheCornerAndCent
     shots.Take("page-setup-cancelled");
     const std::vector<std::string> rgLines = log.Lines();
     for (size_t i = nMark; i < rgLines.size(); i++)
+    {
         EXPECT_NE(0u, rgLines[i].rfind(PrintRoad::PLACEMENT_LINE, 0)) << "a dialog opened: " << rgLines[i];
+        EXPECT_NE(0u, rgLines[i].rfind(OPENED_LINE, 0)) << "a dialog opened: " << rgLines[i];
+    }
 
     // Cancel in the print dialog: no file, and the dialog closes.
     ASSERT_EQ(OPENED_AT_LARGEST, PrintRoad::OpenDialog(run, log, places, ROAD_PAPER_A4, &shots));
+    const size_t nPrintMark = log.Mark();
     EXPECT_EQ("cancelled", PrintRoad::PrintTo(run, log, places, std::string(), &shots));
+    EXPECT_TRUE(log.WaitFor(ENDED_LINE, nullptr, nPrintMark)) << "the dialog closed with OK whatever the job's outcome";
     ASSERT_TRUE(RoadWaitForScreen(editorShown, rcMain)) << "the dialog closed";
     shots.Take("print-cancelled");
     size_t nPdfs = 0;

@@ -7,8 +7,10 @@
 // <build>/Road/WxPrint/<test>.
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,15 +29,29 @@
 
 namespace
 {
-// Runs an answer once, from the first timer tick after the dialog's own loop started.
+// Runs an answer once the dialog's window shows (a window of the process beyond the nWindowsBefore it had), from a
+// timer tick inside the dialog's own loop: a tick that comes while the dialog is still being made only looks again
+// later, since the dialog cannot show while the tick runs.
 class CAnswerTimer : public wxTimer
 {
 public:
-    explicit CAnswerTimer(std::function<bool()> fnAnswer) : m_fnAnswer(std::move(fnAnswer)) { StartOnce(200); }
-    void Notify() override { m_bAnswered = m_fnAnswer(); }
+    CAnswerTimer(size_t nWindowsBefore, std::function<bool()> fnAnswer)
+        : m_nWindowsBefore(nWindowsBefore), m_fnAnswer(std::move(fnAnswer))
+    {
+        StartOnce(LOOK_MS);
+    }
+    void Notify() override
+    {
+        if (RoadWindows(getpid()).size() <= m_nWindowsBefore)
+            StartOnce(LOOK_MS);
+        else
+            m_bAnswered = m_fnAnswer();
+    }
     bool m_bAnswered = false;
 
 private:
+    static constexpr int LOOK_MS = 200;
+    size_t m_nWindowsBefore;
     std::function<bool()> m_fnAnswer;
 };
 
@@ -56,16 +72,27 @@ void Settle(int nMs)
     }
 }
 
-// Sends fixed steps to the next dialog once it had time to open, from a timer inside the dialog's loop.
+// Sends fixed steps to the next dialog once it shows and had time to settle, from a timer inside the dialog's loop.
 class CTimedAnswer : public wxTimer
 {
 public:
-    explicit CTimedAnswer(std::function<void(wxUIActionSimulator&)> fnSteps) : m_fnSteps(std::move(fnSteps))
+    CTimedAnswer(std::vector<unsigned long> rgBefore, std::function<void(wxUIActionSimulator&)> fnSteps)
+        : m_rgBefore(std::move(rgBefore)), m_fnSteps(std::move(fnSteps))
     {
         StartOnce(SETTLE_MS * 2);
     }
     void Notify() override
     {
+        // A tick that comes while the dialog is still being made looks again later. Windows are told apart by their
+        // ids: the page setup that came before may still be listed while the print dialog opens.
+        const std::vector<unsigned long> rgNow = RoadWindows(getpid());
+        if (std::all_of(rgNow.begin(), rgNow.end(), [&](unsigned long n) {
+                return std::find(m_rgBefore.begin(), m_rgBefore.end(), n) != m_rgBefore.end();
+            }))
+        {
+            StartOnce(SETTLE_MS);
+            return;
+        }
         wxUIActionSimulator sim;
         // The pointer over the dialog, so that keys reach it on a display without a window manager.
         sim.MouseMove(150, 60);
@@ -76,6 +103,7 @@ public:
     bool m_bRan = false;
 
 private:
+    std::vector<unsigned long> m_rgBefore;
     std::function<void(wxUIActionSimulator&)> m_fnSteps;
 };
 
@@ -118,7 +146,7 @@ protected:
     bool SetPrinter(CPrintManage& manage, int nPaper)
     {
         const size_t nWindows = RoadWindows(getpid()).size();
-        CAnswerTimer answer([&] { return RoadAnswerPageSetup(getpid(), nWindows, nPaper, &m_shots); });
+        CAnswerTimer answer(nWindows, [&] { return RoadAnswerPageSetup(getpid(), nWindows, nPaper, &m_shots); });
         const bool bSet = manage.SetPrinter();
         EXPECT_TRUE(answer.m_bAnswered) << "the page setup was answered";
         return bSet;
@@ -129,7 +157,7 @@ protected:
     // dialog of this process cannot do while its own loop runs the answer).
     void Print(CPrintManage& manage, const std::string& szPdf)
     {
-        CTimedAnswer answer([&](wxUIActionSimulator& sim) {
+        CTimedAnswer answer(RoadWindows(getpid()), [&](wxUIActionSimulator& sim) {
             sim.MouseMove(PRINT_TO_FILE_ROW);
             sim.MouseClick();
             Settle(SETTLE_MS);
