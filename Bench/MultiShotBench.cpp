@@ -177,44 +177,6 @@ void MergeCase()
     std::printf("  peak memory %.0f MB\n", BenchReport::PeakMemoryBytes() / 1048576.0);
 }
 
-// The burst's scene: the synthetic photo with detail at several scales (seeded lattice noise of cells of 3, 12 and 48
-// pixels, blended bilinearly, the same in every channel), so the alignment has detail to match at each level of its
-// search and the denoisers have detail to keep.
-void MakeTexturedPhoto(CHalvicImage8& photo)
-{
-    SyntheticPhoto::Make16(BURST_SCENE_WIDTH, BURST_SCENE_HEIGHT, 3, 12000, 52000)->To8Bit(&photo, COLOR_SPACE_SRGB);
-    const int W = BURST_SCENE_WIDTH, H = BURST_SCENE_HEIGHT;
-    std::vector<double> rgDetail(size_t(W) * H, 0.0);
-    std::mt19937 rng(77);
-    std::uniform_real_distribution<double> lattice(-TEXTURE_AMPLITUDE, TEXTURE_AMPLITUDE);
-    for (const int nCell : {3, 12, 48})
-    {
-        const int nCols = W / nCell + 2, nRows = H / nCell + 2;
-        std::vector<double> rgLattice(size_t(nCols) * nRows);
-        for (double& v : rgLattice)
-            v = lattice(rng);
-        for (int y = 0; y < H; y++)
-            for (int x = 0; x < W; x++)
-            {
-                const int i = x / nCell, j = y / nCell;
-                const double fx = double(x % nCell) / nCell, fy = double(y % nCell) / nCell;
-                auto at = [&](int a, int b) { return rgLattice[size_t(b) * nCols + a]; };
-                rgDetail[size_t(y) * W + x] += (at(i, j) * (1 - fx) + at(i + 1, j) * fx) * (1 - fy) +
-                                               (at(i, j + 1) * (1 - fx) + at(i + 1, j + 1) * fx) * fy;
-            }
-    }
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++)
-        {
-            CPixel8& p = *photo.GetBuffer(x, y);
-            const int d = static_cast<int>(std::lround(rgDetail[size_t(y) * W + x]));
-            auto add = [&](uint8_t& v) { v = static_cast<uint8_t>(std::clamp(v + d, 0, 255)); };
-            add(p.r);
-            add(p.g);
-            add(p.b);
-        }
-}
-
 // The inner part of a picture, SCORE_MARGIN from every edge: where every shot of the burst reaches.
 void Inner(const CHalvicImage8& img, CHalvicImage8& out)
 {
@@ -362,9 +324,10 @@ void BurstCase(const CHalvicImage8& photo)
 int Run()
 {
     std::printf("machine load %.1f\n", BenchReport::LoadAverage());
-    CHalvicImage8 photo;
-    MakeTexturedPhoto(photo);
-    BurstCase(photo);
+    const auto pPhoto = SyntheticPhoto::MakeTextured8(BURST_SCENE_WIDTH, BURST_SCENE_HEIGHT, 3, 77, TEXTURE_AMPLITUDE);
+    if (!pPhoto)
+        return 1;
+    BurstCase(*pPhoto);
     MergeCase();
     return 0;
 }

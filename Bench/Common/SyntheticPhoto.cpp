@@ -52,4 +52,44 @@ void AddGaussianNoise(CHalvicImage8& img, double dSigma, uint32_t nSeed)
         add(img.m_pBits[i].b);
     }
 }
+
+std::unique_ptr<CHalvicImage8> MakeTextured8(int nWidth, int nHeight, uint32_t nPhotoSeed, uint32_t nDetailSeed,
+                                             double dAmplitude)
+{
+    const auto pPhoto16 = Make16(nWidth, nHeight, nPhotoSeed, 12000, 52000);
+    auto pPhoto = std::make_unique<CHalvicImage8>();
+    if (!pPhoto16 || !pPhoto16->To8Bit(pPhoto.get(), COLOR_SPACE_SRGB))
+        return nullptr;
+    const int W = nWidth, H = nHeight;
+    std::vector<double> rgDetail(size_t(W) * H, 0.0);
+    std::mt19937 rng(nDetailSeed);
+    std::uniform_real_distribution<double> lattice(-dAmplitude, dAmplitude);
+    for (const int nCell : {3, 12, 48})
+    {
+        const int nCols = W / nCell + 2, nRows = H / nCell + 2;
+        std::vector<double> rgLattice(size_t(nCols) * nRows);
+        for (double& v : rgLattice)
+            v = lattice(rng);
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++)
+            {
+                const int i = x / nCell, j = y / nCell;
+                const double fx = double(x % nCell) / nCell, fy = double(y % nCell) / nCell;
+                auto at = [&](int a, int b) { return rgLattice[size_t(b) * nCols + a]; };
+                rgDetail[size_t(y) * W + x] += (at(i, j) * (1 - fx) + at(i + 1, j) * fx) * (1 - fy) +
+                                               (at(i, j + 1) * (1 - fx) + at(i + 1, j + 1) * fx) * fy;
+            }
+    }
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+        {
+            CPixel8& p = *pPhoto->GetBuffer(x, y);
+            const int d = static_cast<int>(std::lround(rgDetail[size_t(y) * W + x]));
+            auto add = [&](uint8_t& v) { v = static_cast<uint8_t>(std::clamp(v + d, 0, 255)); };
+            add(p.r);
+            add(p.g);
+            add(p.b);
+        }
+    return pPhoto;
+}
 } // namespace SyntheticPhoto

@@ -67,7 +67,8 @@ void AddGpsCoordinate(ExifData* pData, ExifTag refTag, ExifTag tag, double dDegr
 // camera's to the EXIF folder.
 ExifIfd FolderOf(uint16_t nTag)
 {
-    return nTag < 0x8000 || nTag == EXIF_TAG_COPYRIGHT ? EXIF_IFD_0 : EXIF_IFD_EXIF;
+    // The keywords (0xCF61) live in the first folder, where the program's metadata writer puts them.
+    return nTag < 0x8000 || nTag == EXIF_TAG_COPYRIGHT || nTag == 0xCF61 ? EXIF_IFD_0 : EXIF_IFD_EXIF;
 }
 
 void AddCameraData(ExifData* pData, const ExifThumbJpeg::CAMERA_DATA& camera)

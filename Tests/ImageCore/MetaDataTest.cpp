@@ -629,7 +629,9 @@ TEST_F(MetaDataFile, AddTagToFileRules)
     const TAG_CASE rgCases[] = {
         {"no keywords yet", nullptr, L"Beach", true, " Beach"},
         {"appended", "sea sunset", L"Beach", true, "sea sunset Beach"},
-        {"substring of the upper-cased text", "sea sunset", L"SUN", false, "sea sunset"},
+        {"a part of a keyword is another word", "sea sunset", L"SUN", true, "sea sunset SUN"},
+        {"a keyword already there counts as tagged", "sea Sunset", L"SUNSET", true, "sea Sunset"},
+        {"a longer word beside a shorter keyword", "sea", L"seaside", true, "sea seaside"},
         {"a tag with a space writes nothing", "sea sunset", L"two words", false, "sea sunset"},
         {"a 33-character tag writes nothing", "sea", L"abcdefghijklmnopqrstuvwxyz0123456", false, "sea"},
         {"a 32-character tag is written", "sea", L"abcdefghijklmnopqrstuvwxyz012345", true,
@@ -648,7 +650,7 @@ TEST_F(MetaDataFile, AddTagToFileRules)
         Bytes rgBefore = Golden::ReadBytes(szPath);
         CMetaData meta;
         EXPECT_EQ(meta.AddTagToFile(S2W(szPath).c_str(), c.pszTag), c.bResult);
-        if (!c.bResult)
+        if (!c.bResult || std::string(c.pszAfter) == (c.pszKeywords ? c.pszKeywords : ""))
             EXPECT_EQ(Golden::ReadBytes(szPath), rgBefore) << "nothing written";
         ExifData* pData = ExifDataNewFromFile(szPath.c_str());
         ASSERT_NE(pData, nullptr);

@@ -133,3 +133,19 @@ TEST(PrintManagePrintout, WithoutAnInstalledBackendThePageSetupIsCancelled)
     }
     EXPECT_FALSE(GetPrintBackend().SetupPage(setup));
 }
+
+TEST(PrintManagePrintout, ThePageCountIsThePagesFromOneTheDialogHas)
+{
+    const struct
+    {
+        int nPages;
+        int nCounted;
+    } rgCases[] = {{0, 0}, {1, 1}, {2, 2}, {10, 10}, {CPrintout::MAX_PAGES + 5, CPrintout::MAX_PAGES}};
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.nPages);
+        CCountingPrintDialog dlg(c.nPages);
+        CPrintout printout(&dlg);
+        EXPECT_EQ(c.nCounted, printout.CountPages());
+    }
+}

@@ -21,6 +21,8 @@ public:
     }
     wxSize GetMinWindowSize() const override { return m_sizeMin; }
     wxPoint GetScreenMousePosition() const override { return m_ptMouse; }
+    // The canvas at the window's origin, at scale 1.
+    wxPoint CanvasToScreen(wxPoint ptCanvas) const override { return m_rect.GetPosition() + ptCanvas; }
     bool IsWindowMaximized() const override { return m_bMaximized; }
     void MaximizeWindow(bool bMaximize) override
     {

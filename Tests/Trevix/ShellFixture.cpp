@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "Lib/ImageCore/Document/TempName.h"
+
 namespace
 {
 wxString Wide(const std::string& sz)
@@ -28,6 +30,11 @@ CShellFolders::CShellFolders()
     m_paths.szTempBase = Wide(m_dir.File("tmp"));
     for (const char* pszFolder : {"home", "tmp", "bin"})
         mkdir(m_dir.File(pszFolder).c_str(), 0700);
+}
+
+CShellFolders::~CShellFolders()
+{
+    SetTempFileNamer(nullptr);
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& szPath)

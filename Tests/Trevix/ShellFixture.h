@@ -17,6 +17,9 @@ class CShellFolders
 {
 public:
     CShellFolders();
+    // The store may have named its temp files inside these folders, which go now: later tests name theirs in the
+    // default private folder again.
+    ~CShellFolders();
     const SHELL_PATHS& Paths() const { return m_paths; }
     SHELL_PATHS& Paths() { return m_paths; }
     std::string Root() const { return m_dir.Path(); }

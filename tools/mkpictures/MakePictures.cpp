@@ -1706,6 +1706,27 @@ void SmallWarning()
     });
 }
 
+// The handle of the toning dialog's weight bar "rgbblend.png", 16 x 16: a light grip with a dark outline standing on a
+// boundary of the bar, its centre column on the boundary, with two grooves across it.
+void RGBBlendHandle()
+{
+    Picture(g_szSkin + "rgbblend.png", 16, 16, false, [](cairo_t* cr) {
+        RoundedRect(cr, 4.5, 0.5, 7, 15, 2);
+        cairo_set_source_rgba(cr, 0.95, 0.95, 0.95, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 1);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        for (double y : {6.5, 9.5})
+        {
+            cairo_move_to(cr, 6, y);
+            cairo_line_to(cr, 10, y);
+        }
+        cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 1);
+        cairo_stroke(cr);
+    });
+}
+
 // The colour-key sample picker "picker.png", one 24-pixel cell: an eyedropper, its tip over a drop of colour.
 // A pipette in the 24-pixel cell at x0: the bulb at the top right and the glass tube down to the tip at the bottom
 // left, with a drop in the accent colour.
@@ -2833,6 +2854,165 @@ void ExifGroupIcons()
     });
 }
 
+// The lens blur's apertures and the starlight's stars (EffectShapes.cpp).
+bool EffectShapePictures(const std::string& szSkinFolder);
+// The canvas size dialog's anchor arrows "Arrow.png", four 16-pixel cells pointing left, up, right and down: a shaft
+// with a head, in the accent colour.
+void AnchorArrows()
+{
+    constexpr int CELL = 16;
+    Picture(g_szSkin + "Arrow.png", 4 * CELL, CELL, false, [](cairo_t* cr) {
+        const double rgAngles[4] = {M_PI, -M_PI / 2, 0, M_PI / 2};
+        for (int i = 0; i < 4; ++i)
+        {
+            const double cx = i * CELL + CELL / 2.0, cy = CELL / 2.0;
+            SetColor(cr, ACCENT);
+            cairo_set_line_width(cr, 2);
+            cairo_move_to(cr, cx - 5 * std::cos(rgAngles[i]), cy - 5 * std::sin(rgAngles[i]));
+            cairo_line_to(cr, cx + 2 * std::cos(rgAngles[i]), cy + 2 * std::sin(rgAngles[i]));
+            cairo_stroke(cr);
+            Triangle(cr, cx + 3 * std::cos(rgAngles[i]), cy + 3 * std::sin(rgAngles[i]), 4.5, rgAngles[i]);
+        }
+    });
+}
+
+// The free rotate and barrel dialogs' slider ends "rotateandbarrel.png", four 24-pixel cells: 0 a turn to the left
+// and 1 a turn to the right (a frame tilted each way), 2 a barrel frame (sides bulging) and 3 a pincushion frame
+// (sides pinched).
+void RotateBarrelIcons()
+{
+    constexpr int CELL = 24;
+    Picture(g_szSkin + "rotateandbarrel.png", 4 * CELL, CELL, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 1.6);
+        for (int i = 0; i < 2; ++i)
+        {
+            cairo_save(cr);
+            cairo_translate(cr, i * CELL + CELL / 2.0, CELL / 2.0);
+            cairo_rotate(cr, i == 0 ? -0.35 : 0.35);
+            cairo_rectangle(cr, -7, -5, 14, 10);
+            cairo_restore(cr);
+            cairo_stroke(cr);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            const double x0 = (2 + i) * CELL + 4, y0 = 5, x1 = (2 + i) * CELL + 20, y1 = 19;
+            const double bulge = i == 0 ? 3.5 : -3.5;
+            cairo_move_to(cr, x0, y0);
+            cairo_curve_to(cr, (x0 + x1) / 2 - 2, y0 - bulge, (x0 + x1) / 2 + 2, y0 - bulge, x1, y0);
+            cairo_curve_to(cr, x1 + bulge, (y0 + y1) / 2 - 2, x1 + bulge, (y0 + y1) / 2 + 2, x1, y1);
+            cairo_curve_to(cr, (x0 + x1) / 2 + 2, y1 + bulge, (x0 + x1) / 2 - 2, y1 + bulge, x0, y1);
+            cairo_curve_to(cr, x0 - bulge, (y0 + y1) / 2 + 2, x0 - bulge, (y0 + y1) / 2 - 2, x0, y0);
+            cairo_close_path(cr);
+            cairo_stroke(cr);
+// The descreen dialog's screen sizes "descreen.png", three 60-pixel cells: a halftone screen of small, medium and
+// big dots, each a grid of discs whose size grows toward the lower right as a printed grey ramp does.
+void DescreenIcons()
+    constexpr int CELL = 60;
+    Picture(g_szSkin + "descreen.png", 3 * CELL, CELL, false, [](cairo_t* cr) {
+        const int rgPitch[3] = {6, 10, 15};
+        for (int nCell = 0; nCell < 3; ++nCell)
+            const double dPitch = rgPitch[nCell];
+            const int nCount = static_cast<int>((CELL - 8) / dPitch);
+            const double dLeft = nCell * CELL + (CELL - nCount * dPitch) / 2;
+            const double dTop = (CELL - nCount * dPitch) / 2;
+            SetColor(cr, GLYPH);
+            for (int y = 0; y < nCount; ++y)
+                for (int x = 0; x < nCount; ++x)
+                {
+                    const double dShare = (x + y + 1.0) / (2.0 * nCount);
+                    cairo_new_path(cr);
+                    cairo_arc(cr, dLeft + (x + 0.5) * dPitch, dTop + (y + 0.5) * dPitch, dPitch * 0.48 * dShare, 0,
+                              2 * M_PI);
+                    cairo_fill(cr);
+                }
+        }
+// The album search tree's 16-pixel strip: 0 clock (shooting time and years), 1 catalogue, 2 tags, 3 one tag,
+// 4 collapsed, 5 expanded, 7 a picture without EXIF, 8 a place pin; 6 is empty.
+void SearchTreeIcons()
+    Picture(g_szSkin + "searchnode.png", 9 * 16, 16, false, [](cairo_t* cr) {
+        cairo_set_line_width(cr, 1.5);
+        cairo_arc(cr, 8, 8, 6, 0, 2 * M_PI);
+        cairo_move_to(cr, 8, 4);
+        cairo_line_to(cr, 8, 8);
+        cairo_line_to(cr, 11, 10);
+        cairo_stroke(cr);
+        FolderShape(cr, 16, 16);
+        SetColor(cr, ACCENT);
+        cairo_arc(cr, 16 + 8, 11, 2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        for (int nCell : {2, 3})
+            const double x0 = nCell * 16;
+            const double dOffset = nCell == 2 ? 2 : 0;
+            for (double d : nCell == 2 ? std::vector<double>{-dOffset, dOffset} : std::vector<double>{0})
+            {
+                cairo_move_to(cr, x0 + 2 + d, 5 + d);
+                cairo_line_to(cr, x0 + 9 + d, 5 + d);
+                cairo_line_to(cr, x0 + 13 + d, 9 + d);
+                cairo_line_to(cr, x0 + 9 + d, 13 + d);
+                cairo_line_to(cr, x0 + 2 + d, 13 + d);
+                cairo_close_path(cr);
+                SetColor(cr, nCell == 2 ? GLYPH_DIM : ACCENT);
+                cairo_fill_preserve(cr);
+                SetColor(cr, BODY);
+                cairo_set_line_width(cr, 1);
+                cairo_stroke(cr);
+            }
+        Triangle(cr, 4 * 16 + 8.5, 8, 4, 0);
+        Triangle(cr, 5 * 16 + 8, 8.5, 4, M_PI / 2);
+        RoundedRect(cr, 7 * 16 + 2, 3, 12, 10, 1.5);
+        SetColor(cr, GLYPH_DIM);
+        cairo_fill(cr);
+        SetColor(cr, BODY);
+        cairo_move_to(cr, 7 * 16 + 3, 12);
+        cairo_line_to(cr, 7 * 16 + 7, 7);
+        cairo_line_to(cr, 7 * 16 + 10, 10);
+        cairo_line_to(cr, 7 * 16 + 13, 6);
+        cairo_line_to(cr, 7 * 16 + 13, 12);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(226, 84, 72));
+        cairo_arc(cr, 8 * 16 + 8, 6, 4, M_PI, 0);
+        cairo_line_to(cr, 8 * 16 + 8, 15);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_arc(cr, 8 * 16 + 8, 6, 1.6, 0, 2 * M_PI);
+        cairo_fill(cr);
+
+// The search page's 24-pixel toolbar strip: 0 new catalogue, 1 edit catalogue, 2 remove catalogue, 3 name a place,
+// 4 refresh.
+void SearchPageTools()
+    Picture(g_szSkin + "searchpagetool.png", 5 * 24, 24, false, [](cairo_t* cr) {
+            FolderShape(cr, nCell * 24, 24);
+        SetColor(cr, BODY);
+        cairo_set_line_width(cr, 2.5);
+        cairo_move_to(cr, 12, 11);
+        cairo_line_to(cr, 12, 19);
+        cairo_move_to(cr, 8, 15);
+        cairo_line_to(cr, 16, 15);
+        cairo_move_to(cr, 24 + 8, 19);
+        cairo_line_to(cr, 24 + 16, 11);
+        cairo_move_to(cr, 48 + 8, 15);
+        cairo_line_to(cr, 48 + 16, 15);
+        cairo_stroke(cr);
+        SetColor(cr, Rgb(226, 84, 72));
+        cairo_arc(cr, 72 + 12, 9, 6, M_PI, 0);
+        cairo_line_to(cr, 72 + 12, 22);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_arc(cr, 72 + 12, 9, 2.4, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 2.4);
+        cairo_arc(cr, 96 + 12, 12, 7, -M_PI * 0.35, M_PI * 1.4);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 96 + 17, 2);
+        cairo_line_to(cr, 96 + 19, 9);
+        cairo_line_to(cr, 96 + 12, 8);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -2899,6 +3079,14 @@ int main(int argc, char** argv)
     NoToolIcon();
     AlbumPictures();
     ExifGroupIcons();
+    AnchorArrows();
+    RotateBarrelIcons();
+    DescreenIcons();
     CurveToolIcons();
+    RGBBlendHandle();
+    if (!EffectShapePictures(g_szSkin))
+        ++g_nFailures;
+    SearchTreeIcons();
+    SearchPageTools();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -671,6 +671,32 @@ bool CMetaData::SaveAllMetaToFile(const wchar_t* pszPath)
     }
 }
 
+namespace
+{
+// Whether the space-separated keyword text holds the word, letter case ignored.
+bool HasKeywordWord(const std::wstring& szKeywords, const wchar_t* pszWord)
+{
+    const size_t nWord = wcslen(pszWord);
+    size_t nStart = 0;
+    while (nStart <= szKeywords.size())
+    {
+        size_t nEnd = szKeywords.find(L' ', nStart);
+        if (nEnd == std::wstring::npos)
+            nEnd = szKeywords.size();
+        if (nEnd - nStart == nWord)
+        {
+            size_t i = 0;
+            while (i < nWord && std::towupper(szKeywords[nStart + i]) == std::towupper(pszWord[i]))
+                ++i;
+            if (i == nWord)
+                return true;
+        }
+        nStart = nEnd + 1;
+    }
+    return false;
+}
+} // namespace
+
 bool CMetaData::AddTagToFile(const wchar_t* pszPath, const wchar_t* pszTag)
 {
     if (GetImageFileType(pszPath) != IMAGE_TYPE_JPEG || !pszTag || !*pszTag || !FromFile(pszPath))
@@ -682,14 +708,11 @@ bool CMetaData::AddTagToFile(const wchar_t* pszPath, const wchar_t* pszTag)
     std::wstring szOld = m_Info.m_strKeywords.IsValid() ? m_Info.m_strKeywords.m_pStr : L"";
     if (!szOld.empty())
     {
+        // A keyword already there as a whole word (case ignored) is the tag the caller wants: nothing to write.
+        // "sea" beside "seaside" is another word and is added.
+        if (HasKeywordWord(szOld, pszTag))
+            return true;
         if (szOld.size() + nTag + 1 > MAX_KEYWORD_CHARS)
-            return false;
-        std::wstring szUpperOld = szOld, szUpperTag = pszTag;
-        for (wchar_t& c : szUpperOld)
-            c = static_cast<wchar_t>(std::towupper(c));
-        for (wchar_t& c : szUpperTag)
-            c = static_cast<wchar_t>(std::towupper(c));
-        if (szUpperOld.find(szUpperTag) != std::wstring::npos)
             return false;
     }
     std::wstring szNew = szOld + L" " + pszTag;

@@ -59,9 +59,10 @@ public:
     void UpdateExifFromMeta();
     // Takes the ISO speed from a maker note when none is set.
     void ParseMakerNote(const unsigned char* pData, int nLen);
-    // Appends one keyword tag to a JPEG file's EXIF (the file is reloaded first). False when nothing is written:
-    // not a JPEG, unreadable, an empty tag, a tag over 32 characters or holding a space, a tag already present or a
-    // keyword text that would pass 255 characters, or a failed save.
+    // Appends one keyword tag to a JPEG file's EXIF (the file is reloaded first). True when the file holds the tag
+    // afterwards: written, or already one of its keywords as a whole word (letter case ignored; nothing is written
+    // then). False when it does not: not a JPEG, unreadable, an empty tag, a tag over 32 characters or holding a
+    // space, a keyword text that would pass 255 characters, or a failed save.
     bool AddTagToFile(const wchar_t* pszPath, const wchar_t* pszTag);
     // Writes the held EXIF into a JPEG (its APP1 section), TIFF (its EXIF and GPS IFDs and the descriptive tags of
     // its first IFD) or PNG file (its eXIf chunk), through a temp file and a rename. Without a data object but with

@@ -23,3 +23,11 @@ bool CPrintout::OnPrintPage(int nPage, CPrintPage* pPage)
     CORE_ASSERT(nullptr != m_pPrintDlg);
     return m_pPrintDlg && m_pPrintDlg->OnPrintPage(nPage - 1, pPage);
 }
+
+int CPrintout::CountPages()
+{
+    int nPages = 0;
+    while (nPages < MAX_PAGES && HasPage(nPages + 1))
+        nPages++;
+    return nPages;
+}

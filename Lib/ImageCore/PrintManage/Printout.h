@@ -18,6 +18,11 @@ public:
     bool HasPage(int nPage);
     // Draws page nPage (from 1) through the dialog as its page nPage - 1; false stops the job.
     bool OnPrintPage(int nPage, CPrintPage* pPage);
+    // The number of pages of the job: the pages from 1 on that the dialog has, counted until the first it has not,
+    // at most MAX_PAGES. A print job prints pages 1 to this count.
+    int CountPages();
+
+    static constexpr int MAX_PAGES = 9999;
 
     CPrintDialog* const m_pPrintDlg;
 };

@@ -257,8 +257,10 @@ void CFrame::OnLButtonDown(wxPoint pt, wxMouseEvent& evt)
     SetMouseCapture();
     m_bDragging = true;
     m_ptPress = pt;
+    // The drag starts where the press was, not where the pointer is when the press is handled: on a busy machine
+    // the whole drag may be over by then, and measured from there it would move nothing.
     if (m_pHost)
-        m_ptLastMouse = m_pHost->GetScreenMousePosition();
+        m_ptLastMouse = m_pHost->CanvasToScreen(pt);
 }
 
 wxRect CFrame::DragRect(const wxRect& rectWindow, wxPoint M) const

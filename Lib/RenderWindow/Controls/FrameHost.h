@@ -15,6 +15,8 @@ public:
     virtual void SetWindowRect(const wxRect& rect) = 0;
     virtual wxSize GetMinWindowSize() const = 0;
     virtual wxPoint GetScreenMousePosition() const = 0;
+    // Where a point of the window's canvas lies on the screen now.
+    virtual wxPoint CanvasToScreen(wxPoint ptCanvas) const = 0;
     virtual bool IsWindowMaximized() const = 0;
     // Fills the display's client area, or goes back to the minimum size, centred.
     virtual void MaximizeWindow(bool bMaximize) = 0;

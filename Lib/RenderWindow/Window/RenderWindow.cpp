@@ -220,6 +220,11 @@ wxPoint CRenderWindow::GetScreenMousePosition() const
     return wxGetMousePosition();
 }
 
+wxPoint CRenderWindow::CanvasToScreen(wxPoint ptCanvas) const
+{
+    return ClientToScreen(CanvasToWindow(wxRect(ptCanvas, wxSize(1, 1))).GetTopLeft());
+}
+
 bool CRenderWindow::CopyScreen(CHalvicImage8* pImage) const
 {
     if (!pImage)

@@ -129,6 +129,7 @@ public:
     void SetWindowRect(const wxRect& rect) override;
     wxSize GetMinWindowSize() const override;
     wxPoint GetScreenMousePosition() const override;
+    wxPoint CanvasToScreen(wxPoint ptCanvas) const override;
     bool IsWindowMaximized() const override { return m_bMaximized; }
     void MaximizeWindow(bool bMaximize) override { Maximize(bMaximize); }
     bool IsWindowFullScreen() const override { return m_bFullScreen; }

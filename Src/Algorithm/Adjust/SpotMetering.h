@@ -11,6 +11,9 @@
 class CSpotMetering : public CAlgorithm
 {
 public:
+    // The parameter: the reference colour as a bare pixel.
+    using _PARAM_ = CPixel16;
+
     CSpotMetering();
     ~CSpotMetering() override;
 

@@ -17,6 +17,9 @@ constexpr uint16_t WHITE_BALANCE_GIVEN = 65535;
 class CWhiteBalance : public CAlgorithm
 {
 public:
+    // The parameter: the reference colour as a bare pixel.
+    using _PARAM_ = CPixel16;
+
     CWhiteBalance();
     ~CWhiteBalance() override;
 

@@ -40,6 +40,8 @@ public:
         CHalvicImage8* pRef = nullptr;   // the reference photo, at least SHAKE_MAP_MIN_SIDE on each side
         CHalvicImage8* pImage = nullptr; // the photo to align, the reference's size
     };
+    // The record a job of the shake map carries (CAlgorithmJob).
+    using _PARAM_ = SHAKE_MAP_PARAM;
 
     // One matched block, kept for the fit.
     struct MAP_NODE

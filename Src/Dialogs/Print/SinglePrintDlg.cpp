@@ -191,7 +191,20 @@ void CSinglePrintDlg::CheckAndUpdateSize(int nMode)
         ShowSize(m_width, dWidth);
     if (nMode != SIZE_HEIGHT_LEADS)
         ShowSize(m_height, dHeight);
+    LogPlacement();
     SetRedrawFlag();
+}
+
+void CSinglePrintDlg::LogPlacement()
+{
+    std::unique_lock<std::recursive_mutex> own(m_csLock);
+    const double dWidth = m_dWidth, dHeight = m_dHeight;
+    const int nAlignH = m_nAlignH, nAlignV = m_nAlignV;
+    own.unlock();
+    if (nAlignH < 0 || nAlignH >= ALIGN_CHOICES || nAlignV < 0 || nAlignV >= ALIGN_CHOICES)
+        return;
+    g_App.WriteLog(wxString::Format(wxS("Print placement: %g x %g in, %s, %s"), dWidth, dHeight, ALIGN_H_KEYS[nAlignH],
+                                    ALIGN_V_KEYS[nAlignV]));
 }
 
 void CSinglePrintDlg::OnSizeTyped(bool bWidth)
@@ -295,6 +308,7 @@ bool CSinglePrintDlg::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
                 m_nAlignV = static_cast<int>(nCommand - CMD_ALIGN_TOP);
         }
         UpdateInterface();
+        LogPlacement();
         SetRedrawFlag();
     }
     return CAlgorithmDialog::ProcessMessage(pMes);

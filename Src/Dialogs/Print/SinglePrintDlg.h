@@ -75,6 +75,8 @@ public:
     void RestrictSize();
     // The alignment buttons' texts.
     void UpdateInterface();
+    // Logs the printed size and the alignments ("Print placement: <w> x <h> in, <across>, <down>").
+    void LogPlacement();
     void PopHAlignMenu();
     void PopVAlignMenu();
     // The page with the photo on the canvas, and m_rtPrint from the printer's pixels per inch. Render thread, under

@@ -261,6 +261,40 @@ TEST_F(FrameTest, APressDragsTheZoneOfItsOwnPointWhateverTheLastCursorQueryNamed
     }
 }
 
+// On a busy machine the pointer may have ended its whole drag before the press is handled: the drag is measured from
+// the press's own point, so the first step handled moves the edge by all of it.
+TEST_F(FrameTest, ADragHandledLateMovesByTheWholeWayFromThePress)
+{
+    struct CASE
+    {
+        const char* pszName;
+        wxPoint ptPress;
+        wxRect rectExpected; // after the pointer went (+60, +40) from the press before anything was handled
+    };
+    const CASE rgCases[] = {
+        {"corner", {W - 2, H - 2}, {100, 100, 1260, 840}},
+        {"right edge", {W - 2, 300}, {100, 100, 1260, 800}},
+        {"title strip", {300, 10}, {160, 140, 1200, 800}},
+    };
+    m_frame.GetButton(CFrame::ID_CLOSE).ShowSprite(false);
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_host.m_rect = wxRect(100, 100, 1200, 800);
+        m_host.m_rgSetRects.clear();
+        const wxPoint ptEnd = m_host.m_rect.GetPosition() + c.ptPress + wxPoint(60, 40);
+        m_core.SetMousePosition(c.ptPress);
+        m_host.m_ptMouse = ptEnd; // the pointer is already at the drag's end
+        wxMouseEvent press = Mouse(wxEVT_LEFT_DOWN, c.ptPress.x, c.ptPress.y);
+        m_core.OnMouseEvent(press);
+        ASSERT_TRUE(m_frame.IsDragging());
+        DragTo(ptEnd.x, ptEnd.y);
+        ASSERT_EQ(1u, m_host.m_rgSetRects.size());
+        EXPECT_EQ(c.rectExpected, m_host.m_rgSetRects[0]);
+        Send(wxEVT_LEFT_UP, 300, 300);
+    }
+}
+
 // The native resize runs the window's size handler, which takes the render lock; the render thread holds that lock
 // while it waits for the frame's own lock, so the frame must not hold its own lock across the request.
 TEST_F(FrameTest, ADragStepAsksForTheNewSizeWithoutHoldingTheFrameLock)

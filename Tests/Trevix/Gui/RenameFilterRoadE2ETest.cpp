@@ -22,6 +22,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Src/Dialogs/Album/RenameDlg.h"
@@ -36,6 +37,7 @@
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Algorithm/Scheme/SchemeTestKit.h"
+#include "Tests/Common/FileSizeLimit.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/AlbumRoad.h"
@@ -245,6 +247,109 @@ TEST(RenameFilterRoadE2E, ANewUserConvertsRenamesAndRenamesAFolderInTheAlbum)
 
 namespace
 {
+// A photo of nWidth x nHeight of noise, which no format compresses much, written by its extension's format.
+void WriteNoisePhoto(const std::string& szPath, int nWidth, int nHeight, uint32_t nSeed)
+{
+    CHalvicImage8 img;
+    ASSERT_TRUE(img.Create(uint32_t(nWidth), uint32_t(nHeight)));
+    uint32_t n = nSeed * 2654435761u + 1;
+    for (uint32_t i = 0; i < img.m_nTotalPixel; ++i)
+    {
+        n = n * 1664525u + 1013904223u;
+        img.m_pBits[i] = CPixel8(uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), 255);
+    }
+    ASSERT_TRUE(img.SaveToFile(wxString::FromUTF8(szPath).wc_str(), false));
+}
+} // namespace
+
+// The program may write files only up to a size below what the converted photos take and above what its own log and
+// settings take (a read-only folder stops no write of root, under which the tests may run): every conversion fails
+// there, and one into a name another file holds fails too. The user is told once, and every file is as it was.
+TEST(RenameFilterRoadE2E, ConvertingIntoAFolderThatTakesNoFileSaysSoOnceAndLeavesEveryFileAsItWas)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    constexpr uint64_t FILE_LIMIT = 256 * 1024;
+    CShellFolders folders;
+    CRoadShots shots("RenameRoadFull");
+    const CRoadLog log(folders.File("program.log"));
+
+    // Two photos whose JPEGs would pass the limit, a PNG whose JPEG name another file holds, and that JPEG.
+    const std::string szPhotos = folders.File("home/Photos");
+    fs::create_directories(szPhotos);
+    WriteNoisePhoto(szPhotos + "/wide.png", 1000, 800, 1);
+    WriteNoisePhoto(szPhotos + "/tall.bmp", 800, 1000, 2);
+    WritePhoto(szPhotos + "/taken.png", 10);
+    WritePhoto(szPhotos + "/taken.jpg", 30);
+    const std::vector<std::string> rgNames = {"wide.png", "tall.bmp", "taken.png", "taken.jpg"};
+    std::vector<std::vector<uint8_t>> rgBefore;
+    for (const std::string& szName : rgNames)
+        rgBefore.push_back(Golden::ReadBytes(szPhotos + "/" + szName));
+    ASSERT_GT(rgBefore[0].size(), FILE_LIMIT) << "the converted noise is as large as its PNG is";
+    ASSERT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
+    const std::wstring szFolder = wxString::FromUTF8(szPhotos + "/").ToStdWstring();
+    wcscpy(g_Data.m_szLastAlbum, szFolder.c_str());
+    g_Data.m_rgSearchPaths.clear();
+    ASSERT_TRUE(g_Data.SaveConfig());
+
+    AlbumRoad::PLACES places;
+    {
+        const CScopedEnv home("HOME", folders.File("home"));
+        ASSERT_TRUE(AlbumRoad::Measure(&places));
+    }
+    for (const wchar_t* pszShown : {L"wide", L"tall", L"taken"})
+        ASSERT_EQ(1u, places.items.count(pszShown)) << "the list shows " << wxString(pszShown);
+    const std::string szRefused = wxString(Str("errorrename")).utf8_str().data();
+
+    // The program inherits the limit, and the ignored signal that would end it at the limit.
+    CProgramRun run;
+    {
+        const CFileSizeLimit limit(FILE_LIMIT);
+        ASSERT_TRUE(limit.IsSet());
+        ASSERT_TRUE(run.Start(folders, {}, RoadEnv(folders, log)));
+    }
+    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/, ")) << run.Errors();
+    ASSERT_TRUE(Still());
+    shots.Take("album");
+
+    // Every photo selected, F2, JPEG (the dialog's first format), OK.
+    ASSERT_TRUE(RoadInput::Click(places.ptEmptyList));
+    ASSERT_TRUE(RoadInput::Key('A', wxMOD_CONTROL));
+    ASSERT_TRUE(RoadInput::Key(WXK_F2));
+    ASSERT_TRUE(Still());
+    shots.Take("convert-dialog");
+    const size_t nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
+    ASSERT_TRUE(log.WaitFor("Message box: " + szRefused, nullptr, nMark)) << run.Errors();
+    ASSERT_TRUE(Still());
+    shots.Take("refused");
+    ASSERT_TRUE(RoadInput::Key(WXK_RETURN)); // the message
+    ASSERT_TRUE(log.WaitFor("Message box ended: ", nullptr, nMark));
+    ASSERT_TRUE(Still());
+    shots.Take("after");
+
+    size_t nMessages = 0;
+    const std::vector<std::string> rgLines = log.Lines();
+    for (size_t i = nMark; i < rgLines.size(); ++i)
+        nMessages += rgLines[i].rfind("Message box: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(1u, nMessages) << "one message for the three failed files";
+    for (size_t i = 0; i < rgNames.size(); ++i)
+        EXPECT_EQ(rgBefore[i], Golden::ReadBytes(szPhotos + "/" + rgNames[i])) << rgNames[i];
+    EXPECT_FALSE(fs::exists(szPhotos + "/wide.jpg")) << "no partial file";
+    EXPECT_FALSE(fs::exists(szPhotos + "/tall.jpg")) << "no partial file";
+    size_t nFiles = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(szPhotos))
+        ++nFiles;
+    EXPECT_EQ(rgNames.size(), nFiles) << "no file left beside the photos";
+
+    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
+    EXPECT_EQ(0, run.Wait());
+    ExpectCleanErrors(run.Errors());
+}
+
+namespace
+{
 constexpr int FILTER_PHOTO_W = 600;
 constexpr int FILTER_PHOTO_H = 400;
 constexpr uint16_t AUTO_WHITE_BALANCE_STEP = SCHEME_STEP_AUTO_WHITE_BALANCE;
@@ -335,22 +440,10 @@ bool ReadFilterPlaces(const std::string& szPhoto, FILTER_PLACES* pPlaces)
             }
             dialog.OnCancel();
         });
-    CPanelSprite& commands = pEdit->GetView().GetCommandPanel();
-    p.ptSave = twin.ScreenOf(commands, commands.GetItem(CSEditView::ITEM_SAVE)->rect);
-    bool bTile = false;
-    const bool bSave = twin.ReadModal<CSaveDlg>([&] { pEdit->OnSaveCommand(); },
-                                                [&](CSaveDlg& dialog) {
-                                                    CMetroPanel& tiles = dialog.GetTilePanel();
-                                                    if (auto pTile = tiles.GetItem(CSaveDlg::TILE_PNG))
-                                                    {
-                                                        p.ptPngTile = twin.ScreenOf(tiles, pTile->rect);
-                                                        bTile = true;
-                                                    }
-                                                    dialog.OnCancel();
-                                                });
-    if (!(bFilter && bList && bSave && bTile))
-        std::printf("filter places: dialog %d, list %d, save %d, tile %d\n", bFilter, bList, bSave, bTile);
-    return bFilter && bList && bSave && bTile;
+    const bool bSave = twin.ReadSaveAsPng(&p.ptSave, &p.ptPngTile);
+    if (!(bFilter && bList && bSave))
+        std::printf("filter places: dialog %d, list %d, save and its PNG tile %d\n", bFilter, bList, bSave);
+    return bFilter && bList && bSave;
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
@@ -22,6 +23,7 @@
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Lib/RenderWindow/Resource/StringTab.h"
 #include "Src/Dialogs/Extraction/AfterMattingDlg.h"
+#include "Src/Dialogs/Save/SaveDlg.h"
 #include "Src/Mask/Pages/MaskPage.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -36,19 +38,35 @@
 
 // Last: the X headers' macros (None, Bool) would clash with names in the headers above.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 const char* const ROAD_MAPPING_LINE = "Mask view: ";
+// Where GTK's print dialog shows its controls (the tests' theme and fonts): the first printer row and the file
+// button from the dialog's top-left corner, the Print button from its bottom-right corner.
+const wxPoint PRINT_TO_FILE_ROW(84, 86);
+const wxPoint PRINT_FILE_BUTTON(145, 295);
+const wxPoint PRINT_BUTTON_FROM_CORNER(60, 30);
 
 namespace
 {
 // Lets this process's own window library see the X server's replies while a simulated event travels.
 void LetEventsPass()
 {
-    if (wxTheApp)
+    if (!wxTheApp)
+        return;
+    if (wxEventLoopBase::GetActive())
+    {
         wxTheApp->Yield(true);
+        return;
+    }
+    // Inside a loop of GTK's own (its page setup or print dialog run modally) no loop of the window library is
+    // active: one is made active for the yield, so the dialog sees the events sent to it.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    loop.Yield(true);
 }
 } // namespace
 
@@ -75,6 +93,20 @@ std::vector<std::string> CRoadLog::Lines() const
         rg.push_back(nBlank == std::string::npos ? std::string() : szLine.substr(nBlank + 1));
     }
     return rg;
+}
+
+long long CRoadLog::LastStamp(const std::string& szStart) const
+{
+    long long nStamp = -1;
+    std::ifstream file(m_szPath, std::ios::binary);
+    std::string szLine;
+    while (std::getline(file, szLine) && !file.eof())
+    {
+        const size_t nBlank = szLine.find(' ');
+        if (nBlank != std::string::npos && szLine.compare(nBlank + 1, szStart.size(), szStart) == 0)
+            nStamp = std::atoll(szLine.substr(0, nBlank).c_str());
+    }
+    return nStamp;
 }
 
 bool CRoadLog::WaitFor(const std::string& szStart, std::string* pRest, size_t nFrom, int nMs) const
@@ -460,44 +492,201 @@ SyntheticComposite::METRICS RoadBandMetrics(const CHalvicImage8& picture, const 
     return SyntheticComposite::Measure(alpha, truth, *pBand);
 }
 
-bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& szPath, CRoadShots* pShots, int nMs)
+namespace
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
-    auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
+// The deadline of one answer to a window of the window library's own (a chooser, a page setup, a print dialog).
+class CAnswerClock
+{
+public:
+    explicit CAnswerClock(int nMs) : m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs)) {}
+    bool Late() const { return std::chrono::steady_clock::now() > m_deadline; }
+    int LeftMs() const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        return std::max(int(left.count()), 0);
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+// Waits for a top-level window of the process beyond the nWindowsBefore it showed, drawn and still, then puts the
+// pointer over it so that keys reach it on a display without a window manager too. Its id and place; 0 when none
+// came in time.
+unsigned long WaitForNewWindow(long nPid, size_t nWindowsBefore, const CAnswerClock& clock, wxRect* pRect)
+{
     std::vector<unsigned long> rgWindows;
     while ((rgWindows = RoadWindows(nPid)).size() <= nWindowsBefore)
     {
-        if (late())
-            return false;
+        if (clock.Late())
+            return 0;
         LetEventsPass();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const wxRect rc = RoadWindowRect(rgWindows.back());
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (!RoadWaitForStillScreen(rc, std::max(int(left.count()), 0)))
-        return false;
-    // The pointer over the chooser, so that the keys reach it on a display without a window manager too.
-    if (!RoadInput::Move(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)))
+    if (!RoadWaitForStillScreen(rc, clock.LeftMs()) || !RoadInput::Move(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)))
+        return 0;
+    *pRect = rc;
+    return rgWindows.back();
+}
+
+// Waits until the window is gone: a caller that counts windows next (a second chooser) or grabs the screen must not
+// see it still standing. False when it stays past the deadline. A dialog of this very process is answered from
+// inside its own loop, and closes only once the answer returns to that loop: it is not waited for.
+bool WaitUntilGone(long nPid, unsigned long nWindow, const CAnswerClock& clock)
+{
+    if (nPid == long(getpid()))
+        return true;
+    for (;;)
+    {
+        const std::vector<unsigned long> rgNow = RoadWindows(nPid);
+        if (std::find(rgNow.begin(), rgNow.end(), nWindow) == rgNow.end())
+            return true;
+        if (clock.Late())
+            return false;
+        LetEventsPass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Lets the window library draw what an action changed in the rectangle.
+bool Settle(const wxRect& rc, const CAnswerClock& clock)
+{
+    LetEventsPass();
+    return RoadWaitForStillScreen(rc, clock.LeftMs());
+}
+} // namespace
+
+bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& szPath, CRoadShots* pShots, int nMs)
+{
+    const CAnswerClock clock(nMs);
+    wxRect rc;
+    const unsigned long nChooser = WaitForNewWindow(nPid, nWindowsBefore, clock, &rc);
+    if (!nChooser)
         return false;
     if (!szPath.empty() && (!RoadInput::Key('A', wxMOD_CONTROL) || !RoadInput::Type(szPath)))
         return false;
     if (pShots)
         pShots->Take("path-typed");
-    if (!RoadInput::Key(WXK_RETURN))
+    return RoadInput::Key(WXK_RETURN) && WaitUntilGone(nPid, nChooser, clock);
+}
+
+bool RoadAnswerPageSetup(long nPid, size_t nWindowsBefore, int nPaper, CRoadShots* pShots, int nMs)
+{
+    const CAnswerClock clock(nMs);
+    wxRect rc;
+    const unsigned long nSetup = WaitForNewWindow(nPid, nWindowsBefore, clock, &rc);
+    if (!nSetup)
         return false;
-    // Answered only once the chooser is gone: a caller that counts windows next (a second chooser) or grabs the
-    // screen must not see this one still standing.
-    const unsigned long nChooser = rgWindows.back();
-    for (;;)
+    if (nPaper < 0)
     {
-        const std::vector<unsigned long> rgNow = RoadWindows(nPid);
-        if (std::find(rgNow.begin(), rgNow.end(), nChooser) == rgNow.end())
-            return true;
-        if (late())
-            return false;
-        LetEventsPass();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (pShots)
+            pShots->Take("page-setup");
+        return RoadInput::Key(WXK_ESCAPE) && WaitUntilGone(nPid, nSetup, clock);
     }
+    // The paper list takes the focus through its label's mnemonic (Alt+P); its arrow keys move the choice without
+    // opening the list.
+    if (!RoadInput::Key('P', wxMOD_ALT) || !RoadInput::Key(WXK_HOME))
+        return false;
+    for (int i = 0; i < nPaper; i++)
+        if (!RoadInput::Key(WXK_DOWN))
+            return false;
+    if (!Settle(rc, clock))
+        return false;
+    if (pShots)
+        pShots->Take("page-setup");
+    // Apply (Alt+A).
+    return RoadInput::Key('A', wxMOD_ALT) && WaitUntilGone(nPid, nSetup, clock);
+}
+
+bool RoadAnswerPrintDialog(long nPid, size_t nWindowsBefore, const std::string& szPath, CRoadShots* pShots, int nMs)
+{
+    const CAnswerClock clock(nMs);
+    wxRect rc;
+    const unsigned long nDialog = WaitForNewWindow(nPid, nWindowsBefore, clock, &rc);
+    if (!nDialog)
+        return false;
+    if (szPath.empty())
+    {
+        if (pShots)
+            pShots->Take("print-dialog");
+        return RoadInput::Key(WXK_ESCAPE) && WaitUntilGone(nPid, nDialog, clock);
+    }
+    // The printer list's first row, "Print to File"; it shows the file button below the list, PDF chosen.
+    if (!RoadInput::Click(wxPoint(rc.x + PRINT_TO_FILE_ROW.x, rc.y + PRINT_TO_FILE_ROW.y)) || !Settle(rc, clock))
+        return false;
+    const size_t nWindows = RoadWindows(nPid).size();
+    if (!RoadInput::Click(wxPoint(rc.x + PRINT_FILE_BUTTON.x, rc.y + PRINT_FILE_BUTTON.y)) ||
+        !RoadAnswerFileChooser(nPid, nWindows, szPath, pShots, clock.LeftMs()) || !Settle(rc, clock))
+        return false;
+    if (pShots)
+        pShots->Take("print-dialog");
+    // Print, the last button of the bottom row.
+    return RoadInput::Move(wxPoint(rc.x + rc.width - PRINT_BUTTON_FROM_CORNER.x,
+                                   rc.y + rc.height - PRINT_BUTTON_FROM_CORNER.y)) &&
+           RoadInput::Click(wxPoint(rc.x + rc.width - PRINT_BUTTON_FROM_CORNER.x,
+                                    rc.y + rc.height - PRINT_BUTTON_FROM_CORNER.y)) &&
+           WaitUntilGone(nPid, nDialog, clock);
+}
+
+ROAD_PDF_INFO RoadPdfInfo(const std::string& szPdf)
+{
+    ROAD_PDF_INFO info;
+    FILE* pPipe = popen(("pdfinfo '" + szPdf + "' 2>/dev/null").c_str(), "r");
+    if (!pPipe)
+        return info;
+    char rgLine[512];
+    while (fgets(rgLine, sizeof(rgLine), pPipe))
+    {
+        std::sscanf(rgLine, "Pages: %d", &info.nPages);
+        std::sscanf(rgLine, "Page size: %lf x %lf", &info.dWidthPt, &info.dHeightPt);
+    }
+    pclose(pPipe);
+    return info;
+}
+
+bool RoadRenderPdfPage(const std::string& szPdf, int nPage, int nDpi, CHalvicImage8* pImage)
+{
+    const std::string szPng = szPdf + ".page" + std::to_string(nPage);
+    const std::string szCommand = "pdftoppm -r " + std::to_string(nDpi) + " -f " + std::to_string(nPage) + " -l " +
+                                  std::to_string(nPage) + " -png -singlefile '" + szPdf + "' '" + szPng + "'";
+    return std::system(szCommand.c_str()) == 0 && pImage->LoadFile(wxString(szPng + ".png").wc_str());
+}
+
+wxRect RoadBoundsOf(const CHalvicImage8& image, const std::function<bool(const CPixel8&)>& fnAccept)
+{
+    int nLeft = int(image.m_nWidth), nTop = int(image.m_nHeight), nRight = -1, nBottom = -1;
+    for (int y = 0; y < int(image.m_nHeight); y++)
+        for (int x = 0; x < int(image.m_nWidth); x++)
+            if (fnAccept(image.GetPixel(x, y)))
+            {
+                nLeft = std::min(nLeft, x);
+                nTop = std::min(nTop, y);
+                nRight = std::max(nRight, x);
+                nBottom = std::max(nBottom, y);
+            }
+    return nRight < 0 ? wxRect() : wxRect(wxPoint(nLeft, nTop), wxPoint(nRight, nBottom));
+}
+
+double RoadPsnrAgainst(const CHalvicImage8& shown, const wxRect& rc, const CHalvicImage8& photo)
+{
+    if (rc.IsEmpty() || rc.x < 0 || rc.y < 0 || rc.GetRight() >= int(shown.m_nWidth) ||
+        rc.GetBottom() >= int(shown.m_nHeight) || !photo.m_nWidth || !photo.m_nHeight)
+        return 0;
+    // Each shown pixel against the photo at the middle of its footprint.
+    const double sx = double(photo.m_nWidth) / rc.width, sy = double(photo.m_nHeight) / rc.height;
+    double dSum = 0;
+    for (int y = 0; y < rc.height; y++)
+        for (int x = 0; x < rc.width; x++)
+        {
+            const CPixel8 a = shown.GetPixel(rc.x + x, rc.y + y);
+            const CPixel8 b = photo.GetPixelLiner(std::min((x + 0.5) * sx - 0.5, photo.m_nWidth - 1.0),
+                                                  std::min((y + 0.5) * sy - 0.5, photo.m_nHeight - 1.0));
+            for (const int d : {int(a.r) - int(b.r), int(a.g) - int(b.g), int(a.b) - int(b.b)})
+                dSum += double(d) * d;
+        }
+    const double dMse = dSum / (3.0 * rc.width * rc.height);
+    return dMse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / dMse);
 }
 
 // ==================================================================== road steps
@@ -625,6 +814,27 @@ CMaskPage* CRoadTwin::MaskPage() const
 {
     CSTabPage* pPage = m_pWindow ? m_pWindow->GetMainTabFrame().GetCurPage() : nullptr;
     return CSMainTabFrame::IsMaskPage(pPage) ? static_cast<CMaskPage*>(pPage) : nullptr;
+}
+
+bool CRoadTwin::ReadSaveAsPng(wxPoint* pSave, wxPoint* pPngTile)
+{
+    CSEditPage* pEdit = EditPage();
+    if (!pEdit)
+        return false;
+    CPanelSprite& commands = pEdit->GetView().GetCommandPanel();
+    *pSave = ScreenOf(commands, commands.GetItem(CSEditView::ITEM_SAVE)->rect);
+    bool bTile = false;
+    const bool bSave = ReadModal<CSaveDlg>([&] { pEdit->OnSaveCommand(); },
+                                           [&](CSaveDlg& dialog) {
+                                               CMetroPanel& tiles = dialog.GetTilePanel();
+                                               if (auto pTile = tiles.GetItem(CSaveDlg::TILE_PNG))
+                                               {
+                                                   *pPngTile = ScreenOf(tiles, pTile->rect);
+                                                   bTile = true;
+                                               }
+                                               dialog.OnCancel();
+                                           });
+    return bSave && bTile;
 }
 
 bool CRoadTwin::Photograph(CHalvicImage8* pImage)

@@ -45,6 +45,8 @@ public:
     bool WaitFor(const std::string& szStart, std::string* pRest = nullptr, size_t nFrom = 0, int nMs = WAIT_MS) const;
     // The rest of the last line starting with szStart, empty when none.
     std::string Last(const std::string& szStart) const;
+    // The time stamp (milliseconds) of the last line starting with szStart; -1 when none.
+    long long LastStamp(const std::string& szStart) const;
 
 private:
     std::string m_szPath;
@@ -157,6 +159,33 @@ SyntheticComposite::METRICS RoadBandMetrics(const CHalvicImage8& picture, const 
 // chooser appeared in time.
 bool RoadAnswerFileChooser(long nPid, size_t nWindowsBefore, const std::string& szPath, CRoadShots* pShots = nullptr,
                            int nMs = 60000);
+// GTK's papers in its page setup's list for any printer, in order.
+constexpr int ROAD_PAPER_US_LETTER = 0;
+constexpr int ROAD_PAPER_A4 = 2;
+// Answers the page setup dialog the process opens, as RoadAnswerFileChooser does: the paper at nPaper of the list
+// chosen with the keys and Apply, or, with nPaper -1, Escape. A screenshot of the choice goes to pShots. False when
+// no page setup appeared or it did not close in time.
+bool RoadAnswerPageSetup(long nPid, size_t nWindowsBefore, int nPaper, CRoadShots* pShots = nullptr, int nMs = 60000);
+// Answers GTK's print dialog: "Print to File", its file button's chooser answered with the path (PDF is the format
+// it proposes), then Print; an empty path cancels it with Escape. False when no dialog appeared or it stayed.
+bool RoadAnswerPrintDialog(long nPid, size_t nWindowsBefore, const std::string& szPath, CRoadShots* pShots = nullptr,
+                           int nMs = 60000);
+
+// What pdfinfo reads of a PDF file: its page count and the first page's size in points; 0 pages when it cannot.
+struct ROAD_PDF_INFO
+{
+    int nPages = 0;
+    double dWidthPt = 0;
+    double dHeightPt = 0;
+};
+ROAD_PDF_INFO RoadPdfInfo(const std::string& szPdf);
+// Page nPage (from 1) of a PDF file drawn by pdftoppm at nDpi; false when it cannot be drawn or read.
+bool RoadRenderPdfPage(const std::string& szPdf, int nPage, int nDpi, CHalvicImage8* pImage);
+// The smallest rectangle holding every pixel of the picture the test accepts; empty when none does.
+wxRect RoadBoundsOf(const CHalvicImage8& image, const std::function<bool(const CPixel8&)>& fnAccept);
+// The peak signal-to-noise ratio (dB) of the screen's or page's rectangle against the whole photo scaled to its size
+// (red, green and blue); 0 when the rectangle lies outside the picture or is empty.
+double RoadPsnrAgainst(const CHalvicImage8& shown, const wxRect& rc, const CHalvicImage8& photo);
 
 // The steps both matting roads take in the started program; each returns false with the step that failed in
 // *pszFailed, and photographs the screen after it.
@@ -226,6 +255,9 @@ public:
     // dialog, which then copies the object onto a new layer. False when the dialog was not read or the editor page
     // did not come back.
     bool ReadAfterExtraction(ROAD_MATTING_PLACES* pPlaces);
+    // The editor page's save item and the PNG tile of the save dialog it opens (the dialog is closed again); false
+    // when either is missing.
+    bool ReadSaveAsPng(wxPoint* pSave, wxPoint* pPngTile);
     // What the screen shows once the twin composed a few frames more; false when it cannot be read.
     bool Photograph(CHalvicImage8* pImage);
     // Waits until the condition holds, the window's events running; false after nMs.

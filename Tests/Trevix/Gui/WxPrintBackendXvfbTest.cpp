@@ -1,11 +1,12 @@
-// The window library's print backend on a real X display, its GTK dialogs answered through the X server with the
-// input simulator from a timer that fires inside the dialogs' own loops: the A4 page setup gives 2100 x 2970 dots,
-// 600 device pixels per inch and a paper rectangle that holds the page; Escape in the page setup changes nothing;
-// and a page printed to a PDF file through "Print to File" puts the picture where it was placed, read back with
-// pdftoppm at 100 dpi.
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+// The window library's print backend on a real X display, its GTK dialogs answered through the X server as a user
+// answers them (the road harness's helpers, run from a timer inside the dialogs' own loops): the A4 page setup gives
+// 2100 x 2970 dots, 600 device pixels per inch and a paper rectangle that holds the page, and US Letter the page
+// setup's millimetres x 10; Escape in the page setup changes nothing; a page printed to a PDF file through "Print to
+// File" puts the picture where it was placed, read back with pdftoppm at 100 dpi; and a two-page printout gives two
+// pages (the window library's default page range is the first page alone). Screenshots of each dialog go to
+// <build>/Road/WxPrint/<test>.
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 
@@ -21,11 +22,25 @@
 #include "Lib/ImageCore/PrintManage/Wx/WxPrintBackend.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
+#include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
 
 namespace
 {
-// GTK's dialogs open at the screen's top-left corner without a window manager; where their controls lie with the
-// tests' theme: the print dialog's first printer row ("Print to File") and its file button.
+// Runs an answer once, from the first timer tick after the dialog's own loop started.
+class CAnswerTimer : public wxTimer
+{
+public:
+    explicit CAnswerTimer(std::function<bool()> fnAnswer) : m_fnAnswer(std::move(fnAnswer)) { StartOnce(200); }
+    void Notify() override { m_bAnswered = m_fnAnswer(); }
+    bool m_bAnswered = false;
+
+private:
+    std::function<bool()> m_fnAnswer;
+};
+
+// GTK's dialogs open at the screen's top-left corner without a window manager; where the print dialog's first printer
+// row ("Print to File") and its file button lie with the tests' theme.
 const wxPoint PRINT_TO_FILE_ROW(84, 86);
 const wxPoint PRINT_FILE_BUTTON(145, 295);
 // Time the dialogs take to appear or to follow an action on a loaded machine.
@@ -41,11 +56,11 @@ void Settle(int nMs)
     }
 }
 
-// Answers the next dialog once it had time to open: its steps run from a timer inside the dialog's loop.
-class CDialogAnswer : public wxTimer
+// Sends fixed steps to the next dialog once it had time to open, from a timer inside the dialog's loop.
+class CTimedAnswer : public wxTimer
 {
 public:
-    explicit CDialogAnswer(std::function<void(wxUIActionSimulator&)> fnSteps) : m_fnSteps(std::move(fnSteps))
+    explicit CTimedAnswer(std::function<void(wxUIActionSimulator&)> fnSteps) : m_fnSteps(std::move(fnSteps))
     {
         StartOnce(SETTLE_MS * 2);
     }
@@ -64,11 +79,11 @@ private:
     std::function<void(wxUIActionSimulator&)> m_fnSteps;
 };
 
-// A one-page print dialog that draws a blue 4 x 2 inch picture one inch from the left and two from the top.
-class CBluePage : public CPrintDialog
+// A print dialog of nPages pages, each a blue 4 x 2 inch picture one inch from the left and two from the top.
+class CBluePages : public CPrintDialog
 {
 public:
-    explicit CBluePage(CPrintBackend* pBackend) : m_manage(this, pBackend) {}
+    CBluePages(int nPages, CPrintBackend* pBackend) : m_nPages(nPages), m_manage(this, pBackend) {}
     bool OnPrintPage(int /*nPageNum*/, CPrintPage* pPage) override
     {
         const auto pImage = TestImages::Flat8(300, 150, CPixel8(0, 0, 255, 255));
@@ -77,8 +92,9 @@ public:
         m_nDrawn++;
         return true;
     }
-    bool HasPage(int nPage) override { return nPage == 1; }
+    bool HasPage(int nPage) override { return nPage >= 1 && nPage <= m_nPages; }
 
+    int m_nPages;
     CPrintManage m_manage;
     int m_nDrawn = 0;
 };
@@ -86,43 +102,65 @@ public:
 class WxPrintBackendXvfb : public ::testing::Test
 {
 protected:
-    // A top window of the test's own, off the visible screen: the simulator asks it for the display's scale.
+    // A top window of the test's own, off the screen's visible part: the input simulator asks it for the display's
+    // scale, and no stand-in window then appears over the dialogs.
     void SetUp() override
     {
         m_pTop = new wxFrame(nullptr, wxID_ANY, wxEmptyString, wxPoint(-10, -10), wxSize(1, 1),
                              wxBORDER_NONE | wxFRAME_NO_TASKBAR);
         m_pTop->Show();
-        Settle(200);
+        // Counted among the process's windows before any dialog opens.
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([] { return !RoadWindows(getpid()).empty(); }));
     }
     void TearDown() override { m_pTop->Destroy(); }
 
-    // The page setup answered with A4, the paper GTK's list offers third (after US Letter and US Legal).
-    bool SetUpA4(CPrintManage& manage)
+    // The page setup answered with the paper at nPaper of GTK's list (or cancelled with -1); the manager's answer.
+    bool SetPrinter(CPrintManage& manage, int nPaper)
     {
-        CDialogAnswer answer([](wxUIActionSimulator& sim) {
-            sim.Char('S', wxMOD_ALT);
-            sim.Char(WXK_HOME);
-            sim.Char(WXK_DOWN);
-            sim.Char(WXK_DOWN);
-            Settle(300);
-            sim.Char('A', wxMOD_ALT);
-        });
+        const size_t nWindows = RoadWindows(getpid()).size();
+        CAnswerTimer answer([&] { return RoadAnswerPageSetup(getpid(), nWindows, nPaper, &m_shots); });
         const bool bSet = manage.SetPrinter();
-        EXPECT_TRUE(answer.m_bRan);
+        EXPECT_TRUE(answer.m_bAnswered) << "the page setup was answered";
         return bSet;
+    }
+
+    // The print dialog answered with "Print to File" and the path: the steps are sent with fixed pauses from a timer
+    // inside the dialog's loop (the road harness's answer waits for windows of another process to close, which a
+    // dialog of this process cannot do while its own loop runs the answer).
+    void Print(CPrintManage& manage, const std::string& szPdf)
+    {
+        CTimedAnswer answer([&](wxUIActionSimulator& sim) {
+            sim.MouseMove(PRINT_TO_FILE_ROW);
+            sim.MouseClick();
+            Settle(SETTLE_MS);
+            sim.MouseMove(PRINT_FILE_BUTTON);
+            sim.MouseClick();
+            Settle(SETTLE_MS * 2);
+            sim.Char('A', wxMOD_CONTROL);
+            sim.Text(szPdf.c_str());
+            Settle(500);
+            sim.Char(WXK_RETURN);
+            Settle(SETTLE_MS);
+            m_shots.Take("print-dialog");
+            sim.Char('P', wxMOD_ALT);
+        });
+        manage.OnPrint();
+        EXPECT_TRUE(answer.m_bRan) << "the print dialog was answered";
     }
 
     wxFrame* m_pTop = nullptr;
     CWxPrintBackend m_backend{[] { return static_cast<wxWindow*>(nullptr); }};
+    // Each test's screenshots in a folder of its own.
+    CRoadShots m_shots{std::string("WxPrint/") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     CTempDir m_dir;
 };
 } // namespace
 
 TEST_F(WxPrintBackendXvfb, TheA4PageSetupGivesThePaperInDotsAndThePrinterPixels)
 {
-    CBluePage page(&m_backend);
+    CBluePages page(1, &m_backend);
     CPrintManage& manage = page.m_manage;
-    ASSERT_TRUE(SetUpA4(manage));
+    ASSERT_TRUE(SetPrinter(manage, ROAD_PAPER_A4));
     EXPECT_EQ(2100, manage.GetPaperDotWidth());
     EXPECT_EQ(2970, manage.GetPaperDotHeight());
     CPrintPage* pPage = manage.GetPrinterPage();
@@ -141,61 +179,72 @@ TEST_F(WxPrintBackendXvfb, TheA4PageSetupGivesThePaperInDotsAndThePrinterPixels)
     EXPECT_GE(rtPaper.y + rtPaper.height, sizePage.height);
 }
 
+TEST_F(WxPrintBackendXvfb, TheLetterPageSetupGivesItsMillimetresTimesTenAndThePixelsPerInchOfItsSize)
+{
+    CBluePages page(1, &m_backend);
+    CPrintManage& manage = page.m_manage;
+    ASSERT_TRUE(SetPrinter(manage, ROAD_PAPER_US_LETTER));
+    // 215.9 x 279.4 mm, which the page setup hands over in whole millimetres.
+    EXPECT_NEAR(2159, manage.GetPaperDotWidth(), 10);
+    EXPECT_NEAR(2794, manage.GetPaperDotHeight(), 10);
+    EXPECT_EQ(0, manage.GetPaperDotWidth() % 10);
+    EXPECT_EQ(0, manage.GetPaperDotHeight() % 10);
+    CPrintPage* pPage = manage.GetPrinterPage();
+    ASSERT_TRUE(pPage);
+    const CSizeI sizePage = pPage->GetPageSizePixels();
+    const CRectI rtPaper = pPage->GetPaperRectPixels();
+    EXPECT_EQ(int(sizePage.width / CPrintManage::GetInch(manage.GetPaperDotWidth())), manage.GetPrintLogicalPixelX());
+    EXPECT_EQ(int(sizePage.height / CPrintManage::GetInch(manage.GetPaperDotHeight())),
+              manage.GetPrintLogicalPixelY());
+    EXPECT_EQ(rtPaper.width, manage.m_nPhyX);
+    EXPECT_EQ(rtPaper.height, manage.m_nPhyY);
+    EXPECT_LE(rtPaper.x, 0);
+    EXPECT_LE(rtPaper.y, 0);
+    EXPECT_GE(rtPaper.x + rtPaper.width, sizePage.width);
+    EXPECT_GE(rtPaper.y + rtPaper.height, sizePage.height);
+}
+
 TEST_F(WxPrintBackendXvfb, EscapeInThePageSetupChangesNothing)
 {
-    CBluePage page(&m_backend);
-    CDialogAnswer answer([](wxUIActionSimulator& sim) { sim.Char(WXK_ESCAPE); });
-    EXPECT_FALSE(page.m_manage.SetPrinter());
-    EXPECT_TRUE(answer.m_bRan);
+    CBluePages page(1, &m_backend);
+    EXPECT_FALSE(SetPrinter(page.m_manage, -1));
     EXPECT_EQ(0, page.m_manage.GetPaperDotWidth());
     EXPECT_EQ(nullptr, page.m_manage.GetPrinterPage());
 }
 
 TEST_F(WxPrintBackendXvfb, APagePrintedToPdfShowsThePictureWhereItWasPlaced)
 {
-    CBluePage page(&m_backend);
-    ASSERT_TRUE(SetUpA4(page.m_manage));
+    CBluePages page(1, &m_backend);
+    ASSERT_TRUE(SetPrinter(page.m_manage, ROAD_PAPER_A4));
     const std::string szPdf = m_dir.File("page.pdf");
-    CDialogAnswer answer([&](wxUIActionSimulator& sim) {
-        sim.MouseMove(PRINT_TO_FILE_ROW);
-        sim.MouseClick();
-        Settle(SETTLE_MS);
-        sim.MouseMove(PRINT_FILE_BUTTON);
-        sim.MouseClick();
-        Settle(SETTLE_MS * 2);
-        sim.Char('A', wxMOD_CONTROL);
-        sim.Text(szPdf.c_str());
-        Settle(500);
-        sim.Char(WXK_RETURN);
-        Settle(SETTLE_MS);
-        sim.Char('P', wxMOD_ALT);
-    });
-    page.m_manage.OnPrint();
-    EXPECT_TRUE(answer.m_bRan);
+    Print(page.m_manage, szPdf);
     EXPECT_EQ(1, page.m_nDrawn);
-    const std::string szPng = m_dir.File("page");
-    ASSERT_EQ(0, std::system(("pdftoppm -r 100 -png -singlefile '" + szPdf + "' '" + szPng + "'").c_str()))
-        << "pdftoppm (poppler-utils, installed by tools/install-deps.sh) read the PDF";
     CHalvicImage8 shown;
-    ASSERT_TRUE(shown.LoadFile(wxString(szPng + ".png").wc_str()));
+    ASSERT_TRUE(RoadRenderPdfPage(szPdf, 1, 100, &shown)) << "pdftoppm (poppler-utils) read the PDF";
     // A4 at 100 dpi; the blue picture from (100, 200), 400 x 200, each edge within a pixel.
     EXPECT_NEAR(827, int(shown.m_nWidth), 1);
     EXPECT_NEAR(1170, int(shown.m_nHeight), 1);
-    int nLeft = int(shown.m_nWidth), nTop = int(shown.m_nHeight), nRight = -1, nBottom = -1;
-    for (int y = 0; y < int(shown.m_nHeight); y++)
-        for (int x = 0; x < int(shown.m_nWidth); x++)
-        {
-            const CPixel8 px = shown.GetPixel(x, y);
-            if (px.b > 200 && px.r < 80 && px.g < 80)
-            {
-                nLeft = std::min(nLeft, x);
-                nTop = std::min(nTop, y);
-                nRight = std::max(nRight, x + 1);
-                nBottom = std::max(nBottom, y + 1);
-            }
-        }
-    EXPECT_NEAR(100, nLeft, 1);
-    EXPECT_NEAR(200, nTop, 1);
-    EXPECT_NEAR(500, nRight, 1);
-    EXPECT_NEAR(400, nBottom, 1);
+    const wxRect rc = RoadBoundsOf(shown, [](const CPixel8& px) { return px.b > 200 && px.r < 80 && px.g < 80; });
+    EXPECT_NEAR(100, rc.x, 1);
+    EXPECT_NEAR(200, rc.y, 1);
+    EXPECT_NEAR(500, rc.GetRight() + 1, 1);
+    EXPECT_NEAR(400, rc.GetBottom() + 1, 1);
+}
+
+TEST_F(WxPrintBackendXvfb, EveryPageOfATwoPagePrintoutReachesThePdf)
+{
+    CBluePages pages(2, &m_backend);
+    ASSERT_TRUE(SetPrinter(pages.m_manage, ROAD_PAPER_A4));
+    const std::string szPdf = m_dir.File("two.pdf");
+    Print(pages.m_manage, szPdf);
+    EXPECT_EQ(2, pages.m_nDrawn);
+    const ROAD_PDF_INFO info = RoadPdfInfo(szPdf);
+    EXPECT_EQ(2, info.nPages);
+    EXPECT_NEAR(595, info.dWidthPt, 1);
+    EXPECT_NEAR(842, info.dHeightPt, 1);
+    CHalvicImage8 second;
+    ASSERT_TRUE(RoadRenderPdfPage(szPdf, 2, 100, &second));
+    const wxRect rc = RoadBoundsOf(second, [](const CPixel8& px) { return px.b > 200 && px.r < 80 && px.g < 80; });
+    EXPECT_NEAR(100, rc.x, 1) << "the second page holds its picture too";
+    EXPECT_NEAR(200, rc.y, 1);
 }

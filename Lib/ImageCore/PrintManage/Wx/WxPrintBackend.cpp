@@ -2,11 +2,13 @@
 // printout of the job forwards the library's page requests to the window-free printout.
 #include "Lib/ImageCore/PrintManage/Wx/WxPrintBackend.h"
 
+#include "Lib/ImageCore/CoreLog.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/ImageCore/PrintManage/PrintPage.h"
 #include "Lib/ImageCore/PrintManage/Printout.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include <wx/cmndata.h>
@@ -68,8 +70,9 @@ private:
     CSizeI m_sizeSetup; // the paper in the page setup's device pixels
 };
 
-// The library's printout: page questions and page drawing go to the window-free printout; every other operation
-// (the default page range included) keeps the library's behaviour.
+// The library's printout: page questions and page drawing go to the window-free printout, and so does the page
+// range: the library's default range is the first page alone, which would cut a job of several pages to one.
+// Every other operation keeps the library's behaviour.
 class CWxPrintout : public wxPrintout
 {
 public:
@@ -80,15 +83,38 @@ public:
 
     bool HasPage(int nPage) override { return m_printout.HasPage(nPage); }
 
+    // Every page of the job, from 1 to its count, proposed for printing.
+    void GetPageInfo(int* pMinPage, int* pMaxPage, int* pFromPage, int* pToPage) override
+    {
+        const int nPages = m_printout.CountPages();
+        *pMinPage = nPages > 0 ? 1 : 0;
+        *pMaxPage = nPages;
+        *pFromPage = *pMinPage;
+        *pToPage = nPages;
+    }
+
+    // The job begins once the print dialog was confirmed.
+    void OnBeginPrinting() override
+    {
+        wxPrintout::OnBeginPrinting();
+        CoreLog(("Print job started: " + std::to_string(m_printout.CountPages()) + " pages").c_str());
+    }
+
     bool OnPrintPage(int nPage) override
     {
         CWxPrintPage page(GetDC(), m_sizeSetup);
-        return m_printout.OnPrintPage(nPage, &page);
+        const bool bDrawn = m_printout.OnPrintPage(nPage, &page);
+        if (bDrawn)
+            m_nDrawn++;
+        return bDrawn;
     }
+
+    int Drawn() const { return m_nDrawn; }
 
 private:
     CPrintout& m_printout;
     CSizeI m_sizeSetup;
+    int m_nDrawn = 0;
 };
 } // namespace
 
@@ -146,5 +172,12 @@ void CWxPrintBackend::Print(CPrintout& printout)
     }
     wxPrinter printer(&printData);
     CWxPrintout wxprintout(printout, sizeSetup);
-    printer.Print(m_getParent ? m_getParent() : nullptr, &wxprintout, true);
+    // The job runs to its end inside the call: a file it prints to is written and closed when it returns.
+    const bool bPrinted = printer.Print(m_getParent ? m_getParent() : nullptr, &wxprintout, true);
+    std::string szEnd = "Print job ended: ";
+    if (bPrinted)
+        szEnd += "printed " + std::to_string(wxprintout.Drawn()) + " pages";
+    else
+        szEnd += wxPrinter::GetLastError() == wxPRINTER_CANCELLED ? "cancelled" : "failed";
+    CoreLog(szEnd.c_str());
 }

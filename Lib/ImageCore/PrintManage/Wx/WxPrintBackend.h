@@ -1,7 +1,8 @@
 // The print backend of the program: the window library's page setup dialog and print job (on GTK its print dialog,
 // which also prints to a PDF file). GTK has a printer context only inside a job, so the page setup reports the paper
 // in device pixels of a fixed resolution and each job page scales them to its context. The only code that links the
-// window library's printing. Main thread only.
+// window library's printing. Each job logs its start (once the print dialog was confirmed) and its end with its
+// outcome. Main thread only.
 #pragma once
 
 #include "Lib/ImageCore/PrintManage/PrintBackend.h"

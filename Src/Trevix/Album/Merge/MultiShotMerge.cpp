@@ -105,15 +105,21 @@ bool CMultiShotHost::OpenResult(const std::wstring& /*szPath*/, const COVDoc& /*
     return false;
 }
 
+bool CMultiShotHost::RunHDRDialog(const std::vector<HDR_SHOT>& /*rgPhotos*/, const std::wstring& /*szResultPath*/)
+{
+    return false;
+}
+
 int CMultiShotMerge::Message(const char* pszKey, int nIcon, int nButtons)
 {
     return m_host.ShowMessage(pszKey, Text(pszKey), nIcon, nButtons);
 }
 
-int CMultiShotMerge::NamedMessage(const char* pszKey, const std::wstring& szName, int nIcon, int nButtons)
+int CMultiShotMerge::NamedMessage(const char* pszKey, const std::wstring& szName, int nIcon, int nButtons,
+                                  size_t nMaxText)
 {
     // The name goes in as text, never as a format: a file name may hold "%".
-    return m_host.ShowMessage(pszKey, Cut(FormatWithText(Text(pszKey), szName), MAX_NAMED_TEXT), nIcon, nButtons);
+    return m_host.ShowMessage(pszKey, Cut(FormatWithText(Text(pszKey), szName), nMaxText), nIcon, nButtons);
 }
 
 bool CMultiShotMerge::RunNoiseReduction()
@@ -182,6 +188,48 @@ bool CMultiShotMerge::CollectShots(bool bSizeOnly, std::vector<MULTI_SHOT>& rgSh
     return true;
 }
 
+bool CMultiShotMerge::RunHDR()
+{
+    std::vector<MULTI_SHOT> rgShots;
+    std::vector<uint8_t> rgGrays;
+    if (!CollectShots(/*bSizeOnly=*/true, rgShots, &rgGrays))
+        return false;
+    if (rgShots.size() < HDR_MIN_SHOTS || rgShots.size() > HDR_MAX_SHOTS)
+    {
+        Message("2or3photo", MB_ICON_ERROR, MB_BUTTONS_OK);
+        return false;
+    }
+    const size_t nRef = HDRReferenceIndex(rgGrays);
+    std::vector<SHAKE_MAP> rgMaps;
+    {
+        // Both alignment pictures go before the dialog loads its own.
+        CHalvicImage8 ref;
+        if (!LoadReference(rgShots[nRef], std::wstring::npos, ref))
+            return false;
+        const bool bTripod = Message("tripodused", MB_ICON_QUESTION, MB_BUTTONS_YES_NO) == ANSWER_YES;
+        if (!AlignOnto(rgShots, nRef, ref, /*bWideTolerance=*/true, bTripod, rgMaps))
+            return false;
+    }
+    std::vector<HDR_SHOT> rgPhotos;
+    for (size_t i = 0; i < rgShots.size(); i++)
+        rgPhotos.push_back(HDR_SHOT{rgShots[i], rgGrays[i], rgMaps[i]});
+    // The reference's path is the command's own copy: a list refresh while the dialog is up changes nothing.
+    return m_host.RunHDRDialog(rgPhotos, ResultPath(rgShots[nRef].szPath, FormatWithText(L"(%s)", Text("merge"))));
+}
+
+size_t CMultiShotMerge::HDRReferenceIndex(const std::vector<uint8_t>& rgGrays)
+{
+    if (rgGrays.size() < 2)
+        return 0;
+    const int g0 = rgGrays[0], g1 = rgGrays[1];
+    if (rgGrays.size() == 2)
+        return g0 < g1 ? 0 : 1;
+    const int g2 = rgGrays[2];
+    if (g0 > g1)
+        return g1 > g2 ? 1 : g2 < g0 ? 2 : 0;
+    return g1 < g2 ? 1 : g2 > g0 ? 2 : 0;
+}
+
 bool CMultiShotMerge::AlignShots(const std::vector<MULTI_SHOT>& rgShots, size_t nRef, bool bWideTolerance,
                                  bool bTripod, std::vector<SHAKE_MAP>& rgMaps)
 {
@@ -189,9 +237,15 @@ bool CMultiShotMerge::AlignShots(const std::vector<MULTI_SHOT>& rgShots, size_t 
     if (nRef >= rgShots.size())
         return false;
     CHalvicImage8 ref;
-    if (!m_host.LoadPreview(rgShots[nRef].szPath, &ref) || ref.m_pBits == nullptr)
+    return LoadReference(rgShots[nRef], MAX_NAMED_TEXT, ref) &&
+           AlignOnto(rgShots, nRef, ref, bWideTolerance, bTripod, rgMaps);
+}
+
+bool CMultiShotMerge::LoadReference(const MULTI_SHOT& shot, size_t nMaxText, CHalvicImage8& ref)
+{
+    if (!m_host.LoadPreview(shot.szPath, &ref) || ref.m_pBits == nullptr)
     {
-        NamedMessage("ErrOpeninbat", rgShots[nRef].szName, MB_ICON_NOTICE, MB_BUTTONS_OK);
+        NamedMessage("ErrOpeninbat", shot.szName, MB_ICON_NOTICE, MB_BUTTONS_OK, nMaxText);
         return false;
     }
     if (std::min(ref.m_nWidth, ref.m_nHeight) < static_cast<uint32_t>(SHAKE_MAP_MIN_SIDE))
@@ -199,6 +253,15 @@ bool CMultiShotMerge::AlignShots(const std::vector<MULTI_SHOT>& rgShots, size_t 
         Message("toosmalltoalign", MB_ICON_NOTICE, MB_BUTTONS_OK);
         return false;
     }
+    return true;
+}
+
+bool CMultiShotMerge::AlignOnto(const std::vector<MULTI_SHOT>& rgShots, size_t nRef, CHalvicImage8& ref,
+                                bool bWideTolerance, bool bTripod, std::vector<SHAKE_MAP>& rgMaps)
+{
+    rgMaps.clear();
+    if (nRef >= rgShots.size())
+        return false;
     // One shake map and one record for every shot; the shot in hand is loaded into the same picture in turn.
     CShakeMap shakeMap;
     CHalvicImage8 image;

@@ -30,6 +30,14 @@ struct MULTI_SHOT
     int nKind = 0;        // the image type id, or KIND_FOLDER for a folder entry
 };
 
+// One photo of the HDR command as its dialog gets it.
+struct HDR_SHOT
+{
+    MULTI_SHOT shot;
+    uint8_t nGray = 0; // the thumbnail's grey level
+    SHAKE_MAP map;     // its alignment onto the reference shot
+};
+
 // What the multi-shot commands need of the window.
 class CMultiShotHost
 {
@@ -58,6 +66,10 @@ public:
     // Opens the finished document in a new editor page (the main window's DevelopFile with open mode 1); the
     // document stays the caller's. The base opens nothing and answers false.
     virtual bool OpenResult(const std::wstring& szPath, const COVDoc& doc);
+    // Runs the HDR merge dialog over the aligned photos (in list order, each with its thumbnail grey level and
+    // map) and, when it ends with OK, opens its document under szResultPath through OpenResult. True when a page
+    // opened. The base opens nothing and answers false.
+    virtual bool RunHDRDialog(const std::vector<HDR_SHOT>& rgPhotos, const std::wstring& szResultPath);
 };
 
 class CMultiShotMerge
@@ -82,6 +94,12 @@ public:
     // onto the shot at ReferenceIndex, averages them and opens the result. True when a document was handed over.
     bool RunNoiseReduction();
 
+    // HDR merge: collects the selected shots (the same-photo test by size only, 2 or 3 of them, "2or3photo"
+    // otherwise), takes the median grey as the reference (HDRReferenceIndex), checks its preview, asks
+    // "tripodused", aligns the shots with the wide brightness tolerance and hands them to the host's HDR dialog;
+    // the result's path is the reference's, marked. True when a page opened.
+    bool RunHDR();
+
     // The shot collection of the three multi-shot commands: the first selected item (used even when it is a folder
     // entry), then every further selected photo (folder entries skipped) whose thumbnail passes the same-photo test
     // against the first one's, or whose failure the user answers with anything but No. pGrays, when given, receives
@@ -95,6 +113,11 @@ public:
     // One shake map serves every shot, so under bTripod a failed alignment keeps the map of the shot before it.
     bool AlignShots(const std::vector<MULTI_SHOT>& rgShots, size_t nRef, bool bWideTolerance, bool bTripod,
                     std::vector<SHAKE_MAP>& rgMaps);
+    // AlignShots in its two halves: the reference's preview with its checks ("ErrOpeninbat" cut to nMaxText
+    // characters, "toosmalltoalign"), then the alignment of the others onto it.
+    bool LoadReference(const MULTI_SHOT& ref, size_t nMaxText, CHalvicImage8& image);
+    bool AlignOnto(const std::vector<MULTI_SHOT>& rgShots, size_t nRef, CHalvicImage8& ref, bool bWideTolerance,
+                   bool bTripod, std::vector<SHAKE_MAP>& rgMaps);
 
     // Averages the shots of the reference's size whose map is valid into a new document and opens it. False when
     // a preview cannot be loaded ("unexpect"), memory runs out, fewer than 2 shots were added ("Cannotalign") or
@@ -105,13 +128,22 @@ public:
 
     // The shot the others are aligned onto: the middle one (the second of two or three, the third of four or five).
     static size_t ReferenceIndex(size_t nCount) { return nCount / 2; }
+    // The HDR command's reference from the grey levels in list order: of two the darker (the second on a tie), of
+    // three the median.
+    static size_t HDRReferenceIndex(const std::vector<uint8_t>& rgGrays);
+    // The answer of a yes/no box that keeps a shot or sets the tripod flag.
+    static constexpr int ANSWER_YES = 5103;
+    // Shots the HDR command merges.
+    static constexpr size_t HDR_MIN_SHOTS = 2;
+    static constexpr size_t HDR_MAX_SHOTS = 3;
     // The result's path: the first shot's folder, its file name without extension, szMarked ("(" + the text of
     // "merge" + ")") and its extension, if it has one.
     static std::wstring ResultPath(const std::wstring& szFirstPath, const std::wstring& szMarked);
 
 private:
     int Message(const char* pszKey, int nIcon, int nButtons);
-    int NamedMessage(const char* pszKey, const std::wstring& szName, int nIcon, int nButtons);
+    int NamedMessage(const char* pszKey, const std::wstring& szName, int nIcon, int nButtons,
+                     size_t nMaxText = MAX_NAMED_TEXT);
 
     CMultiShotHost& m_host;
 };

@@ -7,8 +7,8 @@ bool AlbumCommandBuilt(uint32_t nCommand)
 {
     switch (nCommand)
     {
-    // Batch processing, rotation, deletion, the file clipboard, tags, batch printing, the multi-shot merges, the
-    // search page and its scope dialog come with their own pages and dialogs.
+    // Batch processing, rotation, deletion, the file clipboard, tags, batch printing, the stereo merge and the search
+    // scope dialog come with their own pages and dialogs.
     case BATCH:
     case ROTATE_LEFT:
     case ROTATE_RIGHT:
@@ -20,10 +20,7 @@ bool AlbumCommandBuilt(uint32_t nCommand)
     case ADD_TAG:
     case PASTE_TAG:
     case BATCH_PRINT:
-    case MULTI_NR:
-    case MULTI_HDR:
     case MULTI_3D:
-    case SEARCH_MODE:
     case SEARCH_SCOPE:
         return false;
     default:
@@ -37,7 +34,6 @@ bool AlbumToolBuilt(uint32_t nTool)
     {
     case AlbumTool::BATCH:
     case AlbumTool::PRINT:
-    case AlbumTool::MULTI:
         return false;
     default:
         return true;

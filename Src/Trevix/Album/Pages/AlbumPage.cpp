@@ -13,7 +13,9 @@
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Settings/ProfileKeys.h"
+#include "Src/Trevix/Album/Index/PhotoScanThread.h"
 #include "Src/Trevix/Album/Pages/AlbumHost.h"
+#include "Src/Trevix/Album/Pages/AlbumMultiShotHost.h"
 #include "Src/Trevix/Edit/Commands/EditClipboard.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
@@ -110,7 +112,7 @@ std::wstring ParentFolder(std::wstring szPath)
 } // namespace
 
 CSAlbumPage::CSAlbumPage(const wchar_t* pszName)
-    : CSTabPage(pszName), m_FolderPage(Str("FolderTab"))
+    : CSTabPage(pszName), m_FolderPage(Str("FolderTab")), m_SearchPage(Str("SearchTab"))
 {
     m_nClassID |= SPRITE_KIND_ALBUM_PAGE;
     m_PhotoList.m_pPage = this;
@@ -134,6 +136,10 @@ bool CSAlbumPage::OnCreate()
     AppendChild(&m_LeftFrame);
     m_FolderPage.SetName(Str("FolderTab"));
     if (m_LeftFrame.AddPage(&m_FolderPage) < 0)
+        return false;
+    m_SearchPage.SetName(Str("SearchTab"));
+    m_SearchPage.m_pPhotoList = &m_PhotoList;
+    if (m_LeftFrame.AddPage(&m_SearchPage) < 0)
         return false;
 
     if (!m_PhotoList.Create(this, nullptr, LIST_ID, CREATE_RECT, LIST_Z))
@@ -228,6 +234,7 @@ void CSAlbumPage::Free(bool bAll)
 {
     m_LeftFrame.Free(bAll);
     m_FolderPage.Free(bAll);
+    m_SearchPage.Free(bAll);
     m_PhotoList.Free(bAll);
     m_Preview.Free(bAll);
     for (CSMenu* pMenu : {&m_AlbumMenu, &m_PhotoMenu, &m_HelpMenu, &m_MultiMenu})
@@ -337,6 +344,10 @@ bool CSAlbumPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         m_FolderPage.OnNodeChange(true);
         UpdateInterface();
         break;
+    case MSG_PHOTO_SCAN:
+        // The scan thread reports to the album page; the search page rebuilds its tree.
+        m_SearchPage.ProcessMessage(pMes);
+        break;
     case MSG_VOLUMES_CHANGED:
         m_FolderPage.RefreshRoot();
         UpdateInterface();
@@ -365,6 +376,9 @@ void CSAlbumPage::OnToolClick(uint32_t nTool)
     case AlbumTool::EXTRACT:
         m_PhotoList.PostMessage(MSG_MENU, EXTRACT, 0, this);
         break;
+    case AlbumTool::MULTI:
+        PopupMultiShootMenu();
+        break;
     case AlbumTool::SORT:
         SetSortType((m_PhotoList.GetSortType() + 1) % SORT_TYPES);
         SaveSortAndMode();
@@ -390,6 +404,9 @@ void CSAlbumPage::OnCommand(uint32_t nCommand)
     case FOLDER_MODE:
         m_LeftFrame.SetCurPage(&m_FolderPage, false);
         break;
+    case SEARCH_MODE:
+        m_LeftFrame.SetCurPage(&m_SearchPage, false);
+        break;
     case VIEW_LIST:
     case VIEW_THUMB:
     case VIEW_THUMB_BIG:
@@ -405,6 +422,12 @@ void CSAlbumPage::OnCommand(uint32_t nCommand)
         break;
     case LOAD_PROJECT:
         OnLoadProject();
+        break;
+    case MULTI_NR:
+        OnMultiNR();
+        break;
+    case MULTI_HDR:
+        OnMultiHDR();
         break;
     case EXIT:
         if (m_pHost)
@@ -501,7 +524,10 @@ void CSAlbumPage::ShowItemPreview(const CPhotoItem* pItem)
 void CSAlbumPage::Refresh()
 {
     if (GetFolderMode() != 0)
+    {
+        m_SearchPage.UpdateList(false);
         return;
+    }
     m_FolderPage.UpdateList(false);
     m_FolderPage.RefreshNode();
 }
@@ -552,6 +578,33 @@ void CSAlbumPage::PopupMenu()
     const wxPoint pt = m_ToolPanel.ClientToTop(wxPoint(MENU_POINT_X, MENU_POINT_Y));
     ::PopupMenu(m_pTopWnd, &m_AlbumMenu, pt, /*bDown=*/true, /*bRight=*/true, this);
     m_ToolPanel.OnLossMouseCapture();
+}
+
+void CSAlbumPage::PopupMultiShootMenu()
+{
+    m_MultiMenu.Free(false);
+    for (const auto& [nCommand, pszKey] : {std::pair{MULTI_NR, "menuMultiNr"}, std::pair{MULTI_HDR, "menuMultiHDR"},
+                                           std::pair{MULTI_3D, "menuMulti3D"}})
+    {
+        m_MultiMenu.AddMenuItem(nullptr, nCommand, Str(pszKey), nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
+        if (!AlbumCommandBuilt(nCommand))
+            m_MultiMenu.EnableItem(nCommand, false);
+    }
+    const wxPoint pt = m_ToolPanel.ClientToTop(wxPoint(MULTI_MENU_POINT_X, MULTI_MENU_POINT_Y));
+    ::PopupMenu(m_pTopWnd, &m_MultiMenu, pt, /*bDown=*/true, /*bRight=*/true, this);
+    m_ToolPanel.OnLossMouseCapture();
+}
+
+void CSAlbumPage::OnMultiNR()
+{
+    CAlbumMultiShotHost host(*this);
+    CMultiShotMerge(host).RunNoiseReduction();
+}
+
+void CSAlbumPage::OnMultiHDR()
+{
+    CAlbumMultiShotHost host(*this);
+    CMultiShotMerge(host).RunHDR();
 }
 
 void CSAlbumPage::AfterChangeToCurPage()

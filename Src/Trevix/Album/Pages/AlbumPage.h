@@ -1,6 +1,6 @@
 // CSAlbumPage: the page the program opens on in its normal start modes. At the left, 300 pixels wide, a vertical
 // tab frame with the folder page; at the top right the tool panel with the album's main commands; below it the
-// album photo list, which the folder page fills. The page decides which command a tool or menu entry starts, what
+// album photo list, which the folder page or the search page fills. The page decides which command a tool or menu entry starts, what
 // is enabled and how the parts are laid out; the album menu also serves as the program menu of the native menu bar
 // while the page is current. Settings: "Album"/"Sort" (0 name, 1 shot time, 2 modification time) and
 // "Album"/"ViewMode" (2 list, 3 thumbnails, 4 large thumbnails; anything else reads as 3).
@@ -17,6 +17,7 @@
 #include "Src/Trevix/Album/Pages/AlbumPhotoList.h"
 #include "Src/Trevix/Album/Pages/AlbumPreview.h"
 #include "Src/Trevix/Album/Pages/FolderPage.h"
+#include "Src/Trevix/Album/Pages/SearchPage.h"
 
 class IAlbumHost;
 
@@ -53,6 +54,9 @@ public:
     // Where the album menu opens, in the tool panel.
     static constexpr int MENU_POINT_X = 75;
     static constexpr int MENU_POINT_Y = 35;
+    // Where the multi-shot menu opens, in the tool panel.
+    static constexpr int MULTI_MENU_POINT_X = 280;
+    static constexpr int MULTI_MENU_POINT_Y = 35;
     // Show modes and sort types the page sets.
     static constexpr int MODE_LIST = 2;
     static constexpr int MODE_THUMB = 3;
@@ -89,6 +93,12 @@ public:
     void Refresh();
     void PopupMenu();
     void PreparePopupMenu();
+    // The multi-shot menu (tool 5): the three merges, filled anew at each popup; a merge the program does not have
+    // yet shows disabled.
+    void PopupMultiShootMenu();
+    // The multi-shot commands 2001 and 2002 (AlbumMultiShotHost.h, CMultiShotMerge).
+    void OnMultiNR();
+    void OnMultiHDR();
     void SaveSortAndMode();
     bool UpdateInterface();
     void UpdateListSizeIcon();
@@ -101,6 +111,7 @@ public:
     static int ShowModeFromSetting(int nStored);
 
     CSFolderPage* GetFolderPage() { return &m_FolderPage; }
+    CSSearchPage* GetSearchPage() { return &m_SearchPage; }
     CSAlbumPhotoList& GetPhotoList() { return m_PhotoList; }
     CSAlbumPreview& GetPreview() { return m_Preview; }
     CPanelSprite& GetToolPanel() { return m_ToolPanel; }
@@ -108,6 +119,7 @@ public:
     CSMenu& GetAlbumMenu() { return m_AlbumMenu; }
     CSMenu& GetPhotoMenu() { return m_PhotoMenu; }
     CSMenu& GetHelpMenu() { return m_HelpMenu; }
+    CSMenu& GetMultiMenu() { return m_MultiMenu; }
     // The icon cell item 25 and item 26 show now.
     int GetListSizeIconCell() const { return m_nListSizeCell; }
     int GetSortIconCell() const { return m_nSortCell; }
@@ -123,6 +135,7 @@ private:
     IAlbumHost* m_pHost = nullptr;
     CTabFolderFrame m_LeftFrame;
     CSFolderPage m_FolderPage;
+    CSSearchPage m_SearchPage;
     CSAlbumPhotoList m_PhotoList;
     CPanelSprite m_ToolPanel;
     CSAlbumPreview m_Preview;

@@ -193,7 +193,7 @@ ALBUM_SELECTION CSAlbumPhotoList::GetSelectionState() const
     // The system clipboard is asked only with the interface running (a display-free run has none to ask).
     const wxAppConsole* pApp = wxAppConsole::GetInstance();
     sel.bClipboardFiles = pApp && pApp->IsGUI() && CClipboard::HaveContent(wxDataFormat(wxDF_FILENAME));
-    sel.bTagNode = false; // the search tree comes with the search page
+    sel.bTagNode = !sel.bFolderMode && SearchTagRow() >= 0;
     return sel;
 }
 
@@ -289,6 +289,13 @@ void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
         break;
     case RENAME:
         Rename();
+        break;
+    case MULTI_NR:
+    case MULTI_HDR:
+    case MULTI_3D:
+        // The multi-shot merges belong to the album page.
+        if (m_pPage)
+            m_pPage->PostMessage(MSG_MENU, nCommand, 0, this);
         break;
     default:
         break;
@@ -524,9 +531,18 @@ void CSAlbumPhotoList::OnKeyDown(wxKeyEvent& evt)
     }
 }
 
+int CSAlbumPhotoList::SearchTagRow() const
+{
+    if (!m_pPage)
+        return -1;
+    CSSearchTree& tree = m_pPage->GetSearchPage()->GetTree();
+    const int nRow = tree.GetCurSelIndex();
+    return tree.TagNodeAt(nRow) ? nRow : -1;
+}
+
 bool CSAlbumPhotoList::OnDragOver(wxPoint pt)
 {
-    return !ChildUnderPoint(pt) && m_pPage && m_pPage->GetFolderMode() == 0;
+    return !ChildUnderPoint(pt) && m_pPage && (m_pPage->GetFolderMode() == 0 || SearchTagRow() >= 0);
 }
 
 bool CSAlbumPhotoList::OnDropFile(wxPoint pt, const wxArrayString& files)
@@ -534,7 +550,16 @@ bool CSAlbumPhotoList::OnDropFile(wxPoint pt, const wxArrayString& files)
     if (ChildUnderPoint(pt) || !m_pPage)
         return false;
     if (m_pPage->GetFolderMode() != 0)
-        return false; // tags are written by the search tree, which comes with the search page
+    {
+        // Search mode: the files take the tag of the search tree's selected tag row; the drop is never taken.
+        const int nRow = SearchTagRow();
+        if (nRow >= 0)
+        {
+            m_pPage->GetSearchPage()->GetTree().DropFiles(nRow, files);
+            m_pPage->Refresh();
+        }
+        return false;
+    }
     CSFolderPage* pFolders = m_pPage->GetFolderPage();
     const std::wstring szFolder = pFolders ? pFolders->GetCurPath() : std::wstring();
     if (szFolder.empty())

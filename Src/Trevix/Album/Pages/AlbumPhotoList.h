@@ -98,6 +98,9 @@ public:
     void OnEraseBackGround() override;
 
 private:
+    // The search tree's selected row when it is a tag row (files dropped in search mode take its tag), else -1.
+    int SearchTagRow() const;
+
     // Whether a child sprite (the scroll bar) lies under the point.
     bool ChildUnderPoint(wxPoint pt) const;
     // The first selected item when it is a photo, else null.

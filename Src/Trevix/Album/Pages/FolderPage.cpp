@@ -23,12 +23,11 @@
 #include "Src/Trevix/Album/Folder/FolderRoots.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/Album/Pages/AlbumPhotoList.h"
+#include "Src/Trevix/Album/Pages/PageBusy.h"
 
 namespace
 {
 const wxRect MENU_CREATE_RECT(0, 0, 100, 100);
-// The busy wheel's square, centred on the page.
-constexpr int BUSY_SIZE = 90;
 // Where the name dialogs stand below the page's top.
 constexpr int DIALOG_DROP = 20;
 const CPixel8 RULE_GREY(80, 80, 80, 255);
@@ -357,17 +356,12 @@ void CSFolderPage::UpdateList(bool bFresh)
 
 void CSFolderPage::BeginBusy()
 {
-    if (!m_pTopWnd)
-        return;
-    const wxRect rc = ClientToTop(wxRect((m_rectInParent.width - BUSY_SIZE) / 2,
-                                         (m_rectInParent.height - BUSY_SIZE) / 2, BUSY_SIZE, BUSY_SIZE));
-    m_pTopWnd->BeginWaitCursor(CRectI(rc.x, rc.y, rc.width, rc.height));
+    PageBusy::Begin(*this);
 }
 
 void CSFolderPage::EndBusy()
 {
-    if (m_pTopWnd)
-        m_pTopWnd->EndWaitCursor();
+    PageBusy::End(*this);
 }
 
 void CSFolderPage::OnFolderChange(CFolderNode* pNode)

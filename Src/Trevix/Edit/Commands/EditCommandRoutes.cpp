@@ -8,10 +8,32 @@
 #include <vector>
 
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Dialogs/Filters/AddNoiseDialog.h"
 #include "Src/Dialogs/Filters/AdvBlurDlg.h"
+#include "Src/Dialogs/Filters/AntiShakeBlurDlg.h"
+#include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
+#include "Src/Dialogs/Filters/ClickDlg.h"
+#include "Src/Dialogs/Filters/ColorAdjDlg.h"
+#include "Src/Dialogs/Filters/ColorMixerDlg.h"
 #include "Src/Dialogs/Filters/CurveDlg.h"
+#include "Src/Dialogs/Filters/DefogDlg.h"
+#include "Src/Dialogs/Filters/DescreenDlg.h"
+#include "Src/Dialogs/Filters/DiffuseDlg.h"
+#include "Src/Dialogs/Filters/EnhanceDynamicDlg.h"
+#include "Src/Dialogs/Filters/FilmFilter.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
+#include "Src/Dialogs/Filters/LensBlurDlg.h"
+#include "Src/Dialogs/Filters/NRDlg.h"
+#include "Src/Dialogs/Filters/PurpleFringeDlg.h"
 #include "Src/Dialogs/Filters/SharpenDlg.h"
+#include "Src/Dialogs/Filters/SketchDlg.h"
+#include "Src/Dialogs/Filters/SkinCleanDlg.h"
+#include "Src/Dialogs/Filters/StarlightDlg.h"
+#include "Src/Dialogs/Filters/ThresholdDlg.h"
+#include "Src/Dialogs/Filters/ToneMakerDlg.h"
+#include "Src/Dialogs/Geometry/BarrelDistortDlg.h"
+#include "Src/Dialogs/Geometry/CavasSizeDlg.h"
+#include "Src/Dialogs/Geometry/ImageSizeDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
@@ -124,29 +146,40 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Page(CMD_ROTATE_LEFT, "OnRotate", &CSEditPage::OnRotate, "menuRotateLeft").WithStep(STEP_ROTATE_LEFT),
     Dialog(CMD_ROTATE_FREE, "OnRotateCavas", "menuRotateFree")
         .WithStep(STEP_FREE_ROTATE)
-        .CheckingSingleLayer(),
+        .CheckingSingleLayer()
+        .Makes<CFreeRotateDlg>(CFreeRotateDlg::LAYOUT_NAME),
     Page(CMD_FLIP_H, "OnRotate", &CSEditPage::OnRotate, "menuFlipH").WithStep(STEP_FLIP_HORIZON),
     Page(CMD_FLIP_V, "OnRotate", &CSEditPage::OnRotate, "menuFlipV").WithStep(STEP_FLIP_VERTICAL),
     Dialog(CMD_BARREL, "OnBarrelDistort", "menuBarrel")
         .WithStep(STEP_BARREL)
-        .CheckingSingleLayer(),
+        .CheckingSingleLayer()
+        .Makes<CBarrelDistortDlg>(CFreeRotateDlg::LAYOUT_NAME),
     Tool(CMD_FREE_CROP, "menuFreeCrop").WithRule(Rule::SingleLayer),
-    Dialog(CMD_IMAGE_SIZE, "OnImageSize", "menuImageSize").WithStep(STEP_IMAGE_SIZE),
-    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", "menuExtendCavas").WithInput(Input::Canvas),
+    Dialog(CMD_IMAGE_SIZE, "OnImageSize", "menuImageSize")
+        .WithStep(STEP_IMAGE_SIZE)
+        .Makes<CImageSizeDlg>(CImageSizeDlg::LAYOUT_NAME),
+    Dialog(CMD_CANVAS_SIZE, "OnCavasSize", "menuExtendCavas")
+        .WithInput(Input::Canvas)
+        .Makes<CCavasSizeDlg>(CCavasSizeDlg::LAYOUT_NAME),
     Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize", "menuContentResize").WithRule(Rule::SingleLayer),
     Tool(CMD_MESH_SHAPE, "menuShape"),
     Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)", "menuExVisual")
         .WithInput(Input::StartMode, VISUAL_EXPOSURE),
     Page(CMD_AUTO_LEVEL, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel").WithStep(STEP_AUTO_LEVEL),
     Page(CMD_AUTO_CONTRAST, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast").WithStep(STEP_AUTO_CONTRAST),
-    Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot"),
+    Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot")
+        .Makes<CSpotMeteringDlg>(CClickDlg::LAYOUT_NAME),
     Dialog(CMD_BRIGHTNESS_CONTRAST, "OnBrightandContrast", "menuExBricon")
-        .WithStep(STEP_BRIGHTNESS_CONTRAST),
+        .WithStep(STEP_BRIGHTNESS_CONTRAST)
+        .Makes<CBrightnessContrastDlg>(L"IDD_DLG_BRICON"),
     Dialog(CMD_TONE_CURVE, "OnCurve", "menuExCurve").WithStep(STEP_CURVE).Makes<CCurveDlg>(CCurveDlg::LAYOUT_NAME),
-    Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW").WithStep(STEP_THRESHOLD),
-    Dialog(CMD_FILM, "OnFilmEdit", "menuFilm").WithStep(STEP_FILM),
+    Dialog(CMD_THRESHOLD, "OnThreshold", "menuExBW")
+        .WithStep(STEP_THRESHOLD)
+        .Makes<CThresholdDlg>(L"IDD_DLG_THRESHOLD"),
+    Dialog(CMD_FILM, "OnFilmEdit", "menuFilm").WithStep(STEP_FILM).Makes<CFilmFilter>(L"IDD_FILTER_FILM"),
     Dialog(CMD_ENHANCE_DYNAMIC, "OnEnhanceDynamic", "menuEnhanceDynamic")
-        .WithStep(STEP_ENHANCE_DYNAMIC),
+        .WithStep(STEP_ENHANCE_DYNAMIC)
+        .Makes<CEnhanceDynamicDlg>(CEnhanceDynamicDlg::LAYOUT_NAME),
     Page(CMD_AUTO_LEVEL_16, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel16").WithStep(STEP_AUTO_LEVEL),
     Page(CMD_AUTO_CONTRAST_16, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast16")
         .WithStep(STEP_AUTO_CONTRAST),
@@ -154,14 +187,24 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_AUTO_WHITE_BALANCE),
     Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", "menuColorVisual")
         .WithInput(Input::StartMode, VISUAL_COLOR),
-    Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick"),
+    Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick").Makes<CWBDlg>(CClickDlg::LAYOUT_NAME),
     Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve").WithStep(STEP_HSB_CURVE),
     Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
-    Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix").WithStep(STEP_COLOR_MIXER),
-    Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone").WithStep(STEP_TONE_MAKER),
-    Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust").WithStep(STEP_COLOR_ADJUST),
-    Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR", "menuNoiseReduction").WithStep(STEP_NOISE_REDUCTION),
-    Dialog(CMD_CLEAN_SKIN, "OnCleanSkin", "menuDBSkin").WithStep(STEP_SKIN_CLEAN),
+    Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix")
+        .WithStep(STEP_COLOR_MIXER)
+        .Makes<CColorMixerDlg>(L"IDD_DLG_COLORMIX"),
+    Dialog(CMD_TONE_MAKER, "OnToneMaker", "menuColorTone")
+        .WithStep(STEP_TONE_MAKER)
+        .Makes<CToneMakerDlg>(CToneMakerDlg::LAYOUT_NAME),
+    Dialog(CMD_ADJUST_COLOR, "OnAdjColor", "menuColorAdjust")
+        .WithStep(STEP_COLOR_ADJUST)
+        .Makes<CColorAdjDlg>(CColorAdjDlg::LAYOUT_NAME),
+    Dialog(CMD_NOISE_REDUCTION, "OnNoiseNR", "menuNoiseReduction")
+        .WithStep(STEP_NOISE_REDUCTION)
+        .Makes<CNRDlg>(L"IDD_DLG_NR"),
+    Dialog(CMD_CLEAN_SKIN, "OnCleanSkin", "menuDBSkin")
+        .WithStep(STEP_SKIN_CLEAN)
+        .Makes<CSkinCleanDlg>(L"IDD_DLG_SKIN"),
     Tool(CMD_REPAIR_TOOL, "menuDBClear"),
     Page(CMD_SHARPEN, "OnSharpen", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpen>, "menuShapen")
         .WithStep(STEP_SHARPEN),
@@ -175,25 +218,35 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_GAUSS_BLUR, "OnAdvBlur", "menuAdvBlur")
         .WithStep(STEP_BLUR)
         .Makes<CAdvBlurDlg>(CAdvBlurDlg::LAYOUT_NAME),
-    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur"),
-    Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse").WithStep(STEP_DIFFUSE),
-    Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight"),
+    Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse")
+        .WithStep(STEP_DIFFUSE)
+        .Makes<CDiffuseDlg>(CDiffuseDlg::LAYOUT_NAME),
+    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur").Makes<CLensBlurDlg>(CLensBlurDlg::LAYOUT_NAME),
+    Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight").Makes<CStarlightDlg>(CStarlightDlg::LAYOUT_NAME),
     Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient").WithStep(STEP_GRADIENT),
     Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters")
         .WithStep(STEP_NESTED_SCHEME)
         .Makes<CInstantFilterDlg>(CInstantFilterDlg::LAYOUT_NAME),
     Tool(CMD_RED_EYE_TOOL, "menuDBRedeye"),
     Page(CMD_SMART_ERASE, "OnSmartErase", &CSEditPage::CommandWithoutId<&CSEditPage::OnSmartErase>, "menuSmartErase"),
-    Dialog(CMD_DEFOG, "OnDefog", "menuDefog").WithStep(STEP_DEFOG),
-    Dialog(CMD_ANTI_PURPLE, "OnPurpleFringing", "menuAntipurple").WithStep(STEP_PURPLE_FRINGE),
-    Dialog(CMD_DESCREEN, "OnDescreen", "menuDescreen").WithStep(STEP_DESCREEN),
+    Dialog(CMD_DEFOG, "OnDefog", "menuDefog").WithStep(STEP_DEFOG).Makes<CDefogDlg>(L"IDD_DLG_DEFOG"),
+    Dialog(CMD_ANTI_PURPLE, "OnPurpleFringing", "menuAntipurple")
+        .WithStep(STEP_PURPLE_FRINGE)
+        .Makes<CPurpleFringeDlg>(L"IDD_DLG_PURPLE"),
+    Dialog(CMD_DESCREEN, "OnDescreen", "menuDescreen")
+        .WithStep(STEP_DESCREEN)
+        .Makes<CDescreenDlg>(L"IDD_DLG_DESCREEN"),
     Page(CMD_SHARPEN_TEXTURE, "OnSharpenTexture", &CSEditPage::CommandWithoutId<&CSEditPage::OnSharpenTexture>,
          "menuShapenTexture")
         .WithStep(STEP_SHARPEN),
-    Dialog(CMD_ANTI_SHAKE, "OnAntiShakeBlur", nullptr),
+    Dialog(CMD_ANTI_SHAKE, "OnAntiShakeBlur", nullptr).Makes<CAntiShakeBlurDlg>(L"IDD_DLG_ANTISHAKEBLUR"),
     Page(CMD_DEBLUR, "OnDeblurring", &CSEditPage::CommandWithoutId<&CSEditPage::OnDeblurring>, "menuDeblur"),
-    Dialog(CMD_ADD_NOISE, "OnAddNoise", "menuaddsomething").WithStep(STEP_ADD_NOISE),
-    Dialog(CMD_PAINT_STYLE, "OnStylePaint", "menupaintstyle").WithStep(STEP_SKETCH),
+    Dialog(CMD_ADD_NOISE, "OnAddNoise", "menuaddsomething")
+        .WithStep(STEP_ADD_NOISE)
+        .Makes<CAddNoiseDialog>(L"IDD_DLG_ADDNOICE"),
+    Dialog(CMD_PAINT_STYLE, "OnStylePaint", "menupaintstyle")
+        .WithStep(STEP_SKETCH)
+        .Makes<CSketchDlg>(L"IDD_DLG_SKETCH"),
     // The view runs the selection commands. Higher ids go to the view's current tool.
     View(CMD_SELECT_ALL, "menuSelAll"),
     View(CMD_INVERT_SELECTION, "menuSelInverse"),

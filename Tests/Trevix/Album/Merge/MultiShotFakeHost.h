@@ -85,6 +85,11 @@ public:
     int nBusyShows = 0;
     bool bBusy = false;
     std::vector<OPENED> rgOpened;
+    // The HDR dialog: how often it ran, what it got, and its answer.
+    int nHDRDialogs = 0;
+    std::vector<HDR_SHOT> rgHDRPhotos;
+    std::wstring szHDRResultPath;
+    bool bHDRDialogOK = true;
 
     std::vector<std::string> Keys() const
     {
@@ -152,6 +157,14 @@ public:
         }
         rgOpened.push_back(std::move(opened));
         return true;
+    }
+
+    bool RunHDRDialog(const std::vector<HDR_SHOT>& rgPhotos, const std::wstring& szResultPath) override
+    {
+        rgHDRPhotos = rgPhotos;
+        szHDRResultPath = szResultPath;
+        nHDRDialogs++;
+        return bHDRDialogOK;
     }
 
     bool LastTestWasSizeOnly() const { return m_bLastSizeOnly; }

@@ -33,8 +33,6 @@ CAlbumPageFixture::~CAlbumPageFixture()
 {
     if (m_pPage)
     {
-        if (m_pSearchPage)
-            m_pPage->GetLeftFrame().RemovePage(m_pSearchPage.get());
         m_pPage->Free(true);
         m_pPage.reset();
     }
@@ -68,6 +66,7 @@ bool CAlbumPageFixture::StartPage(int nWidth, int nHeight)
     m_pPage = std::make_unique<CSAlbumPage>(L"Album");
     m_pPage->SetHost(&m_host);
     m_pPage->GetFolderPage()->SetRootPaths({FolderPath("home"), FolderPath("volumes")});
+    m_pPage->GetSearchPage()->SetIndex(&m_index);
     // Below the window's title strip, as the main window places its tab frame.
     if (!m_pPage->Create(nullptr, &m_h, 1, wxRect(PAGE_X, PAGE_Y, nWidth, nHeight), 2))
         return false;
@@ -122,10 +121,7 @@ std::vector<std::wstring> CAlbumPageFixture::Names() const
 
 void CAlbumPageFixture::EnterSearchMode()
 {
-    m_pSearchPage = std::make_unique<CStandInPage>(L"Search", 0);
-    CTabFolderFrame& frame = m_pPage->GetLeftFrame();
-    ASSERT_GE(frame.AddPage(m_pSearchPage.get()), 0);
-    ASSERT_TRUE(frame.SetCurPage(m_pSearchPage.get(), true));
+    ASSERT_TRUE(m_pPage->GetLeftFrame().SetCurPage(m_pPage->GetSearchPage(), true));
     Settle();
     ASSERT_EQ(1, m_pPage->GetFolderMode());
 }

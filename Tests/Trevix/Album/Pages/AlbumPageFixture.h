@@ -1,6 +1,7 @@
 // The album pages on the headless window: a settings store of its own per test (so "no settings" means none), a
 // temp home root and a temp volumes root with a small folder tree, a recording host in place of the main window, and
-// the album page created, laid out and started as the main window starts it.
+// the album page created, laid out and started as the main window starts it, its search page on an index of the
+// test's own.
 #pragma once
 
 #include <memory>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "Src/Trevix/Album/Pages/AlbumHost.h"
+#include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
+#include "Tests/Common/ScopedEnv.h"
 #include "Tests/Support/SpriteHarness.h"
 #include "Tests/Trevix/ShellFixture.h"
 
@@ -65,7 +68,7 @@ protected:
     wxPoint Centre(const std::wstring& szName) const;
     // The display names in list order.
     std::vector<std::wstring> Names() const;
-    // Puts the album in search mode: a stand-in page in the left frame, made current (the search page comes later).
+    // Puts the album in search mode: the search page made the left frame's current page.
     void EnterSearchMode();
     // Selects exactly the named items.
     void SelectOnly(const std::vector<std::wstring>& rgNames);
@@ -73,13 +76,17 @@ protected:
     CSAlbumPage& Page() { return *m_pPage; }
     CSAlbumPhotoList& List() { return m_pPage->GetPhotoList(); }
     CSFolderPage& Folders() { return *m_pPage->GetFolderPage(); }
+    CSSearchPage& Search() { return *m_pPage->GetSearchPage(); }
 
     CShellFolders m_shell;
     CSpriteHarness m_h{1200, 800};
     CTempDir m_dir;
+    // The preset folder (place names, among others) in the temp folder, never the user's own.
+    CScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.File("config")};
     std::string m_szHome;    // the temp home root
     std::string m_szVolumes; // the temp volumes root
     CRecordingAlbumHost m_host;
+    // The photo index the search page builds from and searches (the program's stays untouched).
+    CPhotoCache m_index;
     std::unique_ptr<CSAlbumPage> m_pPage;
-    std::unique_ptr<CSTabPage> m_pSearchPage;
 };

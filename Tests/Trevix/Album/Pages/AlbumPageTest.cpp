@@ -125,12 +125,13 @@ TEST_F(AlbumPageTest, ToolsFollowTheSelectedPhotosAndTheCommandsTheProgramHas)
         std::vector<std::wstring> rgSelected;
         bool bEdit;   // tools 1, 2 and 7: exactly one photo
         bool bAlways; // tools 0, 25, 26
+        bool bMany;   // tool 5: two photos or more
     } rgCases[] = {
-        {{}, false, true},
-        {{L"a"}, true, true},
-        {{L"a", L"b"}, false, true},
-        {{L"a", L"Sub"}, true, true},
-        {{L"Sub"}, false, true},
+        {{}, false, true, false},
+        {{L"a"}, true, true, false},
+        {{L"a", L"b"}, false, true, true},
+        {{L"a", L"Sub"}, true, true, false},
+        {{L"Sub"}, false, true, false},
     };
     for (const auto& c : rgCases)
     {
@@ -144,8 +145,9 @@ TEST_F(AlbumPageTest, ToolsFollowTheSelectedPhotosAndTheCommandsTheProgramHas)
         EXPECT_TRUE(Enabled(AlbumTool::MENU));
         EXPECT_TRUE(Enabled(AlbumTool::SORT));
         EXPECT_TRUE(Enabled(AlbumTool::LIST_SIZE));
-        // The batch, print and merge tools wait for their pages and dialogs.
-        for (uint32_t nTool : {AlbumTool::BATCH, AlbumTool::PRINT, AlbumTool::MULTI})
+        // The merge tool takes two photos or more; the batch and print tools wait for their pages and dialogs.
+        EXPECT_EQ(c.bMany, Enabled(AlbumTool::MULTI));
+        for (uint32_t nTool : {AlbumTool::BATCH, AlbumTool::PRINT})
             EXPECT_FALSE(Enabled(nTool)) << nTool;
     }
 }
@@ -221,7 +223,7 @@ TEST_F(AlbumPageTest, AlbumMenuListsItsEntriesInOrderWithTheRadioChecksOfTheStat
     EXPECT_EQ(&Page().GetPhotoMenu(), menu.GetItem(0).pSubMenu);
     EXPECT_EQ(&Page().GetHelpMenu(), menu.GetItem(1).pSubMenu);
     EXPECT_GT(Page().GetHelpMenu().GetItemCount(), 0u);
-    EXPECT_FALSE(menu.GetItem(static_cast<size_t>(menu.FindItem(nullptr, 1002))).bEnable);
+    EXPECT_TRUE(menu.GetItem(static_cast<size_t>(menu.FindItem(nullptr, 1002))).bEnable) << "the search page is there";
 
     Command(AlbumCmd::VIEW_THUMB);
     Command(AlbumCmd::SORT_NAME);
@@ -241,7 +243,7 @@ TEST_F(AlbumPageTest, MenuBarAnswersFollowTheStateAndLeaveUnknownLanguagesAlone)
         bool bEnabled;
         bool bChecked;
     } rgCases[] = {
-        {1001, true, true},  {1002, false, false}, {1003, true, false}, {1004, true, false}, {1005, true, true},
+        {1001, true, true},  {1002, true, false}, {1003, true, false}, {1004, true, false}, {1005, true, true},
         {1008, true, true},  {1009, true, false},  {1010, true, false}, {122, true, false},  {1201, false, false},
     };
     for (const auto& c : rgCases)

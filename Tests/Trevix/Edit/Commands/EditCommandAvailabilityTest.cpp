@@ -94,14 +94,14 @@ TEST_F(EditCommandAvailability, EveryUnbuiltCommandIsGreyedInItsMenuAndOnTheBar)
             EXPECT_TRUE(answer.first) << "answered on the bar";
             EXPECT_FALSE(answer.second) << "disabled on the bar";
         }
-    EXPECT_GT(nUnbuilt, 30) << "many commands still wait for their work";
+    EXPECT_GT(nUnbuilt, 0) << "some commands still wait for their work";
     // The full edit menu's own commands: the wizard waits, the photo properties and closing do not.
     m_pPage->GetAdjustPage().PrepareEditMenu();
     const CSMenu& edit = m_pPage->GetAdjustPage().GetEditMenu();
     EXPECT_FALSE(IsEnabledIn(edit, CMD_WIZARD));
     EXPECT_TRUE(IsEnabledIn(edit, CMD_PHOTO_PROPERTY));
     EXPECT_TRUE(IsEnabledIn(edit, CMD_CLOSE_PAGE));
-    EXPECT_FALSE(IsEnabledIn(edit, CMD_DIFFUSE)) << "in the full edit menu's enhancement category";
+    EXPECT_FALSE(IsEnabledIn(edit, CMD_COLOR_ENHANCE)) << "in the full edit menu's colour category";
 }
 
 TEST_F(EditCommandAvailability, BuiltCommandsStayOnWhereNoRuleTurnsThemOff)
@@ -136,22 +136,22 @@ TEST_F(EditCommandAvailability, PostingAnUnbuiltCommandChangesNothing)
 
 TEST_F(EditCommandAvailability, RegisteringADialogEnablesItsCommandEverywhereAtTheNextUpdate)
 {
-    auto diffuseState = [&] {
+    auto enhanceState = [&] {
         bool bMenu = false;
-        for (const auto& item : CategoryItems(MENU_CAT_ENHANCEMENT))
-            if (item.first == CMD_DIFFUSE)
+        for (const auto& item : CategoryItems(MENU_CAT_COLOR))
+            if (item.first == CMD_COLOR_ENHANCE)
                 bMenu = item.second;
         m_pPage->GetAdjustPage().PrepareEditMenu();
-        const bool bEdit = IsEnabledIn(m_pPage->GetAdjustPage().GetEditMenu(), CMD_DIFFUSE);
-        const std::pair<bool, bool> bar = BarAnswer(CMD_DIFFUSE);
+        const bool bEdit = IsEnabledIn(m_pPage->GetAdjustPage().GetEditMenu(), CMD_COLOR_ENHANCE);
+        const std::pair<bool, bool> bar = BarAnswer(CMD_COLOR_ENHANCE);
         return std::vector<bool>{bMenu, bEdit, bar.first && bar.second};
     };
-    EXPECT_EQ((std::vector<bool>{false, false, false}), diffuseState());
+    EXPECT_EQ((std::vector<bool>{false, false, false}), enhanceState());
     {
-        CTestEditDialog::CRegistration reg(CMD_DIFFUSE, L"IDD_DLG_DIFFUSE");
+        CTestEditDialog::CRegistration reg(CMD_COLOR_ENHANCE, L"IDD_DLG_OKCANCEL");
         ASSERT_TRUE(reg.IsRegistered());
-        EXPECT_EQ((std::vector<bool>{true, true, true}), diffuseState()) << "menu, full edit menu, bar";
+        EXPECT_EQ((std::vector<bool>{true, true, true}), enhanceState()) << "menu, full edit menu, bar";
     }
-    EXPECT_EQ((std::vector<bool>{false, false, false}), diffuseState()) << "taken back";
+    EXPECT_EQ((std::vector<bool>{false, false, false}), enhanceState()) << "taken back";
 }
 } // namespace

@@ -94,6 +94,23 @@ protected:
 
 using LOG = std::vector<std::string>;
 
+// The dialog commands whose dialogs are built.
+const std::set<uint32_t>& BuiltDialogCommands()
+{
+    static const std::set<uint32_t> s = {
+        CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN, CMD_GAUSS_BLUR, CMD_TONE_CURVE,
+        // Tone, colour and effect dialogs.
+        CMD_DIFFUSE, CMD_ENHANCE_DYNAMIC, CMD_ADJUST_COLOR, CMD_WHITE_BALANCE, CMD_SPOT_METERING, CMD_TONE_MAKER,
+        CMD_LENS_BLUR, CMD_STARLIGHT,
+        // Geometry dialogs.
+        CMD_IMAGE_SIZE, CMD_CANVAS_SIZE, CMD_ROTATE_FREE, CMD_BARREL,
+        // The filter dialog family.
+        CMD_BRIGHTNESS_CONTRAST, CMD_COLOR_MIXER, CMD_THRESHOLD, CMD_FILM, CMD_NOISE_REDUCTION, CMD_DEFOG, CMD_DESCREEN, CMD_ANTI_SHAKE,
+        CMD_PAINT_STYLE, CMD_ADD_NOISE, CMD_CLEAN_SKIN, CMD_ANTI_PURPLE,
+    };
+    return s;
+}
+
 TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
 {
     size_t nCount = 0;
@@ -106,10 +123,9 @@ TEST_F(EditDialogLaunch, EveryDialogCommandIsOneRouteRow)
         SCOPED_TRACE(pRows[i].nFirst);
         EXPECT_EQ(pRows[i].nFirst, pRows[i].nLast) << "a dialog row is one command";
         EXPECT_EQ(&pRows[i], CEditCommandRoutes::FindDialog(pRows[i].nFirst));
-        // A row is built exactly when it has its dialog class (the dialogs built so far).
-        const std::set<uint32_t> BUILT_DIALOGS = {CMD_INSTANT_FILTERS, CMD_ADV_SHARPEN, CMD_GAUSS_BLUR, CMD_TONE_CURVE};
+        // A row is built exactly when it has its dialog class.
         EXPECT_EQ(bool(pRows[i].makeDialog), CEditCommandRoutes::IsBuilt(pRows[i].nFirst));
-        EXPECT_EQ(BUILT_DIALOGS.count(pRows[i].nFirst) == 1, bool(pRows[i].makeDialog));
+        EXPECT_EQ(BuiltDialogCommands().count(pRows[i].nFirst) == 1, bool(pRows[i].makeDialog));
         rgDialogs.push_back(pRows[i].nFirst);
     }
     EXPECT_EQ(34u, rgDialogs.size());
@@ -223,8 +239,8 @@ TEST_F(EditDialogLaunch, AddedRowFollowsItsAvailabilityColumns)
 TEST_F(EditDialogLaunch, MissingLayoutReleasesTheDialogAndShowsNothing)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
-    // Diffuse glow's layout is not among the resources.
-    CTestEditDialog::CRegistration reg(CMD_DIFFUSE, L"IDD_DLG_DIFFUSE");
+    // A layout that is not among the resources.
+    CTestEditDialog::CRegistration reg(CMD_DIFFUSE, L"IDD_DLG_NOT_SHIPPED");
     ASSERT_TRUE(reg.IsRegistered());
     Command(CMD_DIFFUSE);
     EXPECT_EQ((LOG{"made", "released"}), CTestEditDialog::Log());
@@ -390,7 +406,17 @@ TEST_F(EditDialogLaunch, SingleLayerCheckTable)
 TEST_F(EditDialogLaunch, FilmAfterRawNeedsTheDialogAndTheSetting)
 {
     UseTestSettingsStore();
-    EXPECT_FALSE(CSEditPage::IsFilmAfterRawWanted()) << "no film dialog registered";
+    {
+        // The row without its dialog, as before the film dialog was built.
+        const EDIT_COMMAND_ROUTE* pRow = CEditCommandRoutes::FindDialog(CMD_FILM);
+        ASSERT_TRUE(pRow);
+        EDIT_COMMAND_ROUTE row = *pRow;
+        row.pszLayout = nullptr;
+        row.makeDialog = nullptr;
+        ASSERT_TRUE(CEditCommandRoutes::ReplaceRow(row));
+        EXPECT_FALSE(CSEditPage::IsFilmAfterRawWanted()) << "no film dialog registered";
+        CEditCommandRoutes::RestoreRow(CMD_FILM);
+    }
     CTestEditDialog::CRegistration reg(CMD_FILM, L"IDD_FILTER_FILM");
     ASSERT_TRUE(reg.IsRegistered());
     const int nOld = g_Data.GetProfileInt(Profile::EditorFilmForRaw);

@@ -1,0 +1,162 @@
+// How soon the lens blur and starlight dialogs show a change on a 24 MP layer: each dialog on a headless window core
+// runs its previews on the algorithm worker with eight helpers, the main thread delivering the worker's messages as
+// the window does, timed with the one dialog measure "change -> first preview pixels -> full preview". The lens blur
+// runs in tunnel mode at radius 64 (the change moves the focus slider, so each preview makes its depth mask on the
+// main thread first); beside it, in the same run, the depth mask alone (goal under 100 ms) and the blur alone with the
+// same record and mask (goal: the full preview within 1.1x). The starlight's change turns the star; beside it the
+// algorithm alone with the same record (goal within 1.1x).
+#include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchRig.h"
+#include "Bench/Common/PreviewTiming.h"
+#include "Bench/Common/SyntheticPhoto.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Controls/SliderSprite.h"
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Src/Dialogs/Filters/LensBlurDlg.h"
+#include "Src/Dialogs/Filters/StarlightDlg.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int WIDTH = 6000; // 24 MP
+constexpr int HEIGHT = 4000;
+constexpr int HELPERS = 8;
+constexpr int RUNS = 3;
+constexpr double MASK_GOAL_MS = 100.0;
+constexpr double RATIO_GOAL = 1.1;
+constexpr int LENS_RADIUS = 64;
+
+using CTimedLensBlurDlg = PreviewTiming::CTimedDialog<CLensBlurDlg>;
+using CTimedStarlightDlg = PreviewTiming::CTimedDialog<CStarlightDlg>;
+
+CSliderSprite* Slider(CDialogSprite& dlg, unsigned int nID)
+{
+    return dynamic_cast<CSliderSprite*>(dlg.GetDlgItem(nID));
+}
+
+// The algorithm alone on the layer as opened, with the dialog's last record, on the calling thread and the helpers.
+template <class ALG>
+double TimeAlone(CHalvicImage16& source, const typename ALG::_PARAM_& param)
+{
+    CHalvicImage16 dst;
+    typename ALG::_PARAM_ copy = param;
+    return BenchReport::TimeMs(
+        [&] {
+            ALG alg;
+            alg.m_pSrcImage = &source;
+            alg.m_pDstImage = &dst;
+            alg.m_pParam = &copy;
+            benchmark::DoNotOptimize(alg.DoAlgorithm());
+        },
+        RUNS);
+}
+
+// Opens the dialog, lets setup() post its settings and waits until the previews they start have ended, then times
+// RUNS changes made by change(i) and hands the times to after(); false when a preview failed to start.
+template <class DLG, class SETUP, class CHANGE, class AFTER>
+bool TimeDialog(CSpriteHarness& h, DLG& dlg, const wchar_t* pszLayout, SETUP setup, CHANGE change, AFTER after)
+{
+    if (!dlg.Create(pszLayout, wxRect()))
+        return false;
+    bool bOk = true;
+    CModalScript script;
+    script.Do("time", [&](CSpriteHarness&, CPopupSprite&) {
+        PreviewTiming::DeliverUntil(h, [&] { return dlg.m_tEnd != PreviewTiming::Clock::time_point(); });
+        const int nStarted = dlg.m_nStarted;
+        setup();
+        PreviewTiming::DeliverUntil(h, [&] {
+            return dlg.m_nStarted > nStarted && !dlg.IsRePreviewPending() &&
+                   dlg.m_tEnd != PreviewTiming::Clock::time_point();
+        });
+        std::vector<PreviewTiming::LATENCY> rgRuns;
+        for (int i = 0; i < RUNS && bOk; i++)
+        {
+            rgRuns.push_back(PreviewTiming::TimeChange(h, dlg, [&] { change(i); }));
+            bOk = rgRuns.back().dWhole >= 0;
+        }
+        if (bOk)
+            after(rgRuns);
+        dlg.OnCancel();
+    });
+    h.RunModal(dlg, std::move(script));
+    return bOk;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    InitImageCore();
+    CDialogBenchRig window(HELPERS);
+    if (!window.IsReady())
+        return 1;
+    CSpriteHarness& h = window.Window();
+
+    std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/17);
+    COVDoc doc;
+    if (!pPhoto || doc.AddImageLayer(pPhoto.get(), L"photo", -1) != 1)
+    {
+        std::printf("the photo could not be made\n");
+        return 1;
+    }
+    CTestDialogHost host;
+    host.m_pDoc = &doc;
+    host.m_rcWork = wxRect(0, 0, 1280, 1024);
+
+    // Lens blur, tunnel mode, radius 64.
+    CTimedLensBlurDlg lens;
+    bool bOk = TimeDialog(
+        h, lens, CLensBlurDlg::LAYOUT_NAME,
+        [&] {
+            Slider(lens, CLensBlurDlg::IDC_RADIUS)->SetValue(LENS_RADIUS, false);
+            lens.PostMessage(MSG_MENU_COMMAND, CLensBlurDlg::MODE_COMMAND_FIRST + CLensBlurDlg::MODE_TUNNEL, 0,
+                             nullptr);
+        },
+        // What the dialog does on the slider's message.
+        [&](int i) {
+            Slider(lens, CLensBlurDlg::IDC_FOCUS)->SetValue(i % 2 ? 10 : 0, false);
+            lens.Preview();
+        },
+        [&](const std::vector<PreviewTiming::LATENCY>& rgRuns) {
+            const CLensBlurDlg::DEPTH_SETTINGS s = lens.GetDepthSettings();
+            CChannel8 mask;
+            const double dMask = BenchReport::TimeMs(
+                [&] { benchmark::DoNotOptimize(CLensBlurDlg::MakeDepthMask(s, WIDTH, HEIGHT, &mask)); }, 5);
+            std::printf("lens blur depth mask 24MP tunnel: %.1f ms\n", dMask);
+            BenchReport::PrintGoal("depth mask under 100 ms", dMask < MASK_GOAL_MS);
+            CHalvicImage16 source;
+            source.DuplicateFrom(&lens.GetInputCopy());
+            const double dAlone = TimeAlone<CLensBlur>(source, lens.GetParam());
+            PreviewTiming::Report("lens blur r=64 tunnel 24MP, focus change", rgRuns, dAlone, "CLensBlur alone");
+            BenchReport::PrintGoal("lens blur full preview within 1.1x of the blur alone",
+                                   PreviewTiming::MedianWhole(rgRuns) <= RATIO_GOAL * dAlone);
+        });
+
+    // Starlight: the turn changes.
+    CTimedStarlightDlg star;
+    bOk = bOk && TimeDialog(
+                     h, star, CStarlightDlg::LAYOUT_NAME, [&] { star.Preview(); },
+                     [&](int i) {
+                         Slider(star, CStarlightDlg::IDC_ROTATE)->SetValue(i % 2 ? 30 : 60, false);
+                         star.Preview();
+                     },
+                     [&](const std::vector<PreviewTiming::LATENCY>& rgRuns) {
+                         CHalvicImage16 source;
+                         source.DuplicateFrom(&star.GetInputCopy());
+                         const double dAlone = TimeAlone<CStarlight>(source, star.GetParam());
+                         PreviewTiming::Report("starlight 24MP, turn change", rgRuns, dAlone, "CStarlight alone");
+                         BenchReport::PrintGoal("starlight full preview within 1.1x of the algorithm alone",
+                                                PreviewTiming::MedianWhole(rgRuns) <= RATIO_GOAL * dAlone);
+                     });
+
+    if (!bOk)
+        std::printf("a preview did not run\n");
+    return bOk ? 0 : 1;
+}

@@ -1,0 +1,422 @@
+// The album's multi-shot merges as a new user meets them: the built program started on a folder of four noisy shots
+// of one scene moved by known whole pixels, three exposures of another scene at -1, 0 and +1 EV with small shifts, a
+// truncated JPEG and a photo of another scene (a soft gradient), driven through the X server. Four shots, tool 5 and
+// "menuMultiNr": the progress boxes pass, "Sharpensuggest" is answered and a page of the first shot's name with
+// "(merge)" opens; its layer saved as PNG through the save dialog equals the merge run in the test within a level,
+// with the noise averaged down. Three exposures, a right click and "menuMultiHDR", No to "tripodused": the dialog
+// previews the median exposure's document, the shadow slider is dragged and OK opens a page; Cancel on a second run
+// opens nothing. The truncated JPEG gives "unexpect" and no page; the other scene gives "photonotsame", and No ends
+// the command. Screenshots of every step go to <build>/Road/MultiShotRoad.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <wx/uiaction.h>
+
+#include "Lib/ImageCore/Codec/ImageCodec.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
+#include "Lib/ImageCore/Document/OVLayer.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/ImageCrc.h"
+#include "Lib/RenderWindow/Controls/SliderSprite.h"
+#include "Lib/RenderWindow/Menu/Menu.h"
+#include "Src/Dialogs/Album/HDRDialog.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Album/Merge/MultiShotMerge.h"
+#include "Src/Trevix/Album/Pages/AlbumPage.h"
+#include "Src/Trevix/OrvaneDlg.h"
+#include "Tests/Common/ScopedEnv.h"
+#include "Tests/Common/ShotScene.h"
+#include "Tests/Support/SteppedWorker.h"
+#include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Trevix/Gui/AlbumRoad.h"
+#include "Tests/Trevix/Gui/ProgramProcess.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
+#include "Tests/Trevix/ShellFixture.h"
+
+using namespace AlbumRoad;
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int NOISE_SIGMA = 6;
+const std::vector<std::pair<int, int>> BURST_SHIFTS = {{0, 0}, {3, -2}, {-2, 1}, {1, 3}};
+const std::vector<std::pair<int, int>> BRACKET_SHIFTS = {{0, 0}, {2, 1}, {-1, 2}};
+const int BRACKET_SCALE[] = {2, 4, 8}; // levels x / 4: -1, 0 and +1 EV
+
+// Writes the photos of one scene as JPEGs <name><n>.jpg, from 1: moved by the shifts, levels scaled by nScale / 4,
+// with seeded noise of NOISE_SIGMA when bNoise.
+void WriteShots(const std::string& szFolder, const std::string& szName, uint32_t nSeed,
+                const std::vector<std::pair<int, int>>& rgShifts, const int* pScale, bool bNoise)
+{
+    auto rg = WholeShiftedShots(CShotScene(nSeed), PHOTO_W, PHOTO_H, rgShifts, 8);
+    ASSERT_EQ(rgShifts.size(), rg.size());
+    std::mt19937 random(nSeed);
+    std::normal_distribution<double> noise(0, NOISE_SIGMA);
+    for (size_t n = 0; n < rg.size(); n++)
+    {
+        CHalvicImage8& img = *rg[n];
+        const int nScale = pScale ? pScale[n] : 4;
+        for (uint32_t i = 0; i < img.m_nTotalPixel; i++)
+        {
+            CPixel8& p = img.m_pBits[i];
+            for (uint8_t* pc : {&p.r, &p.g, &p.b})
+            {
+                const double d = *pc * nScale / 4.0 + (bNoise ? noise(random) : 0.0);
+                *pc = static_cast<uint8_t>(std::clamp(d + 0.5, 0.0, 255.0));
+            }
+        }
+        const std::string szPath = szFolder + "/" + szName + std::to_string(n + 1) + ".jpg";
+        ASSERT_TRUE(CImageCodec().SaveJpegFile(wxString::FromUTF8(szPath).wc_str(), &img, 95, 72));
+    }
+}
+
+// The folder of the road and the settings naming it as the last album folder.
+std::string MakeShotFolder(const CShellFolders& folders)
+{
+    const std::string szShots = folders.File("home/Shots");
+    fs::create_directories(szShots);
+    WriteShots(szShots, "n", 31, BURST_SHIFTS, nullptr, /*bNoise=*/true);
+    WriteShots(szShots, "e", 47, BRACKET_SHIFTS, BRACKET_SCALE, /*bNoise=*/false);
+    WriteBytes(szShots + "/z1.jpg", MakePhoto(3)); // a soft gradient: another scene
+    std::vector<uint8_t> rgBytes(fs::file_size(szShots + "/e1.jpg"));
+    FILE* pFile = std::fopen((szShots + "/e1.jpg").c_str(), "rb");
+    EXPECT_TRUE(pFile && std::fread(rgBytes.data(), 1, rgBytes.size(), pFile) == rgBytes.size());
+    if (pFile)
+        std::fclose(pFile);
+    rgBytes.resize(rgBytes.size() / 3);
+    WriteBytes(szShots + "/a-broken.jpg", rgBytes);
+    EXPECT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
+    const std::wstring szFolder = wxString::FromUTF8(szShots + "/").ToStdWstring();
+    wcscpy(g_Data.m_szLastAlbum, szFolder.c_str());
+    g_Data.m_rgSearchPaths.clear();
+    EXPECT_TRUE(g_Data.SaveConfig());
+    return szShots;
+}
+
+// Where the multi-shot parts lie on the screen.
+struct MULTI_PLACES
+{
+    wxPoint ptMultiTool;
+    wxPoint ptNrEntry;    // "menuMultiNr" in the multi-shot menu
+    wxPoint ptHdrEntry;   // "menuMultiHDR" in the photo list's menu opened on e3
+    wxPoint ptShadowKnob; // the shadow slider's knob in the HDR dialog of two photos
+    wxPoint ptShadowFar;  // 60 pixels right of it
+    wxPoint ptOK;         // the dialog's OK button
+};
+
+wxPoint ScreenOf(COrvaneDlg& window, const CSprite& sprite, const wxRect& rc)
+{
+    return window.ClientToScreen(sprite.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+}
+
+// The menu the twin pops up, measured at the entry of nCommand and closed again.
+bool MeasureMenuEntry(COrvaneDlg& window, uint32_t nCommand, wxPoint* pAt)
+{
+    CSMenu* pMenu = nullptr;
+    if (!CTestRenderWindow::PumpUntil([&] {
+            pMenu = dynamic_cast<CSMenu*>(window.GetTopPopup());
+            return pMenu && pMenu->GetAnimationState() == CSMenu::ANIM_NONE;
+        }))
+        return false;
+    const int nEntry = pMenu->FindItem(nullptr, nCommand);
+    if (nEntry >= 0)
+    {
+        const SPRITE_MENU_ITEM& entry = pMenu->GetItem(static_cast<size_t>(nEntry));
+        *pAt = ScreenOf(window, *pMenu, wxRect(0, entry.nTop, pMenu->GetMenuWidth(), entry.nItemHeight));
+    }
+    pMenu->CancelMenu(false);
+    return nEntry >= 0 && CTestRenderWindow::PumpUntil([&] { return window.GetTopPopup() == nullptr; });
+}
+
+bool MeasureMulti(COrvaneDlg& window, CSAlbumPage& album, const PLACES& places, MULTI_PLACES* pMulti)
+{
+    CPanelSprite& panel = album.GetToolPanel();
+    pMulti->ptMultiTool = ScreenOf(window, panel, panel.GetItem(AlbumTool::MULTI)->rect);
+    wxTheApp->CallAfter([&album] { album.PopupMultiShootMenu(); });
+    if (!MeasureMenuEntry(window, AlbumCmd::MULTI_NR, &pMulti->ptNrEntry))
+        return false;
+
+    CSAlbumPhotoList& list = album.GetPhotoList();
+    const wxPoint ptE3 = window.ScreenToClient(At(places, L"e3"));
+    const wxPoint ptList = list.ClientToTop(wxPoint(0, 0));
+    wxTheApp->CallAfter([&list, ptE3, ptList] {
+        wxMouseEvent evt(wxEVT_RIGHT_DOWN);
+        list.OnRButtonDown(ptE3 - ptList, evt);
+    });
+    if (!MeasureMenuEntry(window, AlbumCmd::MULTI_HDR, &pMulti->ptHdrEntry))
+        return false;
+
+    // The dialog as the command builds it, without its modal run; its first preview goes to a worker that takes
+    // no jobs.
+    CSteppedWorker refusing(&window);
+    refusing.SetRefuseJobs(true);
+    CAlgorithmDialog::SetWorker(&refusing);
+    bool bMeasured = false;
+    {
+        CHDRDialog dlg;
+        dlg.SetPreviewLoader([](const std::wstring&, CHalvicImage8* pImage) { return pImage->Create(64, 48); });
+        if (dlg.Create(CHDRDialog::LAYOUT_NAME, wxRect()) && dlg.AddPhoto(L"/a.jpg", L"a", 10, SHAKE_MAP()) &&
+            dlg.AddPhoto(L"/b.jpg", L"b", 20, SHAKE_MAP()) && dlg.OnInitDialog())
+        {
+            CSliderSprite& slider = *dlg.GetSlider(CHDRDialog::IDC_SHADOW);
+            pMulti->ptShadowKnob = ScreenOf(window, slider, slider.GetKnobRect());
+            pMulti->ptShadowFar = pMulti->ptShadowKnob + wxPoint(60, 0);
+            const CDialogControl* pOK = dlg.GetDlgItem(CDialogSprite::ID_OK);
+            pMulti->ptOK = ScreenOf(window, *pOK, wxRect(wxPoint(0, 0), pOK->m_rectInParent.GetSize()));
+            bMeasured = true;
+        }
+        dlg.Free(true);
+    }
+    CAlgorithmDialog::SetWorker(nullptr);
+    return bMeasured;
+}
+
+// A click with Control held, adding the item under the point to the selection.
+bool ControlClick(wxPoint pt)
+{
+    if (!RoadInput::Move(pt))
+        return false;
+    wxUIActionSimulator sim;
+    const bool bOk = sim.KeyDown(WXK_CONTROL) && sim.MouseClick() && sim.KeyUp(WXK_CONTROL);
+    wxYield();
+    return bOk;
+}
+
+// Exactly the named items selected: a click on the empty list clears the selection, a click and Control-clicks
+// (apart, so no two make a double click) select them.
+bool SelectItems(const PLACES& places, const std::vector<std::wstring>& rgNames)
+{
+    bool bOk = RoadInput::Click(places.ptEmptyList);
+    wxMilliSleep(600);
+    bOk = RoadInput::Click(At(places, rgNames[0])) && bOk;
+    for (size_t i = 1; i < rgNames.size(); i++)
+    {
+        wxMilliSleep(600);
+        bOk = ControlClick(At(places, rgNames[i])) && bOk;
+    }
+    return bOk;
+}
+// The engine on the calling thread over the burst's files, its result kept.
+class CDirectHost : public CMultiShotHost
+{
+public:
+    std::vector<MULTI_SHOT> SelectedShots() override { return rgShots; }
+    bool OpenResult(const std::wstring& /*szPath*/, const COVDoc& doc) override
+    {
+        return result.DuplicateFrom(&doc.GetLayer(0)->m_Bmp);
+    }
+    std::vector<MULTI_SHOT> rgShots;
+    CHalvicImage16 result;
+};
+
+void ExpectBurstResult(const std::string& szShots, const std::string& szSaved)
+{
+    CDirectHost direct;
+    for (int i = 1; i <= 4; i++)
+    {
+        const std::string szName = "n" + std::to_string(i);
+        direct.rgShots.push_back(MULTI_SHOT{wxString::FromUTF8(szShots + "/" + szName + ".jpg").ToStdWstring(),
+                                            wxString(szName).ToStdWstring(), 1});
+    }
+    ASSERT_TRUE(CMultiShotMerge(direct).RunNoiseReduction());
+    CHalvicImage8 expected, saved;
+    ASSERT_TRUE(direct.result.To8Bit(&expected, 1));
+    ASSERT_TRUE(saved.LoadFile(wxString::FromUTF8(szSaved).wc_str()));
+    ASSERT_EQ(expected.m_nWidth, saved.m_nWidth);
+    ASSERT_EQ(expected.m_nHeight, saved.m_nHeight);
+    int nWorst = 0;
+    for (uint32_t i = 0; i < expected.m_nTotalPixel; ++i)
+        nWorst = std::max({nWorst, std::abs(expected.m_pBits[i].r - saved.m_pBits[i].r),
+                           std::abs(expected.m_pBits[i].g - saved.m_pBits[i].g),
+                           std::abs(expected.m_pBits[i].b - saved.m_pBits[i].b)});
+    EXPECT_LE(nWorst, 1);
+
+    // The reference is the third shot: the saved picture against the clean scene as that shot shows it, inside the
+    // largest shift from every edge.
+    const std::pair<int, int> ref = BURST_SHIFTS[2];
+    auto rgClean = WholeShiftedShots(CShotScene(31), PHOTO_W, PHOTO_H, {ref}, 8);
+    ASSERT_EQ(1u, rgClean.size());
+    constexpr int EDGE = 8;
+    double dSum = 0, dSquares = 0;
+    size_t n = 0;
+    for (int y = EDGE; y < PHOTO_H - EDGE; y++)
+        for (int x = EDGE; x < PHOTO_W - EDGE; x++)
+        {
+            const CPixel8 a = saved.GetPixel(x, y), b = rgClean[0]->GetPixel(x, y);
+            for (const int d : {a.r - b.r, a.g - b.g, a.b - b.b})
+            {
+                dSum += d;
+                dSquares += double(d) * d;
+                n++;
+            }
+        }
+    const double dMean = dSum / n;
+    const double dNoise = std::sqrt(dSquares / n - dMean * dMean);
+    std::printf("burst: noise in the overlap %.2f levels, sigma / sqrt(4) = %.2f\n", dNoise, NOISE_SIGMA / 2.0);
+    EXPECT_LE(dNoise, 1.1 * NOISE_SIGMA / 2.0);
+}
+} // namespace
+
+TEST(MultiShotRoadE2E, ANewUserMergesABurstAndABracketAndMeetsTheFailures)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    CShellFolders folders;
+    CRoadShots shots("MultiShotRoad");
+    const CRoadLog log(folders.File("program.log"));
+    const wxRect rcScreen(0, 0, 1280, 1024);
+    const std::string szShots = MakeShotFolder(folders);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    PLACES places;
+    MULTI_PLACES multi;
+    bool bMulti = false;
+    wxPoint ptSave, ptPngTile;
+    {
+        const CScopedEnv home("HOME", folders.File("home"));
+        ASSERT_TRUE(Measure(&places, [&](COrvaneDlg& window, CSAlbumPage& album) {
+            bMulti = MeasureMulti(window, album, places, &multi);
+        }));
+        CRoadTwin twin;
+        ASSERT_TRUE(twin.Open(szShots + "/n1.jpg"));
+        ASSERT_TRUE(twin.ReadSaveAsPng(&ptSave, &ptPngTile));
+    }
+    ASSERT_TRUE(bMulti);
+
+    CProgramRun run;
+    ASSERT_TRUE(run.Start(folders, {}, RoadEnv(folders, log)));
+    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    ASSERT_TRUE(log.WaitFor("Album list: " + szShots + "/, ")) << run.Errors();
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    shots.Take("album");
+
+    // 1. The burst: tool 5, noise reduction; the alignments pass, the suggestion is answered, the page opens.
+    ASSERT_TRUE(SelectItems(places, {L"n1", L"n2", L"n3", L"n4"}));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    shots.Take("burst-selected");
+    ASSERT_TRUE(RoadInput::Click(multi.ptMultiTool));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    shots.Take("multi-menu");
+    size_t nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(multi.ptNrEntry));
+    ASSERT_TRUE(log.WaitFor("Message box: " + ShippedText(L"Sharpensuggest"), nullptr, nMark)) << run.Errors();
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    shots.Take("sharpen-suggested");
+    ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
+    std::string szOpened;
+    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers, 1600x1200", &szOpened, nMark)) << run.Errors();
+    EXPECT_NE(std::string::npos, szOpened.find("n1(" + ShippedText(L"merge") + ").jpg")) << szOpened;
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    shots.Take("burst-merged");
+
+    // Its layer saved as PNG through the save dialog equals the merge run here on the same files within a level, and
+    // its noise where all four shots overlap is about sigma / sqrt(4).
+    const std::string szSaved = folders.File("burst.png");
+    nMark = log.Mark();
+    const size_t nWindows = RoadWindows(run.Pid()).size();
+    ASSERT_TRUE(RoadInput::Click(ptSave));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    ASSERT_TRUE(RoadInput::Click(ptPngTile));
+    ASSERT_TRUE(RoadAnswerFileChooser(run.Pid(), nWindows, szSaved, &shots));
+    ASSERT_TRUE(log.WaitFor("File written: " + szSaved, nullptr, nMark)) << run.Errors();
+    ExpectBurstResult(szShots, szSaved);
+
+    // 2. The bracket: a right click, the HDR entry, No to the tripod; the dialog previews, the shadows move, OK.
+    ASSERT_TRUE(RoadInput::Click(places.ptAlbumTitle));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    wxMilliSleep(800);
+    CHalvicImage8 middle8;
+    CHalvicImage16 middle;
+    ASSERT_TRUE(CImageCodec::LoadImagePreview(wxString::FromUTF8(szShots + "/e2.jpg").wc_str(), &middle8));
+    ASSERT_TRUE(middle.From8Bit(&middle8, 1));
+    const std::string szMiddleLayer =
+        wxString::Format("layer %ux%u %08x", PHOTO_W, PHOTO_H, unsigned(ImageCrc32(middle))).ToStdString();
+    const auto runHDR = [&](bool bOK) {
+        ASSERT_TRUE(SelectItems(places, {L"e1", L"e2", L"e3"}));
+        ASSERT_TRUE(RoadInput::Click(At(places, L"e3"), wxMOUSE_BTN_RIGHT));
+        ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+        shots.Take(bOK ? "bracket-menu" : "bracket-menu-again");
+        nMark = log.Mark();
+        ASSERT_TRUE(RoadInput::Click(multi.ptHdrEntry));
+        ASSERT_TRUE(log.WaitFor("Message box: " + ShippedText(L"tripodused"), nullptr, nMark)) << run.Errors();
+        ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+        ASSERT_TRUE(RoadInput::Key('N'));
+        ASSERT_TRUE(log.WaitFor("Message box ended: ", nullptr, nMark)) << run.Errors();
+        // The dialog's document is the exposure of the median grey, e2, as the program decodes it.
+        ASSERT_TRUE(log.WaitFor("Dialog opened: IDD_DLG_HDR, " + szMiddleLayer, nullptr, nMark)) << run.Errors();
+        wxMilliSleep(2000);
+        ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+        shots.Take(bOK ? "hdr-dialog" : "hdr-dialog-again");
+        if (!bOK)
+        {
+            ASSERT_TRUE(RoadInput::Key(WXK_ESCAPE));
+            return;
+        }
+        ASSERT_TRUE(RoadInput::Drag({multi.ptShadowKnob, multi.ptShadowFar}));
+        wxMilliSleep(1000);
+        ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+        shots.Take("hdr-shadows-moved");
+        ASSERT_TRUE(RoadInput::Click(multi.ptOK));
+    };
+    runHDR(true);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(log.WaitFor("Dialog ended: IDD_DLG_HDR, 5100, layer 1600x1200 ", nullptr, nMark)) << run.Errors();
+    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers, 1600x1200", &szOpened, nMark)) << run.Errors();
+    EXPECT_NE(std::string::npos, szOpened.find("e2(" + ShippedText(L"merge") + ").jpg"))
+        << "the exposure of the median grey is the reference: " << szOpened;
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    shots.Take("bracket-merged");
+
+    ASSERT_TRUE(RoadInput::Click(places.ptAlbumTitle));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    wxMilliSleep(800);
+    runHDR(false);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(log.WaitFor("Dialog ended: IDD_DLG_HDR, 5101, " + szMiddleLayer, nullptr, nMark)) << run.Errors();
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    EXPECT_FALSE(log.WaitFor("Editor page opened: ", nullptr, nMark, 1500)) << "Cancel opens nothing";
+    shots.Take("bracket-cancelled");
+
+    // 3. A truncated JPEG among the selection: "unexpect", no page.
+    ASSERT_TRUE(SelectItems(places, {L"a-broken", L"e1"}));
+    ASSERT_TRUE(RoadInput::Click(multi.ptMultiTool));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(multi.ptNrEntry));
+    ASSERT_TRUE(log.WaitFor("Message box: " + ShippedText(L"unexpect"), nullptr, nMark)) << run.Errors();
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    shots.Take("broken");
+    ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
+    EXPECT_FALSE(log.WaitFor("Editor page opened: ", nullptr, nMark, 1500));
+
+    // 4. A photo of another scene: "photonotsame" with its name, and No ends the command.
+    ASSERT_TRUE(SelectItems(places, {L"n1", L"z1"}));
+    ASSERT_TRUE(RoadInput::Click(multi.ptMultiTool));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(multi.ptNrEntry));
+    std::string szAsked;
+    ASSERT_TRUE(log.WaitFor("Message box: ", &szAsked, nMark)) << run.Errors();
+    EXPECT_NE(std::string::npos, szAsked.find("z1")) << szAsked;
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    shots.Take("not-same");
+    ASSERT_TRUE(RoadInput::Key('N'));
+    ASSERT_TRUE(log.WaitFor("Message box ended: ", nullptr, nMark)) << run.Errors();
+    wxMilliSleep(1000);
+    const std::vector<std::string> rgLines = log.Lines();
+    int nBoxes = 0;
+    for (size_t i = nMark; i < rgLines.size(); i++)
+        nBoxes += rgLines[i].rfind("Message box: ", 0) == 0;
+    EXPECT_EQ(1, nBoxes) << "No ends the command without another box";
+    EXPECT_FALSE(log.WaitFor("Editor page opened: ", nullptr, nMark, 500));
+    ASSERT_TRUE(RoadWaitForStillScreen(rcScreen));
+    shots.Take("ended");
+}
