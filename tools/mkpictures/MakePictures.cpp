@@ -2905,13 +2905,19 @@ void RotateBarrelIcons()
             cairo_curve_to(cr, x0 - bulge, (y0 + y1) / 2 + 2, x0 - bulge, (y0 + y1) / 2 - 2, x0, y0);
             cairo_close_path(cr);
             cairo_stroke(cr);
+        }
+    });
+}
+
 // The descreen dialog's screen sizes "descreen.png", three 60-pixel cells: a halftone screen of small, medium and
 // big dots, each a grid of discs whose size grows toward the lower right as a printed grey ramp does.
 void DescreenIcons()
+{
     constexpr int CELL = 60;
     Picture(g_szSkin + "descreen.png", 3 * CELL, CELL, false, [](cairo_t* cr) {
         const int rgPitch[3] = {6, 10, 15};
         for (int nCell = 0; nCell < 3; ++nCell)
+        {
             const double dPitch = rgPitch[nCell];
             const int nCount = static_cast<int>((CELL - 8) / dPitch);
             const double dLeft = nCell * CELL + (CELL - nCount * dPitch) / 2;
@@ -2927,10 +2933,15 @@ void DescreenIcons()
                     cairo_fill(cr);
                 }
         }
+    });
+}
+
 // The album search tree's 16-pixel strip: 0 clock (shooting time and years), 1 catalogue, 2 tags, 3 one tag,
 // 4 collapsed, 5 expanded, 7 a picture without EXIF, 8 a place pin; 6 is empty.
 void SearchTreeIcons()
+{
     Picture(g_szSkin + "searchnode.png", 9 * 16, 16, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH);
         cairo_set_line_width(cr, 1.5);
         cairo_arc(cr, 8, 8, 6, 0, 2 * M_PI);
         cairo_move_to(cr, 8, 4);
@@ -2942,6 +2953,7 @@ void SearchTreeIcons()
         cairo_arc(cr, 16 + 8, 11, 2, 0, 2 * M_PI);
         cairo_fill(cr);
         for (int nCell : {2, 3})
+        {
             const double x0 = nCell * 16;
             const double dOffset = nCell == 2 ? 2 : 0;
             for (double d : nCell == 2 ? std::vector<double>{-dOffset, dOffset} : std::vector<double>{0})
@@ -2958,6 +2970,8 @@ void SearchTreeIcons()
                 cairo_set_line_width(cr, 1);
                 cairo_stroke(cr);
             }
+        }
+        SetColor(cr, GLYPH);
         Triangle(cr, 4 * 16 + 8.5, 8, 4, 0);
         Triangle(cr, 5 * 16 + 8, 8.5, 4, M_PI / 2);
         RoundedRect(cr, 7 * 16 + 2, 3, 12, 10, 1.5);
@@ -2976,13 +2990,18 @@ void SearchTreeIcons()
         cairo_line_to(cr, 8 * 16 + 8, 15);
         cairo_close_path(cr);
         cairo_fill(cr);
+        SetColor(cr, GLYPH);
         cairo_arc(cr, 8 * 16 + 8, 6, 1.6, 0, 2 * M_PI);
         cairo_fill(cr);
+    });
+}
 
 // The search page's 24-pixel toolbar strip: 0 new catalogue, 1 edit catalogue, 2 remove catalogue, 3 name a place,
 // 4 refresh.
 void SearchPageTools()
+{
     Picture(g_szSkin + "searchpagetool.png", 5 * 24, 24, false, [](cairo_t* cr) {
+        for (int nCell = 0; nCell < 3; ++nCell)
             FolderShape(cr, nCell * 24, 24);
         SetColor(cr, BODY);
         cairo_set_line_width(cr, 2.5);
@@ -3000,6 +3019,7 @@ void SearchPageTools()
         cairo_line_to(cr, 72 + 12, 22);
         cairo_close_path(cr);
         cairo_fill(cr);
+        SetColor(cr, GLYPH);
         cairo_arc(cr, 72 + 12, 9, 2.4, 0, 2 * M_PI);
         cairo_fill(cr);
         cairo_set_line_width(cr, 2.4);
