@@ -66,8 +66,8 @@ constexpr int WHITE_LIMIT = 40000;
 // counts are spread evenly and the equalisation stays gentle.
 constexpr int COARSE_BINS = 64;
 constexpr int COARSE_WIDTH = 1024;
-constexpr uint32_t SPREAD_NUMERATOR = 15;
-constexpr uint32_t SPREAD_DENOMINATOR = 640;
+constexpr uint64_t SPREAD_NUMERATOR = 15;
+constexpr uint64_t SPREAD_DENOMINATOR = 640;
 
 // A 65536-bin histogram of the channel (0 counts r, g and b of each pixel; 4 the grey (3 r + 6 g + b) / 10) and the
 // number of counts.
@@ -136,12 +136,14 @@ void FindLevels(const std::vector<uint32_t>& rgBins, uint64_t nTotal, int* pBlac
 // The adaptive curve into pCurve: each coarse bin's share of the (spread) counts becomes its slope.
 void MakeAdaptiveCurve(const std::vector<uint32_t>& rgBins, uint64_t nTotal, uint16_t* pCurve)
 {
-    uint32_t rgCoarse[COARSE_BINS] = {};
+    // In 64 bits: 15 times the counts of a photo beyond 95 MP (three counts a pixel) overflow 32 bits, which would
+    // spread almost nothing.
+    uint64_t rgCoarse[COARSE_BINS] = {};
     for (size_t i = 0; i < LEVELS; ++i)
         rgCoarse[i / COARSE_WIDTH] += rgBins[i];
-    const uint32_t nSpread = static_cast<uint32_t>(SPREAD_NUMERATOR * static_cast<uint32_t>(nTotal) / SPREAD_DENOMINATOR);
+    const uint64_t nSpread = SPREAD_NUMERATOR * nTotal / SPREAD_DENOMINATOR;
     uint64_t nGrown = nTotal;
-    for (uint32_t& n : rgCoarse)
+    for (uint64_t& n : rgCoarse)
     {
         n += nSpread;
         nGrown += nSpread;
@@ -499,7 +501,12 @@ bool CCurveDlg::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
             {
                 SetPicking(false);
                 const uint64_t nPoint = static_cast<uint64_t>(pMes->lParam);
-                m_clrSample = GetSourceSample(wxPoint(int(nPoint & 0xFFFF), int(nPoint >> 16)), PICK_RADIUS);
+                const CPixel16 sample = GetSourceSample(wxPoint(int(nPoint & 0xFFFF), int(nPoint >> 16)), PICK_RADIUS);
+                {
+                    // The marker is drawn on the render thread under the sprite's lock.
+                    std::lock_guard<std::recursive_mutex> own(m_csLock);
+                    m_clrSample = sample;
+                }
                 UpdateInterface();
                 SetRedrawFlag();
             }
@@ -551,10 +558,10 @@ bool CCurveDlg::RenderBaseLayer(unsigned int now)
 {
     const bool bRedraw = m_bRedraw;
     const bool bDrawn = CFilterDialog::RenderBaseLayer(now);
+    std::lock_guard<std::recursive_mutex> own(m_csLock);
     const int x = GetMarkerX();
     if (!bRedraw || x < 0 || !m_bmpCavas.m_pBits)
         return bDrawn;
-    std::lock_guard<std::recursive_mutex> own(m_csLock);
     // A line from below the box down to the middle between box and tool panel, across to the pick item and down to
     // just above it; a small triangle under the box points at the level.
     const CPixel8 LINE(230, 230, 230, 255);

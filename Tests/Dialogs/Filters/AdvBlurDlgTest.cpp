@@ -38,7 +38,7 @@ protected:
 
 TEST_F(AdvBlurDlg, OpensInPixelsAtHalfAPixelAndPreviewsTheBlurOnTheLayer)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     CAdvBlurDlg dlg;
     ASSERT_TRUE(dlg.Create(CAdvBlurDlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript().Do("opened", [&](CSpriteHarness&, CPopupSprite&) {
@@ -58,7 +58,7 @@ TEST_F(AdvBlurDlg, OpensInPixelsAtHalfAPixelAndPreviewsTheBlurOnTheLayer)
 
 TEST_F(AdvBlurDlg, TheShareUnitMeasuresTheRadiusOnTheSmallerSide)
 {
-    MakeLayer(3000, 2000);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(3000, 2000));
     struct CASE
     {
         double dValue;
@@ -99,7 +99,7 @@ TEST_F(AdvBlurDlg, TheShareUnitMeasuresTheRadiusOnTheSmallerSide)
 
 TEST_F(AdvBlurDlg, OKKeepsThePreviewAndRecordsTheRadiusInPixelsWhichUndoAndReplayFollow)
 {
-    MakeLayer(90, 60);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(90, 60));
     CAdvBlurDlg dlg;
     ASSERT_TRUE(dlg.Create(CAdvBlurDlg::LAYOUT_NAME, wxRect()));
     const size_t nHeads = m_history.m_rgHeads.size();
@@ -138,7 +138,7 @@ TEST_F(AdvBlurDlg, OKKeepsThePreviewAndRecordsTheRadiusInPixelsWhichUndoAndRepla
 
 TEST_F(AdvBlurDlg, ApplyGoesBackToHalfAPixelAndTheNextOKIsNotReplayable)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     CAdvBlurDlg dlg;
     ASSERT_TRUE(dlg.Create(CAdvBlurDlg::LAYOUT_NAME, wxRect()));
     CHalvicImage16 applied;
@@ -175,7 +175,7 @@ TEST_F(AdvBlurDlg, ApplyGoesBackToHalfAPixelAndTheNextOKIsNotReplayable)
 
 TEST_F(AdvBlurDlg, CancelAfterPreviewsAndTwoAppliesGivesTheLayerBackBitForBit)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     CAdvBlurDlg dlg;
     ASSERT_TRUE(dlg.Create(CAdvBlurDlg::LAYOUT_NAME, wxRect()));
     const size_t nHeads = m_history.m_rgHeads.size();
@@ -201,7 +201,7 @@ TEST_F(AdvBlurDlg, CancelAfterPreviewsAndTwoAppliesGivesTheLayerBackBitForBit)
 
 TEST_F(AdvBlurDlg, AFailedPreviewIsToldAndTheDialogStaysOpen)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     CAdvBlurDlg dlg;
     ASSERT_TRUE(dlg.Create(CAdvBlurDlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript()
@@ -217,7 +217,7 @@ TEST_F(AdvBlurDlg, AFailedPreviewIsToldAndTheDialogStaysOpen)
 
 TEST_F(AdvBlurDlg, ValuesBeyondTheRangeAreClampedAndPreviewed)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     CAdvBlurDlg dlg;
     ASSERT_TRUE(dlg.Create(CAdvBlurDlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript().Do("typed", [&](CSpriteHarness& h, CPopupSprite&) {
@@ -243,7 +243,7 @@ TEST_F(AdvBlurDlg, ValuesBeyondTheRangeAreClampedAndPreviewed)
 
 TEST_F(AdvBlurDlg, AOnePixelLayerOpensAndPreviewsInBothUnits)
 {
-    MakeLayer(1, 1);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(1, 1));
     CAdvBlurDlg dlg;
     ASSERT_TRUE(dlg.Create(CAdvBlurDlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript()
@@ -263,7 +263,7 @@ TEST_F(AdvBlurDlg, AOnePixelLayerOpensAndPreviewsInBothUnits)
 
 TEST_F(AdvBlurDlg, ALayoutWithoutTheRadiusSliderDoesNotOpen)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     m_env.WriteLayout("IDD_DLG_BLUR_NO_SLIDER", R"(<?xml version="1.0" encoding="UTF-8"?>
 <resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0">
   <object class="wxDialog" name="IDD_DLG_BLUR_NO_SLIDER">

@@ -95,7 +95,7 @@ protected:
 
 TEST_F(CurveDlg, OKWithoutEditsRecordsModeZeroAndOneIdentityBlock)
 {
-    MakeLayer(60, 40);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(60, 40));
     CCurveDlg dlg;
     ASSERT_TRUE(dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()));
     const size_t nHeads = m_history.m_rgHeads.size();
@@ -125,7 +125,7 @@ TEST_F(CurveDlg, OKWithoutEditsRecordsModeZeroAndOneIdentityBlock)
 
 TEST_F(CurveDlg, RedThenGreenEditedAndOKOnGreenRecordsThreeBlocksThatReplayAndUndo)
 {
-    MakeLayer(120, 80);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(120, 80));
     CCurveDlg dlg;
     ASSERT_TRUE(dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()));
     std::vector<uint16_t> rgRed, rgGreen;
@@ -183,7 +183,7 @@ TEST_F(CurveDlg, RedThenGreenEditedAndOKOnGreenRecordsThreeBlocksThatReplayAndUn
 
 TEST_F(CurveDlg, NoToTheBitModeQuestionKeepsEverythingAndYesResetsIntoSixteenBits)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     CCurveDlg dlg;
     ASSERT_TRUE(dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript().Do("question", [&](CSpriteHarness& h, CPopupSprite&) {
@@ -271,7 +271,7 @@ TEST_F(CurveDlg, TheAutomaticCurveKeepsItsPointsWithinTheirLimits)
 
 TEST_F(CurveDlg, TheAdaptiveCurveRisesFromZeroToFullAndAColourChannelComputesTheOtherTwo)
 {
-    MakeLayer(80, 60);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(80, 60));
     CCurveDlg dlg;
     ASSERT_TRUE(dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript().Do("adaptive", [&](CSpriteHarness& h, CPopupSprite&) {
@@ -299,7 +299,7 @@ TEST_F(CurveDlg, TheAdaptiveCurveRisesFromZeroToFullAndAColourChannelComputesThe
 
 TEST_F(CurveDlg, EachChannelKeepsItsPoints)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     CCurveDlg dlg;
     ASSERT_TRUE(dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript().Do("channels", [&](CSpriteHarness& h, CPopupSprite&) {
@@ -323,7 +323,7 @@ TEST_F(CurveDlg, APickOnAClearAreaLeavesNoSwatchAndOnARampGivesTheDiscMeanWithIt
     for (uint32_t y = 0; y < 48; ++y)
         for (uint32_t x = 0; x < 16; ++x)
             pRamp->m_pBits[y * 64 + x].a = 0;
-    MakeLayerOf(*pRamp);
+    ASSERT_NO_FATAL_FAILURE(MakeLayerOf(*pRamp));
     CCurveDlg dlg;
     ASSERT_TRUE(dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()));
     auto pick = [&](CSpriteHarness& h, int x, int y) {
@@ -390,7 +390,7 @@ TEST_F(CurveDlg, APickOnAClearAreaLeavesNoSwatchAndOnARampGivesTheDiscMeanWithIt
 
 TEST_F(CurveDlg, ApplyStartsTheCurvesAnewAndCancelAfterTwoAppliesGivesTheLayerBack)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     {
         CCurveDlg dlg;
         ASSERT_TRUE(dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()));
@@ -433,7 +433,7 @@ TEST_F(CurveDlg, ApplyStartsTheCurvesAnewAndCancelAfterTwoAppliesGivesTheLayerBa
 
 TEST_F(CurveDlg, AOnePixelLayerOpensAndALayoutWithoutTheCurvePlaceDoesNot)
 {
-    MakeLayer(1, 1);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(1, 1));
     {
         CCurveDlg dlg;
         ASSERT_TRUE(dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()));

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(SharpenDlg, OpensAtHalfAPixelAmount50AndTheStandardCurve)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     CSharpenDlg dlg;
     ASSERT_TRUE(dlg.Create(CSharpenDlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript().Do("opened", [&](CSpriteHarness&, CPopupSprite&) {
@@ -85,7 +85,7 @@ TEST_F(SharpenDlg, OpensAtHalfAPixelAmount50AndTheStandardCurve)
 
 TEST_F(SharpenDlg, ThePresetsSetUnitRadiusAmountAndCurve)
 {
-    MakeLayer(3000, 2000);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(3000, 2000));
     const struct
     {
         uint32_t nPreset;
@@ -135,7 +135,7 @@ TEST_F(SharpenDlg, ThePresetsSetUnitRadiusAmountAndCurve)
 
 TEST_F(SharpenDlg, AUnitChangeRestartsTheRadiusAndOutOfRangeValuesAreClamped)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     CSharpenDlg dlg;
     ASSERT_TRUE(dlg.Create(CSharpenDlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript().Do("units", [&](CSpriteHarness& h, CPopupSprite&) {
@@ -164,7 +164,7 @@ TEST_F(SharpenDlg, AUnitChangeRestartsTheRadiusAndOutOfRangeValuesAreClamped)
 
 TEST_F(SharpenDlg, ACurveEditPreviewsAndOKRecordsTheEditedCurveWithoutAnAddress)
 {
-    MakeLayer(120, 80);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(120, 80));
     CSharpenDlg dlg;
     ASSERT_TRUE(dlg.Create(CSharpenDlg::LAYOUT_NAME, wxRect()));
     std::vector<uint16_t> rgEdited;
@@ -223,7 +223,7 @@ TEST_F(SharpenDlg, ACurveEditPreviewsAndOKRecordsTheEditedCurveWithoutAnAddress)
 
 TEST_F(SharpenDlg, ApplyReturnsToTheFirstPresetAndCancelAfterTwoAppliesGivesTheLayerBack)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     CSharpenDlg dlg;
     ASSERT_TRUE(dlg.Create(CSharpenDlg::LAYOUT_NAME, wxRect()));
     const size_t nHeads = m_history.m_rgHeads.size();
@@ -254,7 +254,7 @@ TEST_F(SharpenDlg, ApplyReturnsToTheFirstPresetAndCancelAfterTwoAppliesGivesTheL
 
 TEST_F(SharpenDlg, TheStartFlagFollowsTheFirstPreviewWithTheContrastPreset)
 {
-    MakeLayer(3000, 2000);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(3000, 2000));
     CSharpenDlg dlg;
     ASSERT_TRUE(dlg.Create(CSharpenDlg::LAYOUT_NAME, wxRect()));
     dlg.SetStartWithPreset(true);
@@ -270,7 +270,7 @@ TEST_F(SharpenDlg, TheStartFlagFollowsTheFirstPreviewWithTheContrastPreset)
 
 TEST_F(SharpenDlg, AOnePixelLayerOpensAndPreviews)
 {
-    MakeLayer(1, 1);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(1, 1));
     CSharpenDlg dlg;
     ASSERT_TRUE(dlg.Create(CSharpenDlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript().Do("run", [&](CSpriteHarness&, CPopupSprite&) {
@@ -281,7 +281,7 @@ TEST_F(SharpenDlg, AOnePixelLayerOpensAndPreviews)
 
 TEST_F(SharpenDlg, ALayoutWithoutTheCurvePlaceDoesNotOpen)
 {
-    MakeLayer(40, 30);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer(40, 30));
     m_env.WriteLayout("IDD_DLG_SHARPEN_NO_CURVE", R"(<?xml version="1.0" encoding="UTF-8"?>
 <resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0">
   <object class="wxDialog" name="IDD_DLG_SHARPEN_NO_CURVE">

@@ -218,10 +218,10 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_GAUSS_BLUR, "OnAdvBlur", "menuAdvBlur")
         .WithStep(STEP_BLUR)
         .Makes<CAdvBlurDlg>(CAdvBlurDlg::LAYOUT_NAME),
+    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur").Makes<CLensBlurDlg>(CLensBlurDlg::LAYOUT_NAME),
     Dialog(CMD_DIFFUSE, "OnDiffuseFilter", "menuDiffuse")
         .WithStep(STEP_DIFFUSE)
         .Makes<CDiffuseDlg>(CDiffuseDlg::LAYOUT_NAME),
-    Dialog(CMD_LENS_BLUR, "OnLensBlur", "menuLensBlur").Makes<CLensBlurDlg>(CLensBlurDlg::LAYOUT_NAME),
     Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight").Makes<CStarlightDlg>(CStarlightDlg::LAYOUT_NAME),
     Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient").WithStep(STEP_GRADIENT),
     Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters")
