@@ -13,6 +13,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
+#include "Src/Brush/PixelSample.h"
 
 namespace
 {
@@ -179,32 +180,6 @@ void MakeIdentity(uint16_t* pCurve)
         pCurve[i] = static_cast<uint16_t>(i);
 }
 } // namespace
-
-CPixel16 GetSample(const CHalvicImage16& image, wxPoint pt, int nRadius)
-{
-    const int r = nRadius <= 0 ? 1 : nRadius;
-    uint64_t rgSum[4] = {};
-    uint64_t nCount = 0;
-    for (int dy = -r; dy < r; ++dy)
-        for (int dx = -r; dx < r; ++dx)
-        {
-            if (dx * dx + dy * dy >= r * r)
-                continue;
-            ++nCount;
-            const int x = pt.x + dx, y = pt.y + dy;
-            if (x < 0 || y < 0 || x >= int(image.m_nWidth) || y >= int(image.m_nHeight) || !image.m_pBits)
-                continue; // outside: (0, 0, 0, 0)
-            const CPixel16 p = image.GetPixel(x, y);
-            rgSum[0] += p.r;
-            rgSum[1] += p.g;
-            rgSum[2] += p.b;
-            rgSum[3] += p.a;
-        }
-    if (nCount == 0 || rgSum[3] / nCount == 0)
-        return CPixel16(0, 0, 0, 0);
-    return CPixel16(uint16_t(rgSum[0] / nCount), uint16_t(rgSum[1] / nCount), uint16_t(rgSum[2] / nCount),
-                    uint16_t(rgSum[3] / nCount));
-}
 
 CCurveDlg::CCurveDlg() = default;
 

@@ -21,10 +21,6 @@
 
 class CSButton;
 
-// The mean of the pixels of the image whose distance from pt is below nRadius (0 or less counts as 1), pixels
-// outside the image counting as (0, 0, 0, 0); (0, 0, 0, 0) when there is none or the mean alpha is 0.
-CPixel16 GetSample(const CHalvicImage16& image, wxPoint pt, int nRadius);
-
 class CCurveDlg : public CFilterDialog
 {
 public:

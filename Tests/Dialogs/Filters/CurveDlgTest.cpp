@@ -363,10 +363,11 @@ TEST_F(CurveDlg, APickOnAClearAreaLeavesNoSwatchAndOnARampGivesTheDiscMeanWithIt
                 rgSum[3] += p.a;
             }
         const CPixel16 sample = dlg.GetSampledColour();
-        EXPECT_EQ(rgSum[0] / nCount, sample.r);
-        EXPECT_EQ(rgSum[1] / nCount, sample.g);
-        EXPECT_EQ(rgSum[2] / nCount, sample.b);
-        EXPECT_EQ(rgSum[3] / nCount, sample.a);
+        // The disc's mean, rounded to the nearest level.
+        EXPECT_EQ((rgSum[0] + nCount / 2) / nCount, sample.r);
+        EXPECT_EQ((rgSum[1] + nCount / 2) / nCount, sample.g);
+        EXPECT_EQ((rgSum[2] + nCount / 2) / nCount, sample.b);
+        EXPECT_EQ((rgSum[3] + nCount / 2) / nCount, sample.a);
         // The marker at the grey level: the sRGB-encoded level in 8-bit editing, the linear level in 16-bit editing.
         const wxRect rcBox = dlg.GetCurveBox().m_rectInParent;
         const int nLeft = rcBox.x + 12, nWidth = rcBox.width - 20, nGrey = sample.GetGray2();
