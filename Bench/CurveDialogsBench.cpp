@@ -6,6 +6,7 @@
 // algorithm alone, the curve preview no slower than libvips.
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/DialogBenchRig.h"
+#include "Bench/Common/PeerSession.h"
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
@@ -123,6 +124,9 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
         if (!dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()))
             return false;
         std::vector<LATENCY> rgRuns;
+        // The dialog frees its curves when it closes: the last previewed record and the master curve are kept.
+        CCurve::_PARAM_ param{};
+        std::vector<uint16_t> rgCurves, rgMaster;
         h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
             rgRuns = TimeRuns(h, dlg, [&](int i) {
                 CCurveBox& box = dlg.GetCurveBox();
@@ -130,11 +134,16 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
                 box.UpdateCurve(true);
                 dlg.PostMessage(MSG_CURVE_CHANGED, 0, 0, &box);
             });
+            param = dlg.GetParam();
+            rgCurves.assign(param.pCurves, param.pCurves + param.nCount);
+            const uint16_t* pMaster = dlg.GetChannelCurve(CCurveBox::CHANNEL_MASTER);
+            rgMaster.assign(pMaster, pMaster + CURVE_ENTRIES);
         }).Click(CDialogSprite::ID_CANCEL));
-        const double dAlgorithm = AlgorithmMs<CCurve>(photo, dlg.GetParam());
+        param.pCurves = rgCurves.data();
+        const double dAlgorithm = AlgorithmMs<CCurve>(photo, param);
         Report("curve edit -> preview, ToneCurve master 24MP", rgRuns, dAlgorithm);
         BenchReport::PrintPair("curve full preview 24MP", PreviewTiming::MedianWhole(rgRuns),
-                               VipsMapLutMs(photo, dlg.GetChannelCurve(CCurveBox::CHANNEL_MASTER)), "vips maplut");
+                               VipsMapLutMs(photo, rgMaster.data()), "vips maplut");
     }
     {
         CTimedDialog<CAdvBlurDlg> dlg;
@@ -166,6 +175,10 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // libvips must be started before the maplut peer runs.
+    PeerSession::CPeerSession peers(&argc, &argv);
+    if (!peers.IsReady())
+        return 1;
     InitImageCore();
     CDialogBenchRig rig(HELPERS);
     if (!rig.IsReady())
