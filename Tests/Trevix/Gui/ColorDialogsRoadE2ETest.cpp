@@ -46,19 +46,14 @@ struct COLOR_ROAD_PLACES
     wxPoint ptHandle;    // the weight bar's first handle
 };
 
-std::wstring Label(const char* pszKey)
-{
-    return wxString::FromUTF8(ShippedText(wxString(pszKey).wc_str())).ToStdWstring();
-}
-
 bool ReadPlaces(const std::string& szPhoto, COLOR_ROAD_PLACES* pPlaces)
 {
     COLOR_ROAD_PLACES& p = *pPlaces;
     CRoadTwin twin;
     uint32_t nWB = 0, nTone = 0;
     if (!twin.Open(szPhoto) ||
-        !ReadMenuEntryByLabel(twin, MENU_CAT_COLOR, Label("menuColorClick"), &p.wbMenu, &nWB) ||
-        !ReadMenuEntryByLabel(twin, MENU_CAT_COLOR, Label("menuColorTone"), &p.toneMenu, &nTone))
+        !ReadMenuEntryByLabel(twin, MENU_CAT_COLOR, ShippedLabel("menuColorClick"), &p.wbMenu, &nWB) ||
+        !ReadMenuEntryByLabel(twin, MENU_CAT_COLOR, ShippedLabel("menuColorTone"), &p.toneMenu, &nTone))
         return false;
     bool bWB = false, bTone = false;
     const bool bWBShown = twin.ReadModal<CWBDlg>([&] { PostEditCommand(twin, nWB); }, [&](CWBDlg& dlg) {

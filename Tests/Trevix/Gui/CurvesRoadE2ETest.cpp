@@ -49,26 +49,21 @@ struct CURVES_ROAD_PLACES
     wxPoint ptContrastPreset; // the sharpen dialog's preset menu entry
 };
 
-std::wstring Label(const char* pszKey)
-{
-    return wxString::FromUTF8(ShippedText(wxString(pszKey).wc_str())).ToStdWstring();
-}
-
 bool ReadPlaces(const std::string& szPhoto, CURVES_ROAD_PLACES* pPlaces)
 {
     CURVES_ROAD_PLACES& p = *pPlaces;
     CRoadTwin twin;
     uint32_t nBlur = 0, nSharpen = 0;
     if (!twin.Open(szPhoto) ||
-        !ReadMenuEntryByLabel(twin, MENU_CAT_ENHANCEMENT, Label("menuAdvBlur"), &p.blurMenu, &nBlur) ||
-        !ReadMenuEntryByLabel(twin, MENU_CAT_ENHANCEMENT, Label("menuAdvSharpen"), &p.sharpenMenu, &nSharpen) ||
+        !ReadMenuEntryByLabel(twin, MENU_CAT_ENHANCEMENT, ShippedLabel("menuAdvBlur"), &p.blurMenu, &nBlur) ||
+        !ReadMenuEntryByLabel(twin, MENU_CAT_ENHANCEMENT, ShippedLabel("menuAdvSharpen"), &p.sharpenMenu, &nSharpen) ||
         !ReadDialogPlaces<CAdvBlurDlg>(twin, nBlur,
                                        {CAdvBlurDlg::IDC_RADIUS, CDialogSprite::ID_OK, CDialogSprite::ID_CANCEL},
                                        &p.blur))
         return false;
     uint32_t nCurves = 0;
     bool bAuto = false;
-    if (!ReadMenuEntryByLabel(twin, MENU_CAT_EXPOSURE, Label("menuExCurve"), &p.curvesMenu, &nCurves) ||
+    if (!ReadMenuEntryByLabel(twin, MENU_CAT_EXPOSURE, ShippedLabel("menuExCurve"), &p.curvesMenu, &nCurves) ||
         !twin.ReadModal<CCurveDlg>([&] { PostEditCommand(twin, nCurves); }, [&](CCurveDlg& dlg) {
             bAuto = ReadShownDialogPlaces(twin, dlg, {CDialogSprite::ID_CANCEL}, &p.curves);
             if (auto pItem = dlg.GetToolPanel().GetItem(CCurveDlg::ITEM_AUTO))

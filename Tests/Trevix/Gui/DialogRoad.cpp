@@ -160,6 +160,11 @@ void CloseMenus(CRoadTwin& twin, CSMenu& menu)
 }
 } // namespace
 
+std::wstring ShippedLabel(const char* pszKey)
+{
+    return wxString::FromUTF8(ShippedText(wxString(pszKey).wc_str())).ToStdWstring();
+}
+
 bool ReadMenuEntryByLabel(CRoadTwin& twin, uint32_t nStripItem, const std::wstring& szLabel,
                           DIALOG_MENU_PLACES* pPlaces, uint32_t* pnCommand)
 {

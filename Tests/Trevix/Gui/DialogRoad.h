@@ -87,6 +87,8 @@ struct DIALOG_MENU_PLACES
     wxRect rcSubMenu;
     CHalvicImage8 subShown;   // the screen with the sub-menu open
 };
+// The label the shipped string table gives the key, as a menu shows it.
+std::wstring ShippedLabel(const char* pszKey);
 // Pops the editor strip button's menu on the twin and finds its entry whose label is szLabel (the text the program
 // shows), in the menu or one of its sub-menus: the places and the command. False when no entry has that label.
 bool ReadMenuEntryByLabel(CRoadTwin& twin, uint32_t nStripItem, const std::wstring& szLabel,

@@ -45,11 +45,6 @@ struct FAMILY_ROAD_PLACES
     wxPoint ptLuminance; // the mixer's output menu entry "dlgY"
 };
 
-std::wstring Label(const char* pszKey)
-{
-    return wxString::FromUTF8(ShippedText(wxString(pszKey).wc_str())).ToStdWstring();
-}
-
 bool ReadMixerPlaces(CRoadTwin& twin, uint32_t nMixer, FAMILY_ROAD_PLACES* pPlaces)
 {
     FAMILY_ROAD_PLACES& p = *pPlaces;
@@ -81,9 +76,9 @@ bool ReadPlaces(const std::string& szPhoto, FAMILY_ROAD_PLACES* pPlaces)
     CRoadTwin twin;
     uint32_t nBricon = 0, nMixer = 0, nNR = 0;
     EXPECT_TRUE(twin.Open(szPhoto));
-    EXPECT_TRUE(ReadMenuEntryByLabel(twin, MENU_CAT_EXPOSURE, Label("menuExBricon"), &p.briconMenu, &nBricon));
-    EXPECT_TRUE(ReadMenuEntryByLabel(twin, MENU_CAT_COLOR, Label("menuColorMix"), &p.mixerMenu, &nMixer));
-    EXPECT_TRUE(ReadMenuEntryByLabel(twin, MENU_CAT_ENHANCEMENT, Label("menuNoiseReduction"), &p.nrMenu, &nNR));
+    EXPECT_TRUE(ReadMenuEntryByLabel(twin, MENU_CAT_EXPOSURE, ShippedLabel("menuExBricon"), &p.briconMenu, &nBricon));
+    EXPECT_TRUE(ReadMenuEntryByLabel(twin, MENU_CAT_COLOR, ShippedLabel("menuColorMix"), &p.mixerMenu, &nMixer));
+    EXPECT_TRUE(ReadMenuEntryByLabel(twin, MENU_CAT_ENHANCEMENT, ShippedLabel("menuNoiseReduction"), &p.nrMenu, &nNR));
     EXPECT_TRUE(ReadDialogPlaces<CBrightnessContrastDlg>(
         twin, nBricon, {CBrightnessContrastDlg::IDC_BRIGHTNESS, CDialogSprite::ID_OK}, &p.bricon));
     EXPECT_TRUE(ReadDialogPlaces<CNRDlg>(twin, nNR, {CDialogSprite::ID_CANCEL}, &p.nr));

@@ -57,21 +57,16 @@ struct GEOMETRY_ROAD_PLACES
     wxPoint ptGuide;     // the vertical guide's handle
 };
 
-std::wstring Label(const char* pszKey)
-{
-    return wxString::FromUTF8(ShippedText(wxString(pszKey).wc_str())).ToStdWstring();
-}
-
 bool ReadPlaces(const std::string& szPhoto, GEOMETRY_ROAD_PLACES* pPlaces)
 {
     GEOMETRY_ROAD_PLACES& p = *pPlaces;
     CRoadTwin twin;
     uint32_t nSize = 0, nCanvas = 0, nRotate = 0, nBarrel = 0;
     if (!twin.Open(szPhoto) ||
-        !ReadMenuEntryByLabel(twin, MENU_CAT_TRANSFORM, Label("menuImageSize"), &p.sizeMenu, &nSize) ||
-        !ReadMenuEntryByLabel(twin, MENU_CAT_TRANSFORM, Label("menuExtendCavas"), &p.canvasMenu, &nCanvas) ||
-        !ReadMenuEntryByLabel(twin, MENU_CAT_TRANSFORM, Label("menuRotateFree"), &p.rotateMenu, &nRotate) ||
-        !ReadMenuEntryByLabel(twin, MENU_CAT_TRANSFORM, Label("menuBarrel"), &p.barrelMenu, &nBarrel) ||
+        !ReadMenuEntryByLabel(twin, MENU_CAT_TRANSFORM, ShippedLabel("menuImageSize"), &p.sizeMenu, &nSize) ||
+        !ReadMenuEntryByLabel(twin, MENU_CAT_TRANSFORM, ShippedLabel("menuExtendCavas"), &p.canvasMenu, &nCanvas) ||
+        !ReadMenuEntryByLabel(twin, MENU_CAT_TRANSFORM, ShippedLabel("menuRotateFree"), &p.rotateMenu, &nRotate) ||
+        !ReadMenuEntryByLabel(twin, MENU_CAT_TRANSFORM, ShippedLabel("menuBarrel"), &p.barrelMenu, &nBarrel) ||
         !ReadDialogPlaces<CBarrelDistortDlg>(twin, nBarrel, {CFreeRotateDlg::IDC_SLIDER, CDialogSprite::ID_CANCEL},
                                              &p.barrel))
         return false;

@@ -46,19 +46,14 @@ struct LENS_ROAD_PLACES
     CChannel8 aperture;    // the green plane of aperture cell APERTURE
 };
 
-std::wstring Label(const char* pszKey)
-{
-    return wxString::FromUTF8(ShippedText(wxString(pszKey).wc_str())).ToStdWstring();
-}
-
 bool ReadPlaces(const std::string& szPhoto, LENS_ROAD_PLACES* pPlaces)
 {
     LENS_ROAD_PLACES& p = *pPlaces;
     CRoadTwin twin;
     uint32_t nLens = 0, nStar = 0;
     if (!twin.Open(szPhoto) ||
-        !ReadMenuEntryByLabel(twin, MENU_CAT_ENHANCEMENT, Label("menuLensBlur"), &p.lensMenu, &nLens) ||
-        !ReadMenuEntryByLabel(twin, MENU_CAT_ENHANCEMENT, Label("menuStarlight"), &p.starMenu, &nStar) ||
+        !ReadMenuEntryByLabel(twin, MENU_CAT_ENHANCEMENT, ShippedLabel("menuLensBlur"), &p.lensMenu, &nLens) ||
+        !ReadMenuEntryByLabel(twin, MENU_CAT_ENHANCEMENT, ShippedLabel("menuStarlight"), &p.starMenu, &nStar) ||
         !ReadDialogPlaces<CStarlightDlg>(twin, nStar, {CDialogSprite::ID_OK}, &p.star))
         return false;
     CHalvicImageList pictures;
