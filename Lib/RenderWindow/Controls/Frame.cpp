@@ -323,6 +323,12 @@ void CFrame::OnLButtonUp(wxPoint pt, wxMouseEvent& evt)
         pChild->OnLButtonUp(pChild->ParentToClient(pt), evt);
 }
 
+void CFrame::OnLossMouseCapture()
+{
+    m_bDragging = false;
+    CMessageSprite::OnLossMouseCapture();
+}
+
 void CFrame::OnEnterWindow(wxPoint pt, wxMouseEvent& evt)
 {
     if (m_bDragging)

@@ -89,6 +89,10 @@ public:
 
     int GetHitZone() const { return m_nHitZone; }
     bool IsDragging() const { return m_bDragging; }
+    // A border or title drag keeps the capture while the pointer runs ahead of the window.
+    bool HoldsCaptureOutside() const override { return m_bDragging; }
+    // A capture taken away ends the drag: the release will not come here.
+    void OnLossMouseCapture() override;
     bool IsFullScreenLayout() const { return m_bFullScreen; }
     CSButton& GetButton(unsigned int nID);
 

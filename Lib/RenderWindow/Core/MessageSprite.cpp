@@ -137,6 +137,11 @@ void CMessageSprite::OnLossMouseCapture()
 {
 }
 
+bool CMessageSprite::HoldsCaptureOutside() const
+{
+    return false;
+}
+
 bool CMessageSprite::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
     if (!pMes || pMes->nMessage != MSG_REPAINT_TREE)

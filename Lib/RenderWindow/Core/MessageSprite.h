@@ -43,6 +43,10 @@ public:
     // Whether the focus indicator is drawn around the sprite; the base answers AcceptFocus().
     virtual bool ShowFocus();
     virtual void OnLossMouseCapture();
+    // Whether the sprite's capture is to be kept while the mouse is far outside it (the periodic capture check
+    // drops other captures then): a drag that moves the window itself leaves the window behind the pointer on a busy
+    // machine, and its release must still reach the sprite. The base answers false.
+    virtual bool HoldsCaptureOutside() const;
     // Handles a delivered message; true when handled. The base handles the repaint message (redraw flag set and the
     // message passed to every message-sprite child); every other id answers false.
     virtual bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes);

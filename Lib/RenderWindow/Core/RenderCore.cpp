@@ -900,7 +900,7 @@ void CRenderCore::VerifyMouseCapturesList()
             std::lock_guard<std::recursive_mutex> own(s->m_csLock);
             wxRect r = s->ClientToTop(wxRect(0, 0, s->m_rectInParent.width, s->m_rectInParent.height));
             r.Inflate(CAPTURE_MARGIN, CAPTURE_MARGIN);
-            bKeep = s->IsVisible(false) && r.Contains(p);
+            bKeep = s->IsVisible(false) && (r.Contains(p) || s->HoldsCaptureOutside());
         }
         if (!bKeep)
             ReleaseMouseCaptureSprite(s);

@@ -216,7 +216,8 @@ public:
     void ReleaseMouseCaptureSprite(CMessageSprite* pSprite);
     std::vector<CMessageSprite*> GetMouseCaptures() const { return m_rgMouseCapture; }
     // The once-a-second check: drops captures whose sprite is hidden or whose rectangle (grown by the margin) no
-    // longer holds the mouse, and hides a tip that the mouse left far behind.
+    // longer holds the mouse, unless the sprite holds its capture outside it, and hides a tip that the mouse left far
+    // behind.
     void VerifyMouseCapturesList();
     double GetZoomAccumulator() const { return m_dZoomValue; }
 

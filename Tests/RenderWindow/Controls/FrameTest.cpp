@@ -331,6 +331,36 @@ TEST_F(FrameTest, EnteringTheWindowEndsADrag)
     EXPECT_TRUE(m_core.GetMouseCaptures().empty());
 }
 
+// On a busy machine the window follows a border drag late: the pointer is then far outside it when the periodic
+// capture check runs. The frame keeps its capture, so the queued moves and the release still reach it (once the check
+// dropped it and the drag stopped after its first step); a capture taken away ends the drag.
+TEST_F(FrameTest, ADragKeepsItsCaptureWhileThePointerRunsAheadOfTheWindow)
+{
+    m_host.m_rect = wxRect(100, 100, W, H);
+    PressAt(W - 2, H / 2);
+    ASSERT_TRUE(m_frame.IsDragging());
+    m_core.SetMousePosition(wxPoint(W + 200, H / 2)); // far beyond the capture margin
+    m_core.VerifyMouseCapturesList();
+    ASSERT_EQ(1u, m_core.GetMouseCaptures().size());
+    DragTo(100 + W - 2 + 200, 100 + H / 2);
+    ASSERT_FALSE(m_host.m_rgSetRects.empty());
+    EXPECT_EQ(W + 200, m_host.m_rgSetRects.back().width);
+    Send(wxEVT_LEFT_UP, W - 2, H / 2);
+    EXPECT_FALSE(m_frame.IsDragging());
+    EXPECT_TRUE(m_core.GetMouseCaptures().empty());
+
+    // Not dragging, the frame is an ordinary capture: the check drops it when the mouse is far away.
+    m_frame.SetMouseCapture();
+    m_core.SetMousePosition(wxPoint(W + 200, H / 2));
+    m_core.VerifyMouseCapturesList();
+    EXPECT_TRUE(m_core.GetMouseCaptures().empty());
+
+    PressAt(W - 2, H / 2);
+    ASSERT_TRUE(m_frame.IsDragging());
+    m_core.ReleaseMouseCaptureSprite(&m_frame);
+    EXPECT_FALSE(m_frame.IsDragging());
+}
+
 TEST_F(FrameTest, DoubleClickOnTheTitleMaximisesAndRestoresButNotInFullScreen)
 {
     m_frame.OnSetCursor(wxPoint(300, 10));
