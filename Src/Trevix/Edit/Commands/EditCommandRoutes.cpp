@@ -21,6 +21,7 @@
 #include "Src/Dialogs/Filters/DiffuseDlg.h"
 #include "Src/Dialogs/Filters/EnhanceDynamicDlg.h"
 #include "Src/Dialogs/Filters/FilmFilter.h"
+#include "Src/Dialogs/Filters/GradientDlg.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
 #include "Src/Dialogs/Filters/LensBlurDlg.h"
 #include "Src/Dialogs/Filters/NRDlg.h"
@@ -223,7 +224,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_DIFFUSE)
         .Makes<CDiffuseDlg>(CDiffuseDlg::LAYOUT_NAME),
     Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight").Makes<CStarlightDlg>(CStarlightDlg::LAYOUT_NAME),
-    Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient").WithStep(STEP_GRADIENT),
+    Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient")
+        .WithStep(STEP_GRADIENT)
+        .Makes<CGradientDlg>(CGradientDlg::LAYOUT_NAME),
     Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters")
         .WithStep(STEP_NESTED_SCHEME)
         .Makes<CInstantFilterDlg>(CInstantFilterDlg::LAYOUT_NAME),

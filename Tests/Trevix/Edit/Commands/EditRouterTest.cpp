@@ -72,7 +72,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {13006, {"OnEdgeShrink", true}},        {13007, {"OnBlur", true}},
         {13008, {"OnAdvBlur", true}},            {13009, {"OnLensBlur", true}},
         {13010, {"OnDiffuseFilter", true}},      {13011, {"OnStarlightFilter", true}},
-        {13012, {"OnGradientFilter", false}},    {13013, {"OnInstantFilters", true}},
+        {13012, {"OnGradientFilter", true}},     {13013, {"OnInstantFilters", true}},
         {13014, {"SelectTool", true}},          {13015, {"OnSmartErase", true}},
         {13016, {"OnDefog", true}},             {13017, {"OnPurpleFringing", true}},
         {13018, {"OnDescreen", true}},          {13019, {"OnSharpenTexture", true}},
