@@ -26,14 +26,14 @@ bool MakeSwatchIcon(const CHalvicImage8& icon, const CPixel16& colour, int nSwat
 }
 
 bool CFilterColorPicker::Create(CFilterDialog& dlg, const wxRect& rcArea, uint32_t nItem, const wxRect& rcItem,
-                                uint8_t nKind)
+                                uint8_t nKind, unsigned int nPanelID)
 {
     m_pDlg = &dlg;
     m_nItem = nItem;
     m_icons.Free();
     if (!m_icons.Create(g_App.m_BasicRes.GetSkinPath(ICONS).c_str(), ICON_CELL) || !m_icons.At(PICK_ICON))
         return false;
-    if (!m_panel.Create(&dlg, nullptr, ID_PANEL, rcArea, PANEL_Z_ORDER))
+    if (!m_panel.Create(&dlg, nullptr, nPanelID, rcArea, PANEL_Z_ORDER))
         return false;
     m_panel.SetBackground(false);
     if (!m_panel.AddItem(nItem, rcItem, nKind, nullptr, nullptr, m_icons.At(PICK_ICON)))

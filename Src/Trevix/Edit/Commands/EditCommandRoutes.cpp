@@ -22,6 +22,7 @@
 #include "Src/Dialogs/Filters/EnhanceDynamicDlg.h"
 #include "Src/Dialogs/Filters/FilmFilter.h"
 #include "Src/Dialogs/Filters/GradientDlg.h"
+#include "Src/Dialogs/Filters/HSBCurveDlg.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
 #include "Src/Dialogs/Filters/LensBlurDlg.h"
 #include "Src/Dialogs/Filters/NRDlg.h"
@@ -189,7 +190,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", "menuColorVisual")
         .WithInput(Input::StartMode, VISUAL_COLOR),
     Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick").Makes<CWBDlg>(CClickDlg::LAYOUT_NAME),
-    Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve").WithStep(STEP_HSB_CURVE),
+    Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve")
+        .WithStep(STEP_HSB_CURVE)
+        .Makes<CHSBCurveDlg>(CHSBCurveDlg::LAYOUT_NAME),
     Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
     Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix")
         .WithStep(STEP_COLOR_MIXER)
