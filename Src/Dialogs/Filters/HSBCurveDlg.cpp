@@ -68,6 +68,8 @@ bool CHSBCurveDlg::OnInitDialog()
         return false;
     }
     Reset();
+    // The neutral curves' preview: the dialog opens as every filter dialog does, with its result shown.
+    Preview();
     return true;
 }
 

@@ -44,7 +44,8 @@ public:
     ~CHSBCurveDlg() override;
 
     // The base, the curve box on 1123, the pick panel on 1121, the channel menu and button 1124 (false when any is
-    // missing or cannot be made), 16-bit editing, the curves (false when they cannot be had) and Reset.
+    // missing or cannot be made), 16-bit editing, the curves (false when they cannot be had), Reset and the first
+    // preview.
     bool OnInitDialog() override;
     // Smoothing on, no histogram, every channel's 13 points on the neutral level, the three curves neutral, the
     // saturation channel shown.

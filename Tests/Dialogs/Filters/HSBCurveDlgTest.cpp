@@ -104,13 +104,17 @@ TEST_F(HSBCurveDlg, OpensOnSaturationWithThirteenNeutralPointsAndANeutralPreview
         EXPECT_TRUE(box.m_bSmooth);
         EXPECT_TRUE(AllNeutral(dlg.GetCurves()));
         EXPECT_EQ(dlg.GetCurves(), box.m_pCompanion);
-        // Reset previews: the neutral curves leave the photo as it was, within the round trip through HSL.
-        Post(dlg, MSG_BUTTON_CLICKED, Dlg::IDC_RESET);
+        // The opening preview: the neutral curves leave the photo as it was, within the round trip through HSL.
         ASSERT_EQ(1u, m_worker.Jobs().size());
         RunPreviews();
         const int nError = LargestDifference(Original(), Layer());
         std::printf("neutral round trip: largest difference %d\n", nError);
         EXPECT_LE(nError, MAX_ROUND_TRIP_ERROR);
+        EXPECT_TRUE(SameImages(*RunCurves(Original(), dlg.GetCurves()), Layer()));
+        // Reset previews again.
+        Post(dlg, MSG_BUTTON_CLICKED, Dlg::IDC_RESET);
+        ASSERT_TRUE(m_worker.IsBusy());
+        RunPreviews();
     }).Click(CDialogSprite::ID_CANCEL));
     EXPECT_TRUE(SameImages(Original(), Layer()));
 }
@@ -120,13 +124,15 @@ TEST_F(HSBCurveDlg, AnEditedHueCurvePreviewsAsADirectRunOnItsOwnCopyAndEachChann
     Dlg dlg;
     ASSERT_TRUE(dlg.Create(Dlg::LAYOUT_NAME, wxRect()));
     m_env.m_h.RunModal(dlg, CModalScript().Do("edit", [&](CSpriteHarness&, CPopupSprite&) {
+        RunPreviews();
         Channel(dlg, CHSBCurveBox::CHANNEL_HUE);
         EXPECT_EQ(std::wstring(Str("dlgHue")), ChannelText(dlg));
+        EXPECT_FALSE(m_worker.IsBusy()) << "a channel change alone previews nothing";
         Edit(dlg, 0, 45000);
         CHSBCurveBox& box = dlg.GetCurveBox();
         EXPECT_EQ(box.m_rgPoints[0].y, box.m_rgPoints[12].y);
         const int nHueLevel = box.m_rgPoints[0].y;
-        ASSERT_EQ(1u, m_worker.Jobs().size());
+        ASSERT_TRUE(m_worker.IsBusy());
         // The curve went into the hue table alone; the running job reads its own copy.
         EXPECT_TRUE(std::equal(box.m_rgCurve.begin(), box.m_rgCurve.end(), dlg.GetCurves()));
         EXPECT_TRUE(std::all_of(dlg.GetCurves() + LEVELS, dlg.GetCurves() + 3 * LEVELS,
@@ -160,8 +166,12 @@ TEST_F(HSBCurveDlg, OKWithoutEditsRecordsThreeNeutralBlocks)
     Dlg dlg;
     ASSERT_TRUE(dlg.Create(Dlg::LAYOUT_NAME, wxRect()));
     const size_t nSteps = StepCount();
-    m_env.m_h.RunModal(dlg, CModalScript().Frames(2).Click(CDialogSprite::ID_OK));
+    m_env.m_h.RunModal(dlg, CModalScript().Frames(2).Do("run", [&](CSpriteHarness&, CPopupSprite&) {
+        RunPreviews();
+    }).Click(CDialogSprite::ID_OK));
     ASSERT_EQ(nSteps + 1, StepCount());
+    const std::vector<uint16_t> rgNeutral(3 * LEVELS, 32768);
+    EXPECT_TRUE(SameImages(*RunCurves(Original(), rgNeutral.data()), Layer()));
     const HIS_HEAD& head = LastStep();
     EXPECT_EQ(std::wstring(Str(Dlg::STEP_KEY)), head.szName);
     EXPECT_EQ(Dlg::STEP_ID, head.nParamType);
