@@ -163,43 +163,34 @@ std::unique_ptr<CHalvicImage8> CGradientDlg::GetSample() const
     return pCopy;
 }
 
-void CGradientDlg::PrepareFilterBmp()
+void PaintGradientSample(CHalvicImage8& image, const GRADIENT_SAMPLE& sample)
 {
-    const int W = m_rcSample.width, H = m_rcSample.height;
-    if (!m_rotate || W <= 0 || H <= 0)
+    const int W = static_cast<int>(image.m_nWidth), H = static_cast<int>(image.m_nHeight);
+    if (!image.m_pBits || W <= 0 || H <= 0)
         return;
     const int r = std::min(W, H) / 2 - DISC_MARGIN;
-    const double dAngle = SliderInt(m_rotate) * PI / 180;
+    const double dAngle = sample.nAngle * PI / 180;
     const double s = std::sin(dAngle), c = std::cos(dAngle);
-    const CPixel8 c1 = Opaque8(m_Blender.GetColour(0)), c2 = Opaque8(m_Blender.GetColour(1));
-    const int nStart = m_Blender.GetRed(), nShare = m_Blender.GetGreen();
-    int nLight = CHECKER_LIGHT, nDark = CHECKER_DARK;
-    if (m_bExposureMode && m_exposure)
+    const CPixel8 c1 = Opaque8(sample.first), c2 = Opaque8(sample.second);
+    int nLight = CGradientDlg::CHECKER_LIGHT, nDark = CGradientDlg::CHECKER_DARK;
+    const int a = sample.nExposureTenths;
+    if (sample.bExposure && a != 0)
     {
-        // The raw value is the exposure in tenths.
-        const int a = m_exposure->GetRawValue();
-        if (a != 0)
-        {
-            const double f = a > 0 ? 1 + a / 10.0 : 1 + a / 20.0;
-            nLight = std::min(static_cast<int>(nLight * f), 255);
-            nDark = std::min(static_cast<int>(nDark * f), 255);
-        }
+        const double f = a > 0 ? 1 + a / 10.0 : 1 + a / 20.0;
+        nLight = std::min(static_cast<int>(nLight * f), 255);
+        nDark = std::min(static_cast<int>(nDark * f), 255);
     }
-    const int nOpacity = SliderInt(m_amount) * (m_bExposureMode ? 3 : 2) / 2;
-    std::lock_guard<std::recursive_mutex> own(m_csLock);
-    if (m_imgSample.m_nWidth != uint32_t(W) || m_imgSample.m_nHeight != uint32_t(H) || !m_imgSample.m_pBits)
-        if (!m_imgSample.Create(W, H))
-            return;
+    const int nOpacity = sample.nAmount * (sample.bExposure ? 3 : 2) / 2;
     const double cx = W / 2.0, cy = H / 2.0;
     for (int y = 0; y < H; ++y)
     {
-        CPixel8* pRow = m_imgSample.GetBuffer(0, y);
+        CPixel8* pRow = image.GetBuffer(0, y);
         for (int x = 0; x < W; ++x)
         {
-            const bool bLight = (x / CHECKER_CELL + y / CHECKER_CELL) % 2 == 0;
+            const bool bLight = (x / CGradientDlg::CHECKER_CELL + y / CGradientDlg::CHECKER_CELL) % 2 == 0;
             const double dx = x - cx, dy = y - cy;
             const double d = std::sqrt(dx * dx + dy * dy);
-            int nBack = bLight ? CHECKER_LIGHT : CHECKER_DARK;
+            int nBack = bLight ? CGradientDlg::CHECKER_LIGHT : CGradientDlg::CHECKER_DARK;
             CPixel8 over(0, 0, 0, 0);
             int nAlpha = 0;
             if (std::fabs(d - r) < OUTLINE_HALF_WIDTH)
@@ -213,12 +204,12 @@ void CGradientDlg::PrepareFilterBmp()
                 double u = dx / r, v = dy / r;
                 Rotate(u, v, CPointI(0, 0), s, c);
                 const int t = static_cast<int>((v + 1) * SAMPLE_STEPS);
-                if (t < nStart)
+                if (t < sample.nStart)
                     over = c1;
-                else if (t < nStart + nShare)
+                else if (t < sample.nStart + sample.nShare)
                 {
                     // Reached only with a share above 0: a share of 0 is a hard edge.
-                    const int g = (t - nStart) * 255 / nShare;
+                    const int g = (t - sample.nStart) * 255 / sample.nShare;
                     over = CPixel8(static_cast<uint8_t>(((255 - g) * c1.r + g * c2.r) / 255),
                                    static_cast<uint8_t>(((255 - g) * c1.g + g * c2.g) / 255),
                                    static_cast<uint8_t>(((255 - g) * c1.b + g * c2.b) / 255), 255);
@@ -230,6 +221,30 @@ void CGradientDlg::PrepareFilterBmp()
             pRow[x] = CPixel8(Over(nBack, over.r, nAlpha), Over(nBack, over.g, nAlpha), Over(nBack, over.b, nAlpha),
                               255);
         }
+    }
+}
+
+void CGradientDlg::PrepareFilterBmp()
+{
+    const int W = m_rcSample.width, H = m_rcSample.height;
+    if (!m_rotate || W <= 0 || H <= 0)
+        return;
+    GRADIENT_SAMPLE sample;
+    sample.nAngle = SliderInt(m_rotate);
+    sample.nStart = m_Blender.GetRed();
+    sample.nShare = m_Blender.GetGreen();
+    sample.first = m_Blender.GetColour(0);
+    sample.second = m_Blender.GetColour(1);
+    sample.bExposure = m_bExposureMode;
+    // The exposure slider's raw value is the exposure in tenths.
+    sample.nExposureTenths = m_exposure ? m_exposure->GetRawValue() : 0;
+    sample.nAmount = SliderInt(m_amount);
+    {
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        if (m_imgSample.m_nWidth != uint32_t(W) || m_imgSample.m_nHeight != uint32_t(H) || !m_imgSample.m_pBits)
+            if (!m_imgSample.Create(W, H))
+                return;
+        PaintGradientSample(m_imgSample, sample);
     }
     SetRedrawFlag();
     m_Blender.SetRedrawFlag();

@@ -19,6 +19,27 @@
 
 class CSliderSprite;
 
+// What the gradient sample shows: the rotation in degrees, where the blend starts and how wide it is (percent of the
+// disc's height), the two colours, the mode with its exposure in tenths of an Ev, and the amount in percent.
+struct GRADIENT_SAMPLE
+{
+    int nAngle = 0;
+    int nStart = 0;
+    int nShare = 0;
+    CPixel16 first{0, 0, 0, 0};
+    CPixel16 second{0, 0, 0, 0};
+    bool bExposure = true;
+    int nExposureTenths = 0;
+    int nAmount = 0;
+};
+
+// Paints the sample over the whole image: a 10 x 10 checkerboard of greys 220 and 100, the disc of radius
+// min(W, H) / 2 - 5 around the middle with a grey outline, and inside it the checker (lightened or darkened by the
+// exposure in exposure mode) under the blend from the first colour at the disc's top to the second at its bottom,
+// turned by the angle, laid at the amount (one and a half times it in exposure mode). A blend share of 0 is a hard
+// edge.
+void PaintGradientSample(CHalvicImage8& image, const GRADIENT_SAMPLE& sample);
+
 class CGradientDlg : public CFilterDialog
 {
 public:
