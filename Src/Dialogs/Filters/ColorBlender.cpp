@@ -4,20 +4,12 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Dialogs/Filters/CanvasLines.h"
+#include "Src/Dialogs/Filters/Swatch.h"
 
 namespace
 {
 constexpr int MIX_STEPS = 256;
-
-CPixel8 Opaque8(const CPixel16& px)
-{
-    CPixel8 out;
-    CColorSpace::PixelToSRGB8(&px, &out, 1);
-    out.a = 255;
-    return out;
-}
 
 uint8_t Mix(int c1, int c2, int k)
 {
@@ -50,7 +42,7 @@ CPixel16 CColorBlender::GetColour(int nIndex) const
 
 void CColorBlender::PaintBar(CHalvicImage8& canvas, int nBoundary1, int nBoundary2)
 {
-    const CPixel8 c1 = Opaque8(m_pxFirst), c2 = Opaque8(m_pxSecond);
+    const CPixel8 c1 = OpaqueSRGB8(m_pxFirst), c2 = OpaqueSRGB8(m_pxSecond);
     const int nWidth = static_cast<int>(canvas.m_nWidth);
     if (nWidth <= 0 || canvas.m_nHeight == 0)
         return;

@@ -82,6 +82,10 @@ public:
     // The axis value under a pixel column or row of the curve area, on the range mode's scale.
     int GetValueX(int x) const;
     int GetValueY(int y) const;
+    // Copies the points into nSlots slots, the slots after them cleared (kind 0 ends a stored list).
+    void KeepPoints(_CTRL_POINT_* pSlots, int nSlots) const;
+    // The points become those of the slots up to the first of kind 0.
+    void LoadPoints(const _CTRL_POINT_* pSlots, int nSlots);
     // Moves point nIndex to where the mouse is while it is dragged, keeping it MIN_POINT_GAP levels from its
     // neighbours; end points slide along the edges.
     virtual void AdjustPoint(int nIndex, wxPoint pt);

@@ -1,10 +1,10 @@
 // The colour picker of the skin smoothing and purple fringe dialogs.
 #include "Src/Dialogs/Filters/FilterColorPicker.h"
 
-#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Brush/PixelSample.h"
+#include "Src/Dialogs/Filters/Swatch.h"
 #include "Src/Dialogs/Framework/FilterDialog.h"
 
 namespace
@@ -16,9 +16,7 @@ bool MakeSwatchIcon(const CHalvicImage8& icon, const CPixel16& colour, int nSwat
 {
     if (!pOut->DuplicateFrom(&icon))
         return false;
-    CPixel8 swatch;
-    CColorSpace::PixelToSRGB8(&colour, &swatch, 1);
-    swatch.a = 255;
+    const CPixel8 swatch = OpaqueSRGB8(colour);
     for (int y = 0; y < nSwatch && y < static_cast<int>(pOut->m_nHeight); ++y)
         for (int x = 0; x < nSwatch && x < static_cast<int>(pOut->m_nWidth); ++x)
             pOut->PutPixel(x, y, swatch);

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <mutex>
 
-#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/Rotate.h"
 #include "Src/Dialogs/Filters/FilterControls.h"
+#include "Src/Dialogs/Filters/Swatch.h"
 #include "Src/Dialogs/General/ColorPickerDlg.h"
 
 namespace
@@ -27,14 +27,6 @@ constexpr double OUTLINE_HALF_WIDTH = 1.5;
 constexpr uint8_t OUTLINE_GREY = 64;
 // The sample's gradient runs over 0..100 from the disc's top to its bottom (turned by the rotation).
 constexpr double SAMPLE_STEPS = 50.0;
-
-CPixel8 Opaque8(const CPixel16& px)
-{
-    CPixel8 out;
-    CColorSpace::PixelToSRGB8(&px, &out, 1);
-    out.a = 255;
-    return out;
-}
 
 CPixel16 Grey16(uint16_t n)
 {
@@ -102,14 +94,8 @@ bool CGradientDlg::OnInitDialog()
 void CGradientDlg::UpdateInterface()
 {
     for (int i = 0; i < 2; ++i)
-    {
-        CHalvicImage8& swatch = m_rgSwatch[i];
-        if (!swatch.Create(SWATCH_WIDTH, SWATCH_HEIGHT))
-            continue;
-        const CPixel8 px = Opaque8(m_rgColorMode[i]);
-        std::fill(swatch.m_pBits, swatch.m_pBits + swatch.m_nTotalPixel, px);
-        m_Panel.SetItemIcon(i == 0 ? ITEM_FIRST : ITEM_SECOND, &swatch);
-    }
+        if (MakeSolidSwatch(m_rgColorMode[i], SWATCH_WIDTH, SWATCH_HEIGHT, &m_rgSwatch[i]))
+            m_Panel.SetItemIcon(i == 0 ? ITEM_FIRST : ITEM_SECOND, &m_rgSwatch[i]);
     SetCheck(FindCheckBox(*this, IDC_EXPOSURE_MODE), m_bExposureMode);
     SetCheck(FindCheckBox(*this, IDC_COLOR_MODE), !m_bExposureMode);
     if (m_exposure)
@@ -171,7 +157,7 @@ void PaintGradientSample(CHalvicImage8& image, const GRADIENT_SAMPLE& sample)
     const int r = std::min(W, H) / 2 - DISC_MARGIN;
     const double dAngle = sample.nAngle * PI / 180;
     const double s = std::sin(dAngle), c = std::cos(dAngle);
-    const CPixel8 c1 = Opaque8(sample.first), c2 = Opaque8(sample.second);
+    const CPixel8 c1 = OpaqueSRGB8(sample.first), c2 = OpaqueSRGB8(sample.second);
     int nLight = CGradientDlg::CHECKER_LIGHT, nDark = CGradientDlg::CHECKER_DARK;
     const int a = sample.nExposureTenths;
     if (sample.bExposure && a != 0)

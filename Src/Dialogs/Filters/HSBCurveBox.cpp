@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/Filters/CanvasLines.h"
+#include "Src/Dialogs/Filters/Swatch.h"
 
 namespace
 {
@@ -29,15 +29,6 @@ CPixel8 Grey(int nLevel)
     return g_App.m_Skin.m_rgSkinColor[nLevel];
 }
 
-CPixel8 HSLTo8(int h, int s, int l)
-{
-    CPixel16 px(static_cast<uint16_t>(h), static_cast<uint16_t>(s), static_cast<uint16_t>(l), LEVEL_MAX);
-    CColorSpace::HSLToRGB(&px, 1);
-    CPixel8 out;
-    CColorSpace::PixelToSRGB8(&px, &out, 1);
-    out.a = 255;
-    return out;
-}
 } // namespace
 
 CHSBCurveBox::CHSBCurveBox() = default;
@@ -85,7 +76,7 @@ void CHSBCurveBox::AdjustPoint(int nIndex, wxPoint pt)
 
 CPixel8 CHSBCurveBox::HueColour(int nHue)
 {
-    return HSLTo8(nHue, LEVEL_MAX, STRIP_LIGHTNESS);
+    return HSLToOpaqueSRGB8(nHue, LEVEL_MAX, STRIP_LIGHTNESS);
 }
 
 CPixel8 CHSBCurveBox::PointColour(int nChannel, int x, int y)
@@ -93,11 +84,11 @@ CPixel8 CHSBCurveBox::PointColour(int nChannel, int x, int y)
     switch (nChannel)
     {
     case CHANNEL_HUE:
-        return HSLTo8((x + y + 32768) % 65536, LEVEL_MAX, NEUTRAL_LIGHTNESS);
+        return HSLToOpaqueSRGB8((x + y + 32768) % 65536, LEVEL_MAX, NEUTRAL_LIGHTNESS);
     case CHANNEL_LIGHTNESS:
-        return HSLTo8(x, LEVEL_MAX, y / 3);
+        return HSLToOpaqueSRGB8(x, LEVEL_MAX, y / 3);
     default:
-        return HSLTo8(x, y, NEUTRAL_LIGHTNESS);
+        return HSLToOpaqueSRGB8(x, y, NEUTRAL_LIGHTNESS);
     }
 }
 

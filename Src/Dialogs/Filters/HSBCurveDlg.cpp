@@ -9,10 +9,10 @@
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
-#include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/Filters/CanvasLines.h"
+#include "Src/Dialogs/Filters/FilterControls.h"
 
 namespace
 {
@@ -100,19 +100,9 @@ void CHSBCurveDlg::SetChannel(int nChannel, bool bKeep)
         return;
     std::lock_guard<std::recursive_mutex> own(m_CurveBox.m_csLock);
     if (bKeep)
-    {
-        CCurveBox::_CTRL_POINT_* pKept = m_rgPoints[m_CurveBox.m_nChannel - CHSBCurveBox::CHANNEL_HUE];
-        std::fill(pKept, pKept + POINT_SLOTS, CCurveBox::_CTRL_POINT_());
-        std::copy_n(m_CurveBox.m_rgPoints.begin(), std::min(m_CurveBox.m_rgPoints.size(), size_t(POINT_SLOTS)), pKept);
-    }
+        m_CurveBox.KeepPoints(m_rgPoints[m_CurveBox.m_nChannel - CHSBCurveBox::CHANNEL_HUE], POINT_SLOTS);
     m_CurveBox.m_nChannel = nChannel;
-    m_CurveBox.m_rgPoints.clear();
-    for (const CCurveBox::_CTRL_POINT_& point : m_rgPoints[nChannel - CHSBCurveBox::CHANNEL_HUE])
-    {
-        if (point.nKind == CCurveBox::POINT_FIXED)
-            break;
-        m_CurveBox.m_rgPoints.push_back(point);
-    }
+    m_CurveBox.LoadPoints(m_rgPoints[nChannel - CHSBCurveBox::CHANNEL_HUE], POINT_SLOTS);
     m_CurveBox.UpdateCurve(true);
 }
 
@@ -133,13 +123,8 @@ void CHSBCurveDlg::OnChannelChange()
 {
     if (!m_pChannel)
         return;
-    m_menuChannel.Free(false);
-    for (int c = 0; c < CHANNELS; ++c)
-        m_menuChannel.AddMenuItemI(nullptr, CHANNEL_COMMAND + uint32_t(CHSBCurveBox::CHANNEL_HUE + c),
-                                   Str(CHANNEL_KEYS[c]), nullptr, nullptr, nullptr, 0);
-    const wxRect& rc = m_pChannel->m_rectInParent;
-    PopupMenu(GetTopWnd(), &m_menuChannel, ClientToTop(wxPoint(rc.x + rc.width, rc.y)), /*bDown=*/true,
-              /*bRight=*/true, this);
+    PopupChoiceMenu(*this, m_menuChannel, *m_pChannel, CHANNEL_COMMAND + CHSBCurveBox::CHANNEL_HUE, CHANNEL_KEYS,
+                    CHANNELS);
 }
 
 void CHSBCurveDlg::OnPreview()

@@ -3,10 +3,10 @@
 // second, the second colour the rest, with the handles' pictures at the boundaries less 8 and a light-grey frame
 // around the bar; the first handle dragged onto the second leaves no mix, a hard edge between the two colours.
 #include "Src/Dialogs/Filters/ColorBlender.h"
+#include "Src/Dialogs/Filters/Swatch.h"
 
 #include <gtest/gtest.h>
 
-#include "Lib/ImageCore/ColorSpace.h"
 #include "Tests/RenderWindow/Controls/ControlTestFixture.h"
 
 namespace
@@ -14,14 +14,6 @@ namespace
 constexpr int BAR_W = 200;
 constexpr int BAR_H = 24;
 const CPixel8 FRAME(230, 230, 230, 255);
-
-CPixel8 Opaque8(const CPixel16& px)
-{
-    CPixel8 out;
-    CColorSpace::PixelToSRGB8(&px, &out, 1);
-    out.a = 255;
-    return out;
-}
 
 class ColorBlender : public ControlTest::CControlFixture
 {
@@ -62,7 +54,7 @@ TEST_F(ColorBlender, PaintsTheFirstColourTheMixAndTheSecondColourWithHandlesAndA
     const int x1 = BAR_W * 33 / 100, x2 = BAR_W * 66 / 100;
     EXPECT_EQ(x1, m_bar.GetBoundary(1));
     EXPECT_EQ(x2, m_bar.GetBoundary(2));
-    const CPixel8 c1 = Opaque8(m_red), c2 = Opaque8(m_blue);
+    const CPixel8 c1 = OpaqueSRGB8(m_red), c2 = OpaqueSRGB8(m_blue);
     const int y = 2; // inside the frame, above the handles
     for (int x = 1; x < BAR_W - 1; ++x)
     {
@@ -124,8 +116,8 @@ TEST_F(ColorBlender, TheFirstHandleDraggedOntoTheSecondLeavesAHardEdge)
     ASSERT_TRUE(img);
     const int b1 = m_bar.GetBoundary(1), b2 = m_bar.GetBoundary(2);
     EXPECT_EQ(b1, b2);
-    EXPECT_EQ(Opaque8(m_red), img->GetPixel(b1 - 9, 2));
-    EXPECT_EQ(Opaque8(m_blue), img->GetPixel(b1 + 9, 2));
-    EXPECT_EQ(Opaque8(m_blue), img->GetPixel(b1, 2)) << "the second colour from the boundary on";
+    EXPECT_EQ(OpaqueSRGB8(m_red), img->GetPixel(b1 - 9, 2));
+    EXPECT_EQ(OpaqueSRGB8(m_blue), img->GetPixel(b1 + 9, 2));
+    EXPECT_EQ(OpaqueSRGB8(m_blue), img->GetPixel(b1, 2)) << "the second colour from the boundary on";
 }
 } // namespace

@@ -8,8 +8,8 @@
 // gives the layer back; a layout without the blend bar's place or a skin without "rgbblend.png" keeps it shut.
 #include "Src/Dialogs/Filters/GradientDlg.h"
 
-#include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Dialogs/Filters/FilterControls.h"
+#include "Src/Dialogs/Filters/Swatch.h"
 #include "Src/Dialogs/General/ColorPickerDlg.h"
 #include "Tests/Dialogs/Filters/AdjustDialogTestKit.h"
 #include "Tests/Dialogs/Filters/EffectDialogTestKit.h"
@@ -36,14 +36,6 @@ CPixel16 Pick(const CPixel16& initial)
 bool SameRGB(const CPixel16& a, const CPixel16& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
-CPixel8 Opaque8(const CPixel16& px)
-{
-    CPixel8 out;
-    CColorSpace::PixelToSRGB8(&px, &out, 1);
-    out.a = 255;
-    return out;
 }
 
 // The sample's pixel: the overlay over the checker's inside grey at (x, y) (no exposure), at an opacity.
@@ -105,7 +97,7 @@ TEST_F(GradientDlg, OpensInExposureModeAtMinusOneEvWithAPreviewOfTheOpeningRecor
                   dlg.GetPanel().GetItem(Dlg::ITEM_SECOND)->rect);
         const CHalvicImage8& swatch = dlg.GetPanel().GetItem(Dlg::ITEM_FIRST)->imgIcon;
         ASSERT_EQ(30u, swatch.m_nWidth);
-        EXPECT_EQ(Opaque8(CPixel16(65535, 0, 0)), swatch.GetPixel(15, 5));
+        EXPECT_EQ(OpaqueSRGB8(CPixel16(65535, 0, 0)), swatch.GetPixel(15, 5));
         ASSERT_EQ(1u, m_worker.Jobs().size()) << "the opening preview";
         RunPreviews();
         const CGradientFilter::_PARAM_& p = dlg.GetParam();
@@ -151,7 +143,7 @@ TEST_F(GradientDlg, ColoursArePickedInColourModeOnlyAndComeBackAfterExposureMode
         EXPECT_EQ(2, g_nAsked);
         EXPECT_TRUE(SameRGB(picked, dlg.GetBlender().GetColour(0)));
         EXPECT_TRUE(SameRGB(CPixel16(0, 0, 65535), dlg.GetBlender().GetColour(1)));
-        EXPECT_EQ(Opaque8(picked), dlg.GetPanel().GetItem(Dlg::ITEM_FIRST)->imgIcon.GetPixel(15, 5));
+        EXPECT_EQ(OpaqueSRGB8(picked), dlg.GetPanel().GetItem(Dlg::ITEM_FIRST)->imgIcon.GetPixel(15, 5));
         RunPreviews();
         EXPECT_TRUE(SameRGB(picked, dlg.GetParam().m_pxFirst));
         EXPECT_TRUE(SameImages(*RunDirect<CGradientFilter>(Original(), dlg.GetParam()), Layer()));
@@ -219,7 +211,7 @@ TEST_F(GradientDlg, TheSampleShowsTheExposureInItsCheckerAndTheColoursInTheRotat
             EXPECT_EQ(nAngle == 0, top.r > top.b);
             EXPECT_EQ(nAngle == 0, bottom.b > bottom.r);
             // Colour mode lays the colour at the amount.
-            EXPECT_EQ(OverChecker(cx, cy - r + 8, Opaque8(nAngle == 0 ? CPixel16(65535, 0, 0) : CPixel16(0, 0, 65535)),
+            EXPECT_EQ(OverChecker(cx, cy - r + 8, OpaqueSRGB8(nAngle == 0 ? CPixel16(65535, 0, 0) : CPixel16(0, 0, 65535)),
                                   100),
                       top);
         }
@@ -249,7 +241,7 @@ TEST_F(GradientDlg, ABlendShareOfZeroIsAHardEdgeInTheSampleAndTheFilter)
             const CHalvicImage8& sample = *pSample;
         const wxRect rc = dlg.GetSampleRect();
         const int cx = rc.width / 2, cy = rc.height / 2, r = std::min(rc.width, rc.height) / 2 - 5;
-        const CPixel8 red = Opaque8(CPixel16(65535, 0, 0)), blue = Opaque8(CPixel16(0, 0, 65535));
+        const CPixel8 red = OpaqueSRGB8(CPixel16(65535, 0, 0)), blue = OpaqueSRGB8(CPixel16(0, 0, 65535));
         for (int y = cy - r + 3; y < cy + r - 3; ++y)
             ASSERT_TRUE(sample.GetPixel(cx, y) == OverChecker(cx, y, red, 100) ||
                         sample.GetPixel(cx, y) == OverChecker(cx, y, blue, 100))

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Filters/Swatch.h"
 #include "Tests/RenderWindow/Controls/ControlTestFixture.h"
 
 namespace
@@ -33,16 +33,6 @@ using POINT = CCurveBox::_CTRL_POINT_;
 wxPoint PixelOf(int x, int y)
 {
     return wxPoint(AREA_L + int(int64_t(AREA_W) * x / MAX), AREA_B - int(int64_t(AREA_H) * y / MAX));
-}
-
-CPixel8 FromHSL(int h, int s, int l)
-{
-    CPixel16 px(uint16_t(h), uint16_t(s), uint16_t(l), 65535);
-    CColorSpace::HSLToRGB(&px, 1);
-    CPixel8 out;
-    CColorSpace::PixelToSRGB8(&px, &out, 1);
-    out.a = 255;
-    return out;
 }
 
 CPixel8 Grey8(uint8_t v)
@@ -105,7 +95,7 @@ TEST_F(HSBCurveBox, TheHueStripUnderTheAreaIsEveryHueAtFullSaturation)
     ASSERT_TRUE(img);
     for (int x = AREA_L; x < AREA_L + AREA_W; ++x)
     {
-        const CPixel8 expected = FromHSL((x - AREA_L) * MAX / AREA_W, MAX, 20000);
+        const CPixel8 expected = HSLToOpaqueSRGB8((x - AREA_L) * MAX / AREA_W, MAX, 20000);
         for (int y = AREA_B + 1; y <= AREA_B + 10; ++y)
             ASSERT_EQ(expected, img->GetPixel(x, y)) << x << "," << y;
     }
@@ -167,9 +157,9 @@ TEST_F(HSBCurveBox, EachChannelsPointsShowTheColoursTheyStandFor)
         CPixel8 (*colour)(int x, int y);
     };
     const CASE cases[] = {
-        {CHSBCurveBox::CHANNEL_HUE, [](int x, int y) { return FromHSL((x + y + 32768) % 65536, MAX, 32768); }},
-        {CHSBCurveBox::CHANNEL_SATURATION, [](int x, int y) { return FromHSL(x, y, 32768); }},
-        {CHSBCurveBox::CHANNEL_LIGHTNESS, [](int x, int y) { return FromHSL(x, MAX, y / 3); }},
+        {CHSBCurveBox::CHANNEL_HUE, [](int x, int y) { return HSLToOpaqueSRGB8((x + y + 32768) % 65536, MAX, 32768); }},
+        {CHSBCurveBox::CHANNEL_SATURATION, [](int x, int y) { return HSLToOpaqueSRGB8(x, y, 32768); }},
+        {CHSBCurveBox::CHANNEL_LIGHTNESS, [](int x, int y) { return HSLToOpaqueSRGB8(x, MAX, y / 3); }},
     };
     for (const CASE& c : cases)
     {
