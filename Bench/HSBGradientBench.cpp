@@ -7,6 +7,7 @@
 // alone, the 300 x 300 sample under 5 ms.
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/DialogBenchRig.h"
+#include "Bench/Common/DialogBenchRuns.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -32,52 +33,15 @@ namespace
 constexpr int WIDTH = 6000; // 24 MP
 constexpr int HEIGHT = 4000;
 constexpr int HELPERS = 8;
-constexpr int RUNS = 5;
-constexpr double WHOLE_GOAL_RATIO = 1.2;
 constexpr int SAMPLE_SIDE = 300;
 constexpr double SAMPLE_GOAL_MS = 5.0;
 
+using DialogBenchRuns::AlgorithmMs;
+using DialogBenchRuns::AlgorithmMsOn;
+using DialogBenchRuns::Report;
+using DialogBenchRuns::TimeRuns;
 using PreviewTiming::CTimedDialog;
 using PreviewTiming::LATENCY;
-
-// Times RUNS changes of the open dialog (change(i) makes the i-th); the first preview has ended before.
-template <class DLG>
-std::vector<LATENCY> TimeRuns(CSpriteHarness& h, CTimedDialog<DLG>& dlg, const std::function<void(int)>& change)
-{
-    PreviewTiming::DeliverUntil(h, [&] { return dlg.m_tEnd != PreviewTiming::Clock::time_point(); });
-    std::vector<LATENCY> rgRuns;
-    for (int i = 0; i < RUNS; ++i)
-        rgRuns.push_back(PreviewTiming::TimeChange(h, dlg, [&] {
-            change(i);
-            h.DeliverPendingMessages();
-        }));
-    return rgRuns;
-}
-
-// Prints the first pixels against the algorithm alone, and the full preview's ratio to it against the goal.
-void Report(const char* pszLabel, const std::vector<LATENCY>& rgRuns, double dAlgorithmMs)
-{
-    PreviewTiming::Report(pszLabel, rgRuns, dAlgorithmMs, "algorithm alone");
-    const double dWhole = PreviewTiming::MedianWhole(rgRuns);
-    std::printf("    full preview %.1f ms, algorithm alone %.1f ms, ratio %.2f (goal %.1f: %s)\n", dWhole, dAlgorithmMs,
-                dWhole / dAlgorithmMs, WHOLE_GOAL_RATIO, dWhole <= WHOLE_GOAL_RATIO * dAlgorithmMs ? "met" : "missed");
-}
-
-// The algorithm run directly on the photo with its parameter, the best of three.
-template <class ALG, class PARAM>
-double AlgorithmMs(const CHalvicImage16& photo, PARAM* pParam)
-{
-    CHalvicImage16 out;
-    return BenchReport::TimeMs([&] {
-        ALG algorithm;
-        algorithm.m_pSrcImage = const_cast<CHalvicImage16*>(&photo);
-        algorithm.m_pDstImage = &out;
-        algorithm.m_pParam = pParam;
-        if (!algorithm.DoAlgorithm())
-            std::printf("the algorithm failed\n");
-        benchmark::DoNotOptimize(out.m_pBits);
-    });
-}
 
 bool RunHSBCurve(CSpriteHarness& h, const CHalvicImage16& photo)
 {
@@ -98,7 +62,7 @@ bool RunHSBCurve(CSpriteHarness& h, const CHalvicImage16& photo)
         });
         *pCurves = *dlg.GetPreviewCurves();
     }).Click(CDialogSprite::ID_CANCEL));
-    Report("hue curve edit -> preview, HSBCurve 24MP", rgRuns, AlgorithmMs<CHSBCurve>(photo, pCurves.get()));
+    Report("hue curve edit -> preview, HSBCurve 24MP", rgRuns, AlgorithmMsOn<CHSBCurve>(photo, pCurves.get()));
     return true;
 }
 
@@ -117,7 +81,7 @@ bool RunGradient(CSpriteHarness& h, const CHalvicImage16& photo)
         rcSample = dlg.GetSampleRect();
         dSampleMs = BenchReport::TimeMs([&] { dlg.PrepareFilterBmp(); }, 20);
     }).Click(CDialogSprite::ID_CANCEL));
-    Report("amount -> preview, GradientFilter exposure 24MP", rgRuns, AlgorithmMs<CGradientFilter>(photo, &param));
+    Report("amount -> preview, GradientFilter exposure 24MP", rgRuns, AlgorithmMs<CGradientFilter>(photo, param));
     std::printf("PrepareFilterBmp %dx%d: %.3f ms\n", rcSample.width, rcSample.height, dSampleMs);
     // The same painting at 300 x 300, in colour mode with a blend.
     CHalvicImage8 sample;
