@@ -227,7 +227,8 @@ TEST_F(HSBCurveDlg, OKRecordsTheCurvesBlocksWhichReplayWithinTheirErrorAndUndo)
 
 TEST_F(HSBCurveDlg, ApplyMakesTheCurvesNeutralTheNextStepIsNotReplayableAndCancelGivesTheLayerBack)
 {
-    {
+    // An edit, Apply, a check of the applied state and another edit, then the button that ends the dialog.
+    const auto editApplyEdit = [&](unsigned int nEnd) {
         Dlg dlg;
         ASSERT_TRUE(dlg.Create(Dlg::LAYOUT_NAME, wxRect()));
         m_env.m_h.RunModal(dlg, CModalScript()
@@ -246,26 +247,12 @@ TEST_F(HSBCurveDlg, ApplyMakesTheCurvesNeutralTheNextStepIsNotReplayableAndCance
                                             Edit(dlg, 3, 20000);
                                             RunPreviews();
                                         })
-                                    .Click(CDialogSprite::ID_CANCEL));
-        EXPECT_TRUE(SameImages(Original(), Layer()));
-    }
+                                    .Click(nEnd));
+    };
+    editApplyEdit(CDialogSprite::ID_CANCEL);
+    EXPECT_TRUE(SameImages(Original(), Layer()));
     const size_t nSteps = StepCount();
-    Dlg dlg;
-    ASSERT_TRUE(dlg.Create(Dlg::LAYOUT_NAME, wxRect()));
-    m_env.m_h.RunModal(dlg, CModalScript()
-                                .Do("edit",
-                                    [&](CSpriteHarness&, CPopupSprite&) {
-                                        Edit(dlg, 5, 60000);
-                                        RunPreviews();
-                                    })
-                                .Click(CDialogSprite::ID_APPLY)
-                                .Do("again",
-                                    [&](CSpriteHarness&, CPopupSprite&) {
-                                        RunPreviews();
-                                        Edit(dlg, 2, 10000);
-                                        RunPreviews();
-                                    })
-                                .Click(CDialogSprite::ID_OK));
+    editApplyEdit(CDialogSprite::ID_OK);
     ASSERT_EQ(nSteps + 1, StepCount());
     EXPECT_EQ(0, LastStep().bAutomation) << "a step after Apply cannot be replayed";
 }

@@ -67,16 +67,8 @@ bool ReadPlaces(const std::string& szPhoto, HSB_ROAD_PLACES* pPlaces)
         const wxPoint pt = view.SrcToClient(wxPoint(RED_PATCH.x + RED_PATCH.width / 2, RED_PATCH.y + RED_PATCH.height / 2));
         p.ptRedPatch = twin.ScreenOf(view, wxRect(pt.x, pt.y, 1, 1));
         dlg.PostMessage(MSG_BUTTON_CLICKED, CHSBCurveDlg::IDC_CHANNEL, 0, nullptr);
-        CSMenu& menu = dlg.GetChannelMenu();
-        bRead = bRead && CRoadTwin::PumpUntil([&] {
-                    return twin.Window()->GetTopPopup() == &menu && menu.GetAnimationState() == CSMenu::ANIM_NONE;
-                });
-        if (bRead)
-        {
-            p.ptHueEntry = twin.MenuItem(menu, CHSBCurveDlg::CHANNEL_COMMAND + CHSBCurveBox::CHANNEL_HUE);
-            menu.CancelMenu(false);
-            CRoadTwin::PumpUntil([&] { return twin.Window()->GetTopPopup() != &menu; });
-        }
+        p.ptHueEntry = ReadPoppedMenuItem(twin, dlg.GetChannelMenu(),
+                                          CHSBCurveDlg::CHANNEL_COMMAND + CHSBCurveBox::CHANNEL_HUE);
         dlg.OnCancel();
     });
     return bShown && bRead && p.ptHueEntry.x >= 0;
@@ -162,12 +154,12 @@ TEST(HSBCurveRoadE2E, AGraduatedFilterTakenAtOnceIsAStepAndATurnedHueCurveCancel
                                &opened, &szFailed))
         << szFailed;
     EXPECT_EQ(ImageCrc32(photo), opened.uCrc) << "the layer is the photo as read here";
-    size_t nMark = log.Mark();
-    ASSERT_TRUE(RoadPressControl(places.gradient, CDialogSprite::ID_OK, shots, "gradient-ok", &szFailed)) << szFailed;
-    ASSERT_TRUE(WaitDialogEnded(log, "IDD_DLG_GRADIENT", nMark, &ended));
+    std::vector<HISTORY_LOG_STEP> rgSteps;
+    ASSERT_TRUE(RoadEndDialog(log, places.gradient, "IDD_DLG_GRADIENT", CDialogSprite::ID_OK, shots, "gradient-ok",
+                              &ended, &rgSteps, &szFailed))
+        << szFailed;
     EXPECT_EQ(int(CDialogSprite::ID_OK), ended.nCode);
     EXPECT_EQ(uGraduated, ended.uCrc) << "the layer is the filter's run with the opening record";
-    const std::vector<HISTORY_LOG_STEP> rgSteps = HistorySteps(log, nMark);
     ASSERT_EQ(1u, rgSteps.size());
     EXPECT_EQ(ShippedText(L"hisGradient"), rgSteps[0].szText);
     EXPECT_EQ(31, rgSteps[0].nID);
@@ -186,7 +178,7 @@ TEST(HSBCurveRoadE2E, AGraduatedFilterTakenAtOnceIsAStepAndATurnedHueCurveCancel
     shots.Take("hsb-hue-channel");
     CHalvicImage8 before;
     ASSERT_TRUE(RoadGrabScreen(&before));
-    nMark = log.Mark();
+    size_t nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Move(places.ptFirstPoint));
     ASSERT_TRUE(RoadInput::Drag({places.ptFirstPoint, places.ptRaised}));
     PREVIEW_LOG_END end;
@@ -202,13 +194,12 @@ TEST(HSBCurveRoadE2E, AGraduatedFilterTakenAtOnceIsAStepAndATurnedHueCurveCancel
     EXPECT_GT(RoadLargestDifference(after, before, rcPatch), 40)
         << "the red patch turned: " << int(redBefore.r) << "," << int(redBefore.g) << "," << int(redBefore.b)
         << " -> " << int(redAfter.r) << "," << int(redAfter.g) << "," << int(redAfter.b);
-    nMark = log.Mark();
-    ASSERT_TRUE(RoadPressControl(places.hsb, CDialogSprite::ID_CANCEL, shots, "hsb-cancelled", &szFailed))
+    ASSERT_TRUE(RoadEndDialog(log, places.hsb, "IDD_DLG_HSBCURVE", CDialogSprite::ID_CANCEL, shots, "hsb-cancelled",
+                              &ended, &rgSteps, &szFailed))
         << szFailed;
-    ASSERT_TRUE(WaitDialogEnded(log, "IDD_DLG_HSBCURVE", nMark, &ended));
     EXPECT_EQ(int(CDialogSprite::ID_CANCEL), ended.nCode);
     EXPECT_EQ(opened.uCrc, ended.uCrc) << "Cancel gives the layer back";
-    EXPECT_TRUE(HistorySteps(log, nMark).empty());
+    EXPECT_TRUE(rgSteps.empty());
 
     // The changed photo makes the program ask about saving as it closes: it is ended after a short wait.
     ASSERT_TRUE(run.RequestClose(run.FindWindow()));
