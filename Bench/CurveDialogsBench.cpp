@@ -6,6 +6,7 @@
 // algorithm alone, the curve preview no slower than libvips.
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/DialogBenchRig.h"
+#include "Bench/Common/DialogBenchRuns.h"
 #include "Bench/Common/PeerSession.h"
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/PreviewTiming.h"
@@ -34,51 +35,12 @@ namespace
 constexpr int WIDTH = 6000; // 24 MP
 constexpr int HEIGHT = 4000;
 constexpr int HELPERS = 8;
-constexpr int RUNS = 5;
-constexpr double WHOLE_GOAL_RATIO = 1.2;
 
+using DialogBenchRuns::AlgorithmMs;
+using DialogBenchRuns::Report;
+using DialogBenchRuns::TimeRuns;
 using PreviewTiming::CTimedDialog;
 using PreviewTiming::LATENCY;
-
-// Times RUNS changes of the open dialog (change(i) makes the i-th); the first preview has ended before.
-template <class DLG>
-std::vector<LATENCY> TimeRuns(CSpriteHarness& h, CTimedDialog<DLG>& dlg, const std::function<void(int)>& change)
-{
-    PreviewTiming::DeliverUntil(h, [&] { return dlg.m_tEnd != PreviewTiming::Clock::time_point(); });
-    std::vector<LATENCY> rgRuns;
-    for (int i = 0; i < RUNS; ++i)
-        rgRuns.push_back(PreviewTiming::TimeChange(h, dlg, [&] {
-            change(i);
-            // The change's message reaches the dialog, which starts its preview.
-            h.DeliverPendingMessages();
-        }));
-    return rgRuns;
-}
-
-// Prints the first pixels against the algorithm alone, and the full preview's ratio to it against the goal.
-void Report(const char* pszLabel, const std::vector<LATENCY>& rgRuns, double dAlgorithmMs)
-{
-    PreviewTiming::Report(pszLabel, rgRuns, dAlgorithmMs, "algorithm alone");
-    const double dWhole = PreviewTiming::MedianWhole(rgRuns);
-    std::printf("    full preview %.1f ms, algorithm alone %.1f ms, ratio %.2f (goal %.1f: %s)\n", dWhole, dAlgorithmMs,
-                dWhole / dAlgorithmMs, WHOLE_GOAL_RATIO, dWhole <= WHOLE_GOAL_RATIO * dAlgorithmMs ? "met" : "missed");
-}
-
-// The algorithm run directly on the photo with the record, the best of three.
-template <class ALG>
-double AlgorithmMs(const CHalvicImage16& photo, typename ALG::_PARAM_ param)
-{
-    CHalvicImage16 out;
-    return BenchReport::TimeMs([&] {
-        ALG algorithm;
-        algorithm.m_pSrcImage = const_cast<CHalvicImage16*>(&photo);
-        algorithm.m_pDstImage = &out;
-        algorithm.m_pParam = &param;
-        if (!algorithm.DoAlgorithm())
-            std::printf("the algorithm failed\n");
-        benchmark::DoNotOptimize(out.m_pBits);
-    });
-}
 
 // libvips maplut with the master curve for the three colours and the identity for alpha; -1 when missing.
 double VipsMapLutMs(const CHalvicImage16& photo, const uint16_t* pCurve)

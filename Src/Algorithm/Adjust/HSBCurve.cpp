@@ -10,6 +10,8 @@
 #include "Src/Algorithm/Filters/CurveFactory.h"
 #include "Src/Algorithm/Framework/SchemeStepTable.h"
 
+static_assert(sizeof(CHSBCurve::_PARAM_) == 3 * 65536 * sizeof(uint16_t), "the curve block is the three curves alone");
+
 namespace
 {
 constexpr int PERCENT = 100;

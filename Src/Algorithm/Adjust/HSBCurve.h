@@ -18,6 +18,13 @@ constexpr size_t HSB_CURVE_STEP_BYTES = 3 * 264;
 class CHSBCurve : public CRowStripAlgorithm
 {
 public:
+    // The three curves back to back (hue, saturation, brightness): what the parameter points at, so a job can hand
+    // the algorithm a block of curves of its own type.
+    struct _PARAM_
+    {
+        uint16_t rgCurve[3 * 65536];
+    };
+
     CHSBCurve();
     ~CHSBCurve() override;
 

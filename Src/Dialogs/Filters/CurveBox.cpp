@@ -244,6 +244,19 @@ void CCurveBox::UpdateHistogram()
     }
 }
 
+void CCurveBox::KeepPoints(_CTRL_POINT_* pSlots, int nSlots) const
+{
+    std::fill(pSlots, pSlots + nSlots, _CTRL_POINT_());
+    std::copy_n(m_rgPoints.begin(), std::min(m_rgPoints.size(), size_t(std::max(nSlots, 0))), pSlots);
+}
+
+void CCurveBox::LoadPoints(const _CTRL_POINT_* pSlots, int nSlots)
+{
+    m_rgPoints.clear();
+    for (int i = 0; i < nSlots && pSlots[i].nKind != POINT_FIXED; ++i)
+        m_rgPoints.push_back(pSlots[i]);
+}
+
 // ==================================================================== axes
 
 wxRect CCurveBox::GetCurveArea() const

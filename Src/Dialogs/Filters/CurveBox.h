@@ -82,12 +82,17 @@ public:
     // The axis value under a pixel column or row of the curve area, on the range mode's scale.
     int GetValueX(int x) const;
     int GetValueY(int y) const;
+    // Copies the points into nSlots slots, the slots after them cleared (kind 0 ends a stored list).
+    void KeepPoints(_CTRL_POINT_* pSlots, int nSlots) const;
+    // The points become those of the slots up to the first of kind 0.
+    void LoadPoints(const _CTRL_POINT_* pSlots, int nSlots);
     // Moves point nIndex to where the mouse is while it is dragged, keeping it MIN_POINT_GAP levels from its
     // neighbours; end points slide along the edges.
     virtual void AdjustPoint(int nIndex, wxPoint pt);
 
-    // The plotting rectangle for the box's current size.
-    wxRect GetCurveArea() const;
+    // The plotting rectangle for the box's current size; a derived box with another layout gives its own, and the
+    // axes, the hover and the drawing follow it.
+    virtual wxRect GetCurveArea() const;
     int GetHover() const { return m_nHover; }
     bool IsDragging() const { return m_bDragging; }
     int GetBitMode() const { return m_nBitMode; }
@@ -110,6 +115,13 @@ public:
     int m_nChannel = CHANNEL_MASTER;
     CPixel8 m_clrHistogram{64, 64, 64, 255};
 
+protected:
+    // Where a point's marker stands and takes the pointer for the box's current size: the 10 x 10 square around it.
+    virtual wxRect HitRectOf(const _CTRL_POINT_& point) const;
+    // A 65536-entry curve over rc in colour: in bit mode 2 one pixel a column at the column's level, joined by
+    // vertical runs.
+    void DrawCurve(CHalvicImage8& canvas, const wxRect& rc, const uint16_t* pCurve, CPixel8 colour);
+
 private:
     // The scale of the axes: low and high end.
     int ScaleLow() const;
@@ -121,13 +133,10 @@ private:
     // Inserts a point at the level under the release; refused when it would come closer than MIN_POINT_GAP to a
     // neighbour or lie outside the end points.
     void InsertPoint(wxPoint pt);
-    // The 10 x 10 square around a point's marker for the box's current size.
-    wxRect HitRectOf(const _CTRL_POINT_& point) const;
     void DrawBars(CHalvicImage8& canvas, const wxRect& rcOuter);
     void DrawGrid(CHalvicImage8& canvas, const wxRect& rc);
     void DrawHistogram(CHalvicImage8& canvas, const wxRect& rc);
     void DrawCurve(CHalvicImage8& canvas, const wxRect& rc);
-    void DrawCurve(CHalvicImage8& canvas, const wxRect& rc, const uint16_t* pCurve, CPixel8 colour);
     void DrawPoints(CHalvicImage8& canvas, const wxRect& rc);
 
     uint32_t m_rgHistogram[HISTOGRAMS][HISTOGRAM_BINS] = {};

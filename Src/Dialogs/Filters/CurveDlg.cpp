@@ -9,10 +9,10 @@
 #include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
-#include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Filters/CurveFactory.h"
+#include "Src/Dialogs/Filters/FilterControls.h"
 #include "Src/Brush/PixelSample.h"
 
 namespace
@@ -243,20 +243,9 @@ void CCurveDlg::SetChannel(int nChannel, bool bStore)
         return;
     std::lock_guard<std::recursive_mutex> own(m_CurveBox.m_csLock);
     if (bStore)
-    {
-        CCurveBox::_CTRL_POINT_* pStored = m_rgPoints[m_CurveBox.m_nChannel];
-        std::fill(pStored, pStored + POINTS_PER_CHANNEL, CCurveBox::_CTRL_POINT_());
-        const size_t n = std::min(m_CurveBox.m_rgPoints.size(), size_t(POINTS_PER_CHANNEL));
-        std::copy_n(m_CurveBox.m_rgPoints.begin(), n, pStored);
-    }
+        m_CurveBox.KeepPoints(m_rgPoints[m_CurveBox.m_nChannel], POINTS_PER_CHANNEL);
     m_CurveBox.m_nChannel = nChannel;
-    m_CurveBox.m_rgPoints.clear();
-    for (const CCurveBox::_CTRL_POINT_& point : m_rgPoints[nChannel])
-    {
-        if (point.nKind == CCurveBox::POINT_FIXED)
-            break;
-        m_CurveBox.m_rgPoints.push_back(point);
-    }
+    m_CurveBox.LoadPoints(m_rgPoints[nChannel], POINTS_PER_CHANNEL);
     m_CurveBox.m_clrHistogram = HistogramColour(nChannel);
     m_CurveBox.UpdateCurve(true);
 }
@@ -345,13 +334,7 @@ void CCurveDlg::OnChannelChange()
 {
     if (!m_pChannel)
         return;
-    m_menuChannel.Free(false);
-    for (int c = 0; c < CHANNELS; ++c)
-        m_menuChannel.AddMenuItemI(nullptr, CHANNEL_COMMAND + uint32_t(c), Str(CHANNEL_KEYS[c]), nullptr, nullptr,
-                                   nullptr, 0);
-    const wxRect& rc = m_pChannel->m_rectInParent;
-    PopupMenu(GetTopWnd(), &m_menuChannel, ClientToTop(wxPoint(rc.x + rc.width, rc.y)), /*bDown=*/true,
-              /*bRight=*/true, this);
+    PopupChoiceMenu(*this, m_menuChannel, *m_pChannel, CHANNEL_COMMAND, CHANNEL_KEYS, CHANNELS);
 }
 
 CPixel16 CCurveDlg::GetSourceSample(wxPoint pt, int nRadius) const

@@ -1,10 +1,10 @@
 // The colour picker of the skin smoothing and purple fringe dialogs.
 #include "Src/Dialogs/Filters/FilterColorPicker.h"
 
-#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Brush/PixelSample.h"
+#include "Src/Dialogs/Filters/Swatch.h"
 #include "Src/Dialogs/Framework/FilterDialog.h"
 
 namespace
@@ -16,9 +16,7 @@ bool MakeSwatchIcon(const CHalvicImage8& icon, const CPixel16& colour, int nSwat
 {
     if (!pOut->DuplicateFrom(&icon))
         return false;
-    CPixel8 swatch;
-    CColorSpace::PixelToSRGB8(&colour, &swatch, 1);
-    swatch.a = 255;
+    const CPixel8 swatch = OpaqueSRGB8(colour);
     for (int y = 0; y < nSwatch && y < static_cast<int>(pOut->m_nHeight); ++y)
         for (int x = 0; x < nSwatch && x < static_cast<int>(pOut->m_nWidth); ++x)
             pOut->PutPixel(x, y, swatch);
@@ -26,14 +24,14 @@ bool MakeSwatchIcon(const CHalvicImage8& icon, const CPixel16& colour, int nSwat
 }
 
 bool CFilterColorPicker::Create(CFilterDialog& dlg, const wxRect& rcArea, uint32_t nItem, const wxRect& rcItem,
-                                uint8_t nKind)
+                                uint8_t nKind, unsigned int nPanelID)
 {
     m_pDlg = &dlg;
     m_nItem = nItem;
     m_icons.Free();
     if (!m_icons.Create(g_App.m_BasicRes.GetSkinPath(ICONS).c_str(), ICON_CELL) || !m_icons.At(PICK_ICON))
         return false;
-    if (!m_panel.Create(&dlg, nullptr, ID_PANEL, rcArea, PANEL_Z_ORDER))
+    if (!m_panel.Create(&dlg, nullptr, nPanelID, rcArea, PANEL_Z_ORDER))
         return false;
     m_panel.SetBackground(false);
     if (!m_panel.AddItem(nItem, rcItem, nKind, nullptr, nullptr, m_icons.At(PICK_ICON)))

@@ -30,9 +30,10 @@ public:
     // The starting colour and the radius of the disc a pick averages.
     CFilterColorPicker(const CPixel16& colour, int nRadius) : m_colour(colour), m_nRadius(nRadius) {}
 
-    // Loads the icons and puts the panel with the item nItem (at rcItem, of kind nKind) over rcArea of the dialog;
-    // false when a picture, the panel or the item cannot be had.
-    bool Create(CFilterDialog& dlg, const wxRect& rcArea, uint32_t nItem, const wxRect& rcItem, uint8_t nKind);
+    // Loads the icons and puts the panel (child id nPanelID) with the item nItem (at rcItem, of kind nKind) over
+    // rcArea of the dialog; false when a picture, the panel or the item cannot be had.
+    bool Create(CFilterDialog& dlg, const wxRect& rcArea, uint32_t nItem, const wxRect& rcItem, uint8_t nKind,
+                unsigned int nPanelID = ID_PANEL);
     // Starts or ends picking (nothing when already so).
     void SetPicking(bool bOn);
     // A press of the item toggles picking; true when the message was the item's press.

@@ -7,6 +7,7 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/Filters/FilterControls.h"
+#include "Src/Dialogs/Filters/Swatch.h"
 #include "Src/Dialogs/General/ColorPickerDlg.h"
 
 namespace
@@ -104,17 +105,8 @@ bool CToneMakerDlg::OnInitDialog()
 void CToneMakerDlg::UpdateInterface()
 {
     for (int k = 0; k < 3; ++k)
-    {
-        CHalvicImage8& swatch = m_rgSwatch[k];
-        if (!swatch.Create(SWATCH_WIDTH, SWATCH_HEIGHT))
-            continue;
-        const CPixel16 ref = GetRefColor(k);
-        CPixel8 px;
-        CColorSpace::PixelToSRGB8(&ref, &px, 1);
-        px.a = 255;
-        std::fill(swatch.m_pBits, swatch.m_pBits + swatch.m_nTotalPixel, px);
-        m_Panel.SetItemIcon(ID_FIRST_SWATCH + static_cast<uint32_t>(k), &swatch);
-    }
+        if (MakeSolidSwatch(GetRefColor(k), SWATCH_WIDTH, SWATCH_HEIGHT, &m_rgSwatch[k]))
+            m_Panel.SetItemIcon(ID_FIRST_SWATCH + static_cast<uint32_t>(k), &m_rgSwatch[k]);
     // The ramp follows the references.
     SetRedrawFlag();
 }

@@ -214,6 +214,11 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                               {5101, L"wxButton"}}},
     {L"IDD_DLG_HDR", {{1141, L"wxSlider"}, {1204, L"wxSlider"}, {1203, L"wxSlider"}, {1205, L"wxSlider"},
                       {1130, L"wxSlider"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_GRADIENT", {{1150, L"wxCheckBox"}, {1151, L"wxCheckBox"}, {1164, L"wxSlider"}, {1118, L"wxSlider"},
+                           {1149, L"wxSlider"}, {1165, L""}, {1168, L""}, {1099, L""}, {5100, L"wxButton"},
+                           {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    {L"IDD_DLG_HSBCURVE", {{1124, L"wxButton"}, {1122, L"wxButton"}, {1123, L""}, {1121, L""}, {5100, L"wxButton"},
+                           {5101, L"wxButton"}, {1049, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

@@ -295,3 +295,28 @@ bool RoadPressControl(const DIALOG_ROAD_PLACES& dialog, unsigned int nID, CRoadS
     shots.Take(szStep);
     return true;
 }
+
+bool RoadEndDialog(const CRoadLog& log, const DIALOG_ROAD_PLACES& dialog, const std::string& szLayout,
+                   unsigned int nButton, CRoadShots& shots, const std::string& szStep, DIALOG_LOG_STATE* pEnded,
+                   std::vector<HISTORY_LOG_STEP>* pSteps, std::string* pszFailed)
+{
+    const size_t nMark = log.Mark();
+    if (!RoadPressControl(dialog, nButton, shots, szStep, pszFailed))
+        return false;
+    if (!WaitDialogEnded(log, szLayout, nMark, pEnded))
+        return Fail(pszFailed, szStep + ": the dialog's end line");
+    *pSteps = HistorySteps(log, nMark);
+    return true;
+}
+
+wxPoint ReadPoppedMenuItem(CRoadTwin& twin, CSMenu& menu, uint32_t nCommand)
+{
+    if (!CRoadTwin::PumpUntil([&] {
+            return twin.Window()->GetTopPopup() == &menu && menu.GetAnimationState() == CSMenu::ANIM_NONE;
+        }))
+        return wxPoint(-1, -1);
+    const wxPoint pt = twin.MenuItem(menu, nCommand);
+    menu.CancelMenu(false);
+    CRoadTwin::PumpUntil([&] { return twin.Window()->GetTopPopup() != &menu; });
+    return pt;
+}

@@ -120,6 +120,14 @@ bool RoadTypeIntoSlider(const CRoadLog& log, const DIALOG_ROAD_PLACES& dialog, u
 // A click on the dialog's control and the screen still afterwards; a screenshot named szStep.
 bool RoadPressControl(const DIALOG_ROAD_PLACES& dialog, unsigned int nID, CRoadShots& shots,
                       const std::string& szStep, std::string* pszFailed);
+// Ends the dialog with its button (OK or Cancel) as RoadPressControl presses it, then waits for its "Dialog ended"
+// line into *pEnded and gives the history steps written since the press in *pSteps.
+bool RoadEndDialog(const CRoadLog& log, const DIALOG_ROAD_PLACES& dialog, const std::string& szLayout,
+                   unsigned int nButton, CRoadShots& shots, const std::string& szStep, DIALOG_LOG_STATE* pEnded,
+                   std::vector<HISTORY_LOG_STEP>* pSteps, std::string* pszFailed);
+// On the twin, with the menu just popped: waits until it is open and still, reads the screen point of its item for
+// the command and closes it again; (-1, -1) when it did not open or has no such item.
+wxPoint ReadPoppedMenuItem(CRoadTwin& twin, CSMenu& menu, uint32_t nCommand);
 
 template <class TDialog>
 bool ReadDialogPlaces(CRoadTwin& twin, uint32_t nCommand, const std::vector<unsigned int>& rgIDs,

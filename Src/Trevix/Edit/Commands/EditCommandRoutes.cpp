@@ -21,6 +21,8 @@
 #include "Src/Dialogs/Filters/DiffuseDlg.h"
 #include "Src/Dialogs/Filters/EnhanceDynamicDlg.h"
 #include "Src/Dialogs/Filters/FilmFilter.h"
+#include "Src/Dialogs/Filters/GradientDlg.h"
+#include "Src/Dialogs/Filters/HSBCurveDlg.h"
 #include "Src/Dialogs/Filters/InstantFilterDlg.h"
 #include "Src/Dialogs/Filters/LensBlurDlg.h"
 #include "Src/Dialogs/Filters/NRDlg.h"
@@ -188,7 +190,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", "menuColorVisual")
         .WithInput(Input::StartMode, VISUAL_COLOR),
     Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick").Makes<CWBDlg>(CClickDlg::LAYOUT_NAME),
-    Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve").WithStep(STEP_HSB_CURVE),
+    Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve")
+        .WithStep(STEP_HSB_CURVE)
+        .Makes<CHSBCurveDlg>(CHSBCurveDlg::LAYOUT_NAME),
     Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
     Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix")
         .WithStep(STEP_COLOR_MIXER)
@@ -223,7 +227,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .WithStep(STEP_DIFFUSE)
         .Makes<CDiffuseDlg>(CDiffuseDlg::LAYOUT_NAME),
     Dialog(CMD_STARLIGHT, "OnStarlightFilter", "menuStarlight").Makes<CStarlightDlg>(CStarlightDlg::LAYOUT_NAME),
-    Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient").WithStep(STEP_GRADIENT),
+    Dialog(CMD_GRADIENT, "OnGradientFilter", "menuGradient")
+        .WithStep(STEP_GRADIENT)
+        .Makes<CGradientDlg>(CGradientDlg::LAYOUT_NAME),
     Dialog(CMD_INSTANT_FILTERS, "OnInstantFilters", "menuFilters")
         .WithStep(STEP_NESTED_SCHEME)
         .Makes<CInstantFilterDlg>(CInstantFilterDlg::LAYOUT_NAME),

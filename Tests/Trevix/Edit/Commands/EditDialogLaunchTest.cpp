@@ -107,6 +107,8 @@ const std::set<uint32_t>& BuiltDialogCommands()
         // The filter dialog family.
         CMD_BRIGHTNESS_CONTRAST, CMD_COLOR_MIXER, CMD_THRESHOLD, CMD_FILM, CMD_NOISE_REDUCTION, CMD_DEFOG, CMD_DESCREEN, CMD_ANTI_SHAKE,
         CMD_PAINT_STYLE, CMD_ADD_NOISE, CMD_CLEAN_SKIN, CMD_ANTI_PURPLE,
+        // The graduated filter and the hue, saturation and brightness curves.
+        CMD_GRADIENT, CMD_HSB_CURVE,
     };
     return s;
 }
