@@ -28,16 +28,6 @@ constexpr int HEIGHT = 4000; // 24 MP
 constexpr int REPEATS = 5;
 constexpr double GOAL_MS = 1000.0;
 
-COLOR_RANGE_CRITERIA RedPreset()
-{
-    const CSelColorDlg::PRESET& red = CSelColorDlg::PRESETS[0];
-    COLOR_RANGE_CRITERIA c;
-    c.bColorRange = true;
-    std::copy(red.rgMarks, red.rgMarks + 4, c.rgMarks);
-    c.nOffset = red.nOffset;
-    return c;
-}
-
 // The build and the preview of one setting, as the dialog's preview runs them; false when either failed.
 bool BuildAndPreview(const CHalvicImage16& layer, const COLOR_RANGE_CRITERIA& c, CChannel8* pChannel,
                      CHalvicImage8* pPreview)
@@ -79,11 +69,13 @@ int EdgeCase(const CHalvicImage16& layer)
     // Rows: upper minus lower; columns: left minus right, as ours sums them.
     const cv::Mat kv = (cv::Mat_<float>(3, 3) << 1, 1, 1, 0, 0, 0, -1, -1, -1);
     const cv::Mat kh = (cv::Mat_<float>(3, 3) << 1, 0, -1, 1, 0, -1, 1, 0, -1);
-    cv::Mat gv, gh, out;
+    cv::Mat gv, gh, av, ah, strength, out;
     const auto peer = [&] {
         cv::filter2D(src, gv, CV_16S, kv);
         cv::filter2D(src, gh, CV_16S, kh);
-        cv::Mat strength = cv::max(cv::abs(gv), cv::abs(gh));
+        av = cv::abs(gv);
+        ah = cv::abs(gh);
+        cv::max(av, ah, strength);
         strength.convertTo(out, CV_8U);
         benchmark::DoNotOptimize(out.data);
     };
@@ -107,9 +99,9 @@ int Run()
     const auto pLayer = SyntheticPhoto::Make16(WIDTH, HEIGHT, 17, 2000, 62000);
     if (!pLayer)
         return 1;
-    COLOR_RANGE_CRITERIA all = RedPreset();
+    COLOR_RANGE_CRITERIA all = CSelColorDlg::PresetCriteria(1);
     all.bHighlights = all.bMidtones = all.bShadows = all.bEdges = true;
-    return PreviewCase(*pLayer, "ColorRange Red build+preview 24MP", RedPreset()) != 0 ||
+    return PreviewCase(*pLayer, "ColorRange Red build+preview 24MP", CSelColorDlg::PresetCriteria(1)) != 0 ||
            PreviewCase(*pLayer, "ColorRange all criteria build+preview 24MP", all) != 0 || EdgeCase(*pLayer) != 0;
 }
 } // namespace

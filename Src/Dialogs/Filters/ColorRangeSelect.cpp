@@ -187,20 +187,30 @@ bool MakeEdgeMap(CChannel8* pEdge, const CChannel8& grey, const LAYER_BOUND& bou
     std::memset(pEdge->m_pBits, 0, pEdge->m_nbyteSize);
     if (bound.Width() < 3 || bound.Height() < 3)
         return true;
-    const int x0 = bound.x0 + 1, x1 = bound.x1 - 1;
-    ForRowBands(bound.y0 + 1, bound.y1 - 1, bound.Width(), [&](int y0, int y1) {
+    const int nSpan = bound.Width();
+    ForRowBands(bound.y0 + 1, bound.y1 - 1, nSpan, [&](int y0, int y1) {
+        // Per column of the bound: upper minus lower sample, and the column's three-sample sum; the vertical
+        // strength is then the sum of three neighbouring differences and the horizontal one the difference of the
+        // sums two columns apart. Plain loops the compiler vectorises.
+        std::vector<int16_t> rgDiff(static_cast<size_t>(nSpan)), rgSum(static_cast<size_t>(nSpan));
         for (int y = y0; y < y1; ++y)
         {
-            const uint8_t* pUp = grey.GetBuffer(0, y - 1);
-            const uint8_t* pMid = grey.GetBuffer(0, y);
-            const uint8_t* pDown = grey.GetBuffer(0, y + 1);
-            uint8_t* pDst = pEdge->GetBuffer(0, y);
-            for (int x = x0; x < x1; ++x)
+            const uint8_t* pUp = grey.GetBuffer(bound.x0, y - 1);
+            const uint8_t* pMid = grey.GetBuffer(bound.x0, y);
+            const uint8_t* pDown = grey.GetBuffer(bound.x0, y + 1);
+            for (int i = 0; i < nSpan; ++i)
             {
-                const int ev = std::abs(pUp[x - 1] + pUp[x] + pUp[x + 1] - pDown[x - 1] - pDown[x] - pDown[x + 1]);
-                const int eh =
-                    std::abs(pUp[x - 1] + pMid[x - 1] + pDown[x - 1] - pUp[x + 1] - pMid[x + 1] - pDown[x + 1]);
-                pDst[x] = static_cast<uint8_t>(std::min(std::max(ev, eh), WEIGHT_MAX));
+                rgDiff[size_t(i)] = int16_t(pUp[i] - pDown[i]);
+                rgSum[size_t(i)] = int16_t(pUp[i] + pMid[i] + pDown[i]);
+            }
+            const int16_t* d = rgDiff.data();
+            const int16_t* c = rgSum.data();
+            uint8_t* pDst = pEdge->GetBuffer(bound.x0, y);
+            for (int i = 1; i < nSpan - 1; ++i)
+            {
+                const int ev = std::abs(d[i - 1] + d[i] + d[i + 1]);
+                const int eh = std::abs(c[i - 1] - c[i + 1]);
+                pDst[i] = static_cast<uint8_t>(std::min(std::max(ev, eh), WEIGHT_MAX));
             }
         }
     });

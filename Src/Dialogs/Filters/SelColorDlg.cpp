@@ -77,6 +77,20 @@ const CSelColorDlg::PRESET CSelColorDlg::PRESETS[PRESET_COUNT] = {
     {7, L"S", "selSkin", {14563, 16803, 24925, 29966}, 18204, true},
 };
 
+COLOR_RANGE_CRITERIA CSelColorDlg::PresetCriteria(uint32_t nCommand)
+{
+    COLOR_RANGE_CRITERIA c;
+    for (const PRESET& preset : PRESETS)
+        if (preset.nCommand == nCommand)
+        {
+            c.bColorRange = true;
+            c.bMidtones = preset.bMidtones;
+            std::copy_n(preset.rgMarks, CRangeSelector::MARKS, c.rgMarks);
+            c.nOffset = preset.nOffset;
+        }
+    return c;
+}
+
 CSelColorDlg::CSelColorDlg()
 {
     SetFrameTimer(PREVIEW_FRAMES);

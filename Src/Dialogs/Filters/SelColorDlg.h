@@ -66,6 +66,9 @@ public:
         bool bMidtones;
     };
     static const PRESET PRESETS[PRESET_COUNT];
+    // The criteria and range a preset gives: the colour range on (midtones too for skin); no criterion for a command
+    // that is no preset.
+    static COLOR_RANGE_CRITERIA PresetCriteria(uint32_t nCommand);
 
     CSelColorDlg();
     ~CSelColorDlg() override;

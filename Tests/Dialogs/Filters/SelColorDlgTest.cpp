@@ -85,16 +85,6 @@ protected:
         const std::shared_ptr<COVLayer> pLayer = m_doc.GetCurLayer();
         ASSERT_TRUE(::BuildChannel(pChannel, pLayer->m_Bmp, pLayer->m_ptOffset, m_doc.m_sizeCavas, c));
     }
-    static COLOR_RANGE_CRITERIA Preset(uint32_t nCommand)
-    {
-        COLOR_RANGE_CRITERIA c;
-        const Dlg::PRESET& p = Dlg::PRESETS[nCommand - 1];
-        c.bColorRange = true;
-        c.bMidtones = p.bMidtones;
-        std::copy(p.rgMarks, p.rgMarks + 4, c.rgMarks);
-        c.nOffset = p.nOffset;
-        return c;
-    }
     static void Command(Dlg& dlg, uint32_t nCommand) { dlg.PostMessage(MSG_MENU_COMMAND, nCommand, 0, nullptr); }
     static bool Checked(Dlg& dlg, unsigned int nID) { return FindCheckBox(dlg, nID)->IsCheck(); }
     static bool Same(const CChannel8& a, const CChannel8& b)
@@ -184,7 +174,7 @@ TEST_F(SelColorDlg, PresetsSetTheBarAndCriteriaAndQuickChangesGiveOnePreview)
                          EXPECT_TRUE(Checked(dlg, Dlg::IDC_GREY_MASK));
                          EXPECT_FALSE(Checked(dlg, Dlg::IDC_TRANSPARENCY));
                          CChannel8 ch;
-                         Expected(&ch, Preset(2));
+                         Expected(&ch, Dlg::PresetCriteria(2));
                          const CPixel8 px = dlg.GetPreviewImage().GetPixel(W - 1, 0);
                          EXPECT_EQ(ch.Get(W - 1, 0), px.r);
                          Command(dlg, Dlg::PRESET_SKIN);
@@ -196,12 +186,15 @@ TEST_F(SelColorDlg, PresetsSetTheBarAndCriteriaAndQuickChangesGiveOnePreview)
                  })
                  .Click(CDialogSprite::ID_CANCEL));
     EXPECT_EQ(nullptr, m_doc.GetCurSelection());
+    EXPECT_TRUE(Dlg::PresetCriteria(Dlg::PRESET_SKIN).bMidtones);
+    EXPECT_FALSE(Dlg::PresetCriteria(2).bMidtones);
+    EXPECT_FALSE(Dlg::PresetCriteria(99).HasCriterion()) << "no preset, no criterion";
 }
 
 TEST_F(SelColorDlg, OKCombinesWithTheSelectionAfterSavingItAsLastArea)
 {
     CChannel8 red;
-    Expected(&red, Preset(1));
+    Expected(&red, Dlg::PresetCriteria(1));
     const unsigned int rgBoxes[] = {Dlg::IDC_NEW, Dlg::IDC_ADD, Dlg::IDC_SUBTRACT};
     for (int nMode = 0; nMode < 3; ++nMode)
     {
@@ -248,7 +241,7 @@ TEST_F(SelColorDlg, OKCombinesWithTheSelectionAfterSavingItAsLastArea)
 TEST_F(SelColorDlg, WithoutASelectionOKMakesOneAndSubtractingLeavesNone)
 {
     CChannel8 red;
-    Expected(&red, Preset(1));
+    Expected(&red, Dlg::PresetCriteria(1));
     for (unsigned int nBox : {Dlg::IDC_NEW, Dlg::IDC_ADD, Dlg::IDC_SUBTRACT})
     {
         SCOPED_TRACE(nBox);
@@ -276,7 +269,7 @@ TEST_F(SelColorDlg, WithinTheSelectionLimitsTheResultToIt)
 {
     SelectKnown();
     CChannel8 expected;
-    Expected(&expected, Preset(3));
+    Expected(&expected, Dlg::PresetCriteria(3));
     BlendingWithCurMask(&expected, &m_doc.m_chSelection);
     Dlg dlg;
     ASSERT_TRUE(dlg.Create(Dlg::LAYOUT_NAME, wxRect()));

@@ -151,12 +151,9 @@ TEST(ColorRangeRoadE2E, ThePaletteButtonOpensTheDialogRedSelectsTheDiscAndDelete
     // The photo as the program reads it, and the selection the "Red" preset makes of it.
     CHalvicImage16 photo;
     ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
-    COLOR_RANGE_CRITERIA red;
-    red.bColorRange = true;
-    std::copy(CSelColorDlg::PRESETS[0].rgMarks, CSelColorDlg::PRESETS[0].rgMarks + 4, red.rgMarks);
-    red.nOffset = CSelColorDlg::PRESETS[0].nOffset;
     CChannel8 expected;
-    ASSERT_TRUE(BuildChannel(&expected, photo, CPointI(0, 0), CSizeI(int(PHOTO_W), int(PHOTO_H)), red));
+    ASSERT_TRUE(BuildChannel(&expected, photo, CPointI(0, 0), CSizeI(int(PHOTO_W), int(PHOTO_H)),
+                             CSelColorDlg::PresetCriteria(1)));
     ASSERT_EQ(255, expected.Get(DISC_X, DISC_Y));
     ASSERT_EQ(0, expected.Get(SQUARE_LEFT + 10, SQUARE_TOP + 10));
     COLOR_RANGE_ROAD_PLACES places;
