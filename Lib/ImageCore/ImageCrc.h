@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+class CChannel8;
 class CHalvicImage16;
 
 // CRC-32 (zlib's, the one PNG uses) of the 16-bit pixels as they lie in memory, row after row, four channels each;
 // the same for any two images of one size with the same pixels. 0 for an empty image.
 uint32_t ImageCrc32(const CHalvicImage16& img);
+// CRC-32 of a channel's samples row after row (a selection as the log prints it); 0 for a channel without a plane.
+uint32_t ChannelCrc32(const CChannel8& ch);

@@ -27,6 +27,7 @@
 #include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Dialogs/Batch/BatchDlg.h"
+#include "Src/Dialogs/Filters/SelColorDlg.h"
 #include "Src/Dialogs/Framework/AlgorithmDialog.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Src/Dialogs/Framework/SStringDialog.h"
@@ -41,6 +42,7 @@
 #include "Src/Trevix/Launcher.h"
 #include "Src/Trevix/MainWatchSwitch.h"
 #include "Src/Trevix/MenuImage.h"
+#include "Src/Trevix/Tools/Selection/ColorRangeTool.h"
 
 namespace
 {
@@ -165,6 +167,7 @@ void COrvaneDlg::ReleaseResources()
     if (m_pWatchSwitch && GetFolderWatchSwitch() == m_pWatchSwitch.get())
         SetFolderWatchSwitch(nullptr);
     RegisterSchemeBatchDialog(nullptr);
+    CColorRangeTool::RegisterDialog(nullptr);
     // Every registered thread ends before the sprites they draw or post to go; so does every task upload, which
     // touches nothing of the program once stopping has begun.
     SetClosing(true);
@@ -226,6 +229,8 @@ void COrvaneDlg::OnInitDialog()
     SetFolderWatchSwitch(m_pWatchSwitch.get());
     // The history's scheme flow runs its scheme through the batch dialog.
     RegisterSchemeBatchDialog(&NewSchemeBatchDialog);
+    // The colour-range tool runs the colour range selection dialog.
+    CColorRangeTool::RegisterDialog([] { return std::make_unique<CSelColorDlg>(); }, CSelColorDlg::LAYOUT_NAME);
 
     if (!HasTempSpace())
     {
@@ -524,6 +529,12 @@ wxRect COrvaneDlg::GetWorkArea()
 bool COrvaneDlg::RecoverFromMaskList(CChannel8* pOut, int nWidth, int nHeight, SEL_MASK* pMask)
 {
     return ::RecoverFromMaskList(pOut, nWidth, nHeight, pMask);
+}
+
+void COrvaneDlg::SaveSelectionAsMask(const wchar_t* pszName)
+{
+    if (CSEditPage* pPage = GetCurEditPage())
+        pPage->GetMaskPage().AddMaskWithName(pszName);
 }
 
 void COrvaneDlg::ResetTool()

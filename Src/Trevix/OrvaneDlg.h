@@ -177,6 +177,8 @@ public:
     wxRect GetWorkArea() override;
     // A saved mask at canvas size, as the saved-masks panel writes it.
     bool RecoverFromMaskList(CChannel8* pOut, int nWidth, int nHeight, SEL_MASK* pMask) override;
+    // The current editor page's saved-masks panel keeps the selection under that name.
+    void SaveSelectionAsMask(const wchar_t* pszName) override;
     void ResetTool() override;
     void ShowPage(CSTabPage* pPage) override;
     // The matting pages (OrvaneDlgMasking.cpp): a kind can be opened from an editor page when the page factory makes

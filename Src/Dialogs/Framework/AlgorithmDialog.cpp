@@ -9,12 +9,12 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/OVHistory.h"
-#include "Lib/ImageCore/ImageCrc.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Dialogs/Framework/DialogLog.h"
 #include "Src/Dialogs/Framework/UnrecordedChange.h"
 
 namespace
@@ -36,21 +36,6 @@ constexpr int FILL_WEIGHT_START = 64;
 constexpr int FILL_WEIGHT_RISE = 128;
 constexpr int STRIPE_PERIOD = 5;
 constexpr int WEIGHT_ONE = 256;
-
-// "layer <width>x<height> <CRC-32 of its pixels>" of the document's current layer, as the log shows it; "layer
-// none" without a document or layer. Only called while the log is on: the CRC reads every pixel.
-wxString LayerLogText(COVDoc* pDoc)
-{
-    if (!pDoc)
-        return wxS("layer none");
-    std::lock_guard<std::recursive_mutex> lock(pDoc->m_csLock);
-    const std::shared_ptr<COVLayer> pLayer = pDoc->GetCurLayer();
-    if (!pLayer)
-        return wxS("layer none");
-    const CHalvicImage16& img = pLayer->m_Bmp;
-    return wxString::Format(wxS("layer %ux%u %08x"), unsigned(img.m_nWidth), unsigned(img.m_nHeight),
-                            unsigned(ImageCrc32(img)));
-}
 
 // The fill weight of a bar pixel d pixels from the bar's start, on a bar nLength pixels long that is filled up to
 // nFilled pixels (inclusive); 0 beyond it.
@@ -219,18 +204,14 @@ bool CAlgorithmDialog::OnInitDialog()
     m_pDoc = GetDocument();
     m_pHistory = m_bRecordHistory && g_pHost ? g_pHost->GetCurHistory() : nullptr;
     // Logged before the derived dialog starts its first preview, which may write into the layer.
-    if (g_App.m_bLog)
-        g_App.WriteLog(wxString::Format(wxS("Dialog opened: %s, %s"), wxString(GetLayoutName()),
-                                        LayerLogText(m_pDoc)));
+    LogDialogOpened(GetLayoutName(), m_pDoc);
     return true;
 }
 
 void CAlgorithmDialog::OnModalEnded(int nEndCode)
 {
     // The worker is idle and the layer holds what the dialog left: the result, or the layer as opened.
-    if (g_App.m_bLog)
-        g_App.WriteLog(wxString::Format(wxS("Dialog ended: %s, %d, %s"), wxString(GetLayoutName()), nEndCode,
-                                        LayerLogText(m_pDoc)));
+    LogDialogEnded(GetLayoutName(), nEndCode, m_pDoc);
 }
 
 void CAlgorithmDialog::OnOK()

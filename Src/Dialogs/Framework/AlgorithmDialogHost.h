@@ -1,7 +1,7 @@
 // IAlgorithmDialogHost: what the dialogs that run algorithms ask of the main window: the document of the current
-// editor page, that page's undo store, the area of the main tab frame (where a filter dialog spreads out), and two
-// services of the editor workspace the filter dialogs use: its menu builder (the blend-mode menu) and the rebuilding
-// of a saved mask at canvas size. The main window implements it and installs itself with CAlgorithmDialog::SetHost;
+// editor page, that page's undo store, the area of the main tab frame (where a filter dialog spreads out), and the
+// services of the editor workspace the dialogs use: its menu builder (the blend-mode menu), the rebuilding of a
+// saved mask at canvas size and the saving of the selection as a named mask. The main window implements it and installs itself with CAlgorithmDialog::SetHost;
 // tests install a stand-in. Without a host there is no document, no undo store and the work area is the dialog
 // window's whole canvas; a host that does not offer the editor's services leaves those menus and masks out.
 // Main thread only.
@@ -42,4 +42,7 @@ public:
     {
         return false;
     }
+    // The editor page's saved-masks panel stores the document's current selection as the saved mask of that name (a
+    // mask of the same name, letter case aside, is reused). Nothing when the host does not offer the service.
+    virtual void SaveSelectionAsMask(const wchar_t* /*pszName*/) {}
 };

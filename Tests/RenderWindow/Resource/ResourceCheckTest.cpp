@@ -219,6 +219,12 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                            {5101, L"wxButton"}, {1049, L"wxButton"}}},
     {L"IDD_DLG_HSBCURVE", {{1124, L"wxButton"}, {1122, L"wxButton"}, {1123, L""}, {1121, L""}, {5100, L"wxButton"},
                            {5101, L"wxButton"}, {1049, L"wxButton"}}},
+    // The colour range selection dialog.
+    {L"IDD_DLG_COLOR_RANGE", {{1034, L"wxCheckBox"}, {1035, L"wxCheckBox"}, {1036, L"wxCheckBox"},
+                              {1037, L"wxCheckBox"}, {1038, L"wxCheckBox"}, {1039, L"wxCheckBox"},
+                              {1040, L"wxCheckBox"}, {1041, L"wxCheckBox"}, {1042, L"wxCheckBox"},
+                              {1043, L"wxCheckBox"}, {1044, L"wxButton"}, {1046, L"wxCheckBox"},
+                              {1047, L"wxCheckBox"}, {1048, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client
