@@ -334,17 +334,21 @@ int CDialogSprite::DoModal()
     pWnd->RegisterHotkey(this, WXK_ESCAPE, false, false, false);
     OnSetDefaultFocus();
 
-    if (g_bAnimation)
     {
-        m_tagAnimation.dwStart = pWnd->Now();
-        m_tagAnimation.dwEnd = m_tagAnimation.dwStart + FADE_IN_MS;
-        m_tagAnimation.nState = ANIM_FADE_IN;
-    }
-    else
-    {
-        m_tagAnimation.nState = ANIM_NONE;
-        m_nAlpha = 255;
-        SetRedrawFlag();
+        // The dialog shows from Popup on: the render thread reads its animation under the sprite's lock.
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        if (g_bAnimation)
+        {
+            m_tagAnimation.dwStart = pWnd->Now();
+            m_tagAnimation.dwEnd = m_tagAnimation.dwStart + FADE_IN_MS;
+            m_tagAnimation.nState = ANIM_FADE_IN;
+        }
+        else
+        {
+            m_tagAnimation.nState = ANIM_NONE;
+            m_nAlpha = 255;
+            SetRedrawFlag();
+        }
     }
 
     m_nEndCode = 0;
