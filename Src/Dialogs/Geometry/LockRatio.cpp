@@ -41,6 +41,15 @@ bool IsUsableLockRatio(const LOCK_RATIO& ratio)
     return ratio.nWidth > 0 && ratio.nHeight > 0;
 }
 
+LOCK_RATIO MakeLockRatio(const wchar_t* pszName, int32_t nWidth, int32_t nHeight)
+{
+    LOCK_RATIO ratio;
+    SetLockRatioName(ratio, pszName);
+    ratio.nWidth = nWidth;
+    ratio.nHeight = nHeight;
+    return ratio;
+}
+
 void SetLockRatioName(LOCK_RATIO& ratio, const wchar_t* pszName)
 {
     std::fill(std::begin(ratio.szName), std::end(ratio.szName), L'\0');
@@ -85,12 +94,6 @@ std::vector<LOCK_RATIO> DefaultLockRatios()
                       {3, 4, L"3:4"}, {16, 9, L"16:9"}, {9, 16, L"9:16"}};
     std::vector<LOCK_RATIO> rgRatios;
     for (const auto& d : rgDefaults)
-    {
-        LOCK_RATIO ratio;
-        SetLockRatioName(ratio, d.pszName);
-        ratio.nWidth = d.nWidth;
-        ratio.nHeight = d.nHeight;
-        rgRatios.push_back(ratio);
-    }
+        rgRatios.push_back(MakeLockRatio(d.pszName, d.nWidth, d.nHeight));
     return rgRatios;
 }

@@ -32,6 +32,8 @@ static_assert(sizeof(LOCK_RATIO) == 136, "layout");
 int CompareLockRatio(const void* a, const void* b);
 // True when the preset can be offered: width and height above 0.
 bool IsUsableLockRatio(const LOCK_RATIO& ratio);
+// A preset of the name (cut as SetLockRatioName cuts it) and the ratio.
+LOCK_RATIO MakeLockRatio(const wchar_t* pszName, int32_t nWidth, int32_t nHeight);
 // Sets the name from pszName, cut to LOCK_RATIO_NAME_MAX characters, with every unit after the terminator zero.
 void SetLockRatioName(LOCK_RATIO& ratio, const wchar_t* pszName);
 // Forces the terminator at the last unit and zeroes every unit after the first terminator.

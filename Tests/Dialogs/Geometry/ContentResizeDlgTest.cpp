@@ -36,27 +36,17 @@ namespace
 {
 LOCK_RATIO Ratio(int32_t nWidth, int32_t nHeight, const wchar_t* pszName)
 {
-    LOCK_RATIO ratio;
-    SetLockRatioName(ratio, pszName);
-    ratio.nWidth = nWidth;
-    ratio.nHeight = nHeight;
-    return ratio;
+    return MakeLockRatio(pszName, nWidth, nHeight);
 }
 
 // The carver run alone on the image to the target, with the protection.
 std::unique_ptr<CHalvicImage16> CarveAlone(const CHalvicImage16& source, int nx, int ny, const CChannel8* pProtect)
 {
-    CContentAwareScale alg;
     PARAM param;
     param.nx = nx;
     param.ny = ny;
     param.pProtect = pProtect;
-    auto pResult = std::make_unique<CHalvicImage16>();
-    alg.m_pSrcImage = const_cast<CHalvicImage16*>(&source);
-    alg.m_pDstImage = pResult.get();
-    alg.m_pParam = &param;
-    EXPECT_TRUE(alg.DoAlgorithm());
-    return pResult;
+    return RunAlone<CContentAwareScale>(source, param);
 }
 
 // The answer the message box gives to a yes/no question, and what it was asked.

@@ -25,11 +25,7 @@ namespace
 {
 LOCK_RATIO Ratio(int32_t nWidth, int32_t nHeight, const wchar_t* pszName)
 {
-    LOCK_RATIO ratio;
-    SetLockRatioName(ratio, pszName);
-    ratio.nWidth = nWidth;
-    ratio.nHeight = nHeight;
-    return ratio;
+    return MakeLockRatio(pszName, nWidth, nHeight);
 }
 
 // The name question's answer (a test sets it) and how often it was asked.

@@ -20,11 +20,7 @@ namespace
 {
 LOCK_RATIO Ratio(int32_t nWidth, int32_t nHeight, const wchar_t* pszName)
 {
-    LOCK_RATIO ratio;
-    SetLockRatioName(ratio, pszName);
-    ratio.nWidth = nWidth;
-    ratio.nHeight = nHeight;
-    return ratio;
+    return MakeLockRatio(pszName, nWidth, nHeight);
 }
 
 class LockRatioRecord : public ::testing::Test

@@ -61,11 +61,7 @@ std::vector<LOCK_RATIO> PresetsAfterAdding()
     CStructFile<LOCK_RATIO> file;
     file.m_rgItems = DefaultLockRatios();
     file.Sort(CompareLockRatio);
-    LOCK_RATIO wide;
-    SetLockRatioName(wide, PRESET_NAME);
-    wide.nWidth = 16;
-    wide.nHeight = 9;
-    file.m_rgItems.push_back(wide);
+    file.m_rgItems.push_back(MakeLockRatio(PRESET_NAME, 16, 9));
     return file.m_rgItems;
 }
 
