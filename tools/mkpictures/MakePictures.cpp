@@ -2909,6 +2909,32 @@ void RotateBarrelIcons()
     });
 }
 
+// The content-aware resize dialog's handle "corner.png", 24 x 24: a light bracket around the bottom-right corner
+// (which is the handle's point) on a dark rounded square, with a diagonal double arrow pointing up-left and
+// down-right, the way the handle drags.
+void ResizeCorner()
+{
+    constexpr int SIDE = 24;
+    Picture(g_szSkin + "corner.png", SIDE, SIDE, false, [](cairo_t* cr) {
+        SetColor(cr, ACCENT_DARK, 0.85);
+        RoundedRect(cr, 1, 1, SIDE - 2, SIDE - 2, 4);
+        cairo_fill(cr);
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 2.5);
+        cairo_move_to(cr, SIDE - 1.25, 8);
+        cairo_line_to(cr, SIDE - 1.25, SIDE - 1.25);
+        cairo_line_to(cr, 8, SIDE - 1.25);
+        cairo_stroke(cr);
+        SetColor(cr, ACCENT);
+        cairo_set_line_width(cr, 1.6);
+        cairo_move_to(cr, 7, 7);
+        cairo_line_to(cr, 16, 16);
+        cairo_stroke(cr);
+        Triangle(cr, 6.5, 6.5, 4.5, -3 * M_PI / 4);
+        Triangle(cr, 16.5, 16.5, 4.5, M_PI / 4);
+    });
+}
+
 // The descreen dialog's screen sizes "descreen.png", three 60-pixel cells: a halftone screen of small, medium and
 // big dots, each a grid of discs whose size grows toward the lower right as a printed grey ramp does.
 void DescreenIcons()
@@ -3101,6 +3127,7 @@ int main(int argc, char** argv)
     ExifGroupIcons();
     AnchorArrows();
     RotateBarrelIcons();
+    ResizeCorner();
     DescreenIcons();
     CurveToolIcons();
     RGBBlendHandle();

@@ -8,6 +8,7 @@
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
+#include "Src/Dialogs/Geometry/LockRatioDlg.h"
 
 CToolManagement g_Tools;
 
@@ -59,6 +60,10 @@ bool CToolManagement::Create()
     // too, also those of tools no longer in a row, so none outlives the window it was made on.
     Free();
     Log(L"Create tools");
+    // The crop tool's ratio item opens the aspect-ratio dialog; the item is enabled once a dialog is registered.
+    CCropTool::RegisterLockRatioDialog([](CCropTool::LOCK_RATIO* pRatio) {
+        return RunLockRatioDialog(pRatio->bLock, pRatio->nWidth, pRatio->nHeight);
+    });
     // Every icon a tool holds is a cell of this strip: none may keep one once it is freed, also a tool that is not
     // created again below (one a replacement displaced, or a row after one that failed).
     for (int i = 0; i < TOOL_COUNT; ++i)

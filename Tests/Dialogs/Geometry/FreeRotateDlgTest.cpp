@@ -32,19 +32,6 @@ constexpr int DOC_WIDTH = 60;
 constexpr int DOC_HEIGHT = 40;
 
 
-// An algorithm run alone on the image with the record.
-template <class ALG>
-std::unique_ptr<CHalvicImage16> RunAlone(const CHalvicImage16& source, typename ALG::_PARAM_ param)
-{
-    ALG alg;
-    auto pResult = std::make_unique<CHalvicImage16>();
-    alg.m_pSrcImage = const_cast<CHalvicImage16*>(&source);
-    alg.m_pDstImage = pResult.get();
-    alg.m_pParam = &param;
-    EXPECT_TRUE(alg.DoAlgorithm());
-    return pResult;
-}
-
 CRotate::_PARAM_ RotateRecord(double dDegrees, bool bCrop)
 {
     CRotate::_PARAM_ param;

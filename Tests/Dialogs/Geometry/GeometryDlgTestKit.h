@@ -1,11 +1,13 @@
-// What the geometry dialogs' tests share: a byte-for-byte comparison of two layers, and the scheme runner's replay of
-// a recorded step on a picture.
+// What the geometry dialogs' tests share: a byte-for-byte comparison of two layers, an algorithm run alone on a
+// picture, and the scheme runner's replay of a recorded step on a picture.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
@@ -17,6 +19,19 @@ inline bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
 {
     return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
            std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
+}
+
+// An algorithm run alone on the image with the record.
+template <class ALG>
+std::unique_ptr<CHalvicImage16> RunAlone(const CHalvicImage16& source, typename ALG::_PARAM_ param)
+{
+    ALG alg;
+    auto pResult = std::make_unique<CHalvicImage16>();
+    alg.m_pSrcImage = const_cast<CHalvicImage16*>(&source);
+    alg.m_pDstImage = pResult.get();
+    alg.m_pParam = &param;
+    EXPECT_TRUE(alg.DoAlgorithm());
+    return pResult;
 }
 
 // The step's stored bytes replayed by the scheme runner on the picture; null when the run failed.

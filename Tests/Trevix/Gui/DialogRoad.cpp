@@ -282,6 +282,14 @@ bool RoadTypeIntoSlider(const CRoadLog& log, const DIALOG_ROAD_PLACES& dialog, u
     return true;
 }
 
+bool RoadTypeIntoField(wxPoint ptField, const std::string& szText, int nOldChars)
+{
+    bool bTyped = RoadInput::Click(ptField) && RoadInput::Key(WXK_END);
+    for (int i = 0; i < nOldChars && bTyped; ++i)
+        bTyped = RoadInput::Key(WXK_BACK);
+    return bTyped && RoadInput::Type(szText);
+}
+
 bool RoadPressControl(const DIALOG_ROAD_PLACES& dialog, unsigned int nID, CRoadShots& shots,
                       const std::string& szStep, std::string* pszFailed)
 {

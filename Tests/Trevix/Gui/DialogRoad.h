@@ -117,6 +117,9 @@ bool RoadOpenDialog(const CRoadLog& log, const DIALOG_MENU_PLACES& menu, const s
 bool RoadTypeIntoSlider(const CRoadLog& log, const DIALOG_ROAD_PLACES& dialog, unsigned int nSlider,
                         const std::string& szText, CRoadShots& shots, const std::string& szStep,
                         std::string* pszFailed);
+// Replaces the text of an edit field: a click into it, the old text (up to nOldChars characters) taken away key by
+// key from its end, the new text typed.
+bool RoadTypeIntoField(wxPoint ptField, const std::string& szText, int nOldChars);
 // A click on the dialog's control and the screen still afterwards; a screenshot named szStep.
 bool RoadPressControl(const DIALOG_ROAD_PLACES& dialog, unsigned int nID, CRoadShots& shots,
                       const std::string& szStep, std::string* pszFailed);

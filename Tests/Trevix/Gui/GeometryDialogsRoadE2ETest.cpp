@@ -128,13 +128,10 @@ bool OpenFromMenu(const CRoadLog& log, const DIALOG_MENU_PLACES& menu, const cha
     return true;
 }
 
-// Replaces the text of a size field: a click into it, the old digits taken away key by key, the new ones typed.
+// Replaces the text of a size field.
 bool TypeIntoField(wxPoint ptField, const std::string& szText)
 {
-    bool bTyped = RoadInput::Click(ptField) && RoadInput::Key(WXK_END);
-    for (int i = 0; i < FIELD_CHARS && bTyped; ++i)
-        bTyped = RoadInput::Key(WXK_BACK);
-    return bTyped && RoadInput::Type(szText);
+    return RoadTypeIntoField(ptField, szText, FIELD_CHARS);
 }
 
 // The photo at the typed size by the bicubic method with the dialog's quality and sharpening, as the resizer alone.

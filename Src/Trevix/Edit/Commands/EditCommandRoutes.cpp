@@ -35,6 +35,7 @@
 #include "Src/Dialogs/Filters/ToneMakerDlg.h"
 #include "Src/Dialogs/Geometry/BarrelDistortDlg.h"
 #include "Src/Dialogs/Geometry/CavasSizeDlg.h"
+#include "Src/Dialogs/Geometry/ContentResizeDlg.h"
 #include "Src/Dialogs/Geometry/ImageSizeDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandTable.h"
@@ -163,7 +164,9 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_CANVAS_SIZE, "OnCavasSize", "menuExtendCavas")
         .WithInput(Input::Canvas)
         .Makes<CCavasSizeDlg>(CCavasSizeDlg::LAYOUT_NAME),
-    Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize", "menuContentResize").WithRule(Rule::SingleLayer),
+    Dialog(CMD_CONTENT_RESIZE, "OnContentAwareResize", "menuContentResize")
+        .WithRule(Rule::SingleLayer)
+        .Makes<CContentResizeDlg>(CContentResizeDlg::LAYOUT_NAME),
     Tool(CMD_MESH_SHAPE, "menuShape"),
     Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)", "menuExVisual")
         .WithInput(Input::StartMode, VISUAL_EXPOSURE),

@@ -56,7 +56,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {10005, {"OnRotate", true}},            {10006, {"OnRotate", true}},
         {10007, {"OnBarrelDistort", true}},      {10008, {"SelectTool", true}},
         {10009, {"OnImageSize", true}},          {10010, {"OnCavasSize", true}},
-        {10011, {"OnContentAwareResize", false}}, {10012, {"SelectTool", true}},
+        {10011, {"OnContentAwareResize", true}}, {10012, {"SelectTool", true}},
         {11000, {"OnVisual(0)", false}},         {11001, {"OnAutoLevel", true}},
         {11002, {"OnAutoLevel", true}},         {11003, {"OnSpotMetering", true}},
         {11004, {"OnBrightandContrast", true}}, {11005, {"OnCurve", true}},
@@ -204,7 +204,7 @@ TEST_F(EditRouter, UnbuiltAndUnknownIdsDoNothingOnTheRealPage)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
     m_host.m_rgCalls.clear();
-    for (uint32_t nCommand : {10000u, 10011u, 11000u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16999u,
+    for (uint32_t nCommand : {10000u, 11000u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16999u,
                               18001u, 23000u, 23003u, 23010u})
     {
         SCOPED_TRACE(nCommand);

@@ -388,6 +388,10 @@ TEST_F(CropToolTest, ShiftLocksToTheCanvasProportionsOnlyWhileHeld)
 
 TEST_F(CropToolTest, ACancelledRatioDialogChangesNothingAndWithoutADialogTheItemIsOff)
 {
+    // The program registers its ratio dialog when it makes the tools; without one the item is off.
+    EXPECT_TRUE(CCropTool::HasLockRatioDialog());
+    CCropTool::RegisterLockRatioDialog(nullptr);
+    Select();
     EXPECT_FALSE(Tool().m_Panel.GetItem(CCropTool::ITEM_RATIO)->bEnabled) << "no ratio dialog registered";
     Drag(wxPoint(40, 40), wxPoint(200, 100));
     const Corners box = Box();
