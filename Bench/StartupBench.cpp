@@ -97,7 +97,7 @@ bool ReadScreenArea(Display* pDisplay, const wxRect& rc, CHalvicImage8* pImage)
 }
 
 // Where the largest shown top-level window of the run lies on the screen (GTK also maps small helper windows off the
-// screen); empty when none lies wholly on it.
+// screen); empty when none lies wholly on it within RUN_LIMIT_MS.
 wxRect MainWindowRect(const CProgramRun& run)
 {
     Display* pDisplay = XOpenDisplay(nullptr);
@@ -106,14 +106,18 @@ wxRect MainWindowRect(const CProgramRun& run)
     const wxRect rcScreen(0, 0, DisplayWidth(pDisplay, DefaultScreen(pDisplay)),
                           DisplayHeight(pDisplay, DefaultScreen(pDisplay)));
     XCloseDisplay(pDisplay);
+    // The helper windows may be mapped before the main one: the look goes on until one lies on the screen.
+    const auto start = std::chrono::steady_clock::now();
     wxRect rcLargest;
-    if (run.FindWindow(RUN_LIMIT_MS) == 0)
-        return rcLargest;
-    for (const unsigned long nWindow : RoadWindows(run.Pid()))
+    while (rcLargest.IsEmpty() && MillisecondsSince(start) < RUN_LIMIT_MS)
     {
-        const wxRect rc = RoadWindowRect(nWindow);
-        if (rcScreen.Contains(rc) && rc.width * rc.height > rcLargest.width * rcLargest.height)
-            rcLargest = rc;
+        for (const unsigned long nWindow : RoadWindows(run.Pid()))
+        {
+            const wxRect rc = RoadWindowRect(nWindow);
+            if (rcScreen.Contains(rc) && rc.width * rc.height > rcLargest.width * rcLargest.height)
+                rcLargest = rc;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return rcLargest;
 }
@@ -136,13 +140,20 @@ double TimeOneStart(Display* pDisplay, CProgramRun& run, const std::function<boo
         return -1;
     if (pSettled)
     {
+        const char* pszFailed = nullptr;
         if (!fnSettled())
+            pszFailed = "its start-up did not end";
+        else if ((pSettled->rc = MainWindowRect(run)).IsEmpty())
+            pszFailed = "no window of it lies on the screen";
+        else if (!RoadWaitForStillScreen(pSettled->rc, RUN_LIMIT_MS))
+            pszFailed = "its window did not settle";
+        else if (!ReadScreenArea(pDisplay, pSettled->rc, &pSettled->look))
+            pszFailed = "its window could not be read back";
+        if (pszFailed)
+        {
+            std::printf("Startup: warm-up run: %s\n", pszFailed);
             return -1;
-        pSettled->rc = MainWindowRect(run);
-        if (pSettled->rc.IsEmpty())
-            return -1;
-        if (!RoadWaitForStillScreen(pSettled->rc, RUN_LIMIT_MS) || !ReadScreenArea(pDisplay, pSettled->rc, &pSettled->look))
-            return -1;
+        }
         return MillisecondsSince(start);
     }
     CHalvicImage8 now;
@@ -336,9 +347,12 @@ int main(int argc, char** argv)
     const std::pair<std::string, pid_t> bus = StartSessionBus();
     {
         CShellFolders folders;
-        auto rgEnv = ProgramEnv(folders);
+        // The peer runs without the tests' fatal GTK criticals, which are for our program.
+        std::vector<std::pair<std::string, std::string>> rgPeerEnv;
         if (!bus.first.empty())
-            rgEnv.emplace_back("DBUS_SESSION_BUS_ADDRESS", bus.first);
+            rgPeerEnv.emplace_back("DBUS_SESSION_BUS_ADDRESS", bus.first);
+        auto rgEnv = ProgramEnv(folders);
+        rgEnv.insert(rgEnv.end(), rgPeerEnv.begin(), rgPeerEnv.end());
         RUNS ours, peer;
         const bool bOurs = TimeStarts(
             pKeepDisplay, "Trevix", true, [&](CProgramRun& run) { return run.Start(folders, {}, rgEnv); },
@@ -350,7 +364,7 @@ int main(int argc, char** argv)
             bPeerInstalled &&
             TimeStarts(
                 pKeepDisplay, "gThumb", false,
-                [&](CProgramRun& run) { return run.StartProgram(GTHUMB, folders, {folders.File("home")}, rgEnv); },
+                [&](CProgramRun& run) { return run.StartProgram(GTHUMB, folders, {folders.File("home")}, rgPeerEnv); },
                 [](CProgramRun&) { return true; }, QuitGthumb, &peer);
         if (bOurs)
         {
