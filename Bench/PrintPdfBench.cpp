@@ -79,8 +79,7 @@ double TimeProgram(const CShellFolders& folders, const std::string& szPhoto)
         dBest = dBest < 0 ? dMs : std::min(dBest, dMs);
         RoadWaitForStillScreen(RoadWindowRect(run.FindWindow()));
     }
-    run.RequestClose(run.FindWindow());
-    run.Wait();
+    RoadQuit(run);
     return dBest;
 }
 

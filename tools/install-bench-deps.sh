@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(libopencv-dev libopencv-contrib-dev libgegl-dev libvips-dev libvips-tools libfftw3-dev libpixman-1-dev
           libjpeg-turbo-progs libraw-bin imagemagick libmagickcore-6.q16-dev libgmic-dev exiv2 libimage-exiftool-perl
-          libsqlite3-dev libglib2.0-bin findutils enfuse)
+          libsqlite3-dev libglib2.0-bin findutils enfuse gthumb)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -3,8 +3,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include <wx/bitmap.h>
 #include <wx/filefn.h>
@@ -55,8 +53,6 @@ const wchar_t* const MANUAL_OPEN_FAILED_TEXT = L"Shell Execute returns error.";
 const wchar_t* const SHIPPED_MANUAL = L"manual/index.html";
 // Creation rectangle of the top-level sprites; ResizeChild gives them their places.
 const wxRect CHILD_CREATE_RECT(0, 0, 100, 100);
-// The test switch and its values.
-const char* const FIRST_FRAME_SWITCH = "TREVIX_FIRST_FRAME";
 
 COrvaneDlg::FreeSpaceProvider& FreeSpace()
 {
@@ -135,11 +131,6 @@ COrvaneDlg::COrvaneDlg(int nStartMode, const wxString& szInputPath, const wxStri
     CTaskUploadList::Install(m_pUploads.get());
     SetSchemeName(g_Data.m_szSkinName);
     m_Localize.SetProfileStore(&m_ProfileStore);
-    if (const char* pszSwitch = std::getenv(FIRST_FRAME_SWITCH))
-    {
-        m_bExitAfterFirstFrame = std::strcmp(pszSwitch, "exit") == 0;
-        m_bReportFirstFrame = m_bExitAfterFirstFrame || std::strcmp(pszSwitch, "print") == 0;
-    }
     m_pFactory->SetWindow(this);
     Bind(wxEVT_TIMER, &COrvaneDlg::OnTimer, this, STARTUP_TIMER_ID);
     Bind(wxEVT_CLOSE_WINDOW, &COrvaneDlg::OnCloseRequest, this);
@@ -375,11 +366,7 @@ void COrvaneDlg::QueueSecondStepWhenDue()
     // Queued, the step lets the timer go on ticking in such a loop, up to the tenth tick.
     CallAfter([this] {
         if (!InitOtherData())
-        {
             Close(true);
-            return;
-        }
-        ExitIfStarted();
     });
 }
 
@@ -422,11 +409,8 @@ bool COrvaneDlg::InitOtherData()
     m_pFactory->CheckCrashFlags();
 
     if (!m_szOpenPath.empty())
-    {
         DevelopFile(m_szOpenPath);
-        if (m_bReportFirstFrame)
-            ReportEditPages();
-    }
+    ReportEditPages();
     return true;
 }
 
@@ -448,16 +432,14 @@ void COrvaneDlg::ReportEditPages()
     CSTabPage* pCurrent = m_MainTabFrame.GetCurPage();
     if (!CSMainTabFrame::IsEditPage(pCurrent))
     {
-        std::printf("Trevix: editor pages %d\n", nPages);
+        g_App.WriteLog(wxString::Format(wxS("Editor pages: %d"), nPages));
+        return;
     }
-    else
-    {
-        auto* pPage = static_cast<CSEditPage*>(pCurrent);
-        const wxRect rc = pPage->GetView().ClientToTop(pPage->GetView().m_rectPicture);
-        std::printf("Trevix: editor pages %d, side panels %d, picture %d %d %d %d\n", nPages,
-                    static_cast<int>(pPage->GetFrames().GetPages().size()), rc.x, rc.y, rc.width, rc.height);
-    }
-    std::fflush(stdout);
+    auto* pPage = static_cast<CSEditPage*>(pCurrent);
+    const wxRect rc = pPage->GetView().ClientToTop(pPage->GetView().m_rectPicture);
+    g_App.WriteLog(wxString::Format(wxS("Editor pages: %d, side panels %d, picture %d %d %d %d"), nPages,
+                                    static_cast<int>(pPage->GetFrames().GetPages().size()), rc.x, rc.y, rc.width,
+                                    rc.height));
 }
 
 // ==================================================================== pages
@@ -491,13 +473,6 @@ void COrvaneDlg::SetQuestionHandler(QuestionHandler handler)
 
 int COrvaneDlg::AskUser(const wxString& szText, int nIcon, int nButtons)
 {
-    // Start-up tests run the program unattended: the message is reported and left unanswered.
-    if (m_bReportFirstFrame)
-    {
-        std::printf("Trevix: message: %s\n", szText.utf8_str().data());
-        std::fflush(stdout);
-        return nButtons == BUTTONS_OK ? ANSWER_OK : ANSWER_NONE;
-    }
     if (Question())
         return Question()(szText, nIcon, nButtons);
     return AskThroughMessageBox(szText, nIcon, nButtons);
@@ -601,19 +576,8 @@ void COrvaneDlg::OnHelpInfo(wxHelpEvent& /*evt*/)
 void COrvaneDlg::OnFirstPaint()
 {
     m_bFirstFramePainted = true;
-    if (m_bReportFirstFrame)
-    {
-        std::printf("Trevix: first frame painted, start mode %d\n", m_nStartMode);
-        std::fflush(stdout);
-    }
+    g_App.WriteLog(wxString::Format(wxS("First frame painted: start mode %d"), m_nStartMode));
     QueueSecondStepWhenDue();
-    ExitIfStarted();
-}
-
-void COrvaneDlg::ExitIfStarted()
-{
-    if (m_bExitAfterFirstFrame && m_bFirstFramePainted && m_nInitOtherDataRuns > 0)
-        CallAfter([this] { Close(true); });
 }
 
 // ==================================================================== close

@@ -8,9 +8,8 @@
 // a window that has painted nothing by tick SECOND_STEP_LATEST_TICK runs it then.
 // Pages, the tool set and the opening of files come through the page factory, so a part of the program that is not
 // built yet leaves its page out instead of failing the start.
-// The environment variable TREVIX_FIRST_FRAME is a switch for start-up tests and the start-up benchmark (see
-// m_bReportFirstFrame below; with it the editor pages' messages are printed, not shown); without it the program
-// behaves as usual.
+// While the program's log is on, the first painted frame ("First frame painted: start mode <n>") and the editor pages
+// open once the start-up finished ("Editor pages: ...") are logged; the start-up tests and benchmark read them there.
 // Threads: main thread only (the window library's rule); the render thread only draws the sprites. The window owns the
 // algorithm worker it starts and the two thumbnail loaders its creation starts; all of them, the render thread and the
 // photo-scan thread are registered and stopped when the window closes. Its list of task uploads is stopped and joined
@@ -256,7 +255,7 @@ protected:
     bool CloseAllPages();
     // Writes a start-up line into the log.
     void Log(const wchar_t* pszText);
-    // The first painted frame: reported, and with the test switch's "exit" the window closes after the first tick.
+    // The first painted frame: logged, and the second start-up step queued when due.
     void OnFirstPaint() override;
 
 private:
@@ -308,13 +307,8 @@ private:
     void RunStartAction(CSEditPage* pPage, const wxString& szPath, int nStartAction);
     // Starts the photo-scan thread (start modes 0 and 10), once.
     void StartPhotoScan();
-    // The test switch TREVIX_FIRST_FRAME, read once at construction: "print" reports the first painted frame on
-    // standard output, "exit" also closes the window once the first frame is painted and the first tick has run.
-    bool m_bReportFirstFrame = false;
-    bool m_bExitAfterFirstFrame = false;
     bool m_bFirstFramePainted = false;
-    void ExitIfStarted();
-    // With the test switch: the editor pages open after the file given at start was opened, and where the current
-    // one shows its picture.
+    // Logs the editor pages open once the start-up finished (the file given at start opened) and where the current
+    // one shows its picture: "Editor pages: <n>[, side panels <n>, picture <x> <y> <w> <h>]".
     void ReportEditPages();
 };

@@ -147,7 +147,6 @@ TEST(AlbumPreviewRoadE2E, ANewUserPopsPhotosUpStepsThroughThemZoomsAndCloses)
     shots.Take("close-request");
     EXPECT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE, 100)) << "still running";
 
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait());
+    EXPECT_EQ(0, RoadQuit(run));
     ExpectCleanErrors(run.Errors());
 }

@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 
 using namespace AlbumRoad;
 
-namespace
-{
-const std::string PROGRAM_MESSAGE = "Trevix: message: ";
-} // namespace
-
 TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
 {
     if (!std::getenv("DISPLAY"))
@@ -163,8 +158,7 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
 
     // Back to the photos through the tree's parent row is the folder page's; the ".." entry is gone with the
     // folder, so the test goes on in a second start, which keeps the thumbnail size.
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait());
+    EXPECT_EQ(0, RoadQuit(run));
     ExpectCleanErrors(run.Errors());
     wcscpy(g_Data.m_szLastAlbum, szFolder.c_str()); // the removed folder was the last one shown
     ASSERT_TRUE(g_Data.SaveConfig());
@@ -191,25 +185,20 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
     shots.Take("album-again");
     wxMilliSleep(800);
-    // The program runs reporting its messages on its output, unanswered, in place of message boxes.
-    const auto messages = [&] {
-        const std::string szOut = second.Output();
-        int n = 0;
-        for (size_t at = szOut.find(PROGRAM_MESSAGE); at != std::string::npos; at = szOut.find(PROGRAM_MESSAGE, at + 1))
-            ++n;
-        return n;
-    };
-    const int nMessagesBefore = messages();
     nMark = log.Mark();
     ASSERT_TRUE(DoubleClick(At(places, L"Sub"))); // the truncated photo took the removed sub-folder's cell
     const std::string szCannotOpen = ShippedText(L"Cannotopenfile");
     ASSERT_FALSE(szCannotOpen.empty());
-    ASSERT_TRUE(second.WaitForOutput(PROGRAM_MESSAGE + szCannotOpen, 15000)) << second.Output();
-    wxMilliSleep(1000);
+    ASSERT_TRUE(log.WaitFor(MESSAGE_BOX_LINE + szCannotOpen, nullptr, nMark, 15000)) << second.Log();
     ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
     shots.Take("cannot-open");
-    EXPECT_EQ(nMessagesBefore + 1, messages()) << "one message only: " << second.Output();
+    ASSERT_TRUE(RoadAnswerMessageBox(second, szCannotOpen, nMark));
+    wxMilliSleep(1000);
     const std::vector<std::string> rgLines = log.Lines();
+    int nMessages = 0;
+    for (size_t i = nMark; i < rgLines.size(); ++i)
+        nMessages += rgLines[i].rfind(MESSAGE_BOX_LINE, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(1, nMessages) << "one message only: " << second.Log();
     for (size_t i = nMark; i < rgLines.size(); ++i)
         EXPECT_EQ(std::string::npos, rgLines[i].find("Editor page opened")) << rgLines[i];
 
@@ -235,7 +224,6 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
     shots.Take("in-out-page");
 
-    ASSERT_TRUE(second.RequestClose(second.FindWindow()));
-    EXPECT_EQ(0, second.Wait());
+    EXPECT_EQ(0, RoadQuit(second));
     ExpectCleanErrors(second.Errors());
 }

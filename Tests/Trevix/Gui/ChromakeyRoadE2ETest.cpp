@@ -181,8 +181,7 @@ protected:
     // Closes the program as a window manager would; it ends cleanly.
     void CloseProgram()
     {
-        ASSERT_TRUE(m_run.RequestClose(m_run.FindWindow()));
-        EXPECT_EQ(0, m_run.Wait()) << m_run.Errors();
+        EXPECT_EQ(0, RoadQuit(m_run)) << m_run.Errors();
         ExpectCleanErrors(m_run.Errors());
     }
 

@@ -101,7 +101,7 @@ protected:
 
     std::vector<std::pair<std::string, std::string>> Env(const CRoadLog& log) const
     {
-        return RoadBoxEnv(m_folders, log);
+        return RoadEnv(m_folders, log);
     }
 
     // Clicks the strip button, waits for its menu, clicks the entry: the page's history gets step nSteps.
@@ -115,23 +115,23 @@ protected:
         shots.Take(pszShot);
     }
 
-    // A second start while the first runs, with its questions reported on its output (and left unanswered, which
-    // still deletes a status file it read): it asks nothing at start, and the first run's status file is as it was
-    // after it closed.
+    // A second start while the first runs, its log apart: it asks nothing at start, and the first run's status file
+    // is as it was after it closed.
     void StartASecondInstance(CRoadShots& shots)
     {
         const std::vector<uint8_t> rgStatus = ReadBytes(RoadStatusFile(m_folders));
+        const CRoadLog log(m_folders.File("second-instance.log"));
         CProgramRun run;
-        ASSERT_TRUE(run.Start(m_folders, {}, ProgramEnv(m_folders, "print")));
+        ASSERT_TRUE(run.Start(m_folders, {}, RoadEnv(m_folders, log)));
         ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE));
+        ASSERT_TRUE(run.WaitForOutput(EDITOR_PAGES_LINE)) << "the start-up ended";
         const unsigned long nWindow = run.FindWindow();
         ASSERT_NE(0u, nWindow);
         ASSERT_TRUE(RoadWaitForStillScreen(m_places.rcWindow));
         shots.Take("second-instance");
-        ASSERT_TRUE(run.RequestClose(nWindow));
-        EXPECT_EQ(0, run.Wait()) << "the second instance closed";
+        EXPECT_EQ(0, RoadQuit(run)) << "the second instance closed";
         ExpectCleanErrors(run.Errors());
-        EXPECT_EQ(std::string::npos, run.Output().find(wxString(Str("crashfound")).utf8_str().data())) << run.Output();
+        EXPECT_EQ(std::string::npos, run.Log().find(MESSAGE_BOX_LINE + ShippedText(L"crashfound"))) << run.Log();
         EXPECT_EQ(rgStatus, ReadBytes(RoadStatusFile(m_folders))) << "the first run's status file is untouched";
     }
 

@@ -13,13 +13,6 @@
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
-std::vector<std::pair<std::string, std::string>> RoadBoxEnv(const CShellFolders& folders, const CRoadLog& log)
-{
-    auto rgEnv = ProgramEnv(folders, "off");
-    rgEnv.push_back(log.Switch());
-    return rgEnv;
-}
-
 std::string RoadTempFolder(const CShellFolders& folders)
 {
     return PrivateTempFolderPath(folders.File("tmp"));

@@ -16,8 +16,6 @@
 class COVDoc;
 class CRoadLog;
 
-// The environment of a run that asks its questions in its own box (no first-frame switch), its log into the file.
-std::vector<std::pair<std::string, std::string>> RoadBoxEnv(const CShellFolders& folders, const CRoadLog& log);
 
 // The program's private temp folder inside the test's folders, and the status file in it.
 std::string RoadTempFolder(const CShellFolders& folders);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,12 +16,11 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 namespace
 {
-// The window's report once the file given at start was opened (the test switch).
-const char* const PAGES_LINE = "Trevix: editor pages ";
 // A 320 x 240 photo of the corpus.
 const char* const PHOTO = "jpeg/image-rs/progressive_cat.jpg";
 // Photographs taken while waiting for the photo to be drawn.
@@ -35,16 +35,6 @@ protected:
             GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
     }
 };
-
-// The line of the output that starts with the text, without it; empty when there is none.
-std::string LineAfter(const std::string& szOutput, const std::string& szStart)
-{
-    const size_t n = szOutput.find(szStart);
-    if (n == std::string::npos)
-        return std::string();
-    const size_t nEnd = szOutput.find('\n', n);
-    return szOutput.substr(n + szStart.size(), nEnd == std::string::npos ? std::string::npos : nEnd - n - szStart.size());
-}
 
 // The spread of the grey values inside the rectangle: 0 for a flat area.
 int GreySpread(const CHalvicImage8& shot, const wxRect& rc)
@@ -69,9 +59,10 @@ TEST_F(EditPageXvfb, PhotoOnTheCommandLineOpensOneEditorPageWithoutLayersPanel)
     ASSERT_TRUE(std::filesystem::is_regular_file(szPhoto));
     CShellFolders folders;
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, ProgramEnv(folders, "print")));
-    ASSERT_TRUE(run.WaitForOutput(PAGES_LINE)) << run.Output() << "\n" << run.Errors();
-    const std::string szPages = LineAfter(run.Output(), PAGES_LINE);
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, ProgramEnv(folders)));
+    const CRoadLog log(run.LogPath());
+    std::string szPages;
+    ASSERT_TRUE(log.WaitFor(EDITOR_PAGES_LINE, &szPages)) << run.Errors();
     int nPages = 0;
     int nPanels = 0;
     wxRect rc;
@@ -81,7 +72,7 @@ TEST_F(EditPageXvfb, PhotoOnTheCommandLineOpensOneEditorPageWithoutLayersPanel)
     EXPECT_EQ(1, nPages);
     EXPECT_EQ(3, nPanels) << "tools, saved masks and history: a photo given on the command line has no layers panel";
     EXPECT_EQ(wxSize(320, 240), rc.GetSize()) << "a photo smaller than the view is shown at 100 %";
-    EXPECT_EQ(std::string::npos, run.Output().find("Trevix: message:")) << run.Output();
+    EXPECT_EQ("", log.Last(MESSAGE_BOX_LINE)) << "no message at start";
 
     const unsigned long nWindow = run.FindWindow();
     ASSERT_NE(0u, nWindow);
@@ -99,15 +90,13 @@ TEST_F(EditPageXvfb, PhotoOnTheCommandLineOpensOneEditorPageWithoutLayersPanel)
     }
     EXPECT_GE(nSpread, 40) << "the photo is drawn where the window reported it";
 
-    ASSERT_TRUE(run.RequestClose(nWindow));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     // The closing question is the only message: an unchanged page closes unasked.
-    const std::string szOutput = run.Output();
-    const std::string szClosing = "Trevix: message: Quit Trevix?\n";
-    const size_t nClosing = szOutput.find(szClosing);
-    ASSERT_NE(std::string::npos, nClosing) << szOutput;
-    EXPECT_EQ(std::string::npos, (szOutput.substr(0, nClosing) + szOutput.substr(nClosing + szClosing.size())).find("Trevix: message:"))
-        << szOutput;
+    std::vector<std::string> rgMessages;
+    for (const std::string& szLine : log.Lines())
+        if (szLine.rfind(MESSAGE_BOX_LINE, 0) == 0)
+            rgMessages.push_back(szLine.substr(std::strlen(MESSAGE_BOX_LINE)));
+    EXPECT_EQ(std::vector<std::string>{ShippedText(L"closeProgram")}, rgMessages);
     ExpectCleanErrors(run.Errors());
 }
 
@@ -117,10 +106,12 @@ TEST_F(EditPageXvfb, FileThatDoesNotLoadOpensNoPage)
     const std::string szBad = folders.File("not-a-photo.jpg");
     WriteBytes(szBad, std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'});
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szBad}, ProgramEnv(folders, "exit")));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
-    EXPECT_NE(std::string::npos, run.Output().find("Trevix: message: The file cannot be opened.")) << run.Output();
-    EXPECT_EQ("0", LineAfter(run.Output(), PAGES_LINE));
+    ASSERT_TRUE(run.Start(folders, {"-o", szBad}, ProgramEnv(folders)));
+    EXPECT_TRUE(RoadAnswerMessageBox(run, ShippedText(L"Cannotopenfile"), 0)) << run.Log();
+    const CRoadLog log(run.LogPath());
+    ASSERT_TRUE(log.WaitFor(EDITOR_PAGES_LINE)) << run.Log();
+    EXPECT_EQ("0", log.Last(EDITOR_PAGES_LINE));
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 }
 } // namespace

@@ -22,12 +22,11 @@
 #include "Tests/Support/TestRenderWindow.h"
 #include "Tests/Trevix/Gui/EditPageOnWindow.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 namespace
 {
-// The window's report once the file given at start was opened (the test switch).
-const char* const PAGES_LINE = "Trevix: editor pages ";
 // A 320 x 240 photo of the corpus, shown at 100 %.
 const char* const PHOTO = "jpeg/image-rs/progressive_cat.jpg";
 // Photographs taken while waiting for the composite to be drawn.
@@ -77,13 +76,13 @@ TEST_F(EditViewScreen, ProgramShowsTheHeadlessCompositeOfThePhoto)
 
     CShellFolders folders;
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, ProgramEnv(folders, "print")));
-    ASSERT_TRUE(run.WaitForOutput(PAGES_LINE)) << run.Output() << "\n" << run.Errors();
-    const size_t nAt = run.Output().find(PAGES_LINE);
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, ProgramEnv(folders)));
+    std::string szPages;
+    ASSERT_TRUE(CRoadLog(run.LogPath()).WaitFor(EDITOR_PAGES_LINE, &szPages)) << run.Errors();
     wxRect rc;
-    ASSERT_EQ(4, std::sscanf(run.Output().c_str() + nAt, "Trevix: editor pages %*d, side panels %*d, picture %d %d %d %d",
-                             &rc.x, &rc.y, &rc.width, &rc.height))
-        << run.Output();
+    ASSERT_EQ(4, std::sscanf(szPages.c_str(), "%*d, side panels %*d, picture %d %d %d %d", &rc.x, &rc.y, &rc.width,
+                             &rc.height))
+        << szPages;
     ASSERT_EQ(wxSize(320, 240), rc.GetSize());
 
     const unsigned long nWindow = run.FindWindow();
@@ -104,8 +103,7 @@ TEST_F(EditViewScreen, ProgramShowsTheHeadlessCompositeOfThePhoto)
     }
     EXPECT_TRUE(near) << "the screen shows the composite where the window reported it; see " << szShot;
 
-    ASSERT_TRUE(run.RequestClose(nWindow));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 }
 

@@ -269,8 +269,7 @@ TEST(ExifRoadE2E, ANewUserCorrectsTheArtistAndFNumberOpensTheMapAndIsToldWhenThe
     ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
     shots.Take("cancelled");
     EXPECT_EQ(rgWritten, ReadBytes(szPhoto));
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 
     // 5. A photo the program cannot write over: root passes every folder mode, so the program runs under a file-size
@@ -322,8 +321,7 @@ TEST(ExifRoadE2E, ANewUserCorrectsTheArtistAndFNumberOpensTheMapAndIsToldWhenThe
     for (const auto& entry : fs::directory_iterator(szFolder))
         EXPECT_TRUE(entry.path().filename() == "tower.jpg" || entry.path().filename() == "locked.jpg")
             << "no temp file left: " << entry.path();
-    ASSERT_TRUE(limited.RequestClose(limited.FindWindow()));
-    EXPECT_EQ(0, limited.Wait()) << limited.Errors();
+    EXPECT_EQ(0, RoadQuit(limited)) << limited.Errors();
     ExpectCleanErrors(limited.Errors());
 }
 
@@ -410,7 +408,6 @@ TEST(ExifRoadE2E, TheAlbumsBadgeOpensThePhotosDialogAndCancelLeavesItAsItWas)
     ASSERT_TRUE(RoadWaitForStillScreen(wxRect(0, 0, 1280, 1024)));
     shots.Take("cancelled");
     EXPECT_EQ(rgPhoto, ReadBytes(szPhoto));
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 }

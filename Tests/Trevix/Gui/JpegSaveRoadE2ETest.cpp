@@ -319,7 +319,6 @@ TEST(JpegSaveRoadE2E, APhotoSavedAsAJpegOfAtMost300KBThenByItsPresetAndARefusedS
     ASSERT_TRUE(RoadInput::Key(WXK_ESCAPE));
     ASSERT_TRUE(RoadWaitForStillScreen(RoadWindowRect(run.FindWindow())));
     shots.Take("closed");
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 }

@@ -281,8 +281,7 @@ TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject
     ASSERT_TRUE(RoadAnswerFileChooser(run.Pid(), nWindowsNow, szProject, &shots));
     ASSERT_TRUE(log.WaitFor("File written: " + szProject, nullptr, nMark));
     shots.Take("project-saved");
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     shots.Take("closed");
     ExpectCleanErrors(run.Errors());
 
@@ -294,8 +293,7 @@ TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject
     ASSERT_TRUE(log.WaitFor("Editor page opened: ", nullptr, nMark));
     shots.Take("project-reopened");
     EXPECT_EQ(0u, log.Last("Editor page opened: ").rfind("2 layers, 1200x900", 0)) << log.Last("Editor page opened: ");
-    ASSERT_TRUE(second.RequestClose(second.FindWindow()));
-    EXPECT_EQ(0, second.Wait()) << second.Errors();
+    EXPECT_EQ(0, RoadQuit(second)) << second.Errors();
     ExpectCleanErrors(second.Errors());
     COVDoc doc;
     ASSERT_TRUE(ReadProjectFile(szProject.c_str(), &doc, nullptr));

@@ -120,7 +120,9 @@ protected:
 
     // The main window's start-up log: its texts from "Main Window inited, childs created." on, without their time
     // stamps (the lines before it are the render window's).
-    std::vector<std::string> LogLines() const
+    // The start-up's log lines from the window's creation on; the first painted frame's line, whose place depends on
+    // when the first frame comes, is left out and told apart in *pszFirstFrame when given.
+    std::vector<std::string> LogLines(std::string* pszFirstFrame = nullptr) const
     {
         std::vector<std::string> rg;
         bool bStarted = false;
@@ -132,7 +134,12 @@ protected:
             const size_t n = sz.find(' ');
             const std::string szText = n == std::string::npos ? sz : sz.substr(n + 1);
             bStarted = bStarted || szText == "Main Window inited, childs created." || szText == "Error on CreateOtherChilds";
-            if (bStarted)
+            if (szText.rfind("First frame painted: ", 0) == 0)
+            {
+                if (pszFirstFrame)
+                    *pszFirstFrame = szText;
+            }
+            else if (bStarted)
                 rg.push_back(szText);
         }
         return rg;
@@ -176,9 +183,11 @@ TEST_F(MainWindowGui, AlbumModeStartsWithTheAlbumAndRunsTheTicks)
         EXPECT_NE(nullptr, g_AThread) << "tick 1 started the algorithm worker";
         EXPECT_GT(g_MenuImage.Size(), 0) << "and loaded the menu icons";
         EXPECT_EQ((std::vector<std::string>{"album", "start-album", "tools", "crash"}), m_pFactory->m_rgCalls);
+        std::string szFirstFrame;
         EXPECT_EQ((std::vector<std::string>{"Main Window inited, childs created.", "Album Init OK",
-                                            "Image Core Init OK", "Menu Init OK", "Tools Init OK"}),
-                  LogLines());
+                                            "Image Core Init OK", "Menu Init OK", "Tools Init OK", "Editor pages: 0"}),
+                  LogLines(&szFirstFrame));
+        EXPECT_EQ("First frame painted: start mode " + std::to_string(nMode), szFirstFrame);
         EXPECT_EQ(COrvaneDlg::STARTUP_LAST_TICK, pWindow->GetStartupTicks());
 
         if (nMode == 0)
@@ -209,7 +218,7 @@ TEST_F(MainWindowGui, PluginModeStartsWithoutAlbum)
     EXPECT_EQ((std::vector<std::string>{"tools", "edit-plugin:/nowhere/hand.tmp", "crash"}), m_pFactory->m_rgCalls)
         << "no album page, no scan thread";
     EXPECT_EQ((std::vector<std::string>{"Main Window inited, childs created.", "Image Core Init OK", "Menu Init OK",
-                                        "Tools Init OK"}),
+                                        "Tools Init OK", "Editor pages: 0"}),
               LogLines());
 }
 

@@ -51,6 +51,9 @@ constexpr int DRAG_STEP = 2;
 constexpr int EDGE_ZONE = 1;
 // A look at the window's rectangle is repeated this often while the window manager-less display applies a resize.
 constexpr int POLL_MS = 50;
+// A drop whose file the program refuses or opens with a notice ends only once the notice is answered: the drop's
+// own wait is this short.
+constexpr int DROP_WITH_NOTICE_MS = 3000;
 
 std::string WritePhoto(const CShellFolders& folders)
 {
@@ -222,8 +225,7 @@ TEST(NewUserRoadE2E, TheRestoredWindowResizedByItsBorderAndCornerWhileDrawingKee
         << "the caption buttons at the new corner";
 
     // Still answering: the window manager's close request ends the program (nothing unsaved is at stake).
-    ASSERT_TRUE(run.RequestClose(nWindow));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 }
 
@@ -263,7 +265,7 @@ TEST(NewUserRoadE2E, TheClosingQuestionKeepsTheWorkUnlessTheAnswerIsNo)
 
     // Questions are asked in the program's own box.
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadBoxEnv(folders, log)));
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
     ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
     const unsigned long nWindow = run.FindWindow();
     ASSERT_NE(0u, nWindow);
@@ -368,26 +370,35 @@ TEST(NewUserRoadE2E, FilesDroppedOnTheEditorOpenOrSayWhyNot)
     {
         const char* pszStep;
         std::string szFile;
-        std::string szLine; // the log line it leads to
+        std::string szLine;        // the log line it leads to
+        const wchar_t* pszNotice;  // the string key of the message it shows, null for none
     };
     const DROP rgDrops[] = {
-        {"photo", szSecond, "Editor page opened: 1 layers, 800x600, " + szSecond},
-        {"project", szProject, "Editor page opened: 1 layers, 800x600, " + szSecond},
-        {"cut-jpeg", szCut, "File " + szCut + ": openedTruncated, openDamaged"},
-        {"text", szText, "File " + szText + ": Cannotopenfile, openNotAPicture"},
+        {"photo", szSecond, "Editor page opened: 1 layers, 800x600, " + szSecond, nullptr},
+        {"project", szProject, "Editor page opened: 1 layers, 800x600, " + szSecond, nullptr},
+        {"cut-jpeg", szCut, "File " + szCut + ": openedTruncated, openDamaged", L"openedTruncated"},
+        {"text", szText, "File " + szText + ": Cannotopenfile, openNotAPicture", L"Cannotopenfile"},
     };
     for (const DROP& d : rgDrops)
     {
         SCOPED_TRACE(d.pszStep);
         const size_t nMark = log.Mark();
-        ASSERT_TRUE(RoadInput::DropFiles(ptView, {d.szFile}));
+        if (!d.pszNotice)
+        {
+            ASSERT_TRUE(RoadInput::DropFiles(ptView, {d.szFile}));
+        }
+        else
+        {
+            // The drop ends once the message it shows is answered.
+            RoadInput::DropFiles(ptView, {d.szFile}, DROP_WITH_NOTICE_MS);
+            ASSERT_TRUE(RoadAnswerMessageBox(run, ShippedText(d.pszNotice), nMark)) << run.Log();
+        }
         EXPECT_TRUE(log.WaitFor(d.szLine, nullptr, nMark)) << run.Errors();
         ASSERT_TRUE(RoadWaitForStillScreen(RoadWindowRect(run.FindWindow())));
         shots.Take(std::string("dropped-") + d.pszStep);
     }
     // The cut JPEG opened after its notice.
     EXPECT_NE(std::string::npos, log.Last("Editor page opened: ").find(szCut));
-    std::printf("program output:\n%s\n", run.Output().c_str());
 
     // Ended without the closing questions, which this run leaves unanswered.
     ASSERT_EQ(0, kill(run.Pid(), SIGKILL));
@@ -468,8 +479,7 @@ TEST(NewUserRoadE2E, ThePngChooserProposesThePhotosFolderAndNameAndRefusesAJpegN
     // The save dialog is still open: Escape closes it, then the program.
     ASSERT_TRUE(RoadInput::Key(WXK_ESCAPE));
     ASSERT_TRUE(RoadWaitForStillScreen(RoadWindowRect(run.FindWindow())));
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 }
 
@@ -481,7 +491,7 @@ TEST(NewUserRoadE2E, TheInstanceLockLiesInTheRuntimeFolderNotTheHomeFolder)
     CShellFolders folders;
     const std::string szRuntime = folders.File("runtime");
     ASSERT_EQ(0, mkdir(szRuntime.c_str(), 0700));
-    auto rgEnv = ProgramEnv(folders, "print");
+    auto rgEnv = ProgramEnv(folders);
     rgEnv.emplace_back("XDG_RUNTIME_DIR", szRuntime);
     CProgramRun run;
     ASSERT_TRUE(run.Start(folders, {}, rgEnv));
@@ -503,8 +513,7 @@ TEST(NewUserRoadE2E, TheInstanceLockLiesInTheRuntimeFolderNotTheHomeFolder)
     for (const std::string& szName : namesIn(folders.File("home")))
         for (const std::string& szLock : rgRuntime)
             EXPECT_NE(szLock, szName) << "a lock in the home folder";
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     EXPECT_TRUE(namesIn(szRuntime).empty()) << "the lock goes with the program";
 }
 
@@ -518,7 +527,7 @@ TEST(NewUserRoadE2E, TheStartedProgramDrawsWithTheTestFontsOnly)
     const std::string szPhoto = WritePhoto(folders);
     ASSERT_FALSE(szPhoto.empty());
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, ProgramEnv(folders, "print")));
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, ProgramEnv(folders)));
     ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
     CRoadShots("NewUserFonts").Take("started");
     // The font files the program has mapped.
@@ -537,8 +546,7 @@ TEST(NewUserRoadE2E, TheStartedProgramDrawsWithTheTestFontsOnly)
     EXPECT_FALSE(rgFonts.empty()) << "the program drew text";
     for (const std::string& szFont : rgFonts)
         EXPECT_EQ(0u, szFont.find("/usr/share/fonts/truetype/dejavu/")) << szFont;
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
 }
 
 // Keys a new user tries in the editor did nothing: Tab showed no focus, Return did not end a crop, Escape did not
@@ -568,7 +576,7 @@ TEST(NewUserRoadE2E, TabReturnAndEscapeDoWhatTheEditorPromises)
 
     // Questions are asked in the program's own box.
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadBoxEnv(folders, log)));
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
     ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
     const unsigned long nWindow = run.FindWindow();
     ASSERT_NE(0u, nWindow);
@@ -714,8 +722,7 @@ TEST(NewUserRoadE2E, HelpOpensTheShippedManualOrIsGreyed)
         ASSERT_TRUE(RoadWaitForStillScreen(RoadWindowRect(nWindow)));
         shots.Take(std::string("after-") + r.pszName);
         EXPECT_EQ(std::string::npos, log.Last("Message box: ").find("Shell Execute")) << "no error after Help";
-        ASSERT_TRUE(run.RequestClose(nWindow));
-        EXPECT_EQ(0, run.Wait()) << run.Errors();
+        EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
         ExpectCleanErrors(run.Errors());
     }
     EXPECT_NE(0, access(szOpened.c_str(), R_OK)) << "a greyed Help opens nothing";

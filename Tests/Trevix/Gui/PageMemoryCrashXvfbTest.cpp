@@ -136,7 +136,7 @@ protected:
     }
     std::vector<std::pair<std::string, std::string>> Env(const CRoadLog& log) const
     {
-        return RoadBoxEnv(m_folders, log);
+        return RoadEnv(m_folders, log);
     }
 
     // The first run up to its kill: both photos dropped and pasted onto, the first page shown again. With

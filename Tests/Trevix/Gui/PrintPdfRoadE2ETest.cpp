@@ -129,7 +129,6 @@ TEST(PrintPdfRoadE2E, ANewUserPrintsAPhotoFourInchesWideToAPdfAtTheCornerAndCent
         nPdfs += entry.path().extension() == ".pdf";
     EXPECT_EQ(2u, nPdfs) << "only the two printed files";
 
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 }

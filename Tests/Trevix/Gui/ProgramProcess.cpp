@@ -1,6 +1,7 @@
 // Starting the built program, waiting for it, and finding, photographing and closing its window through X.
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "Src/Trevix/OrvaneApp.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -99,15 +102,30 @@ CProgramRun::~CProgramRun()
 bool CProgramRun::Start(const CShellFolders& folders, const std::vector<std::string>& rgArgs,
                         const std::vector<std::pair<std::string, std::string>>& rgEnv)
 {
+    return StartProgram(ProgramPath(), folders, rgArgs, rgEnv);
+}
+
+bool CProgramRun::StartProgram(const std::string& szProgram, const CShellFolders& folders,
+                               const std::vector<std::string>& rgArgs,
+                               const std::vector<std::pair<std::string, std::string>>& rgEnv)
+{
     m_szOut = folders.File("stdout.txt");
     m_szErr = folders.File("stderr.txt");
+    m_szLog = folders.File("program.log");
+    for (const auto& kv : rgEnv)
+        if (kv.first == LOG_FILE_SWITCH)
+            m_szLog = kv.second;
+    m_nLogFrom = ReadText(m_szLog).size();
     std::vector<std::pair<std::string, std::string>> rgAll = {
         {"HOME", folders.File("home")},
         {"XDG_DATA_HOME", folders.File("data")},
         {"XDG_CONFIG_HOME", folders.File("config")},
         {"TMPDIR", folders.File("tmp")},
+        {LOG_FILE_SWITCH, m_szLog},
     };
-    rgAll.insert(rgAll.end(), rgEnv.begin(), rgEnv.end());
+    for (const auto& kv : rgEnv)
+        if (kv.first != LOG_FILE_SWITCH)
+            rgAll.push_back(kv);
     std::vector<std::string> rgEnvText;
     for (char** p = environ; *p; p++)
     {
@@ -125,7 +143,6 @@ bool CProgramRun::Start(const CShellFolders& folders, const std::vector<std::str
         rgEnvp.push_back(sz.data());
     rgEnvp.push_back(nullptr);
 
-    std::string szProgram = ProgramPath();
     std::vector<std::string> rgArgText = {szProgram};
     rgArgText.insert(rgArgText.end(), rgArgs.begin(), rgArgs.end());
     std::vector<char*> rgArgv;
@@ -159,7 +176,7 @@ bool CProgramRun::HasEnded()
 
 bool CProgramRun::WaitForOutput(const std::string& szText, int nMs)
 {
-    auto found = [&] { return Output().find(szText) != std::string::npos; };
+    auto found = [&] { return Log().find(szText) != std::string::npos; };
     // An ended program writes nothing more: the wait ends with it.
     PollUntil([&] { return found() || HasEnded(); }, nMs);
     return found();
@@ -187,6 +204,12 @@ std::string CProgramRun::Output() const
 std::string CProgramRun::Errors() const
 {
     return ReadText(m_szErr);
+}
+
+std::string CProgramRun::Log() const
+{
+    const std::string szAll = ReadText(m_szLog);
+    return szAll.substr(std::min(m_nLogFrom, szAll.size()));
 }
 
 unsigned long CProgramRun::FindWindow(int nMs) const
@@ -232,7 +255,8 @@ bool CProgramRun::Photograph(unsigned long nWindow, const std::string& szPath)
     return std::system(szCommand.c_str()) == 0;
 }
 
-const char* const FIRST_FRAME_LINE = "Trevix: first frame painted, start mode ";
+const char* const FIRST_FRAME_LINE = "First frame painted: start mode ";
+const char* const EDITOR_PAGES_LINE = "Editor pages: ";
 
 namespace
 {
@@ -244,12 +268,11 @@ const char* const LIBRARY_LEAKS = "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libg
                                   "leak:libgdk_pixbuf-2.0.so\nleak:libatspi.so\n";
 } // namespace
 
-std::vector<std::pair<std::string, std::string>> ProgramEnv(const CShellFolders& folders, const char* pszSwitch)
+std::vector<std::pair<std::string, std::string>> ProgramEnv(const CShellFolders& folders)
 {
     const std::string szSupp = folders.File("lsan.supp");
     WriteBytes(szSupp, std::vector<uint8_t>(LIBRARY_LEAKS, LIBRARY_LEAKS + std::strlen(LIBRARY_LEAKS)));
-    return {{"TREVIX_FIRST_FRAME", pszSwitch},
-            {"G_DEBUG", "fatal-criticals"},
+    return {{"G_DEBUG", "fatal-criticals"},
             {"LSAN_OPTIONS", "suppressions=" + szSupp + ":print_suppressions=0"}};
 }
 

@@ -13,6 +13,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
 #include "Tests/Trevix/ShellFixture.h"
 
 namespace
@@ -34,23 +35,29 @@ TEST_F(ProgramStart, OpensItsWindowAndClosesCleanlyOnTheWindowManagersRequest)
         const char* pszName;
         std::vector<std::string> rgArgs;
         int nMode;
+        const wchar_t* pszMessage; // the string key of the message the start shows, null for none
     } const rgCases[] = {
-        {"album", {}, 0},
-        {"plug-in edit", {"-i0", "hand.tmp"}, 1},
+        {"album", {}, 0, nullptr},
+        {"plug-in edit without its hand-over file", {"-i0", "hand.tmp"}, 1, L"unexpect"},
     };
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.pszName);
         CShellFolders folders;
         CProgramRun run;
-        ASSERT_TRUE(run.Start(folders, c.rgArgs, ProgramEnv(folders, "print")));
+        ASSERT_TRUE(run.Start(folders, c.rgArgs, ProgramEnv(folders)));
         ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE + std::to_string(c.nMode)))
-            << run.Output() << "\n" << run.Errors();
+            << run.Log() << "\n" << run.Errors();
         const unsigned long nWindow = run.FindWindow();
         ASSERT_NE(0u, nWindow) << "the window is on the display";
 
         const std::string szDir = TestEnv::BuildDir() + "/Trevix";
         std::filesystem::create_directories(szDir);
+        if (c.pszMessage)
+        {
+            ASSERT_TRUE(RoadAnswerMessageBox(run, ShippedText(c.pszMessage), 0)) << run.Log();
+        }
+        ASSERT_TRUE(run.WaitForOutput(EDITOR_PAGES_LINE)) << run.Log() << run.Errors();
         const std::string szShot = szDir + "/startup-mode" + std::to_string(c.nMode) + ".png";
         ASSERT_TRUE(CProgramRun::Photograph(nWindow, szShot));
         CHalvicImage8 shot;
@@ -60,8 +67,7 @@ TEST_F(ProgramStart, OpensItsWindowAndClosesCleanlyOnTheWindowManagersRequest)
         // The frame's title strip, the main tab frame and the window body are not one flat colour.
         EXPECT_NE(shot.GetPixel(20, 5), shot.GetPixel(shot.m_nWidth / 2, shot.m_nHeight / 2));
 
-        ASSERT_TRUE(run.RequestClose(nWindow));
-        EXPECT_EQ(0, run.Wait()) << run.Errors();
+        EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
         ExpectCleanErrors(run.Errors());
     }
 }
@@ -70,9 +76,10 @@ TEST_F(ProgramStart, StartAndExitFillAndSaveTheStore)
 {
     CShellFolders folders;
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {}, ProgramEnv(folders, "exit")));
-    ASSERT_EQ(0, run.Wait()) << run.Output() << run.Errors();
-    EXPECT_NE(run.Output().find(std::string(FIRST_FRAME_LINE) + "0"), std::string::npos) << run.Output();
+    ASSERT_TRUE(run.Start(folders, {}, ProgramEnv(folders)));
+    ASSERT_TRUE(run.WaitForOutput(std::string(FIRST_FRAME_LINE) + "0")) << run.Log() << run.Errors();
+    ASSERT_TRUE(run.WaitForOutput(EDITOR_PAGES_LINE)) << run.Log() << run.Errors();
+    ASSERT_EQ(0, RoadQuit(run)) << run.Log() << run.Errors();
     ExpectCleanErrors(run.Errors());
     EXPECT_TRUE(Exists(folders.File("data/Trevix/config-pro.dat")));
     const std::vector<uint8_t> rgCfg = ReadBytes(folders.File("data/Trevix/global.cfg"));
@@ -87,19 +94,25 @@ TEST_F(ProgramStart, StartModesReachTheWindow)
     {
         std::vector<std::string> rgArgs;
         int nMode;
+        const wchar_t* pszMessage; // as above
     } const rgCases[] = {
-        {{"photo.jpg"}, 10},
-        {{"-i2", "hand.tmp"}, 3},
-        {{"-o", "-i4", "hand.tmp"}, 5},
+        {{"photo.jpg"}, 10, nullptr},
+        {{"-i2", "hand.tmp"}, 3, L"unexpect"},
+        {{"-o", "-i4", "hand.tmp"}, 5, L"Cannotopenfile"},
     };
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.nMode);
         CShellFolders folders;
         CProgramRun run;
-        ASSERT_TRUE(run.Start(folders, c.rgArgs, ProgramEnv(folders, "exit")));
-        EXPECT_EQ(0, run.Wait()) << run.Errors();
-        EXPECT_NE(run.Output().find(FIRST_FRAME_LINE + std::to_string(c.nMode)), std::string::npos) << run.Output();
+        ASSERT_TRUE(run.Start(folders, c.rgArgs, ProgramEnv(folders)));
+        EXPECT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE + std::to_string(c.nMode))) << run.Log() << run.Errors();
+        if (c.pszMessage)
+        {
+            EXPECT_TRUE(RoadAnswerMessageBox(run, ShippedText(c.pszMessage), 0)) << run.Log();
+        }
+        EXPECT_TRUE(run.WaitForOutput(EDITOR_PAGES_LINE)) << run.Log() << run.Errors();
+        EXPECT_EQ(0, RoadQuit(run)) << run.Log() << run.Errors();
     }
 }
 
@@ -113,7 +126,7 @@ TEST_F(ProgramStart, RefusedCommandLinesEndWithoutTouchingTheStore)
         std::vector<std::string> rgArgs = {pszArgs};
         if (std::string(pszArgs) == "-i5")
             rgArgs.push_back("hand.tmp");
-        ASSERT_TRUE(run.Start(folders, rgArgs, ProgramEnv(folders, "exit")));
+        ASSERT_TRUE(run.Start(folders, rgArgs, ProgramEnv(folders)));
         EXPECT_NE(0, run.Wait());
         EXPECT_FALSE(Exists(folders.File("data/Trevix")));
     }

@@ -22,6 +22,7 @@
 #include "Tests/Common/DocSnapshot.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"
 
 namespace
@@ -202,22 +203,10 @@ TEST_F(ProjectFileRoad, DamagedProjectsAreRefusedWithAMessageAndAddNoPage)
     EXPECT_TRUE(SameDocument(Content(pPage->GetDoc()), before)) << "the open page is untouched";
 }
 
-// The line of the program's output that starts with the text, without it; empty when there is none.
-std::string LineAfter(const std::string& szOutput, const std::string& szStart)
-{
-    const size_t n = szOutput.find(szStart);
-    if (n == std::string::npos)
-        return std::string();
-    const size_t nEnd = szOutput.find('\n', n);
-    return szOutput.substr(n + szStart.size(), nEnd == std::string::npos ? std::string::npos : nEnd - n - szStart.size());
-}
-
 TEST(ProjectFileCommandLine, DamagedProjectsOpenNoPageSaySoAndStayAsTheyWere)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
-    // The window's report once the file given at start was handled (the test switch).
-    const std::string szPagesLine = "Trevix: editor pages ";
     // The message as the program's shipped string table words it (this process may not have loaded the table).
     CStringTab table;
     const std::string szTable = TestEnv::SourceDir() + "/Resources/Data/basic/resource.txt";
@@ -254,22 +243,27 @@ TEST(ProjectFileCommandLine, DamagedProjectsOpenNoPageSaySoAndStayAsTheyWere)
         WriteBytes(szPath, c.rgFile);
         // The refusal names the file; the reason follows.
         const std::string szRefused =
-            "Trevix: message: " +
-            std::string(wxString::Format(table.Str("damagedProject"), wxString(szPath), wxString()).utf8_str().data());
+            wxString::Format(table.Str("damagedProject"), wxString(szPath), wxString()).utf8_str().data();
+        const CRoadLog log(folders.File("program.log"));
+        const size_t nMark = log.Mark();
         CProgramRun run;
-        ASSERT_TRUE(run.Start(folders, {"-o", szPath}, ProgramEnv(folders, "exit")));
-        EXPECT_EQ(0, run.Wait()) << run.Errors();
-        const std::string szPages = LineAfter(run.Output(), szPagesLine);
+        ASSERT_TRUE(run.Start(folders, {"-o", szPath}, RoadEnv(folders, log)));
+        if (!c.bOpens)
+        {
+            EXPECT_TRUE(RoadAnswerMessageBox(run, szRefused, nMark)) << run.Log();
+        }
+        std::string szPages;
+        ASSERT_TRUE(log.WaitFor(EDITOR_PAGES_LINE, &szPages, nMark)) << run.Log();
         if (c.bOpens)
         {
-            EXPECT_EQ(0u, szPages.rfind("1,", 0)) << run.Output();
-            EXPECT_EQ(std::string::npos, run.Output().find(szRefused)) << run.Output();
+            EXPECT_EQ(0u, szPages.rfind("1,", 0)) << szPages;
+            EXPECT_FALSE(log.WaitFor(MESSAGE_BOX_LINE, nullptr, nMark, 0)) << "no message: " << run.Log();
         }
         else
         {
-            EXPECT_EQ("0", szPages) << run.Output();
-            EXPECT_NE(std::string::npos, run.Output().find(szRefused)) << run.Output();
+            EXPECT_EQ("0", szPages);
         }
+        EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
         EXPECT_EQ(c.rgFile, ReadBytes(szPath)) << "the project file is never written";
         EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(projects.Path()),
                                    std::filesystem::directory_iterator()))

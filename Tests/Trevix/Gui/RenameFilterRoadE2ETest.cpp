@@ -240,8 +240,7 @@ TEST(RenameFilterRoadE2E, ANewUserConvertsRenamesAndRenamesAFolderInTheAlbum)
     shots.Take("folder-renamed");
     EXPECT_FALSE(fs::exists(szPhotos + "/Sub"));
 
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait());
+    EXPECT_EQ(0, RoadQuit(run));
     ExpectCleanErrors(run.Errors());
 }
 
@@ -343,8 +342,7 @@ TEST(RenameFilterRoadE2E, ConvertingIntoAFolderThatTakesNoFileSaysSoOnceAndLeave
         ++nFiles;
     EXPECT_EQ(rgNames.size(), nFiles) << "no file left beside the photos";
 
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait());
+    EXPECT_EQ(0, RoadQuit(run));
     ExpectCleanErrors(run.Errors());
 }
 

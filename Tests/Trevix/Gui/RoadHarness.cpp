@@ -72,6 +72,9 @@ void LetEventsPass()
 
 // ==================================================================== log
 
+const char* const MESSAGE_BOX_LINE = "Message box: ";
+const char* const MESSAGE_BOX_ENDED_LINE = "Message box ended: ";
+
 std::pair<std::string, std::string> CRoadLog::Switch() const
 {
     return {LOG_FILE_SWITCH, m_szPath};
@@ -431,9 +434,30 @@ bool RoadWaitForStillScreen(const wxRect& rc, int nMs)
 
 std::vector<std::pair<std::string, std::string>> RoadEnv(const CShellFolders& folders, const CRoadLog& log)
 {
-    auto rgEnv = ProgramEnv(folders, "print");
+    auto rgEnv = ProgramEnv(folders);
     rgEnv.push_back(log.Switch());
     return rgEnv;
+}
+
+bool RoadAnswerMessageBox(const CProgramRun& run, const std::string& szText, size_t nFrom, int nKey, int nMs)
+{
+    const CRoadLog log(run.LogPath());
+    if (!log.WaitFor(MESSAGE_BOX_LINE + szText, nullptr, nFrom, nMs))
+        return false;
+    const std::vector<unsigned long> rgWindows = RoadWindows(run.Pid());
+    if (!rgWindows.empty())
+        RoadWaitForStillScreen(RoadWindowRect(rgWindows.back()), nMs);
+    return RoadInput::Key(nKey) && log.WaitFor(MESSAGE_BOX_ENDED_LINE, nullptr, nFrom, nMs);
+}
+
+int RoadQuit(CProgramRun& run, int nMs)
+{
+    const size_t nMark = CRoadLog(run.LogPath()).Mark();
+    const unsigned long nWindow = run.FindWindow(nMs);
+    if (nWindow == 0 || !run.RequestClose(nWindow) ||
+        !RoadAnswerMessageBox(run, ShippedText(L"closeProgram"), nMark, WXK_RETURN, nMs))
+        return run.Wait(0);
+    return run.Wait(nMs);
 }
 
 bool RoadWritePhoto(const CHalvicImage16& photo, const std::string& szPath)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/defs.h>
 #include <wx/gdicmn.h>
 #include <wx/mousestate.h>
 #include <wx/weakref.h>
@@ -51,6 +52,10 @@ public:
 private:
     std::string m_szPath;
 };
+
+// The log line prefixes of the program's message box: the text it shows, and the answer it ended with.
+extern const char* const MESSAGE_BOX_LINE;       // "Message box: "
+extern const char* const MESSAGE_BOX_ENDED_LINE; // "Message box ended: "
 
 // Where the mask view shows photo point p: origin + p * ratio, in screen pixels.
 struct ROAD_MAPPING
@@ -135,8 +140,18 @@ bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs
 bool RoadWaitForStillScreen(const wxRect& rc, int nMs = 60000);
 
 class CRoadShots;
-// The program's environment for a road: the test switch reporting the first frame, and the log into this file.
+class CProgramRun;
+// The program's environment for a road: the test run's environment and the log into this file.
 std::vector<std::pair<std::string, std::string>> RoadEnv(const CShellFolders& folders, const CRoadLog& log);
+// Answers the started program's message box as a user does: once its log shows the box with a text starting with
+// szText (any text when empty) from the nFrom-th line on and the window is still, the key is pressed (Return: the
+// box's default button) and the box's end is waited for. False when no such box came or it did not end within nMs.
+bool RoadAnswerMessageBox(const CProgramRun& run, const std::string& szText, size_t nFrom, int nKey = WXK_RETURN,
+                          int nMs = 60000);
+// Closes the started program as a user does: the window manager's close request to its window, its question whether
+// to quit answered Yes, and the wait for its end. The exit code; -1 when it did not end within nMs (it is then
+// killed) or was killed by a signal.
+int RoadQuit(CProgramRun& run, int nMs = 60000);
 // The text the program shows for a string key, as its shipped string table words it (UTF-8); empty when missing.
 std::string ShippedText(const wchar_t* pszKey);
 // Writes a 16-bit photo as the 8-bit sRGB PNG a user would give the program; false when it cannot.

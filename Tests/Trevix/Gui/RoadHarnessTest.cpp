@@ -85,10 +85,11 @@ TEST(RoadLogSwitch, TheStartedProgramAppendsToTheNamedFileAndIgnoresARelativeNam
         const CRoadLog log(folders.File("program.log"));
         Append(log.Path(), "1 written before the start\r\n");
         CProgramRun run;
-        auto rgEnv = ProgramEnv(folders, "exit");
+        auto rgEnv = ProgramEnv(folders);
         rgEnv.push_back(log.Switch());
         ASSERT_TRUE(run.Start(folders, {}, rgEnv));
-        EXPECT_EQ(0, run.Wait()) << run.Errors();
+        ASSERT_TRUE(log.WaitFor(EDITOR_PAGES_LINE)) << run.Errors();
+        EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
         const std::vector<std::string> rgLines = log.Lines();
         ASSERT_FALSE(rgLines.empty());
         EXPECT_EQ("written before the start", rgLines[0]) << "appended to, never emptied";
@@ -100,10 +101,12 @@ TEST(RoadLogSwitch, TheStartedProgramAppendsToTheNamedFileAndIgnoresARelativeNam
         CShellFolders folders;
         const std::string szName = "road-relative-" + std::to_string(getpid()) + ".log";
         CProgramRun run;
-        auto rgEnv = ProgramEnv(folders, "exit");
+        auto rgEnv = ProgramEnv(folders);
         rgEnv.emplace_back("TREVIX_LOG", szName);
         ASSERT_TRUE(run.Start(folders, {}, rgEnv));
-        EXPECT_EQ(0, run.Wait()) << run.Errors();
+        // Without a log to read, the window shown is the sign that the program went past its log switch.
+        ASSERT_NE(0u, run.FindWindow()) << run.Errors();
+        ASSERT_TRUE(RoadWaitForStillScreen(RoadWindowRect(run.FindWindow())));
         EXPECT_FALSE(std::filesystem::exists(szName));
         std::filesystem::remove(szName);
     }

@@ -272,8 +272,7 @@ TEST(SchemeBatchRoadE2E, ATurnMadeIntoASchemeRunsOverThreeMorePhotosIntoPngs)
     ASSERT_TRUE(RoadInput::Click(places.ptUndo));
     ASSERT_TRUE(RoadWaitForStillScreen(places.rcMake));
     shots.Take("turn-undone");
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 
     // 5. Each added photo: the scheme alone, pixel for pixel, with the photo's own EXIF.

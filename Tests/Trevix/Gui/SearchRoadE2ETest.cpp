@@ -347,8 +347,7 @@ TEST(SearchRoadE2E, ANewUserFindsPhotosByMonthTagAndPlaceTagsByDroppingAndNamesA
     ASSERT_TRUE(log.WaitFor("Search place named: Munich", nullptr, nMark)) << run.Errors();
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
     shots.Take("place-named");
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait());
+    EXPECT_EQ(0, RoadQuit(run));
     ExpectCleanErrors(run.Errors());
 
     CProgramRun second;
@@ -368,7 +367,6 @@ TEST(SearchRoadE2E, ANewUserFindsPhotosByMonthTagAndPlaceTagsByDroppingAndNamesA
     EXPECT_EQ(szPlaceList, ListedNames(szNamed));
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
     shots.Take("second-start-named-place");
-    ASSERT_TRUE(second.RequestClose(second.FindWindow()));
-    EXPECT_EQ(0, second.Wait());
+    EXPECT_EQ(0, RoadQuit(second));
     ExpectCleanErrors(second.Errors());
 }

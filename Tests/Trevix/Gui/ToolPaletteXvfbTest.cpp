@@ -23,6 +23,7 @@
 #include "Tests/Common/ToolTestBench.h"
 #include "Tests/Trevix/Gui/EditPageOnWindow.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
 #include "Tests/Trevix/ShellFixture.h"
 #include "Tests/Trevix/StandInPages.h"
 
@@ -30,8 +31,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The window's report once the file given at start was opened (the test switch).
-const char* const PAGES_LINE = "Trevix: editor pages ";
 // A 320 x 240 photo of the corpus.
 const char* const PHOTO = "jpeg/image-rs/progressive_cat.jpg";
 
@@ -71,16 +70,15 @@ TEST_F(ToolPaletteXvfbTest, TheProgramStartedWithAPhotoShowsThePalette)
     const std::string szPhoto = TestEnv::CorpusDir() + "/" + PHOTO;
     CShellFolders folders;
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, ProgramEnv(folders, "print")));
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, ProgramEnv(folders)));
     // The page opens only after the tools were created on the first tick.
-    ASSERT_TRUE(run.WaitForOutput(PAGES_LINE)) << run.Output() << "\n" << run.Errors();
+    ASSERT_TRUE(run.WaitForOutput(EDITOR_PAGES_LINE)) << run.Log() << "\n" << run.Errors();
     const unsigned long nWindow = run.FindWindow();
     ASSERT_NE(0u, nWindow);
     const std::string szDir = TestEnv::BuildDir() + "/Trevix";
     fs::create_directories(szDir);
     EXPECT_TRUE(CProgramRun::Photograph(nWindow, szDir + "/tool-palette-program.png"));
-    ASSERT_TRUE(run.RequestClose(nWindow));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 }
 
