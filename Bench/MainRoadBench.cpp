@@ -20,7 +20,6 @@
 
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
-#include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/PeerSession.h"
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -31,6 +30,8 @@
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 #include "Tests/Trevix/ShellFixture.h"
+// Last: ImageMagick's headers, which it may bring, define macros that clash with the kit image's members.
+#include "Bench/Common/ImagePeers.h"
 
 namespace
 {

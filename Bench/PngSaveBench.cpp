@@ -5,7 +5,6 @@
 // file sizes (ours at most 10 % above libpng's default).
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
-#include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/PeerSession.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -13,6 +12,8 @@
 #include "Lib/ImageCore/Kit/KitPng.h"
 
 #include <png.h>
+// Last: ImageMagick's headers, which it may bring, define macros that clash with the kit image's members.
+#include "Bench/Common/ImagePeers.h"
 
 #include <cmath>
 #include <cstdio>
