@@ -9,14 +9,11 @@
 #include "Lib/ImageCore/StripRunner.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
-#include <thread>
 #include <vector>
 
 namespace
@@ -41,10 +38,6 @@ constexpr uint32_t BLOCK_SLACK = 16;
 // Copies of images below this many pixels run on the calling thread; larger ones in bands of about this many.
 constexpr uint64_t DUPLICATE_MIN_PIXELS = uint64_t(1) << 20;
 constexpr uint64_t DUPLICATE_BAND_PIXELS = uint64_t(1) << 18;
-// Pictures of at least this many pixels and this width are dithered in a wavefront of rows on the strip runner;
-// narrower rows would leave the threads waiting on each other more than working.
-constexpr uint32_t DITHER_WAVE_MIN_PIXELS = uint32_t(1) << 20;
-constexpr uint32_t DITHER_WAVE_MIN_WIDTH = 256;
 
 // The plane keepers' shared state; never destroyed, so images freed during the program's exit still find it.
 struct KEPT_BLOCK
@@ -211,113 +204,6 @@ void PixelsToRGB(Pixel* p, uint32_t nCount, int nMid, int nMax)
 
 using DitherError::Clamp16;
 using DitherError::SpreadError;
-
-// Error diffusion row after row on the calling thread. Two working rows receive the diffused error instead of the
-// source image, so the caller's image stays as it was; the output is the same as diffusing in place, since every
-// pixel reads only errors from its own row and the row above.
-bool DitherInOrder(const CHalvicImage16& src, CHalvicImage8& out, int nType)
-{
-    std::vector<CPixel16> rgRows;
-    try
-    {
-        rgRows.resize(size_t(src.m_nWidth) * 2 + 2);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-    CPixel16* pCur = rgRows.data();
-    CPixel16* pNext = pCur + src.m_nWidth + 1;
-    std::memcpy(pCur, src.GetBuffer(0, 0), size_t(src.m_nWidth) * sizeof(CPixel16));
-    const uint32_t nLastX = src.m_nWidth - 1, nLastY = src.m_nHeight - 1;
-    for (uint32_t y = 0; y < src.m_nHeight; ++y)
-    {
-        if (y < nLastY)
-            std::memcpy(pNext, src.GetBuffer(0, static_cast<int>(y + 1)), size_t(src.m_nWidth) * sizeof(CPixel16));
-        CPixel8* pOut = out.GetBuffer(0, static_cast<int>(y));
-        for (uint32_t x = 0; x < src.m_nWidth; ++x)
-        {
-            const DitherError::CQuantised q = DitherError::Quantise(pCur[x], nType);
-            pOut[x] = q.px;
-            if (x < nLastX && y < nLastY)
-                SpreadError(pCur + x, pNext + x, q.nErrR, q.nErrG, q.nErrB);
-        }
-        std::swap(pCur, pNext);
-    }
-    return true;
-}
-
-// The same diffusion with the rows on the strip runner as a wavefront, giving the same pixels. A pixel's error goes
-// to its right neighbour and to the two pixels below it, and the additions clamp, so their order counts: row y
-// quantises pixel x only once row y - 1 has quantised pixel x + 1, by when every addition from above into pixels x
-// and x + 1 of row y is made, as in row order. Rows are claimed in order by whichever thread is free, so the row above
-// a claimed row is always in someone's hands. Each row works on a slot of a ring of rows, filled with its source row
-// by the thread that claims the row above, once the slot's last user is done. False when the ring cannot be had or
-// the runner left rows undone (an abort): the caller then diffuses in order.
-bool DitherInWave(const CHalvicImage16& src, CHalvicImage8& out, int nType)
-{
-    const uint32_t w = src.m_nWidth, h = src.m_nHeight;
-    const uint32_t nLastX = w - 1, nLastY = h - 1;
-    const int nThreads = StripThreads();
-    const uint32_t nSlots = uint32_t(nThreads) * 2 + 4;
-    std::vector<CPixel16> rgRing;
-    std::unique_ptr<std::atomic<uint32_t>[]> pDone(new (std::nothrow) std::atomic<uint32_t>[h]);
-    try
-    {
-        rgRing.resize(size_t(w) * nSlots);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-    if (!pDone)
-        return false;
-    for (uint32_t y = 0; y < h; ++y)
-        pDone[y].store(0, std::memory_order_relaxed);
-    auto slot = [&](uint32_t y) { return rgRing.data() + size_t(y % nSlots) * w; };
-    // Pixels row y has quantised, waiting until it reached nCount (at most the width).
-    auto waitFor = [&](uint32_t y, uint32_t nCount) {
-        uint32_t nSeen;
-        while ((nSeen = pDone[y].load(std::memory_order_acquire)) < nCount)
-            std::this_thread::yield();
-        return nSeen;
-    };
-    std::memcpy(slot(0), src.GetBuffer(0, 0), size_t(w) * sizeof(CPixel16));
-    std::atomic<uint32_t> nNextRow{0};
-    RunStrips(nThreads, [&](int) {
-        for (uint32_t y = nNextRow.fetch_add(1); y < h; y = nNextRow.fetch_add(1))
-        {
-            CPixel16* pCur = slot(y);
-            CPixel16* pNext = nullptr;
-            if (y < nLastY)
-            {
-                // The slot below was last used by row y + 1 - nSlots, claimed long before this one.
-                if (y + 1 >= nSlots)
-                    waitFor(y + 1 - nSlots, w);
-                pNext = slot(y + 1);
-                std::memcpy(pNext, src.GetBuffer(0, int(y + 1)), size_t(w) * sizeof(CPixel16));
-            }
-            CPixel8* pOut = out.GetBuffer(0, int(y));
-            uint32_t nAbove = y == 0 ? w : 0; // pixels the row above is known to have quantised
-            for (uint32_t x = 0; x < w; ++x)
-            {
-                const uint32_t nNeed = std::min(x + 2, w);
-                if (nAbove < nNeed)
-                    nAbove = waitFor(y - 1, nNeed);
-                const DitherError::CQuantised q = DitherError::Quantise(pCur[x], nType);
-                pOut[x] = q.px;
-                if (x < nLastX && y < nLastY)
-                    SpreadError(pCur + x, pNext + x, q.nErrR, q.nErrG, q.nErrB);
-                pDone[y].store(x + 1, std::memory_order_release);
-            }
-        }
-        return true;
-    });
-    for (uint32_t y = 0; y < h; ++y)
-        if (pDone[y].load(std::memory_order_acquire) != w)
-            return false;
-    return true;
-}
 } // namespace
 
 CPlaneKeeper::CPlaneKeeper()
@@ -540,11 +426,37 @@ bool CHalvicImage16::To8BitWithDither(CHalvicImage8* pImage8, int nType) const
 {
     if (m_pBits == nullptr || pImage8 == nullptr || !pImage8->Create(m_nWidth, m_nHeight))
         return false;
-    if (m_nTotalPixel >= DITHER_WAVE_MIN_PIXELS && m_nWidth >= DITHER_WAVE_MIN_WIDTH && m_nHeight > 1 &&
-        StripThreads() > 1 &&
-        DitherInWave(*this, *pImage8, nType))
-        return true;
-    return DitherInOrder(*this, *pImage8, nType);
+    // Two working rows receive the diffused error instead of the source image, so the caller's image stays as it
+    // was; the output is the same as diffusing in place, since every pixel reads only errors from its own row and
+    // the row above.
+    std::vector<CPixel16> rgRows;
+    try
+    {
+        rgRows.resize(size_t(m_nWidth) * 2 + 2);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    CPixel16* pCur = rgRows.data();
+    CPixel16* pNext = pCur + m_nWidth + 1;
+    std::memcpy(pCur, GetBuffer(0, 0), size_t(m_nWidth) * sizeof(CPixel16));
+    const uint32_t nLastX = m_nWidth - 1, nLastY = m_nHeight - 1;
+    for (uint32_t y = 0; y < m_nHeight; ++y)
+    {
+        if (y < nLastY)
+            std::memcpy(pNext, GetBuffer(0, static_cast<int>(y + 1)), size_t(m_nWidth) * sizeof(CPixel16));
+        CPixel8* pOut = pImage8->GetBuffer(0, static_cast<int>(y));
+        for (uint32_t x = 0; x < m_nWidth; ++x)
+        {
+            const DitherError::CQuantised q = DitherError::Quantise(pCur[x], nType);
+            pOut[x] = q.px;
+            if (x < nLastX && y < nLastY)
+                SpreadError(pCur + x, pNext + x, q.nErrR, q.nErrG, q.nErrB);
+        }
+        std::swap(pCur, pNext);
+    }
+    return true;
 }
 
 void CHalvicImage16::Dither(CPixel16* pPixel, int nErrR, int nErrG, int nErrB)

@@ -5,7 +5,6 @@
 #include "Lib/ImageCore/HalvicImageTemp.h"
 #include "Lib/ImageCore/PlaneKeeper.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/Common/ThreadStripRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -385,27 +384,6 @@ TEST_F(HalvicImage, DitherEqualsInPlaceDiffusionAndLeavesSourceUntouched)
         ASSERT_TRUE(pSrc->To8BitWithDither(&got, c.nType));
         EXPECT_TRUE(TestImages::ImagesNear(got, want, 0));
         EXPECT_TRUE(TestImages::ImagesNear(*pSrc, before, 0));
-    }
-}
-
-// Pictures of a megapixel and more are dithered by rows in a wavefront on the helper pool: the pixels are the same as
-// in-place diffusion, clamped additions and all, down to the narrowest rows the wave takes.
-TEST_F(HalvicImage, DitherOnTheHelperPoolEqualsInPlaceDiffusion)
-{
-    struct Case
-    {
-        uint32_t nW, nH;
-        int nType;
-    } rgCases[] = {{1100, 1000, COLOR_SPACE_SRGB}, {2051, 513, COLOR_SPACE_ADOBE_RGB}, {256, 4100, COLOR_SPACE_SRGB}};
-    for (const Case& c : rgCases)
-    {
-        SCOPED_TRACE(::testing::Message() << c.nW << "x" << c.nH << " type " << c.nType);
-        auto pSrc = TestImages::Noise16(c.nW, c.nH, /*nSeed=*/7, /*bNoisyAlpha=*/true);
-        CHalvicImage8 want, got;
-        DitherInPlaceReference(*pSrc, want, c.nType);
-        CThreadStripRunner runner(5);
-        ASSERT_TRUE(pSrc->To8BitWithDither(&got, c.nType));
-        EXPECT_TRUE(TestImages::ImagesNear(got, want, 0));
     }
 }
 
