@@ -12,10 +12,8 @@
 #include "Lib/ImageCore/Kit/KitPng.h"
 
 #include <png.h>
-
-#ifdef TREVIX_HAVE_VIPS
-#include <vips/vips.h>
-#endif
+// Last: ImageMagick's headers, which it may bring, define macros that clash with the kit image's members.
+#include "Bench/Common/ImagePeers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -53,18 +51,6 @@ std::unique_ptr<CHalvicImage8> MakeObject()
     return pObject;
 }
 
-// The RGBA rows a peer is handed (red first), made once outside the timed runs.
-std::vector<uint8_t> RgbaRows(const CHalvicImage8& img)
-{
-    std::vector<uint8_t> rg(size_t(img.m_nTotalPixel) * 4);
-    for (uint32_t i = 0; i < img.m_nTotalPixel; ++i)
-    {
-        const CPixel8& p = img.m_pBits[i];
-        rg[4 * i] = p.r, rg[4 * i + 1] = p.g, rg[4 * i + 2] = p.b, rg[4 * i + 3] = p.a;
-    }
-    return rg;
-}
-
 size_t FileSize(const std::string& szPath)
 {
     std::error_code ec;
@@ -84,22 +70,6 @@ bool LibpngDefault(const std::vector<uint8_t>& rgRgba, const std::string& szPath
     return bOk;
 }
 
-bool VipsPngSave(std::vector<uint8_t>& rgRgba, const std::string& szPath)
-{
-#ifdef TREVIX_HAVE_VIPS
-    VipsImage* pIn = vips_image_new_from_memory(rgRgba.data(), rgRgba.size(), PHOTO_WIDTH, PHOTO_HEIGHT, 4,
-                                                VIPS_FORMAT_UCHAR);
-    const bool bOk = pIn && vips_pngsave(pIn, szPath.c_str(), "compression", 6, nullptr) == 0;
-    if (pIn)
-        g_object_unref(pIn);
-    return bOk;
-#else
-    (void)rgRgba;
-    (void)szPath;
-    return false;
-#endif
-}
-
 int Run()
 {
     std::unique_ptr<CHalvicImage8> pObject = MakeObject();
@@ -108,7 +78,7 @@ int Run()
         std::fprintf(stderr, "the test picture could not be made\n");
         return 1;
     }
-    std::vector<uint8_t> rgRgba = RgbaRows(*pObject);
+    std::vector<uint8_t> rgRgba = ImagePeers::RgbaRows(*pObject);
     const std::string szDir = std::filesystem::temp_directory_path().string();
     const std::string szOurs = szDir + "/trevix-pngsave-ours.png";
     const std::string szLibpng = szDir + "/trevix-pngsave-libpng.png";
@@ -120,7 +90,7 @@ int Run()
         std::fprintf(stderr, "a save failed\n");
         return 1;
     }
-    const bool bVips = VipsPngSave(rgRgba, szVips);
+    const bool bVips = ImagePeers::VipsPngSave(rgRgba, PHOTO_WIDTH, PHOTO_HEIGHT, szVips);
     const size_t nOurs = FileSize(szOurs), nLibpng = FileSize(szLibpng), nVips = bVips ? FileSize(szVips) : 0;
 
     const double dOurs = BenchReport::TimeMs([&] { pObject->SaveToFile(szOursWide.c_str(), true); });
@@ -143,7 +113,8 @@ int Run()
         CKitPng::Encode(image, rgEncoded);
     }, 3);
     const double dLibpng = BenchReport::TimeMs([&] { LibpngDefault(rgRgba, szLibpng); }, 1);
-    const double dVips = bVips ? BenchReport::TimeMs([&] { VipsPngSave(rgRgba, szVips); }) : -1;
+    const double dVips =
+        bVips ? BenchReport::TimeMs([&] { ImagePeers::VipsPngSave(rgRgba, PHOTO_WIDTH, PHOTO_HEIGHT, szVips); }) : -1;
 
     BenchReport::PrintPair("PNG save 24MP RGBA (SaveToFile, whole)", dOurs, dVips, "vips pngsave compression 6");
     BenchReport::PrintPair("PNG convert + encode alone 24MP RGBA", dEncode, dVips, "vips pngsave compression 6");

@@ -55,6 +55,34 @@ bool VipsRun16(const CHalvicImage16& img, const std::function<VipsImage*(VipsIma
 }
 #endif
 
+std::vector<uint8_t> RgbaRows(const CHalvicImage8& img)
+{
+    std::vector<uint8_t> rg(size_t(img.m_nTotalPixel) * 4);
+    for (uint32_t i = 0; i < img.m_nTotalPixel; ++i)
+    {
+        const CPixel8& p = img.m_pBits[i];
+        rg[4 * i] = p.r, rg[4 * i + 1] = p.g, rg[4 * i + 2] = p.b, rg[4 * i + 3] = p.a;
+    }
+    return rg;
+}
+
+bool VipsPngSave(std::vector<uint8_t>& rgRgba, int nWidth, int nHeight, const std::string& szPath)
+{
+#ifdef TREVIX_HAVE_VIPS
+    VipsImage* pIn = vips_image_new_from_memory(rgRgba.data(), rgRgba.size(), nWidth, nHeight, 4, VIPS_FORMAT_UCHAR);
+    const bool bOk = pIn && vips_pngsave(pIn, szPath.c_str(), "compression", 6, nullptr) == 0;
+    if (pIn)
+        g_object_unref(pIn);
+    return bOk;
+#else
+    (void)rgRgba;
+    (void)nWidth;
+    (void)nHeight;
+    (void)szPath;
+    return false;
+#endif
+}
+
 #ifdef TREVIX_HAVE_MAGICK
 Image* MagickImageOf(const CHalvicImage16& img)
 {

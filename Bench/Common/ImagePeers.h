@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -39,6 +40,12 @@ bool VipsRun(const void* pBits, int nWidth, int nHeight, VipsBandFormat nFormat,
 bool VipsRun16(const CHalvicImage16& img, const std::function<VipsImage*(VipsImage*)>& fnOp, size_t nExpectBytes,
                SAMPLES* pOut);
 #endif
+
+// The RGBA rows of a picture (red first, as a peer is handed them), made outside the timed runs.
+std::vector<uint8_t> RgbaRows(const CHalvicImage8& img);
+// vips pngsave of nWidth x nHeight RGBA rows (red first) to szPath at compression 6, as a user of libvips saves a
+// PNG; false when the peer is missing or failed.
+bool VipsPngSave(std::vector<uint8_t>& rgRgba, int nWidth, int nHeight, const std::string& szPath);
 
 #ifdef TREVIX_HAVE_MAGICK
 // One of our 16-bit pictures as an ImageMagick image (B, G, R, A shorts); null on failure. DestroyImage frees it.

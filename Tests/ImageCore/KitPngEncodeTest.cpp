@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{"OneColumnRgb", Kind::Rgb, 1, 777},
                     EncodeCase{"ManyStripsRgba", Kind::Rgba, 1400, 1100},
                     EncodeCase{"ManyStripsRgb", Kind::Rgb, 1999, 1201},
+                    // The widest picture the kit makes: a few rows a strip, each primed by rows of a quarter MB.
+                    EncodeCase{"VeryWideRgba", Kind::Rgba, KIT_MAX_SIDE, 40},
                     EncodeCase{"Palette", Kind::Palette, 300, 200},
                     EncodeCase{"PaletteWithTransparentIndex", Kind::PaletteTransIndex, 257, 31},
                     EncodeCase{"PaletteWithAlpha", Kind::PaletteAlpha, 64, 64}),

@@ -68,7 +68,8 @@ bool CProgDlg::OnInitDialog()
     if (m_bHasTitle && !SetTitle(m_szTitle, TITLE_MAX_WIDTH))
         return false;
 
-    m_pTarget = m_pImage ? m_pImage : (m_pDoc ? m_pDoc->GetCurImage() : nullptr);
+    if (!m_pSource)
+        m_pTarget = m_pImage ? m_pImage : (m_pDoc ? m_pDoc->GetCurImage() : nullptr);
     if (m_pTarget && !CopyInBands(m_imgCopy, *m_pTarget))
         return false;
 
@@ -81,7 +82,8 @@ bool CProgDlg::OnInitDialog()
 
 void CProgDlg::OnPreview()
 {
-    CHalvicImage16* pSrc = m_pTarget ? &m_imgCopy : nullptr;
+    // A reading job's source is never written: the worker's interface takes it as a plain image.
+    CHalvicImage16* pSrc = m_pSource ? const_cast<CHalvicImage16*>(m_pSource) : m_pTarget ? &m_imgCopy : nullptr;
     if (StartJob(m_Job, pSrc, m_pTarget, STEP_ID))
         return;
     // Nothing will end on its own: the box ends as a failed job would, once its loop runs.
@@ -96,7 +98,8 @@ void CProgDlg::OnStepEnd(int /*nStep*/, int nOk)
         OnCancel();
         return;
     }
-    if (m_pDoc)
+    // A reading job changed no image of the document.
+    if (m_pDoc && !m_pSource)
     {
         if (const CChannel8* pSelection = m_pDoc->GetCurSelection())
             ApplyMask(pSelection);
@@ -136,6 +139,15 @@ void CProgDlg::ApplyMask(const CChannel8* pSelection)
 bool ProgressBox(const CAlgorithmJob& job, const wchar_t* pszTitle, CHalvicImage16* pImage)
 {
     CProgDlg dlg(job, pszTitle, pImage);
+    if (!dlg.Create(LAYOUT_NAME, wxRect()))
+        return false;
+    return dlg.DoModal() == CDialogSprite::ID_OK;
+}
+
+bool ProgressBoxReading(const CAlgorithmJob& job, const wchar_t* pszTitle, const CHalvicImage16* pSource)
+{
+    CProgDlg dlg(job, pszTitle, nullptr);
+    dlg.ReadOnly(pSource);
     if (!dlg.Create(LAYOUT_NAME, wxRect()))
         return false;
     return dlg.DoModal() == CDialogSprite::ID_OK;

@@ -35,6 +35,9 @@ public:
     // must outlive the box; pszTitle (may be null) replaces the layout's title.
     CProgDlg(const CAlgorithmJob& job, const wchar_t* pszTitle, CHalvicImage16* pImage);
     ~CProgDlg() override;
+    // A job that only reads pSource (outliving the box) and writes into its record: the box has no target, so
+    // nothing is copied before the job or put back after it.
+    void ReadOnly(const CHalvicImage16* pSource) { m_pSource = pSource; }
 
     // Reshapes the box, draws the title, copies the target and starts the job. False when the title cannot be drawn,
     // the target cannot be copied or there is no worker.
@@ -64,6 +67,7 @@ private:
     std::wstring m_szTitle;
     bool m_bHasTitle;
     CHalvicImage16* m_pImage;            // the image given by the caller, or null
+    const CHalvicImage16* m_pSource = nullptr; // the image a reading job reads, or null
     CHalvicImage16* m_pTarget = nullptr; // the given image, else the document's current image, else null
     CHalvicImage16 m_imgCopy;            // the target before the job: the algorithm's source
 };
@@ -72,3 +76,6 @@ private:
 // successfully; false when it failed, was cancelled, or the box could not be made. The worker is idle when it
 // returns.
 bool ProgressBox(const CAlgorithmJob& job, const wchar_t* pszTitle, CHalvicImage16* pImage);
+// The same for a job that only reads pSource (see CProgDlg::ReadOnly): a photo of hundreds of megabytes is not copied
+// for a run that never changes it.
+bool ProgressBoxReading(const CAlgorithmJob& job, const wchar_t* pszTitle, const CHalvicImage16* pSource);

@@ -211,7 +211,8 @@ bool CInOutMaskPage::BuildSegment()
 {
     // The segmentation runs on the worker behind the box and blocks the page until it ends, as stroke growing does.
     CImageSegment segment;
-    if (ProgressBox({segment, m_chSegments}, Str("maskBuildSegment"), &GetDoc().m_imgSource))
+    // The segmentation only reads the photo: the box copies nothing.
+    if (ProgressBoxReading({segment, m_chSegments}, Str("maskBuildSegment"), &GetDoc().m_imgSource))
     {
         g_App.WriteLog("In/out segments built");
         return true;

@@ -340,16 +340,22 @@ void CStrokeTool::UpdateImageByStroke()
     std::shared_ptr<CChannel8>& pPlane = m_pDoc->m_rgpChannels[MASK_CHANNEL_STROKE];
     if (!pPlane)
         pPlane = std::make_shared<CChannel8>();
+    bool bFresh = false;
     if (!pPlane->m_pBits || pPlane->m_nbyteSize != m_PaintMask.m_nbyteSize)
     {
         if (!pPlane->Create(m_PaintMask.m_nWidth, m_PaintMask.m_nHeight))
             return;
         std::fill_n(pPlane->m_pBits, pPlane->m_nbyteSize, uint8_t(0));
+        bFresh = true;
     }
     if (m_nMark != MARK_DROP && m_nMark != MARK_KEEP)
         return;
     const uint8_t nLabel = m_bErase ? 0 : static_cast<uint8_t>(m_nMark);
-    const CRectI rc = PaintedRect();
+    // The stroke's earlier segments are in the plane already: the walk covers the last segment's part of the
+    // stroke's rectangle (a stroke round a 24 MP photo walked the whole photo at every pointer move), or the whole
+    // rectangle on a fresh plane.
+    CRectI rc = bFresh ? PaintedRect() : m_rcSegment;
+    CorrectRect(&rc, PaintedRect()); // a rectangle outside comes out empty or reversed, which the loops skip
     for (int y = rc.y; y < rc.Bottom(); ++y)
     {
         const uint8_t* pPaint = m_PaintMask.GetBuffer(0, y);

@@ -1,7 +1,7 @@
 // The progress box on the headless window, with a hand-stepped worker and with the real one: its shape, a run on
 // the edited document's current image limited by the selection (by canvas position for an offset layer), failure
 // and cancel putting the target back, a photo-sized layer copied, blended and put back in bands on the helper pool,
-// a run without any image, and the boxes that cannot run at all.
+// a run without any image, a job that only reads an image, and the boxes that cannot run at all.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -292,6 +292,40 @@ TEST(ProgDlg, WithoutDocumentOrImageTheJobRunsOnNothingAndItsResultIsReported)
             worker.Finish(bOk);
         }));
         EXPECT_EQ(bOk, ProgressBox(CAlgorithmJob(job), nullptr, nullptr));
+    }
+}
+
+// A reading job (the segmentation of a photo) runs on the image itself: nothing is copied, no target is written or put
+// back, and the edited document is not marked changed, whether the job succeeds or fails.
+TEST(ProgDlg, AReadingJobRunsOnTheImageItselfWithoutCopyOrTarget)
+{
+    for (bool bOk : {true, false})
+    {
+        SCOPED_TRACE(bOk);
+        CDialogTestEnv env;
+        CSteppedWorker worker(&env.m_h);
+        CWorkerInstall install(&worker);
+        CTestDialogHost host;
+        COVDoc doc;
+        MakeDocument(doc, /*nSelectedColumns=*/CANVAS_WIDTH / 2);
+        host.m_pDoc = &doc;
+        doc.m_bChanged = 0;
+        auto pPhoto = TestImages::Noise16(CANVAS_WIDTH, CANVAS_HEIGHT, /*nSeed=*/5, /*bNoisyAlpha=*/false);
+        CHalvicImage16 original;
+        ASSERT_TRUE(original.DuplicateFrom(pPhoto.get()));
+        CFunctionJob job([] { return true; });
+        env.m_h.ExpectModal(CModalScript().Do("end the job", [&](CSpriteHarness&, CPopupSprite& popup) {
+            const CProgDlg& box = static_cast<CProgDlg&>(popup);
+            ASSERT_EQ(1u, worker.Jobs().size());
+            EXPECT_EQ(pPhoto.get(), worker.Jobs()[0].pSrc);
+            EXPECT_EQ(nullptr, worker.Jobs()[0].pDst);
+            EXPECT_EQ(nullptr, box.GetTarget());
+            EXPECT_EQ(nullptr, box.GetCopy().m_pBits);
+            worker.Finish(bOk);
+        }));
+        EXPECT_EQ(bOk, ProgressBoxReading(CAlgorithmJob(job), nullptr, pPhoto.get()));
+        EXPECT_TRUE(SameImages(original, *pPhoto));
+        EXPECT_EQ(0, doc.m_bChanged);
     }
 }
 

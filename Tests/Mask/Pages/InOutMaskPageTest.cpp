@@ -479,7 +479,8 @@ TEST_F(InOutMaskPage, TheSegmentMapIsBuiltOnceBehindTheProgressBoxAtTheFirstSegm
     CIdTool& smart = AddTool(Param::TOOL_OUT_STROKE);
     m_h.ExpectModal(CModalScript().Do("segment the photo", [&](CSpriteHarness&, CPopupSprite&) {
         ASSERT_EQ(1u, m_worker.Jobs().size());
-        EXPECT_EQ(&m_page.GetDoc().m_imgSource, m_worker.Jobs()[0].pDst) << "the box's target is the source photo";
+        EXPECT_EQ(&m_page.GetDoc().m_imgSource, m_worker.Jobs()[0].pSrc) << "the job reads the source photo itself";
+        EXPECT_EQ(nullptr, m_worker.Jobs()[0].pDst) << "the box has no target to copy or put back";
         EXPECT_EQ(&m_page.GetSegmentMap(), m_worker.Jobs()[0].pParam);
         EXPECT_TRUE(m_worker.RunToEnd());
     }));

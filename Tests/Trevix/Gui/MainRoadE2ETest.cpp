@@ -25,6 +25,7 @@
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/Page/EditPageHost.h"
 #include "Tests/Common/SyntheticComposite.h"
+#include "Tests/Trevix/Gui/MainRoadPlaces.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
@@ -33,10 +34,6 @@ namespace
 constexpr uint32_t PHOTO_W = 1200;
 constexpr uint32_t PHOTO_H = 900;
 constexpr uint32_t SEED = 11;
-// The smart stroke's first brush is the photo's long side / 80 across; the paths keep its whole width plus this
-// margin off the object (outside) and inside the opaque core (inside).
-constexpr int BRUSH_SIZE = int(PHOTO_W) / CStrokeTool::FIRST_SMART_PARTS;
-constexpr int PATH_MARGIN = 4;
 // The band the alpha is measured on: within this many pixels of every partly covered pixel of the true alpha.
 constexpr int BAND_RADIUS = 4;
 // Pinned from the measured run with a quarter of headroom (see the printed figures). The strokes mark the two discs
@@ -51,70 +48,18 @@ constexpr int REFERENCE_TOLERANCE = 1;
 // in/out page and out of it, the two smart strokes, the editor's save button and the save dialog's project tile.
 struct MAIN_ROAD_PLACES
 {
-    ROAD_MATTING_PLACES matting;
-    wxPoint ptOutStroke, ptInStroke;
+    MainRoad::STROKE_PLACES strokes;
     wxPoint ptSave, ptProject;
     wxRect rcSave;
     CHalvicImage8 saveShown; // the screen with the save dialog open
 };
-
-// Whether every pixel within nReach (square neighbourhood) of (x, y) is inside the photo and clear.
-bool ClearAround(const CChannel16& alpha, int x, int y, int nReach)
-{
-    for (int yy = y - nReach; yy <= y + nReach; ++yy)
-        for (int xx = x - nReach; xx <= x + nReach; ++xx)
-            if (xx < 0 || yy < 0 || xx >= int(alpha.m_nWidth) || yy >= int(alpha.m_nHeight) || alpha.Get(xx, yy) != 0)
-                return false;
-    return true;
-}
-
-// The outside stroke: a closed rectangle round the object, as close to the photo's edge as keeps the brush and the
-// margin off every pixel with alpha above 0; empty when no inset does.
-std::vector<wxRealPoint> OutsidePath(const CChannel16& alpha)
-{
-    const int nReach = BRUSH_SIZE + PATH_MARGIN;
-    const int w = int(alpha.m_nWidth), h = int(alpha.m_nHeight);
-    for (int nInset = nReach; nInset < std::min(w, h) / 4; ++nInset)
-    {
-        bool bClear = true;
-        auto clear = [&](int x, int y) { return ClearAround(alpha, x, y, nReach); };
-        for (int x = nInset; x <= w - 1 - nInset && bClear; ++x)
-            bClear = clear(x, nInset) && clear(x, h - 1 - nInset);
-        for (int y = nInset; y <= h - 1 - nInset && bClear; ++y)
-            bClear = clear(nInset, y) && clear(w - 1 - nInset, y);
-        if (bClear)
-        {
-            const double l = nInset, t = nInset, r = w - 1 - nInset, b = h - 1 - nInset;
-            return {{l, t}, {r, t}, {r, b}, {l, b}, {l, t + 2 * nReach}};
-        }
-    }
-    return {};
-}
-
-// The inside stroke: through the object's opaque core, the brush and the margin on alpha 1 only.
-std::vector<wxRealPoint> InsidePath(const CChannel16& alpha)
-{
-    constexpr int COLUMN_STEP = 24;
-    std::vector<wxRealPoint> rgPath;
-    for (const auto& pt : SyntheticComposite::CorePath(alpha, BRUSH_SIZE + PATH_MARGIN, COLUMN_STEP))
-        rgPath.emplace_back(pt.first, pt.second);
-    return rgPath;
-}
 
 // The twin walks the same road without the program.
 bool ReadPlaces(const std::string& szPhoto, MAIN_ROAD_PLACES* pPlaces)
 {
     CRoadTwin twin;
     MAIN_ROAD_PLACES& p = *pPlaces;
-    if (!twin.Open(szPhoto) || !twin.ReadMaskingMenu(CMD_MASK_INOUT, &p.matting))
-        return false;
-    auto* pPage = dynamic_cast<CInOutMaskPage*>(twin.OpenMaskPage(CMD_MASK_INOUT, &p.matting));
-    if (!pPage)
-        return false;
-    CPanelSprite& tools = pPage->GetParamPage().GetPanel();
-    p.ptOutStroke = twin.ScreenOf(tools, tools.GetItem(CInOutParamPage::TOOL_OUT_STROKE)->rect);
-    p.ptInStroke = twin.ScreenOf(tools, tools.GetItem(CInOutParamPage::TOOL_IN_STROKE)->rect);
-    if (!twin.ReadAfterExtraction(&p.matting))
+    if (!MainRoad::ReadStrokePlaces(twin, szPhoto, &p.strokes))
         return false;
 
     CSEditPage* pEdit = twin.EditPage();
@@ -203,11 +148,6 @@ TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject
     ASSERT_TRUE(comp.pImage);
     const std::string szPhoto = folders.File("composite.png");
     ASSERT_TRUE(RoadWritePhoto(*comp.pImage, szPhoto));
-    const std::vector<wxRealPoint> rgOutside = OutsidePath(*comp.pAlpha);
-    const std::vector<wxRealPoint> rgInside = InsidePath(*comp.pAlpha);
-    ASSERT_FALSE(rgOutside.empty()) << "a path round the object clear of it";
-    ASSERT_GE(rgInside.size(), 3u) << "a path through the object's core";
-
     MAIN_ROAD_PLACES places;
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
@@ -218,41 +158,16 @@ TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject
     ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
     shots.Take("photo-opened");
 
-    // 2. The in/out page from the masking button's menu.
-    ROAD_MAPPING map;
-    std::string szFailed;
-    ASSERT_TRUE(RoadOpenMattingPage(log, places.matting, IEditPageHost::MASK_KIND_INOUT, &map, shots, &szFailed))
+    // 2.-4. The in/out page from the masking button's menu, the outside smart stroke round the object, then the
+    // inside one through it, and Space runs the extraction.
+    std::string szRun, szFailed;
+    MainRoad::ROAD_TIMES times;
+    ASSERT_TRUE(MainRoad::WalkToExtraction(log, places.strokes, *comp.pAlpha, shots, &szRun, &times, &szFailed))
         << szFailed;
 
-    // 3. The outside smart stroke round the object, then the inside one through it.
-    auto toScreen = [&](const std::vector<wxRealPoint>& rg) {
-        std::vector<wxPoint> rgScreen;
-        for (const wxRealPoint& pt : rg)
-            rgScreen.push_back(map.ToScreen(pt.x, pt.y));
-        return rgScreen;
-    };
-    size_t nMark = log.Mark();
-    ASSERT_TRUE(RoadInput::Click(places.ptOutStroke));
-    ASSERT_TRUE(log.WaitFor("In/out segments built", nullptr, nMark));
-    ASSERT_TRUE(RoadInput::Drag(toScreen(rgOutside)));
-    ASSERT_TRUE(log.WaitFor("In/out marks grown: stroke status 2", nullptr, nMark));
-    shots.Take("outside-stroke");
-    nMark = log.Mark();
-    ASSERT_TRUE(RoadInput::Click(places.ptInStroke));
-    ASSERT_TRUE(RoadInput::Drag(toScreen(rgInside)));
-    ASSERT_TRUE(log.WaitFor("In/out marks grown: stroke status 3", nullptr, nMark));
-    shots.Take("inside-stroke");
-
-    // 4. Space runs the extraction; the return button hands it back and the dialog's save button saves it.
-    nMark = log.Mark();
-    ASSERT_TRUE(RoadInput::Move(map.ToScreen(PHOTO_W / 2.0, PHOTO_H / 2.0)));
-    ASSERT_TRUE(RoadInput::Key(WXK_SPACE));
-    std::string szRun;
-    ASSERT_TRUE(log.WaitFor("In/out run started: ", &szRun, nMark));
-    ASSERT_TRUE(log.WaitFor("In/out run ended: step 0, ok 1", nullptr, nMark));
-    shots.Take("extracted");
+    // The return button hands it back and the dialog's save button saves it.
     const std::string szObject = folders.File("object.png");
-    ASSERT_TRUE(RoadSaveObject(run.Pid(), log, places.matting, szObject, shots, &szFailed)) << szFailed;
+    ASSERT_TRUE(RoadSaveObject(run.Pid(), log, places.strokes.matting, szObject, shots, &szFailed)) << szFailed;
 
     // 5. The PNG: its alpha against the true alpha on the band and against the measuring tool's matting of the
     // trimap the program logged.
@@ -267,8 +182,8 @@ TEST(MainRoadE2E, AnObjectExtractedInTheProgramIsSavedAsPngAndAsATwoLayerProject
                                   folders.File("reference.png"));
 
     // 6. The copy onto a new layer, then the page saved as a project from the editor's save button.
-    nMark = log.Mark();
-    ASSERT_TRUE(RoadInput::Click(places.matting.ptDuplicate));
+    size_t nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.strokes.matting.ptDuplicate));
     ASSERT_TRUE(log.WaitFor("After extraction: action 12, 2 layers", nullptr, nMark));
     shots.Take("copied-to-layer");
     const std::string szProject = folders.File("road.ovoc");

@@ -75,6 +75,13 @@ void LetEventsPass()
 const char* const MESSAGE_BOX_LINE = "Message box: ";
 const char* const MESSAGE_BOX_ENDED_LINE = "Message box ended: ";
 
+long long RoadWallMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 std::pair<std::string, std::string> CRoadLog::Switch() const
 {
     return {LOG_FILE_SWITCH, m_szPath};
@@ -716,7 +723,7 @@ double RoadPsnrAgainst(const CHalvicImage8& shown, const wxRect& rc, const CHalv
 // ==================================================================== road steps
 
 bool RoadOpenMattingPage(const CRoadLog& log, const ROAD_MATTING_PLACES& places, int nKind, ROAD_MAPPING* pMapping,
-                         CRoadShots& shots, std::string* pszFailed)
+                         CRoadShots& shots, std::string* pszFailed, double* pOpenMs)
 {
     auto fail = [&](const char* pszStep) {
         *pszFailed = pszStep;
@@ -726,6 +733,7 @@ bool RoadOpenMattingPage(const CRoadLog& log, const ROAD_MATTING_PLACES& places,
         return fail("the masking menu did not open");
     shots.Take("masking-menu");
     const size_t nMark = log.Mark();
+    const auto clicked = std::chrono::steady_clock::now();
     if (!RoadInput::Click(places.ptEntry))
         return fail("the menu entry could not be clicked");
     if (!log.WaitFor("Matting page opened: kind " + std::to_string(nKind), nullptr, nMark) ||
@@ -735,12 +743,14 @@ bool RoadOpenMattingPage(const CRoadLog& log, const ROAD_MATTING_PLACES& places,
         return fail("the view mapping could not be read");
     if (!RoadWaitForScreen(places.pageShown, places.rcSide))
         return fail("the matting page's side page was not drawn");
+    if (pOpenMs)
+        *pOpenMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked).count();
     shots.Take("matting-page");
     return true;
 }
 
 bool RoadSaveObject(long nPid, const CRoadLog& log, const ROAD_MATTING_PLACES& places, const std::string& szPath,
-                    CRoadShots& shots, std::string* pszFailed)
+                    CRoadShots& shots, std::string* pszFailed, double* pSaveMs)
 {
     auto fail = [&](const char* pszStep) {
         *pszFailed = pszStep;
@@ -756,8 +766,11 @@ bool RoadSaveObject(long nPid, const CRoadLog& log, const ROAD_MATTING_PLACES& p
     const size_t nWindows = RoadWindows(nPid).size();
     if (!RoadInput::Click(places.ptSaveObject) || !RoadAnswerFileChooser(nPid, nWindows, szPath, &shots))
         return fail("the file chooser was not answered");
+    const long long nAnswered = RoadWallMs();
     if (!log.WaitFor("File written: " + szPath, nullptr, nMark))
         return fail("the program did not log the file written");
+    if (pSaveMs)
+        *pSaveMs = double(log.LastStamp("File written: " + szPath) - nAnswered);
     shots.Take("object-saved");
     return true;
 }

@@ -27,6 +27,9 @@ class CSMenu;
 class CSprite;
 
 // The program's log file, read as lines of text without their time stamps.
+// Wall-clock milliseconds, on the clock of the program's log stamps.
+long long RoadWallMs();
+
 class CRoadLog
 {
 public:
@@ -205,12 +208,14 @@ double RoadPsnrAgainst(const CHalvicImage8& shown, const wxRect& rc, const CHalv
 // The steps both matting roads take in the started program; each returns false with the step that failed in
 // *pszFailed, and photographs the screen after it.
 // The masking button, the menu's entry: the matting page of the kind open and drawn, its view's mapping read.
+// pOpenMs, when given, gets the milliseconds from the entry's click to the page drawn.
 bool RoadOpenMattingPage(const CRoadLog& log, const ROAD_MATTING_PLACES& places, int nKind, ROAD_MAPPING* pMapping,
-                         CRoadShots& shots, std::string* pszFailed);
+                         CRoadShots& shots, std::string* pszFailed, double* pOpenMs = nullptr);
 // The return button, the after-extraction dialog's save button, the chooser answered with the path: the program
 // logged the file written.
+// pSaveMs, when given, gets the milliseconds from the chooser's answer to the logged file written.
 bool RoadSaveObject(long nPid, const CRoadLog& log, const ROAD_MATTING_PLACES& places, const std::string& szPath,
-                    CRoadShots& shots, std::string* pszFailed);
+                    CRoadShots& shots, std::string* pszFailed, double* pSaveMs = nullptr);
 
 // Screenshots of a road, written as <build>/Road/<folder>/<n>-<step>.png.
 class CRoadShots
