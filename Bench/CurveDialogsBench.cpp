@@ -104,6 +104,7 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
 
     {
         CTimedDialog<CCurveDlg> dlg;
+        CCurve curve;
         if (!dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()))
             return false;
         std::vector<LATENCY> rgRuns;
@@ -118,7 +119,7 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
                     box.UpdateCurve(true);
                     dlg.PostMessage(MSG_CURVE_CHANGED, 0, 0, &box);
                 },
-                [&] { PreviewTiming::RunAlone<CCurve>(photo, out, dlg.GetParam()); });
+                [&] { PreviewTiming::RunAlone(curve, photo, out, dlg.GetParam()); });
             const uint16_t* pMaster = dlg.GetChannelCurve(CCurveBox::CHANNEL_MASTER);
             rgMaster.assign(pMaster, pMaster + CURVE_ENTRIES);
         }).Click(CDialogSprite::ID_CANCEL));
@@ -128,18 +129,20 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
     }
     {
         CTimedDialog<CAdvBlurDlg> dlg;
+        CGaussBlur blur;
         if (!dlg.Create(CAdvBlurDlg::LAYOUT_NAME, wxRect()))
             return false;
         std::vector<LATENCY> rgRuns;
         h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
             rgRuns = TimeRuns(
                 h, dlg, [&](int i) { dlg.GetRadiusSlider()->SetValue(i % 2 ? 2.0 : 2.5, true); },
-                [&] { PreviewTiming::RunAlone<CGaussBlur>(photo, out, dlg.GetRadius()); });
+                [&] { PreviewTiming::RunAlone(blur, photo, out, dlg.GetRadius()); });
         }).Click(CDialogSprite::ID_CANCEL));
         PreviewTiming::ReportBeside("radius -> preview, GaussBlur 24MP", rgRuns);
     }
     {
         CTimedDialog<CSharpenDlg> dlg;
+        CSharpen sharpen;
         if (!dlg.Create(CSharpenDlg::LAYOUT_NAME, wxRect()))
             return false;
         std::vector<LATENCY> rgRuns;
@@ -149,7 +152,7 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
                 [&] {
                     CSharpen::_PARAM_ param = dlg.GetParam();
                     param.m_pCurve = dlg.GetCurveBox().m_rgCurve.data();
-                    PreviewTiming::RunAlone<CSharpen>(photo, out, param);
+                    PreviewTiming::RunAlone(sharpen, photo, out, param);
                 });
         }).Click(CDialogSprite::ID_CANCEL));
         PreviewTiming::ReportBeside("amount -> preview, Sharpen r=0.5 24MP", rgRuns);

@@ -135,12 +135,12 @@ LATENCY TimeChange(CRenderCore& core, CTimedDialog<DLG>& dlg, CHANGE change)
     return latency;
 }
 
-// The algorithm alone as the benchmarks time it: ALG run directly on src into dst (made at src's size beforehand, as
-// the layer a dialog writes into is) with a copy of the record the preview used. False when it fails.
+// The algorithm alone as the benchmarks time it: algorithm (kept by the caller from run to run, as a dialog keeps
+// its own) run directly on src into dst (made at src's size beforehand, as the layer a dialog writes into is) with a
+// copy of the record the preview used. False when it fails.
 template <class ALG>
-bool RunAlone(const CHalvicImage16& src, CHalvicImage16& dst, typename ALG::_PARAM_ record)
+bool RunAlone(ALG& algorithm, const CHalvicImage16& src, CHalvicImage16& dst, typename ALG::_PARAM_ record)
 {
-    ALG algorithm;
     algorithm.m_pSrcImage = const_cast<CHalvicImage16*>(&src);
     algorithm.m_pDstImage = &dst;
     algorithm.m_pParam = &record;
