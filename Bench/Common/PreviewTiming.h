@@ -17,8 +17,8 @@
 //
 // Beside the algorithm alone: TimeChangeBeside times the algorithm run directly right after each change's preview,
 // so both see the same load on a busy machine, and ReportBeside compares the medians of the per-run ratios. Each run
-// also gives the dialog's own work on the main thread (from the change until its job is queued, plus its handling of
-// the job's end), which is what the dialog adds to the algorithm whatever else the machine runs.
+// also gives the dialog's own work: the main thread's processor time from the change until its job is queued, plus
+// its handling of the job's end, which is what the dialog adds to the algorithm whatever else the machine runs.
 // Header only: only the benchmarks that link the dialogs and the window library include it. Main thread.
 #pragma once
 
@@ -51,8 +51,8 @@ constexpr double WHOLE_GOAL_RATIO = 1.2;
 // loop that kept asking would take a processor from the helpers that compute the preview.
 constexpr std::chrono::microseconds IDLE_WAIT(100);
 
-// Milliseconds from a change to the first preview pixels and to the full preview; the dialog's own work on the main
-// thread and the algorithm alone run right after, -1 where not measured.
+// Milliseconds from a change to the first preview pixels and to the full preview; the dialog's own work (processor
+// time of the main thread) and the algorithm alone run right after, -1 where not measured.
 struct LATENCY
 {
     double dFirst;
@@ -74,7 +74,7 @@ public:
         m_tFirst = Clock::time_point();
         m_tEnd = Clock::time_point();
         DLG::OnPreview();
-        m_tQueued = Clock::now();
+        m_dQueuedCpu = BenchReport::ThreadCpuMs();
     }
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override
     {
@@ -83,23 +83,23 @@ public:
             m_tFirst = Clock::now();
         const int nStarted = m_nStarted;
         const bool bEnd = bProgress && pMes->wParam >= ALGORITHM_END_BASE;
-        const Clock::time_point tArrived = Clock::now();
+        const double dArrivedCpu = BenchReport::ThreadCpuMs();
         const bool bResult = DLG::ProcessMessage(pMes);
         // The end counts once the dialog has shown it (a filter dialog blends and masks the result here); the end of
         // an aborted preview that restarted meanwhile is not the new preview's.
         if (bEnd && nStarted == m_nStarted)
         {
-            m_tEndArrived = tArrived;
             m_tEnd = Clock::now();
+            m_dEndCpu = BenchReport::ThreadCpuMs() - dArrivedCpu;
         }
         return bResult;
     }
 
     int m_nStarted = 0;              // previews started
-    Clock::time_point m_tQueued;     // when the latest preview's OnPreview had queued its job
-    Clock::time_point m_tFirst;      // the first progress of the latest preview started, zero before it
-    Clock::time_point m_tEndArrived; // when the end of the latest preview reached the dialog
-    Clock::time_point m_tEnd;        // when the dialog had handled that end, zero before it
+    double m_dQueuedCpu = 0;    // the main thread's processor time when the latest OnPreview had queued its job
+    Clock::time_point m_tFirst; // the first progress of the latest preview started, zero before it
+    Clock::time_point m_tEnd;   // the end of the latest preview started, handled by the dialog; zero before it
+    double m_dEndCpu = 0;       // the main thread's processor time the dialog took to handle that end
 };
 
 // The main thread's part: delivers the worker's messages until cond holds.
@@ -119,6 +119,7 @@ template <class DLG, class CHANGE>
 LATENCY TimeChange(CRenderCore& core, CTimedDialog<DLG>& dlg, CHANGE change)
 {
     const int nStartedBefore = dlg.m_nStarted;
+    const double dCpu0 = BenchReport::ThreadCpuMs();
     const Clock::time_point t0 = Clock::now();
     change();
     const bool bStartedByChange = dlg.m_nStarted > nStartedBefore;
@@ -131,7 +132,7 @@ LATENCY TimeChange(CRenderCore& core, CTimedDialog<DLG>& dlg, CHANGE change)
     LATENCY latency{MsBetween(t0, tFirst), MsBetween(t0, dlg.m_tEnd)};
     // A preview restarted after a running one also waited for that one: its start is no work of the dialog.
     if (bStartedByChange && dlg.m_nStarted == nStartedBefore + 1)
-        latency.dOwn = MsBetween(t0, dlg.m_tQueued) + MsBetween(dlg.m_tEndArrived, dlg.m_tEnd);
+        latency.dOwn = dlg.m_dQueuedCpu - dCpu0 + dlg.m_dEndCpu;
     return latency;
 }
 
@@ -188,7 +189,7 @@ struct BESIDE
     double dWhole;  // full preview
     double dAlone;  // the algorithm alone
     double dRatio;  // full preview / algorithm alone, per run
-    double dOwn;    // the dialog's own work on the main thread
+    double dOwn;    // the dialog's own work (main thread processor time)
     double dOwnMax; // its worst run
 };
 
