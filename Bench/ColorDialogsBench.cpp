@@ -51,18 +51,8 @@ bool TimeDialog(CSpriteHarness& h, const wchar_t* pszLayout, const char* pszLabe
     bool bOk = true;
     CModalScript script;
     script.Do("time", [&](CSpriteHarness&, CPopupSprite&) {
-        // The opening preview (where there is one) ends first.
-        PreviewTiming::DeliverUntil(h, [&] { return !CAlgorithmDialog::GetWorker()->IsBusy(); });
-        h.DeliverPendingMessages();
-        std::vector<PreviewTiming::LATENCY> rgRuns;
-        for (int i = 0; i < RUNS; ++i)
-            rgRuns.push_back(PreviewTiming::TimeChangeBeside(
-                h, dlg,
-                [&] {
-                    change(dlg, i);
-                    h.DeliverPendingMessages();
-                },
-                [&] { alone(dlg); }));
+        const std::vector<PreviewTiming::LATENCY> rgRuns =
+            PreviewTiming::TimeRunsBeside(h, dlg, RUNS, [&](int i) { change(dlg, i); }, [&] { alone(dlg); });
         for (const PreviewTiming::LATENCY& l : rgRuns)
             bOk = bOk && l.dWhole >= 0;
         PreviewTiming::ReportBeside(pszLabel, rgRuns);

@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,26 +37,6 @@ constexpr int RUNS = 7;
 
 using PreviewTiming::CTimedDialog;
 using PreviewTiming::LATENCY;
-
-// Times RUNS changes of the open dialog (change(i) makes the i-th), each followed by the algorithm alone (alone());
-// the first preview has ended before.
-template <class DLG>
-std::vector<LATENCY> TimeRuns(CSpriteHarness& h, CTimedDialog<DLG>& dlg, const std::function<void(int)>& change,
-                              const std::function<void()>& alone)
-{
-    PreviewTiming::DeliverUntil(h, [&] { return dlg.m_tEnd != PreviewTiming::Clock::time_point(); });
-    std::vector<LATENCY> rgRuns;
-    for (int i = 0; i < RUNS; ++i)
-        rgRuns.push_back(PreviewTiming::TimeChangeBeside(
-            h, dlg,
-            [&] {
-                change(i);
-                // The change's message reaches the dialog, which starts its preview.
-                h.DeliverPendingMessages();
-            },
-            alone));
-    return rgRuns;
-}
 
 // libvips maplut with the master curve for the three colours and the identity for alpha; -1 when missing.
 double VipsMapLutMs(const CHalvicImage16& photo, const uint16_t* pCurve)
@@ -111,8 +90,8 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
         // The dialog frees its curves when it closes: the master curve is kept for the peer.
         std::vector<uint16_t> rgMaster;
         h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
-            rgRuns = TimeRuns(
-                h, dlg,
+            rgRuns = PreviewTiming::TimeRunsBeside(
+                h, dlg, RUNS,
                 [&](int i) {
                     CCurveBox& box = dlg.GetCurveBox();
                     box.m_rgPoints.back().y = i % 2 ? 50000 : 45000;
@@ -134,8 +113,8 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
             return false;
         std::vector<LATENCY> rgRuns;
         h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
-            rgRuns = TimeRuns(
-                h, dlg, [&](int i) { dlg.GetRadiusSlider()->SetValue(i % 2 ? 2.0 : 2.5, true); },
+            rgRuns = PreviewTiming::TimeRunsBeside(
+                h, dlg, RUNS, [&](int i) { dlg.GetRadiusSlider()->SetValue(i % 2 ? 2.0 : 2.5, true); },
                 [&] { PreviewTiming::RunAlone(blur, photo, out, dlg.GetRadius()); });
         }).Click(CDialogSprite::ID_CANCEL));
         PreviewTiming::ReportBeside("radius -> preview, GaussBlur 24MP", rgRuns);
@@ -147,8 +126,8 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
             return false;
         std::vector<LATENCY> rgRuns;
         h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
-            rgRuns = TimeRuns(
-                h, dlg, [&](int i) { dlg.GetAmountSlider()->SetValue(i % 2 ? 40 : 60, true); },
+            rgRuns = PreviewTiming::TimeRunsBeside(
+                h, dlg, RUNS, [&](int i) { dlg.GetAmountSlider()->SetValue(i % 2 ? 40 : 60, true); },
                 [&] {
                     CSharpen::_PARAM_ param = dlg.GetParam();
                     param.m_pCurve = dlg.GetCurveBox().m_rgCurve.data();

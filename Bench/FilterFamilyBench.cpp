@@ -85,17 +85,9 @@ bool TimeMember(BENCH& bench, const char* pszName, const std::function<void(DLG&
     ALG alone;
     std::vector<PreviewTiming::LATENCY> rgRuns;
     bench.h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness& h, CPopupSprite&) {
-        PreviewTiming::DeliverUntil(h, [&] { return !CAlgorithmDialog::GetWorker()->IsBusy(); });
-        h.DeliverPendingMessages();
-        for (int i = 0; i < RUNS; ++i)
-            rgRuns.push_back(PreviewTiming::TimeChangeBeside(
-                h, dlg,
-                [&] {
-                    change(dlg, i);
-                    // The control's message reaches the dialog, which starts its preview.
-                    h.DeliverPendingMessages();
-                },
-                [&] { PreviewTiming::RunAlone(alone, bench.photo, bench.out, record(dlg)); }));
+        rgRuns = PreviewTiming::TimeRunsBeside(
+            h, dlg, RUNS, [&](int i) { change(dlg, i); },
+            [&] { PreviewTiming::RunAlone(alone, bench.photo, bench.out, record(dlg)); });
     }).Click(CDialogSprite::ID_CANCEL));
     for (const PreviewTiming::LATENCY& l : rgRuns)
         if (l.dWhole < 0)

@@ -32,6 +32,8 @@
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Framework/Algorithm.h"
+#include "Src/Algorithm/Framework/AlgorithmWorker.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
 namespace PreviewTiming
 {
@@ -166,6 +168,28 @@ LATENCY TimeChangeBeside(CRenderCore& core, CTimedDialog<DLG>& dlg, CHANGE chang
     if (latency.dWhole >= 0)
         latency.dAlone = TimeOnce(alone);
     return latency;
+}
+
+// Lets the dialog's opening preview (where it has one) end, then times nRuns changes by TimeChangeBeside: change(i)
+// makes the i-th, whose messages reach the dialog before its preview is waited for.
+template <class DLG, class CHANGE, class ALONE>
+std::vector<LATENCY> TimeRunsBeside(CRenderCore& core, CTimedDialog<DLG>& dlg, int nRuns, CHANGE change, ALONE alone)
+{
+    DeliverUntil(core, [] {
+        const IAlgorithmWorker* pWorker = CAlgorithmDialog::GetWorker();
+        return !pWorker || !pWorker->IsBusy();
+    });
+    core.DeliverPendingMessages();
+    std::vector<LATENCY> rgRuns;
+    for (int i = 0; i < nRuns; ++i)
+        rgRuns.push_back(TimeChangeBeside(
+            core, dlg,
+            [&] {
+                change(i);
+                core.DeliverPendingMessages();
+            },
+            alone));
+    return rgRuns;
 }
 
 // The median of the values that rgRuns give by pick (only those not below 0); -1 when none is.
