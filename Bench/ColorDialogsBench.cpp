@@ -2,9 +2,10 @@
 // each real dialog runs modally on a headless window core with its previews on the algorithm worker (eight helpers),
 // the main thread delivering the worker's messages as the window does. A slider change (the dynamic range's HDR
 // method, the toning strength) or a click on the before view (the white balance) is timed to the first preview pixels
-// and to the full preview (PreviewTiming), beside the algorithm alone on the same layer with the same record in the
-// same run. Goals: first pixels under 100 ms where the algorithm writes by strips, the full preview within 1.2 times
-// the algorithm alone; and the toning ramp's redraw (a CToneMaker of its own and its tables) under 8 ms.
+// and to the full preview (PreviewTiming), beside the algorithm alone on the same layer with the same record run
+// right after each change, with the dialog's own work on the main thread. Goals: first pixels under 100 ms where the
+// algorithm writes by strips, the full preview within 1.2 times the algorithm alone; and the toning ramp's redraw (a
+// CToneMaker of its own and its tables) under 8 ms.
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
@@ -33,32 +34,16 @@ namespace
 constexpr int WIDTH = 6000; // 24 MP
 constexpr int HEIGHT = 4000;
 constexpr int HELPERS = 8;
-constexpr int RUNS = 5;
-constexpr double WHOLE_GOAL_RATIO = 1.2;
+constexpr int RUNS = 7;
 constexpr double RAMP_GOAL_MS = 8.0;
 constexpr int RAMP_RUNS = 21;
 
-// The algorithm alone on the source with the record, into a destination of its own; the median of three runs.
-template <class ALG>
-double AloneMs(const CHalvicImage16& source, typename ALG::_PARAM_ param)
-{
-    CHalvicImage16 dst;
-    return BenchReport::TimeMs(
-        [&] {
-            ALG alg;
-            alg.m_pSrcImage = const_cast<CHalvicImage16*>(&source);
-            alg.m_pDstImage = &dst;
-            alg.m_pParam = &param;
-            benchmark::DoNotOptimize(alg.DoAlgorithm());
-        },
-        3);
-}
-
-// Runs the dialog modally and, inside, times RUNS changes; reports them beside the algorithm alone.
+// Runs the dialog modally and, inside, times RUNS changes, each followed by the algorithm alone (alone() runs it
+// with the dialog's record); reports them beside each other.
 template <class DLG>
 bool TimeDialog(CSpriteHarness& h, const wchar_t* pszLayout, const char* pszLabel,
                 const std::function<void(PreviewTiming::CTimedDialog<DLG>&, int)>& change,
-                const std::function<double(PreviewTiming::CTimedDialog<DLG>&)>& alone, bool bStrips)
+                const std::function<void(PreviewTiming::CTimedDialog<DLG>&)>& alone, bool bStrips)
 {
     PreviewTiming::CTimedDialog<DLG> dlg;
     if (!dlg.Create(pszLayout, wxRect()))
@@ -66,21 +51,11 @@ bool TimeDialog(CSpriteHarness& h, const wchar_t* pszLayout, const char* pszLabe
     bool bOk = true;
     CModalScript script;
     script.Do("time", [&](CSpriteHarness&, CPopupSprite&) {
-        // The opening preview (where there is one) ends first.
-        PreviewTiming::DeliverUntil(h, [&] { return !CAlgorithmDialog::GetWorker()->IsBusy(); });
-        h.DeliverPendingMessages();
-        std::vector<PreviewTiming::LATENCY> rgRuns;
-        for (int i = 0; i < RUNS; ++i)
-            rgRuns.push_back(PreviewTiming::TimeChange(h, dlg, [&] {
-                change(dlg, i);
-                h.DeliverPendingMessages();
-            }));
+        const std::vector<PreviewTiming::LATENCY> rgRuns =
+            PreviewTiming::TimeRunsBeside(h, dlg, RUNS, [&](int i) { change(dlg, i); }, [&] { alone(dlg); });
         for (const PreviewTiming::LATENCY& l : rgRuns)
             bOk = bOk && l.dWhole >= 0;
-        const double dAlone = alone(dlg);
-        PreviewTiming::Report(pszLabel, rgRuns, dAlone, "algorithm alone");
-        const double dWhole = PreviewTiming::MedianWhole(rgRuns);
-        BenchReport::PrintGoal("full preview within 1.2x the algorithm alone", dWhole <= WHOLE_GOAL_RATIO * dAlone);
+        PreviewTiming::ReportBeside(pszLabel, rgRuns);
         if (!bStrips)
             std::printf("    (the algorithm writes its result whole: its first pixels are its end)\n");
         dlg.OnCancel();
@@ -142,14 +117,22 @@ int main(int argc, char** argv)
     g_AThread = &worker;
     std::printf("helper threads %d\n", worker.HelperCount());
 
+    // Where the algorithm alone writes: made beforehand, as the layer the dialogs write into is.
+    CHalvicImage16 out;
+    if (!out.DuplicateFrom(pPhoto.get()))
+        return 1;
+    // The algorithms alone, each kept from run to run as the dialogs keep theirs.
+    CEnhanceDynamic aloneEnhanceDynamic;
+    CToneMaker aloneToneMaker;
+    CWhiteBalance aloneWhiteBalance;
     bool bOk = TimeDialog<CEnhanceDynamicDlg>(
         h, CEnhanceDynamicDlg::LAYOUT_NAME, "dynamic range (HDR method), shadow slider change -> preview, 24MP",
         [](auto& dlg, int i) { FindSlider(dlg, CEnhanceDynamicDlg::IDC_SHADOW)->SetValue(i % 2 ? 40 : 60, true); },
-        [&](auto& dlg) { return AloneMs<CEnhanceDynamic>(*pPhoto, dlg.GetParam()); }, false);
+        [&](auto& dlg) { PreviewTiming::RunAlone(aloneEnhanceDynamic, *pPhoto, out, dlg.GetParam()); }, false);
     bOk = TimeDialog<CToneMakerDlg>(
               h, CToneMakerDlg::LAYOUT_NAME, "toning, strength slider change -> preview, 24MP",
               [](auto& dlg, int i) { FindSlider(dlg, CToneMakerDlg::IDC_AMOUNT)->SetValue(i % 2 ? 30 : 60, true); },
-              [&](auto& dlg) { return AloneMs<CToneMaker>(*pPhoto, dlg.GetParam()); }, true) &&
+              [&](auto& dlg) { PreviewTiming::RunAlone(aloneToneMaker, *pPhoto, out, dlg.GetParam()); }, true) &&
           bOk;
     bOk = TimeDialog<CWBDlg>(
               h, CClickDlg::LAYOUT_NAME, "white balance, click on the before view -> preview, 24MP",
@@ -158,7 +141,7 @@ int main(int argc, char** argv)
                   dlg.PostMessage(CSPicView::MSG_PICVIEW_NOTIFY, CSPicView::PICVIEW_CLICKED,
                                   static_cast<int64_t>(nPoint), &dlg.GetBeforeView());
               },
-              [&](auto& dlg) { return AloneMs<CWhiteBalance>(*pPhoto, dlg.GetSample()); }, false) &&
+              [&](auto& dlg) { PreviewTiming::RunAlone(aloneWhiteBalance, *pPhoto, out, dlg.GetSample()); }, false) &&
           bOk;
     TimeRamp();
 

@@ -1,12 +1,11 @@
 // How soon a change in the curves, blur and sharpen dialogs shows in their preview of a 24 MP layer: each dialog runs
 // on a headless window with its previews on the algorithm worker with eight helpers, and is timed from a change (a
-// curve edit, a radius, an amount) to the first preview pixels and to the full preview (PreviewTiming). Beside each,
-// the algorithm alone on the same layer with the previewed record, in the same run; and the curve preview beside
-// libvips maplut with the same 16-bit table. Goals: first pixels under 100 ms, the full preview within 1.2 times the
-// algorithm alone, the curve preview no slower than libvips.
+// curve edit, a radius, an amount) to the first preview pixels and to the full preview (PreviewTiming). Beside each
+// change, the algorithm alone on the same layer with the previewed record, run right after it; the dialog's own work
+// on the main thread; and the curve preview beside libvips maplut with the same 16-bit table. Goals: first pixels under
+// 100 ms, the full preview within 1.2 times the algorithm alone, the curve preview no slower than libvips.
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/DialogBenchRig.h"
-#include "Bench/Common/DialogBenchRuns.h"
 #include "Bench/Common/PeerSession.h"
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/PreviewTiming.h"
@@ -26,7 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,10 +33,8 @@ namespace
 constexpr int WIDTH = 6000; // 24 MP
 constexpr int HEIGHT = 4000;
 constexpr int HELPERS = 8;
+constexpr int RUNS = 7;
 
-using DialogBenchRuns::AlgorithmMs;
-using DialogBenchRuns::Report;
-using DialogBenchRuns::TimeRuns;
 using PreviewTiming::CTimedDialog;
 using PreviewTiming::LATENCY;
 
@@ -80,54 +76,65 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
     if (doc.AddImageLayer(&photo, L"photo", -1) != 1)
         return false;
     host.m_pDoc = &doc;
+    // Where the algorithm alone writes: made beforehand, as the layer the dialogs write into is.
+    CHalvicImage16 out;
+    if (!out.DuplicateFrom(&photo))
+        return false;
 
     {
         CTimedDialog<CCurveDlg> dlg;
+        CCurve curve;
         if (!dlg.Create(CCurveDlg::LAYOUT_NAME, wxRect()))
             return false;
         std::vector<LATENCY> rgRuns;
-        // The dialog frees its curves when it closes: the last previewed record and the master curve are kept.
-        CCurve::_PARAM_ param{};
-        std::vector<uint16_t> rgCurves, rgMaster;
+        // The dialog frees its curves when it closes: the master curve is kept for the peer.
+        std::vector<uint16_t> rgMaster;
         h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
-            rgRuns = TimeRuns(h, dlg, [&](int i) {
-                CCurveBox& box = dlg.GetCurveBox();
-                box.m_rgPoints.back().y = i % 2 ? 50000 : 45000;
-                box.UpdateCurve(true);
-                dlg.PostMessage(MSG_CURVE_CHANGED, 0, 0, &box);
-            });
-            param = dlg.GetParam();
-            rgCurves.assign(param.pCurves, param.pCurves + param.nCount);
+            rgRuns = PreviewTiming::TimeRunsBeside(
+                h, dlg, RUNS,
+                [&](int i) {
+                    CCurveBox& box = dlg.GetCurveBox();
+                    box.m_rgPoints.back().y = i % 2 ? 50000 : 45000;
+                    box.UpdateCurve(true);
+                    dlg.PostMessage(MSG_CURVE_CHANGED, 0, 0, &box);
+                },
+                [&] { PreviewTiming::RunAlone(curve, photo, out, dlg.GetParam()); });
             const uint16_t* pMaster = dlg.GetChannelCurve(CCurveBox::CHANNEL_MASTER);
             rgMaster.assign(pMaster, pMaster + CURVE_ENTRIES);
         }).Click(CDialogSprite::ID_CANCEL));
-        param.pCurves = rgCurves.data();
-        const double dAlgorithm = AlgorithmMs<CCurve>(photo, param);
-        Report("curve edit -> preview, ToneCurve master 24MP", rgRuns, dAlgorithm);
+        PreviewTiming::ReportBeside("curve edit -> preview, ToneCurve master 24MP", rgRuns);
         BenchReport::PrintPair("curve full preview 24MP", PreviewTiming::MedianWhole(rgRuns),
                                VipsMapLutMs(photo, rgMaster.data()), "vips maplut");
     }
     {
         CTimedDialog<CAdvBlurDlg> dlg;
+        CGaussBlur blur;
         if (!dlg.Create(CAdvBlurDlg::LAYOUT_NAME, wxRect()))
             return false;
         std::vector<LATENCY> rgRuns;
         h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
-            rgRuns = TimeRuns(h, dlg, [&](int i) { dlg.GetRadiusSlider()->SetValue(i % 2 ? 2.0 : 2.5, true); });
+            rgRuns = PreviewTiming::TimeRunsBeside(
+                h, dlg, RUNS, [&](int i) { dlg.GetRadiusSlider()->SetValue(i % 2 ? 2.0 : 2.5, true); },
+                [&] { PreviewTiming::RunAlone(blur, photo, out, dlg.GetRadius()); });
         }).Click(CDialogSprite::ID_CANCEL));
-        Report("radius -> preview, GaussBlur 24MP", rgRuns, AlgorithmMs<CGaussBlur>(photo, dlg.GetRadius()));
+        PreviewTiming::ReportBeside("radius -> preview, GaussBlur 24MP", rgRuns);
     }
     {
         CTimedDialog<CSharpenDlg> dlg;
+        CSharpen sharpen;
         if (!dlg.Create(CSharpenDlg::LAYOUT_NAME, wxRect()))
             return false;
         std::vector<LATENCY> rgRuns;
         h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
-            rgRuns = TimeRuns(h, dlg, [&](int i) { dlg.GetAmountSlider()->SetValue(i % 2 ? 40 : 60, true); });
+            rgRuns = PreviewTiming::TimeRunsBeside(
+                h, dlg, RUNS, [&](int i) { dlg.GetAmountSlider()->SetValue(i % 2 ? 40 : 60, true); },
+                [&] {
+                    CSharpen::_PARAM_ param = dlg.GetParam();
+                    param.m_pCurve = dlg.GetCurveBox().m_rgCurve.data();
+                    PreviewTiming::RunAlone(sharpen, photo, out, param);
+                });
         }).Click(CDialogSprite::ID_CANCEL));
-        CSharpen::_PARAM_ param = dlg.GetParam();
-        param.m_pCurve = dlg.GetCurveBox().m_rgCurve.data();
-        Report("amount -> preview, Sharpen r=0.5 24MP", rgRuns, AlgorithmMs<CSharpen>(photo, param));
+        PreviewTiming::ReportBeside("amount -> preview, Sharpen r=0.5 24MP", rgRuns);
     }
     host.m_pDoc = nullptr;
     return true;

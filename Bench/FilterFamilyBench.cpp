@@ -1,17 +1,19 @@
-// How soon a change in each dialog of the filter family shows in its preview of a 24 MP layer: the member's algorithm
-// with the record the member's own record function makes from its controls runs as the dialog's preview on the
-// algorithm worker with eight helpers, the main thread delivering the worker's messages as the window does. Timed
-// from the change (Preview) to the first preview pixels (the first progress message, which the strip algorithms post
-// once their first strip's rows are written) and to the full preview, beside the algorithm alone on the same layer
-// in the same run. Goals: first pixels under 100 ms for the members whose algorithm writes by strips, and the full
-// preview within 1.2 times the algorithm alone.
-#include "Bench/Common/BenchReport.h"
+// How soon a change in each dialog of the filter family shows in its preview of a 24 MP layer: each of the twelve
+// real dialogs runs modally on a headless window with its previews on the algorithm worker with eight helpers, the
+// main thread delivering the worker's messages as the window does. A control change as a user makes it (a slider set
+// with notification, a check box toggled; camera shake, which has no control, previews again) is timed to the first
+// preview pixels and to the full preview (PreviewTiming), beside the member's algorithm alone on the same layer with
+// the record the preview ran, run right after each change, and with the dialog's own work on the main thread. Goals:
+// first pixels under 100 ms for the members whose algorithm writes by strips, and the full preview within 1.2 times
+// the algorithm alone. One member only: its name as the first argument.
+#include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
+#include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/RenderWindow/Core/RenderCore.h"
-#include "Lib/SpriteServices/SpriteServices.h"
-#include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Lib/RenderWindow/Controls/CheckBox.h"
+#include "Lib/RenderWindow/Controls/SliderSprite.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Src/Dialogs/Filters/AddNoiseDialog.h"
 #include "Src/Dialogs/Filters/AntiShakeBlurDlg.h"
 #include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
@@ -19,18 +21,19 @@
 #include "Src/Dialogs/Filters/DefogDlg.h"
 #include "Src/Dialogs/Filters/DescreenDlg.h"
 #include "Src/Dialogs/Filters/FilmFilter.h"
+#include "Src/Dialogs/Filters/FilterControls.h"
 #include "Src/Dialogs/Filters/NRDlg.h"
 #include "Src/Dialogs/Filters/PurpleFringeDlg.h"
 #include "Src/Dialogs/Filters/SketchDlg.h"
 #include "Src/Dialogs/Filters/SkinCleanDlg.h"
 #include "Src/Dialogs/Filters/ThresholdDlg.h"
-#include "Src/Dialogs/Framework/AlgorithmDialog.h"
+#include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,72 +43,144 @@ namespace
 constexpr int WIDTH = 6000; // 24 MP
 constexpr int HEIGHT = 4000;
 constexpr int HELPERS = 8;
-constexpr int RUNS = 3;
-constexpr double WHOLE_GOAL = 1.2;
-
-// A member's preview as the dialog starts it: the algorithm with a copy of the record.
-template <class ALG>
-class CMemberPreview : public CAlgorithmDialog
-{
-public:
-    using RECORD = typename ALG::_PARAM_;
-    CMemberPreview(CHalvicImage16* pSrc, CHalvicImage16* pDst, const RECORD& record)
-        : m_pSrc(pSrc), m_pDst(pDst), m_Record(record)
-    {
-    }
-    void OnPreview() override
-    {
-        m_JobRecord = m_Record;
-        if (!StartJob(CAlgorithmJob(m_Algorithm, m_JobRecord), m_pSrc, m_pDst, 0))
-            std::printf("the preview could not start\n");
-    }
-
-private:
-    ALG m_Algorithm;
-    CHalvicImage16* m_pSrc;
-    CHalvicImage16* m_pDst;
-    RECORD m_Record;
-    RECORD m_JobRecord;
-};
+constexpr int RUNS = 5;
 
 struct RESULT
 {
     std::string szName;
-    double dFirst;
-    double dWhole;
-    double dAlone;
+    PreviewTiming::BESIDE medians;
 };
 
-template <class ALG>
-RESULT Measure(CRenderCore& core, const char* pszName, CHalvicImage16& src, CHalvicImage16& dst,
-               const typename ALG::_PARAM_& record)
+// What the members are timed on: the window and worker, the photo as the layer, and where the algorithm alone writes
+// (made beforehand, as the layer the dialogs write into is).
+struct BENCH
 {
-    PreviewTiming::CTimedDialog<CMemberPreview<ALG>> dlg(&src, &dst, record);
-    RESULT result{pszName, -1, -1, -1};
-    if (!dlg.CSprite::Create(nullptr, &core, /*nID=*/1, wxRect(0, 0, 10, 10), /*nZOrder=*/1))
-        return result;
+    CSpriteHarness& h;
+    const CHalvicImage16& photo;
+    CHalvicImage16& out;
+    std::vector<RESULT>& rgResults;
+};
+
+// The record the dialog's last preview ran with, as ALG takes it.
+template <class ALG>
+typename ALG::_PARAM_ PreviewedRecord(const CFilterFamilyDlg& dlg)
+{
+    typename ALG::_PARAM_ record;
+    std::memcpy(static_cast<void*>(&record), dlg.GetPreviewedRecord(), sizeof(record));
+    return record;
+}
+
+// Opens member DLG, lets its opening preview end, times RUNS changes (change(dlg, i) makes the i-th), each followed
+// by ALG alone with record(dlg), and cancels. False when the dialog does not open or a change started no preview.
+template <class DLG, class ALG>
+bool TimeMember(BENCH& bench, const char* pszName, const std::function<void(DLG&, int)>& change,
+                const std::function<typename ALG::_PARAM_(const DLG&)>& record)
+{
+    PreviewTiming::CTimedDialog<DLG> dlg;
+    if (!dlg.Create(dlg.GetMember().pszLayout, wxRect()))
+    {
+        std::printf("%s: the dialog could not be made\n", pszName);
+        return false;
+    }
+    ALG alone;
     std::vector<PreviewTiming::LATENCY> rgRuns;
-    for (int i = 0; i < RUNS; ++i)
-        rgRuns.push_back(PreviewTiming::TimeChange(core, dlg, [&] { dlg.Preview(); }));
-    // The algorithm alone: the same record on the same layer, called directly.
-    result.dAlone = BenchReport::TimeMs(
-        [&] {
-            ALG algorithm;
-            typename ALG::_PARAM_ copy = record;
-            algorithm.m_pSrcImage = &src;
-            algorithm.m_pDstImage = &dst;
-            algorithm.m_pParam = &copy;
-            algorithm.DoAlgorithm();
-        },
-        RUNS);
+    bench.h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness& h, CPopupSprite&) {
+        rgRuns = PreviewTiming::TimeRunsBeside(
+            h, dlg, RUNS, [&](int i) { change(dlg, i); },
+            [&] { PreviewTiming::RunAlone(alone, bench.photo, bench.out, record(dlg)); });
+    }).Click(CDialogSprite::ID_CANCEL));
+    for (const PreviewTiming::LATENCY& l : rgRuns)
+        if (l.dWhole < 0)
+        {
+            std::printf("%s: a change started no preview\n", pszName);
+            return false;
+        }
     char szLabel[160];
     std::snprintf(szLabel, sizeof(szLabel), "%s 24MP: change -> first preview pixels", pszName);
-    PreviewTiming::Report(szLabel, rgRuns, result.dAlone, "algorithm alone");
-    std::sort(rgRuns.begin(), rgRuns.end(), [](auto& a, auto& b) { return a.dFirst < b.dFirst; });
-    result.dFirst = rgRuns[rgRuns.size() / 2].dFirst;
-    result.dWhole = PreviewTiming::MedianWhole(rgRuns);
-    dlg.Free(true);
-    return result;
+    bench.rgResults.push_back({pszName, PreviewTiming::ReportBeside(szLabel, rgRuns)});
+    return true;
+}
+
+// A member whose change is slider nID set to one of two values in turn, with notification.
+template <class DLG, class ALG>
+bool TimeSliderMember(BENCH& bench, const char* pszName, unsigned int nID, double dA, double dB)
+{
+    return TimeMember<DLG, ALG>(
+        bench, pszName,
+        [nID, dA, dB](DLG& dlg, int i) {
+            if (CSliderSprite* pSlider = FindSlider(dlg, nID))
+                pSlider->SetValue(i % 2 ? dB : dA, true);
+        },
+        [](const DLG& dlg) { return PreviewedRecord<ALG>(dlg); });
+}
+
+// Descreen's change: its colour-only check box toggled as a click toggles it.
+void ToggleDescreenYuv(CDescreenDlg& dlg, int)
+{
+    CSCheckBox* pCheck = FindCheckBox(dlg, CDescreenDlg::IDC_YUV);
+    if (!pCheck)
+        return;
+    pCheck->SetCheck(!pCheck->IsCheck());
+    dlg.PostMessage(MSG_CHECK_CHANGED, CDescreenDlg::IDC_YUV, pCheck->IsCheck() ? 1 : 0, pCheck);
+}
+
+void PrintTable(const std::vector<RESULT>& rg)
+{
+    std::printf("\n%-20s %10s %10s %10s %10s %10s\n", "member", "first ms", "full ms", "alone ms", "full/alone",
+                "own ms");
+    for (const RESULT& r : rg)
+    {
+        const PreviewTiming::BESIDE& m = r.medians;
+        std::printf("%-20s %10.1f %10.1f %10.1f %10.2f %10.2f %s\n", r.szName.c_str(), m.dFirst, m.dWhole, m.dAlone,
+                    m.dRatio, m.dOwn,
+                    m.dRatio >= 0 && m.dRatio <= PreviewTiming::WHOLE_GOAL_RATIO ? "" : "(over 1.2x)");
+    }
+}
+
+bool Run(BENCH& bench, const std::string& szOnly)
+{
+    const auto wanted = [&](const char* pszName) { return szOnly.empty() || szOnly == pszName; };
+    bool bOk = true;
+    if (wanted("BrightnessContrast"))
+        bOk = TimeSliderMember<CBrightnessContrastDlg, CBrightnessContrast>(
+                  bench, "BrightnessContrast", CBrightnessContrastDlg::IDC_BRIGHTNESS, 20, 30) && bOk;
+    if (wanted("ColorMixer"))
+        bOk = TimeSliderMember<CColorMixerDlg, CColorMixer>(bench, "ColorMixer", CColorMixerDlg::IDC_RED, 90, 80) &&
+              bOk;
+    if (wanted("Film"))
+        bOk = TimeSliderMember<CFilmFilter, CAFilmAdjust>(bench, "Film", CFilmFilter::IDC_DYNAMICS, -20, -10) && bOk;
+    if (wanted("NoiseReduction"))
+        bOk = TimeSliderMember<CNRDlg, CNoiseReductionNLM>(bench, "NoiseReduction", CNRDlg::IDC_AMOUNT, 30, 40) &&
+              bOk;
+    if (wanted("SkinClean"))
+        bOk = TimeSliderMember<CSkinCleanDlg, CSkinClean>(bench, "SkinClean", CSkinCleanDlg::IDC_AMOUNT, 40, 60) &&
+              bOk;
+    if (wanted("Threshold"))
+        bOk = TimeSliderMember<CThresholdDlg, CThreshold>(bench, "Threshold", CThresholdDlg::IDC_THRESHOLD, 40, 30) &&
+              bOk;
+    if (wanted("Descreen"))
+        bOk = TimeMember<CDescreenDlg, CDescreen>(bench, "Descreen", ToggleDescreenYuv,
+                                                 [](const CDescreenDlg& d) { return PreviewedRecord<CDescreen>(d); }) &&
+              bOk;
+    if (wanted("Sketch"))
+        bOk = TimeSliderMember<CSketchDlg, CSketchSim>(bench, "Sketch", CSketchDlg::IDC_WIDTH, 3, 2) && bOk;
+    if (wanted("Defog"))
+        bOk = TimeSliderMember<CDefogDlg, CDefog>(bench, "Defog", CDefogDlg::IDC_STRENGTH, 60, 50) && bOk;
+    if (wanted("AntiShake"))
+        // No control: the dialog previews again, with the algorithm's own fixed record.
+        bOk = TimeMember<CAntiShakeBlurDlg, CAntiShakeBlur>(
+                  bench, "AntiShake", [](CAntiShakeBlurDlg& dlg, int) { dlg.Preview(); },
+                  [](const CAntiShakeBlurDlg&) { return CAntiShakeBlur().m_Param; }) &&
+              bOk;
+    if (wanted("PurpleFringe"))
+        bOk = TimeSliderMember<CPurpleFringeDlg, CPurpleFringe>(bench, "PurpleFringe", CPurpleFringeDlg::IDC_RED, 10,
+                                                                20) &&
+              bOk;
+    if (wanted("AddNoise"))
+        bOk = TimeSliderMember<CAddNoiseDialog, CAddSomething>(bench, "AddNoise", CAddNoiseDialog::IDC_DARK_CORNER, 40,
+                                                               50) &&
+              bOk;
+    return bOk;
 }
 } // namespace
 
@@ -113,78 +188,24 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     InitImageCore();
-    std::unique_ptr<CHalvicImage16> pSrc = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/11);
-    CHalvicImage16 dst;
-    if (!pSrc || !dst.Create(WIDTH, HEIGHT))
+    CDialogBenchRig rig(HELPERS);
+    if (!rig.IsReady())
+        return 1;
+    std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/11);
+    COVDoc doc;
+    CHalvicImage16 out;
+    if (!pPhoto || doc.AddImageLayer(pPhoto.get(), L"photo", -1) != 1 || !out.DuplicateFrom(pPhoto.get()))
     {
         std::printf("the photo could not be made\n");
         return 1;
     }
-    CRenderCore core;
-    CAlgorithmThread worker(&core, HELPERS);
-    if (!worker.Start())
-    {
-        std::printf("the worker could not start\n");
-        return 1;
-    }
-    g_AThread = &worker;
-    std::printf("helper threads %d\n", worker.HelperCount());
-
-    CColorMixer::_PARAM_ mixer;
-    mixer.Reset();
-    SetMixerRow(mixer, 0, 90, 10, 0, 0);
-    FILM_VALUES film;
-    film.dExposure = 0.3;
-    film.dDynamics = -20;
-    film.dTemperature = 500;
-    film.dColorContrast = 10;
-    film.dSharpness = 10;
-    SKIN_VALUES skin;
-    skin.skin = DefaultSkinColour();
-    ADD_NOISE_VALUES noise;
-    noise.nFading = 30;
-    noise.nDarkCorner = 40;
-    CAntiShakeBlur shake;
-
-    std::vector<RESULT> rg;
-    const std::string szOnly = argc > 1 ? argv[1] : "";
-    const auto wanted = [&](const char* pszName) { return szOnly.empty() || szOnly == pszName; };
-    if (wanted("BrightnessContrast"))
-        rg.push_back(Measure<CBrightnessContrast>(core, "BrightnessContrast", *pSrc, dst,
-                                                  MakeBrightnessContrastRecord(20, 10)));
-    if (wanted("ColorMixer"))
-        rg.push_back(Measure<CColorMixer>(core, "ColorMixer", *pSrc, dst, mixer));
-    if (wanted("Film"))
-        rg.push_back(Measure<CAFilmAdjust>(core, "Film", *pSrc, dst, MakeFilmRecord(film)));
-    if (wanted("NoiseReduction"))
-        rg.push_back(Measure<CNoiseReductionNLM>(core, "NoiseReduction", *pSrc, dst,
-                                                 MakeNoiseReductionRecord(30, CNRDlg::MODE_LUMA, true)));
-    if (wanted("SkinClean"))
-        rg.push_back(Measure<CSkinClean>(core, "SkinClean", *pSrc, dst, MakeSkinCleanRecord(skin)));
-    if (wanted("Threshold"))
-        rg.push_back(Measure<CThreshold>(core, "Threshold", *pSrc, dst, MakeThresholdRecord(1, 30, 10, 5)));
-    if (wanted("Descreen"))
-        rg.push_back(Measure<CDescreen>(core, "Descreen", *pSrc, dst, MakeDescreenRecord(1, 1)));
-    if (wanted("Sketch"))
-        rg.push_back(Measure<CSketchSim>(core, "Sketch", *pSrc, dst, MakeSketchRecord(75, 2, 0)));
-    if (wanted("Defog"))
-        rg.push_back(Measure<CDefog>(core, "Defog", *pSrc, dst, MakeDefogRecord(50)));
-    if (wanted("AntiShake"))
-        rg.push_back(Measure<CAntiShakeBlur>(core, "AntiShake", *pSrc, dst, shake.m_Param));
-    if (wanted("PurpleFringe"))
-        rg.push_back(Measure<CPurpleFringe>(core, "PurpleFringe", *pSrc, dst,
-                                            MakePurpleFringeRecord(0, 0, 0, DefaultFringeColour())));
-    if (wanted("AddNoise"))
-        rg.push_back(Measure<CAddSomething>(core, "AddNoise", *pSrc, dst, MakeAddNoiseRecord(noise)));
-
-    std::printf("\n%-20s %12s %12s %12s %8s\n", "member", "first (ms)", "full (ms)", "alone (ms)", "full/alone");
-    for (const RESULT& r : rg)
-        std::printf("%-20s %12.1f %12.1f %12.1f %8.2f %s\n", r.szName.c_str(), r.dFirst, r.dWhole, r.dAlone,
-                    r.dAlone > 0 ? r.dWhole / r.dAlone : 0.0,
-                    r.dAlone > 0 && r.dWhole <= WHOLE_GOAL * r.dAlone ? "" : "(over 1.2x)");
-
-    worker.WaitWhileBusy();
-    worker.SetCallSprite(nullptr);
-    worker.Stop();
-    return 0;
+    CTestDialogHost host;
+    host.m_pDoc = &doc;
+    host.m_rcWork = wxRect(0, 0, CDialogBenchRig::WIDTH, CDialogBenchRig::HEIGHT);
+    std::vector<RESULT> rgResults;
+    BENCH bench{rig.Window(), *pPhoto, out, rgResults};
+    const bool bOk = Run(bench, argc > 1 ? argv[1] : "");
+    PrintTable(rgResults);
+    host.m_pDoc = nullptr;
+    return bOk ? 0 : 1;
 }

@@ -13,8 +13,13 @@
 //       rgRuns.push_back(PreviewTiming::TimeChange(core, dlg, [&] { slider.SetValue(v[i % 2], true); }));
 //   PreviewTiming::Report("MyFilter r=5 24MP, slider change", rgRuns, dAlgorithmMs, "algorithm alone");
 // The change is any call that ends in one or more previews (a control set with notification, a posted message
-// delivered, or Preview itself); the timed preview is the last one it starts. Header only: only the benchmarks that
-// link the dialogs and the window library include it. Main thread.
+// delivered, or Preview itself); the timed preview is the last one it starts.
+//
+// Beside the algorithm alone: TimeChangeBeside times the algorithm run directly right after each change's preview,
+// so both see the same load on a busy machine, and ReportBeside compares the medians of the per-run ratios. Each run
+// also gives the dialog's own work: the main thread's processor time from the change until its job is queued, plus
+// its handling of the job's end, which is what the dialog adds to the algorithm whatever else the machine runs.
+// Header only: only the benchmarks that link the dialogs and the window library include it. Main thread.
 #pragma once
 
 #include <algorithm>
@@ -26,6 +31,9 @@
 #include "Bench/Common/BenchReport.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/SpriteServices/SpriteServices.h"
+#include "Src/Algorithm/Framework/Algorithm.h"
+#include "Src/Algorithm/Framework/AlgorithmWorker.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 
 namespace PreviewTiming
 {
@@ -39,11 +47,20 @@ inline double MsBetween(Clock::time_point t0, Clock::time_point t1)
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
-// Milliseconds from a change to the first preview pixels and to the full preview.
+// The goal for the full preview against the algorithm alone.
+constexpr double WHOLE_GOAL_RATIO = 1.2;
+// How long the main thread sleeps when no message is waiting: a window's main thread sleeps until one comes, and a
+// loop that kept asking would take a processor from the helpers that compute the preview.
+constexpr std::chrono::microseconds IDLE_WAIT(100);
+
+// Milliseconds from a change to the first preview pixels and to the full preview; the dialog's own work (processor
+// time of the main thread) and the algorithm alone run right after, -1 where not measured.
 struct LATENCY
 {
     double dFirst;
     double dWhole;
+    double dOwn = -1;
+    double dAlone = -1;
 };
 
 // A dialog DLG (derived from CAlgorithmDialog) that notes when the previews it starts show their first pixels and end.
@@ -59,6 +76,7 @@ public:
         m_tFirst = Clock::time_point();
         m_tEnd = Clock::time_point();
         DLG::OnPreview();
+        m_dQueuedCpu = BenchReport::ThreadCpuMs();
     }
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override
     {
@@ -66,17 +84,24 @@ public:
         if (bProgress && pMes->wParam > 0 && pMes->wParam < ALGORITHM_END_BASE && m_tFirst == Clock::time_point())
             m_tFirst = Clock::now();
         const int nStarted = m_nStarted;
+        const bool bEnd = bProgress && pMes->wParam >= ALGORITHM_END_BASE;
+        const double dArrivedCpu = BenchReport::ThreadCpuMs();
         const bool bResult = DLG::ProcessMessage(pMes);
         // The end counts once the dialog has shown it (a filter dialog blends and masks the result here); the end of
         // an aborted preview that restarted meanwhile is not the new preview's.
-        if (bProgress && pMes->wParam >= ALGORITHM_END_BASE && nStarted == m_nStarted)
+        if (bEnd && nStarted == m_nStarted)
+        {
             m_tEnd = Clock::now();
+            m_dEndCpu = BenchReport::ThreadCpuMs() - dArrivedCpu;
+        }
         return bResult;
     }
 
-    int m_nStarted = 0;         // previews started
+    int m_nStarted = 0;              // previews started
+    double m_dQueuedCpu = 0;    // the main thread's processor time when the latest OnPreview had queued its job
     Clock::time_point m_tFirst; // the first progress of the latest preview started, zero before it
-    Clock::time_point m_tEnd;   // the end of the latest preview started, zero before it
+    Clock::time_point m_tEnd;   // the end of the latest preview started, handled by the dialog; zero before it
+    double m_dEndCpu = 0;       // the main thread's processor time the dialog took to handle that end
 };
 
 // The main thread's part: delivers the worker's messages until cond holds.
@@ -86,7 +111,7 @@ void DeliverUntil(CRenderCore& core, COND cond)
     while (!cond())
     {
         if (core.DeliverPendingMessages() == 0)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(IDLE_WAIT);
     }
 }
 
@@ -96,16 +121,116 @@ template <class DLG, class CHANGE>
 LATENCY TimeChange(CRenderCore& core, CTimedDialog<DLG>& dlg, CHANGE change)
 {
     const int nStartedBefore = dlg.m_nStarted;
+    const double dCpu0 = BenchReport::ThreadCpuMs();
     const Clock::time_point t0 = Clock::now();
     change();
+    const bool bStartedByChange = dlg.m_nStarted > nStartedBefore;
     // A change during a running preview starts its preview only when the running one's end arrives.
-    if (dlg.m_nStarted == nStartedBefore && !dlg.IsRePreviewPending())
+    if (!bStartedByChange && !dlg.IsRePreviewPending())
         return {-1, -1};
     DeliverUntil(core, [&] { return dlg.m_nStarted > nStartedBefore && dlg.m_tEnd != Clock::time_point(); });
     // A preview too fast to post progress shows its first pixels at its end.
     const Clock::time_point tFirst = dlg.m_tFirst == Clock::time_point() ? dlg.m_tEnd : dlg.m_tFirst;
-    return {MsBetween(t0, tFirst), MsBetween(t0, dlg.m_tEnd)};
+    LATENCY latency{MsBetween(t0, tFirst), MsBetween(t0, dlg.m_tEnd)};
+    // A preview restarted after a running one also waited for that one: its start is no work of the dialog.
+    if (bStartedByChange && dlg.m_nStarted == nStartedBefore + 1)
+        latency.dOwn = dlg.m_dQueuedCpu - dCpu0 + dlg.m_dEndCpu;
+    return latency;
 }
+
+// The algorithm alone as the benchmarks time it: algorithm (kept by the caller from run to run, as a dialog keeps
+// its own) run directly on src into dst (made at src's size beforehand, as the layer a dialog writes into is) with a
+// copy of the record the preview used. False when it fails.
+template <class ALG>
+bool RunAlone(ALG& algorithm, const CHalvicImage16& src, CHalvicImage16& dst, typename ALG::_PARAM_ record)
+{
+    algorithm.m_pSrcImage = const_cast<CHalvicImage16*>(&src);
+    algorithm.m_pDstImage = &dst;
+    algorithm.m_pParam = &record;
+    return algorithm.DoAlgorithm();
+}
+
+// Milliseconds one call of fn takes.
+template <class FN>
+double TimeOnce(FN fn)
+{
+    const Clock::time_point t0 = Clock::now();
+    fn();
+    return MsBetween(t0, Clock::now());
+}
+
+// TimeChange, then the algorithm alone (alone() runs it directly with the record the preview used) timed right
+// after, under the same load.
+template <class DLG, class CHANGE, class ALONE>
+LATENCY TimeChangeBeside(CRenderCore& core, CTimedDialog<DLG>& dlg, CHANGE change, ALONE alone)
+{
+    LATENCY latency = TimeChange(core, dlg, change);
+    if (latency.dWhole >= 0)
+        latency.dAlone = TimeOnce(alone);
+    return latency;
+}
+
+// Lets the dialog's opening preview (where it has one) end, then times nRuns changes by TimeChangeBeside: change(i)
+// makes the i-th, whose messages reach the dialog before its preview is waited for.
+template <class DLG, class CHANGE, class ALONE>
+std::vector<LATENCY> TimeRunsBeside(CRenderCore& core, CTimedDialog<DLG>& dlg, int nRuns, CHANGE change, ALONE alone)
+{
+    DeliverUntil(core, [] {
+        const IAlgorithmWorker* pWorker = CAlgorithmDialog::GetWorker();
+        return !pWorker || !pWorker->IsBusy();
+    });
+    core.DeliverPendingMessages();
+    std::vector<LATENCY> rgRuns;
+    for (int i = 0; i < nRuns; ++i)
+        rgRuns.push_back(TimeChangeBeside(
+            core, dlg,
+            [&] {
+                change(i);
+                core.DeliverPendingMessages();
+            },
+            alone));
+    return rgRuns;
+}
+
+// The median of the values that rgRuns give by pick (only those not below 0); -1 when none is.
+template <class PICK>
+double Median(const std::vector<LATENCY>& rgRuns, PICK pick)
+{
+    std::vector<double> rg;
+    for (const LATENCY& l : rgRuns)
+        if (pick(l) >= 0)
+            rg.push_back(pick(l));
+    if (rg.empty())
+        return -1;
+    std::sort(rg.begin(), rg.end());
+    return rg[rg.size() / 2];
+}
+
+// The medians of runs timed by TimeChangeBeside.
+struct BESIDE
+{
+    double dFirst;  // first preview pixels
+    double dWhole;  // full preview
+    double dAlone;  // the algorithm alone
+    double dRatio;  // full preview / algorithm alone, per run
+    double dOwn;    // the dialog's own work (main thread processor time)
+    double dOwnMax; // its worst run
+};
+
+inline BESIDE SummariseBeside(const std::vector<LATENCY>& rgRuns)
+{
+    BESIDE b{};
+    b.dFirst = Median(rgRuns, [](const LATENCY& l) { return l.dFirst; });
+    b.dWhole = Median(rgRuns, [](const LATENCY& l) { return l.dWhole; });
+    b.dAlone = Median(rgRuns, [](const LATENCY& l) { return l.dAlone; });
+    b.dRatio = Median(rgRuns, [](const LATENCY& l) { return l.dAlone > 0 ? l.dWhole / l.dAlone : -1; });
+    b.dOwn = Median(rgRuns, [](const LATENCY& l) { return l.dOwn; });
+    b.dOwnMax = -1;
+    for (const LATENCY& l : rgRuns)
+        b.dOwnMax = std::max(b.dOwnMax, l.dOwn);
+    return b;
+}
+
 
 // Prints the median time to the first pixels beside the peer (BenchReport's line), then the worst case against the
 // goal and the median full preview. dPeerMs < 0: the peer is missing.
@@ -126,6 +251,19 @@ inline void Report(const char* pszLabel, std::vector<LATENCY> rgRuns, double dPe
     std::printf("    first pixels: median %.1f ms, worst %.1f ms (goal %.0f ms: %s); full preview median %.1f ms\n",
                 dMedian, rgFirst.back(), FIRST_PIXELS_GOAL_MS, rgFirst.back() < FIRST_PIXELS_GOAL_MS ? "met" : "missed",
                 rgWhole[rgWhole.size() / 2]);
+}
+
+// Report's lines, then the full preview beside the algorithm alone (medians, and the median of the per-run ratios
+// against the goal) and the dialog's own work; the medians.
+inline BESIDE ReportBeside(const char* pszLabel, const std::vector<LATENCY>& rgRuns)
+{
+    const BESIDE b = SummariseBeside(rgRuns);
+    Report(pszLabel, rgRuns, b.dAlone, "algorithm alone");
+    std::printf("    full preview %.1f ms, algorithm alone %.1f ms (right after each), ratio %.2f (goal %.1f: %s); "
+                "dialog's own work %.2f ms, worst %.2f ms\n",
+                b.dWhole, b.dAlone, b.dRatio, WHOLE_GOAL_RATIO,
+                b.dRatio >= 0 && b.dRatio <= WHOLE_GOAL_RATIO ? "met" : "missed", b.dOwn, b.dOwnMax);
+    return b;
 }
 
 // The median full preview of the runs.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
@@ -44,6 +45,19 @@ constexpr int POINT_ICON = IconIndex::INDICATOR_FIRST;
 constexpr int END_POINT_ICON = IconIndex::INDICATOR_FIRST + 1;
 // The widest curve area the drawing serves.
 constexpr int MAX_AREA_WIDTH = 1000;
+
+// Where each 16-bit level lies on the 8-bit editing scale, times 256: the same for every curve, so it is worked out
+// once rather than with a power per level on every edit.
+const std::vector<double>& EightBitPositions()
+{
+    static const std::vector<double> rgPositions = [] {
+        std::vector<double> rg(LEVELS);
+        for (int i = 0; i < LEVELS; ++i)
+            rg[i] = CColorSpace::LineToGamma(i / double(CCurveBox::LEVEL_MAX)) * 256;
+        return rg;
+    }();
+    return rgPositions;
+}
 
 // The add-point pointer: an arrow with a small plus sign at its upper right, black outline, white fill, hot spot (2, 2).
 // clang-format off
@@ -216,9 +230,10 @@ void CCurveBox::Update8BitCurve()
         m_rgPoints[i].dTangent = m[i];
 
     // Levels go to the 8-bit scale times 256 and come back from it divided by 255, as the curves were always read.
+    const std::vector<double>& rgPositions = EightBitPositions();
     for (int i = 0; i < LEVELS; ++i)
     {
-        const double p = CColorSpace::LineToGamma(i / double(LEVEL_MAX)) * 256;
+        const double p = rgPositions[i];
         const int f = static_cast<int>(p);
         const double v = f < 255 ? c8[f] * (1 - (p - f)) + c8[f + 1] * (p - f) : c8[255];
         const double dLevel = LEVEL_MAX * CColorSpace::GammaToLine(v / 255) + 0.5;

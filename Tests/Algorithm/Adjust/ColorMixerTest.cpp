@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "Src/Algorithm/Adjust/AdjustSteps.h"
@@ -120,6 +121,38 @@ TEST(ColorMixer, LuminanceModeReplacesOnlyY)
     const CHalvicImage16& dst = *pDst;
     EXPECT_FALSE(TestImages::ImagesNear(dst, *src, 0));
     EXPECT_TRUE(TestImages::ImagesNear(dst, *src, 3000));
+}
+
+// Luminance output keeps every pixel's colour: a brighter mix lifts red, green and blue by the same amount (within the
+// round trip of the fixed-point conversions, a few levels), so their differences, and with them hue and chroma, stay; a colour that
+// would pass white clips instead.
+TEST(ColorMixer, LuminanceOutputKeepsTheHueOfUnclippedColours)
+{
+    const CPixel16 rgColours[] = {CPixel16(30000, 12000, 6000), CPixel16(8000, 20000, 26000),
+                                  CPixel16(15000, 28000, 9000), CPixel16(20000, 20000, 20000)};
+    CHalvicImage16 src;
+    ASSERT_TRUE(src.Create(static_cast<uint32_t>(std::size(rgColours)), 1));
+    std::copy(std::begin(rgColours), std::end(rgColours), src.m_pBits);
+    CColorMixer::_PARAM_ rec = ResetRecord(/*nMode=*/1);
+    rec.luminance = {30, 60, 10, 20}; // a fifth of white brighter
+    const auto pDst = Mix(src, rec);
+    constexpr int ROUNDING = 16;
+    for (uint32_t i = 0; i < src.m_nTotalPixel; i++)
+    {
+        const CPixel16 s = src.m_pBits[i], d = pDst->m_pBits[i];
+        SCOPED_TRACE(::testing::Message() << "colour " << i);
+        const int nLift = d.g - s.g;
+        EXPECT_GT(nLift, 10000);
+        EXPECT_NEAR(d.r - s.r, nLift, ROUNDING);
+        EXPECT_NEAR(d.b - s.b, nLift, ROUNDING);
+        EXPECT_EQ(s.a, d.a);
+    }
+    // Past white the components stop at the top and the colour fades toward white without turning.
+    rec.luminance = {30, 60, 10, 90};
+    const auto pBright = Mix(src, rec);
+    const CPixel16 warm = pBright->m_pBits[0];
+    EXPECT_EQ(65535, warm.r);
+    EXPECT_GE(warm.g, warm.b);
 }
 
 TEST(ColorMixer, ReplayFromGoldenBytesEqualsTheDirectRun)
