@@ -170,6 +170,8 @@ bool ReadMenuEntryByLabel(CRoadTwin& twin, uint32_t nStripItem, const std::wstri
 {
     ROAD_MENU_PLACES& p = pPlaces->menu;
     p.ptButton = twin.StripButton(nStripItem);
+    if (p.ptButton.x < 0)
+        return false;
     CSMenu* pMenu = twin.PopStripMenu(nStripItem);
     if (!pMenu)
         return false;

@@ -910,8 +910,10 @@ wxRect CRoadTwin::ScreenRect(const CSprite& sprite, const wxRect& rcClient) cons
 
 wxPoint CRoadTwin::StripButton(uint32_t nItem) const
 {
+    // (-1, -1) when the strip has no such item, as MenuItem answers for a missing entry.
     CPanelSprite& panel = EditPage()->GetAdjustPage().GetPanel();
-    return ScreenOf(panel, panel.GetItem(nItem)->rect);
+    const auto* pItem = panel.GetItem(nItem);
+    return pItem ? ScreenOf(panel, pItem->rect) : wxPoint(-1, -1);
 }
 
 CSMenu* CRoadTwin::PopStripMenu(uint32_t nItem)
@@ -929,6 +931,8 @@ CSMenu* CRoadTwin::PopStripMenu(uint32_t nItem)
 bool CRoadTwin::ReadStripMenu(uint32_t nItem, uint32_t nCommand, ROAD_MENU_PLACES* pPlaces)
 {
     pPlaces->ptButton = StripButton(nItem);
+    if (pPlaces->ptButton.x < 0)
+        return false;
     CSMenu* pPopped = PopStripMenu(nItem);
     if (!pPopped)
         return false;

@@ -256,7 +256,7 @@ public:
     // the screen; the sprite's whole client area without one.
     wxPoint ScreenOf(const CSprite& sprite, const wxRect& rcClient) const;
     wxRect ScreenRect(const CSprite& sprite, const wxRect& rcClient = wxRect()) const;
-    // The screen point of a command strip button of the editor page.
+    // The screen point of a command strip button of the editor page; (-1, -1) when the strip has none.
     wxPoint StripButton(uint32_t nItem) const;
     // Pops the menu of a strip button as its click does and waits until it is open; null when none opened.
     CSMenu* PopStripMenu(uint32_t nItem);
