@@ -214,6 +214,10 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                               {5101, L"wxButton"}}},
     {L"IDD_DLG_HDR", {{1141, L"wxSlider"}, {1204, L"wxSlider"}, {1203, L"wxSlider"}, {1205, L"wxSlider"},
                       {1130, L"wxSlider"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_BATCH_PRINT", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1004, L"wxListBox"}, {1099, L""},
+                              {1121, L""}, {1193, L"wxButton"}, {1194, L"wxButton"}, {1195, L"wxListBox"},
+                              {1196, L"wxButton"}, {1197, L"wxButton"}, {1198, L"wxStaticText"},
+                              {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client
