@@ -64,7 +64,8 @@ bool CBatchPrintDlg::RenderBaseLayer(unsigned int now)
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     if (StepScroll())
         SetPreviewRedraw();
-    if (!bRepaint && !m_bPreviewRedraw)
+    // The frame repainted (also when its animation asked for it during the base's pass) covers the strip.
+    if (!bRepaint && !bDrawn && !m_bPreviewRedraw)
         return bDrawn;
     m_bPreviewRedraw = false;
     DrawPreview();
