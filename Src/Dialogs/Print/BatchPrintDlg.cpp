@@ -150,7 +150,8 @@ void CBatchPrintDlg::AddPhotos()
     std::vector<std::wstring> rgPaths;
     if (!ChooseFiles(request, rgPaths))
         return;
-    DiscardArrangement();
+    // New photos come without copies and at the end of the list: the arrangement, the copy rows' photo indices and a
+    // preparation in progress stay as they are.
     for (const std::wstring& szPath : rgPaths)
     {
         const bool bKnown = std::any_of(m_rgPhotos.begin(), m_rgPhotos.end(), [&](const auto& p) {

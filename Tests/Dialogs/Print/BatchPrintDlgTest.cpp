@@ -427,6 +427,12 @@ TEST_F(BatchPrintDlgTest, WhilePreparingEveryCommandButAddingPhotosWaitsAndCance
         dlg.PostMessage(MSG_TREE_DOUBLE_CLICK, 1, 0, dlg.GetCopyList());
         h.Pump();
         EXPECT_EQ(1u, dlg.GetPhotos()[0]->rgCopies.size());
+        // A photo added meanwhile has no copies: the pages being prepared stay.
+        m_stage.m_rgChosen = {{S2W(m_stage.Photo("late.jpg", 300, 200, 5))}};
+        ClickItem(h, dlg, DLG::ITEM_ADD_PHOTO);
+        EXPECT_EQ(2u, dlg.GetPhotos().size());
+        EXPECT_EQ(1, dlg.GetPacker().GetPageCount());
+        EXPECT_TRUE(dlg.IsBusy());
     });
     script.Click(CDialogSprite::ID_CANCEL);
     EXPECT_EQ(int(CDialogSprite::ID_CANCEL), m_stage.Run(dlg, std::move(script)));

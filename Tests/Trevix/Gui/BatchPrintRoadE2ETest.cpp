@@ -1,0 +1,290 @@
+// The batch print road of a new user through the built program, driven through the X server with GTK's own page
+// setup and print dialogs: a folder of three generated photos (4:3 landscape, 2:3 portrait, 3:2 landscape), all
+// three selected in the album, the print tool, the page setup answered with A4; in the dialog "4 x 6" chosen, a copy
+// for every photo, arranged on two pages; OK, the preparation, and the print dialog answered with "Print to File" and
+// a PDF path: two A4 pages, two copies on the first and one on the second, each 600 x 400 pixels at 100 dpi, turned
+// and centred in its half of the page and matching the prepared copy of its photo. A second run with a photo taken
+// from its folder after it was added names that photo, prints nothing and writes no file. Where the controls lie
+// comes from a twin of the window made in this process before the program starts. Screenshots of every step go to
+// <build>/Road/BatchPrintRoad.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <wx/utils.h>
+
+#include "Lib/ImageCore/Codec/ImageCodec.h"
+#include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/DataView/FlatList.h"
+#include "Src/Algorithm/Print/PrintPrepare.h"
+#include "Src/Dialogs/Print/BatchPrintDlg.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Album/Pages/AlbumCommandRules.h"
+#include "Src/Trevix/Album/Pages/AlbumPage.h"
+#include "Src/Trevix/OrvaneDlg.h"
+#include "Tests/Common/RecordingPrintBackend.h"
+#include "Tests/Common/ScopedEnv.h"
+#include "Tests/Trevix/Gui/AlbumRoad.h"
+#include "Tests/Trevix/Gui/ProgramProcess.h"
+#include "Tests/Trevix/Gui/RoadHarness.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const wxRect SCREEN(0, 0, 1280, 1024);
+// pdftoppm's resolution for the checks: a 6 x 4 inch copy shows 600 x 400 pixels.
+constexpr int CHECK_DPI = 100;
+// The printed copy against the prepared one scaled to its size (smooth ramps, resampled twice).
+constexpr double LEAST_PSNR = 28.0;
+// Row of "4 x 6" in the size list: the custom row, then the default presets by area (wallet, 3.5 x 5, 4 x 6, ...).
+constexpr int FOUR_BY_SIX_ROW = 3;
+const char* const OPENED_LINE = "Dialog opened: IDD_DLG_BATCH_PRINT";
+
+struct PHOTO
+{
+    const char* pszName;
+    int nWidth;
+    int nHeight;
+};
+const PHOTO PHOTOS[] = {{"p1", 1200, 900}, {"p2", 900, 1350}, {"p3", 1350, 900}};
+
+// A photo of smooth ramps that differ from photo to photo, never the paper's white.
+void WritePhoto(const std::string& szPath, const PHOTO& photo, int nSeed)
+{
+    CHalvicImage8 img;
+    ASSERT_TRUE(img.Create(uint32_t(photo.nWidth), uint32_t(photo.nHeight)));
+    for (int y = 0; y < photo.nHeight; ++y)
+        for (int x = 0; x < photo.nWidth; ++x)
+            img.m_pBits[size_t(y) * size_t(photo.nWidth) + size_t(x)] =
+                CPixel8(uint8_t(20 + x * 180 / photo.nWidth), uint8_t(20 + y * 180 / photo.nHeight),
+                        uint8_t(40 + nSeed * 60), 255);
+    ASSERT_TRUE(CImageCodec().SaveJpegFile(wxString::FromUTF8(szPath).wc_str(), &img, 95, 72));
+}
+
+// Where the dialog's parts lie on the screen, read on a dialog built (not run) on the twin's window.
+struct DIALOG_PLACES
+{
+    wxPoint ptPrintTool;
+    wxPoint ptFourBySix;
+    wxPoint ptCopyAll;
+    wxPoint ptArrange;
+    wxPoint ptOk;
+    wxRect rcDialog;
+};
+
+void MeasureDialog(COrvaneDlg& window, CSAlbumPage& album, DIALOG_PLACES* p)
+{
+    const auto screenOf = [&](const CSprite& sprite, const wxRect& rc) {
+        return window.ClientToScreen(sprite.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+    };
+    const auto pTool = album.GetToolPanel().GetItem(AlbumTool::PRINT);
+    ASSERT_TRUE(pTool);
+    p->ptPrintTool = screenOf(album.GetToolPanel(), pTool->rect);
+    CScopedPrintBackend backend(std::make_shared<CRecordingPrintBackend>());
+    CBatchPrintDlg dlg;
+    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BATCH_PRINT", wxRect()));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    CFlatSimpleList* pSizes = dlg.GetSizeList();
+    ASSERT_GT(pSizes->GetItemCount(), FOUR_BY_SIX_ROW);
+    const int nRowHeight = pSizes->GetItemHeight();
+    p->ptFourBySix = screenOf(*pSizes, wxRect(0, pSizes->GetItemYPos(FOUR_BY_SIX_ROW), pSizes->m_rectInParent.width,
+                                              nRowHeight));
+    const auto pCopyAll = dlg.GetPanel().GetItem(CBatchPrintDlg::ITEM_ADD_COPY_ALL);
+    ASSERT_TRUE(pCopyAll);
+    p->ptCopyAll = screenOf(dlg.GetPanel(), pCopyAll->rect);
+    const wxRect rcArrange = dlg.GetDlgItem(CBatchPrintDlg::IDC_ARRANGE)->m_rectInParent;
+    p->ptArrange = screenOf(dlg, rcArrange);
+    p->ptOk = screenOf(dlg, dlg.GetDlgItem(CDialogSprite::ID_OK)->m_rectInParent);
+    p->rcDialog = wxRect(window.ClientToScreen(dlg.ClientToTop(wxPoint(0, 0))),
+                         wxSize(dlg.m_rectInParent.width, dlg.m_rectInParent.height));
+}
+
+bool Still()
+{
+    wxMilliSleep(300);
+    return RoadWaitForStillScreen(SCREEN);
+}
+
+// *pPart = the part of the picture inside rc.
+bool Part(const CHalvicImage8& picture, const wxRect& rc, CHalvicImage8* pPart)
+{
+    if (!pPart->Create(uint32_t(rc.width), uint32_t(rc.height)))
+        return false;
+    for (int y = 0; y < rc.height; ++y)
+        for (int x = 0; x < rc.width; ++x)
+            *pPart->GetBuffer(x, y) = picture.GetPixel(rc.x + x, rc.y + y);
+    return true;
+}
+
+// The copy of a photo the preparation makes for a 4 x 6 inch copy in the smart crop, as it lies on the page.
+bool PreparedCopy(const std::string& szPhoto, const std::string& szOut, CHalvicImage8* pCopy)
+{
+    const std::wstring szSource = wxString::FromUTF8(szPhoto).ToStdWstring();
+    CPrintPrepare prepare;
+    CPrintPrepare::PRINT_TASK task{};
+    task.pszSource = szSource.c_str();
+    std::wcsncpy(task.szOutput, wxString::FromUTF8(szOut).wc_str(), CPrintPrepare::OUTPUT_PATH_LEN - 1);
+    task.nWidth = 4 * CPrintPrepare::PRINT_DPI;
+    task.nHeight = 6 * CPrintPrepare::PRINT_DPI;
+    task.nFitMode = CPrintPrepare::FIT_SMART_CROP;
+    prepare.m_rgTasks.push_back(task);
+    CHalvicImage8 prepared;
+    if (!prepare.DoAlgorithm() || !prepared.LoadFromData(task.szOutput))
+        return false;
+    // The preparation keeps a copy in its photo's orientation; the page holds it wider than high.
+    if (prepared.m_nHeight > prepared.m_nWidth)
+        return CBatchPrintOutput::TurnAnticlockwise(prepared, pCopy);
+    return pCopy->DuplicateFrom(&prepared);
+}
+
+// Selects every photo of the album, the print tool, the page setup answered with A4: the dialog open and still.
+void OpenDialog(const CProgramRun& run, const CRoadLog& log, const AlbumRoad::PLACES& places,
+                const DIALOG_PLACES& dialog, CRoadShots& shots)
+{
+    const size_t nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.ptEmptyList));
+    ASSERT_TRUE(RoadInput::Key('A', wxMOD_CONTROL));
+    ASSERT_TRUE(Still());
+    const size_t nWindows = RoadWindows(run.Pid()).size();
+    ASSERT_TRUE(RoadInput::Click(dialog.ptPrintTool));
+    ASSERT_TRUE(RoadAnswerPageSetup(run.Pid(), nWindows, ROAD_PAPER_A4, &shots));
+    ASSERT_TRUE(log.WaitFor(OPENED_LINE, nullptr, nMark)) << run.Errors();
+    ASSERT_TRUE(Still());
+}
+
+// "4 x 6", a copy for every photo, arrange: the arrangement as logged.
+std::string ArrangeFourBySix(const CRoadLog& log, const DIALOG_PLACES& dialog)
+{
+    const size_t nMark = log.Mark();
+    std::string szArranged;
+    if (!RoadInput::Click(dialog.ptFourBySix) || !Still() || !RoadInput::Click(dialog.ptCopyAll) || !Still() ||
+        !RoadInput::Click(dialog.ptArrange) || !log.WaitFor("Batch print arranged: ", &szArranged, nMark) ||
+        !Still())
+        return "not arranged";
+    return szArranged;
+}
+} // namespace
+
+TEST(BatchPrintRoadE2E, ANewUserPrintsThreePhotosAsFourBySixCopiesOnTwoA4Pages)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+    ASSERT_EQ(0, std::system("command -v pdftoppm > /dev/null && command -v pdfinfo > /dev/null"))
+        << "poppler-utils (tools/install-deps.sh) reads the printed PDF";
+    CShellFolders folders;
+    CRoadShots shots("BatchPrintRoad");
+    const CRoadLog log(folders.File("program.log"));
+
+    // 1. The folder of three photos, named by the settings as the last album folder.
+    const std::string szPhotos = folders.File("home/Photos");
+    fs::create_directories(szPhotos);
+    for (int i = 0; i < 3; ++i)
+        WritePhoto(szPhotos + "/" + PHOTOS[i].pszName + ".jpg", PHOTOS[i], i);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
+    wcscpy(g_Data.m_szLastAlbum, wxString::FromUTF8(szPhotos + "/").wc_str());
+    g_Data.m_rgSearchPaths.clear();
+    ASSERT_TRUE(g_Data.SaveConfig());
+
+    AlbumRoad::PLACES places;
+    DIALOG_PLACES dialog;
+    {
+        const CScopedEnv home("HOME", folders.File("home"));
+        ASSERT_TRUE(AlbumRoad::Measure(&places, [&](COrvaneDlg& window, CSAlbumPage& album) {
+            MeasureDialog(window, album, &dialog);
+        }));
+    }
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    CProgramRun run;
+    ASSERT_TRUE(run.Start(folders, {}, RoadEnv(folders, log)));
+    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/, ")) << run.Errors();
+    ASSERT_TRUE(Still());
+    shots.Take("album");
+
+    // 2. The dialog with the three photos; 4 x 6 for all, arranged on two pages.
+    OpenDialog(run, log, places, dialog, shots);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    shots.Take("dialog");
+    EXPECT_EQ("3 copies, 2 pages", ArrangeFourBySix(log, dialog));
+    shots.Take("arranged");
+
+    // 3. OK: the preparation, then the print dialog answered with a PDF file.
+    const std::string szPdf = folders.File("home") + "/batch.pdf";
+    {
+        const size_t nMark = log.Mark();
+        const size_t nWindows = RoadWindows(run.Pid()).size();
+        ASSERT_TRUE(RoadInput::Click(dialog.ptOk));
+        ASSERT_TRUE(log.WaitFor("Batch print preparing: 3 tasks", nullptr, nMark));
+        shots.Take("preparing");
+        ASSERT_TRUE(RoadAnswerPrintDialog(run.Pid(), nWindows, szPdf, &shots));
+        std::string szEnd;
+        ASSERT_TRUE(log.WaitFor("Print job ended: ", &szEnd, nMark)) << run.Errors();
+        EXPECT_EQ("printed 2 pages", szEnd);
+        ASSERT_TRUE(log.WaitFor("Dialog ended: IDD_DLG_BATCH_PRINT, 5100", nullptr, nMark));
+        ASSERT_TRUE(Still());
+        shots.Take("printed");
+    }
+
+    // 4. Two A4 pages: p1 and p2 on the first (packed by name), p3 on the second, each turned into its half.
+    const ROAD_PDF_INFO info = RoadPdfInfo(szPdf);
+    EXPECT_EQ(2, info.nPages);
+    EXPECT_NEAR(595, info.dWidthPt, 1);
+    EXPECT_NEAR(842, info.dHeightPt, 1);
+    const struct
+    {
+        int nPage;
+        bool bBottom;
+        int nPhoto;
+    } rgCopies[] = {{1, false, 0}, {1, true, 1}, {2, false, 2}};
+    for (const auto& c : rgCopies)
+    {
+        SCOPED_TRACE(PHOTOS[c.nPhoto].pszName);
+        CHalvicImage8 page;
+        ASSERT_TRUE(RoadRenderPdfPage(szPdf, c.nPage, CHECK_DPI, &page));
+        const int nHalf = int(page.m_nHeight) / 2;
+        CHalvicImage8 half;
+        ASSERT_TRUE(Part(page, wxRect(0, c.bBottom ? nHalf : 0, int(page.m_nWidth), nHalf), &half));
+        const wxRect rc = RoadBoundsOf(half, [](const CPixel8& px) { return std::min({px.r, px.g, px.b}) < 230; });
+        EXPECT_NEAR(600, rc.width, 1);
+        EXPECT_NEAR(400, rc.height, 1);
+        EXPECT_NEAR(half.m_nWidth / 2.0, rc.x + rc.width / 2.0, 1.5) << "centred across";
+        EXPECT_NEAR(half.m_nHeight / 2.0, rc.y + rc.height / 2.0, 1.5) << "centred down its half";
+        CHalvicImage8 prepared;
+        ASSERT_TRUE(PreparedCopy(szPhotos + "/" + PHOTOS[c.nPhoto].pszName + ".jpg",
+                                 folders.File(std::string("prepared-") + PHOTOS[c.nPhoto].pszName + ".png"),
+                                 &prepared));
+        EXPECT_GE(RoadPsnrAgainst(half, rc, prepared), LEAST_PSNR);
+    }
+
+    // 5. A second run: p2 goes from its folder after it was added; the failure names it and nothing is printed.
+    OpenDialog(run, log, places, dialog, shots);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_EQ("3 copies, 2 pages", ArrangeFourBySix(log, dialog));
+    fs::rename(szPhotos + "/p2.jpg", folders.File("p2-elsewhere.jpg"));
+    const std::string szSecondPdf = folders.File("home") + "/second.pdf";
+    const size_t nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(dialog.ptOk));
+    std::string szFailure;
+    ASSERT_TRUE(log.WaitFor("Batch print failed: ", &szFailure, nMark)) << run.Errors();
+    EXPECT_NE(std::string::npos, szFailure.find("p2")) << szFailure;
+    ASSERT_TRUE(Still());
+    shots.Take("failure-named");
+    ASSERT_TRUE(RoadInput::Key(WXK_RETURN)); // the message
+    ASSERT_TRUE(log.WaitFor("Dialog ended: IDD_DLG_BATCH_PRINT, 5101", nullptr, nMark));
+    ASSERT_TRUE(Still());
+    shots.Take("nothing-printed");
+    EXPECT_FALSE(fs::exists(szSecondPdf));
+    size_t nPdfs = 0;
+    for (const auto& entry : fs::directory_iterator(folders.File("home")))
+        nPdfs += entry.path().extension() == ".pdf";
+    EXPECT_EQ(1u, nPdfs) << "only the first run's file";
+
+    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
+    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    ExpectCleanErrors(run.Errors());
+}
