@@ -17,16 +17,13 @@
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/RenderWindow/DataView/FlatList.h"
 #include "Src/Algorithm/Print/PrintPrepare.h"
 #include "Src/Dialogs/Print/BatchPrintDlg.h"
 #include "Src/Settings/GlobalData.h"
-#include "Src/Trevix/Album/Pages/AlbumCommandRules.h"
-#include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
-#include "Tests/Common/RecordingPrintBackend.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Trevix/Gui/AlbumRoad.h"
+#include "Tests/Trevix/Gui/BatchPrintRoad.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
@@ -34,14 +31,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const wxRect SCREEN(0, 0, 1280, 1024);
 // pdftoppm's resolution for the checks: a 6 x 4 inch copy shows 600 x 400 pixels.
 constexpr int CHECK_DPI = 100;
 // The printed copy against the prepared one scaled to its size (smooth ramps, resampled twice).
 constexpr double LEAST_PSNR = 28.0;
-// Row of "4 x 6" in the size list: the custom row, then the default presets by area (wallet, 3.5 x 5, 4 x 6, ...).
-constexpr int FOUR_BY_SIX_ROW = 3;
-const char* const OPENED_LINE = "Dialog opened: IDD_DLG_BATCH_PRINT";
 
 struct PHOTO
 {
@@ -62,50 +55,6 @@ void WritePhoto(const std::string& szPath, const PHOTO& photo, int nSeed)
                 CPixel8(uint8_t(20 + x * 180 / photo.nWidth), uint8_t(20 + y * 180 / photo.nHeight),
                         uint8_t(40 + nSeed * 60), 255);
     ASSERT_TRUE(CImageCodec().SaveJpegFile(wxString::FromUTF8(szPath).wc_str(), &img, 95, 72));
-}
-
-// Where the dialog's parts lie on the screen, read on a dialog built (not run) on the twin's window.
-struct DIALOG_PLACES
-{
-    wxPoint ptPrintTool;
-    wxPoint ptFourBySix;
-    wxPoint ptCopyAll;
-    wxPoint ptArrange;
-    wxPoint ptOk;
-    wxRect rcDialog;
-};
-
-void MeasureDialog(COrvaneDlg& window, CSAlbumPage& album, DIALOG_PLACES* p)
-{
-    const auto screenOf = [&](const CSprite& sprite, const wxRect& rc) {
-        return window.ClientToScreen(sprite.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
-    };
-    const auto pTool = album.GetToolPanel().GetItem(AlbumTool::PRINT);
-    ASSERT_TRUE(pTool);
-    p->ptPrintTool = screenOf(album.GetToolPanel(), pTool->rect);
-    CScopedPrintBackend backend(std::make_shared<CRecordingPrintBackend>());
-    CBatchPrintDlg dlg;
-    ASSERT_TRUE(dlg.Create(L"IDD_DLG_BATCH_PRINT", wxRect()));
-    ASSERT_TRUE(dlg.OnInitDialog());
-    CFlatSimpleList* pSizes = dlg.GetSizeList();
-    ASSERT_GT(pSizes->GetItemCount(), FOUR_BY_SIX_ROW);
-    const int nRowHeight = pSizes->GetItemHeight();
-    p->ptFourBySix = screenOf(*pSizes, wxRect(0, pSizes->GetItemYPos(FOUR_BY_SIX_ROW), pSizes->m_rectInParent.width,
-                                              nRowHeight));
-    const auto pCopyAll = dlg.GetPanel().GetItem(CBatchPrintDlg::ITEM_ADD_COPY_ALL);
-    ASSERT_TRUE(pCopyAll);
-    p->ptCopyAll = screenOf(dlg.GetPanel(), pCopyAll->rect);
-    const wxRect rcArrange = dlg.GetDlgItem(CBatchPrintDlg::IDC_ARRANGE)->m_rectInParent;
-    p->ptArrange = screenOf(dlg, rcArrange);
-    p->ptOk = screenOf(dlg, dlg.GetDlgItem(CDialogSprite::ID_OK)->m_rectInParent);
-    p->rcDialog = wxRect(window.ClientToScreen(dlg.ClientToTop(wxPoint(0, 0))),
-                         wxSize(dlg.m_rectInParent.width, dlg.m_rectInParent.height));
-}
-
-bool Still()
-{
-    wxMilliSleep(300);
-    return RoadWaitForStillScreen(SCREEN);
 }
 
 // *pPart = the part of the picture inside rc.
@@ -140,32 +89,6 @@ bool PreparedCopy(const std::string& szPhoto, const std::string& szOut, CHalvicI
     return pCopy->DuplicateFrom(&prepared);
 }
 
-// Selects every photo of the album, the print tool, the page setup answered with A4: the dialog open and still.
-void OpenDialog(const CProgramRun& run, const CRoadLog& log, const AlbumRoad::PLACES& places,
-                const DIALOG_PLACES& dialog, CRoadShots& shots)
-{
-    const size_t nMark = log.Mark();
-    ASSERT_TRUE(RoadInput::Click(places.ptEmptyList));
-    ASSERT_TRUE(RoadInput::Key('A', wxMOD_CONTROL));
-    ASSERT_TRUE(Still());
-    const size_t nWindows = RoadWindows(run.Pid()).size();
-    ASSERT_TRUE(RoadInput::Click(dialog.ptPrintTool));
-    ASSERT_TRUE(RoadAnswerPageSetup(run.Pid(), nWindows, ROAD_PAPER_A4, &shots));
-    ASSERT_TRUE(log.WaitFor(OPENED_LINE, nullptr, nMark)) << run.Errors();
-    ASSERT_TRUE(Still());
-}
-
-// "4 x 6", a copy for every photo, arrange: the arrangement as logged.
-std::string ArrangeFourBySix(const CRoadLog& log, const DIALOG_PLACES& dialog)
-{
-    const size_t nMark = log.Mark();
-    std::string szArranged;
-    if (!RoadInput::Click(dialog.ptFourBySix) || !Still() || !RoadInput::Click(dialog.ptCopyAll) || !Still() ||
-        !RoadInput::Click(dialog.ptArrange) || !log.WaitFor("Batch print arranged: ", &szArranged, nMark) ||
-        !Still())
-        return "not arranged";
-    return szArranged;
-}
 } // namespace
 
 TEST(BatchPrintRoadE2E, ANewUserPrintsThreePhotosAsFourBySixCopiesOnTwoA4Pages)
@@ -189,12 +112,12 @@ TEST(BatchPrintRoadE2E, ANewUserPrintsThreePhotosAsFourBySixCopiesOnTwoA4Pages)
     g_Data.m_rgSearchPaths.clear();
     ASSERT_TRUE(g_Data.SaveConfig());
 
-    AlbumRoad::PLACES places;
-    DIALOG_PLACES dialog;
+    AlbumRoad::PLACES album;
+    BatchPrintRoad::PLACES dialog;
     {
         const CScopedEnv home("HOME", folders.File("home"));
-        ASSERT_TRUE(AlbumRoad::Measure(&places, [&](COrvaneDlg& window, CSAlbumPage& album) {
-            MeasureDialog(window, album, &dialog);
+        ASSERT_TRUE(AlbumRoad::Measure(&album, [&](COrvaneDlg& window, CSAlbumPage& page) {
+            BatchPrintRoad::Measure(window, page, album.ptEmptyList, &dialog);
         }));
     }
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -203,14 +126,13 @@ TEST(BatchPrintRoadE2E, ANewUserPrintsThreePhotosAsFourBySixCopiesOnTwoA4Pages)
     ASSERT_TRUE(run.Start(folders, {}, RoadEnv(folders, log)));
     ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
     ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/, ")) << run.Errors();
-    ASSERT_TRUE(Still());
+    ASSERT_TRUE(BatchPrintRoad::Still());
     shots.Take("album");
 
     // 2. The dialog with the three photos; 4 x 6 for all, arranged on two pages.
-    OpenDialog(run, log, places, dialog, shots);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_EQ("", BatchPrintRoad::OpenDialog(run, log, dialog, &shots));
     shots.Take("dialog");
-    EXPECT_EQ("3 copies, 2 pages", ArrangeFourBySix(log, dialog));
+    EXPECT_EQ("3 copies, 2 pages", BatchPrintRoad::ArrangeFourBySix(log, dialog, 1));
     shots.Take("arranged");
 
     // 3. OK: the preparation, then the print dialog answered with a PDF file.
@@ -219,14 +141,14 @@ TEST(BatchPrintRoadE2E, ANewUserPrintsThreePhotosAsFourBySixCopiesOnTwoA4Pages)
         const size_t nMark = log.Mark();
         const size_t nWindows = RoadWindows(run.Pid()).size();
         ASSERT_TRUE(RoadInput::Click(dialog.ptOk));
-        ASSERT_TRUE(log.WaitFor("Batch print preparing: 3 tasks", nullptr, nMark));
+        ASSERT_TRUE(log.WaitFor(std::string(BatchPrintRoad::PREPARING_LINE) + "3 tasks", nullptr, nMark));
         shots.Take("preparing");
         ASSERT_TRUE(RoadAnswerPrintDialog(run.Pid(), nWindows, szPdf, &shots));
         std::string szEnd;
         ASSERT_TRUE(log.WaitFor("Print job ended: ", &szEnd, nMark)) << run.Errors();
         EXPECT_EQ("printed 2 pages", szEnd);
         ASSERT_TRUE(log.WaitFor("Dialog ended: IDD_DLG_BATCH_PRINT, 5100", nullptr, nMark));
-        ASSERT_TRUE(Still());
+        ASSERT_TRUE(BatchPrintRoad::Still());
         shots.Take("printed");
     }
 
@@ -262,9 +184,8 @@ TEST(BatchPrintRoadE2E, ANewUserPrintsThreePhotosAsFourBySixCopiesOnTwoA4Pages)
     }
 
     // 5. A second run: p2 goes from its folder after it was added; the failure names it and nothing is printed.
-    OpenDialog(run, log, places, dialog, shots);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    EXPECT_EQ("3 copies, 2 pages", ArrangeFourBySix(log, dialog));
+    ASSERT_EQ("", BatchPrintRoad::OpenDialog(run, log, dialog, &shots));
+    EXPECT_EQ("3 copies, 2 pages", BatchPrintRoad::ArrangeFourBySix(log, dialog, 1));
     fs::rename(szPhotos + "/p2.jpg", folders.File("p2-elsewhere.jpg"));
     const std::string szSecondPdf = folders.File("home") + "/second.pdf";
     const size_t nMark = log.Mark();
@@ -272,11 +193,11 @@ TEST(BatchPrintRoadE2E, ANewUserPrintsThreePhotosAsFourBySixCopiesOnTwoA4Pages)
     std::string szFailure;
     ASSERT_TRUE(log.WaitFor("Batch print failed: ", &szFailure, nMark)) << run.Errors();
     EXPECT_NE(std::string::npos, szFailure.find("p2")) << szFailure;
-    ASSERT_TRUE(Still());
+    ASSERT_TRUE(BatchPrintRoad::Still());
     shots.Take("failure-named");
     ASSERT_TRUE(RoadInput::Key(WXK_RETURN)); // the message
     ASSERT_TRUE(log.WaitFor("Dialog ended: IDD_DLG_BATCH_PRINT, 5101", nullptr, nMark));
-    ASSERT_TRUE(Still());
+    ASSERT_TRUE(BatchPrintRoad::Still());
     shots.Take("nothing-printed");
     EXPECT_FALSE(fs::exists(szSecondPdf));
     size_t nPdfs = 0;
