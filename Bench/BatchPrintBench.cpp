@@ -11,18 +11,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/init.h>
-
+#include "Bench/Road/RoadBenchMain.h"
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Print/PrintPrepare.h"
 #include "Src/Settings/GlobalData.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Trevix/Gui/AlbumRoad.h"
@@ -44,15 +40,9 @@ constexpr double GOAL_MS = 10000.0;
 // A4 at 300 pixels per inch; a 4 x 6 inch copy lies crosswise, centred in each half (877 pixels off the middle).
 const char* const PEER_PAGE = "2480x3508";
 constexpr int PEER_HALF_OFFSET = 877;
-const char* const PREPARED_LINE = "Preview ended: step 0, ok 1";
+const char* const PREPARED_LINE = "Batch print prepared: ok 1";
 const char* const JOB_START_LINE = "Print job started: ";
 const char* const JOB_END_LINE = "Print job ended: ";
-
-class CBenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 double Milliseconds(std::chrono::steady_clock::time_point start)
 {
@@ -155,24 +145,16 @@ PROGRAM_TIMES TimeProgram(const CShellFolders& folders, const std::string& szPho
 // turned as it lies on the page; false when one could not be made.
 bool PrepareCopies(const std::string& szPhotos, const std::string& szFolder, std::vector<std::string>* pPpms)
 {
+    fs::create_directories(szFolder);
     for (int i = 0; i < PHOTOS; ++i)
     {
-        const std::wstring szSource = wxString::FromUTF8(PhotoPath(szPhotos, i)).ToStdWstring();
-        const std::string szPrepared = szFolder + "/prepared" + std::to_string(i) + ".png";
-        CPrintPrepare prepare;
-        CPrintPrepare::PRINT_TASK task{};
-        task.pszSource = szSource.c_str();
-        std::wcsncpy(task.szOutput, wxString::FromUTF8(szPrepared).wc_str(), CPrintPrepare::OUTPUT_PATH_LEN - 1);
-        task.nWidth = 4 * CPrintPrepare::PRINT_DPI;
-        task.nHeight = 6 * CPrintPrepare::PRINT_DPI;
-        task.nFitMode = CPrintPrepare::FIT_SMART_CROP;
-        prepare.m_rgTasks.push_back(task);
-        const std::string szPpm = szFolder + "/copy" + std::to_string(i) + ".ppm";
-        // The page holds each copy wider than high.
-        if (!prepare.DoAlgorithm() ||
-            std::system(("/usr/bin/convert '" + szPrepared + "' -rotate \"-90<\" '" + szPpm + "' 2>/dev/null").c_str()) != 0)
+        const std::string szCopy = szFolder + "/copy" + std::to_string(i);
+        CHalvicImage8 onPage;
+        if (!BatchPrintRoad::PreparedFourBySix(PhotoPath(szPhotos, i), szCopy + "-prepared.png", &onPage) ||
+            !onPage.SaveToFile(wxString::FromUTF8(szCopy + ".png").wc_str(), false) ||
+            std::system(("/usr/bin/convert '" + szCopy + ".png' '" + szCopy + ".ppm' 2>/dev/null").c_str()) != 0)
             return false;
-        pPpms->push_back(szPpm);
+        pPpms->push_back(szCopy + ".ppm");
     }
     return true;
 }
@@ -200,53 +182,41 @@ double TimeImageMagick(const std::vector<std::string>& rgPpms, const std::string
 }
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(CBenchApp);
-
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY"))
-    {
-        std::printf("BatchPrint: no display, nothing measured (run under xvfb-run)\n");
-        return 0;
-    }
-    // The fonts of the road tests, whose places of GTK's controls the road uses.
-    setenv("FONTCONFIG_FILE", TREVIX_TEST_FONTCONFIG, 1);
-    InitImageCore();
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
-        return 1;
-    int nExit = 1;
-    {
+    return RunRoadBenchmark(argc, argv, "BatchPrint", [] {
         CShellFolders folders;
         const std::string szPhotos = folders.File("home/Photos");
-        std::vector<std::string> rgPpms;
-        if (WritePhotos(szPhotos) && g_Data.Init(folders.Paths(), /*bSweepTemp=*/false))
+        std::printf("BatchPrint: writing %d photos of %u x %u\n", PHOTOS, PHOTO_W, PHOTO_H);
+        if (!WritePhotos(szPhotos) || !g_Data.Init(folders.Paths(), /*bSweepTemp=*/false))
         {
-            wcscpy(g_Data.m_szLastAlbum, wxString::FromUTF8(szPhotos + "/").wc_str());
-            g_Data.m_rgSearchPaths.clear();
-            g_Data.SaveConfig();
-            const PROGRAM_TIMES ours = TimeProgram(folders, szPhotos);
-            const bool bPeer = PrepareCopies(szPhotos, folders.File("peer"), &rgPpms);
-            const double dPeer = bPeer ? TimeImageMagick(rgPpms, folders.File("peer/peer.pdf")) : -1;
-            if (ours.dPrepareMs >= 0)
-            {
-                const double dOurs = ours.dPrepareMs + ours.dJobMs;
-                std::printf("BatchPrint: 20 photos of 12 MP, two 4 x 6 copies each on A4 (%d pages), %u threads  "
-                            "ours %.1f ms (preparation %.1f ms, print job %.1f ms; OK to PDF closed with the print "
-                            "dialog answered %.1f ms)  goal %.0f ms  %s\n",
-                            PAGES, std::thread::hardware_concurrency(), dOurs, ours.dPrepareMs, ours.dJobMs,
-                            ours.dWallMs, GOAL_MS, dOurs < GOAL_MS ? "met" : "NOT met");
-                if (dPeer >= 0)
-                    std::printf("  ImageMagick laying out the 40 prepared copies into the %d-page A4 PDF  %.1f ms  "
-                                "ratio %.2f  %s\n",
-                                PAGES, dPeer, dOurs / dPeer, dOurs <= dPeer ? "met" : "NOT met");
-                else
-                    std::printf("  ImageMagick: peer missing\n");
-                nExit = 0;
-            }
-        }
-        else
             std::printf("BatchPrint: the photos could not be written\n");
-    }
-    wxEntryCleanup();
-    return nExit;
+            return 1;
+        }
+        wcscpy(g_Data.m_szLastAlbum, wxString::FromUTF8(szPhotos + "/").wc_str());
+        g_Data.m_rgSearchPaths.clear();
+        if (!g_Data.SaveConfig())
+        {
+            std::printf("BatchPrint: the settings could not be written\n");
+            return 1;
+        }
+        const PROGRAM_TIMES ours = TimeProgram(folders, szPhotos);
+        std::vector<std::string> rgPpms;
+        const bool bPeer = PrepareCopies(szPhotos, folders.File("peer"), &rgPpms);
+        const double dPeer = bPeer ? TimeImageMagick(rgPpms, folders.File("peer/peer.pdf")) : -1;
+        if (ours.dPrepareMs < 0)
+            return 1;
+        const double dOurs = ours.dPrepareMs + ours.dJobMs;
+        std::printf("BatchPrint: 20 photos of 12 MP, two 4 x 6 copies each on A4 (%d pages), %u threads  ours %.1f ms "
+                    "(preparation %.1f ms, print job %.1f ms; OK to PDF closed with the print dialog answered %.1f ms)  "
+                    "goal %.0f ms  %s\n",
+                    PAGES, std::thread::hardware_concurrency(), dOurs, ours.dPrepareMs, ours.dJobMs, ours.dWallMs,
+                    GOAL_MS, dOurs < GOAL_MS ? "met" : "NOT met");
+        if (dPeer >= 0)
+            std::printf("  ImageMagick laying out the 40 prepared copies into the %d-page A4 PDF  %.1f ms  ratio %.2f  %s\n",
+                        PAGES, dPeer, dOurs / dPeer, dOurs <= dPeer ? "met" : "NOT met");
+        else
+            std::printf("  ImageMagick: peer missing\n");
+        return 0;
+    });
 }

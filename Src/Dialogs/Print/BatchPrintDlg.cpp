@@ -519,15 +519,6 @@ void CBatchPrintDlg::UpdateCopyList()
         m_list->SelectItem(nSelectRow, /*bEnsureVisible=*/true, /*bAnimate=*/true);
 }
 
-void CBatchPrintDlg::EnableControl(unsigned int nID, bool bEnable)
-{
-    CDialogControl* pCtrl = GetDlgItem(nID);
-    if (auto* pButton = dynamic_cast<CSButton*>(pCtrl))
-        pButton->EnableButton(bEnable);
-    else if (pCtrl)
-        pCtrl->Enable(bEnable);
-}
-
 void CBatchPrintDlg::UpdateInterface()
 {
     const bool bIdle = !IsBusy();
@@ -750,6 +741,7 @@ void CBatchPrintDlg::OnStepEnd(int nStep, int nOk)
         return;
     }
     SetPreviewRedraw();
+    g_App.WriteLog(wxString::Format(wxS("Batch print prepared: ok %d"), nOk != 0 ? 1 : 0));
     if (m_Output.OnStepEnd(*pWorker, nOk != 0))
     {
         g_App.WriteLog(wxS("Batch print job over"));

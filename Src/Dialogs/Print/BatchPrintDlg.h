@@ -183,7 +183,6 @@ private:
     // The photo (from the path) with its thumbnail of long side nThumbSize and its name; null when refused.
     static std::unique_ptr<SINGLE_PHOTO> MakePhoto(const wchar_t* pszPath, unsigned nThumbSize, bool bExtension,
                                                    size_t nNameChars);
-    void EnableControl(unsigned int nID, bool bEnable);
     void SetPreviewRedraw() { m_bPreviewRedraw = true; }
 
     PHOTO_LIST m_rgPhotos;

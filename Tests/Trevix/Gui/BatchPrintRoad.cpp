@@ -7,7 +7,11 @@
 
 #include <wx/utils.h>
 
+#include <cwchar>
+
+#include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/DataView/FlatList.h"
+#include "Src/Algorithm/Print/PrintPrepare.h"
 #include "Src/Dialogs/Print/BatchPrintDlg.h"
 #include "Src/Trevix/Album/Pages/AlbumCommandRules.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
@@ -86,5 +90,25 @@ std::string ArrangeFourBySix(const CRoadLog& log, const PLACES& places, int nCop
     if (!RoadInput::Click(places.ptArrange) || !log.WaitFor(ARRANGED_LINE, &szArranged, nMark) || !Still())
         return "not arranged";
     return szArranged;
+}
+
+bool PreparedFourBySix(const std::string& szPhoto, const std::string& szOut, CHalvicImage8* pOnPage)
+{
+    const std::wstring szSource = wxString::FromUTF8(szPhoto).ToStdWstring();
+    CPrintPrepare prepare;
+    CPrintPrepare::PRINT_TASK task{};
+    task.pszSource = szSource.c_str();
+    std::wcsncpy(task.szOutput, wxString::FromUTF8(szOut).wc_str(), CPrintPrepare::OUTPUT_PATH_LEN - 1);
+    task.nWidth = 4 * CPrintPrepare::PRINT_DPI;
+    task.nHeight = 6 * CPrintPrepare::PRINT_DPI;
+    task.nFitMode = CPrintPrepare::FIT_SMART_CROP;
+    prepare.m_rgTasks.push_back(task);
+    CHalvicImage8 prepared;
+    if (!prepare.DoAlgorithm() || !prepared.LoadFromData(task.szOutput))
+        return false;
+    // The preparation keeps a copy in its photo's orientation; printing turns it as the page holds it.
+    if (prepared.m_nHeight > prepared.m_nWidth)
+        return CBatchPrintOutput::TurnAnticlockwise(prepared, pOnPage);
+    return pOnPage->DuplicateFrom(&prepared);
 }
 } // namespace BatchPrintRoad

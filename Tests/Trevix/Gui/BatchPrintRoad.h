@@ -8,6 +8,7 @@
 
 #include <wx/gdicmn.h>
 
+class CHalvicImage8;
 class COrvaneDlg;
 class CProgramRun;
 class CRoadLog;
@@ -42,4 +43,7 @@ std::string OpenDialog(const CProgramRun& run, const CRoadLog& log, const PLACES
 // "4 x 6", nCopies clicks on the copy-for-all item, arrange: the arrangement as logged ("<n> copies, <m> pages"), or
 // what failed.
 std::string ArrangeFourBySix(const CRoadLog& log, const PLACES& places, int nCopies);
+// The copy of a photo that the dialog's preparation makes for a 4 x 6 inch copy in the smart crop (written to
+// szOut), as it lies on an A4 page: wider than high. False when it cannot be made.
+bool PreparedFourBySix(const std::string& szPhoto, const std::string& szOut, CHalvicImage8* pOnPage);
 } // namespace BatchPrintRoad

@@ -17,7 +17,6 @@
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Src/Algorithm/Print/PrintPrepare.h"
 #include "Src/Dialogs/Print/BatchPrintDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/OrvaneDlg.h"
@@ -66,27 +65,6 @@ bool Part(const CHalvicImage8& picture, const wxRect& rc, CHalvicImage8* pPart)
         for (int x = 0; x < rc.width; ++x)
             *pPart->GetBuffer(x, y) = picture.GetPixel(rc.x + x, rc.y + y);
     return true;
-}
-
-// The copy of a photo the preparation makes for a 4 x 6 inch copy in the smart crop, as it lies on the page.
-bool PreparedCopy(const std::string& szPhoto, const std::string& szOut, CHalvicImage8* pCopy)
-{
-    const std::wstring szSource = wxString::FromUTF8(szPhoto).ToStdWstring();
-    CPrintPrepare prepare;
-    CPrintPrepare::PRINT_TASK task{};
-    task.pszSource = szSource.c_str();
-    std::wcsncpy(task.szOutput, wxString::FromUTF8(szOut).wc_str(), CPrintPrepare::OUTPUT_PATH_LEN - 1);
-    task.nWidth = 4 * CPrintPrepare::PRINT_DPI;
-    task.nHeight = 6 * CPrintPrepare::PRINT_DPI;
-    task.nFitMode = CPrintPrepare::FIT_SMART_CROP;
-    prepare.m_rgTasks.push_back(task);
-    CHalvicImage8 prepared;
-    if (!prepare.DoAlgorithm() || !prepared.LoadFromData(task.szOutput))
-        return false;
-    // The preparation keeps a copy in its photo's orientation; the page holds it wider than high.
-    if (prepared.m_nHeight > prepared.m_nWidth)
-        return CBatchPrintOutput::TurnAnticlockwise(prepared, pCopy);
-    return pCopy->DuplicateFrom(&prepared);
 }
 
 } // namespace
@@ -177,7 +155,7 @@ TEST(BatchPrintRoadE2E, ANewUserPrintsThreePhotosAsFourBySixCopiesOnTwoA4Pages)
         EXPECT_NEAR(half.m_nWidth / 2.0, rc.x + rc.width / 2.0, 1.5) << "centred across";
         EXPECT_NEAR(half.m_nHeight / 2.0, rc.y + rc.height / 2.0, 1.5) << "centred down its half";
         CHalvicImage8 prepared;
-        ASSERT_TRUE(PreparedCopy(szPhotos + "/" + PHOTOS[c.nPhoto].pszName + ".jpg",
+        ASSERT_TRUE(BatchPrintRoad::PreparedFourBySix(szPhotos + "/" + PHOTOS[c.nPhoto].pszName + ".jpg",
                                  folders.File(std::string("prepared-") + PHOTOS[c.nPhoto].pszName + ".png"),
                                  &prepared));
         EXPECT_GE(RoadPsnrAgainst(half, rc, prepared), LEAST_PSNR);
