@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/init.h>
-
+#include "Bench/Road/RoadBenchMain.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/PrintRoad.h"
@@ -33,12 +31,6 @@ constexpr double GOAL_RATIO = 1.5;
 // A4 at 300 pixels per inch, and the photo at the dialog's largest size (8.26 inches wide) there.
 const char* const PEER_PAGE = "2480x3508";
 const char* const PEER_PHOTO = "2478x1652";
-
-class CBenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 double Milliseconds(std::chrono::steady_clock::time_point start)
 {
@@ -102,48 +94,31 @@ double TimeImageMagick(const std::string& szPpm, const std::string& szPdf)
 }
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(CBenchApp);
-
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY"))
-    {
-        std::printf("PrintPdf: no display, nothing measured (run under xvfb-run)\n");
-        return 0;
-    }
-    // The fonts of the road tests, whose places of GTK's controls the print road uses.
-    setenv("FONTCONFIG_FILE", TREVIX_TEST_FONTCONFIG, 1);
-    InitImageCore();
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
-        return 1;
-    int nExit = 1;
-    {
+    return RunRoadBenchmark(argc, argv, "PrintPdf", [] {
         CShellFolders folders;
         const std::string szPhoto = folders.File("photo.png");
         const std::string szPpm = folders.File("photo.ppm");
         const auto pPhoto = TestImages::Ramp16(PHOTO_W, PHOTO_H);
-        CHalvicImage8 photo8;
-        if (RoadWritePhoto(*pPhoto, szPhoto) &&
-            std::system(("/usr/bin/convert '" + szPhoto + "' '" + szPpm + "' 2>/dev/null").c_str()) == 0)
+        if (!RoadWritePhoto(*pPhoto, szPhoto) ||
+            std::system(("/usr/bin/convert '" + szPhoto + "' '" + szPpm + "' 2>/dev/null").c_str()) != 0)
         {
-            const double dOurs = TimeProgram(folders, szPhoto);
-            const double dPeer = TimeImageMagick(szPpm, folders.File("peer.pdf"));
-            if (dOurs >= 0)
-            {
-                std::printf("PrintPdf: 24 MP photo on A4 at 8.26 x 5.5 in, job start to PDF closed (best of %d)  "
-                            "ours %.1f ms  goal %.0f ms  %s\n",
-                            PRINTS, dOurs, GOAL_MS, dOurs < GOAL_MS ? "met" : "NOT met");
-                if (dPeer >= 0)
-                    std::printf("  ImageMagick resize + A4 PDF page at 300 ppi  %.1f ms  ratio %.2f  goal %.1fx  %s\n",
-                                dPeer, dOurs / dPeer, GOAL_RATIO, dOurs <= GOAL_RATIO * dPeer ? "met" : "NOT met");
-                else
-                    std::printf("  ImageMagick: peer missing\n");
-                nExit = 0;
-            }
-        }
-        else
             std::printf("PrintPdf: the photo could not be written\n");
-    }
-    wxEntryCleanup();
-    return nExit;
+            return 1;
+        }
+        const double dOurs = TimeProgram(folders, szPhoto);
+        const double dPeer = TimeImageMagick(szPpm, folders.File("peer.pdf"));
+        if (dOurs < 0)
+            return 1;
+        std::printf("PrintPdf: 24 MP photo on A4 at 8.26 x 5.5 in, job start to PDF closed (best of %d)  "
+                    "ours %.1f ms  goal %.0f ms  %s\n",
+                    PRINTS, dOurs, GOAL_MS, dOurs < GOAL_MS ? "met" : "NOT met");
+        if (dPeer >= 0)
+            std::printf("  ImageMagick resize + A4 PDF page at 300 ppi  %.1f ms  ratio %.2f  goal %.1fx  %s\n", dPeer,
+                        dOurs / dPeer, GOAL_RATIO, dOurs <= GOAL_RATIO * dPeer ? "met" : "NOT met");
+        else
+            std::printf("  ImageMagick: peer missing\n");
+        return 0;
+    });
 }

@@ -7,7 +7,7 @@
 // tools' ratio lock and demonstration picture, the text tool's panel pictures, the save dialog's tile icons and side
 // picture, the after-extraction dialog's and the method chooser's tile icons, the editor's tool strip and the
 // palette's no-tool icon, the album's tool strip, camera picture, folder-tree strip and folder buttons, and the
-// curves dialog's tool strip).
+// curves dialog's tool strip and the batch print dialog's icons).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -3059,6 +3059,102 @@ void SearchPageTools()
     });
 }
 
+// The batch print dialog's icons "batchprint.png", eleven 16-pixel cells: 0 add photos (a picture with a plus), 1
+// remove (a minus), 2 add a copy (two overlapping sheets), 3 a copy for all (three sheets), 4 save a size (a disk),
+// 5 a size preset row (a sheet with a ruled edge), 6 a custom size row (a sheet with a pencil stroke), 7 delete a
+// size (a cross), 8 the next page (an arrow right), 9 the previous page (an arrow left), 10 a full-page copy (a
+// sheet filled to its edges).
+void BatchPrintIcons()
+{
+    constexpr int CELL = 16;
+    Picture(g_szSkin + "batchprint.png", 11 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        const auto sheet = [&](double x, double y, double w, double h) {
+            cairo_new_path(cr);
+            cairo_rectangle(cr, x, y, w, h);
+            HaloStroke(cr, 1.2);
+        };
+        // 0: a picture frame with a mountain, a plus at its corner.
+        sheet(1.5, 3.5, 10, 8);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 3, 10);
+        cairo_line_to(cr, 6, 6.5);
+        cairo_line_to(cr, 9, 10);
+        HaloStroke(cr, 1.0);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 12.5, 9);
+        cairo_line_to(cr, 12.5, 15);
+        cairo_move_to(cr, 9.5, 12);
+        cairo_line_to(cr, 15.5, 12);
+        SetColor(cr, ACCENT);
+        cairo_set_line_width(cr, 1.6);
+        cairo_stroke(cr);
+        // 1: a minus.
+        cairo_new_path(cr);
+        cairo_move_to(cr, CELL + 3, 8);
+        cairo_line_to(cr, CELL + 13, 8);
+        HaloStroke(cr, 1.8);
+        // 2: two overlapping sheets.
+        sheet(2 * CELL + 2.5, 2.5, 7, 9);
+        sheet(2 * CELL + 6.5, 5.5, 7, 9);
+        // 3: three sheets.
+        sheet(3 * CELL + 1.5, 1.5, 6, 8);
+        sheet(3 * CELL + 4.5, 3.5, 6, 8);
+        sheet(3 * CELL + 7.5, 5.5, 6, 8);
+        // 4: a disk with its label and shutter.
+        sheet(4 * CELL + 2.5, 2.5, 11, 11);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 4 * CELL + 5, 3, 6, 3.5);
+        cairo_move_to(cr, 4 * CELL + 5, 13);
+        cairo_line_to(cr, 4 * CELL + 5, 9);
+        cairo_line_to(cr, 4 * CELL + 11, 9);
+        cairo_line_to(cr, 4 * CELL + 11, 13);
+        HaloStroke(cr, 1.0);
+        // 5: a sheet with a ruled edge.
+        sheet(5 * CELL + 3.5, 1.5, 9, 13);
+        cairo_new_path(cr);
+        for (int i = 0; i < 4; ++i)
+        {
+            cairo_move_to(cr, 5 * CELL + 3.5, 4 + 3 * i);
+            cairo_line_to(cr, 5 * CELL + 6.5, 4 + 3 * i);
+        }
+        HaloStroke(cr, 0.8);
+        // 6: a sheet with a pencil stroke across it.
+        sheet(6 * CELL + 3.5, 1.5, 9, 13);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 6 * CELL + 5, 12);
+        cairo_line_to(cr, 6 * CELL + 14, 3);
+        SetColor(cr, ACCENT);
+        cairo_set_line_width(cr, 1.8);
+        cairo_stroke(cr);
+        // 7: a cross.
+        cairo_new_path(cr);
+        cairo_move_to(cr, 7 * CELL + 4, 4);
+        cairo_line_to(cr, 7 * CELL + 12, 12);
+        cairo_move_to(cr, 7 * CELL + 12, 4);
+        cairo_line_to(cr, 7 * CELL + 4, 12);
+        HaloStroke(cr, 1.8);
+        // 8 and 9: arrows right and left.
+        for (int i = 0; i < 2; ++i)
+        {
+            const double cx = (8 + i) * CELL + 8, d = i == 0 ? 1 : -1;
+            cairo_new_path(cr);
+            cairo_move_to(cr, cx - 5 * d, 8);
+            cairo_line_to(cr, cx + 5 * d, 8);
+            cairo_move_to(cr, cx + 1 * d, 4);
+            cairo_line_to(cr, cx + 5 * d, 8);
+            cairo_line_to(cr, cx + 1 * d, 12);
+            HaloStroke(cr, 1.8);
+        }
+        // 10: a sheet filled to its edges.
+        sheet(10 * CELL + 3.5, 1.5, 9, 13);
+        cairo_rectangle(cr, 10 * CELL + 5, 3, 6, 10);
+        SetColor(cr, ACCENT, 0.8);
+        cairo_fill(cr);
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -3135,5 +3231,6 @@ int main(int argc, char** argv)
         ++g_nFailures;
     SearchTreeIcons();
     SearchPageTools();
+    BatchPrintIcons();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 #include <wx/windowid.h>
 
+#include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Controls/CheckBox.h"
 #include "Lib/RenderWindow/Controls/RatioButton.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
@@ -300,6 +301,15 @@ void CDialogSprite::ArrangeOKCancel()
         pOK->MoveSprite(rc.x, rc.y, nHalf, rc.height);
     if (CDialogControl* pCancel = GetDlgItem(ID_CANCEL))
         pCancel->MoveSprite(rc.x + nHalf + 1, rc.y, nHalf, rc.height);
+}
+
+void CDialogSprite::EnableControl(unsigned int nID, bool bEnable)
+{
+    CDialogControl* pCtrl = GetDlgItem(nID);
+    if (auto* pButton = dynamic_cast<CSButton*>(pCtrl))
+        pButton->EnableButton(bEnable);
+    else if (pCtrl)
+        pCtrl->Enable(bEnable);
 }
 
 void CDialogSprite::Free(bool bAll)

@@ -142,6 +142,9 @@ public:
     wxRect GetBottomButtonArea() const;
     // OK (5100) and Cancel (5101) side by side in the bottom strip; nothing for a control the layout lacks.
     void ArrangeOKCancel();
+    // Enables or disables the first control with layout id nID, a button with its dimmed look; nothing when the
+    // layout has no such control.
+    void EnableControl(unsigned int nID, bool bEnable);
 
     // Binds the first control with layout id nID to a variable (DATA_TYPE_*; nMax and nMin for DATA_TYPE_RANGE).
     // Nothing is recorded when the layout has no such control.

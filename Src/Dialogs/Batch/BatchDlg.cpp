@@ -251,15 +251,6 @@ void CBatchDlg::SelectPreset(int nIndex)
 
 // ==================================================================== the controls
 
-void CBatchDlg::EnableControl(unsigned int nID, bool bEnable)
-{
-    CDialogControl* pCtrl = GetDlgItem(nID);
-    if (auto* pButton = dynamic_cast<CSButton*>(pCtrl))
-        pButton->EnableButton(bEnable);
-    else if (pCtrl)
-        pCtrl->Enable(bEnable);
-}
-
 void CBatchDlg::UpdateInterface()
 {
     const BATCH_SETTINGS& s = m_Runner.m_Settings;

@@ -130,7 +130,6 @@ protected:
     // The dialog's settings into the runner (after UpdateData(true)) and back (before UpdateData(false)).
     void SettingsToRunner();
     void SettingsFromRunner();
-    void EnableControl(unsigned int nID, bool bEnable);
 
     uint32_t m_bOverwrite = 0;
     uint32_t m_bKeepName = 1;

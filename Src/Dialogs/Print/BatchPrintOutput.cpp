@@ -12,21 +12,6 @@
 
 namespace
 {
-// pDst = pSrc turned a quarter anticlockwise: its right column becomes the top row.
-bool TurnAnticlockwise(const CHalvicImage8& src, CHalvicImage8* pDst)
-{
-    const int W = int(src.m_nWidth), H = int(src.m_nHeight);
-    if (!pDst->Create(uint32_t(H), uint32_t(W)))
-        return false;
-    for (int i = 0; i < W; ++i)
-    {
-        CPixel8* pRow = pDst->GetBuffer(0, i);
-        for (int j = 0; j < H; ++j)
-            pRow[j] = src.GetPixel(W - 1 - i, j);
-    }
-    return true;
-}
-
 // Paper dots to the page's device pixels: the product first, the quotient truncated.
 int DotsToDevice(int nDots, int nDevice, int nPaperDots)
 {
@@ -158,6 +143,20 @@ bool CBatchPrintOutput::PrintCopy(const ONE_COPY* pCopy, CPrintPage* pPage)
         return true;
     }
     m_PrintManage.PrintPhotoByBitmap(&prepared, rtDevice, pPage);
+    return true;
+}
+
+bool CBatchPrintOutput::TurnAnticlockwise(const CHalvicImage8& src, CHalvicImage8* pDst)
+{
+    const int W = int(src.m_nWidth), H = int(src.m_nHeight);
+    if (!pDst->Create(uint32_t(H), uint32_t(W)))
+        return false;
+    for (int i = 0; i < W; ++i)
+    {
+        CPixel8* pRow = pDst->GetBuffer(0, i);
+        for (int j = 0; j < H; ++j)
+            pRow[j] = src.GetPixel(W - 1 - i, j);
+    }
     return true;
 }
 

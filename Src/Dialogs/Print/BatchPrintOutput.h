@@ -89,6 +89,9 @@ public:
     // The preview's first visible page while page nPrintingPage prints: the page before it, kept so that the last
     // row of pages is full, and not below 0.
     static int FirstVisiblePage(int nPrintingPage, int nPagesPerRow, int nPageCount);
+    // pDst = src turned a quarter anticlockwise: its right column becomes the top row. False when pDst cannot be
+    // made.
+    static bool TurnAnticlockwise(const CHalvicImage8& src, CHalvicImage8* pDst);
     // A copy's size in print pixels: inches x 300, truncated.
     static int PrintPixels(double dInches);
 

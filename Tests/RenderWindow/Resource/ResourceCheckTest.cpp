@@ -225,6 +225,10 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                               {1040, L"wxCheckBox"}, {1041, L"wxCheckBox"}, {1042, L"wxCheckBox"},
                               {1043, L"wxCheckBox"}, {1044, L"wxButton"}, {1046, L"wxCheckBox"},
                               {1047, L"wxCheckBox"}, {1048, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_BATCH_PRINT", {{1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1004, L"wxListBox"}, {1099, L""},
+                              {1121, L""}, {1193, L"wxButton"}, {1194, L"wxButton"}, {1195, L"wxListBox"},
+                              {1196, L"wxButton"}, {1197, L"wxButton"}, {1198, L"wxStaticText"},
+                              {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

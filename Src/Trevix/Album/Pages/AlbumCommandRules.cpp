@@ -7,8 +7,8 @@ bool AlbumCommandBuilt(uint32_t nCommand)
 {
     switch (nCommand)
     {
-    // Batch processing, rotation, deletion, the file clipboard, tags, batch printing, the stereo merge and the search
-    // scope dialog come with their own pages and dialogs.
+    // Batch processing, rotation, deletion, the file clipboard, tags, the stereo merge and the search scope dialog
+    // come with their own pages and dialogs.
     case BATCH:
     case ROTATE_LEFT:
     case ROTATE_RIGHT:
@@ -19,7 +19,6 @@ bool AlbumCommandBuilt(uint32_t nCommand)
     case PASTE:
     case ADD_TAG:
     case PASTE_TAG:
-    case BATCH_PRINT:
     case MULTI_3D:
     case SEARCH_SCOPE:
         return false;
@@ -33,7 +32,6 @@ bool AlbumToolBuilt(uint32_t nTool)
     switch (nTool)
     {
     case AlbumTool::BATCH:
-    case AlbumTool::PRINT:
         return false;
     default:
         return true;

@@ -290,6 +290,9 @@ void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
     case RENAME:
         Rename();
         break;
+    case BATCH_PRINT:
+        BatchPrint();
+        break;
     case MULTI_NR:
     case MULTI_HDR:
     case MULTI_3D:

@@ -73,6 +73,9 @@ public:
     // Selected photos go to the rename and convert dialog; with no photo selected, a first selection that is a folder
     // entry (not "..") is renamed to a name asked for with the string dialog (AlbumPhotoListRename.cpp).
     void Rename();
+    // The selected photos, camera raw files left out (the user is asked whether to go on without them), into the
+    // batch print dialog, which opens also without a photo (AlbumPhotoListPrint.cpp).
+    void BatchPrint();
     CSMenu& GetPopupMenu() { return m_Menu; }
     const CHalvicImage8& GetCameraPicture() const { return m_imgCamera; }
 

@@ -145,10 +145,10 @@ TEST_F(AlbumPageTest, ToolsFollowTheSelectedPhotosAndTheCommandsTheProgramHas)
         EXPECT_TRUE(Enabled(AlbumTool::MENU));
         EXPECT_TRUE(Enabled(AlbumTool::SORT));
         EXPECT_TRUE(Enabled(AlbumTool::LIST_SIZE));
-        // The merge tool takes two photos or more; the batch and print tools wait for their pages and dialogs.
+        // The merge tool takes two photos or more, the print tool one or more; the batch tool waits for its page.
         EXPECT_EQ(c.bMany, Enabled(AlbumTool::MULTI));
-        for (uint32_t nTool : {AlbumTool::BATCH, AlbumTool::PRINT})
-            EXPECT_FALSE(Enabled(nTool)) << nTool;
+        EXPECT_EQ(c.bEdit || c.bMany, Enabled(AlbumTool::PRINT));
+        EXPECT_FALSE(Enabled(AlbumTool::BATCH));
     }
 }
 
