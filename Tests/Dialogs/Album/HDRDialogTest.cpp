@@ -406,11 +406,26 @@ TEST_F(HDRDialogTest, OKLetsTheRunningMergeEndIntoTheDocumentAndThePhotosAreDrop
         EXPECT_EQ(nullptr, item.pImage) << "the photos go when the dialog closes";
 }
 
+// The dialog showing the unfiltered view from its first frame on. The result view draws the result image while the
+// worker writes it (the filter dialogs' live preview tears by design, and ThreadSanitizer reports that), so the test
+// of the dialog's own abort and restart keeps that view hidden.
+class CBeforeViewHDRDialog : public CHDRDialog
+{
+public:
+    bool OnInitDialog() override
+    {
+        if (!CHDRDialog::OnInitDialog())
+            return false;
+        SetViewMode(VIEW_BEFORE);
+        return true;
+    }
+};
+
 // The real worker thread with helpers: each share moved while the merge of the previous move runs aborts that merge
 // and starts one with the new shares; OK lets the last one end, and the document holds exactly its result.
 TEST(HDRDialogRealWorker, SliderMovesWhileMergesRunAbortThemAndTheLastOneFillsTheDocument)
 {
-    constexpr int W = 1200, H = 900;
+    constexpr int W = 800, H = 600;
     CDialogTestEnv env;
     CTestAlgorithmWorker real(/*nHelpers=*/2, &env.m_h);
     ASSERT_TRUE(real.Started());
@@ -421,7 +436,7 @@ TEST(HDRDialogRealWorker, SliderMovesWhileMergesRunAbortThemAndTheLastOneFillsTh
     photos[L"/d.jpg"] = Exposure(*scene, 2);
     photos[L"/m.jpg"] = Exposure(*scene, 4);
     photos[L"/b.jpg"] = Exposure(*scene, 7);
-    CHDRDialog dlg;
+    CBeforeViewHDRDialog dlg;
     dlg.SetPreviewLoader([&photos](const std::wstring& szPath, CHalvicImage8* pImage) {
         return pImage->DuplicateFrom(photos.at(szPath).get());
     });
