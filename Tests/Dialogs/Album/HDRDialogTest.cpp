@@ -45,6 +45,19 @@ SHAKE_MAP Shift(double dx, double dy)
     return map;
 }
 
+// CHDRMerge run here with the record over the document photo (in sRGB, as the dialog makes its document) into *pOut.
+bool RunMerge(CHDRMerge::_PARAM_ param, const CHalvicImage8& docPhoto, CHalvicImage16* pOut)
+{
+    CHalvicImage16 input;
+    if (!input.From8Bit(&docPhoto, 1))
+        return false;
+    CHDRMerge merge;
+    merge.m_pSrcImage = &input;
+    merge.m_pDstImage = pOut;
+    merge.m_pParam = &param;
+    return merge.DoAlgorithm();
+}
+
 // The scene at nScale / 4 of its levels: one exposure of a bracket.
 std::unique_ptr<CHalvicImage8> Exposure(const CHalvicImage8& scene, int nScale)
 {
@@ -387,19 +400,14 @@ TEST_F(HDRDialogTest, OKLetsTheRunningMergeEndIntoTheDocumentAndThePhotosAreDrop
     EXPECT_EQ(1u, m_worker.Jobs().size()) << "OK let the merge end rather than abort it";
 
     // The same merge run here, on photos and maps like the dialog's.
-    CHDRMerge merge;
-    CHalvicImage16 input, expected;
+    CHalvicImage16 expected;
     auto dark = std::make_unique<CHalvicImage8>(), bright = std::make_unique<CHalvicImage8>();
     ASSERT_TRUE(dark->DuplicateFrom(m_photos[L"/shots/dark.jpg"].get()));
     ASSERT_TRUE(bright->DuplicateFrom(m_photos[L"/shots/bright.jpg"].get()));
-    ASSERT_TRUE(input.From8Bit(dark.get(), 1));
     param.pPhoto[0] = dark.get();
     param.pPhoto[2] = bright.get();
     param.pGrayPhoto = bright.get();
-    merge.m_pSrcImage = &input;
-    merge.m_pDstImage = &expected;
-    merge.m_pParam = &param;
-    ASSERT_TRUE(merge.DoAlgorithm());
+    ASSERT_TRUE(RunMerge(param, *dark, &expected));
     ASSERT_EQ(1, dlg.GetResultDoc().GetLayerCount());
     EXPECT_TRUE(SameImages(expected, *dlg.GetResultDoc().GetCurImage()));
     for (const CHDRDialog::PHOTO_ITEM& item : dlg.GetPhotos())
@@ -488,13 +496,8 @@ TEST(HDRDialogRealWorker, SliderMovesWhileMergesRunAbortThemAndTheLastOneFillsTh
     for (int i = 0; i < 3; i++)
         last.pPhoto[i] = &rgCopies[i];
     last.pGrayPhoto = &rgCopies[1];
-    CHalvicImage16 input, merged;
-    ASSERT_TRUE(input.From8Bit(&rgCopies[1], 1));
-    CHDRMerge merge;
-    merge.m_pSrcImage = &input;
-    merge.m_pDstImage = &merged;
-    merge.m_pParam = &last;
-    ASSERT_TRUE(merge.DoAlgorithm());
+    CHalvicImage16 merged;
+    ASSERT_TRUE(RunMerge(last, rgCopies[1], &merged));
     ASSERT_EQ(1, dlg.GetResultDoc().GetLayerCount());
     EXPECT_TRUE(SameImages(merged, *dlg.GetResultDoc().GetCurImage()));
 }
