@@ -2,8 +2,8 @@
 // thumbnail, each hard-linked 100 times) listed through the real program, driven through the X server as the album
 // roads drive it. The program starts on the folder that holds it; then
 //   - a double click on the folder's entry to the list filled (the program's log stamp of its "Album list" line) and
-//     to the first screen of thumbnails drawn (the album page's pixels unchanged for STILL_MS after their last
-//     change: the time of that last change);
+//     to the first screen of thumbnails drawn (the album page's pixels, but for the busy indicator's strip, unchanged
+//     for STILL_MS after their last change: the time of that last change);
 //   - Page Down to the next screen of thumbnails drawn, the same way;
 //   - a scroll frame with the thumbnails cached: one wheel notch over the list back and forth on screens already
 //     drawn, to the first change of the list's pixels (the frame's wait for its tick included);
@@ -64,6 +64,7 @@ const char* const BIG = "Big"; // the folder of 10,000 photos, inside the album 
 constexpr int STILL_MS = 1500;
 constexpr int PEER_STILL_MS = 3000;
 constexpr int WAIT_MS = 60000;
+constexpr int BUSY_STRIP = 80; // pixels at the album page's bottom that hold the busy indicator
 constexpr int SCROLL_FRAMES = 10;
 constexpr int RESCANS = 3;
 constexpr double GOAL_FIRST_MS = 500;
@@ -247,7 +248,9 @@ bool TimeProgram(const CShellFolders& folders, const std::string& szAlbum, CScre
         std::printf("Album: the program did not list the album folder\n%s\n", run.Errors().c_str());
         return false;
     }
-    const wxRect rcPage = places.rcPage;
+    // The page without its bottom strip: the busy indicator turns in its corner while the folder's photo data loads,
+    // long after the screen's thumbnails are drawn.
+    const wxRect rcPage(places.rcPage.x, places.rcPage.y, places.rcPage.width, places.rcPage.height - BUSY_STRIP);
     const wxPoint ptBig = places.items.at(wxString(BIG).ToStdWstring());
     bool bOk = true;
     std::vector<uint32_t> rgBefore;
