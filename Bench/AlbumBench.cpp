@@ -60,10 +60,11 @@ constexpr int DISTINCT = 100;
 constexpr int LINKS = 100;
 constexpr int PHOTOS = DISTINCT * LINKS;
 const char* const BIG = "Big"; // the folder of 10,000 photos, inside the album folder
-// The screen counts as drawn once unchanged this long; gThumb pauses longer between its phases.
+// The screen counts as drawn once unchanged this long; gThumb shows "Loading..." unchanged for seconds while it reads
+// the folder, before any thumbnail.
 constexpr int STILL_MS = 1500;
-constexpr int PEER_STILL_MS = 3000;
-constexpr int WAIT_MS = 60000;
+constexpr int PEER_STILL_MS = 15000;
+constexpr int WAIT_MS = 120000;
 constexpr int BUSY_STRIP = 80; // pixels at the album page's bottom that hold the busy indicator
 constexpr int SCROLL_FRAMES = 10;
 constexpr int RESCANS = 3;
