@@ -2,9 +2,11 @@
 // linked shares (two and three photos, shares that all reach 0), the weights the record gets, the sort by grey
 // (equal greys keep their order), the result document made from the dark or the middle photo, the sliders' starting
 // values, the record's photos, guide and maps, a slider move while the merge runs (aborted and started again), OK
-// letting the running merge end into the document, and the photos dropped when the dialog closes.
+// letting the running merge end into the document, the photos dropped when the dialog closes, and slider moves
+// aborting and restarting merges on the real worker thread (run under ThreadSanitizer too).
 #include "Src/Dialogs/Album/HDRDialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
@@ -40,6 +43,35 @@ SHAKE_MAP Shift(double dx, double dy)
     map.c = dx;
     map.f = dy;
     return map;
+}
+
+// CHDRMerge run here with the record over the document photo (in sRGB, as the dialog makes its document) into *pOut.
+bool RunMerge(CHDRMerge::_PARAM_ param, const CHalvicImage8& docPhoto, CHalvicImage16* pOut)
+{
+    CHalvicImage16 input;
+    if (!input.From8Bit(&docPhoto, 1))
+        return false;
+    CHDRMerge merge;
+    merge.m_pSrcImage = &input;
+    merge.m_pDstImage = pOut;
+    merge.m_pParam = &param;
+    return merge.DoAlgorithm();
+}
+
+// The scene at nScale / 4 of its levels: one exposure of a bracket.
+std::unique_ptr<CHalvicImage8> Exposure(const CHalvicImage8& scene, int nScale)
+{
+    auto pPhoto = std::make_unique<CHalvicImage8>();
+    if (!pPhoto->DuplicateFrom(&scene))
+        return nullptr;
+    for (uint32_t i = 0; i < pPhoto->m_nTotalPixel; i++)
+    {
+        CPixel8& p = pPhoto->m_pBits[i];
+        p.r = static_cast<uint8_t>(std::min(255, p.r * nScale / 4));
+        p.g = static_cast<uint8_t>(std::min(255, p.g * nScale / 4));
+        p.b = static_cast<uint8_t>(std::min(255, p.b * nScale / 4));
+    }
+    return pPhoto;
 }
 
 class HDRDialogTest : public ::testing::Test
@@ -349,17 +381,7 @@ TEST_F(HDRDialogTest, OKLetsTheRunningMergeEndIntoTheDocumentAndThePhotosAreDrop
 {
     auto scene = TestImages::Noise8(PHOTO_WIDTH, PHOTO_HEIGHT, 7);
     for (const auto& [szName, nScale] : {std::pair{L"dark", 2}, std::pair{L"bright", 3}})
-    {
-        auto pPhoto = std::make_unique<CHalvicImage8>();
-        ASSERT_TRUE(pPhoto->DuplicateFrom(scene.get()));
-        for (uint32_t i = 0; i < pPhoto->m_nTotalPixel; i++)
-        {
-            CPixel8& p = pPhoto->m_pBits[i];
-            p.r = static_cast<uint8_t>(p.r * nScale / 4), p.g = static_cast<uint8_t>(p.g * nScale / 4);
-            p.b = static_cast<uint8_t>(p.b * nScale / 4);
-        }
-        m_photos[std::wstring(L"/shots/") + szName + L".jpg"] = std::move(pPhoto);
-    }
+        m_photos[std::wstring(L"/shots/") + szName + L".jpg"] = Exposure(*scene, nScale);
     CHDRDialog dlg;
     Loader(dlg);
     ASSERT_TRUE(Add(dlg, L"dark", 40));
@@ -378,21 +400,104 @@ TEST_F(HDRDialogTest, OKLetsTheRunningMergeEndIntoTheDocumentAndThePhotosAreDrop
     EXPECT_EQ(1u, m_worker.Jobs().size()) << "OK let the merge end rather than abort it";
 
     // The same merge run here, on photos and maps like the dialog's.
-    CHDRMerge merge;
-    CHalvicImage16 input, expected;
+    CHalvicImage16 expected;
     auto dark = std::make_unique<CHalvicImage8>(), bright = std::make_unique<CHalvicImage8>();
     ASSERT_TRUE(dark->DuplicateFrom(m_photos[L"/shots/dark.jpg"].get()));
     ASSERT_TRUE(bright->DuplicateFrom(m_photos[L"/shots/bright.jpg"].get()));
-    ASSERT_TRUE(input.From8Bit(dark.get(), 1));
     param.pPhoto[0] = dark.get();
     param.pPhoto[2] = bright.get();
     param.pGrayPhoto = bright.get();
-    merge.m_pSrcImage = &input;
-    merge.m_pDstImage = &expected;
-    merge.m_pParam = &param;
-    ASSERT_TRUE(merge.DoAlgorithm());
+    ASSERT_TRUE(RunMerge(param, *dark, &expected));
     ASSERT_EQ(1, dlg.GetResultDoc().GetLayerCount());
     EXPECT_TRUE(SameImages(expected, *dlg.GetResultDoc().GetCurImage()));
     for (const CHDRDialog::PHOTO_ITEM& item : dlg.GetPhotos())
         EXPECT_EQ(nullptr, item.pImage) << "the photos go when the dialog closes";
+}
+
+// The dialog showing the unfiltered view from its first frame on. The result view draws the result image while the
+// worker writes it (the filter dialogs' live preview tears by design, and ThreadSanitizer reports that), so the test
+// of the dialog's own abort and restart keeps that view hidden.
+class CBeforeViewHDRDialog : public CHDRDialog
+{
+public:
+    bool OnInitDialog() override
+    {
+        if (!CHDRDialog::OnInitDialog())
+            return false;
+        SetViewMode(VIEW_BEFORE);
+        return true;
+    }
+};
+
+// The real worker thread with helpers: each share moved while the merge of the previous move runs aborts that merge
+// and starts one with the new shares; OK lets the last one end, and the document holds exactly its result.
+TEST(HDRDialogRealWorker, SliderMovesWhileMergesRunAbortThemAndTheLastOneFillsTheDocument)
+{
+    constexpr int W = 800, H = 600;
+    CDialogTestEnv env;
+    CTestAlgorithmWorker real(/*nHelpers=*/2, &env.m_h);
+    ASSERT_TRUE(real.Started());
+    CTestDialogHost host;
+    host.m_rcWork = wxRect(0, 0, 800, 600);
+    auto scene = TestImages::Noise8(W, H, 11);
+    std::map<std::wstring, std::unique_ptr<CHalvicImage8>> photos;
+    photos[L"/d.jpg"] = Exposure(*scene, 2);
+    photos[L"/m.jpg"] = Exposure(*scene, 4);
+    photos[L"/b.jpg"] = Exposure(*scene, 7);
+    CBeforeViewHDRDialog dlg;
+    dlg.SetPreviewLoader([&photos](const std::wstring& szPath, CHalvicImage8* pImage) {
+        return pImage->DuplicateFrom(photos.at(szPath).get());
+    });
+    ASSERT_TRUE(dlg.AddPhoto(L"/d.jpg", L"d", 40, SHAKE_MAP()));
+    ASSERT_TRUE(dlg.AddPhoto(L"/b.jpg", L"b", 160, Shift(2, 1)));
+    ASSERT_TRUE(dlg.AddPhoto(L"/m.jpg", L"m", 90, Shift(-1, 0)));
+    ASSERT_TRUE(dlg.Create(CHDRDialog::LAYOUT_NAME, wxRect()));
+    const auto move = [&dlg](unsigned int nID, int nValue) {
+        return [&dlg, nID, nValue](CSpriteHarness&, CPopupSprite&) {
+            dlg.GetSlider(nID)->SetValue(nValue, /*bNotify=*/true);
+        };
+    };
+    const auto idle = [&real](CSpriteHarness&, CPopupSprite&) { real.Worker().WaitWhileBusy(); };
+    CHDRMerge::_PARAM_ last;
+    const int nCode = env.m_h.RunModal(
+        dlg, CModalScript()
+                 .Do("shadows to 40 as the first merge starts", move(CHDRDialog::IDC_SHADOW, 40))
+                 .Do("shadows to 60", move(CHDRDialog::IDC_SHADOW, 60))
+                 .Do("highlights to 10", move(CHDRDialog::IDC_HIGH, 10))
+                 // An aborted merge's end restarts the preview; two rounds let every restart start and end.
+                 .Do("the merges end", idle)
+                 .Frames(2)
+                 .Do("the restarted merge ends", idle)
+                 .Frames(2)
+                 .Do("the last merge's record", [&](CSpriteHarness&, CPopupSprite&) { last = dlg.GetParam(); })
+                 .Click(CDialogSprite::ID_OK));
+    EXPECT_EQ(int(CDialogSprite::ID_OK), nCode);
+    real.Worker().WaitWhileBusy();
+    EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty()) << "the aborts the dialog asked for are no errors";
+
+    SHARES expected{20, 30, 50};
+    for (const auto& [nID, nValue] : {std::pair{CHDRDialog::IDC_SHADOW, 40}, std::pair{CHDRDialog::IDC_SHADOW, 60},
+                                      std::pair{CHDRDialog::IDC_HIGH, 10}})
+    {
+        (nID == CHDRDialog::IDC_SHADOW ? expected.nShadow : expected.nHigh) = nValue;
+        expected = CHDRDialog::LinkShares(nID, expected, /*bMidEnabled=*/true);
+    }
+    CHDRMerge::_PARAM_ weights;
+    CHDRDialog::FillWeights(expected, /*bThreePhotos=*/true, weights);
+    EXPECT_EQ(weights.nShadow, last.nShadow);
+    EXPECT_EQ(weights.nMid, last.nMid);
+    EXPECT_EQ(weights.nHigh, last.nHigh);
+
+    // The last record's merge run here on copies of the photos.
+    CHalvicImage8 rgCopies[3];
+    ASSERT_TRUE(rgCopies[0].DuplicateFrom(photos[L"/d.jpg"].get()));
+    ASSERT_TRUE(rgCopies[1].DuplicateFrom(photos[L"/m.jpg"].get()));
+    ASSERT_TRUE(rgCopies[2].DuplicateFrom(photos[L"/b.jpg"].get()));
+    for (int i = 0; i < 3; i++)
+        last.pPhoto[i] = &rgCopies[i];
+    last.pGrayPhoto = &rgCopies[1];
+    CHalvicImage16 merged;
+    ASSERT_TRUE(RunMerge(last, rgCopies[1], &merged));
+    ASSERT_EQ(1, dlg.GetResultDoc().GetLayerCount());
+    EXPECT_TRUE(SameImages(merged, *dlg.GetResultDoc().GetCurImage()));
 }

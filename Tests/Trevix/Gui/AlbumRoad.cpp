@@ -28,22 +28,30 @@ namespace AlbumRoad
 {
 std::vector<uint8_t> MakePhoto(int n)
 {
+    return MakePhoto(n, PHOTO_W, PHOTO_H);
+}
+
+std::vector<uint8_t> MakePhoto(int n, int nWidth, int nHeight)
+{
+    constexpr int THUMB_W = 160, THUMB_H = 120;
     CHalvicImage8 img;
-    if (!img.Create(PHOTO_W, PHOTO_H))
+    if (nWidth < THUMB_W || nHeight < THUMB_H || !img.Create(nWidth, nHeight))
         return {};
-    for (int y = 0; y < PHOTO_H; ++y)
-        for (int x = 0; x < PHOTO_W; ++x)
+    const int nBand = 120 * nWidth / PHOTO_W; // the band is as wide a part of every size
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x)
         {
-            const bool bBand = std::abs(x - (n * 61) % PHOTO_W) < 120;
-            img.m_pBits[size_t(y) * PHOTO_W + x] =
-                CPixel8(uint8_t(bBand ? 230 : x * 255 / PHOTO_W), uint8_t(y * 255 / PHOTO_H), uint8_t(n * 10), 255);
+            const bool bBand = std::abs(x - (n * 61 * nWidth / PHOTO_W) % nWidth) < nBand;
+            img.m_pBits[size_t(y) * nWidth + x] =
+                CPixel8(uint8_t(bBand ? 230 : x * 255 / nWidth), uint8_t(y * 255 / nHeight), uint8_t(n * 10), 255);
         }
     CHalvicImage8 thumb;
-    if (!thumb.Create(160, 120))
+    if (!thumb.Create(THUMB_W, THUMB_H))
         return {};
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-            thumb.m_pBits[size_t(y) * 160 + x] = img.m_pBits[size_t(y * 10) * PHOTO_W + x * 10];
+    for (int y = 0; y < THUMB_H; ++y)
+        for (int x = 0; x < THUMB_W; ++x)
+            thumb.m_pBits[size_t(y) * THUMB_W + x] =
+                img.m_pBits[size_t(y * nHeight / THUMB_H) * nWidth + x * nWidth / THUMB_W];
     ExifThumbJpeg::CAMERA_DATA camera;
     camera.nFNumberTenths = F_NUMBER_TENTHS;
     camera.nExposureNum = 1;

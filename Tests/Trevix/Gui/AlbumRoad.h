@@ -30,9 +30,10 @@ constexpr uint16_t ISO = 200;
 // The photo the extraction is started on (its pop-up menu is measured).
 constexpr const wchar_t* EXTRACTED_PHOTO = L"photo100";
 
-// A photo of a soft gradient with a coloured band that differs from photo to photo, with its thumbnail and camera
-// data in its EXIF.
+// A photo of a soft gradient with a coloured band that differs from photo to photo, with its 160 x 120 thumbnail and
+// camera data in its EXIF; PHOTO_W x PHOTO_H unless a size (at least 160 x 120) is given.
 std::vector<uint8_t> MakePhoto(int n);
+std::vector<uint8_t> MakePhoto(int n, int nWidth, int nHeight);
 
 // The folder of the road as the program will find it.
 struct FOLDER

@@ -90,6 +90,7 @@ public:
     std::vector<HDR_SHOT> rgHDRPhotos;
     std::wstring szHDRResultPath;
     bool bHDRDialogOK = true;
+    std::function<void()> fnInHDRDialog; // runs when the dialog would load its photos
 
     std::vector<std::string> Keys() const
     {
@@ -164,6 +165,8 @@ public:
         rgHDRPhotos = rgPhotos;
         szHDRResultPath = szResultPath;
         nHDRDialogs++;
+        if (fnInHDRDialog)
+            fnInHDRDialog();
         return bHDRDialogOK;
     }
 

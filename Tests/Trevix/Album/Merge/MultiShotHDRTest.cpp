@@ -1,8 +1,11 @@
 // The HDR command without its window: the reference by the grey rule, the count rule after every photo was tested,
 // the reference checks before the tripod question, the alignment with the wide tolerance and the answered tripod
 // flag (No and an unalignable shot: "Cannotalign"; Yes: the previous map kept), and what the dialog gets: the
-// photos in list order with their greys and maps, and the reference's path marked with "(merge)".
+// photos in list order with their greys and maps, and the reference's path marked with "(merge)"; the alignment's
+// pictures are gone before the dialog loads its own.
 #include "Src/Trevix/Album/Merge/MultiShotMerge.h"
+
+#include <malloc.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,26 @@
 namespace
 {
 constexpr int SIDE = SHAKE_MAP_MIN_SIDE;
+
+// The sanitizers keep their own heaps, which the allocator's statistics do not see.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool HEAP_STATISTICS = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool HEAP_STATISTICS = false;
+#else
+constexpr bool HEAP_STATISTICS = true;
+#endif
+#else
+constexpr bool HEAP_STATISTICS = true;
+#endif
+
+// Bytes the process holds from the allocator: its heap in use and its mapped blocks.
+size_t LiveHeapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 class MultiShotHDR : public ::testing::Test
 {
@@ -161,4 +184,24 @@ TEST_F(MultiShotHDR, ADialogEndedOtherwiseThanOKOpensNothing)
     EXPECT_FALSE(merge.RunHDR());
     EXPECT_EQ(1, host.nHDRDialogs);
     EXPECT_TRUE(host.rgOpened.empty());
+}
+
+TEST_F(MultiShotHDR, TheAlignmentPicturesAreFreedBeforeTheDialogLoadsItsOwn)
+{
+    if (!HEAP_STATISTICS)
+        GTEST_SKIP() << "the sanitizer's heap is not the allocator's";
+    // Three previews of 12 MB each: the reference and the shot in hand would add two of them if they were kept.
+    constexpr int W = 2048, H = 1536;
+    constexpr size_t PREVIEW_BYTES = size_t(W) * H * sizeof(CPixel8);
+    Select({50, 200, 120}, Preview(W, H));
+    host.nAnswer = CMultiShotMerge::ANSWER_NO;
+    host.fnAlign = [](CShakeMap&) { return true; };
+    size_t nAtDialog = 0;
+    host.fnInHDRDialog = [&] { nAtDialog = LiveHeapBytes(); };
+    const size_t nBefore = LiveHeapBytes();
+    ASSERT_TRUE(merge.RunHDR());
+    ASSERT_EQ(1, host.nHDRDialogs);
+    EXPECT_EQ(3u, host.rgPreviewLoads.size()) << "the reference and the two others, each loaded once";
+    EXPECT_LT(static_cast<double>(nAtDialog) - static_cast<double>(nBefore), PREVIEW_BYTES / 2.0)
+        << "no alignment picture is alive when the dialog loads its photos";
 }
