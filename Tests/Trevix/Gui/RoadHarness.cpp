@@ -912,7 +912,7 @@ wxPoint CRoadTwin::StripButton(uint32_t nItem) const
 {
     // (-1, -1) when the strip has no such item, as MenuItem answers for a missing entry.
     CPanelSprite& panel = EditPage()->GetAdjustPage().GetPanel();
-    const auto* pItem = panel.GetItem(nItem);
+    const auto pItem = panel.GetItem(nItem);
     return pItem ? ScreenOf(panel, pItem->rect) : wxPoint(-1, -1);
 }
 
