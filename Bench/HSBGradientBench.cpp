@@ -2,8 +2,8 @@
 // of a 24 MP layer: each dialog runs on a headless window with its previews on the algorithm worker with eight
 // helpers, and is timed from a change (a hue curve edit, an amount) to the first preview pixels and to the full
 // preview (PreviewTiming). Beside each change, the algorithm alone on the same layer with the previewed curves or
-// record, run right after it, and the dialog's own work on the main thread. And the graduated filter's disc sample, painted on the main thread before every preview, at the
-// dialog's size and at 300 x 300. Goals: first pixels under 100 ms, the full preview within 1.2 times the algorithm
+// record, run right after it, and the dialog's own work on the main thread. And the graduated filter's disc sample,
+// painted on the main thread before every preview, at the dialog's size and at 300 x 300. Goals: first pixels under 100 ms, the full preview within 1.2 times the algorithm
 // alone, the 300 x 300 sample under 5 ms.
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/DialogBenchRig.h"
