@@ -3,8 +3,9 @@
 // the window does, timed with the one dialog measure "change -> first preview pixels -> full preview". The lens blur
 // runs in tunnel mode at radius 64 (the change moves the focus slider, so each preview makes its depth mask on the
 // main thread first); beside it, in the same run, the depth mask alone (goal under 100 ms) and the blur alone with the
-// same record and mask (goal: the full preview within 1.1x). The starlight's change turns the star; beside it the
-// algorithm alone with the same record (goal within 1.1x).
+// same record and mask, run right after each change (goal: the full preview within 1.1x), and the dialog's own work
+// on the main thread. The starlight's change turns the star; beside it the algorithm alone with the same record, run
+// right after each change (goal within 1.1x).
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/PreviewTiming.h"
@@ -28,7 +29,7 @@ namespace
 constexpr int WIDTH = 6000; // 24 MP
 constexpr int HEIGHT = 4000;
 constexpr int HELPERS = 8;
-constexpr int RUNS = 3;
+constexpr int RUNS = 5;
 constexpr double MASK_GOAL_MS = 100.0;
 constexpr double RATIO_GOAL = 1.1;
 constexpr int LENS_RADIUS = 64;
@@ -41,27 +42,12 @@ CSliderSprite* Slider(CDialogSprite& dlg, unsigned int nID)
     return dynamic_cast<CSliderSprite*>(dlg.GetDlgItem(nID));
 }
 
-// The algorithm alone on the layer as opened, with the dialog's last record, on the calling thread and the helpers.
-template <class ALG>
-double TimeAlone(CHalvicImage16& source, const typename ALG::_PARAM_& param)
-{
-    CHalvicImage16 dst;
-    typename ALG::_PARAM_ copy = param;
-    return BenchReport::TimeMs(
-        [&] {
-            ALG alg;
-            alg.m_pSrcImage = &source;
-            alg.m_pDstImage = &dst;
-            alg.m_pParam = &copy;
-            benchmark::DoNotOptimize(alg.DoAlgorithm());
-        },
-        RUNS);
-}
-
 // Opens the dialog, lets setup() post its settings and waits until the previews they start have ended, then times
-// RUNS changes made by change(i) and hands the times to after(); false when a preview failed to start.
-template <class DLG, class SETUP, class CHANGE, class AFTER>
-bool TimeDialog(CSpriteHarness& h, DLG& dlg, const wchar_t* pszLayout, SETUP setup, CHANGE change, AFTER after)
+// RUNS changes made by change(i), each followed by alone() (the algorithm alone with the previewed record), and hands
+// the times to after(); false when a preview failed to start.
+template <class DLG, class SETUP, class CHANGE, class ALONE, class AFTER>
+bool TimeDialog(CSpriteHarness& h, DLG& dlg, const wchar_t* pszLayout, SETUP setup, CHANGE change, ALONE alone,
+                AFTER after)
 {
     if (!dlg.Create(pszLayout, wxRect()))
         return false;
@@ -75,12 +61,9 @@ bool TimeDialog(CSpriteHarness& h, DLG& dlg, const wchar_t* pszLayout, SETUP set
             return dlg.m_nStarted > nStarted && !dlg.IsRePreviewPending() &&
                    dlg.m_tEnd != PreviewTiming::Clock::time_point();
         });
-        std::vector<PreviewTiming::LATENCY> rgRuns;
-        for (int i = 0; i < RUNS && bOk; i++)
-        {
-            rgRuns.push_back(PreviewTiming::TimeChange(h, dlg, [&] { change(i); }));
-            bOk = rgRuns.back().dWhole >= 0;
-        }
+        const std::vector<PreviewTiming::LATENCY> rgRuns = PreviewTiming::TimeRunsBeside(h, dlg, RUNS, change, alone);
+        for (const PreviewTiming::LATENCY& l : rgRuns)
+            bOk = bOk && l.dWhole >= 0;
         if (bOk)
             after(rgRuns);
         dlg.OnCancel();
@@ -109,9 +92,14 @@ int main(int argc, char** argv)
     CTestDialogHost host;
     host.m_pDoc = &doc;
     host.m_rcWork = wxRect(0, 0, 1280, 1024);
+    // Where the algorithm alone writes: made beforehand, as the layer the dialogs write into is.
+    CHalvicImage16 out;
+    if (!out.DuplicateFrom(pPhoto.get()))
+        return 1;
 
     // Lens blur, tunnel mode, radius 64.
     CTimedLensBlurDlg lens;
+    CLensBlur aloneBlur;
     bool bOk = TimeDialog(
         h, lens, CLensBlurDlg::LAYOUT_NAME,
         [&] {
@@ -124,6 +112,7 @@ int main(int argc, char** argv)
             Slider(lens, CLensBlurDlg::IDC_FOCUS)->SetValue(i % 2 ? 10 : 0, false);
             lens.Preview();
         },
+        [&] { PreviewTiming::RunAlone(aloneBlur, lens.GetInputCopy(), out, lens.GetParam()); },
         [&](const std::vector<PreviewTiming::LATENCY>& rgRuns) {
             const CLensBlurDlg::DEPTH_SETTINGS s = lens.GetDepthSettings();
             CChannel8 mask;
@@ -131,29 +120,21 @@ int main(int argc, char** argv)
                 [&] { benchmark::DoNotOptimize(CLensBlurDlg::MakeDepthMask(s, WIDTH, HEIGHT, &mask)); }, 5);
             std::printf("lens blur depth mask 24MP tunnel: %.1f ms\n", dMask);
             BenchReport::PrintGoal("depth mask under 100 ms", dMask < MASK_GOAL_MS);
-            CHalvicImage16 source;
-            source.DuplicateFrom(&lens.GetInputCopy());
-            const double dAlone = TimeAlone<CLensBlur>(source, lens.GetParam());
-            PreviewTiming::Report("lens blur r=64 tunnel 24MP, focus change", rgRuns, dAlone, "CLensBlur alone");
-            BenchReport::PrintGoal("lens blur full preview within 1.1x of the blur alone",
-                                   PreviewTiming::MedianWhole(rgRuns) <= RATIO_GOAL * dAlone);
+            PreviewTiming::ReportBeside("lens blur r=64 tunnel 24MP, focus change", rgRuns, RATIO_GOAL);
         });
 
     // Starlight: the turn changes.
     CTimedStarlightDlg star;
+    CStarlight aloneStarlight;
     bOk = bOk && TimeDialog(
                      h, star, CStarlightDlg::LAYOUT_NAME, [&] { star.Preview(); },
                      [&](int i) {
                          Slider(star, CStarlightDlg::IDC_ROTATE)->SetValue(i % 2 ? 30 : 60, false);
                          star.Preview();
                      },
+                     [&] { PreviewTiming::RunAlone(aloneStarlight, star.GetInputCopy(), out, star.GetParam()); },
                      [&](const std::vector<PreviewTiming::LATENCY>& rgRuns) {
-                         CHalvicImage16 source;
-                         source.DuplicateFrom(&star.GetInputCopy());
-                         const double dAlone = TimeAlone<CStarlight>(source, star.GetParam());
-                         PreviewTiming::Report("starlight 24MP, turn change", rgRuns, dAlone, "CStarlight alone");
-                         BenchReport::PrintGoal("starlight full preview within 1.1x of the algorithm alone",
-                                                PreviewTiming::MedianWhole(rgRuns) <= RATIO_GOAL * dAlone);
+                         PreviewTiming::ReportBeside("starlight 24MP, turn change", rgRuns, RATIO_GOAL);
                      });
 
     if (!bOk)

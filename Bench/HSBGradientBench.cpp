@@ -1,13 +1,12 @@
 // How soon a change in the hue, saturation and brightness curves and in the graduated filter shows in their preview
 // of a 24 MP layer: each dialog runs on a headless window with its previews on the algorithm worker with eight
 // helpers, and is timed from a change (a hue curve edit, an amount) to the first preview pixels and to the full
-// preview (PreviewTiming). Beside each, the algorithm alone on the same layer with the previewed curves or record, in
-// the same run. And the graduated filter's disc sample, painted on the main thread before every preview, at the
-// dialog's size and at 300 x 300. Goals: first pixels under 100 ms, the full preview within 1.2 times the algorithm
+// preview (PreviewTiming). Beside each change, the algorithm alone on the same layer with the previewed curves or
+// record, run right after it, and the dialog's own work on the main thread. And the graduated filter's disc sample,
+// painted on the main thread before every preview, at the dialog's size and at 300 x 300. Goals: first pixels under 100 ms, the full preview within 1.2 times the algorithm
 // alone, the 300 x 300 sample under 5 ms.
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/DialogBenchRig.h"
-#include "Bench/Common/DialogBenchRuns.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -24,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,53 +33,53 @@ constexpr int HEIGHT = 4000;
 constexpr int HELPERS = 8;
 constexpr int SAMPLE_SIDE = 300;
 constexpr double SAMPLE_GOAL_MS = 5.0;
+constexpr int RUNS = 7;
 
-using DialogBenchRuns::AlgorithmMs;
-using DialogBenchRuns::AlgorithmMsOn;
-using DialogBenchRuns::Report;
-using DialogBenchRuns::TimeRuns;
 using PreviewTiming::CTimedDialog;
 using PreviewTiming::LATENCY;
 
-bool RunHSBCurve(CSpriteHarness& h, const CHalvicImage16& photo)
+// out: where the algorithm alone writes, made beforehand at the photo's size as the layer the dialog writes into is.
+bool RunHSBCurve(CSpriteHarness& h, const CHalvicImage16& photo, CHalvicImage16& out)
 {
     CTimedDialog<CHSBCurveDlg> dlg;
+    CHSBCurve hsbCurve;
     if (!dlg.Create(CHSBCurveDlg::LAYOUT_NAME, wxRect()))
         return false;
     std::vector<LATENCY> rgRuns;
-    // The dialog frees its curves when it closes: the last previewed ones are kept.
-    auto pCurves = std::make_unique<CHSBCurve::_PARAM_>();
     h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
         dlg.PostMessage(MSG_MENU_COMMAND, CHSBCurveDlg::CHANNEL_COMMAND + CHSBCurveBox::CHANNEL_HUE, 0, nullptr);
         h.DeliverPendingMessages();
-        rgRuns = TimeRuns(h, dlg, [&](int i) {
-            CHSBCurveBox& box = dlg.GetCurveBox();
-            const wxRect rc = box.GetCurveArea();
-            box.AdjustPoint(4, wxPoint(rc.x, rc.y + (i % 2 ? rc.height / 4 : rc.height / 3)));
-            dlg.PostMessage(MSG_CURVE_CHANGED, 0, 0, &box);
-        });
-        *pCurves = *dlg.GetPreviewCurves();
+        rgRuns = PreviewTiming::TimeRunsBeside(
+            h, dlg, RUNS,
+            [&](int i) {
+                CHSBCurveBox& box = dlg.GetCurveBox();
+                const wxRect rc = box.GetCurveArea();
+                box.AdjustPoint(4, wxPoint(rc.x, rc.y + (i % 2 ? rc.height / 4 : rc.height / 3)));
+                dlg.PostMessage(MSG_CURVE_CHANGED, 0, 0, &box);
+            },
+            [&] { PreviewTiming::RunAlone(hsbCurve, photo, out, *dlg.GetPreviewCurves()); });
     }).Click(CDialogSprite::ID_CANCEL));
-    Report("hue curve edit -> preview, HSBCurve 24MP", rgRuns, AlgorithmMsOn<CHSBCurve>(photo, pCurves.get()));
+    PreviewTiming::ReportBeside("hue curve edit -> preview, HSBCurve 24MP", rgRuns);
     return true;
 }
 
-bool RunGradient(CSpriteHarness& h, const CHalvicImage16& photo)
+bool RunGradient(CSpriteHarness& h, const CHalvicImage16& photo, CHalvicImage16& out)
 {
     CTimedDialog<CGradientDlg> dlg;
+    CGradientFilter gradient;
     if (!dlg.Create(CGradientDlg::LAYOUT_NAME, wxRect()))
         return false;
     std::vector<LATENCY> rgRuns;
-    CGradientFilter::_PARAM_ param;
     double dSampleMs = -1;
     wxRect rcSample;
     h.RunModal(dlg, CModalScript().Do("time", [&](CSpriteHarness&, CPopupSprite&) {
-        rgRuns = TimeRuns(h, dlg, [&](int i) { FindSlider(dlg, CGradientDlg::IDC_AMOUNT)->SetValue(i % 2 ? 40 : 60, true); });
-        param = dlg.GetParam();
+        rgRuns = PreviewTiming::TimeRunsBeside(
+            h, dlg, RUNS, [&](int i) { FindSlider(dlg, CGradientDlg::IDC_AMOUNT)->SetValue(i % 2 ? 40 : 60, true); },
+            [&] { PreviewTiming::RunAlone(gradient, photo, out, dlg.GetParam()); });
         rcSample = dlg.GetSampleRect();
         dSampleMs = BenchReport::TimeMs([&] { dlg.PrepareFilterBmp(); }, 20);
     }).Click(CDialogSprite::ID_CANCEL));
-    Report("amount -> preview, GradientFilter exposure 24MP", rgRuns, AlgorithmMs<CGradientFilter>(photo, param));
+    PreviewTiming::ReportBeside("amount -> preview, GradientFilter exposure 24MP", rgRuns);
     std::printf("PrepareFilterBmp %dx%d: %.3f ms\n", rcSample.width, rcSample.height, dSampleMs);
     // The same painting at 300 x 300, in colour mode with a blend.
     CHalvicImage8 sample;
@@ -107,7 +105,10 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
     if (doc.AddImageLayer(&photo, L"photo", -1) != 1)
         return false;
     host.m_pDoc = &doc;
-    const bool bOk = RunHSBCurve(h, photo) && RunGradient(h, photo);
+    CHalvicImage16 out;
+    if (!out.DuplicateFrom(&photo))
+        return false;
+    const bool bOk = RunHSBCurve(h, photo, out) && RunGradient(h, photo, out);
     host.m_pDoc = nullptr;
     return bOk;
 }

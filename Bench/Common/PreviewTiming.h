@@ -254,15 +254,16 @@ inline void Report(const char* pszLabel, std::vector<LATENCY> rgRuns, double dPe
 }
 
 // Report's lines, then the full preview beside the algorithm alone (medians, and the median of the per-run ratios
-// against the goal) and the dialog's own work; the medians.
-inline BESIDE ReportBeside(const char* pszLabel, const std::vector<LATENCY>& rgRuns)
+// against the goal, WHOLE_GOAL_RATIO unless the dialog has a stricter one) and the dialog's own work; the medians.
+inline BESIDE ReportBeside(const char* pszLabel, const std::vector<LATENCY>& rgRuns,
+                           double dGoalRatio = WHOLE_GOAL_RATIO)
 {
     const BESIDE b = SummariseBeside(rgRuns);
     Report(pszLabel, rgRuns, b.dAlone, "algorithm alone");
     std::printf("    full preview %.1f ms, algorithm alone %.1f ms (right after each), ratio %.2f (goal %.1f: %s); "
                 "dialog's own work %.2f ms, worst %.2f ms\n",
-                b.dWhole, b.dAlone, b.dRatio, WHOLE_GOAL_RATIO,
-                b.dRatio >= 0 && b.dRatio <= WHOLE_GOAL_RATIO ? "met" : "missed", b.dOwn, b.dOwnMax);
+                b.dWhole, b.dAlone, b.dRatio, dGoalRatio, b.dRatio >= 0 && b.dRatio <= dGoalRatio ? "met" : "missed",
+                b.dOwn, b.dOwnMax);
     return b;
 }
 
