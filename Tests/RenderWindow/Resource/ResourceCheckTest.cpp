@@ -229,6 +229,11 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                               {1121, L""}, {1193, L"wxButton"}, {1194, L"wxButton"}, {1195, L"wxListBox"},
                               {1196, L"wxButton"}, {1197, L"wxButton"}, {1198, L"wxStaticText"},
                               {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    // The crop box's aspect-ratio presets and the content-aware resize.
+    {L"IDD_DLG_LOCK", {{1050, L"wxCheckBox"}, {1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1052, L"wxButton"},
+                       {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_CAR", {{1052, L"wxButton"}, {1066, L"wxButton"}, {1002, L"wxStaticText"}, {1057, L"wxStaticText"},
+                      {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client
