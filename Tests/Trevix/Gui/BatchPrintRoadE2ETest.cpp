@@ -183,7 +183,6 @@ TEST(BatchPrintRoadE2E, ANewUserPrintsThreePhotosAsFourBySixCopiesOnTwoA4Pages)
         nPdfs += entry.path().extension() == ".pdf";
     EXPECT_EQ(1u, nPdfs) << "only the first run's file";
 
-    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
-    EXPECT_EQ(0, run.Wait()) << run.Errors();
+    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
     ExpectCleanErrors(run.Errors());
 }
