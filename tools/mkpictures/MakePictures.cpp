@@ -7,7 +7,7 @@
 // tools' ratio lock and demonstration picture, the text tool's panel pictures, the save dialog's tile icons and side
 // picture, the after-extraction dialog's and the method chooser's tile icons, the editor's tool strip and the
 // palette's no-tool icon, the album's tool strip, camera picture, folder-tree strip and folder buttons, and the
-// curves dialog's tool strip and the batch print dialog's icons).
+// curves dialog's tool strip, the batch print dialog's icons and the visual variations dialog's mode pictures).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -2797,6 +2797,55 @@ void CurveToolIcons()
     });
 }
 
+// The visual variations dialog's mode pictures "visual.png", two 120-pixel cells: 0 exposure mode, a cross of five
+// tiles (the middle grey, a lighter one above, a darker one below, a flatter one left and a punchier one right);
+// 1 colour mode, a middle grey tile ringed by six tiles tinted more and less red, green and blue on a hexagon.
+void VisualModeIcons()
+{
+    constexpr int CELL = 120;
+    constexpr double TILE = 30;
+    Picture(g_szSkin + "visual.png", 2 * CELL, CELL, false, [](cairo_t* cr) {
+        auto tile = [cr](double cx, double cy, RGB fill, RGB edge) {
+            RoundedRect(cr, cx - TILE / 2, cy - TILE / 2, TILE, TILE, 4);
+            SetColor(cr, fill);
+            cairo_fill_preserve(cr);
+            SetColor(cr, edge);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+        };
+        const double c = CELL / 2.0;
+        const double d = TILE + 4;
+        tile(c, c, Rgb(128, 128, 128), GLYPH);
+        tile(c, c - d, Rgb(200, 200, 200), GLYPH_DIM);
+        tile(c, c + d, Rgb(60, 60, 60), GLYPH_DIM);
+        tile(c - d, c, Rgb(112, 112, 112), GLYPH_DIM);
+        tile(c + d, c, Rgb(150, 150, 150), GLYPH_DIM);
+        // The punchier tile has a dark and a light half, the flatter one stays even.
+        cairo_rectangle(cr, c + d - TILE / 2 + 3, c - TILE / 2 + 3, TILE / 2 - 3, TILE - 6);
+        SetColor(cr, Rgb(40, 40, 40));
+        cairo_fill(cr);
+
+        // Colour mode: the hexagon's places as the dialog sets them (more red up-right, less red down-left, more green
+        // down-right, less green up-left, more blue left, less blue right).
+        const double x0 = CELL + c;
+        const double r = TILE + 6;
+        const struct
+        {
+            double dAngle;
+            RGB fill;
+        } rgTiles[] = {
+            {60, Rgb(190, 110, 110)},  {240, Rgb(100, 150, 150)}, {-60, Rgb(110, 180, 110)},
+            {120, Rgb(160, 110, 160)}, {180, Rgb(110, 120, 200)}, {0, Rgb(170, 170, 100)},
+        };
+        for (const auto& t : rgTiles)
+        {
+            const double a = t.dAngle * M_PI / 180;
+            tile(x0 + r * std::cos(a), c - r * std::sin(a), t.fill, GLYPH_DIM);
+        }
+        tile(x0, c, Rgb(128, 128, 128), GLYPH);
+    });
+}
+
 // The EXIF dialog's group icons "exiftag.png", four 16-pixel cells: 0 the file (a sheet with a folded corner), 1 the
 // general data (a label tag with its hole), 2 the camera (a body with its lens) and 3 the GPS position (a map pin).
 void ExifGroupIcons()
@@ -3232,5 +3281,6 @@ int main(int argc, char** argv)
     SearchTreeIcons();
     SearchPageTools();
     BatchPrintIcons();
+    VisualModeIcons();
     return g_nFailures == 0 ? 0 : 1;
 }

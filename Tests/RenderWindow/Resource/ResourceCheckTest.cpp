@@ -99,6 +99,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     // The lens blur's twelve apertures and the starlight's six stars.
     {"aperture.png", {128, 12, 12}},
     {"starlight.png", {128, 6, 6}},
+    // The visual variations dialog's mode pictures: exposure and colour.
+    {"visual.png", {120, 2, 2}},
 };
 
 // The classes a dialog sprite turns into sprite controls.

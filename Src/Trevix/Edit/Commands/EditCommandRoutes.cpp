@@ -33,6 +33,7 @@
 #include "Src/Dialogs/Filters/StarlightDlg.h"
 #include "Src/Dialogs/Filters/ThresholdDlg.h"
 #include "Src/Dialogs/Filters/ToneMakerDlg.h"
+#include "Src/Dialogs/Filters/VisualDlg.h"
 #include "Src/Dialogs/Geometry/BarrelDistortDlg.h"
 #include "Src/Dialogs/Geometry/CavasSizeDlg.h"
 #include "Src/Dialogs/Geometry/ContentResizeDlg.h"
@@ -169,7 +170,8 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
         .Makes<CContentResizeDlg>(CContentResizeDlg::LAYOUT_NAME),
     Tool(CMD_MESH_SHAPE, "menuShape"),
     Dialog(CMD_VISUAL_EXPOSURE, "OnVisual(0)", "menuExVisual")
-        .WithInput(Input::StartMode, VISUAL_EXPOSURE),
+        .WithInput(Input::StartMode, VISUAL_EXPOSURE)
+        .Makes<CVisualDlg>(CVisualDlg::LAYOUT_NAME),
     Page(CMD_AUTO_LEVEL, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoLevel").WithStep(STEP_AUTO_LEVEL),
     Page(CMD_AUTO_CONTRAST, "OnAutoLevel", &CSEditPage::OnAutoLevel, "menuExAutoContrast").WithStep(STEP_AUTO_CONTRAST),
     Dialog(CMD_SPOT_METERING, "OnSpotMetering", "menuExSpot")
@@ -191,7 +193,8 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Page(CMD_AUTO_WB, "OnAutoWB", &CSEditPage::CommandWithoutId<&CSEditPage::OnAutoWB>, "menuColorAuto")
         .WithStep(STEP_AUTO_WHITE_BALANCE),
     Dialog(CMD_VISUAL_COLOR, "OnVisual(1)", "menuColorVisual")
-        .WithInput(Input::StartMode, VISUAL_COLOR),
+        .WithInput(Input::StartMode, VISUAL_COLOR)
+        .Makes<CVisualDlg>(CVisualDlg::LAYOUT_NAME),
     Dialog(CMD_WHITE_BALANCE, "OnWB", "menuColorClick").Makes<CWBDlg>(CClickDlg::LAYOUT_NAME),
     Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve")
         .WithStep(STEP_HSB_CURVE)

@@ -109,6 +109,8 @@ const std::set<uint32_t>& BuiltDialogCommands()
         CMD_PAINT_STYLE, CMD_ADD_NOISE, CMD_CLEAN_SKIN, CMD_ANTI_PURPLE,
         // The graduated filter and the hue, saturation and brightness curves.
         CMD_GRADIENT, CMD_HSB_CURVE,
+        // The visual variations dialog in its two modes.
+        CMD_VISUAL_EXPOSURE, CMD_VISUAL_COLOR,
     };
     return s;
 }
