@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/Document/OVLayer.h"
 #include "Lib/ImageCore/History/HisHead.h"
 #include "Lib/ImageCore/PlaneSwap.h"
+#include "Lib/ImageCore/StripRunner.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
@@ -248,6 +250,10 @@ bool CVisualDlg::PrepareSmallBitmap()
     const unsigned th = cw > ch ? t * ch / cw : t;
     if (tw < 1 || th < 1)
         return false;
+    // The source depends on the crop alone (an amount change asks for it too): a thumbnail of this crop is kept.
+    if (m_imgThumb.m_pBits && m_pThumbLayer == pLayer && m_rcThumbCrop == rc && m_imgThumb.m_nWidth == tw &&
+        m_imgThumb.m_nHeight == th)
+        return true;
     CHalvicImage16 crop;
     if (!crop.Create(cw, ch))
         return false;
@@ -259,6 +265,8 @@ bool CVisualDlg::PrepareSmallBitmap()
         return false;
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     SwapPlanes(m_imgThumb, thumb);
+    m_pThumbLayer = pLayer;
+    m_rcThumbCrop = rc;
     return true;
 }
 
@@ -301,8 +309,9 @@ CVisualDlg::_PIC_NODE_* CVisualDlg::PrepareNode(unsigned int nMode, const int rg
     CHalvicImage16 mapped;
     if (!visual.GetChangedImage(&m_imgThumb, &mapped, AmountValue()))
         return nullptr;
-    auto pNode = std::make_unique<_PIC_NODE_>();
-    if (!mapped.To8Bit(&pNode->m_Image, SRGB))
+    // Built on helper threads too: no exception may leave it.
+    std::unique_ptr<_PIC_NODE_> pNode(new (std::nothrow) _PIC_NODE_);
+    if (!pNode || !mapped.To8Bit(&pNode->m_Image, SRGB))
         return nullptr;
     if (nMode == MODE_EXPOSURE)
     {
@@ -336,7 +345,11 @@ bool CVisualDlg::RenderBaseLayer(unsigned int now)
     }
     if ((!bFrame && !m_bRedrawView) || !m_bmpCavas.m_pBits)
         return bBase;
-    CBasicImageResource::FillSolidRect(&m_bmpCavas, m_rcView, CPixel8(0, 0, 0, 255), OPAQUE);
+    // Opaque black, row by row: the view is filled every frame of an animation.
+    const wxRect rcFill =
+        m_rcView.Intersect(wxRect(0, 0, static_cast<int>(m_bmpCavas.m_nWidth), static_cast<int>(m_bmpCavas.m_nHeight)));
+    for (int y = rcFill.y; y < rcFill.y + rcFill.height; y++)
+        std::fill_n(m_bmpCavas.GetBuffer(rcFill.x, y), rcFill.width, CPixel8(0, 0, 0, OPAQUE));
     {
         std::lock_guard<std::recursive_mutex> map(m_csClickMap);
         m_rgClickMap.clear();
@@ -351,31 +364,47 @@ bool CVisualDlg::RenderBaseLayer(unsigned int now)
     return true;
 }
 
-void CVisualDlg::DrawNode(unsigned int nMode, const int rgSteps[STEPS], const int rgKey[3], wxPoint ptCentre,
-                          int nOpacity, double dDistance)
+void CVisualDlg::DrawPlaced(unsigned int nMode, const std::vector<PLACED_NODE>& rgPlaced)
 {
-    if (nOpacity <= 0)
-        return;
     std::vector<_PIC_NODE_*>& cache = nMode == MODE_EXPOSURE ? m_rgpExposureCache : m_rgpColorCache;
-    _PIC_NODE_* pNode = FindInCache(nMode, rgKey[0], rgKey[1], rgKey[2]);
-    if (!pNode)
+    // The thumbnails not yet in the cache are built side by side on the helper pool (each from the thumbnail source
+    // alone), then appended in drawing order: the same nodes as one after another, in a frame's time.
+    std::vector<_PIC_NODE_*> rgpNodes(rgPlaced.size(), nullptr);
+    std::vector<size_t> rgMissing;
+    for (size_t n = 0; n < rgPlaced.size(); n++)
     {
-        pNode = PrepareNode(nMode, rgSteps);
-        if (!pNode)
-            return;
-        cache.push_back(pNode);
+        const int* k = rgPlaced[n].rgKey;
+        rgpNodes[n] = FindInCache(nMode, k[0], k[1], k[2]);
+        if (!rgpNodes[n])
+            rgMissing.push_back(n);
     }
-    const CHalvicImage8& img = pNode->m_Image;
-    const int x = ptCentre.x - static_cast<int>(img.m_nWidth / 2u);
-    const int y = ptCentre.y - static_cast<int>(img.m_nHeight / 2u);
-    const int nBlend = nOpacity >= OPAQUE ? BLEND_FULL : nOpacity;
-    CBasicImageResource::BlendImage(&m_bmpCavas, &img, x, y, true, m_rcView, nBlend);
-    if (nOpacity >= OPAQUE && dDistance > MIDDLE_DISTANCE)
+    RunStrips(static_cast<int>(rgMissing.size()), [&](int i) {
+        const size_t n = rgMissing[static_cast<size_t>(i)];
+        rgpNodes[n] = PrepareNode(nMode, rgPlaced[n].rgSteps);
+        return true;
+    });
+    for (const size_t n : rgMissing)
+        if (rgpNodes[n])
+            cache.push_back(rgpNodes[n]);
+
+    for (size_t n = 0; n < rgPlaced.size(); n++)
     {
-        _CLICK_MAP_ entry;
-        std::copy(rgSteps, rgSteps + STEPS, entry.m_nStep);
-        entry.m_rc = wxRect(x, y, static_cast<int>(img.m_nWidth), static_cast<int>(img.m_nHeight));
-        m_rgClickMap.push_back(entry);
+        // A variation that could not be built is not drawn and not clickable.
+        if (!rgpNodes[n])
+            continue;
+        const PLACED_NODE& placed = rgPlaced[n];
+        const CHalvicImage8& img = rgpNodes[n]->m_Image;
+        const int x = placed.ptCentre.x - static_cast<int>(img.m_nWidth / 2u);
+        const int y = placed.ptCentre.y - static_cast<int>(img.m_nHeight / 2u);
+        const int nBlend = placed.nOpacity >= OPAQUE ? BLEND_FULL : placed.nOpacity;
+        CBasicImageResource::BlendImage(&m_bmpCavas, &img, x, y, true, m_rcView, nBlend);
+        if (placed.nOpacity >= OPAQUE && placed.dDistance > MIDDLE_DISTANCE)
+        {
+            _CLICK_MAP_ entry;
+            std::copy(placed.rgSteps, placed.rgSteps + STEPS, entry.m_nStep);
+            entry.m_rc = wxRect(x, y, static_cast<int>(img.m_nWidth), static_cast<int>(img.m_nHeight));
+            m_rgClickMap.push_back(entry);
+        }
     }
 }
 
@@ -384,6 +413,7 @@ void CVisualDlg::DrawBriConMode()
     const double c = m_dPos[CONTRAST], b = m_dPos[BRIGHTNESS];
     const double s = m_dExposureSpread;
     const double cx = m_rcView.x + m_rcView.width / 2.0, cy = m_rcView.y + m_rcView.height / 2.0;
+    std::vector<PLACED_NODE> rgPlaced;
     for (int i = Trunc(b - REACH_BELOW); i < Trunc(b + REACH_ABOVE); i++)
     {
         if (std::abs(i) > EXPOSURE_LIMIT)
@@ -402,12 +432,16 @@ void CVisualDlg::DrawBriConMode()
                 continue;
             if (s > 1 && (j != c || i != b))
                 nOpacity /= Trunc(s * s);
-            const wxPoint pt(Trunc(cx + (j - c) * m_nCell * s), Trunc(cy - (i - b) * m_nCell * s));
-            const int rgSteps[STEPS] = {j, i, Trunc(m_dPos[RED]), Trunc(m_dPos[GREEN]), Trunc(m_dPos[BLUE])};
-            const int rgKey[3] = {j, i, 0};
-            DrawNode(MODE_EXPOSURE, rgSteps, rgKey, pt, nOpacity, d);
+            if (nOpacity <= 0)
+                continue;
+            rgPlaced.push_back({{j, i, Trunc(m_dPos[RED]), Trunc(m_dPos[GREEN]), Trunc(m_dPos[BLUE])},
+                                {j, i, 0},
+                                wxPoint(Trunc(cx + (j - c) * m_nCell * s), Trunc(cy - (i - b) * m_nCell * s)),
+                                nOpacity,
+                                d});
         }
     }
+    DrawPlaced(MODE_EXPOSURE, rgPlaced);
 }
 
 void CVisualDlg::DrawColorMode()
@@ -416,6 +450,7 @@ void CVisualDlg::DrawColorMode()
     const double s = m_dColorSpread;
     const int nStep = Trunc(m_nCell * HEX_CELL);
     const double cx = m_rcView.x + m_rcView.width / 2.0, cy = m_rcView.y + m_rcView.height / 2.0;
+    std::vector<PLACED_NODE> rgPlaced;
     for (int i = Trunc(r - REACH_BELOW); i < Trunc(r + REACH_ABOVE); i++)
     {
         if (std::abs(i) > COLOR_LIMIT)
@@ -440,13 +475,17 @@ void CVisualDlg::DrawColorMode()
                     nOpacity = Trunc(nOpacity * s);
                 const double a = (i - r) * HEX_SIN - (j - g) * HEX_SIN;
                 const double e = (bl - k) + (i - r) * HEX_COS + (j - g) * HEX_COS;
-                const wxPoint pt(Trunc(cx + e * nStep * s), Trunc(cy - a * nStep * s));
-                const int rgSteps[STEPS] = {Trunc(m_dPos[CONTRAST]), Trunc(m_dPos[BRIGHTNESS]), i, j, k};
-                const int rgKey[3] = {i, j, k};
-                DrawNode(MODE_COLOR, rgSteps, rgKey, pt, nOpacity, d);
+                if (nOpacity <= 0)
+                    continue;
+                rgPlaced.push_back({{Trunc(m_dPos[CONTRAST]), Trunc(m_dPos[BRIGHTNESS]), i, j, k},
+                                    {i, j, k},
+                                    wxPoint(Trunc(cx + e * nStep * s), Trunc(cy - a * nStep * s)),
+                                    nOpacity,
+                                    d});
             }
         }
     }
+    DrawPlaced(MODE_COLOR, rgPlaced);
 }
 
 // ==================================================================== animations (render thread, sprite lock held)
@@ -840,15 +879,18 @@ void CVisualDlg::OnOK()
     {
         CWaitCursorScope wait(m_pTopWnd);
         COVLayer* pLayer = m_pDoc ? m_pDoc->GetCurLayer().get() : nullptr;
-        CHalvicImage16 result;
-        if (pLayer && visual.GetChangedImage(&pLayer->m_Bmp, &result, AmountValue()))
+        bool bMapped = false;
+        if (pLayer)
         {
-            // The result is not needed afterwards, so it is swapped in rather than copied.
-            {
-                std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
-                std::lock_guard<std::recursive_mutex> layerLock(pLayer->m_csLock);
-                SwapPlanes(pLayer->m_Bmp, result);
-            }
+            // Mapped in place, under the document's and the layer's locks so no drawing reads a half-mapped layer: the
+            // mapping fails only before it writes (no tables), so a failure leaves the layer as it was, and no second
+            // layer-sized image is made, filled and thrown away.
+            std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
+            std::lock_guard<std::recursive_mutex> layerLock(pLayer->m_csLock);
+            bMapped = visual.GetChangedImage(&pLayer->m_Bmp, &pLayer->m_Bmp, AmountValue());
+        }
+        if (bMapped)
+        {
             m_pDoc->SetContentChangedFlag();
             BackupStep(HIS_TYPE_DOCUMENT, -1, Str("VisualChanges"), false, 0, nullptr, 0);
         }

@@ -102,8 +102,8 @@ public:
     // The view (the dialog less its borders, made square about its middle), the cell (a third of the view), the
     // crop (the layer's centred square) and the thumbnail; false when the thumbnail cannot be made.
     bool DecideSize();
-    // The crop of the layer scaled into m_imgThumb (cell - 20 on its long side); false, the old thumbnail kept, when
-    // the crop cannot be copied or scaled.
+    // The crop of the layer scaled into m_imgThumb (cell - 20 on its long side), unless it holds that crop already;
+    // false, the old thumbnail kept, when the crop cannot be copied or scaled.
     bool PrepareSmallBitmap();
     // Deletes every node of both caches (under the sprite lock).
     void ClearCache();
@@ -156,9 +156,18 @@ private:
     // The pan to the pointer at pt.
     void PanTo(wxPoint pt);
     void EndPan();
-    // Looks up or builds the node of a position and blends it at its centre.
-    void DrawNode(unsigned int nMode, const int rgSteps[STEPS], const int rgKey[3], wxPoint ptCentre, int nOpacity,
-                  double dDistance);
+    // A thumbnail of an arrangement: its position, cache key, centre, opacity (1..255) and distance from the position.
+    struct PLACED_NODE
+    {
+        int rgSteps[STEPS];
+        int rgKey[3];
+        wxPoint ptCentre;
+        int nOpacity;
+        double dDistance;
+    };
+    // Builds the placed nodes missing from the mode's cache, then blends them in order and enters the full-strength
+    // neighbours into the click map.
+    void DrawPlaced(unsigned int nMode, const std::vector<PLACED_NODE>& rgPlaced);
     bool IsWholeImageShown() const;
     wxSize GetImageSize() const;
     int AmountValue() const;
@@ -166,6 +175,9 @@ private:
     int m_nCell = 0;
     wxRect m_rcView;
     CHalvicImage16 m_imgThumb;
+    // The layer image and the crop m_imgThumb was scaled from (none before the first).
+    const CHalvicImage16* m_pThumbLayer = nullptr;
+    wxRect m_rcThumbCrop;
     CHalvicImageList m_Icons;
     std::vector<_PIC_NODE_*> m_rgpExposureCache;
     std::vector<_PIC_NODE_*> m_rgpColorCache;

@@ -592,7 +592,7 @@ TEST_F(VisualDlg, AFailedThumbnailRebuildKeepsTheCachesAndTheOppositeZoomButton)
     CVisualDlg dlg;
     ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
     CModalScript script;
-    script.Do("the layer cannot be read", [&](CSpriteHarness& h, CPopupSprite&) {
+    script.Do("the layer cannot be read", [&](CSpriteHarness&, CPopupSprite&) {
         Frame(dlg);
         ASSERT_EQ(5u, dlg.GetCacheSize(CVisualDlg::MODE_EXPOSURE));
         ClickPanel(dlg, CVisualDlg::ITEM_ZOOM_OUT);
@@ -602,12 +602,9 @@ TEST_F(VisualDlg, AFailedThumbnailRebuildKeepsTheCachesAndTheOppositeZoomButton)
         CHalvicImage16& layer = m_pDoc->GetCurLayer()->m_Bmp;
         CPixel16* const pBits = layer.m_pBits;
         layer.m_pBits = nullptr;
-        dlg.GetAmount().SetValue(70, /*bNotify=*/true);
-        h.Pump();
-        EXPECT_EQ(5u, dlg.GetCacheSize(CVisualDlg::MODE_EXPOSURE)) << "the caches stay";
         ClickPanel(dlg, CVisualDlg::ITEM_ZOOM_IN);
         EXPECT_EQ(wxRect(150, 0, 900, 900), dlg.GetCrop()) << "the new crop is kept";
-        EXPECT_EQ(5u, dlg.GetCacheSize(CVisualDlg::MODE_EXPOSURE));
+        EXPECT_EQ(5u, dlg.GetCacheSize(CVisualDlg::MODE_EXPOSURE)) << "the caches stay";
         EXPECT_FALSE(dlg.GetPanel().GetItem(CVisualDlg::ITEM_ZOOM_OUT)->bEnabled) << "not enabled by a failure";
         layer.m_pBits = pBits;
     });
