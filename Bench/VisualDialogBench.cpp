@@ -6,11 +6,11 @@
 // above 16 ms, OK within 1.2x of the mapping alone. There is no outside peer for this dialog: the mapping alone is
 // its measure.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Adjust/Visual.h"
-#include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Dialogs/Filters/VisualDlg.h"
 #include "Tests/Support/SpriteHarness.h"
 
@@ -68,15 +68,20 @@ double Median(const std::vector<double>& rg)
     return Quantile(rg, 0.5);
 }
 
-// Frames of the running animation, each timed into *pFrames. False when it did not end.
-bool TimeFrames(CSpriteHarness& h, CVisualDlg& dlg, uint32_t& now, std::vector<double>* pFrames)
+// Frames of the running animation, each timed into *pFrames, and the drawing thread's own processor time of each into
+// *pCpu (what the frame costs whatever else the machine runs; helpers building thumbnails not counted). False when it
+// did not end.
+bool TimeFrames(CSpriteHarness& h, CVisualDlg& dlg, uint32_t& now, std::vector<double>* pFrames,
+                std::vector<double>* pCpu)
 {
     for (int n = 0; n < MAX_FRAMES && dlg.GetAnimation() != CVisualDlg::ANIMATION_NONE; n++)
     {
         now += FRAME_MS;
         const Clock::time_point t0 = Clock::now();
+        const double dCpu0 = BenchReport::ThreadCpuMs();
         dlg.OnRender(now);
         pFrames->push_back(MsSince(t0));
+        pCpu->push_back(BenchReport::ThreadCpuMs() - dCpu0);
         h.Pump();
     }
     return dlg.GetAnimation() == CVisualDlg::ANIMATION_NONE;
@@ -87,7 +92,9 @@ struct RUN
     double dFirstDraw = -1;
     uint32_t nThumb = 0;
     std::vector<double> rgMoveFrames;
+    std::vector<double> rgMoveCpu;
     std::vector<double> rgModeFrames;
+    std::vector<double> rgModeCpu;
     std::vector<double> rgNodeBuilds;
     double dOk = -1;
     double dAlone = -1;
@@ -132,12 +139,12 @@ bool RunOnce(CSpriteHarness& h, CBenchHost& host, const CHalvicImage16& photo, C
             for (size_t n = 0; n < map.size(); n++)
                 if (map[n].m_nStep[CVisualDlg::CONTRAST] == nContrast && map[n].m_nStep[CVisualDlg::BRIGHTNESS] == 1)
                     dlg.OnClickSample(static_cast<int>(n));
-            bOk = TimeFrames(h, dlg, now, &pRun->rgMoveFrames) && bOk;
+            bOk = TimeFrames(h, dlg, now, &pRun->rgMoveFrames, &pRun->rgMoveCpu) && bOk;
         }
         for (const uint32_t nMode : {CVisualDlg::MODE_COLOR, CVisualDlg::MODE_EXPOSURE})
         {
             dlg.SetMode(nMode);
-            bOk = TimeFrames(h, dlg, now, &pRun->rgModeFrames) && bOk;
+            bOk = TimeFrames(h, dlg, now, &pRun->rgModeFrames, &pRun->rgModeCpu) && bOk;
         }
         const Clock::time_point t0 = Clock::now();
         dlg.OnOK();
@@ -179,23 +186,12 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     InitImageCore();
-    CSpriteHarness h(WINDOW_W, WINDOW_H);
-    if (!h.IsReady())
-    {
-        std::printf("the window core could not be made\n");
+    CDialogBenchRig rig(HELPERS, WINDOW_W, WINDOW_H);
+    if (!rig.IsReady())
         return 1;
-    }
-    CDialogSprite::SetDialogWindow(&h);
+    CSpriteHarness& h = rig.Window();
     CBenchHost host;
     CAlgorithmDialog::SetHost(&host);
-    CAlgorithmThread worker(&h, HELPERS);
-    if (!worker.Start())
-    {
-        std::printf("the worker could not start\n");
-        return 1;
-    }
-    g_AThread = &worker;
-    std::printf("helper threads %d\n", worker.HelperCount());
 
     bool bOk = false;
     std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/31);
@@ -209,7 +205,8 @@ int main(int argc, char** argv)
         if (bOk)
         {
             // The first run warms the caches and the allocator up; the frames of the others are pooled.
-            std::vector<double> rgFirst, rgMove, rgMode, rgRatio, rgOk, rgAlone, rgInPlace, rgNodes;
+            std::vector<double> rgFirst, rgMove, rgMode, rgMoveCpu, rgModeCpu, rgNodes;
+            std::vector<double> rgRatio, rgOk, rgAlone, rgInPlace;
             for (size_t r = 0; r < rgRuns.size(); r++)
             {
                 const RUN& run = rgRuns[r];
@@ -222,6 +219,8 @@ int main(int argc, char** argv)
                     continue;
                 rgMove.insert(rgMove.end(), run.rgMoveFrames.begin(), run.rgMoveFrames.end());
                 rgMode.insert(rgMode.end(), run.rgModeFrames.begin(), run.rgModeFrames.end());
+                rgMoveCpu.insert(rgMoveCpu.end(), run.rgMoveCpu.begin(), run.rgMoveCpu.end());
+                rgModeCpu.insert(rgModeCpu.end(), run.rgModeCpu.begin(), run.rgModeCpu.end());
                 rgNodes.insert(rgNodes.end(), run.rgNodeBuilds.begin(), run.rgNodeBuilds.end());
             }
             std::printf("Visual dialog 24MP in 1920x1080, command to first arrangement  median %.1f ms  max %.1f ms\n",
@@ -230,11 +229,15 @@ int main(int argc, char** argv)
             std::printf("Visual dialog move frames (%zu, new thumbnails built in them)  median %.1f ms  90%% %.1f ms  "
                         "max %.1f ms\n",
                         rgMove.size(), Median(rgMove), Quantile(rgMove, 0.9), Quantile(rgMove, 1.0));
+            std::printf("  their drawing thread's processor time  median %.1f ms  90%% %.1f ms  max %.1f ms\n",
+                        Median(rgMoveCpu), Quantile(rgMoveCpu, 0.9), Quantile(rgMoveCpu, 1.0));
             BenchReport::PrintGoal("no move frame above 16 ms", Quantile(rgMove, 1.0) <= FRAME_GOAL_MS);
             std::printf("Visual dialog one thumbnail (%dx%d) built alone  median %.2f ms\n", int(rgRuns[0].nThumb),
                         int(rgRuns[0].nThumb), Median(rgNodes));
             std::printf("Visual dialog mode-change frames (%zu)  median %.1f ms  90%% %.1f ms  max %.1f ms (no goal)\n",
                         rgMode.size(), Median(rgMode), Quantile(rgMode, 0.9), Quantile(rgMode, 1.0));
+            std::printf("  their drawing thread's processor time  median %.1f ms  90%% %.1f ms  max %.1f ms\n",
+                        Median(rgModeCpu), Quantile(rgModeCpu, 0.9), Quantile(rgModeCpu, 1.0));
             BenchReport::PrintPair("Visual dialog OK, 24MP", Median(rgOk), Median(rgAlone), "CVisual mapping alone");
             std::printf("median of the per-run ratios %.2f\n", Median(rgRatio));
             BenchReport::PrintPair("Visual dialog OK, 24MP, beside the mapping in place", Median(rgOk),
@@ -242,11 +245,6 @@ int main(int argc, char** argv)
             BenchReport::PrintGoal("OK within 1.2x of the mapping alone", Median(rgRatio) <= OK_GOAL);
         }
     }
-    worker.WaitWhileBusy();
-    worker.SetCallSprite(nullptr);
-    worker.Stop();
-    g_AThread = nullptr;
     CAlgorithmDialog::SetHost(nullptr);
-    CDialogSprite::SetDialogWindow(nullptr);
     return bOk ? 0 : 1;
 }

@@ -1,6 +1,7 @@
-// What a benchmark of a modal dialog stands on: a headless window of 1280 x 1024 that the dialogs open on, and the
-// algorithm worker with its helper threads started as g_AThread; both undone in reverse when the rig ends. Header
-// only: only the benchmarks that link the dialogs, the window library and the test support include it. Main thread.
+// What a benchmark of a modal dialog stands on: a headless window (1280 x 1024 unless asked) that the dialogs open on,
+// and the algorithm worker with its helper threads started as g_AThread; both undone in reverse when the rig ends.
+// Header only: only the benchmarks that link the dialogs, the window library and the test support include it. Main
+// thread.
 #pragma once
 
 #include <cstdio>
@@ -15,7 +16,9 @@ public:
     static constexpr int WIDTH = 1280;
     static constexpr int HEIGHT = 1024;
 
-    explicit CDialogBenchRig(int nHelpers) : m_h(WIDTH, HEIGHT), m_worker(&m_h, nHelpers)
+    // A window of another size for a dialog that fills the main window.
+    explicit CDialogBenchRig(int nHelpers, int nWidth = WIDTH, int nHeight = HEIGHT)
+        : m_h(nWidth, nHeight), m_worker(&m_h, nHelpers)
     {
         if (!m_h.IsReady())
         {

@@ -208,6 +208,16 @@ bool CBasicImageResource::BlendImage(CHalvicImage8* pBase, const CHalvicImage8* 
             const int a = (pSrc->a * nOpacity) >> 8;
             if (a == 0)
                 continue;
+            // Full strength gives the source exactly (BlendFwd(255, v) = v, BlendBk(255, v) = 0): copied.
+            if (a == 255)
+            {
+                pDst->b = pSrc->b;
+                pDst->g = pSrc->g;
+                pDst->r = pSrc->r;
+                if (bBlendAlpha)
+                    pDst->a = 255;
+                continue;
+            }
             pDst->b = BlendChannel(a, pSrc->b, pDst->b);
             pDst->g = BlendChannel(a, pSrc->g, pDst->g);
             pDst->r = BlendChannel(a, pSrc->r, pDst->r);

@@ -19,6 +19,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Lib/SpriteServices/WaitCursor.h"
+#include "Src/Algorithm/Adjust/PointStrips.h"
 #include "Src/Algorithm/Adjust/Visual.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 
@@ -257,8 +258,12 @@ bool CVisualDlg::PrepareSmallBitmap()
     CHalvicImage16 crop;
     if (!crop.Create(cw, ch))
         return false;
-    for (int y = 0; y < rc.height; y++)
-        std::copy_n(pLayer->GetBuffer(rc.x, rc.y + y), cw, crop.GetBuffer(0, y));
+    // In row bands on the helper pool: the crop of a large layer is a large fresh block to fill.
+    RunPointRows(rc.width, rc.height, [&](int nFrom, int nTo) {
+        for (int y = nFrom; y < nTo; y++)
+            std::copy_n(pLayer->GetBuffer(rc.x, rc.y + y), cw, crop.GetBuffer(0, y));
+        return true;
+    });
     CHalvicImage16 thumb;
     CImageSize resizer;
     if (!resizer.BilinearResize(&crop, &thumb, static_cast<int>(tw), static_cast<int>(th)))

@@ -100,6 +100,23 @@ protected:
         dlg.SetStartMode(nMode);
         return dlg.Create(CVisualDlg::LAYOUT_NAME, wxRect());
     }
+    // Opens the dialog in the mode as the launcher does and runs it: the first arrangement drawn, the test's step,
+    // then a press of nButton (NO_BUTTON: the step ends the dialog itself). The end code.
+    static constexpr unsigned int NO_BUTTON = 0;
+    int RunDialog(CVisualDlg& dlg, int nMode, const std::string& szWhat,
+                  const std::function<void(CSpriteHarness&)>& fnStep, unsigned int nButton)
+    {
+        if (!Open(dlg, nMode))
+            return -1;
+        CModalScript script;
+        script.Do(szWhat, [&](CSpriteHarness& h, CPopupSprite&) {
+            Frame(dlg);
+            fnStep(h);
+        });
+        if (nButton != NO_BUTTON)
+            script.Click(nButton);
+        return m_env.m_h.RunModal(dlg, std::move(script));
+    }
     // One render pass over the dialog at the next time of the injected clock.
     void Frame(CVisualDlg& dlg)
     {
@@ -162,10 +179,7 @@ TEST_F(VisualDlg, AFreshDialogShowsTheLayerUnchangedInTheMiddleAndOkWithoutAClic
 {
     MakeDocument(360, 240);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("the middle is the crop unchanged", [&](CSpriteHarness&, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness&) {
         Shot(dlg, "visual-exposure-opened");
         EXPECT_EQ(wxRect(60, 0, 240, 240), dlg.GetCrop()) << "the centred square of the layer";
         EXPECT_EQ(dlg.GetView().width / 3, dlg.GetCell());
@@ -186,8 +200,9 @@ TEST_F(VisualDlg, AFreshDialogShowsTheLayerUnchangedInTheMiddleAndOkWithoutAClic
             }
         EXPECT_EQ(0, nDiffer) << "pixels of the middle thumbnail that differ from the crop";
         EXPECT_EQ(5u, dlg.GetCacheSize(CVisualDlg::MODE_EXPOSURE)) << "the middle and its four neighbours";
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_OK)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_OK),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "the middle unchanged", fnStep, CDialogSprite::ID_OK));
     EXPECT_TRUE(SameImages(m_original, *m_pDoc->GetCurImage())) << "byte-equal";
     ASSERT_EQ(2u, HistorySteps());
     const HIS_HEAD& head = m_pHistory->m_rgHeads.back();
@@ -229,10 +244,7 @@ TEST_F(VisualDlg, AtRestExposureModeShowsTheFourDirectNeighboursAndNoStepBeyondF
 {
     MakeDocument(360, 240);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("neighbours", [&](CSpriteHarness&, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness&) {
         EXPECT_EQ((std::set<STEPS>{{1, 0, 0, 0, 0}, {-1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, -1, 0, 0, 0}}),
                   ClickableSteps(dlg));
         // Brighter above, darker below, more contrast right, less left.
@@ -249,8 +261,9 @@ TEST_F(VisualDlg, AtRestExposureModeShowsTheFourDirectNeighboursAndNoStepBeyondF
         Shot(dlg, "visual-exposure-corner");
         EXPECT_EQ((std::vector<double>{4, 4, 0, 0, 0}), Position(dlg));
         EXPECT_EQ((std::set<STEPS>{{3, 4, 0, 0, 0}, {4, 3, 0, 0, 0}}), ClickableSteps(dlg)) << "no step 5";
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_CANCEL), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_CANCEL)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_CANCEL),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "neighbours", fnStep, CDialogSprite::ID_CANCEL));
     EXPECT_TRUE(SameImages(m_original, *m_pDoc->GetCurImage())) << "Cancel writes nothing";
     EXPECT_EQ(1u, HistorySteps());
 }
@@ -259,10 +272,7 @@ TEST_F(VisualDlg, AtRestColourModeShowsSixNeighboursOnTheHexagonAndNoStepBeyondS
 {
     MakeDocument(240, 360);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_COLOR));
-    CModalScript script;
-    script.Do("neighbours", [&](CSpriteHarness&, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness&) {
         Shot(dlg, "visual-colour-opened");
         EXPECT_EQ(wxRect(0, 60, 240, 240), dlg.GetCrop());
         EXPECT_EQ(CVisualDlg::MODE_COLOR, dlg.GetMode());
@@ -299,8 +309,9 @@ TEST_F(VisualDlg, AtRestColourModeShowsSixNeighboursOnTheHexagonAndNoStepBeyondS
         const std::set<STEPS> steps = ClickableSteps(dlg);
         EXPECT_EQ(5u, steps.size());
         EXPECT_FALSE(steps.count({0, 0, 8, 0, 0})) << "no step 8";
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_OK)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_OK),
+              RunDialog(dlg, CVisualDlg::MODE_COLOR, "neighbours", fnStep, CDialogSprite::ID_OK));
     EXPECT_TRUE(SameImages(*Mapped(m_original, {0, 0, 7, 0, 0}, AMOUNT), *m_pDoc->GetCurImage()));
 }
 
@@ -310,10 +321,7 @@ TEST_F(VisualDlg, AOneStepMoveTakesSixStepsOfFifteenHundredthsThenSnapsAndIgnore
 {
     MakeDocument(360, 240);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("glide", [&](CSpriteHarness&, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness&) {
         ASSERT_TRUE(ClickOn(dlg, {0, 1, 0, 0, 0}));
         EXPECT_EQ(CVisualDlg::ANIMATION_MOVE, dlg.GetAnimation());
         EXPECT_EQ(1.0, dlg.GetTarget(1));
@@ -340,8 +348,9 @@ TEST_F(VisualDlg, AOneStepMoveTakesSixStepsOfFifteenHundredthsThenSnapsAndIgnore
         EXPECT_EQ((std::set<STEPS>{{1, 1, 0, 0, 0}, {-1, 1, 0, 0, 0}, {0, 2, 0, 0, 0}, {0, 0, 0, 0, 0}}),
                   ClickableSteps(dlg))
             << "the old middle is a neighbour now";
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_OK)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_OK),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "glide", fnStep, CDialogSprite::ID_OK));
     EXPECT_TRUE(SameImages(*Mapped(m_original, {0, 1, 0, 0, 0}, AMOUNT), *m_pDoc->GetCurImage()))
         << "the layer as opened at brightness step 1";
     EXPECT_EQ(2u, HistorySteps());
@@ -351,18 +360,16 @@ TEST_F(VisualDlg, OkDuringAGlideAppliesTheTruncatedPosition)
 {
     MakeDocument(360, 240);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("one step and most of another", [&](CSpriteHarness&, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness&) {
         ASSERT_TRUE(MoveTo(dlg, {1, 0, 0, 0, 0}));
         ASSERT_TRUE(ClickOn(dlg, {2, 0, 0, 0, 0}));
         for (int n = 0; n < 6; n++)
             Frame(dlg);
         EXPECT_NEAR(1.9, dlg.GetPos(0), 1e-9);
         dlg.OnOK(); // at once, before another frame moves on
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(dlg, script));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_OK),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "one step and most of another", fnStep, NO_BUTTON));
     EXPECT_TRUE(SameImages(*Mapped(m_original, {1, 0, 0, 0, 0}, AMOUNT), *m_pDoc->GetCurImage())) << "1.9 counts as 1";
 }
 
@@ -370,10 +377,7 @@ TEST_F(VisualDlg, ResetPutsThePositionAtZeroAtOnce)
 {
     MakeDocument(360, 240);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("move, then reset", [&](CSpriteHarness&, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness&) {
         ASSERT_TRUE(MoveTo(dlg, {0, -1, 0, 0, 0}) && MoveTo(dlg, {1, -1, 0, 0, 0}));
         ClickPanel(dlg, CVisualDlg::ITEM_RESET);
         EXPECT_EQ((std::vector<double>{0, 0, 0, 0, 0}), Position(dlg)) << "no glide back";
@@ -382,8 +386,9 @@ TEST_F(VisualDlg, ResetPutsThePositionAtZeroAtOnce)
         EXPECT_EQ(-1, dlg.GetHover());
         Frame(dlg);
         EXPECT_EQ(4u, dlg.GetClickMap().size());
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_OK)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_OK),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "move, then reset", fnStep, CDialogSprite::ID_OK));
     EXPECT_TRUE(SameImages(m_original, *m_pDoc->GetCurImage()));
 }
 
@@ -391,10 +396,7 @@ TEST_F(VisualDlg, EveryAnimationFrameAsksForTheNextUntilTheAnimationEnds)
 {
     MakeDocument(360, 240);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("idle frames carry the glide and the mode change to their ends", [&](CSpriteHarness&, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness&) {
         for (const uint32_t nItem : {0u, CVisualDlg::ITEM_COLOR})
         {
             SCOPED_TRACE(nItem);
@@ -412,8 +414,10 @@ TEST_F(VisualDlg, EveryAnimationFrameAsksForTheNextUntilTheAnimationEnds)
             }
             EXPECT_LT(nFrames, 100);
         }
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_CANCEL), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_CANCEL)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_CANCEL),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "idle frames to the ends", fnStep,
+                        CDialogSprite::ID_CANCEL));
 }
 
 // ==================================================================== the mode switch
@@ -422,10 +426,7 @@ TEST_F(VisualDlg, AModeSwitchFlipsTheModeAtItsTurningPointAndTellsThePanelOnce)
 {
     MakeDocument(360, 240);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("to colour and back", [&](CSpriteHarness& h, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness& h) {
         ASSERT_TRUE(MoveTo(dlg, {1, 0, 0, 0, 0}));
         h.ClearMessages();
         ClickPanel(dlg, CVisualDlg::ITEM_COLOR);
@@ -458,8 +459,9 @@ TEST_F(VisualDlg, AModeSwitchFlipsTheModeAtItsTurningPointAndTellsThePanelOnce)
         EXPECT_EQ(1u, h.Messages().To(&dlg, CVisualDlg::MSG_MODE_CHANGED).size());
         EXPECT_TRUE(dlg.GetPanel().GetItem(CVisualDlg::ITEM_EXPOSURE)->bChecked);
         EXPECT_EQ(4u, dlg.GetClickMap().size());
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_OK)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_OK),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "to colour and back", fnStep, CDialogSprite::ID_OK));
     EXPECT_TRUE(SameImages(*Mapped(m_original, {1, 0, 0, 0, 0}, AMOUNT), *m_pDoc->GetCurImage()));
 }
 
@@ -469,10 +471,7 @@ TEST_F(VisualDlg, ZoomingInStopsAtOneCellWidthAndZoomingOutEndsAtTheWholeLayer)
 {
     MakeDocument(1200, 900);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("zoom", [&](CSpriteHarness& h, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness& h) {
         const int nCell = dlg.GetCell();
         ASSERT_EQ(wxRect(150, 0, 900, 900), dlg.GetCrop());
         std::vector<int> rgWidths;
@@ -505,18 +504,16 @@ TEST_F(VisualDlg, ZoomingInStopsAtOneCellWidthAndZoomingOutEndsAtTheWholeLayer)
         // Zooming in from the whole layer goes back to its centred square first.
         ClickPanel(dlg, CVisualDlg::ITEM_ZOOM_IN);
         EXPECT_EQ(wxRect(150, 0, 900, 900), dlg.GetCrop());
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_CANCEL), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_CANCEL)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_CANCEL),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "zoom", fnStep, CDialogSprite::ID_CANCEL));
 }
 
 TEST_F(VisualDlg, OverAnEmptyPartTheWholeLayerShowsTheArrowAndAPartOfItPans)
 {
     MakeDocument(1200, 900);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("cursor and pan", [&](CSpriteHarness& h, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness& h) {
         const wxRect& v = dlg.GetView();
         const wxPoint ptEmpty(v.x + 10, v.y + 10); // a diagonal corner: no thumbnail there
         CRenderCore& core = h;
@@ -551,8 +548,9 @@ TEST_F(VisualDlg, OverAnEmptyPartTheWholeLayerShowsTheArrowAndAPartOfItPans)
         h.MouseMove(dlg, Centre(dlg.GetClickMap().front().m_rc));
         EXPECT_EQ(0, dlg.GetHover());
         EXPECT_EQ(wxCURSOR_HAND, core.GetStandardCursor());
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_CANCEL), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_CANCEL)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_CANCEL),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "cursor and pan", fnStep, CDialogSprite::ID_CANCEL));
 }
 
 // ==================================================================== the amount and failed rebuilds
@@ -561,10 +559,7 @@ TEST_F(VisualDlg, AnAmountChangeRebuildsEveryThumbnailWithTheNewStrength)
 {
     MakeDocument(360, 240);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("amount 80", [&](CSpriteHarness& h, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness& h) {
         const int nBuilt = dlg.GetNodesBuilt();
         dlg.GetAmount().SetValue(80, /*bNotify=*/true);
         h.Pump();
@@ -577,12 +572,14 @@ TEST_F(VisualDlg, AnAmountChangeRebuildsEveryThumbnailWithTheNewStrength)
         for (const auto& entry : dlg.GetClickMap())
             if (StepsOf(entry) == STEPS{0, 1, 0, 0, 0})
             {
-                const CPixel8 a = expected.GetPixel(10, 10), b = dlg.m_bmpCavas.GetPixel(entry.m_rc.x + 10, entry.m_rc.y + 10);
+                const CPixel8 a = expected.GetPixel(10, 10);
+                const CPixel8 b = dlg.m_bmpCavas.GetPixel(entry.m_rc.x + 10, entry.m_rc.y + 10);
                 EXPECT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b);
             }
         ASSERT_TRUE(MoveTo(dlg, {0, 1, 0, 0, 0}));
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_OK)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_OK),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "amount 80", fnStep, CDialogSprite::ID_OK));
     EXPECT_TRUE(SameImages(*Mapped(m_original, {0, 1, 0, 0, 0}, 80), *m_pDoc->GetCurImage()));
 }
 
@@ -590,10 +587,7 @@ TEST_F(VisualDlg, AFailedThumbnailRebuildKeepsTheCachesAndTheOppositeZoomButton)
 {
     MakeDocument(1200, 900);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("the layer cannot be read", [&](CSpriteHarness&, CPopupSprite&) {
-        Frame(dlg);
+    const auto fnStep = [&](CSpriteHarness&) {
         ASSERT_EQ(5u, dlg.GetCacheSize(CVisualDlg::MODE_EXPOSURE));
         ClickPanel(dlg, CVisualDlg::ITEM_ZOOM_OUT);
         ASSERT_FALSE(dlg.GetPanel().GetItem(CVisualDlg::ITEM_ZOOM_OUT)->bEnabled);
@@ -607,8 +601,9 @@ TEST_F(VisualDlg, AFailedThumbnailRebuildKeepsTheCachesAndTheOppositeZoomButton)
         EXPECT_EQ(5u, dlg.GetCacheSize(CVisualDlg::MODE_EXPOSURE)) << "the caches stay";
         EXPECT_FALSE(dlg.GetPanel().GetItem(CVisualDlg::ITEM_ZOOM_OUT)->bEnabled) << "not enabled by a failure";
         layer.m_pBits = pBits;
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_CANCEL), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_CANCEL)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_CANCEL),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "the layer cannot be read", fnStep, CDialogSprite::ID_CANCEL));
     EXPECT_TRUE(SameImages(m_original, *m_pDoc->GetCurImage()));
 }
 
@@ -630,9 +625,7 @@ TEST_F(VisualDlg, AScriptedSequenceRunsWhileTheRenderThreadDraws)
 {
     MakeDocument(1200, 900);
     CVisualDlg dlg;
-    ASSERT_TRUE(Open(dlg, CVisualDlg::MODE_EXPOSURE));
-    CModalScript script;
-    script.Do("clicks, zooms and animations", [&](CSpriteHarness& h, CPopupSprite&) {
+    const auto fnStep = [&](CSpriteHarness& h) {
         CRenderThread thread(h);
         ASSERT_TRUE(thread.Run());
         thread.SetReady();
@@ -675,8 +668,9 @@ TEST_F(VisualDlg, AScriptedSequenceRunsWhileTheRenderThreadDraws)
         }
         thread.StopAndWait();
         EXPECT_EQ(CVisualDlg::MODE_EXPOSURE, dlg.GetMode());
-    });
-    EXPECT_EQ(int(CDialogSprite::ID_OK), m_env.m_h.RunModal(dlg, script.Click(CDialogSprite::ID_OK)));
+    };
+    EXPECT_EQ(int(CDialogSprite::ID_OK),
+              RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "clicks, zooms and animations", fnStep, CDialogSprite::ID_OK));
     EXPECT_EQ(2u, HistorySteps());
 }
 } // namespace
