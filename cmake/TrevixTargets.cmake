@@ -56,10 +56,9 @@ endfunction()
 # trevix_tests(NAME DIR [SINGLE_THREAD] [GUI] deps... [EXCLUDE subdirs...]): one GoogleTest executable of every .cpp
 # in Tests/DIR (but the EXCLUDE subfolders), registered with CTest. Its tests carry the label "threads" (run again
 # under ThreadSanitizer by CI) unless SINGLE_THREAD says the binary starts no thread. GUI binaries open real windows:
-# they bring their own main that starts the window library, need a display (make test runs them under Xvfb), carry
-# the label "gui" and "threads" too (their windows start the render thread), run with GTK's critical warnings fatal
-# and one at a time on the shared display. Targets that do not see wx reuse TestCommon's precompiled gtest header;
-# the wx ones precompile wx as well.
+# they bring their own main that starts the window library, run each test on a virtual X server of its own, carry
+# the label "gui" and "threads" too (their windows start the render thread) and run with GTK's critical warnings
+# fatal. Targets that do not see wx reuse TestCommon's precompiled gtest header; the wx ones precompile wx as well.
 function(trevix_tests name dir)
   cmake_parse_arguments(ARG "SINGLE_THREAD;GUI" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -82,8 +81,11 @@ function(trevix_tests name dir)
     target_precompile_headers(${name} REUSE_FROM TestCommon)
   endif()
   if(ARG_GUI)
-    # One display for the whole run: GUI tests take turns on it, so no window covers another's pixels or clicks.
-    set(properties LABELS gui ENVIRONMENT G_DEBUG=fatal-criticals RESOURCE_LOCK x-display)
+    # Each GUI test runs on a virtual X server of its own (tools/own-display.sh), so no window covers another's
+    # pixels or takes its clicks and the tests run side by side. A window test drives a whole program with its
+    # helper threads: each counts as four processors, so a run gives the window tests half the machine at most.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/own-display.sh)
+    set(properties LABELS gui ENVIRONMENT G_DEBUG=fatal-criticals PROCESSORS 4)
   elseif(ARG_SINGLE_THREAD)
     set(properties LABELS single-thread)
   else()

@@ -218,6 +218,12 @@ std::wstring CSMenu::GetTempEndString(const char* pszKey, wchar_t chLetter)
     return sz;
 }
 
+uint32_t CSMenu::GetAnimationState() const
+{
+    CRenderLock lock(m_pTopWnd);
+    return m_tagAnimation.nState;
+}
+
 void CSMenu::Free(bool bAll)
 {
     {

@@ -145,7 +145,8 @@ public:
     int GetTagHeight() const { return m_nTagHeight; }
     int GetTagDrawTop() const { return m_nTagDrawTop; }
     int GetTagDrawHeight() const { return m_nTagDrawHeight; }
-    uint32_t GetAnimationState() const { return m_tagAnimation.nState; }
+    // Under the render lock: the render thread moves the fades on under it while others read the state.
+    uint32_t GetAnimationState() const;
     CSMenu* GetOpenSubMenu() const { return m_pOpenSubMenu; }
     int GetOpenIndex() const { return m_nOpenIndex; }
     CSMenu* GetParentMenu() const { return m_pParentMenu; }

@@ -597,13 +597,15 @@ TEST(NewUserRoadE2E, TabReturnAndEscapeDoWhatTheEditorPromises)
     bool bMarked = false;
     for (int nTab = 0; nTab < 12 && !bMarked; ++nTab)
     {
+        // Each Tab is given time for the program to move the focus and draw the mark on a busy machine (a test
+        // run has several windows at work): a Tab sent before the mark showed would move the focus on past it.
         ASSERT_TRUE(RoadInput::Key(WXK_TAB));
         bMarked = CRoadTwin::PumpUntil(
             [&] {
                 CHalvicImage8 now;
                 return RoadGrabScreen(&now) && ShowsKeyboardMark(now, mark, rcWindow);
             },
-            /*nMs=*/2000);
+            /*nMs=*/5000);
     }
     shots.Take("tab");
     EXPECT_TRUE(bMarked) << "Tab showed no focus";

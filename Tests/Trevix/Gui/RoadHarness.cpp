@@ -119,9 +119,18 @@ long long CRoadLog::LastStamp(const std::string& szStart) const
     return nStamp;
 }
 
+// Under ThreadSanitizer the program runs many times slower than in a release build. A wait for a log line ends early
+// whenever the line comes, so only a failing wait takes longer for its stretching.
+#if defined(__SANITIZE_THREAD__)
+constexpr int LOG_WAIT_SCALE = 10;
+#else
+constexpr int LOG_WAIT_SCALE = 1;
+#endif
+
 bool CRoadLog::WaitFor(const std::string& szStart, std::string* pRest, size_t nFrom, int nMs) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(nMs) * LOG_WAIT_SCALE);
     for (;;)
     {
         const std::vector<std::string> rg = Lines();
