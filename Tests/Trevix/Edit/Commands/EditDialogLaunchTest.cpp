@@ -109,6 +109,8 @@ const std::set<uint32_t>& BuiltDialogCommands()
         CMD_PAINT_STYLE, CMD_ADD_NOISE, CMD_CLEAN_SKIN, CMD_ANTI_PURPLE,
         // The graduated filter and the hue, saturation and brightness curves.
         CMD_GRADIENT, CMD_HSB_CURVE,
+        // The vivid-colour comparison.
+        CMD_COLOR_ENHANCE,
     };
     return s;
 }
