@@ -15,6 +15,7 @@
 #include "Src/Algorithm/Adjust/ColorAdjust.h"
 #include "Src/Dialogs/Filters/ColorEnhanceDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
+#include "Tests/Algorithm/Adjust/AdjustTestKit.h"
 #include "Tests/Common/SyntheticComposite.h"
 #include "Tests/Trevix/Gui/DialogRoad.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
@@ -76,10 +77,7 @@ TEST(VividColorRoadE2E, TheChosenVariantBecomesTheLayerAsOneStepAndCancelLeavesI
     CColorAdjust adjust;
     CColorAdjust::_PARAM_ param;
     param.m_nSat = SATURATION_AT_50;
-    adjust.m_pSrcImage = &photo;
-    adjust.m_pDstImage = &saturated;
-    adjust.m_pParam = &param;
-    ASSERT_TRUE(adjust.DoAlgorithm());
+    ASSERT_TRUE(AdjustTestKit::RunDirect(adjust, &photo, &saturated, &param));
     VIVID_ROAD_PLACES places;
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
