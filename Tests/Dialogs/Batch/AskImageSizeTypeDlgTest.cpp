@@ -161,7 +161,8 @@ TEST_F(AskImageSizeTypeDlgTest, ALanguageTextAskingForOtherValuesFallsBackToEngl
     } rgCases[] = {
         {L"ISResizetolong", L"Lange Seite %s", L"Keep the long side of 1024 pixels"},
         {L"ISResizetopixel", L"%d %d Pixel", L"Keep the pixel count of 786432 pixels"},
-        {L"ISTypeTip", L"%n%n", L"This step resizes the photo to 1024 x 768 pixels. How should it resize other photos?"},
+        {L"ISTypeTip", L"%n%n",
+         L"This step resizes the photo to 1024 x 768 pixels. How should it resize other photos?"},
         // A text that asks for the numbers it is given is used as it stands.
         {L"ISResizetowidth", L"Breite %d", L"Breite 1024"},
     };

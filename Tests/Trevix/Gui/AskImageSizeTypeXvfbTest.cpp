@@ -74,7 +74,8 @@ TEST(AskImageSizeTypeXvfb, TheSchemeButtonAsksAboutTheImageSizeStepAndCancelAban
             // A press on the long-side box, as the window delivers it.
             wxMouseEvent down(wxEVT_LEFT_DOWN);
             pLong->OnLButtonDown(wxPoint(5, 5), down);
-            EXPECT_TRUE(CRoadTwin::PumpUntil([&] { return dlg.GetSizeType() == CAskImageSizeTypeDlg::TYPE_LONG_SIDE; }));
+            EXPECT_TRUE(
+                CRoadTwin::PumpUntil([&] { return dlg.GetSizeType() == CAskImageSizeTypeDlg::TYPE_LONG_SIDE; }));
             const uint64_t nFrame = twin.Window()->GetFrameCount();
             CRoadTwin::PumpUntil([&] { return twin.Window()->GetFrameCount() > nFrame + SETTLE_FRAMES; });
             shots.Take("question-long-side");

@@ -470,7 +470,8 @@ TEST_F(HistorySchemeFlowTest, TheQuestionDialogPutsItsAnswerIntoTheSchemeAndARec
         ASSERT_TRUE(m_batch.pScheme);
         ASSERT_EQ(1u, m_batch.pScheme->m_rgSteps.size());
         int32_t nType = 0;
-        std::memcpy(&nType, m_batch.pScheme->m_rgSteps[0]->GetParam() + CAskImageSizeTypeDlg::TYPE_OFFSET, sizeof(nType));
+        const uint8_t* pSchemeRecord = m_batch.pScheme->m_rgSteps[0]->GetParam();
+        std::memcpy(&nType, pSchemeRecord + CAskImageSizeTypeDlg::TYPE_OFFSET, sizeof(nType));
         EXPECT_EQ(CAskImageSizeTypeDlg::TYPE_LONG_SIDE, nType);
         std::memcpy(&nType, His().m_rgHeads.back().GetParam() + CAskImageSizeTypeDlg::TYPE_OFFSET, sizeof(nType));
         EXPECT_EQ(CAskImageSizeTypeDlg::TYPE_NONE, nType) << "the history keeps its own record";
