@@ -10,6 +10,7 @@
 #include "Src/Dialogs/General/AboutSprite.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
+#include "Tests/Trevix/Edit/Commands/TestEditDialog.h"
 #include "Tests/Trevix/Gui/EditPageXvfbStage.h"
 
 namespace
@@ -41,6 +42,8 @@ protected:
 
 TEST_F(EditRouterXvfb, ColourMenuPopsWithItsUnbuiltCommandsGreyed)
 {
+    const CTestEditDialog::CWithoutDialog unbuilt(CMD_COLOR_ENHANCE);
+    ASSERT_TRUE(unbuilt.IsReplaced());
     CSAdjustPage& strip = m_pPage->GetAdjustPage();
     ClickStripButton(MENU_CAT_COLOR);
     CSMenu& menu = strip.GetPopupMenu();
@@ -55,7 +58,7 @@ TEST_F(EditRouterXvfb, ColourMenuPopsWithItsUnbuiltCommandsGreyed)
         EXPECT_EQ(CEditCommandRoutes::IsBuilt(item.nCommandID), item.bEnable) << item.nCommandID;
     }
     EXPECT_EQ(9u, nCommands);
-    EXPECT_FALSE(menu.GetItem(static_cast<size_t>(menu.FindItem(nullptr, CMD_VISUAL_COLOR))).bEnable);
+    EXPECT_FALSE(menu.GetItem(static_cast<size_t>(menu.FindItem(nullptr, CMD_COLOR_ENHANCE))).bEnable);
     const uint64_t nFrames = m_pWindow->GetFrameCount();
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetFrameCount() > nFrames + 3; }));
     EXPECT_FALSE(m_pWindow->WriteScreen("edit-router-colour-menu").empty());
@@ -63,7 +66,7 @@ TEST_F(EditRouterXvfb, ColourMenuPopsWithItsUnbuiltCommandsGreyed)
     // A greyed item clicked does nothing.
     m_host.m_rgCalls.clear();
     m_pWindow->ClearMessages();
-    ClickItem(menu, CMD_VISUAL_COLOR);
+    ClickItem(menu, CMD_COLOR_ENHANCE);
     const uint64_t nAfter = m_pWindow->GetFrameCount();
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetFrameCount() > nAfter + 3; }));
     EXPECT_TRUE(m_pWindow->Messages().To(m_pPage.get(), MSG_MENU_COMMAND).empty());

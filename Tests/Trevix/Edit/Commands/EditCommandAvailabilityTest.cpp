@@ -81,6 +81,8 @@ protected:
 
 TEST_F(EditCommandAvailability, EveryUnbuiltCommandIsGreyedInItsMenuAndOnTheBar)
 {
+    const CTestEditDialog::CWithoutDialog unbuilt(CMD_COLOR_ENHANCE);
+    ASSERT_TRUE(unbuilt.IsReplaced());
     int nUnbuilt = 0;
     for (int nCategory : CATEGORIES)
         for (const auto& item : CategoryItems(nCategory))
@@ -101,7 +103,7 @@ TEST_F(EditCommandAvailability, EveryUnbuiltCommandIsGreyedInItsMenuAndOnTheBar)
     EXPECT_FALSE(IsEnabledIn(edit, CMD_WIZARD));
     EXPECT_TRUE(IsEnabledIn(edit, CMD_PHOTO_PROPERTY));
     EXPECT_TRUE(IsEnabledIn(edit, CMD_CLOSE_PAGE));
-    EXPECT_FALSE(IsEnabledIn(edit, CMD_VISUAL_COLOR)) << "in the full edit menu's colour category";
+    EXPECT_FALSE(IsEnabledIn(edit, CMD_COLOR_ENHANCE)) << "in the full edit menu's colour category";
 }
 
 TEST_F(EditCommandAvailability, BuiltCommandsStayOnWhereNoRuleTurnsThemOff)
@@ -136,22 +138,27 @@ TEST_F(EditCommandAvailability, PostingAnUnbuiltCommandChangesNothing)
 
 TEST_F(EditCommandAvailability, RegisteringADialogEnablesItsCommandEverywhereAtTheNextUpdate)
 {
-    auto visualState = [&] {
+    auto enhanceState = [&] {
         bool bMenu = false;
         for (const auto& item : CategoryItems(MENU_CAT_COLOR))
-            if (item.first == CMD_VISUAL_COLOR)
+            if (item.first == CMD_COLOR_ENHANCE)
                 bMenu = item.second;
         m_pPage->GetAdjustPage().PrepareEditMenu();
-        const bool bEdit = IsEnabledIn(m_pPage->GetAdjustPage().GetEditMenu(), CMD_VISUAL_COLOR);
-        const std::pair<bool, bool> bar = BarAnswer(CMD_VISUAL_COLOR);
+        const bool bEdit = IsEnabledIn(m_pPage->GetAdjustPage().GetEditMenu(), CMD_COLOR_ENHANCE);
+        const std::pair<bool, bool> bar = BarAnswer(CMD_COLOR_ENHANCE);
         return std::vector<bool>{bMenu, bEdit, bar.first && bar.second};
     };
-    EXPECT_EQ((std::vector<bool>{false, false, false}), visualState());
     {
-        CTestEditDialog::CRegistration reg(CMD_VISUAL_COLOR, L"IDD_DLG_OKCANCEL");
-        ASSERT_TRUE(reg.IsRegistered());
-        EXPECT_EQ((std::vector<bool>{true, true, true}), visualState()) << "menu, full edit menu, bar";
+        const CTestEditDialog::CWithoutDialog unbuilt(CMD_COLOR_ENHANCE);
+        ASSERT_TRUE(unbuilt.IsReplaced());
+        EXPECT_EQ((std::vector<bool>{false, false, false}), enhanceState());
     }
-    EXPECT_EQ((std::vector<bool>{false, false, false}), visualState()) << "taken back";
+    {
+        CTestEditDialog::CRegistration reg(CMD_COLOR_ENHANCE, L"IDD_DLG_OKCANCEL");
+        ASSERT_TRUE(reg.IsRegistered());
+        EXPECT_EQ((std::vector<bool>{true, true, true}), enhanceState()) << "menu, full edit menu, bar";
+    }
+    const CTestEditDialog::CWithoutDialog unbuilt(CMD_COLOR_ENHANCE);
+    EXPECT_EQ((std::vector<bool>{false, false, false}), enhanceState()) << "taken back";
 }
 } // namespace
