@@ -24,6 +24,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Dialogs/Batch/AskImageSizeTypeDlg.h"
 #include "Src/Dialogs/Batch/BatchDlg.h"
 #include "Src/Dialogs/Filters/SelColorDlg.h"
 #include "Src/Dialogs/Framework/AlgorithmDialog.h"
@@ -158,6 +159,7 @@ void COrvaneDlg::ReleaseResources()
     if (m_pWatchSwitch && GetFolderWatchSwitch() == m_pWatchSwitch.get())
         SetFolderWatchSwitch(nullptr);
     RegisterSchemeBatchDialog(nullptr);
+    RegisterImageSizeQuestion(nullptr);
     CColorRangeTool::RegisterDialog(nullptr);
     // Every registered thread ends before the sprites they draw or post to go; so does every task upload, which
     // touches nothing of the program once stopping has begun.
@@ -220,6 +222,8 @@ void COrvaneDlg::OnInitDialog()
     SetFolderWatchSwitch(m_pWatchSwitch.get());
     // The history's scheme flow runs its scheme through the batch dialog.
     RegisterSchemeBatchDialog(&NewSchemeBatchDialog);
+    // It asks how a recorded image-size step resizes the other photos of the scheme.
+    RegisterImageSizeQuestion(&AskImageSizeTypeInDialog);
     // The colour-range tool runs the colour range selection dialog.
     CColorRangeTool::RegisterDialog([] { return std::make_unique<CSelColorDlg>(); }, CSelColorDlg::LAYOUT_NAME);
 

@@ -3204,6 +3204,22 @@ void BatchPrintIcons()
     });
 }
 
+// The compare dialog's mark on the chosen variant, 64 pixels: a round badge with a tick, drawn with its own alpha
+// over the photo.
+void BigCheck()
+{
+    Picture(g_szSkin + "bigcheck.png", 64, 64, false, [](cairo_t* cr) {
+        cairo_arc(cr, 32, 32, 27, 0, 2 * M_PI);
+        SetColor(cr, Rgb(46, 160, 90), 0.9);
+        cairo_fill_preserve(cr);
+        SetColor(cr, Rgb(255, 255, 255));
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+        SetColor(cr, Rgb(255, 255, 255));
+        CheckMark(cr, 18, 19, 28, 6);
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -3282,5 +3298,6 @@ int main(int argc, char** argv)
     SearchPageTools();
     BatchPrintIcons();
     VisualModeIcons();
+    BigCheck();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -84,6 +84,12 @@ class CEffectDialogFixture : public ::testing::Test
 {
 protected:
     CEffectDialogFixture() : m_worker(&m_env.m_h), m_install(&m_worker) { m_host.m_rcWork = wxRect(0, 0, 800, 700); }
+    // A window and work area of the size given, for dialogs that fill the window.
+    explicit CEffectDialogFixture(wxSize window)
+        : m_env(window.x, window.y), m_worker(&m_env.m_h), m_install(&m_worker)
+    {
+        m_host.m_rcWork = wxRect(wxPoint(0, 0), window);
+    }
 
     // The document's one layer becomes a copy of the image, with a fresh undo store whose first step is the opened
     // document; the layer is then as that step gives it back (the store keeps layers in its own 16-bit form).

@@ -236,6 +236,9 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                        {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_CAR", {{1052, L"wxButton"}, {1066, L"wxButton"}, {1002, L"wxStaticText"}, {1057, L"wxStaticText"},
                       {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    // The image-size type question of the scheme flow.
+    {L"IDD_DLG_ASK_ISTYPE", {{1002, L"wxStaticText"}, {1150, L"wxCheckBox"}, {1151, L"wxCheckBox"},
+                             {1155, L"wxCheckBox"}, {1152, L"wxCheckBox"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

@@ -10,6 +10,7 @@
 #include "Src/Dialogs/General/AboutSprite.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/Edit/Commands/EditCommandRoutes.h"
+#include "Tests/Trevix/Edit/Commands/TestEditDialog.h"
 #include "Tests/Trevix/Gui/EditPageXvfbStage.h"
 
 namespace
@@ -41,6 +42,8 @@ protected:
 
 TEST_F(EditRouterXvfb, ColourMenuPopsWithItsUnbuiltCommandsGreyed)
 {
+    const CTestEditDialog::CWithoutDialog unbuilt(CMD_COLOR_ENHANCE);
+    ASSERT_TRUE(unbuilt.IsReplaced());
     CSAdjustPage& strip = m_pPage->GetAdjustPage();
     ClickStripButton(MENU_CAT_COLOR);
     CSMenu& menu = strip.GetPopupMenu();

@@ -14,6 +14,7 @@
 #include "Src/Dialogs/Filters/BrightnessContrastDlg.h"
 #include "Src/Dialogs/Filters/ClickDlg.h"
 #include "Src/Dialogs/Filters/ColorAdjDlg.h"
+#include "Src/Dialogs/Filters/ColorEnhanceDlg.h"
 #include "Src/Dialogs/Filters/ColorMixerDlg.h"
 #include "Src/Dialogs/Filters/CurveDlg.h"
 #include "Src/Dialogs/Filters/DefogDlg.h"
@@ -199,7 +200,8 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     Dialog(CMD_HSB_CURVE, "OnHSBCurve", "menuColorCurve")
         .WithStep(STEP_HSB_CURVE)
         .Makes<CHSBCurveDlg>(CHSBCurveDlg::LAYOUT_NAME),
-    Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance"),
+    Dialog(CMD_COLOR_ENHANCE, "OnColorEnhance", "menuColorEnhance")
+        .Makes<CColorEnhanceDlg>(CColorEnhanceDlg::LAYOUT_NAME),
     Dialog(CMD_COLOR_MIXER, "OnColorMixer", "menuColorMix")
         .WithStep(STEP_COLOR_MIXER)
         .Makes<CColorMixerDlg>(L"IDD_DLG_COLORMIX"),

@@ -81,6 +81,8 @@ protected:
 
 TEST_F(EditCommandAvailability, EveryUnbuiltCommandIsGreyedInItsMenuAndOnTheBar)
 {
+    const CTestEditDialog::CWithoutDialog unbuilt(CMD_COLOR_ENHANCE);
+    ASSERT_TRUE(unbuilt.IsReplaced());
     int nUnbuilt = 0;
     for (int nCategory : CATEGORIES)
         for (const auto& item : CategoryItems(nCategory))
@@ -146,12 +148,17 @@ TEST_F(EditCommandAvailability, RegisteringADialogEnablesItsCommandEverywhereAtT
         const std::pair<bool, bool> bar = BarAnswer(CMD_COLOR_ENHANCE);
         return std::vector<bool>{bMenu, bEdit, bar.first && bar.second};
     };
-    EXPECT_EQ((std::vector<bool>{false, false, false}), enhanceState());
+    {
+        const CTestEditDialog::CWithoutDialog unbuilt(CMD_COLOR_ENHANCE);
+        ASSERT_TRUE(unbuilt.IsReplaced());
+        EXPECT_EQ((std::vector<bool>{false, false, false}), enhanceState());
+    }
     {
         CTestEditDialog::CRegistration reg(CMD_COLOR_ENHANCE, L"IDD_DLG_OKCANCEL");
         ASSERT_TRUE(reg.IsRegistered());
         EXPECT_EQ((std::vector<bool>{true, true, true}), enhanceState()) << "menu, full edit menu, bar";
     }
+    const CTestEditDialog::CWithoutDialog unbuilt(CMD_COLOR_ENHANCE);
     EXPECT_EQ((std::vector<bool>{false, false, false}), enhanceState()) << "taken back";
 }
 } // namespace

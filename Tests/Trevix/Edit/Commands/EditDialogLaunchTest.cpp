@@ -111,6 +111,8 @@ const std::set<uint32_t>& BuiltDialogCommands()
         CMD_GRADIENT, CMD_HSB_CURVE,
         // The visual variations dialog in its two modes.
         CMD_VISUAL_EXPOSURE, CMD_VISUAL_COLOR,
+        // The vivid-colour comparison.
+        CMD_COLOR_ENHANCE,
     };
     return s;
 }

@@ -64,7 +64,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {11008, {"OnEnhanceDynamic", true}},     {11011, {"OnAutoLevel", true}},
         {11012, {"OnAutoLevel", true}},         {12001, {"OnAutoWB", true}},
         {12002, {"OnVisual(1)", true}},          {12003, {"OnWB", true}},
-        {12004, {"OnHSBCurve", true}},           {12005, {"OnColorEnhance", false}},
+        {12004, {"OnHSBCurve", true}},           {12005, {"OnColorEnhance", true}},
         {12006, {"OnColorMixer", true}},        {12007, {"OnToneMaker", true}},
         {12008, {"OnAdjColor", true}},           {13001, {"OnNoiseNR", true}},
         {13002, {"OnCleanSkin", true}},         {13003, {"SelectTool", true}},

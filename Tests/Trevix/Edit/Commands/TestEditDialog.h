@@ -98,6 +98,34 @@ public:
         bool m_bRegistered = false;
     };
 
+    // The command's row stands without its dialog while the object lives, as a command whose dialog is not built
+    // yet: the tests of unbuilt commands keep one whatever has been built meanwhile.
+    class CWithoutDialog
+    {
+    public:
+        explicit CWithoutDialog(uint32_t nCommand) : m_nCommand(nCommand)
+        {
+            if (const EDIT_COMMAND_ROUTE* pRow = CEditCommandRoutes::FindDialog(nCommand))
+            {
+                EDIT_COMMAND_ROUTE row = *pRow;
+                row.makeDialog = nullptr;
+                m_bReplaced = CEditCommandRoutes::ReplaceRow(row);
+            }
+        }
+        ~CWithoutDialog()
+        {
+            if (m_bReplaced)
+                CEditCommandRoutes::RestoreRow(m_nCommand);
+        }
+        CWithoutDialog(const CWithoutDialog&) = delete;
+        CWithoutDialog& operator=(const CWithoutDialog&) = delete;
+        bool IsReplaced() const { return m_bReplaced; }
+
+    private:
+        uint32_t m_nCommand;
+        bool m_bReplaced = false;
+    };
+
 private:
     // ":created" once the dialog is on its window (Create succeeded), ":new" before.
     std::string Created() const { return m_nMemID ? ":created" : ":new"; }

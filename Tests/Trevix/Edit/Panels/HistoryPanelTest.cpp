@@ -1,8 +1,8 @@
 // The history panel on a real editor page on the headless window: one row per step with the replayable mark and the
 // current step selected, the scheme button's rule, one refresh per recorded step and per restore; jumps, undo and
 // redo (buttons and commands 22001, 22002) with the recording tool current, which stays only for its own strokes;
-// the scheme flow with scripted answers, a stand-in image-size question and a stand-in batch dialog; and the rows'
-// drawing on a list of its own.
+// the scheme flow with scripted answers, a stand-in image-size question (and the real one once) and a stand-in batch
+// dialog; and the rows' drawing on a list of its own.
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -18,6 +18,8 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Scheme/AutoSchemeSteps.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
+#include "Src/Algorithm/Resize/ImageSize.h"
+#include "Src/Dialogs/Batch/AskImageSizeTypeDlg.h"
 #include "Src/Dialogs/Batch/MakeBatchDlg.h"
 #include "Src/Dialogs/Batch/SchemeFlowDialogs.h"
 #include "Src/Dialogs/Batch/SchemeFolders.h"
@@ -439,6 +441,40 @@ TEST_F(HistorySchemeFlowTest, WhatIsCollectedAndWhatIsAsked)
         EXPECT_EQ(c.rgCollected, m_rgDialogSteps);
         EXPECT_EQ(0, m_batch.nMade) << "cancelled: no batch dialog";
         EXPECT_EQ(0u, m_h.GetWaitingScripts());
+    }
+}
+
+TEST_F(HistorySchemeFlowTest, TheQuestionDialogPutsItsAnswerIntoTheSchemeAndARecordTooShortForItAbandonsIt)
+{
+    RegisterImageSizeQuestion(&AskImageSizeTypeInDialog);
+    {
+        SCOPED_TRACE("a record too short for the answer");
+        Record({OPEN, ImageSize(1)});
+        Panel().OnButton(CSHistoryPage::BUTTON_SCHEME); // no modal loop may start: it would have no script
+        m_h.Pump();
+        EXPECT_FALSE(m_bDialogShown);
+        EXPECT_EQ(0u, m_h.GetWaitingScripts());
+    }
+    {
+        SCOPED_TRACE("the long side chosen");
+        His().Free();
+        Record({OPEN});
+        CImageSize::_PARAM_ record;
+        record.m_nNewWidth = 1024;
+        record.m_nNewHeight = 768;
+        ASSERT_TRUE(His().Backup(HIS_TYPE_DOCUMENT, -1, L"Image size", true, SCHEME_STEP_IMAGE_SIZE, &record,
+                                 sizeof(record)));
+        m_h.ExpectModal(CModalScript().Click(CAskImageSizeTypeDlg::IDC_BY_LONG_SIDE).Click(CDialogSprite::ID_OK));
+        RunFlow(CDialogSprite::ID_OK);
+        EXPECT_EQ(std::vector<uint16_t>({SCHEME_STEP_IMAGE_SIZE}), m_rgDialogSteps);
+        ASSERT_TRUE(m_batch.pScheme);
+        ASSERT_EQ(1u, m_batch.pScheme->m_rgSteps.size());
+        int32_t nType = 0;
+        const uint8_t* pSchemeRecord = m_batch.pScheme->m_rgSteps[0]->GetParam();
+        std::memcpy(&nType, pSchemeRecord + CAskImageSizeTypeDlg::TYPE_OFFSET, sizeof(nType));
+        EXPECT_EQ(CAskImageSizeTypeDlg::TYPE_LONG_SIDE, nType);
+        std::memcpy(&nType, His().m_rgHeads.back().GetParam() + CAskImageSizeTypeDlg::TYPE_OFFSET, sizeof(nType));
+        EXPECT_EQ(CAskImageSizeTypeDlg::TYPE_NONE, nType) << "the history keeps its own record";
     }
 }
 
