@@ -1,0 +1,89 @@
+// The favourites dialog: the list of names, and the rename and delete of the selected favourite.
+#include "Src/Dialogs/Album/FavManageDlg.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <string>
+
+#include "Lib/ImageCore/CoreUtil.h"
+#include "Lib/RenderWindow/DataView/FlatList.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Framework/SStringDialog.h"
+#include "Src/Settings/GlobalData.h"
+
+namespace
+{
+bool SameNameIgnoringCase(const wchar_t* pszA, const wchar_t* pszB)
+{
+    for (; *pszA && *pszB; ++pszA, ++pszB)
+        if (std::towlower(*pszA) != std::towlower(*pszB))
+            return false;
+    return *pszA == *pszB;
+}
+} // namespace
+
+CFavManageDlg::CFavManageDlg(std::vector<_FAV_FOLDER_>* pFavourites)
+    : m_rgFavourites(pFavourites ? *pFavourites : g_Data.m_rgFavFolders)
+{
+}
+
+CFavManageDlg::~CFavManageDlg() = default;
+
+bool CFavManageDlg::OnInitDialog()
+{
+    if (!CDialogSprite::OnInitDialog())
+        return false;
+    m_pFavList = dynamic_cast<CFlatSimpleList*>(GetDlgItem(IDC_LIST));
+    if (m_pFavList)
+        UpdateList();
+    return true;
+}
+
+void CFavManageDlg::UpdateList()
+{
+    if (!m_pFavList)
+        return;
+    m_pFavList->ResetContents();
+    for (const _FAV_FOLDER_& fav : m_rgFavourites)
+        m_pFavList->AddItem(fav.szName, nullptr);
+    m_pFavList->UpdateTable();
+    if (!m_rgFavourites.empty())
+        m_pFavList->SelectItem(0, /*bEnsureVisible=*/true, /*bAnimate=*/true);
+}
+
+int CFavManageDlg::SelectedFavourite() const
+{
+    if (!m_pFavList)
+        return -1;
+    const CTreeNode* pRow = m_pFavList->GetItemNode(m_pFavList->GetCurSelIndex());
+    if (!pRow || !pRow->m_strName.m_pStr)
+        return -1;
+    for (size_t i = 0; i < m_rgFavourites.size(); ++i)
+        if (SameNameIgnoringCase(m_rgFavourites[i].szName, pRow->m_strName.m_pStr))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CFavManageDlg::OnBtnClicked(unsigned int nID)
+{
+    const int nFav = SelectedFavourite();
+    if (nFav >= 0 && nID == IDC_DELETE)
+    {
+        m_rgFavourites.erase(m_rgFavourites.begin() + nFav);
+        UpdateList();
+    }
+    else if (nFav >= 0 && nID == IDC_RENAME)
+    {
+        // The new name is typed freely: only its length is limited, as the stored field's.
+        wchar_t szName[NAME_CHARS + 1] = {};
+        sscpy(szName, NAME_CHARS + 1, m_rgFavourites[nFav].szName);
+        if (GetStringFromUser(szName, NAME_CHARS + 1, Str("AddFav2"), Str("AddFavTip"), wxPoint(-1, -1)))
+        {
+            _FAV_FOLDER_& fav = m_rgFavourites[nFav];
+            std::fill(std::begin(fav.szName), std::end(fav.szName), L'\0');
+            sscpy(fav.szName, FAV_NAME_LEN, szName);
+            UpdateList();
+        }
+    }
+    CDialogSprite::OnBtnClicked(nID);
+}
