@@ -8,6 +8,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/Exif/Rational.h"
 #include "Lib/RenderWindow/Controls/Text/EditSprite.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/RationalText.h"

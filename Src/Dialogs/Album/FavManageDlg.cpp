@@ -5,7 +5,6 @@
 #include <cwctype>
 #include <string>
 
-#include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/DataView/FlatList.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Dialogs/Framework/SStringDialog.h"
@@ -74,14 +73,15 @@ void CFavManageDlg::OnBtnClicked(unsigned int nID)
     }
     else if (nFav >= 0 && nID == IDC_RENAME)
     {
-        // The new name is typed freely: only its length is limited, as the stored field's.
-        wchar_t szName[NAME_CHARS + 1] = {};
-        sscpy(szName, NAME_CHARS + 1, m_rgFavourites[nFav].szName);
-        if (GetStringFromUser(szName, NAME_CHARS + 1, Str("AddFav2"), Str("AddFavTip"), wxPoint(-1, -1)))
+        // The new name is typed freely: only its length is limited, to the stored field's (the box takes no more).
+        CSStringDialog dlg;
+        if (dlg.Create(Str("AddFav2"), Str("AddFavTip"), m_rgFavourites[nFav].szName, NAME_CHARS) &&
+            dlg.DoModal() == ID_OK)
         {
+            const std::wstring szName = dlg.GetAnswer().substr(0, NAME_CHARS);
             _FAV_FOLDER_& fav = m_rgFavourites[nFav];
             std::fill(std::begin(fav.szName), std::end(fav.szName), L'\0');
-            sscpy(fav.szName, FAV_NAME_LEN, szName);
+            std::copy(szName.begin(), szName.end(), fav.szName);
             UpdateList();
         }
     }

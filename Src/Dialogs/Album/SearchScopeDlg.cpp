@@ -7,6 +7,7 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Core/SpriteBusy.h"
+#include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/SafeFormat.h"

@@ -1,6 +1,6 @@
 // The check-box folder tree: each row drawn with the checked or the unchecked box by its folder's mark or an
-// ancestor's, a sub-folder read later copying the mark, and every click on a row reported again (no selection band),
-// so the owner can toggle the mark at each click.
+// ancestor's, and a sub-folder read later copying the mark. (That every click on a row toggles, with no selection
+// band, is the search scope dialog's test.)
 #include "Src/Dialogs/Album/CheckFolderTree.h"
 
 #include <filesystem>
@@ -50,13 +50,6 @@ protected:
                 return static_cast<CFolderNode*>(p);
         return nullptr;
     }
-    int RowOf(const CTreeNode* pNode)
-    {
-        for (int i = 0; i < m_tree.GetItemCount(); ++i)
-            if (m_tree.GetItemNode(i) == pNode)
-                return i;
-        return -1;
-    }
 
     CSpriteHarness m_h{640, 480};
     CTempDir m_dir;
@@ -90,17 +83,4 @@ TEST_F(CheckFolderTreeTest, RowsShowTheBoxOfTheirFolderOrAnAncestorsMark)
     EXPECT_EQ(m_tree.CheckPicture(true), pA1->m_pIcon);
 }
 
-TEST_F(CheckFolderTreeTest, EveryClickOnARowIsReportedAgain)
-{
-    MakeTree();
-    EXPECT_FALSE(m_tree.IsShowSelection());
-    const int nRow = RowOf(Child("B"));
-    ASSERT_GE(nRow, 0);
-    const wxPoint pt(200, m_tree.GetItemYPos(nRow) + m_tree.GetItemHeight() / 2);
-    m_h.ClearMessages();
-    m_h.Click(m_tree, pt);
-    m_h.Click(m_tree, pt);
-    m_h.Click(m_tree, pt);
-    EXPECT_EQ(3u, m_h.Messages().Count(MSG_TREE_SELECT));
-}
 } // namespace
