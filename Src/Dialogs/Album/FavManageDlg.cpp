@@ -68,6 +68,8 @@ void CFavManageDlg::OnBtnClicked(unsigned int nID)
     const int nFav = SelectedFavourite();
     if (nFav >= 0 && nID == IDC_DELETE)
     {
+        if (g_App.m_bLog)
+            g_App.WriteLog((std::wstring(L"Favourite deleted: ") + m_rgFavourites[nFav].szName).c_str());
         m_rgFavourites.erase(m_rgFavourites.begin() + nFav);
         UpdateList();
     }
@@ -80,6 +82,8 @@ void CFavManageDlg::OnBtnClicked(unsigned int nID)
         {
             const std::wstring szName = dlg.GetAnswer().substr(0, NAME_CHARS);
             _FAV_FOLDER_& fav = m_rgFavourites[nFav];
+            if (g_App.m_bLog)
+                g_App.WriteLog((L"Favourite renamed: " + std::wstring(fav.szName) + L" to " + szName).c_str());
             std::fill(std::begin(fav.szName), std::end(fav.szName), L'\0');
             std::copy(szName.begin(), szName.end(), fav.szName);
             UpdateList();

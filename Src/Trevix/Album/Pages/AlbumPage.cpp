@@ -8,11 +8,11 @@
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
 #include "Src/Dialogs/Album/SearchScopeDlg.h"
-#include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Settings/SearchPathStore.h"
 #include "Src/Settings/ProfileKeys.h"
@@ -331,7 +331,7 @@ bool CSAlbumPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         else if (CopySearchPaths().empty())
         {
             // The first visit to the search tab: nothing is indexed until the user chooses folders.
-            HalvicMessageBox(Str("Firsttimesearching"), MB_ICON_NOTICE, MB_BUTTONS_OK, false);
+            ShowDialogMessage(Str("Firsttimesearching"), MB_ICON_NOTICE, MB_BUTTONS_OK, false);
             SelectSearchScope();
         }
         break;

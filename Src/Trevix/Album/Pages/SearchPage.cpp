@@ -443,7 +443,7 @@ bool CSSearchPage::SaveCatalogs()
     if (UserCatalogFile::SaveUserTree(*m_pCatalogRoot, m_szUserTreeFile))
         return true;
     g_App.WriteLog((L"Search page: cannot save " + m_szUserTreeFile).c_str());
-    HalvicMessageBox(Str("ErrorSave"), MB_ICON_ERROR, MB_BUTTONS_OK, false);
+    ShowDialogMessage(Str("ErrorSave"), MB_ICON_ERROR, MB_BUTTONS_OK, false);
     return false;
 }
 
@@ -495,7 +495,7 @@ bool CSSearchPage::OnDeleteFolder()
     auto* pNode = dynamic_cast<CSearchNode*>(m_Tree.GetCurSelNode());
     if (!pNode || !pNode->m_bUserNode || !pNode->m_bHasCondition || !pNode->m_pParent)
         return false;
-    if (HalvicMessageBox(Str("DeletecatalogWarning"), MB_ICON_QUESTION, MB_BUTTONS_YES_NO, false) !=
+    if (ShowDialogMessage(Str("DeletecatalogWarning"), MB_ICON_QUESTION, MB_BUTTONS_YES_NO, false) !=
         CDialogSprite::ID_YES)
         return false;
     const std::wstring szName = pNode->m_strName.m_pStr ? pNode->m_strName.m_pStr : L"";
