@@ -306,13 +306,14 @@ void CAddCatalogDlg::UpdateEditable()
 
 bool CAddCatalogDlg::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
-    if (pMes && pMes->pFrom == &m_PropList)
+    // The list tells of a stored value without naming itself as the sender.
+    if (pMes && pMes->nMessage == MSG_PROPERTY_COMMIT && (!pMes->pFrom || pMes->pFrom == &m_PropList))
     {
-        if (pMes->nMessage == MSG_PROPERTY_COMMIT)
-        {
-            UpdateEditable();
-        }
-        else if (pMes->nMessage == MSG_TREE_SELECT)
+        UpdateEditable();
+    }
+    else if (pMes && pMes->pFrom == &m_PropList)
+    {
+        if (pMes->nMessage == MSG_TREE_SELECT)
         {
             // A group row opens or closes at a click anywhere on it.
             auto* pNode = reinterpret_cast<CTreeNode*>(pMes->lParam);

@@ -157,6 +157,35 @@ TEST_F(AddCatalogDlgTest, ANewCatalogueShowsEveryRowInItsGroupWithOnlyTheSwitche
                  .Click(CDialogSprite::ID_CANCEL));
 }
 
+TEST_F(AddCatalogDlgTest, AChoiceMadeInTheListOpensTheRowsThatDependOnIt)
+{
+    CAddCatalogDlg dlg;
+    ASSERT_TRUE(dlg.Create(CAddCatalogDlg::LAYOUT_NAME, wxRect()));
+    m_env.m_h.RunModal(
+        dlg, CModalScript()
+                 .Do("choose a date range in the list's menu",
+                     [](CSpriteHarness& h, CPopupSprite& popup) {
+                         CSPropertyList& list = Dlg(popup).GetPropertyList();
+                         int nRow = -1;
+                         for (int i = 0; i < list.GetItemCount(); ++i)
+                             if (list.GetPropItem(i) == Dlg(popup).GetRow(ROW::ROW_DATE_RANGE))
+                                 nRow = i;
+                         ASSERT_GE(nRow, 0);
+                         list.OnEditItem(nRow);
+                         ASSERT_EQ(CSPropertyList::EDIT_MENU, list.GetEditMode());
+                         list.PostMessage(MSG_MENU_COMMAND, CSPropertyList::ENUM_COMMAND_BASE + 1, 0,
+                                                          &list.GetChoiceMenu());
+                         h.Pump();
+                         EXPECT_EQ(1, Dlg(popup).GetRow(ROW::ROW_DATE_RANGE)->m_nEnumValue);
+                         EXPECT_TRUE(Dlg(popup).GetRow(ROW::ROW_DATE_FROM)->m_bEditable);
+                         EXPECT_TRUE(Dlg(popup).GetRow(ROW::ROW_DATE_TO)->m_bEditable);
+                     })
+                 // The menu, whose choice came by message, goes as a user sends it away.
+                 .Key(WXK_ESCAPE)
+                 .Frames(10)
+                 .Click(CDialogSprite::ID_CANCEL));
+}
+
 TEST_F(AddCatalogDlgTest, AStoredHeightRangeShowsInItsRowsAndAnUnchangedOKStoresTheSameBytes)
 {
     SEARCH_CONDITION stored = EmptyCondition();

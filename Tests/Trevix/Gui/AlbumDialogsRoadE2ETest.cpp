@@ -16,13 +16,18 @@
 
 #include <dirent.h>
 
+#include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Album/AddCatalogDlg.h"
 #include "Src/Dialogs/Album/FavManageDlg.h"
 #include "Src/Dialogs/Album/SearchScopeDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Settings/SearchPathStore.h"
+#include "Src/Trevix/Album/Search/SearchNode.h"
+#include "Src/Trevix/Album/Search/UserCatalogFile.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
+#include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Support/TestRenderWindow.h"
 #include "Tests/Trevix/Gui/AlbumRoad.h"
@@ -50,7 +55,15 @@ struct DIALOG_PLACES
     // The favourites dialog: its size, its rename, delete and OK buttons.
     wxSize sizeFavs;
     wxPoint ptFavRename, ptFavDelete, ptFavOK;
+    // The search tab: the catalogue root's row, the row below it and the toolbar's new and remove items.
+    wxPoint ptCatalogRoot, ptFirstCatalog, ptNewCatalog, ptRemoveCatalog;
+    // The catalogue dialog: its size, its name box, its property list's rectangle and its OK button.
+    wxSize sizeCatalog;
+    wxPoint ptCatalogName, ptCatalogOK;
+    wxRect rcCatalogList;
 };
+
+wxPoint InDialog(const CProgramRun& run, wxSize size, wxPoint pt);
 
 wxPoint Centre(const wxRect& rc)
 {
@@ -95,7 +108,60 @@ bool MeasureDialogs(COrvaneDlg& window, CSAlbumPage& album, DIALOG_PLACES* p)
     p->ptFavRename = Centre(favs.GetDlgItem(CFavManageDlg::IDC_RENAME)->m_rectInParent);
     p->ptFavDelete = Centre(favs.GetDlgItem(CFavManageDlg::IDC_DELETE)->m_rectInParent);
     p->ptFavOK = Centre(favs.GetDlgItem(CDialogSprite::ID_OK)->m_rectInParent);
+
+    CAddCatalogDlg catalog;
+    if (!catalog.Create(CAddCatalogDlg::LAYOUT_NAME, wxRect()))
+        return false;
+    p->sizeCatalog = catalog.m_rectInParent.GetSize();
+    p->ptCatalogName = Centre(catalog.GetDlgItem(CAddCatalogDlg::IDC_NAME)->m_rectInParent);
+    p->rcCatalogList = wxRect(CAddCatalogDlg::LIST_LEFT, CAddCatalogDlg::LIST_TOP,
+                              p->sizeCatalog.x - 2 * CAddCatalogDlg::LIST_LEFT,
+                              p->sizeCatalog.y - CAddCatalogDlg::LIST_BOTTOM_ROOM - CAddCatalogDlg::LIST_TOP);
+    catalog.ArrangeOKCancel();
+    p->ptCatalogOK = Centre(catalog.GetDlgItem(CDialogSprite::ID_OK)->m_rectInParent);
+
+    // The search tab as it shows (the twin has a search path, so it asks nothing).
+    CSSearchPage& search = *album.GetSearchPage();
+    if (!frame.SetCurPage(&search, true))
+        return false;
+    CTestRenderWindow::PumpUntil([] { return false; }, 800);
+    CSSearchTree& tree = search.GetTree();
+    int nRow = -1;
+    for (int i = 0; i < tree.GetItemCount(); ++i)
+        if (tree.GetItemNode(i) == search.GetCatalogRoot())
+            nRow = i;
+    if (nRow < 0)
+        return false;
+    const auto rowAt = [&](int n) {
+        return window.ClientToScreen(tree.ClientToTop(
+            wxPoint(tree.m_rectInParent.width - 40, tree.GetItemYPos(n) + tree.GetItemHeight() / 2)));
+    };
+    p->ptCatalogRoot = rowAt(nRow);
+    p->ptFirstCatalog = rowAt(nRow + 1);
+    const auto toolAt = [&](uint32_t nTool) {
+        return window.ClientToScreen(
+            search.GetToolPanel().ClientToTop(Centre(search.GetToolPanel().GetItem(nTool)->rect)));
+    };
+    p->ptNewCatalog = toolAt(CSSearchPage::TOOL_NEW_CATALOG);
+    p->ptRemoveCatalog = toolAt(CSSearchPage::TOOL_REMOVE_CATALOG);
     return true;
+}
+
+// Where a row of the catalogue dialog's property list is pressed: its value (which starts its edit) or its name
+// (which ends the edit in progress, storing it, or opens and closes a group).
+enum class AT
+{
+    VALUE,
+    NAME
+};
+constexpr int NAME_X = 100;
+
+wxPoint CatalogRow(const CProgramRun& run, const DIALOG_PLACES& places, int nRow, AT at)
+{
+    const int x = at == AT::VALUE ? CAddCatalogDlg::NAME_COLUMN + 60 : NAME_X;
+    return InDialog(run, places.sizeCatalog,
+                    wxPoint(places.rcCatalogList.x + x, places.rcCatalogList.y + nRow * CSTree::DEFAULT_ITEM_HEIGHT +
+                                                            CSTree::DEFAULT_ITEM_HEIGHT / 2));
 }
 
 // A point of a dialog of that size centred on the program's window, on the screen.
@@ -130,6 +196,24 @@ std::vector<std::string> Listing(const std::string& szFolder)
     return rg;
 }
 
+// A photo with camera data: the trips' at ISO 200 in June 2022, the family's at ISO 800 in July 2022.
+std::vector<uint8_t> RoadPhoto(int n, bool bTrip)
+{
+    CHalvicImage8 img;
+    if (!img.Create(320, 240))
+        return {};
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            img.m_pBits[size_t(y) * 320 + x] = CPixel8(uint8_t(x * 255 / 320), uint8_t(n * 30), uint8_t(y), 255);
+    ExifThumbJpeg::CAMERA_DATA camera;
+    camera.nIso = bTrip ? 200 : 800;
+    char szDate[32];
+    std::snprintf(szDate, sizeof(szDate), "2022:%02d:%02d 12:00:00", bTrip ? 6 : 7, 1 + n);
+    camera.szDateTime = szDate;
+    camera.rgTexts = {{271, "Halvic"}, {272, "Trail 5"}};
+    return ExifThumbJpeg::WithThumbnail(ExifThumbJpeg::Encode(img, 85), {}, camera);
+}
+
 std::vector<std::string> RecordFilePaths()
 {
     CONFIG_RECORD rec;
@@ -162,7 +246,7 @@ TEST(AlbumDialogsRoadE2E, ANewUserChoosesTheSearchFoldersAndKeepsAFavourite)
         fs::create_directories(szPictures + "/" + szName);
         for (int i = 0; i < 3; ++i, ++nPhotos)
         {
-            const std::vector<uint8_t> rg = AlbumRoad::MakePhoto(nPhotos, 320, 240);
+            const std::vector<uint8_t> rg = RoadPhoto(nPhotos, szName == "Trips");
             std::ofstream(szPictures + "/" + szName + "/" + szName + std::to_string(i) + ".jpg", std::ios::binary)
                 .write(reinterpret_cast<const char*>(rg.data()), std::streamsize(rg.size()));
         }
@@ -285,6 +369,84 @@ TEST(AlbumDialogsRoadE2E, ANewUserChoosesTheSearchFoldersAndKeepsAFavourite)
     wxMilliSleep(STEP_PAUSE_MS);
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
     shots.Take("favourites-closed");
+
+    // 4. A catalogue "Bright" of the year 2022 at ISO 100 to 400, made with toolbar item 11 on the catalogue root,
+    // lists exactly the trips' photos, is kept in the catalogue file, and goes with toolbar item 13 and Yes.
+    ASSERT_TRUE(RoadInput::Click(places.ptSearchTab));
+    wxMilliSleep(STEP_PAUSE_MS);
+    ASSERT_TRUE(RoadInput::Click(places.ptCatalogRoot));
+    wxMilliSleep(STEP_PAUSE_MS);
+    ASSERT_TRUE(RoadInput::Click(places.ptNewCatalog));
+    wxMilliSleep(STEP_PAUSE_MS);
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    shots.Take("catalogue-dialog");
+    const auto press = [&](int nRow, AT at) {
+        EXPECT_TRUE(RoadInput::Click(CatalogRow(second, places, nRow, at)));
+        wxMilliSleep(STEP_PAUSE_MS);
+    };
+    // A choice: its menu opened on the value, the entry chosen with the keys, the edit ended on the row's name.
+    const auto choose = [&](int nRow, int nDowns) {
+        press(nRow, AT::VALUE);
+        EXPECT_TRUE(RoadInput::Key(WXK_HOME));
+        for (int i = 0; i < nDowns; ++i)
+            EXPECT_TRUE(RoadInput::Key(WXK_DOWN));
+        EXPECT_TRUE(RoadInput::Key(WXK_RETURN));
+        wxMilliSleep(STEP_PAUSE_MS);
+        press(nRow, AT::NAME);
+    };
+    const auto type = [&](int nRow, const std::string& szText) {
+        press(nRow, AT::VALUE);
+        EXPECT_TRUE(RoadInput::Type(szText));
+        press(nRow, AT::NAME);
+    };
+    ASSERT_TRUE(RoadInput::Click(InDialog(second, places.sizeCatalog, places.ptCatalogName)));
+    ASSERT_TRUE(RoadInput::Type("Bright"));
+    // The rows: the file group's nine, the time group's six, then the EXIF group, opened with a click on its name:
+    // has EXIF, maker, model, flash, the ISO range and its From and To.
+    choose(10, /*nDowns=*/1); // a shooting date range
+    type(11, "2022-01-01");
+    type(12, "2022-12-31");
+    press(15, AT::NAME);
+    choose(16, /*nDowns=*/2); // has EXIF: yes
+    choose(20, /*nDowns=*/1); // an ISO range
+    type(21, "100");
+    type(22, "400");
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    shots.Take("catalogue-filled");
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(InDialog(second, places.sizeCatalog, places.ptCatalogOK)));
+    ASSERT_TRUE(log.WaitFor("Search catalogue created: Bright", nullptr, nMark)) << second.Errors();
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    shots.Take("catalogue-created");
+    std::string szListed;
+    ASSERT_TRUE(RoadInput::Click(places.ptFirstCatalog));
+    ASSERT_TRUE(log.WaitFor("Search list: Bright, ", &szListed, nMark)) << second.Errors();
+    EXPECT_EQ("3 photos: Trips0 Trips1 Trips2", szListed);
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    shots.Take("catalogue-listed");
+    {
+        // What the next start reads: the catalogue with its ranges.
+        CSearchNode root;
+        root.m_bUserNode = 1;
+        ASSERT_TRUE(UserCatalogFile::LoadUserTree(root, folders.Paths().szUserData.ToStdWstring() +
+                                                            L"/UserSearchTree.db"));
+        ASSERT_EQ(1u, root.m_rgChilds.size());
+        const auto* pBright = static_cast<const CSearchNode*>(root.m_rgChilds[0]);
+        EXPECT_STREQ(L"Bright", pBright->m_strName.m_pStr);
+        const COMP_ITEM& iso = pBright->m_Condition.rgItems[SEARCH_CONDITION::ISO];
+        EXPECT_EQ(100, iso.nValue1);
+        EXPECT_EQ(400, iso.nValue2);
+        const COMP_ITEM& date = pBright->m_Condition.rgItems[SEARCH_CONDITION::SHOT_DATE];
+        EXPECT_EQ(20220101, date.nValue1);
+        EXPECT_EQ(20221231, date.nValue2);
+        root.FreeChilds();
+    }
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(places.ptRemoveCatalog));
+    ASSERT_TRUE(RoadAnswerMessageBox(second, ShippedText(L"DeletecatalogWarning"), nMark)) << second.Errors();
+    ASSERT_TRUE(log.WaitFor("Search catalogue removed: Bright", nullptr, nMark)) << second.Errors();
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    shots.Take("catalogue-removed");
     EXPECT_EQ(0, RoadQuit(second));
     ExpectCleanErrors(second.Errors());
 }
