@@ -239,6 +239,11 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     // The image-size type question of the scheme flow.
     {L"IDD_DLG_ASK_ISTYPE", {{1002, L"wxStaticText"}, {1150, L"wxCheckBox"}, {1151, L"wxCheckBox"},
                              {1155, L"wxCheckBox"}, {1152, L"wxCheckBox"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    // The album's favourites, search scope and catalogue condition dialogs.
+    {L"IDD_DLG_FAV", {{1004, L"wxListBox"}, {1006, L"wxButton"}, {1007, L"wxButton"}, {5100, L"wxButton"},
+                      {5101, L"wxButton"}}},
+    {L"IDD_DLG_DBFOLDER", {{1002, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_SEARCH", {{1003, L"wxTextCtrl"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

@@ -11,6 +11,7 @@
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Settings/GlobalData.h"
+#include "Src/Settings/SearchPathStore.h"
 #include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Album/Index/PhotoScanList.h"
 
@@ -37,7 +38,7 @@ bool CPhotoScanThread::Start()
     if (!m_bPathsGiven)
     {
         m_rgSearchPaths.clear();
-        for (const _SEARCH_PATH_& path : g_Data.m_rgSearchPaths)
+        for (const _SEARCH_PATH_& path : CopySearchPaths())
             m_rgSearchPaths.emplace_back(path.szPath);
     }
     try

@@ -8,10 +8,13 @@
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
+#include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Resource/Localize.h"
+#include "Src/Dialogs/Album/SearchScopeDlg.h"
 #include "Src/Settings/GlobalData.h"
+#include "Src/Settings/SearchPathStore.h"
 #include "Src/Settings/ProfileKeys.h"
 #include "Src/Trevix/Album/Index/PhotoScanThread.h"
 #include "Src/Trevix/Album/Pages/AlbumHost.h"
@@ -321,8 +324,16 @@ bool CSAlbumPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         break;
     }
     case MSG_TAB_PAGE_CHANGED:
-        if (pMes->pFrom == &m_LeftFrame && GetFolderMode() == 0)
+        if (pMes->pFrom != &m_LeftFrame)
+            break;
+        if (GetFolderMode() == 0)
             Refresh();
+        else if (CopySearchPaths().empty())
+        {
+            // The first visit to the search tab: nothing is indexed until the user chooses folders.
+            ShowDialogMessage(Str("Firsttimesearching"), MB_ICON_NOTICE, MB_BUTTONS_OK, false);
+            SelectSearchScope();
+        }
         break;
     case MSG_SELECTION:
         UpdateInterface();
@@ -431,6 +442,9 @@ void CSAlbumPage::OnCommand(uint32_t nCommand)
         break;
     case MULTI_HDR:
         OnMultiHDR();
+        break;
+    case SEARCH_SCOPE:
+        SelectSearchScope();
         break;
     case EXIT:
         if (m_pHost)
@@ -651,7 +665,7 @@ bool CSAlbumPage::OnUpdateMenu(wxUpdateUIEvent& evt)
         evt.Enable(AlbumCommandBuilt(nCommand));
         return true;
     case SEARCH_SCOPE:
-        evt.Enable(false);
+        evt.Enable(true);
         return true;
     case NEW_FOLDER:
         evt.Enable(GetFolderMode() == 0);
@@ -662,6 +676,25 @@ bool CSAlbumPage::OnUpdateMenu(wxUpdateUIEvent& evt)
 }
 
 // ==================================================================== paste and projects
+
+bool CSAlbumPage::SelectSearchScope()
+{
+    CSearchScopeDlg dlg;
+    dlg.SetRootPaths(m_FolderPage.GetRootPaths());
+    if (!dlg.Create(CSearchScopeDlg::LAYOUT_NAME, wxRect()) || dlg.DoModal() != CDialogSprite::ID_OK)
+        return false;
+    // The new paths are indexed at the next start; the record file keeps them from now on (a failed write is
+    // reported by SaveConfig, and the paths stay for this run).
+    if (g_App.m_bLog)
+    {
+        std::wstring szLine = L"Search scope set:";
+        for (const _SEARCH_PATH_& path : CopySearchPaths())
+            szLine += std::wstring(L" ") + path.szPath;
+        g_App.WriteLog(szLine.c_str());
+    }
+    (void)g_Data.SaveConfig();
+    return true;
+}
 
 void CSAlbumPage::OnPasteEdit()
 {

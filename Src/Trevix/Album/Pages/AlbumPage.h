@@ -91,6 +91,8 @@ public:
     // Lets the preview pop up from the item's thumbnail to the best fit over the whole page.
     void ShowItemPreview(const CPhotoItem* pItem);
     void Refresh();
+    // The search scope dialog on the folder page's roots; on OK the settings record file is written. True on OK.
+    bool SelectSearchScope();
     void PopupMenu();
     void PreparePopupMenu();
     // The multi-shot menu (tool 5): the three merges, filled anew at each popup; a merge the program does not have

@@ -15,6 +15,7 @@
 #include "Lib/RenderWindow/Menu/MenuPopup.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/NativeNotice.h"
+#include "Src/Dialogs/Album/FavManageDlg.h"
 #include "Src/Dialogs/Framework/SStringDialog.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Album/Folder/FolderFavourites.h"
@@ -421,8 +422,6 @@ void CSFolderPage::OnButtonClicked(uint32_t nID)
         m_FavMenu.Free(false);
         m_FavMenu.AddMenuItem(nullptr, FAV_ADD, Str("AddFav"), nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
         m_FavMenu.AddMenuItem(nullptr, FAV_MANAGE, Str("ManagementFav"), nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
-        // The favourites dialog comes with its own command.
-        m_FavMenu.EnableItem(FAV_MANAGE, false);
         m_FavMenu.AddMenuItemI(nullptr, 0, nullptr, nullptr, nullptr, nullptr, MENU_ITEM_SEPARATOR);
         for (size_t i = 0; i < g_Data.m_rgFavFolders.size(); ++i)
             m_FavMenu.AddMenuItem(nullptr, FAV_FIRST + static_cast<uint32_t>(i), g_Data.m_rgFavFolders[i].szName,
@@ -445,6 +444,10 @@ void CSFolderPage::OnMenuItem(uint32_t nID)
     if (nID == FAV_ADD)
     {
         AddFav();
+    }
+    else if (nID == FAV_MANAGE)
+    {
+        ManageFav();
     }
     else if (nID >= FAV_FIRST)
     {
@@ -470,6 +473,14 @@ void CSFolderPage::AddFav()
     if (!GetFileNameStringFromUser(szName, FOLDER_NAME_MAX + 1, Str("AddFav2"), Str("AddFavTip"), DialogPoint()))
         return;
     AddFavouriteFolder(g_Data.m_rgFavFolders, szName, szPath.c_str());
+}
+
+void CSFolderPage::ManageFav()
+{
+    // The dialog edits the settings store's list in place; the menu is rebuilt from it when it next opens.
+    CFavManageDlg dlg;
+    if (dlg.Create(CFavManageDlg::LAYOUT_NAME, wxRect()))
+        dlg.DoModal();
 }
 
 void CSFolderPage::CreateFolder()

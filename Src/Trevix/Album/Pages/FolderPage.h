@@ -59,6 +59,7 @@ public:
 
     // The roots the tree shows; empty (the default): the program's shared list. Tests give temp folders.
     void SetRootPaths(std::vector<std::wstring> rgRoots) { m_rgRootPaths = std::move(rgRoots); }
+    const std::vector<std::wstring>& GetRootPaths() const { return m_rgRootPaths; }
 
     // The album's start: the icons, the roots, the last album folder. False only when "foldertree.png" is missing.
     bool Init();
@@ -79,6 +80,8 @@ public:
     void OnFolderExpand(CFolderNode* pNode);
     void OnFolderChange(CFolderNode* pNode);
     void AddFav();
+    // The favourites dialog on the settings store's list.
+    void ManageFav();
     void CreateFolder();
     CFolderNode* LookIntoNode(CFolderNode* pNode, const std::wstring& szPath);
 

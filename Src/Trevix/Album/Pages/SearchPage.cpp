@@ -12,6 +12,7 @@
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Album/AddCatalogDlg.h"
 #include "Src/Dialogs/Framework/SMessageDlg.h"
 #include "Src/Dialogs/Framework/SStringDialog.h"
 #include "Src/Settings/GlobalData.h"
@@ -263,6 +264,16 @@ void CSSearchPage::OnToolClick(uint32_t nTool)
         return;
     switch (nTool)
     {
+    case TOOL_NEW_CATALOG:
+        OnCreateFolder();
+        break;
+    case TOOL_SET_CATALOG:
+        OnSetFolder();
+        break;
+    case TOOL_REMOVE_CATALOG:
+        OnDeleteFolder();
+        UpdateButtons();
+        break;
     case TOOL_REFRESH:
         UpdateList(false);
         break;
@@ -327,8 +338,8 @@ bool CSSearchPage::ToolRule(uint32_t nTool, const CSearchNode* pNode)
 
 bool CSSearchPage::ToolBuilt(uint32_t nTool)
 {
-    // The catalogue commands come with the catalogue condition dialog.
-    return nTool != TOOL_NEW_CATALOG && nTool != TOOL_SET_CATALOG && nTool != TOOL_REMOVE_CATALOG;
+    return nTool == TOOL_NEW_CATALOG || nTool == TOOL_SET_CATALOG || nTool == TOOL_REMOVE_CATALOG ||
+           nTool == TOOL_REFRESH || nTool == TOOL_RENAME_GPS;
 }
 
 void CSSearchPage::UpdateButtons()
@@ -421,5 +432,84 @@ bool CSSearchPage::OnGiveGPSName(CSearchNode* pNode)
     // The name stays for this run even when it cannot be kept for the next.
     if (!m_GPSNames.Save())
         HalvicMessageBox(Str("ErrorSave"), MB_ICON_ERROR, MB_BUTTONS_OK, false);
+    return true;
+}
+
+// ==================================================================== user catalogues
+
+bool CSSearchPage::SaveCatalogs()
+{
+    // A change that cannot be kept for the next start stays for this run; the user is told.
+    if (UserCatalogFile::SaveUserTree(*m_pCatalogRoot, m_szUserTreeFile))
+        return true;
+    g_App.WriteLog((L"Search page: cannot save " + m_szUserTreeFile).c_str());
+    ShowDialogMessage(Str("ErrorSave"), MB_ICON_ERROR, MB_BUTTONS_OK, false);
+    return false;
+}
+
+bool CSSearchPage::OnCreateFolder()
+{
+    auto* pParent = dynamic_cast<CSearchNode*>(m_Tree.GetCurSelNode());
+    if (!pParent || !pParent->m_bUserNode || !m_pCatalogRoot)
+        return false;
+    CAddCatalogDlg dlg;
+    if (!dlg.Create(CAddCatalogDlg::LAYOUT_NAME, wxRect()) || dlg.DoModal() != CDialogSprite::ID_OK)
+        return false;
+    {
+        CRenderLock lock(m_pTopWnd);
+        if (!UserCatalogTree::CreateCatalog(pParent, dlg.GetName().c_str(), dlg.GetCondition()))
+            return false;
+        RefreshTree();
+    }
+    g_App.WriteLog((L"Search catalogue created: " + dlg.GetName()).c_str());
+    SaveCatalogs();
+    return true;
+}
+
+bool CSSearchPage::OnSetFolder()
+{
+    auto* pNode = dynamic_cast<CSearchNode*>(m_Tree.GetCurSelNode());
+    if (!pNode || !pNode->m_bUserNode || !pNode->m_bHasCondition)
+        return false;
+    CAddCatalogDlg dlg;
+    if (!dlg.Create(CAddCatalogDlg::LAYOUT_NAME, wxRect()))
+        return false;
+    dlg.SetCatalog(pNode->m_strName.m_pStr ? pNode->m_strName.m_pStr : L"", pNode->m_Condition);
+    if (dlg.DoModal() != CDialogSprite::ID_OK)
+        return false;
+    {
+        CRenderLock lock(m_pTopWnd);
+        UserCatalogTree::EditCatalog(pNode, dlg.GetName().c_str(), dlg.GetCondition());
+        RefreshTree();
+    }
+    g_App.WriteLog((L"Search catalogue changed: " + dlg.GetName()).c_str());
+    // The selected node is the current one (the list shows its photos): its search runs again.
+    assert(m_pCurNode == pNode && "m_pCurNode == pNode");
+    UpdateList(false);
+    SaveCatalogs();
+    return true;
+}
+
+bool CSSearchPage::OnDeleteFolder()
+{
+    auto* pNode = dynamic_cast<CSearchNode*>(m_Tree.GetCurSelNode());
+    if (!pNode || !pNode->m_bUserNode || !pNode->m_bHasCondition || !pNode->m_pParent)
+        return false;
+    if (ShowDialogMessage(Str("DeletecatalogWarning"), MB_ICON_QUESTION, MB_BUTTONS_YES_NO, false) !=
+        CDialogSprite::ID_YES)
+        return false;
+    const std::wstring szName = pNode->m_strName.m_pStr ? pNode->m_strName.m_pStr : L"";
+    {
+        CRenderLock lock(m_pTopWnd);
+        // The selection and the current node go now, before the subtree they may point into is freed.
+        m_Tree.SelectItem(-1, /*bEnsureVisible=*/false, /*bAnimate=*/false);
+        if (m_pCurNode && UserCatalogTree::IsInSubtree(m_pCurNode, pNode))
+            m_pCurNode = nullptr;
+        if (!UserCatalogTree::DeleteCatalog(pNode))
+            return false;
+        RefreshTree();
+    }
+    g_App.WriteLog((L"Search catalogue removed: " + szName).c_str());
+    SaveCatalogs();
     return true;
 }

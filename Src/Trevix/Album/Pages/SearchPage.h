@@ -3,8 +3,8 @@
 // a busy indicator while the index is scanned. Choosing a node fills the album's photo list with the index's photos
 // that meet the node's merged condition (at most 512). The tree is rebuilt when the page is created and whenever the
 // scan thread reports (message 10011, which the album page passes on). GPS places can be named (toolbar item 15);
-// the names live in the preset file "gpsname_mac.set". The catalogue items (11 to 13) stay disabled until the
-// catalogue dialog exists.
+// the names live in the preset file "gpsname_mac.set". The catalogue items (11 to 13) create, edit and remove the
+// user's catalogues through the catalogue condition dialog.
 // Threads: main thread. The builders and the search hold the index lock while they walk it (the scan thread writes
 // it); nodes are freed and the tree's root changed under the window's render lock, so the render thread never draws
 // a freed node.
@@ -72,6 +72,13 @@ public:
     void UpdateList(bool bReset);
     void OnTreeNodeExpand(CSearchNode* pNode);
     void OnFolderChange(CSearchNode* pNode);
+    // The catalogue commands on the tree's selected node: a new catalogue under it, its name and condition edited
+    // (its search then runs again), or it removed with its subtree after a question (leaving no selection). Each
+    // saves the catalogue file; a file that cannot be written is reported ("ErrorSave") and the change stays for this
+    // run. False when nothing changed (wrong kind of node, Cancel, No).
+    bool OnCreateFolder();
+    bool OnSetFolder();
+    bool OnDeleteFolder();
     // Asks for a name for a GPS place node and stores it; a name that cannot be saved is reported ("ErrorSave") and
     // kept for this run. False when nothing changed (no GPS node, Cancel).
     bool OnGiveGPSName(CSearchNode* pNode);
@@ -100,6 +107,7 @@ private:
     void OnScanMessage(uint64_t nState);
     void OnToolClick(uint32_t nTool);
     bool AddTools();
+    bool SaveCatalogs();
 
     CGpsNameSet m_GPSNames;
     CSProgress m_Progress;

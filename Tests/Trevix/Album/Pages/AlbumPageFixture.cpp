@@ -7,6 +7,7 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Settings/GlobalData.h"
+#include "Src/Settings/SearchPathStore.h"
 #include "Tests/Trevix/StandInPages.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +28,11 @@ CAlbumPageFixture::CAlbumPageFixture()
     m_szVolumes = m_dir.File("volumes");
     fs::create_directories(m_szHome);
     fs::create_directories(m_szVolumes);
+    // A search path is set, so showing the search page does not start the first-visit question; the tests of that
+    // question clear it.
+    _SEARCH_PATH_ home;
+    wcsncpy(home.szPath, FolderPath("home").c_str(), CONFIG_PATH_LEN - 1);
+    ReplaceSearchPaths({home});
 }
 
 CAlbumPageFixture::~CAlbumPageFixture()

@@ -244,7 +244,7 @@ TEST_F(AlbumPageTest, MenuBarAnswersFollowTheStateAndLeaveUnknownLanguagesAlone)
         bool bChecked;
     } rgCases[] = {
         {1001, true, true},  {1002, true, false}, {1003, true, false}, {1004, true, false}, {1005, true, true},
-        {1008, true, true},  {1009, true, false},  {1010, true, false}, {122, true, false},  {1201, false, false},
+        {1008, true, true},  {1009, true, false},  {1010, true, false}, {122, true, false},  {1201, true, false},
     };
     for (const auto& c : rgCases)
     {

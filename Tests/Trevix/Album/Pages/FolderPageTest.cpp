@@ -4,7 +4,9 @@
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/RenderWindow/Window/NativeNotice.h"
+#include "Src/Dialogs/Album/FavManageDlg.h"
 #include "Src/Settings/GlobalData.h"
+#include "Src/Trevix/Album/Folder/FolderFavourites.h"
 #include "Tests/Trevix/Album/Pages/AlbumPageFixture.h"
 
 namespace fs = std::filesystem;
@@ -192,7 +194,8 @@ TEST_F(FolderPageTest, FavouritesButtonAsksForANameFirstAndOpensTheMenuAfterward
     CSMenu& menu = Folders().GetFavMenu();
     ASSERT_EQ(4u, menu.GetItemCount());
     EXPECT_EQ(CSFolderPage::FAV_ADD, menu.GetItem(0).nCommandID);
-    EXPECT_FALSE(menu.GetItem(1).bEnable) << "managing favourites comes with its own dialog";
+    EXPECT_EQ(CSFolderPage::FAV_MANAGE, menu.GetItem(1).nCommandID);
+    EXPECT_TRUE(menu.GetItem(1).bEnable) << "managing favourites opens its dialog";
     EXPECT_EQ(CSFolderPage::FAV_FIRST, menu.GetItem(3).nCommandID);
     m_h.Key(WXK_ESCAPE);
     m_h.m_driver.Run(10);
@@ -210,6 +213,31 @@ TEST_F(FolderPageTest, FavouritesButtonAsksForANameFirstAndOpensTheMenuAfterward
     m_h.ExpectModal(CModalScript().Click(5100));
     Folders().AddFav();
     EXPECT_EQ(1u, g_Data.m_rgFavFolders.size());
+}
+
+TEST_F(FolderPageTest, ManageCommandRenamesAndDeletesFavouritesInTheFavouritesDialog)
+{
+    wcscpy(g_Data.m_szLastAlbum, FolderPath("home/A").c_str());
+    ASSERT_TRUE(StartPage());
+    ASSERT_EQ(FavAddResult::Added, AddFavouriteFolder(g_Data.m_rgFavFolders, L"Aa", FolderPath("home/A").c_str()));
+    ASSERT_EQ(FavAddResult::Added, AddFavouriteFolder(g_Data.m_rgFavFolders, L"Bb", FolderPath("home/B").c_str()));
+
+    // Rename the first row, then delete it: the store changes at once and the second favourite is left.
+    m_h.ExpectModal(CModalScript()
+                        .NextModal(CModalScript().Key(WXK_END).Type(L"x").Click(5100))
+                        .Click(CFavManageDlg::IDC_RENAME)
+                        .Frames(2)
+                        .Do("renamed",
+                            [](CSpriteHarness&, CPopupSprite&) {
+                                EXPECT_STREQ(L"Aax", g_Data.m_rgFavFolders[0].szName);
+                            })
+                        .Click(CFavManageDlg::IDC_DELETE)
+                        .Click(5101));
+    Folders().OnMenuItem(CSFolderPage::FAV_MANAGE);
+    Settle();
+    ASSERT_EQ(1u, g_Data.m_rgFavFolders.size()) << "Cancel keeps the deletion";
+    EXPECT_STREQ(L"Bb", g_Data.m_rgFavFolders[0].szName);
+    EXPECT_EQ(FolderPath("home/B"), g_Data.m_rgFavFolders[0].szPath);
 }
 
 TEST_F(FolderPageTest, NewFolderIsMadeAndShownAtOnce)

@@ -86,7 +86,7 @@ TEST_F(SearchPageTest, ToolbarFollowsTheSelectedNode)
     {
         const char* pszWhat;
         CSearchNode* pNode;
-        bool b11, b12, b13, b15, b14; // the rules (items 11 to 13 stay disabled until the catalogue dialog exists)
+        bool b11, b12, b13, b15, b14; // the rules, which the items follow
     };
     const TOOL_CASE rgCases[] = {
         {"time root", Search().GetTimeNode(), false, false, false, false, false},
@@ -110,7 +110,7 @@ TEST_F(SearchPageTest, ToolbarFollowsTheSelectedNode)
         for (size_t i = 0; i < 5; ++i)
         {
             EXPECT_EQ(rgRules[i], CSSearchPage::ToolRule(rgTools[i], c.pNode)) << rgTools[i];
-            EXPECT_EQ(rgRules[i] && rgTools[i] >= 14, Search().GetToolPanel().GetItem(rgTools[i])->bEnabled)
+            EXPECT_EQ(rgRules[i], Search().GetToolPanel().GetItem(rgTools[i])->bEnabled)
                 << rgTools[i];
         }
     }
