@@ -5,6 +5,7 @@
 
 #include "Lib/RenderWindow/Controls/WindowSpriteCore.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
+#include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Album/Folder/AlbumFileSystemClipboard.h"
 #include "Src/Trevix/Album/Folder/AlbumFileText.h"
 #include "Src/Trevix/Album/Folder/FolderNameText.h"
@@ -72,12 +73,16 @@ void CSAlbumPhotoList::SetTrash(TrashFn fnTrash)
 
 void CSAlbumPhotoList::Copy()
 {
-    m_FileClipboard.Copy(FileSystemPaths(BuildSelectedFileList(true)));
+    const std::vector<std::string> rgPaths = FileSystemPaths(BuildSelectedFileList(true));
+    const bool bPut = m_FileClipboard.Copy(rgPaths);
+    g_App.WriteLog(wxString::Format(wxS("Album copy: %d items, %s"), int(rgPaths.size()), bPut ? "put" : "refused"));
 }
 
 void CSAlbumPhotoList::Cut()
 {
-    m_FileClipboard.Cut(FileSystemPaths(BuildSelectedFileList(true)));
+    const std::vector<std::string> rgPaths = FileSystemPaths(BuildSelectedFileList(true));
+    const bool bPut = m_FileClipboard.Cut(rgPaths);
+    g_App.WriteLog(wxString::Format(wxS("Album cut: %d items, %s"), int(rgPaths.size()), bPut ? "put" : "refused"));
 }
 
 void CSAlbumPhotoList::Paste()
@@ -90,7 +95,11 @@ void CSAlbumPhotoList::Paste()
     if (!szFolder.empty())
     {
         // No question: a name the folder already holds is skipped and counted, never replaced.
+        const bool bMove = m_FileClipboard.WillMove();
         const PASTE_REPORT report = m_FileClipboard.Paste(FileNameFromWide(szFolder), PasteQuestion());
+        g_App.WriteLog(wxString::Format(wxS("Album paste: %s, %d done, %d skipped, %d failed"),
+                                        bMove ? "moved" : "copied", report.nDone, report.nSkipped,
+                                        report.nRefused + report.nFailed + report.nIncomplete));
         if (report.nSkipped > 0)
             ShowDialogMessage(AlbumFileText("albumPasteTaken", {report.nSkipped}, PASTE_TAKEN_FALLBACK),
                               MB_ICON_NOTICE, MB_BUTTONS_OK, false);
