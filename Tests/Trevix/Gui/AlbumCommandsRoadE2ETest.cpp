@@ -2,16 +2,18 @@
 // stored upright, one stored wide with the camera's orientation 6; sizes multiples of 16), a PNG and a sub-folder,
 // driven through the X server: a lossless turn to the right of two JPEGs and the PNG, the turn by the camera's
 // orientation, copy and paste into the sub-folder, a cut pasted back, deletion to the trash of the program's data
-// folder, and tags added in the tag dialog. The places of the list's cells, the pop-up menu's entries and the tag
-// dialog's controls come from a twin of the window made in this process on the same folder before the program
-// starts. Screenshots of every step go to <build>/Road/AlbumCommandsRoad.
+// folder, tags added in the tag dialog, and turns and tags that a full disk refuses. The places of the list's cells,
+// the pop-up menu's entries and the tag dialog's controls come from a twin of the window made in this process on the
+// same folder before the program starts. Screenshots of every step go to <build>/Road/AlbumCommandsRoad.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include <libexif/exif-data.h>
+#include <sys/resource.h>
 #include <wx/uiaction.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -36,8 +38,10 @@ using namespace AlbumCmd;
 namespace
 {
 const wxRect SCREEN(0, 0, 1280, 1024);
-constexpr int WIDE = 320;
-constexpr int HIGH = 240;
+constexpr int WIDE = 640;
+constexpr int HIGH = 480;
+// Bytes the program's log may still grow by while no other file may grow past the log's size.
+constexpr uint64_t LOG_ROOM = 16384;
 // The keyword holder of the photos' EXIF.
 constexpr uint16_t KEYWORDS_TAG = 0xCF61;
 
@@ -93,7 +97,7 @@ bool ControlClick(wxPoint pt)
 // The tag dialog's controls on the screen, from the dialog built in the twin as the command builds it.
 struct TAG_PLACES
 {
-    wxPoint ptEdit, ptAddNew, ptOK;
+    wxPoint ptEdit, ptAddNew, ptOK, ptCancel;
 };
 
 bool MeasureTagDialog(COrvaneDlg& window, TAG_PLACES* p)
@@ -110,8 +114,9 @@ bool MeasureTagDialog(COrvaneDlg& window, TAG_PLACES* p)
     p->ptEdit = centre(CAddTagDlg::IDC_NEW_TAG);
     p->ptAddNew = centre(CAddTagDlg::IDC_ADD_NEW);
     p->ptOK = centre(CDialogSprite::ID_OK);
+    p->ptCancel = centre(CDialogSprite::ID_CANCEL);
     dlg.Free(true);
-    return p->ptEdit.x >= 0 && p->ptAddNew.x >= 0 && p->ptOK.x >= 0;
+    return p->ptEdit.x >= 0 && p->ptAddNew.x >= 0 && p->ptOK.x >= 0 && p->ptCancel.x >= 0;
 }
 } // namespace
 
@@ -170,8 +175,13 @@ TEST(AlbumCommandsRoadE2E, ANewUserTurnsCopiesMovesDeletesAndTagsPhotos)
     }
     const std::vector<uint8_t> rgPng = Golden::ReadBytes(szPhotos + "/scan.png");
 
+    // A write past the file-size limit of step 7 is to fail as on a full disk, not to end the program: the program
+    // is started with the limit's signal ignored, as it inherits it.
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {}, RoadEnv(folders, log)));
+    void (*pfnOldXfsz)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    const bool bStarted = run.Start(folders, {}, RoadEnv(folders, log));
+    std::signal(SIGXFSZ, pfnOldXfsz);
+    ASSERT_TRUE(bStarted);
     ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
     ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/, ")) << run.Errors();
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
@@ -338,6 +348,78 @@ TEST(AlbumCommandsRoadE2E, ANewUserTurnsCopiesMovesDeletesAndTagsPhotos)
     EXPECT_EQ("sea beach", ReadKeywords(szPhotos + "/plain2.jpg"));
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
     shots.Take("tagged");
+
+    // 7. A disk that takes no more (the program may write no file beyond a size its log stays under, below the
+    // photos' size; a read-only folder would not stop root): plain1 and plain2 turned right give "errorllr" each,
+    // naming the photo, and stay byte for byte; the tag dialog's OK gives "AddTagFailed" and the dialog stays open.
+    std::map<std::string, std::vector<uint8_t>> kept;
+    for (const char* psz : {"plain1.jpg", "plain2.jpg"})
+        kept[psz] = Golden::ReadBytes(szPhotos + "/" + psz);
+    const uint64_t nLimit = fs::file_size(log.Path()) + LOG_ROOM;
+    ASSERT_LT(nLimit, kept["plain1.jpg"].size()) << "the photos must not fit under the limit";
+    struct rlimit old = {}, limited = {};
+    ASSERT_EQ(0, prlimit(run.Pid(), RLIMIT_FSIZE, nullptr, &old));
+    limited = old;
+    limited.rlim_cur = rlim_t(nLimit);
+    ASSERT_EQ(0, prlimit(run.Pid(), RLIMIT_FSIZE, &limited, nullptr));
+    wxMilliSleep(800);
+    ASSERT_TRUE(RoadInput::Click(places.cells[2]));
+    ASSERT_TRUE(ControlClick(places.cells[3]));
+    wxMilliSleep(600);
+    ASSERT_TRUE(RoadInput::Click(places.cells[2], wxMOUSE_BTN_RIGHT));
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(menu[ROTATE_RIGHT] + places.cells[2] - AlbumRoad::At(places, L"plain1")));
+    const std::string szCannot = ShippedText(L"errorllr");
+    const std::string szCannotStart = szCannot.substr(0, szCannot.find("%s"));
+    for (const char* psz : {"plain1", "plain2"})
+    {
+        SCOPED_TRACE(psz);
+        ASSERT_TRUE(log.WaitFor(MESSAGE_BOX_LINE + szCannotStart + psz, nullptr, nMark))
+            << log.Last(MESSAGE_BOX_LINE) << run.Errors();
+        ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+        shots.Take(std::string("cannot-turn-") + psz);
+        const size_t nBox = log.Mark();
+        ASSERT_TRUE(RoadInput::Key(WXK_RETURN));
+        ASSERT_TRUE(log.WaitFor(MESSAGE_BOX_ENDED_LINE, nullptr, nBox)) << run.Errors();
+    }
+    for (const auto& [szName, rg] : kept)
+        EXPECT_EQ(rg, Golden::ReadBytes(szPhotos + "/" + szName)) << szName;
+    // plain1 alone chosen: a click on the list's empty part first ends the two-photo selection.
+    wxMilliSleep(800);
+    ASSERT_TRUE(RoadInput::Click(places.ptEmptyList));
+    wxMilliSleep(800);
+    ASSERT_TRUE(RoadInput::Click(places.cells[2]));
+    wxMilliSleep(600);
+    ASSERT_TRUE(RoadInput::Click(places.cells[2], wxMOUSE_BTN_RIGHT));
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    shots.Take("tag-menu");
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(menu[ADD_TAG] + places.cells[2] - AlbumRoad::At(places, L"plain1")));
+    ASSERT_TRUE(log.WaitFor("Album command: 113", nullptr, nMark)) << run.Errors();
+    wxMilliSleep(600);
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    ASSERT_TRUE(RoadInput::Click(tag.ptEdit));
+    ASSERT_TRUE(RoadInput::Type("dune"));
+    ASSERT_TRUE(RoadInput::Click(tag.ptAddNew));
+    wxMilliSleep(300);
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(tag.ptOK));
+    const std::string szFailed = ShippedText(L"AddTagFailed");
+    ASSERT_TRUE(log.WaitFor(MESSAGE_BOX_LINE + szFailed, nullptr, nMark)) << run.Errors();
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    shots.Take("tag-refused");
+    ASSERT_TRUE(RoadAnswerMessageBox(run, szFailed, nMark));
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    shots.Take("tag-dialog-still-open");
+    EXPECT_EQ(std::string::npos, log.Last("Tags written: ").find("dune")) << "nothing written";
+    nMark = log.Mark();
+    ASSERT_TRUE(RoadInput::Click(tag.ptCancel));
+    wxMilliSleep(800);
+    ASSERT_EQ(0, prlimit(run.Pid(), RLIMIT_FSIZE, &old, nullptr));
+    ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
+    shots.Take("tag-cancelled");
+    EXPECT_EQ(kept["plain1.jpg"], Golden::ReadBytes(szPhotos + "/plain1.jpg"));
     EXPECT_EQ(0, RoadQuit(run));
     ExpectCleanErrors(run.Errors());
 
