@@ -11,6 +11,7 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/TrashBench.h"
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
@@ -19,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <glib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,77 +42,31 @@ constexpr int REPEATS = 3;
 const char* const JPEGTRAN_PATH = "/usr/bin/jpegtran";
 const char* const GIO_PATH = "/usr/bin/gio";
 
-double MsSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
 std::wstring Wide(const std::string& sz)
 {
     return std::wstring(sz.begin(), sz.end());
 }
 
-int AnswerYes(const std::wstring&, int, int, bool)
-{
-    return 5103;
-}
-
-// The temp folder: the photos, the files to delete and the trash's data folder. HOME and XDG_DATA_HOME point into it
-// for the whole run (GLib reads them once), so ours and gio (which inherits them) share one temp trash.
+// The temp folder: the photos, the files to delete and the trash's data folder (TrashBench: ours and gio share one
+// temp trash).
 class CBenchFolder
 {
 public:
-    CBenchFolder()
-    {
-        const char* pszTmp = std::getenv("TMPDIR");
-        std::string szTemplate = std::string(pszTmp && *pszTmp ? pszTmp : "/tmp") + "/albumcmdbench-XXXXXX";
-        if (!mkdtemp(&szTemplate[0]))
-            return;
-        m_szDir = szTemplate;
-        std::error_code ec;
-        for (const std::string& sz : {Photos(), Doomed(), Data()})
-            fs::create_directories(sz, ec);
-        setenv("HOME", m_szDir.c_str(), 1);
-        setenv("XDG_DATA_HOME", Data().c_str(), 1);
-        g_get_home_dir();
-        g_get_user_data_dir();
-        m_bReady = !ec && MakePhotos();
-    }
-    ~CBenchFolder()
+    CBenchFolder() : m_home("albumcmdbench")
     {
         std::error_code ec;
-        if (!m_szDir.empty())
-            fs::remove_all(m_szDir, ec);
+        if (!m_home.Dir().empty())
+            fs::create_directories(Photos(), ec);
+        m_bReady = !m_home.Dir().empty() && !ec && MakePhotos();
     }
     bool IsReady() const { return m_bReady; }
-    std::string Photos() const { return m_szDir + "/photos"; }
-    std::string Doomed() const { return m_szDir + "/doomed"; }
-    std::string Data() const { return m_szDir + "/data"; }
+    std::string Photos() const { return m_home.Dir() + "/photos"; }
     const std::vector<std::string>& PhotoFiles() const { return m_rgPhotos; }
-
+    const TrashBench::CTrashHome& Home() const { return m_home; }
     // Makes the files to delete and empties the trash of earlier runs.
     std::vector<std::string> FreshFilesToDelete() const
     {
-        std::error_code ec;
-        fs::remove_all(Data() + "/Trash", ec);
-        std::vector<std::string> rgFiles;
-        for (int i = 0; i < DELETED_FILES; i++)
-        {
-            rgFiles.push_back(Doomed() + "/photo " + std::to_string(i) + ".jpg");
-            FILE* pFile = std::fopen(rgFiles.back().c_str(), "wb");
-            if (!pFile || std::fputc('x', pFile) == EOF || std::fclose(pFile) != 0)
-                return {};
-        }
-        return rgFiles;
-    }
-    size_t TrashedCount() const
-    {
-        std::error_code ec;
-        size_t n = 0;
-        for (auto it = fs::directory_iterator(Data() + "/Trash/files", ec); !ec && it != fs::directory_iterator();
-             it.increment(ec))
-            n++;
-        return n;
+        return m_home.FreshFiles(m_home.Dir() + "/doomed", DELETED_FILES);
     }
 
 private:
@@ -140,7 +94,7 @@ private:
         return !ec;
     }
 
-    std::string m_szDir;
+    TrashBench::CTrashHome m_home;
     std::vector<std::string> m_rgPhotos;
     bool m_bReady = false;
 };
@@ -185,7 +139,7 @@ double TurnOnce(bool bOurs)
                                                            szTemp, sz}) &&
                   std::rename(szTemp.c_str(), sz.c_str()) == 0;
         }
-    const double dMs = MsSince(t0);
+    const double dMs = TrashBench::MsSince(t0);
     return bOk && list.GetItemCount() == TURNED_PHOTOS ? dMs : -1;
 }
 
@@ -207,33 +161,8 @@ double DeleteOnce(bool bOurs)
         rgArgs.insert(rgArgs.end(), rgFiles.begin(), rgFiles.end());
         bOk = BenchProcess::Run(GIO_PATH, rgArgs);
     }
-    const double dMs = MsSince(t0);
-    return bOk && Folder().TrashedCount() == size_t(DELETED_FILES) ? dMs : -1;
-}
-
-// The best of REPEATS rounds of each side, the two taking turns (a busy machine then slows both alike); the first
-// round warms up and is not counted. A side that failed (or a missing peer) gives -1.
-void TimePair(const std::function<double(bool)>& fnOnce, bool bPeer, double* pOurs, double* pPeer)
-{
-    *pOurs = *pPeer = -1;
-    bool bOursFailed = false, bPeerFailed = !bPeer;
-    for (int r = 0; r <= REPEATS; r++)
-    {
-        const double dOurs = bOursFailed ? -1 : fnOnce(/*bOurs=*/true);
-        const double dPeer = bPeerFailed ? -1 : fnOnce(/*bOurs=*/false);
-        bOursFailed = bOursFailed || dOurs < 0;
-        bPeerFailed = bPeerFailed || dPeer < 0;
-        if (r == 0)
-            continue;
-        if (!bOursFailed && (*pOurs < 0 || dOurs < *pOurs))
-            *pOurs = dOurs;
-        if (!bPeerFailed && (*pPeer < 0 || dPeer < *pPeer))
-            *pPeer = dPeer;
-    }
-    if (bOursFailed)
-        *pOurs = -1;
-    if (bPeerFailed)
-        *pPeer = -1;
+    const double dMs = TrashBench::MsSince(t0);
+    return bOk && Folder().Home().TrashedCount() == size_t(DELETED_FILES) ? dMs : -1;
 }
 
 void BM_TurnOnePhoto(benchmark::State& state)
@@ -258,15 +187,15 @@ void PrintSummary()
     }
     std::printf("AlbumCommands %d JPEGs of %dx%d, %d files to delete, threads 1\n", TURNED_PHOTOS, PHOTO_W, PHOTO_H,
                 DELETED_FILES);
-    const DialogMessageBoxFn pfnOld = SetDialogMessageBox(&AnswerYes);
+    const DialogMessageBoxFn pfnOld = SetDialogMessageBox(&TrashBench::AnswerYes);
     double dTurn, dJpegtran;
-    TimePair(TurnOnce, access(JPEGTRAN_PATH, X_OK) == 0, &dTurn, &dJpegtran);
+    TrashBench::TimeAlternating(TurnOnce, access(JPEGTRAN_PATH, X_OK) == 0, REPEATS, &dTurn, &dJpegtran);
     if (dTurn < 0)
         std::printf("AlbumCommands turn: ours failed\n");
     BenchReport::PrintPair("AlbumCommands turn 50 24 MP JPEGs right, command 105 (goal ratio <= 1.1)", dTurn,
                            dJpegtran, "jpegtran -rotate 90 -copy all");
     double dDelete, dGio;
-    TimePair(DeleteOnce, access(GIO_PATH, X_OK) == 0, &dDelete, &dGio);
+    TrashBench::TimeAlternating(DeleteOnce, access(GIO_PATH, X_OK) == 0, REPEATS, &dDelete, &dGio);
     SetDialogMessageBox(pfnOld);
     if (dDelete < 0)
         std::printf("AlbumCommands delete: ours failed\n");
