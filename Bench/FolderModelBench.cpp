@@ -10,13 +10,13 @@
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/TrashBench.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Src/Trevix/Album/Folder/AlbumFileTrash.h"
 #include "Src/Trevix/Album/Folder/FolderNode.h"
 
 #include <benchmark/benchmark.h>
 
-#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,11 +45,6 @@ const char* const PHOTO_EXTENSIONS[] = {"jpg", "jpeg", "bmp", "gif", "png", "tif
 // File names of the tree, in turn: four photo kinds and one other file.
 const char* const FILE_EXTENSIONS[] = {".jpg", ".JPG", ".png", ".nef", ".txt"};
 
-double MsSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
 bool TouchFile(const std::string& szPath)
 {
     FILE* pFile = std::fopen(szPath.c_str(), "wb");
@@ -59,26 +54,15 @@ bool TouchFile(const std::string& szPath)
     return std::fclose(pFile) == 0;
 }
 
-// The temp folder with the tree, the trash's data folder and the files to trash. HOME and XDG_DATA_HOME point into
-// it for the whole run (GLib reads them once), so ours and gio (which inherits them) share one temp trash.
+// The temp folder with the tree, the trash's data folder and the files to trash (TrashBench: HOME and XDG_DATA_HOME
+// point into it, so ours and gio share one temp trash).
 class CBenchTree
 {
 public:
-    CBenchTree()
+    CBenchTree() : m_home("folderbench")
     {
-        const char* pszTmp = std::getenv("TMPDIR");
-        std::string szTemplate = std::string(pszTmp && *pszTmp ? pszTmp : "/tmp") + "/folderbench-XXXXXX";
-        if (!mkdtemp(&szTemplate[0]))
-            return;
-        m_szDir = szTemplate;
+        bool bOk = !m_home.Dir().empty();
         std::error_code ec;
-        fs::create_directories(Data(), ec);
-        fs::create_directories(TrashWork(), ec);
-        setenv("HOME", m_szDir.c_str(), 1);
-        setenv("XDG_DATA_HOME", Data().c_str(), 1);
-        g_get_home_dir();
-        g_get_user_data_dir();
-        bool bOk = !ec;
         for (int f = 0; f < FOLDERS && bOk; f++)
         {
             const std::string szFolder = Top() + "/folder " + std::to_string(f);
@@ -94,44 +78,18 @@ public:
         }
         m_bReady = bOk;
     }
-    ~CBenchTree()
-    {
-        std::error_code ec;
-        if (!m_szDir.empty())
-            fs::remove_all(m_szDir, ec);
-    }
     bool IsReady() const { return m_bReady; }
-    std::string Top() const { return m_szDir + "/tree"; }
-    std::string Data() const { return m_szDir + "/data"; }
-    std::string TrashWork() const { return m_szDir + "/totrash"; }
+    std::string Top() const { return m_home.Dir() + "/tree"; }
     int Photos() const { return m_nPhotos; }
-
+    const TrashBench::CTrashHome& Home() const { return m_home; }
     // Makes the files to trash and empties the trash of earlier runs.
     std::vector<std::string> FreshTrashFiles() const
     {
-        std::error_code ec;
-        fs::remove_all(Data() + "/Trash", ec);
-        std::vector<std::string> rgFiles;
-        for (int i = 0; i < TRASHED_FILES; i++)
-        {
-            rgFiles.push_back(TrashWork() + "/photo " + std::to_string(i) + ".jpg");
-            if (!TouchFile(rgFiles.back()))
-                return {};
-        }
-        return rgFiles;
-    }
-    size_t TrashedCount() const
-    {
-        std::error_code ec;
-        size_t n = 0;
-        for (auto it = fs::directory_iterator(Data() + "/Trash/files", ec); !ec && it != fs::directory_iterator();
-             it.increment(ec))
-            n++;
-        return n;
+        return m_home.FreshFiles(m_home.Dir() + "/totrash", TRASHED_FILES);
     }
 
 private:
-    std::string m_szDir;
+    TrashBench::CTrashHome m_home;
     int m_nPhotos = 0;
     bool m_bReady = false;
 };
@@ -187,11 +145,6 @@ int FindCount()
     return nLines;
 }
 
-int AnswerYes(const std::wstring&, int, int, bool)
-{
-    return 5103;
-}
-
 // One run on fresh files: its time, or -1 when it failed or trashed another number of files.
 double TrashOnce(bool bOurs)
 {
@@ -208,33 +161,8 @@ double TrashOnce(bool bOurs)
         rgArgs.insert(rgArgs.end(), rgFiles.begin(), rgFiles.end());
         bOk = BenchProcess::Run(GIO_PATH, rgArgs);
     }
-    const double dMs = MsSince(t0);
-    return bOk && Tree().TrashedCount() == size_t(TRASHED_FILES) ? dMs : -1;
-}
-
-// The best of REPEATS runs of each side, the two taking turns (a busy machine then slows both alike); the first
-// round warms up and is not counted. A side that failed (or a missing peer) gives -1.
-void TimeTrash(bool bPeer, double* pOurs, double* pPeer)
-{
-    *pOurs = *pPeer = -1;
-    bool bOursFailed = false, bPeerFailed = !bPeer;
-    for (int r = 0; r <= REPEATS; r++)
-    {
-        const double dOurs = bOursFailed ? -1 : TrashOnce(/*bOurs=*/true);
-        const double dPeer = bPeerFailed ? -1 : TrashOnce(/*bOurs=*/false);
-        bOursFailed = bOursFailed || dOurs < 0;
-        bPeerFailed = bPeerFailed || dPeer < 0;
-        if (r == 0)
-            continue;
-        if (!bOursFailed && (*pOurs < 0 || dOurs < *pOurs))
-            *pOurs = dOurs;
-        if (!bPeerFailed && (*pPeer < 0 || dPeer < *pPeer))
-            *pPeer = dPeer;
-    }
-    if (bOursFailed)
-        *pOurs = -1;
-    if (bPeerFailed)
-        *pPeer = -1;
+    const double dMs = TrashBench::MsSince(t0);
+    return bOk && Tree().Home().TrashedCount() == size_t(TRASHED_FILES) ? dMs : -1;
 }
 
 void BM_ListWithCounts(benchmark::State& state)
@@ -273,9 +201,9 @@ void PrintSummary()
     BenchReport::PrintPair("FolderModel list 200 folders with photo counts (goal ratio <= 1.2)", dList, dFind,
                            "find -maxdepth 2 -type f");
 
-    const DialogMessageBoxFn pfnOld = SetDialogMessageBox(&AnswerYes);
+    const DialogMessageBoxFn pfnOld = SetDialogMessageBox(&TrashBench::AnswerYes);
     double dOursTrash, dGio;
-    TimeTrash(access(GIO_PATH, X_OK) == 0, &dOursTrash, &dGio);
+    TrashBench::TimeAlternating(TrashOnce, access(GIO_PATH, X_OK) == 0, REPEATS, &dOursTrash, &dGio);
     SetDialogMessageBox(pfnOld);
     if (dOursTrash < 0)
         std::printf("FolderModel trash: ours failed\n");

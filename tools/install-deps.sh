@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Trevix need, skipping those already present.
 # Used by the Makefile (make run, make test) and so by CI. Benchmark peers are installed by
-# tools/install-bench-deps.sh. The last line holds the tools some tests read our output back with (dcraw_emu,
-# ImageMagick, exiftool, pdftoppm and pdfinfo for printed PDF pages): with them installed no test skips, and CI
-# fails on any skipped test.
+# tools/install-bench-deps.sh. The last lines hold the tools some tests read our output back with (dcraw_emu,
+# ImageMagick, exiftool, pdftoppm and pdfinfo for printed PDF pages, jpegtran for the album's lossless turns): with
+# them installed no test skips, and CI fails on any skipped test.
 set -euo pipefail
 
 PACKAGES=(
@@ -16,6 +16,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libraw-bin imagemagick libimage-exiftool-perl poppler-utils
+  libjpeg-turbo-progs
 )
 
 missing=()

@@ -6,12 +6,14 @@
 #include "Lib/ImageCore/Meta/MetaData.h"
 
 #include "Tests/Common/TestEnv.h"
-#include "Tests/ImageCore/Codec/CodecTestFiles.h"
+#include "Tests/Common/ExifJpegFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstring>
+
+using namespace ExifJpegFiles;
 
 namespace
 {

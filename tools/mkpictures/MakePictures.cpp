@@ -3217,6 +3217,32 @@ void BigCheck()
         cairo_stroke(cr);
         SetColor(cr, Rgb(255, 255, 255));
         CheckMark(cr, 18, 19, 28, 6);
+// The tag dialog's arrows, three 16-pixel cells: 0 to the left, 1 down (the typed tag into the photo's tags), 2 to
+// the right (a known tag into the photo's tags).
+void TagArrows()
+    Picture(g_szSkin + "arrow.png", 3 * 16, 16, false, [](cairo_t* cr) {
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 2);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // Left.
+        cairo_move_to(cr, 12, 8);
+        cairo_line_to(cr, 4, 8);
+        cairo_move_to(cr, 7.5, 4.5);
+        cairo_line_to(cr, 4, 8);
+        cairo_line_to(cr, 7.5, 11.5);
+        // Down.
+        cairo_move_to(cr, 16 + 8, 3);
+        cairo_line_to(cr, 16 + 8, 12);
+        cairo_move_to(cr, 16 + 4.5, 8.5);
+        cairo_line_to(cr, 16 + 8, 12);
+        cairo_line_to(cr, 16 + 11.5, 8.5);
+        // Right.
+        cairo_move_to(cr, 32 + 4, 8);
+        cairo_line_to(cr, 32 + 12, 8);
+        cairo_move_to(cr, 32 + 8.5, 4.5);
+        cairo_line_to(cr, 32 + 12, 8);
+        cairo_line_to(cr, 32 + 8.5, 11.5);
     });
 }
 
@@ -3299,5 +3325,6 @@ int main(int argc, char** argv)
     BatchPrintIcons();
     VisualModeIcons();
     BigCheck();
+    TagArrows();
     return g_nFailures == 0 ? 0 : 1;
 }

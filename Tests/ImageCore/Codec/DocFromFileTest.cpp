@@ -11,7 +11,7 @@
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/ThreadStripRunner.h"
-#include "Tests/ImageCore/Codec/CodecTestFiles.h"
+#include "Tests/Common/ExifJpegFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+using namespace ExifJpegFiles;
 
 namespace
 {

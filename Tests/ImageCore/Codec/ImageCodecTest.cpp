@@ -11,11 +11,13 @@
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/ImageCore/Codec/CodecTestFiles.h"
+#include "Tests/Common/ExifJpegFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+using namespace ExifJpegFiles;
 
 
 namespace

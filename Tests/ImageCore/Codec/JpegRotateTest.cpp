@@ -6,9 +6,11 @@
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/ImageCore/Codec/CodecTestFiles.h"
+#include "Tests/Common/ExifJpegFiles.h"
 
 #include <gtest/gtest.h>
+
+using namespace ExifJpegFiles;
 
 namespace
 {

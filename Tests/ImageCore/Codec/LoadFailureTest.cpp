@@ -12,7 +12,9 @@
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/ImageCore/Codec/CodecTestFiles.h"
+#include "Tests/Common/ExifJpegFiles.h"
+
+using namespace ExifJpegFiles;
 
 namespace
 {

@@ -7,11 +7,13 @@
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
-#include "Tests/ImageCore/Codec/CodecTestFiles.h"
+#include "Tests/Common/ExifJpegFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+using namespace ExifJpegFiles;
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Lib/ImageCore/RawMutex.h"
 
 #include "Tests/Common/TestEnv.h"
-#include "Tests/ImageCore/Codec/CodecTestFiles.h"
+#include "Tests/Common/ExifJpegFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+using namespace ExifJpegFiles;
 
 namespace
 {

@@ -147,6 +147,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_EXIF", {{5100, L"wxButton"}, {5101, L"wxButton"}, {1126, L"wxButton"}}},
     {L"IDD_DLG_RENAME", {{1003, L"wxTextCtrl"}, {1199, L"wxButton"}, {1202, L"wxCheckBox"}, {5100, L"wxButton"},
                          {5101, L"wxButton"}}},
+    {L"IDD_DLG_TAG", {{1013, L"wxListBox"}, {1014, L"wxTextCtrl"}, {1015, L"wxButton"}, {1017, L"wxButton"},
+                      {1018, L"wxListBox"}, {1020, L"wxButton"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_INSTANT_FILTER", {{1118, L"wxSlider"}, {1057, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     // The filter dialog family.
     {L"IDD_DLG_BRICON", {{1100, L"wxSlider"}, {1101, L"wxSlider"}, {5100, L"wxButton"}, {5101, L"wxButton"},

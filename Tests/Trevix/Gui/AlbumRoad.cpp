@@ -102,43 +102,17 @@ void MakeFolder(const CShellFolders& folders, FOLDER* pFolder)
     ASSERT_TRUE(g_Data.SaveConfig());
 }
 
-// Where the extraction entry of one photo's pop-up menu and the chooser's in/out tile lie: the menu opened in the
-// twin by a right click on the photo (it opens at the click) and closed again, the chooser built as the entry builds
-// it.
+// Where the extraction entry of one photo's pop-up menu and the chooser's in/out tile lie: the menu measured on the
+// photo, the chooser built as the entry builds it.
 bool MeasureExtraction(COrvaneDlg* pWindow, CSAlbumPage* pAlbum, PLACES* pPlaces)
 {
-    CSAlbumPhotoList& list = pAlbum->GetPhotoList();
     const auto screenOf = [&](const CSprite& sprite, const wxRect& rc) {
         return pWindow->ClientToScreen(sprite.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
     };
-    int nIndex = -1;
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        if (wxString(list.GetPhotoItem(i)->m_szName) == EXTRACTED_PHOTO)
-            nIndex = i;
-    if (nIndex < 0)
+    std::map<uint32_t, wxPoint> entries;
+    if (!MeasureMenu(pWindow, pAlbum, EXTRACTED_PHOTO, &entries) || !entries.count(AlbumCmd::EXTRACT))
         return false;
-    const wxRect rcItem = list.GetPhotoItem(nIndex)->GetItemRect();
-    const wxPoint ptItem(rcItem.x + rcItem.width / 2 - list.GetScrollOffset().x,
-                         rcItem.y + rcItem.height / 2 - list.GetScrollOffset().y);
-    wxTheApp->CallAfter([&list, ptItem] {
-        wxMouseEvent evt(wxEVT_RIGHT_DOWN);
-        list.OnRButtonDown(ptItem, evt);
-    });
-    CSMenu* pMenu = nullptr;
-    if (!CTestRenderWindow::PumpUntil([&] {
-            pMenu = dynamic_cast<CSMenu*>(pWindow->GetTopPopup());
-            return pMenu && pMenu->GetAnimationState() == CSMenu::ANIM_NONE;
-        }))
-        return false;
-    const int nEntry = pMenu->FindItem(nullptr, AlbumCmd::EXTRACT);
-    if (nEntry >= 0)
-    {
-        const SPRITE_MENU_ITEM& entry = pMenu->GetItem(static_cast<size_t>(nEntry));
-        pPlaces->ptExtractEntry = screenOf(*pMenu, wxRect(0, entry.nTop, pMenu->GetMenuWidth(), entry.nItemHeight));
-    }
-    pMenu->CancelMenu(false);
-    if (nEntry < 0 || !CTestRenderWindow::PumpUntil([&] { return pWindow->GetTopPopup() == nullptr; }))
-        return false;
+    pPlaces->ptExtractEntry = entries[AlbumCmd::EXTRACT];
 
     // The chooser is built as the entry builds it, centred on the window, without its modal run.
     CMatWizardDlg chooser;
@@ -182,6 +156,40 @@ CSAlbumPage* CAlbumTwin::Album() const
     return CSMainTabFrame::IsAlbumPage(pPage) ? static_cast<CSAlbumPage*>(pPage) : nullptr;
 }
 
+bool MeasureMenu(COrvaneDlg* pWindow, CSAlbumPage* pAlbum, const std::wstring& szItem,
+                 std::map<uint32_t, wxPoint>* pEntries)
+{
+    CSAlbumPhotoList& list = pAlbum->GetPhotoList();
+    int nIndex = -1;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (szItem == list.GetPhotoItem(i)->m_szName)
+            nIndex = i;
+    if (nIndex < 0)
+        return false;
+    const wxRect rcItem = list.GetPhotoItem(nIndex)->GetItemRect();
+    const wxPoint ptItem(rcItem.x + rcItem.width / 2 - list.GetScrollOffset().x,
+                         rcItem.y + rcItem.height / 2 - list.GetScrollOffset().y);
+    wxTheApp->CallAfter([&list, ptItem] {
+        wxMouseEvent evt(wxEVT_RIGHT_DOWN);
+        list.OnRButtonDown(ptItem, evt);
+    });
+    CSMenu* pMenu = nullptr;
+    if (!CTestRenderWindow::PumpUntil([&] {
+            pMenu = dynamic_cast<CSMenu*>(pWindow->GetTopPopup());
+            return pMenu && pMenu->GetAnimationState() == CSMenu::ANIM_NONE;
+        }))
+        return false;
+    for (size_t i = 0; i < pMenu->GetItemCount(); ++i)
+    {
+        const SPRITE_MENU_ITEM& entry = pMenu->GetItem(i);
+        if (entry.nCommandID != 0)
+            (*pEntries)[entry.nCommandID] = pWindow->ClientToScreen(
+                pMenu->ClientToTop(wxPoint(pMenu->GetMenuWidth() / 2, entry.nTop + entry.nItemHeight / 2)));
+    }
+    pMenu->CancelMenu(false);
+    return CTestRenderWindow::PumpUntil([&] { return pWindow->GetTopPopup() == nullptr; });
+}
+
 bool Measure(PLACES* pPlaces, const std::function<void(COrvaneDlg&, CSAlbumPage&)>& fnMore)
 {
     CAlbumTwin twin;
@@ -201,6 +209,7 @@ bool Measure(PLACES* pPlaces, const std::function<void(COrvaneDlg&, CSAlbumPage&
             const wxRect rc = pItem->GetItemRect();
             pPlaces->items[pItem->m_szName] =
                 pWindow->ClientToScreen(list.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+            pPlaces->cells.push_back(pPlaces->items[pItem->m_szName]);
         }
         CPanelSprite& panel = album()->GetToolPanel();
         const wxRect rcTool = panel.GetItem(AlbumTool::LIST_SIZE)->rect;

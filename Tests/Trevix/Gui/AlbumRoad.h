@@ -68,6 +68,7 @@ private:
 struct PLACES
 {
     std::map<std::wstring, wxPoint> items; // list items by display name
+    std::vector<wxPoint> cells;            // the same by their place in the list
     wxPoint ptSizeTool;
     wxPoint ptEmptyList;
     wxPoint ptBack;       // the folder page's back button
@@ -80,6 +81,11 @@ struct PLACES
 // its list did not fill. The extraction's places are measured when EXTRACTED_PHOTO is listed; fnMore, when given,
 // reads more on the listed album before the twin closes.
 bool Measure(PLACES* pPlaces, const std::function<void(COrvaneDlg&, CSAlbumPage&)>& fnMore = {});
+// Where the entries of an item's pop-up menu lie on the screen, by command: the menu opened in the twin by a right
+// click on the item (it opens at the click, selecting the item when it was not) and closed again. False when the
+// item is not listed or the menu did not open and close.
+bool MeasureMenu(COrvaneDlg* pWindow, CSAlbumPage* pAlbum, const std::wstring& szItem,
+                 std::map<uint32_t, wxPoint>* pEntries);
 // The screen point of a list item; a failed expectation when the twin had none.
 wxPoint At(const PLACES& places, const std::wstring& szName);
 // A double click through the X server at the point.

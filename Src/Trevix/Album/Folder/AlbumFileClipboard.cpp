@@ -45,7 +45,7 @@ bool CAlbumFileClipboard::WillMove()
     return !m_rgCut.empty() && m_pClipboard && SameList(m_pClipboard->GetFiles(), m_rgCut);
 }
 
-PASTE_REPORT CAlbumFileClipboard::Paste(const std::string& szFolder)
+PASTE_REPORT CAlbumFileClipboard::Paste(const std::string& szFolder, const PasteQuestion& ask)
 {
     PASTE_REPORT report;
     if (!m_pClipboard || szFolder.empty())
@@ -57,7 +57,7 @@ PASTE_REPORT CAlbumFileClipboard::Paste(const std::string& szFolder)
     const bool bMove = !m_rgCut.empty() && SameList(rgNames, m_rgCut);
     if (!bMove)
         m_rgCut.clear(); // the clipboard holds something else now: that cut is over
-    report = PasteFileList(rgNames, szFolder, bMove, &CAlbumFileClipboard::AskReplace);
+    report = PasteFileList(rgNames, szFolder, bMove, ask);
     if (bMove && report.AnyDone())
     {
         // The moved files are gone from where the list names them: neither the list nor the cut stays.

@@ -1,8 +1,8 @@
 // CAlbumFileClipboard: copy, cut and paste of the album's file lists. A cut remembers the list it put on the
 // clipboard; a paste moves only while the clipboard still holds exactly that list (whatever another program or a
 // later copy put there since is copied, never moved), and a moving paste ends the cut. A paste replaces an
-// existing file only after the user answered Yes for it (No skips it, Cancel stops), and what could not be pasted
-// is shown in one message. Paths are file-system bytes.
+// existing file only after the user answered Yes for it (No skips it, Cancel stops), or never when the caller asks
+// no question, and what could not be pasted is shown in one message. Paths are file-system bytes.
 // Threads: main thread.
 #pragma once
 
@@ -22,6 +22,8 @@ public:
     virtual std::vector<std::string> GetFiles() = 0;
     // Empties the clipboard.
     virtual void Clear() = 0;
+    // Whether the clipboard holds a file list (asked to enable the paste commands).
+    virtual bool HasFiles() { return !GetFiles().empty(); }
 };
 
 class CAlbumFileClipboard
@@ -36,8 +38,9 @@ public:
     bool Cut(const std::vector<std::string>& rgPaths);
     // Whether the next paste would move: a cut list is remembered and the clipboard holds exactly it.
     bool WillMove();
-    // Copies the clipboard's files and folders into the folder, or moves them when WillMove.
-    PASTE_REPORT Paste(const std::string& szFolder);
+    // Copies the clipboard's files and folders into the folder, or moves them when WillMove. A name the folder
+    // already holds is put to the question (an empty one skips it: nothing is replaced).
+    PASTE_REPORT Paste(const std::string& szFolder, const PasteQuestion& ask = &CAlbumFileClipboard::AskReplace);
     // The question a paste asks before replacing a file (Yes replaces, No skips, Cancel stops): the dialog
     // message box.
     static PasteAnswer AskReplace(const PASTE_CONFLICT& conflict);

@@ -3,6 +3,7 @@
 
 #include "Lib/RenderWindow/Clipboard/Clipboard.h"
 
+#include <wx/app.h>
 #include <wx/clipbrd.h>
 
 bool CSystemFileClipboard::PutFiles(const std::vector<std::string>& rgPaths)
@@ -36,4 +37,10 @@ void CSystemFileClipboard::Clear()
     wxClipboardLocker lock;
     if (!!lock)
         wxTheClipboard->Clear();
+}
+
+bool CSystemFileClipboard::HasFiles()
+{
+    const wxAppConsole* pApp = wxAppConsole::GetInstance();
+    return pApp && pApp->IsGUI() && CClipboard::HaveContent(wxDataFormat(wxDF_FILENAME));
 }

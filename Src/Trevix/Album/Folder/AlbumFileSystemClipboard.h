@@ -10,4 +10,6 @@ public:
     bool PutFiles(const std::vector<std::string>& rgPaths) override;
     std::vector<std::string> GetFiles() override;
     void Clear() override;
+    // Asks the system clipboard only with the interface running (a display-free run has none to ask).
+    bool HasFiles() override;
 };

@@ -7,18 +7,7 @@ bool AlbumCommandBuilt(uint32_t nCommand)
 {
     switch (nCommand)
     {
-    // Batch processing, rotation, deletion, the file clipboard, tags and the stereo merge come with their own pages
-    // and dialogs.
-    case BATCH:
-    case ROTATE_LEFT:
-    case ROTATE_RIGHT:
-    case ROTATE_EXIF:
-    case DELETE_FILES:
-    case COPY:
-    case CUT:
-    case PASTE:
-    case ADD_TAG:
-    case PASTE_TAG:
+    // The stereo merge comes with its own dialog.
     case MULTI_3D:
         return false;
     default:
@@ -26,15 +15,9 @@ bool AlbumCommandBuilt(uint32_t nCommand)
     }
 }
 
-bool AlbumToolBuilt(uint32_t nTool)
+bool AlbumToolBuilt(uint32_t /*nTool*/)
 {
-    switch (nTool)
-    {
-    case AlbumTool::BATCH:
-        return false;
-    default:
-        return true;
-    }
+    return true;
 }
 
 bool AlbumListRule(uint32_t nCommand, const ALBUM_SELECTION& sel, bool* pbKnown)

@@ -387,6 +387,9 @@ void CSAlbumPage::OnToolClick(uint32_t nTool)
     case AlbumTool::EXTRACT:
         m_PhotoList.PostMessage(MSG_MENU, EXTRACT, 0, this);
         break;
+    case AlbumTool::BATCH:
+        m_PhotoList.PostMessage(MSG_MENU, BATCH, 0, this);
+        break;
     case AlbumTool::PRINT:
         m_PhotoList.PostMessage(MSG_MENU, BATCH_PRINT, 0, this);
         break;

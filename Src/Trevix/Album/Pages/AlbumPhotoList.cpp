@@ -4,10 +4,8 @@
 
 #include <algorithm>
 
-#include <wx/app.h>
 #include <wx/dnd.h>
 
-#include "Lib/RenderWindow/Clipboard/Clipboard.h"
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
@@ -56,7 +54,7 @@ const POPUP_ROW POPUP_ROWS[] = {
 
 } // namespace
 
-CSAlbumPhotoList::CSAlbumPhotoList()
+CSAlbumPhotoList::CSAlbumPhotoList() : m_FileClipboard(FileClipboard())
 {
     m_nListMemID = g_MemID.RegisterMemory(this);
 }
@@ -190,9 +188,7 @@ ALBUM_SELECTION CSAlbumPhotoList::GetSelectionState() const
     sel.nFolders = GetSelectedPhotoNumber(COUNT_FOLDERS);
     sel.bFirstSel = GetFirstSel() >= 0;
     sel.bFolderMode = !m_pPage || m_pPage->GetFolderMode() == 0;
-    // The system clipboard is asked only with the interface running (a display-free run has none to ask).
-    const wxAppConsole* pApp = wxAppConsole::GetInstance();
-    sel.bClipboardFiles = pApp && pApp->IsGUI() && CClipboard::HaveContent(wxDataFormat(wxDF_FILENAME));
+    sel.bClipboardFiles = FileClipboard()->HasFiles();
     sel.bTagNode = !sel.bFolderMode && SearchTagRow() >= 0;
     return sel;
 }
@@ -292,6 +288,34 @@ void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
         break;
     case BATCH_PRINT:
         BatchPrint();
+        break;
+    case BATCH:
+        BatchProcess();
+        break;
+    case ROTATE_LEFT:
+    case ROTATE_RIGHT:
+        LosslessRotate(nCommand == ROTATE_RIGHT);
+        break;
+    case ROTATE_EXIF:
+        AutoRotateAll();
+        break;
+    case DELETE_FILES:
+        Delete(true);
+        break;
+    case COPY:
+        Copy();
+        break;
+    case CUT:
+        Cut();
+        break;
+    case PASTE:
+        Paste();
+        break;
+    case ADD_TAG:
+        AddEditTags(GetFirstSel());
+        break;
+    case PASTE_TAG:
+        PasteTag();
         break;
     case MULTI_NR:
     case MULTI_HDR:
@@ -513,7 +537,7 @@ void CSAlbumPhotoList::OnKeyDown(wxKeyEvent& evt)
     case 'C':
     case 'V':
     case 'X':
-        // The file clipboard's commands come with their own dialogs; without Control the letters do nothing.
+        // Without Control the letters do nothing.
         if (bCtrl)
             OnMenuCommand(nKey == 'C' ? COPY : nKey == 'V' ? PASTE : CUT);
         return;

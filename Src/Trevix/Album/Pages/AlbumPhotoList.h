@@ -3,8 +3,9 @@
 // as it is added, a hovered thumbnail shows that summary as a tip, a right click opens the album pop-up menu, the
 // usual file keys, a double click opens the preview or (with "Editor"/"DbClickForEdit") the editor, selected items
 // drag out of the window as files, image files dropped in move into the shown folder, and a camera picture sits in
-// the lower right corner. The commands of the menu that the program has are here too: opening a photo in the editor
-// or an extraction page, the new-folder and refresh commands; the others show disabled (AlbumCommandRules.h).
+// the lower right corner. The commands of the menu are here too, split by job: opening a photo in the editor or an
+// extraction page, batch processing, lossless turns (AlbumPhotoListRotate.cpp), copy, cut, paste and delete
+// (AlbumPhotoListFiles.cpp), tags (AlbumPhotoListTags.cpp), renaming, batch printing, new folder and refresh.
 // Threads: main thread, as the photo list; the render thread draws the items under the list's sprite lock.
 #pragma once
 
@@ -14,6 +15,8 @@
 
 #include "Lib/RenderWindow/DataView/PhotoList.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
+#include "Src/Trevix/Album/Folder/AlbumFileClipboard.h"
+#include "Src/Trevix/Album/Folder/AlbumFileTrash.h"
 #include "Src/Trevix/Album/Pages/AlbumCommandRules.h"
 #include "Src/Trevix/Album/Pages/AlbumTipText.h"
 
@@ -76,6 +79,39 @@ public:
     // The selected photos, camera raw files left out (the user is asked whether to go on without them), into the
     // batch print dialog, which opens also without a photo (AlbumPhotoListPrint.cpp).
     void BatchPrint();
+    // The selected photos, in list order, into the batch dialog with the first selection's folder as the output
+    // folder and no scheme; nothing without a first selection (AlbumPhotoListBatch.cpp).
+    void BatchProcess();
+    // Turns the selected JPEG files a quarter to the right or left without loss; a file that cannot be turned is
+    // named in a message and the others go on; one message when the selection held anything else.
+    void LosslessRotate(bool bRight);
+    // Turns every JPEG of the list, selected or not, that is stored wide with the camera's orientation 6 or 8 so that
+    // it stands as the camera held it; the file then reads orientation 1. Failures are silent.
+    void AutoRotateAll();
+    // The selected files and folders (never "..") onto the clipboard; a cut makes the next paste move them while
+    // the clipboard still holds exactly that list.
+    void Copy();
+    void Cut();
+    // The clipboard's files and folders into the folder page's folder (also in search mode); a name the folder
+    // holds is skipped, never replaced, and counted in one message. Refreshes in every case.
+    void Paste();
+    // After one question the selected files and folders go to the trash (a second question before deleting what
+    // has no trash, one message for the failures); the deleted tiles fade. bAsk is kept for the callers: the
+    // question is always asked.
+    void Delete(bool bAsk);
+    // The tag dialog for the item at the index (photo or not: the dialog refuses what cannot take tags).
+    void AddEditTags(int nIndex);
+    // The clipboard's files take the tag of the search tree's selected row.
+    void PasteTag();
+
+    // The file clipboard the commands use: the system clipboard, or a stand-in while one is set (tests); null
+    // restores the system clipboard.
+    static void SetFileClipboard(IFileListClipboard* pClipboard);
+    static IFileListClipboard* FileClipboard();
+    // How deletion trashes one entry: GIO, or a stand-in while one is set (tests); an empty function restores GIO.
+    static void SetTrash(TrashFn fnTrash);
+    // The tiles faded by the last deletion (window coordinates).
+    const std::vector<wxRect>& GetFadedTiles() const { return m_rgFaded; }
     CSMenu& GetPopupMenu() { return m_Menu; }
     const CHalvicImage8& GetCameraPicture() const { return m_imgCamera; }
 
@@ -109,9 +145,14 @@ private:
     // The first selected item when it is a photo, else null.
     CPhotoItem* FirstSelectedPhoto() const;
     void OnMenuCommand(uint32_t nCommand);
+    // Drops both cached thumbnails of the item of that registration id, so the list loads the picture again.
+    void DropThumbnails(uint32_t nMemID);
+    // Covers every selected tile on the canvas with the window's fade effect.
+    void FadeSelectedTiles();
 
     CSMenu m_Menu;
     CHalvicImage8 m_imgCamera; // "camera.png"
-    bool m_bCut = false;
+    CAlbumFileClipboard m_FileClipboard;
+    std::vector<wxRect> m_rgFaded;
     uint32_t m_nListMemID = 0;
 };

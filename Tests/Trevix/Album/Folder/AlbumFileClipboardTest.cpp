@@ -5,30 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "Tests/Common/TestEnv.h"
+#include "Tests/Trevix/Album/FakeFileClipboard.h"
 #include "Tests/Trevix/Album/Folder/FolderModelFixture.h"
 
 using namespace FolderModelTest;
 
 namespace
 {
-// The clipboard as another program sees it: a list that anyone may replace.
-class CFakeClipboard : public IFileListClipboard
-{
-public:
-    bool PutFiles(const std::vector<std::string>& rgPaths) override
-    {
-        if (m_bRefuse)
-            return false;
-        m_rgFiles = rgPaths;
-        return true;
-    }
-    std::vector<std::string> GetFiles() override { return m_rgFiles; }
-    void Clear() override { m_rgFiles.clear(); }
-
-    std::vector<std::string> m_rgFiles;
-    bool m_bRefuse = false;
-};
-
 struct PASTE_FIXTURE
 {
     PASTE_FIXTURE()
@@ -41,7 +24,7 @@ struct PASTE_FIXTURE
     }
     std::string Src(const char* psz) const { return dir.File(std::string("src/") + psz); }
     CTempDir dir;
-    CFakeClipboard clipboard;
+    CFakeFileClipboard clipboard;
     CAlbumFileClipboard album{&clipboard};
 };
 } // namespace

@@ -145,10 +145,10 @@ TEST_F(AlbumPageTest, ToolsFollowTheSelectedPhotosAndTheCommandsTheProgramHas)
         EXPECT_TRUE(Enabled(AlbumTool::MENU));
         EXPECT_TRUE(Enabled(AlbumTool::SORT));
         EXPECT_TRUE(Enabled(AlbumTool::LIST_SIZE));
-        // The merge tool takes two photos or more, the print tool one or more; the batch tool waits for its page.
+        // The merge tool takes two photos or more, the print and batch tools one or more.
         EXPECT_EQ(c.bMany, Enabled(AlbumTool::MULTI));
         EXPECT_EQ(c.bEdit || c.bMany, Enabled(AlbumTool::PRINT));
-        EXPECT_FALSE(Enabled(AlbumTool::BATCH));
+        EXPECT_EQ(c.bEdit || c.bMany, Enabled(AlbumTool::BATCH));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Lib/RenderWindow/Controls/Text/EditSprite.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Src/Dialogs/Album/RenameDlg.h"
+#include "Src/Dialogs/Batch/BatchDlg.h"
 #include "Src/Settings/GlobalData.h"
 #include "Src/Settings/ProfileKeys.h"
 #include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
@@ -298,10 +299,18 @@ TEST_F(AlbumPhotoListTest, EditCommandOpensOnePhotoAndSeveralPhotosNeverReachThe
     EXPECT_EQ(0, m_host.rgOpened[0].nStartAction);
 
     SelectOnly({L"a", L"b"});
+    bool bBatch = false;
+    m_h.ExpectModal(CModalScript()
+                        .Do("the batch dialog",
+                            [&](CSpriteHarness&, CPopupSprite& popup) {
+                                bBatch = dynamic_cast<CBatchDlg*>(&popup) != nullptr;
+                            })
+                        .Click(CDialogSprite::ID_CANCEL));
     List().PostMessage(CSAlbumPhotoList::MSG_MENU, AlbumCmd::EDIT, 0, nullptr);
     List().PostMessage(CSAlbumPhotoList::MSG_MENU, AlbumCmd::COLOR_KEY, 0, nullptr);
     Settle();
     EXPECT_EQ(1u, m_host.rgOpened.size()) << "several photos go to batch processing";
+    EXPECT_TRUE(bBatch);
 
     SelectOnly({L"c"});
     List().PostMessage(CSAlbumPhotoList::MSG_MENU, AlbumCmd::COLOR_KEY, 0, nullptr);

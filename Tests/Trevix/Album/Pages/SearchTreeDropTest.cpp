@@ -10,6 +10,7 @@
 #include "Src/Trevix/Album/Search/SearchIndexWalk.h"
 #include "Tests/Common/ExifThumbJpeg.h"
 #include "Tests/Common/Golden.h"
+#include "Tests/Trevix/Album/FakeFileClipboard.h"
 #include "Tests/Trevix/Album/Pages/SearchPageFixture.h"
 
 using namespace SearchTest;
@@ -225,5 +226,28 @@ TEST_F(SearchTreeDropTest, TheListsDropInSearchModeTagsThroughTheSelectedRow)
     EXPECT_EQ(L" sea", Keywords(a));
     EXPECT_EQ((std::vector<std::wstring>{L"a", L"seen"}), Names());
     EXPECT_TRUE(List().GetSelectionState().bTagNode);
+}
+
+TEST_F(SearchTreeDropTest, TagPasteTagsTheClipboardsFilesThroughTheSelectedTagRow)
+{
+    const std::wstring a = Jpeg("a.jpg");
+    StartOn({a});
+    CFakeFileClipboard clipboard;
+    clipboard.m_rgFiles = {wxString(a).ToStdString(wxConvUTF8)};
+    CSAlbumPhotoList::SetFileClipboard(&clipboard);
+    // On a month row the command does nothing; on a tag row the files take its tag and the list is searched again.
+    Choose(Search().GetTimeNode());
+    EXPECT_FALSE(List().GetSelectionState().bTagNode);
+    List().PostMessage(CSAlbumPhotoList::MSG_MENU, AlbumCmd::PASTE_TAG, 0, &List());
+    Settle();
+    EXPECT_TRUE(Keywords(a).empty());
+    Choose(Child(Search().GetTagNode(), L"beach"));
+    EXPECT_TRUE(AlbumListCommandEnabled(AlbumCmd::PASTE_TAG, List().GetSelectionState()));
+    List().PostMessage(CSAlbumPhotoList::MSG_MENU, AlbumCmd::PASTE_TAG, 0, &List());
+    Settle();
+    CSAlbumPhotoList::SetFileClipboard(nullptr);
+    EXPECT_EQ(L" beach", Keywords(a));
+    EXPECT_EQ(1, Records(a).nValid);
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"seen"}), Names());
 }
 } // namespace

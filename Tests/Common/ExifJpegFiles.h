@@ -1,4 +1,4 @@
-// Files the codec tests build at run time: JPEGs with a chosen EXIF block, file bytes, and reading EXIF back.
+// JPEG files with a chosen EXIF block built at run time, file bytes, and reading EXIF back (codec and album tests).
 #pragma once
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace ExifJpegFiles
+{
 struct TEST_EXIF
 {
     int nOrientation = 0;   // 0: no entry
@@ -31,3 +33,4 @@ struct READ_EXIF
     std::vector<uint8_t> rgGpsLatitude; // raw bytes of the entry
 };
 READ_EXIF ReadExif(const std::string& szPath);
+} // namespace ExifJpegFiles

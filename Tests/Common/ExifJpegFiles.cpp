@@ -1,5 +1,5 @@
-// Run-time built JPEG files with EXIF for the codec tests.
-#include "Tests/ImageCore/Codec/CodecTestFiles.h"
+// Run-time built JPEG files with EXIF for the tests.
+#include "Tests/Common/ExifJpegFiles.h"
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 
@@ -28,6 +28,8 @@ ExifEntry* AddEntry(ExifData* pData, ExifIfd ifd, ExifTag tag, ExifFormat fmt, u
 }
 } // namespace
 
+namespace ExifJpegFiles
+{
 std::vector<uint8_t> MakeExifJpeg(const CHalvicImage8& img, int nQuality, const TEST_EXIF& exif)
 {
     CImageCodec codec;
@@ -110,3 +112,4 @@ READ_EXIF ReadExif(const std::string& szPath)
     exif_data_unref(pData);
     return r;
 }
+} // namespace ExifJpegFiles
