@@ -99,6 +99,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     // The lens blur's twelve apertures and the starlight's six stars.
     {"aperture.png", {128, 12, 12}},
     {"starlight.png", {128, 6, 6}},
+    // The stereo merge's toolbar: swap, side by side, anaglyph.
+    {"3dmerge.png", {24, 3, 3}},
 };
 
 // The classes a dialog sprite turns into sprite controls.
@@ -233,7 +235,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_LOCK", {{1050, L"wxCheckBox"}, {1001, L"wxTextCtrl"}, {1002, L"wxTextCtrl"}, {1052, L"wxButton"},
                        {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_CAR", {{1052, L"wxButton"}, {1066, L"wxButton"}, {1002, L"wxStaticText"}, {1057, L"wxStaticText"},
-                      {5100, L"wxButton"}, {5101, L"wxButton"}}},
+                      {5100, L"wxButton"}, {5101, L"wxButton"}}},    // The stereo merge: the toolbar's place and the preview area.
+    {L"IDD_DLG_3DMAKER", {{1121, L""}, {1099, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

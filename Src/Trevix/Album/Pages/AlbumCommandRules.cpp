@@ -7,8 +7,8 @@ bool AlbumCommandBuilt(uint32_t nCommand)
 {
     switch (nCommand)
     {
-    // Batch processing, rotation, deletion, the file clipboard, tags, the stereo merge and the search scope dialog
-    // come with their own pages and dialogs.
+    // Batch processing, rotation, deletion, the file clipboard, tags and the search scope dialog come with their
+    // own pages and dialogs.
     case BATCH:
     case ROTATE_LEFT:
     case ROTATE_RIGHT:
@@ -19,7 +19,6 @@ bool AlbumCommandBuilt(uint32_t nCommand)
     case PASTE:
     case ADD_TAG:
     case PASTE_TAG:
-    case MULTI_3D:
     case SEARCH_SCOPE:
         return false;
     default:
