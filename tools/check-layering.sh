@@ -22,7 +22,7 @@ Src/Net:                            Lib
 Src/Brush:                          Lib Src/Algorithm
 Src/Batch:                          Lib Src/Algorithm Src/Settings
 Src/Dialogs:                        Lib Src/Algorithm Src/Settings Src/Net Src/Brush Src/Batch
-Src/Dialogs/Album:                  Lib Src/Algorithm Src/Settings Src/Net Src/Brush Src/Batch Src/Dialogs Src/Trevix/Album/Index Src/Trevix/Album/Search Src/Trevix/Album/Folder
+Src/Dialogs/Album:                  Lib Src/Algorithm Src/Settings Src/Net Src/Brush Src/Batch Src/Dialogs Src/Trevix/Album/Index Src/Trevix/Album/Search Src/Trevix/Album/Folder Src/Trevix/Album/Merge
 Src/Mask:                           Lib Src/Algorithm Src/Settings Src/Net Src/Brush Src/Batch Src/Dialogs
 Src/Trevix/Album/Index:             Lib Src/Settings
 Src/Trevix/Album/Search:            Lib Src/Settings Src/Trevix/Album/Index

@@ -3243,6 +3243,34 @@ void TagArrows()
         cairo_move_to(cr, 32 + 8.5, 4.5);
         cairo_line_to(cr, 32 + 12, 8);
         cairo_line_to(cr, 32 + 8.5, 11.5);
+// The stereo merge's toolbar "3dmerge.png", three 24-pixel cells: 0 swap (two arrows passing each other, left and
+// right), 1 side by side (two frames next to each other), 2 anaglyph (a red and a cyan-blue disc overlapping).
+void StereoMergeIcons()
+    constexpr int CELL = 24;
+    Picture(g_szSkin + "3dmerge.png", 3 * CELL, CELL, false, [](cairo_t* cr) {
+        // Swap: an arrow to the right above one to the left.
+        cairo_move_to(cr, 4, 8);
+        cairo_line_to(cr, 19, 8);
+        cairo_move_to(cr, 15, 4);
+        cairo_line_to(cr, 19, 8);
+        cairo_line_to(cr, 15, 12);
+        cairo_move_to(cr, 20, 16);
+        cairo_line_to(cr, 5, 16);
+        cairo_move_to(cr, 9, 12);
+        cairo_line_to(cr, 5, 16);
+        cairo_line_to(cr, 9, 20);
+        HaloStroke(cr, 1.8);
+        // Side by side: two frames.
+        cairo_rectangle(cr, CELL + 2.5, 6.5, 8, 11);
+        cairo_rectangle(cr, CELL + 13.5, 6.5, 8, 11);
+        HaloStroke(cr, 1.6);
+        // Anaglyph: red on the left, cyan-blue on the right, the overlap darker.
+        cairo_arc(cr, 2 * CELL + 9, 12, 6.5, 0, 2 * M_PI);
+        SetColor(cr, Rgb(230, 50, 50), 0.9);
+        cairo_fill(cr);
+        cairo_arc(cr, 2 * CELL + 15, 12, 6.5, 0, 2 * M_PI);
+        SetColor(cr, Rgb(40, 170, 240), 0.75);
+        cairo_fill(cr);
     });
 }
 
@@ -3326,5 +3354,6 @@ int main(int argc, char** argv)
     VisualModeIcons();
     BigCheck();
     TagArrows();
+    StereoMergeIcons();
     return g_nFailures == 0 ? 0 : 1;
 }

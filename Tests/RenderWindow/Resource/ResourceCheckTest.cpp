@@ -101,6 +101,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"starlight.png", {128, 6, 6}},
     // The visual variations dialog's mode pictures: exposure and colour.
     {"visual.png", {120, 2, 2}},
+    // The stereo merge's toolbar: swap, side by side, anaglyph.
+    {"3dmerge.png", {24, 3, 3}},
 };
 
 // The classes a dialog sprite turns into sprite controls.
@@ -246,6 +248,8 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                       {5101, L"wxButton"}}},
     {L"IDD_DLG_DBFOLDER", {{1002, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_SEARCH", {{1003, L"wxTextCtrl"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
+                      {5100, L"wxButton"}, {5101, L"wxButton"}}},    // The stereo merge: the toolbar's place and the preview area.
+    {L"IDD_DLG_3DMAKER", {{1121, L""}, {1099, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
 // A dialog shows a control 30 pixels below its layout place and is only 25 pixels taller than the layout's client

@@ -258,4 +258,50 @@ bool DoubleClick(wxPoint pt)
     wxYield();
     return bOk;
 }
+
+bool ControlClick(wxPoint pt)
+{
+    if (!RoadInput::Move(pt))
+        return false;
+    wxUIActionSimulator sim;
+    const bool bOk = sim.KeyDown(WXK_CONTROL) && sim.MouseClick() && sim.KeyUp(WXK_CONTROL);
+    wxYield();
+    return bOk;
+}
+
+bool SelectItems(const PLACES& places, const std::vector<std::wstring>& rgNames)
+{
+    bool bOk = RoadInput::Click(places.ptEmptyList);
+    wxMilliSleep(600);
+    bOk = RoadInput::Click(At(places, rgNames[0])) && bOk;
+    for (size_t i = 1; i < rgNames.size(); i++)
+    {
+        wxMilliSleep(600);
+        bOk = ControlClick(At(places, rgNames[i])) && bOk;
+    }
+    return bOk;
+}
+
+wxPoint ScreenOf(COrvaneDlg& window, const CSprite& sprite, const wxRect& rc)
+{
+    return window.ClientToScreen(sprite.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+}
+
+bool MeasureMenuEntry(COrvaneDlg& window, uint32_t nCommand, wxPoint* pAt)
+{
+    CSMenu* pMenu = nullptr;
+    if (!CTestRenderWindow::PumpUntil([&] {
+            pMenu = dynamic_cast<CSMenu*>(window.GetTopPopup());
+            return pMenu && pMenu->GetAnimationState() == CSMenu::ANIM_NONE;
+        }))
+        return false;
+    const int nEntry = pMenu->FindItem(nullptr, nCommand);
+    if (nEntry >= 0)
+    {
+        const SPRITE_MENU_ITEM& entry = pMenu->GetItem(static_cast<size_t>(nEntry));
+        *pAt = ScreenOf(window, *pMenu, wxRect(0, entry.nTop, pMenu->GetMenuWidth(), entry.nItemHeight));
+    }
+    pMenu->CancelMenu(false);
+    return nEntry >= 0 && CTestRenderWindow::PumpUntil([&] { return window.GetTopPopup() == nullptr; });
+}
 } // namespace AlbumRoad

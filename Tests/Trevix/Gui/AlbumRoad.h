@@ -15,6 +15,7 @@
 #include <wx/weakref.h>
 
 class COrvaneDlg;
+class CSprite;
 class CSAlbumPage;
 class CShellFolders;
 
@@ -90,4 +91,14 @@ bool MeasureMenu(COrvaneDlg* pWindow, CSAlbumPage* pAlbum, const std::wstring& s
 wxPoint At(const PLACES& places, const std::wstring& szName);
 // A double click through the X server at the point.
 bool DoubleClick(wxPoint pt);
+// A click with Control held, adding the item under the point to the selection.
+bool ControlClick(wxPoint pt);
+// Exactly the named items selected: a click on the empty list clears the selection, a click and Control-clicks
+// (apart, so no two make a double click) select them.
+bool SelectItems(const PLACES& places, const std::vector<std::wstring>& rgNames);
+// The screen point at the centre of a rectangle of the sprite (its client coordinates) on the twin's window.
+wxPoint ScreenOf(COrvaneDlg& window, const CSprite& sprite, const wxRect& rc);
+// The menu the twin pops up, measured at the entry of nCommand and closed again; false when it did not pop up or
+// has no such entry.
+bool MeasureMenuEntry(COrvaneDlg& window, uint32_t nCommand, wxPoint* pAt);
 } // namespace AlbumRoad

@@ -134,30 +134,6 @@ int DraggedShadow(CSliderSprite& slider)
     return slider.GetRawValue();
 }
 
-wxPoint ScreenOf(COrvaneDlg& window, const CSprite& sprite, const wxRect& rc)
-{
-    return window.ClientToScreen(sprite.ClientToTop(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
-}
-
-// The menu the twin pops up, measured at the entry of nCommand and closed again.
-bool MeasureMenuEntry(COrvaneDlg& window, uint32_t nCommand, wxPoint* pAt)
-{
-    CSMenu* pMenu = nullptr;
-    if (!CTestRenderWindow::PumpUntil([&] {
-            pMenu = dynamic_cast<CSMenu*>(window.GetTopPopup());
-            return pMenu && pMenu->GetAnimationState() == CSMenu::ANIM_NONE;
-        }))
-        return false;
-    const int nEntry = pMenu->FindItem(nullptr, nCommand);
-    if (nEntry >= 0)
-    {
-        const SPRITE_MENU_ITEM& entry = pMenu->GetItem(static_cast<size_t>(nEntry));
-        *pAt = ScreenOf(window, *pMenu, wxRect(0, entry.nTop, pMenu->GetMenuWidth(), entry.nItemHeight));
-    }
-    pMenu->CancelMenu(false);
-    return nEntry >= 0 && CTestRenderWindow::PumpUntil([&] { return window.GetTopPopup() == nullptr; });
-}
-
 bool MeasureMulti(COrvaneDlg& window, CSAlbumPage& album, const PLACES& places, MULTI_PLACES* pMulti)
 {
     CPanelSprite& panel = album.GetToolPanel();
@@ -203,31 +179,6 @@ bool MeasureMulti(COrvaneDlg& window, CSAlbumPage& album, const PLACES& places, 
     return bMeasured;
 }
 
-// A click with Control held, adding the item under the point to the selection.
-bool ControlClick(wxPoint pt)
-{
-    if (!RoadInput::Move(pt))
-        return false;
-    wxUIActionSimulator sim;
-    const bool bOk = sim.KeyDown(WXK_CONTROL) && sim.MouseClick() && sim.KeyUp(WXK_CONTROL);
-    wxYield();
-    return bOk;
-}
-
-// Exactly the named items selected: a click on the empty list clears the selection, a click and Control-clicks
-// (apart, so no two make a double click) select them.
-bool SelectItems(const PLACES& places, const std::vector<std::wstring>& rgNames)
-{
-    bool bOk = RoadInput::Click(places.ptEmptyList);
-    wxMilliSleep(600);
-    bOk = RoadInput::Click(At(places, rgNames[0])) && bOk;
-    for (size_t i = 1; i < rgNames.size(); i++)
-    {
-        wxMilliSleep(600);
-        bOk = ControlClick(At(places, rgNames[i])) && bOk;
-    }
-    return bOk;
-}
 // The engine on the calling thread over the burst's files, its result kept.
 class CDirectHost : public CMultiShotHost
 {

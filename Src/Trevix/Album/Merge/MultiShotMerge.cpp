@@ -110,6 +110,11 @@ bool CMultiShotHost::RunHDRDialog(const std::vector<HDR_SHOT>& /*rgPhotos*/, con
     return false;
 }
 
+bool CMultiShotHost::RunStereoDialog(const MULTI_SHOT& /*left*/, const MULTI_SHOT& /*right*/)
+{
+    return false;
+}
+
 int CMultiShotMerge::Message(const char* pszKey, int nIcon, int nButtons)
 {
     return m_host.ShowMessage(pszKey, Text(pszKey), nIcon, nButtons);
@@ -215,6 +220,19 @@ bool CMultiShotMerge::RunHDR()
         rgPhotos.push_back(HDR_SHOT{rgShots[i], rgGrays[i], rgMaps[i]});
     // The reference's path is the command's own copy: a list refresh while the dialog is up changes nothing.
     return m_host.RunHDRDialog(rgPhotos, ResultPath(rgShots[nRef].szPath, FormatWithText(L"(%s)", Text("merge"))));
+}
+
+bool CMultiShotMerge::RunStereo()
+{
+    std::vector<MULTI_SHOT> rgShots;
+    if (!CollectShots(/*bSizeOnly=*/false, rgShots, nullptr))
+        return false;
+    if (rgShots.size() != STEREO_SHOTS)
+    {
+        Message("leftright", MB_ICON_ERROR, MB_BUTTONS_OK);
+        return false;
+    }
+    return m_host.RunStereoDialog(rgShots[0], rgShots[1]);
 }
 
 size_t CMultiShotMerge::HDRReferenceIndex(const std::vector<uint8_t>& rgGrays)

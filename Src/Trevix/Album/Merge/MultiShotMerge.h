@@ -70,6 +70,9 @@ public:
     // map) and, when it ends with OK, opens its document under szResultPath through OpenResult. True when a page
     // opened. The base opens nothing and answers false.
     virtual bool RunHDRDialog(const std::vector<HDR_SHOT>& rgPhotos, const std::wstring& szResultPath);
+    // Runs the stereo merge dialog over the pair (the first shot the left view); true when it was shown. The base
+    // shows nothing and answers false.
+    virtual bool RunStereoDialog(const MULTI_SHOT& left, const MULTI_SHOT& right);
 };
 
 class CMultiShotMerge
@@ -99,6 +102,10 @@ public:
     // "tripodused", aligns the shots with the wide brightness tolerance and hands them to the host's HDR dialog;
     // the result's path is the reference's, marked. True when a page opened.
     bool RunHDR();
+
+    // Stereo merge: collects the selected shots (the full same-photo test), which must be exactly STEREO_SHOTS
+    // ("leftright" otherwise), and hands them to the host's stereo dialog in list order. True when it was shown.
+    bool RunStereo();
 
     // The shot collection of the three multi-shot commands: the first selected item (used even when it is a folder
     // entry), then every further selected photo (folder entries skipped) whose thumbnail passes the same-photo test
@@ -136,6 +143,8 @@ public:
     // Shots the HDR command merges.
     static constexpr size_t HDR_MIN_SHOTS = 2;
     static constexpr size_t HDR_MAX_SHOTS = 3;
+    // Shots of a stereo pair.
+    static constexpr size_t STEREO_SHOTS = 2;
     // The result's path: the first shot's folder, its file name without extension, szMarked ("(" + the text of
     // "merge" + ")") and its extension, if it has one.
     static std::wstring ResultPath(const std::wstring& szFirstPath, const std::wstring& szMarked);

@@ -3,16 +3,10 @@
 
 using namespace AlbumCmd;
 
-bool AlbumCommandBuilt(uint32_t nCommand)
+// Every album command has its page or dialog now.
+bool AlbumCommandBuilt(uint32_t /*nCommand*/)
 {
-    switch (nCommand)
-    {
-    // The stereo merge comes with its own dialog.
-    case MULTI_3D:
-        return false;
-    default:
-        return true;
-    }
+    return true;
 }
 
 bool AlbumToolBuilt(uint32_t /*nTool*/)

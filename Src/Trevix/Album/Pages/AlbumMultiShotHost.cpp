@@ -8,6 +8,7 @@
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Algorithm/Geometry/ShakeMap.h"
 #include "Src/Dialogs/Album/HDRDialog.h"
+#include "Src/Dialogs/Album/Merge3DDlg.h"
 #include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Src/Trevix/Album/Pages/AlbumHost.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
@@ -83,4 +84,22 @@ bool CAlbumMultiShotHost::RunHDRDialog(const std::vector<HDR_SHOT>& rgPhotos, co
     COVDoc& doc = dlg.GetResultDoc();
     sscpy(doc.m_szPath, DOC_PATH_LEN, szResultPath.c_str());
     return OpenResult(szResultPath, doc);
+}
+
+bool CAlbumMultiShotHost::RunStereoDialog(const MULTI_SHOT& left, const MULTI_SHOT& right)
+{
+    // The dialog lives on this stack and is gone when the command returns.
+    C3DMergeDlg dlg;
+    if (!dlg.Create(C3DMergeDlg::LAYOUT_NAME, wxRect()))
+        return false;
+    ShowBusy(true);
+    const bool bAdded = dlg.AddImage(left.szPath, right.szPath);
+    ShowBusy(false);
+    if (!bAdded)
+    {
+        ShowMessage("unexpect", Str("unexpect"), MB_ICON_ERROR, MB_BUTTONS_OK);
+        return false;
+    }
+    dlg.DoModal();
+    return true;
 }

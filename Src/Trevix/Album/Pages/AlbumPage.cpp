@@ -449,6 +449,9 @@ void CSAlbumPage::OnCommand(uint32_t nCommand)
     case SEARCH_SCOPE:
         SelectSearchScope();
         break;
+    case MULTI_3D:
+        OnMulti3D();
+        break;
     case EXIT:
         if (m_pHost)
             m_pHost->CloseWindow();
@@ -625,6 +628,12 @@ void CSAlbumPage::OnMultiHDR()
 {
     CAlbumMultiShotHost host(*this);
     CMultiShotMerge(host).RunHDR();
+}
+
+void CSAlbumPage::OnMulti3D()
+{
+    CAlbumMultiShotHost host(*this);
+    CMultiShotMerge(host).RunStereo();
 }
 
 void CSAlbumPage::AfterChangeToCurPage()

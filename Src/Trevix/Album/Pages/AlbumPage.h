@@ -98,9 +98,10 @@ public:
     // The multi-shot menu (tool 5): the three merges, filled anew at each popup; a merge the program does not have
     // yet shows disabled.
     void PopupMultiShootMenu();
-    // The multi-shot commands 2001 and 2002 (AlbumMultiShotHost.h, CMultiShotMerge).
+    // The multi-shot commands 2001, 2002 and 2003 (AlbumMultiShotHost.h, CMultiShotMerge).
     void OnMultiNR();
     void OnMultiHDR();
+    void OnMulti3D();
     void SaveSortAndMode();
     bool UpdateInterface();
     void UpdateListSizeIcon();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -91,6 +92,8 @@ public:
     std::wstring szHDRResultPath;
     bool bHDRDialogOK = true;
     std::function<void()> fnInHDRDialog; // runs when the dialog would load its photos
+    // The stereo dialog: the pairs it was run on.
+    std::vector<std::pair<MULTI_SHOT, MULTI_SHOT>> rgStereoPairs;
 
     std::vector<std::string> Keys() const
     {
@@ -168,6 +171,12 @@ public:
         if (fnInHDRDialog)
             fnInHDRDialog();
         return bHDRDialogOK;
+    }
+
+    bool RunStereoDialog(const MULTI_SHOT& left, const MULTI_SHOT& right) override
+    {
+        rgStereoPairs.emplace_back(left, right);
+        return true;
     }
 
     bool LastTestWasSizeOnly() const { return m_bLastSizeOnly; }

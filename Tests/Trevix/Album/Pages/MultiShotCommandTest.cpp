@@ -1,14 +1,16 @@
 // The album's multi-shot commands on the headless window with real photo files, the real algorithm worker and a
-// recording message box: tool 5 opens the multi-shot menu (the stereo merge still disabled), the photo list hands
+// recording message box: tool 5 opens the multi-shot menu with its three merges, the photo list hands
 // its merge commands to the page, the count rule, a folder entry selected first, the 1024-pixel minimum, noise
 // reduction through the progress box to a new page whose layer is what the engine gives run directly, and the HDR
-// command through the tripod question, the progress box and the dialog to a page on OK and none on Cancel; the busy
+// command through the tripod question, the progress box and the dialog to a page on OK and none on Cancel, and the
+// stereo command: exactly two photos of one scene ("leftright" for three), a pair of different sizes refused with "unexpect", and the dialog on the pair aligned; the busy
 // wheel is hidden whenever a box is up.
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "Src/Settings/GlobalData.h"
 #include "Src/Algorithm/Geometry/ShakeMap.h"
 #include "Src/Dialogs/Album/HDRDialog.h"
+#include "Src/Dialogs/Album/Merge3DDlg.h"
 #include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 #include "Tests/Common/ShotScene.h"
 #include "Tests/Common/TestAlgorithmWorker.h"
@@ -152,7 +155,7 @@ protected:
 };
 } // namespace
 
-TEST_F(MultiShotCommandTest, ToolFiveOpensTheMultiShotMenuWithTheStereoMergeStillDisabled)
+TEST_F(MultiShotCommandTest, ToolFiveOpensTheMultiShotMenuWithItsThreeMerges)
 {
     Shot("a", 0, 0);
     Shot("b", 1, 0);
@@ -167,7 +170,7 @@ TEST_F(MultiShotCommandTest, ToolFiveOpensTheMultiShotMenuWithTheStereoMergeStil
         uint32_t nCommand;
         const char* pszKey;
         bool bEnable;
-    } rgRows[] = {{MULTI_NR, "menuMultiNr", true}, {MULTI_HDR, "menuMultiHDR", true}, {MULTI_3D, "menuMulti3D", false}};
+    } rgRows[] = {{MULTI_NR, "menuMultiNr", true}, {MULTI_HDR, "menuMultiHDR", true}, {MULTI_3D, "menuMulti3D", true}};
     for (size_t i = 0; i < 3; i++)
     {
         EXPECT_EQ(rgRows[i].nCommand, menu.GetItem(i).nCommandID);
@@ -279,4 +282,63 @@ TEST_F(MultiShotCommandTest, HDROpensThePageOnOKAndNothingOnCancel)
     Command(MULTI_HDR);
     EXPECT_EQ(1u, m_keeping.rgOpened.size()) << "Cancel opens nothing";
     EXPECT_FALSE(m_h.GetProgress().m_bVisible);
+}
+
+TEST_F(MultiShotCommandTest, StereoTakesExactlyTwoPhotosOfOneSceneAndOpensTheDialogOnThePair)
+{
+    Shot("a", 0, 0);
+    Shot("b", 12, -4);
+    Shot("c", 6, 0);
+    Shot("small", 0, 0, 4, SIDE, SIDE - 8);
+    ASSERT_TRUE(StartPage());
+    Page().SetHost(&m_keeping);
+    // The photo list offers the command for two photos, whatever folders are selected with them.
+    for (const auto& [nPhotos, nFolders, bEnabled] : {std::tuple{2, 0, true}, std::tuple{2, 1, true},
+                                                      std::tuple{1, 0, false}, std::tuple{3, 0, false}})
+    {
+        ALBUM_SELECTION sel;
+        sel.nPhotos = nPhotos;
+        sel.nFolders = nFolders;
+        EXPECT_EQ(bEnabled, AlbumListCommandEnabled(MULTI_3D, sel)) << nPhotos << " photos, " << nFolders;
+    }
+
+    // Three photos of the scene: too many.
+    SelectOnly({L"a", L"b", L"c"});
+    Command(MULTI_3D);
+    EXPECT_EQ(std::vector<std::wstring>{Str("leftright")}, Texts());
+    EXPECT_TRUE(m_h.GetModalStack().empty());
+
+    // Two photos of different sizes (kept when the same-photo test asks): the dialog is not shown.
+    m_rgBoxes.clear();
+    m_nAnswer = CMultiShotMerge::ANSWER_YES;
+    SelectOnly({L"a", L"small"});
+    Command(MULTI_3D);
+    ASSERT_FALSE(m_rgBoxes.empty());
+    EXPECT_EQ(Str("unexpect"), m_rgBoxes.back().szText);
+    for (const BOX& box : m_rgBoxes)
+        EXPECT_FALSE(box.bBusy) << "the busy wheel is hidden before every box";
+
+    // The pair: the dialog opens on it aligned, the first selected photo the left view.
+    m_rgBoxes.clear();
+    bool bShown = false;
+    m_h.ExpectModal(CModalScript()
+                        .Do("the dialog shows the pair",
+                            [&](CSpriteHarness&, CPopupSprite& popup) {
+                                auto& dlg = dynamic_cast<C3DMergeDlg&>(popup);
+                                bShown = true;
+                                EXPECT_EQ(12, dlg.GetMerge().OffsetX());
+                                EXPECT_EQ(-4, dlg.GetMerge().OffsetY());
+                                EXPECT_EQ(L"a.mpo", dlg.GetMerge().FileName());
+                                EXPECT_TRUE(dlg.GetDisplayImage());
+                                EXPECT_EQ(0, m_h.GetWaitCursorDepth());
+                                auto pScreen = m_h.RenderFrame();
+                                ASSERT_TRUE(pScreen);
+                                CSpriteHarness::WritePng(*pScreen, "MultiShotCommand-stereo");
+                            })
+                        .Click(CDialogSprite::ID_CANCEL));
+    SelectOnly({L"a", L"b"});
+    Command(MULTI_3D);
+    EXPECT_TRUE(bShown);
+    EXPECT_TRUE(m_rgBoxes.empty());
+    EXPECT_TRUE(m_keeping.rgOpened.empty()) << "the stereo merge opens no page";
 }
