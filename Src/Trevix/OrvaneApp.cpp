@@ -1,6 +1,7 @@
 // Start and exit of the program.
 #include "Src/Trevix/OrvaneApp.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include <wx/filefn.h>
@@ -63,6 +64,9 @@ bool COrvaneApp::OnInit()
 {
     if (!wxApp::OnInit())
         return false;
+    // A write past the file-size limit fails as on a full disk, which every save reports, instead of ending the
+    // program and the user's unsaved work with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The user data folder is named after the application, so the name comes first.
     SetAppName(TREVIX_APP_NAME);
     m_pInstanceChecker = std::make_unique<wxSingleInstanceChecker>(TREVIX_APP_NAME, InstanceLockFolder());

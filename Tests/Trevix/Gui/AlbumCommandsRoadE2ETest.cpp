@@ -7,7 +7,6 @@
 // same folder before the program starts. Screenshots of every step go to <build>/Road/AlbumCommandsRoad.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -175,13 +174,10 @@ TEST(AlbumCommandsRoadE2E, ANewUserTurnsCopiesMovesDeletesAndTagsPhotos)
     }
     const std::vector<uint8_t> rgPng = Golden::ReadBytes(szPhotos + "/scan.png");
 
-    // A write past the file-size limit of step 7 is to fail as on a full disk, not to end the program: the program
-    // is started with the limit's signal ignored, as it inherits it.
+    // A write past the file-size limit of step 7 is to fail as on a full disk, not to end the program (which ignores
+    // the limit's signal itself).
     CProgramRun run;
-    void (*pfnOldXfsz)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    const bool bStarted = run.Start(folders, {}, RoadEnv(folders, log));
-    std::signal(SIGXFSZ, pfnOldXfsz);
-    ASSERT_TRUE(bStarted);
+    ASSERT_TRUE(run.Start(folders, {}, RoadEnv(folders, log)));
     ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
     ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/, ")) << run.Errors();
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));

@@ -9,7 +9,6 @@
 // screenshot in <build>/Road/JpegSave/.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -207,12 +206,9 @@ TEST(JpegSaveRoadE2E, APhotoSavedAsAJpegOfAtMost300KBThenByItsPresetAndARefusedS
     JPEG_ROAD_PLACES places;
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
-    // A refused write must fail with EFBIG, not end the program: it starts with SIGXFSZ ignored.
-    void (*pOldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    // A refused write must fail with EFBIG, not end the program (which ignores SIGXFSZ itself).
     CProgramRun run;
-    const bool bStarted = run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log));
-    std::signal(SIGXFSZ, pOldHandler);
-    ASSERT_TRUE(bStarted);
+    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
     ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
     ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
     shots.Take("photo-opened");
