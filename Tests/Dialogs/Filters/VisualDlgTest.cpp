@@ -200,6 +200,11 @@ TEST_F(VisualDlg, AFreshDialogShowsTheLayerUnchangedInTheMiddleAndOkWithoutAClic
             }
         EXPECT_EQ(0, nDiffer) << "pixels of the middle thumbnail that differ from the crop";
         EXPECT_EQ(5u, dlg.GetCacheSize(CVisualDlg::MODE_EXPOSURE)) << "the middle and its four neighbours";
+        // The column at the right: the amount at 50 of 0..100, OK and Cancel below it.
+        EXPECT_EQ(50, dlg.GetAmount().GetRawValue());
+        EXPECT_EQ(100, dlg.GetAmount().GetMax());
+        EXPECT_EQ(wxRect(1200 - 160, 450, 145, 25), dlg.GetDlgItem(CDialogSprite::ID_OK)->m_rectInParent);
+        EXPECT_EQ(wxRect(1200 - 160, 480, 145, 25), dlg.GetDlgItem(CDialogSprite::ID_CANCEL)->m_rectInParent);
     };
     EXPECT_EQ(int(CDialogSprite::ID_OK),
               RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "the middle unchanged", fnStep, CDialogSprite::ID_OK));
