@@ -24,6 +24,7 @@
 #include "Lib/RenderWindow/Window/RenderThread.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Adjust/Visual.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/Dialogs/Geometry/GeometryDlgTestKit.h"
@@ -629,6 +630,11 @@ TEST_F(VisualDlg, CompareAndSetStepsByFifteenHundredthsAndLandsOnTheTarget)
 TEST_F(VisualDlg, AScriptedSequenceRunsWhileTheRenderThreadDraws)
 {
     MakeDocument(1200, 900);
+    // A started worker: the frames build their new thumbnails on its helpers, and OK maps the layer in strips there.
+    CTestAlgorithmWorker worker(/*nHelpers=*/4, &m_env.m_h);
+    ASSERT_TRUE(worker.Started());
+    STEPS reached;
+    int nAmount = 0;
     CVisualDlg dlg;
     const auto fnStep = [&](CSpriteHarness& h) {
         CRenderThread thread(h);
@@ -673,9 +679,15 @@ TEST_F(VisualDlg, AScriptedSequenceRunsWhileTheRenderThreadDraws)
         }
         thread.StopAndWait();
         EXPECT_EQ(CVisualDlg::MODE_EXPOSURE, dlg.GetMode());
+        for (int n = 0; n < CVisualDlg::STEPS; n++)
+            reached.push_back(int(dlg.GetPos(n)));
+        nAmount = int(dlg.GetAmount().GetValue());
     };
     EXPECT_EQ(int(CDialogSprite::ID_OK),
               RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "clicks, zooms and animations", fnStep, CDialogSprite::ID_OK));
     EXPECT_EQ(2u, HistorySteps());
+    // A reset during a glide only moves the start: the glide ends at its target, which OK applies.
+    ASSERT_EQ(size_t(CVisualDlg::STEPS), reached.size());
+    EXPECT_TRUE(SameImages(*Mapped(m_original, reached, nAmount), *m_pDoc->GetCurImage()));
 }
 } // namespace
