@@ -24,6 +24,7 @@
 #include "Lib/RenderWindow/Window/RenderThread.h"
 #include "Lib/RenderWindow/Window/ToolCursor.h"
 #include "Src/Algorithm/Adjust/Visual.h"
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/Dialogs/Geometry/GeometryDlgTestKit.h"
@@ -200,6 +201,11 @@ TEST_F(VisualDlg, AFreshDialogShowsTheLayerUnchangedInTheMiddleAndOkWithoutAClic
             }
         EXPECT_EQ(0, nDiffer) << "pixels of the middle thumbnail that differ from the crop";
         EXPECT_EQ(5u, dlg.GetCacheSize(CVisualDlg::MODE_EXPOSURE)) << "the middle and its four neighbours";
+        // The column at the right: the amount at 50 of 0..100, OK and Cancel below it.
+        EXPECT_EQ(50, dlg.GetAmount().GetRawValue());
+        EXPECT_EQ(100, dlg.GetAmount().GetMax());
+        EXPECT_EQ(wxRect(1200 - 160, 450, 145, 25), dlg.GetDlgItem(CDialogSprite::ID_OK)->m_rectInParent);
+        EXPECT_EQ(wxRect(1200 - 160, 480, 145, 25), dlg.GetDlgItem(CDialogSprite::ID_CANCEL)->m_rectInParent);
     };
     EXPECT_EQ(int(CDialogSprite::ID_OK),
               RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "the middle unchanged", fnStep, CDialogSprite::ID_OK));
@@ -624,6 +630,11 @@ TEST_F(VisualDlg, CompareAndSetStepsByFifteenHundredthsAndLandsOnTheTarget)
 TEST_F(VisualDlg, AScriptedSequenceRunsWhileTheRenderThreadDraws)
 {
     MakeDocument(1200, 900);
+    // A started worker: the frames build their new thumbnails on its helpers, and OK maps the layer in strips there.
+    CTestAlgorithmWorker worker(/*nHelpers=*/4, &m_env.m_h);
+    ASSERT_TRUE(worker.Started());
+    STEPS reached;
+    int nAmount = 0;
     CVisualDlg dlg;
     const auto fnStep = [&](CSpriteHarness& h) {
         CRenderThread thread(h);
@@ -668,9 +679,15 @@ TEST_F(VisualDlg, AScriptedSequenceRunsWhileTheRenderThreadDraws)
         }
         thread.StopAndWait();
         EXPECT_EQ(CVisualDlg::MODE_EXPOSURE, dlg.GetMode());
+        for (int n = 0; n < CVisualDlg::STEPS; n++)
+            reached.push_back(int(dlg.GetPos(n)));
+        nAmount = int(dlg.GetAmount().GetValue());
     };
     EXPECT_EQ(int(CDialogSprite::ID_OK),
               RunDialog(dlg, CVisualDlg::MODE_EXPOSURE, "clicks, zooms and animations", fnStep, CDialogSprite::ID_OK));
     EXPECT_EQ(2u, HistorySteps());
+    // A reset during a glide only moves the start: the glide ends at its target, which OK applies.
+    ASSERT_EQ(size_t(CVisualDlg::STEPS), reached.size());
+    EXPECT_TRUE(SameImages(*Mapped(m_original, reached, nAmount), *m_pDoc->GetCurImage()));
 }
 } // namespace
