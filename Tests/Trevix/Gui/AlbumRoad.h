@@ -84,4 +84,7 @@ bool Measure(PLACES* pPlaces, const std::function<void(COrvaneDlg&, CSAlbumPage&
 wxPoint At(const PLACES& places, const std::wstring& szName);
 // A double click through the X server at the point.
 bool DoubleClick(wxPoint pt);
+// The screen point of the search tab's title on the album's left frame; false (with a failure added) when no tab
+// lies there.
+bool SearchTabPoint(COrvaneDlg& window, CSAlbumPage& album, wxPoint* pPt);
 } // namespace AlbumRoad
