@@ -409,7 +409,7 @@ bool CGlobalData::SaveConfig()
     rec.rgFavourites = m_rgFavFolders;
     std::wmemcpy(rec.szLastAlbum, m_szLastAlbum, CONFIG_PATH_LEN);
     rec.szLastAlbum[CONFIG_PATH_LEN - 1] = 0;
-    rec.rgSearchPaths = CopySearchPaths();
+    rec.rgSearchPaths = CopySearchPaths(*this);
     const std::vector<uint8_t> rgBytes = EncodeConfigRecord(rec);
     const wxString szPath(m_szConfigPath);
     if (szPath.empty() || !WriteFileReplacing(szPath.fn_str(), rgBytes.data(), rgBytes.size()))

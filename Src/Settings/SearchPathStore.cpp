@@ -16,8 +16,13 @@ std::mutex& SearchPathLock()
 
 std::vector<_SEARCH_PATH_> CopySearchPaths()
 {
+    return CopySearchPaths(g_Data);
+}
+
+std::vector<_SEARCH_PATH_> CopySearchPaths(const CGlobalData& data)
+{
     std::lock_guard<std::mutex> lock(SearchPathLock());
-    return g_Data.m_rgSearchPaths;
+    return data.m_rgSearchPaths;
 }
 
 void ReplaceSearchPaths(std::vector<_SEARCH_PATH_> rgPaths)

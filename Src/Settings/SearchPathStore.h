@@ -7,5 +7,9 @@
 
 #include "Src/Settings/ConfigRecord.h"
 
+class CGlobalData;
+
+// The program's store (g_Data), or the one given.
 std::vector<_SEARCH_PATH_> CopySearchPaths();
+std::vector<_SEARCH_PATH_> CopySearchPaths(const CGlobalData& data);
 void ReplaceSearchPaths(std::vector<_SEARCH_PATH_> rgPaths);

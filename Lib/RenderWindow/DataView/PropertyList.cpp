@@ -383,6 +383,26 @@ void CSPropertyList::OnEditItem(int nItem)
     m_pEditItem = pItem;
 }
 
+bool CSPropertyList::OnGroupMessage(uint32_t nMessage, CTreeNode* pNode)
+{
+    if (nMessage == MSG_TREE_SELECT)
+    {
+        // A group row opens or closes at a click anywhere on it.
+        if (pNode && !pNode->m_rgChilds.empty())
+        {
+            pNode->m_bExpanded = !pNode->m_bExpanded;
+            UpdateTable();
+        }
+        return true;
+    }
+    if (nMessage == MSG_TREE_EXPAND)
+    {
+        UpdateTable();
+        return true;
+    }
+    return false;
+}
+
 bool CSPropertyList::UpdateItemData()
 {
     CPropItem* pItem = m_pEditItem;

@@ -96,6 +96,10 @@ public:
     CSMenu& GetChoiceMenu() { return m_Menu; }
     // The item of a row; null outside the rows.
     CPropItem* GetPropItem(int nItem) const;
+    // The owner's share of the list's own messages: a group row chosen (message 3 with a node that has children)
+    // opens or closes, and a row expanded or collapsed (message 2) rebuilds the rows. True when the message was one
+    // of these.
+    bool OnGroupMessage(uint32_t nMessage, CTreeNode* pNode);
 
     // ---------------------------------------------------------------- sprite
     bool OnCreate() override;

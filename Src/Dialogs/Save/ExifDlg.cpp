@@ -272,20 +272,7 @@ bool CExifDlg::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
     if (pMes && pMes->pFrom == &m_PropList)
     {
-        if (pMes->nMessage == MSG_TREE_SELECT)
-        {
-            // A group row opens or closes at a click anywhere on it.
-            auto* pNode = reinterpret_cast<CTreeNode*>(pMes->lParam);
-            if (pNode && !pNode->m_rgChilds.empty())
-            {
-                pNode->m_bExpanded = !pNode->m_bExpanded;
-                m_PropList.UpdateTable();
-            }
-        }
-        else if (pMes->nMessage == MSG_TREE_EXPAND)
-        {
-            m_PropList.UpdateTable();
-        }
+        m_PropList.OnGroupMessage(pMes->nMessage, reinterpret_cast<CTreeNode*>(pMes->lParam));
     }
     else if (pMes && pMes->nMessage == MSG_BUTTON_CLICKED && pMes->wParam == IDC_MAP)
     {

@@ -73,16 +73,8 @@ wxPoint Centre(const wxRect& rc)
 bool MeasureDialogs(COrvaneDlg& window, CSAlbumPage& album, DIALOG_PLACES* p)
 {
     CTabFolderFrame& frame = album.GetLeftFrame();
-    int nLeft = 0, nRight = 0;
-    frame.GetPageTitlePos(1, &nLeft, &nRight);
-    const wxPoint ptTitle(frame.GetTitleLeft() + (nLeft + nRight) / 2 - frame.GetTitleScroll(),
-                          (frame.GetStripTop() + frame.GetStripBottom()) / 2);
-    if (frame.GetTabUnderCursor(ptTitle) != 1)
-    {
-        ADD_FAILURE() << "no search tab at " << ptTitle.x << "," << ptTitle.y;
+    if (!AlbumRoad::SearchTabPoint(window, album, &p->ptSearchTab))
         return false;
-    }
-    p->ptSearchTab = window.ClientToScreen(frame.ClientToTop(ptTitle));
     CSButton& fav = album.GetFolderPage()->GetButton(CSFolderPage::FAV_ID);
     p->ptFavButton = window.ClientToScreen(
         fav.ClientToTop(Centre(wxRect(0, 0, fav.m_rectInParent.width, fav.m_rectInParent.height))));

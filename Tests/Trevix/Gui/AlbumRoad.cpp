@@ -304,4 +304,20 @@ bool MeasureMenuEntry(COrvaneDlg& window, uint32_t nCommand, wxPoint* pAt)
     pMenu->CancelMenu(false);
     return nEntry >= 0 && CTestRenderWindow::PumpUntil([&] { return window.GetTopPopup() == nullptr; });
 }
+
+bool SearchTabPoint(COrvaneDlg& window, CSAlbumPage& album, wxPoint* pPt)
+{
+    CTabFolderFrame& frame = album.GetLeftFrame();
+    int nLeft = 0, nRight = 0;
+    frame.GetPageTitlePos(1, &nLeft, &nRight);
+    const wxPoint ptTitle(frame.GetTitleLeft() + (nLeft + nRight) / 2 - frame.GetTitleScroll(),
+                          (frame.GetStripTop() + frame.GetStripBottom()) / 2);
+    if (frame.GetTabUnderCursor(ptTitle) != 1)
+    {
+        ADD_FAILURE() << "no search tab at " << ptTitle.x << "," << ptTitle.y << ": " << frame.GetTabUnderCursor(ptTitle);
+        return false;
+    }
+    *pPt = window.ClientToScreen(frame.ClientToTop(ptTitle));
+    return true;
+}
 } // namespace AlbumRoad

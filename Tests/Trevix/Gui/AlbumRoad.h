@@ -101,4 +101,7 @@ wxPoint ScreenOf(COrvaneDlg& window, const CSprite& sprite, const wxRect& rc);
 // The menu the twin pops up, measured at the entry of nCommand and closed again; false when it did not pop up or
 // has no such entry.
 bool MeasureMenuEntry(COrvaneDlg& window, uint32_t nCommand, wxPoint* pAt);
+// The screen point of the search tab's title on the album's left frame; false (with a failure added) when no tab
+// lies there.
+bool SearchTabPoint(COrvaneDlg& window, CSAlbumPage& album, wxPoint* pPt);
 } // namespace AlbumRoad

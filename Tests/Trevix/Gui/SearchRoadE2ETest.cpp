@@ -119,16 +119,8 @@ bool MeasureSearch(COrvaneDlg& window, CSAlbumPage& album, SEARCH_PLACES* p)
         return false;
     }
     CTabFolderFrame& frame = album.GetLeftFrame();
-    int nLeft = 0, nRight = 0;
-    frame.GetPageTitlePos(1, &nLeft, &nRight);
-    const wxPoint ptTitle(frame.GetTitleLeft() + (nLeft + nRight) / 2 - frame.GetTitleScroll(),
-                          (frame.GetStripTop() + frame.GetStripBottom()) / 2);
-    if (frame.GetTabUnderCursor(ptTitle) != 1)
-    {
-        ADD_FAILURE() << "no search tab at " << ptTitle.x << "," << ptTitle.y << ": " << frame.GetTabUnderCursor(ptTitle);
+    if (!AlbumRoad::SearchTabPoint(window, album, &p->ptTab))
         return false;
-    }
-    p->ptTab = window.ClientToScreen(frame.ClientToTop(ptTitle));
     if (!frame.SetCurPage(&page, true))
     {
         ADD_FAILURE() << "the search page cannot be made current";
