@@ -261,16 +261,9 @@ _SYSTEMTIME CSPhotoList::GetFileLastModifyTime(const wxString& szPath)
         nMilliseconds = st.st_mtim.tv_nsec / 1000000;
     }
     std::tm tm{};
-    _SYSTEMTIME local;
     if (!localtime_r(&t, &tm))
-        return local;
-    local.wYear = static_cast<uint16_t>(tm.tm_year + 1900);
-    local.wMonth = static_cast<uint16_t>(tm.tm_mon + 1);
-    local.wDayOfWeek = static_cast<uint16_t>(tm.tm_wday);
-    local.wDay = static_cast<uint16_t>(tm.tm_mday);
-    local.wHour = static_cast<uint16_t>(tm.tm_hour);
-    local.wMinute = static_cast<uint16_t>(tm.tm_min);
-    local.wSecond = static_cast<uint16_t>(tm.tm_sec);
+        return _SYSTEMTIME();
+    _SYSTEMTIME local = SysTimeFromTm(tm);
     local.wMilliseconds = static_cast<uint16_t>(nMilliseconds);
     return local;
 }
