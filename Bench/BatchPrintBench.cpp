@@ -6,8 +6,9 @@
 // user spends in the print dialog is not the program's. Beside it ImageMagick lays out the same 40 prepared copies
 // (the program's own preparation run in this process, one 1200 x 1800 copy per photo, read from PPM files so that
 // reading costs little) at 300 pixels per inch, turned and centred two to an A4 page, into a 20-page PDF file (its
-// PDF/A writer: Debian's policy forbids the plain PDF coder). Goals: under 10 s on 8 cores and no slower than
-// ImageMagick. Needs an X display (xvfb-run) and pdfinfo; without a display nothing is measured.
+// PDF/A writer: Debian's policy forbids the plain PDF coder), one page a command, joined by pdfunite. Goals: under
+// 10 s on 8 cores and no slower than ImageMagick. Needs an X display (xvfb-run), pdfinfo and pdfunite; without a
+// display nothing is measured.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -160,23 +161,32 @@ bool PrepareCopies(const std::string& szPhotos, const std::string& szFolder, std
 }
 
 // ImageMagick laying the copies out, two to an A4 page, into one PDF file; milliseconds, negative when it failed.
+// One convert a page, the pages joined by poppler's pdfunite: the system's ImageMagick policy caps its pixel cache
+// (256 MiB in memory, 1 GiB on disk), which twenty A4 pages at 300 ppi in one command exceed, so that run fails.
 double TimeImageMagick(const std::vector<std::string>& rgPpms, const std::string& szPdf)
 {
-    std::string szCommand = "/usr/bin/convert";
+    std::vector<std::string> rgCommands;
+    std::string szUnite = "/usr/bin/pdfunite";
     for (int nPage = 0; nPage < PAGES; ++nPage)
     {
-        szCommand += std::string(" \\( -size ") + PEER_PAGE + " xc:white -gravity center";
+        std::string szCommand = std::string("/usr/bin/convert -size ") + PEER_PAGE + " xc:white -gravity center";
         for (int nHalf = 0; nHalf < 2; ++nHalf)
         {
             const std::string& szCopy = rgPpms[size_t((nPage * 2 + nHalf) / COPIES_EACH)];
             szCommand += " '" + szCopy + "' -geometry +0" + (nHalf == 0 ? "-" : "+") +
                          std::to_string(PEER_HALF_OFFSET) + " -composite";
         }
-        szCommand += " \\)";
+        const std::string szPage = szPdf + "." + std::to_string(nPage) + ".pdf";
+        rgCommands.push_back(szCommand + " -units PixelsPerInch -density 300 -compress Zip 'PDFA:" + szPage +
+                             "' 2>/dev/null");
+        szUnite += " '" + szPage + "'";
     }
-    szCommand += " -units PixelsPerInch -density 300 -compress Zip 'PDFA:" + szPdf + "' 2>/dev/null";
+    rgCommands.push_back(szUnite + " '" + szPdf + "' 2>/dev/null");
     const auto start = std::chrono::steady_clock::now();
-    if (std::system(szCommand.c_str()) != 0 || RoadPdfInfo(szPdf).nPages != PAGES)
+    for (const std::string& szCommand : rgCommands)
+        if (std::system(szCommand.c_str()) != 0)
+            return -1;
+    if (RoadPdfInfo(szPdf).nPages != PAGES)
         return -1;
     return Milliseconds(start);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 struct _SYSTEMTIME
 {
@@ -22,3 +23,6 @@ struct _SYSTEMTIME
 // zero when the text is null or a part is out of range (year outside 1980..2100, month 0 or above 12, day above 31,
 // hour above 24, minute or second above 60, or any part negative).
 _SYSTEMTIME GetTimeFromString(const char* pszText);
+
+// The fields of a broken-down C time (milliseconds 0).
+_SYSTEMTIME SysTimeFromTm(const struct tm& t);

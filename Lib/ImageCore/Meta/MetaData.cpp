@@ -103,19 +103,6 @@ RATIONAL RationalAt(const uint8_t* p)
     return r;
 }
 
-_SYSTEMTIME SysTimeFromTm(const struct tm& t)
-{
-    _SYSTEMTIME st;
-    st.wYear = static_cast<uint16_t>(t.tm_year + 1900);
-    st.wMonth = static_cast<uint16_t>(t.tm_mon + 1);
-    st.wDayOfWeek = static_cast<uint16_t>(t.tm_wday);
-    st.wDay = static_cast<uint16_t>(t.tm_mday);
-    st.wHour = static_cast<uint16_t>(t.tm_hour);
-    st.wMinute = static_cast<uint16_t>(t.tm_min);
-    st.wSecond = static_cast<uint16_t>(t.tm_sec);
-    return st;
-}
-
 bool StatFile(const std::string& szPath, struct stat& st)
 {
     return !szPath.empty() && stat(szPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -14,11 +14,13 @@
 #include <shared_mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/Meta/MbText.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/ImageCore/StripRunner.h"
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
@@ -146,7 +148,8 @@ void CHelpLoaderThread::Entry()
     m_cvIdle.notify_all();
     for (;;)
     {
-        HELP_LOAD_TASK task;
+        std::vector<HELP_LOAD_TASK> rgBatch;
+        const size_t nMost = BatchSize();
         {
             std::unique_lock<std::mutex> lock(m_csQueue);
             m_bBusy = false;
@@ -155,19 +158,15 @@ void CHelpLoaderThread::Entry()
             m_cvWake.wait(lock, [this] { return m_bStop || !m_lstTasks.empty(); });
             if (m_bStop)
                 break;
-            task = std::move(m_lstTasks.front());
-            m_lstTasks.pop_front();
+            // The oldest tasks first: the cells drawn first are the ones on screen.
+            while (!m_lstTasks.empty() && rgBatch.size() < nMost)
+            {
+                rgBatch.push_back(std::move(m_lstTasks.front()));
+                m_lstTasks.pop_front();
+            }
             m_bBusy = true;
         }
-        try
-        {
-            if (IsTaskWanted(task))
-                ProcessTask(task);
-        }
-        catch (...)
-        {
-            // Memory ran out for a path or a decoder copy: the task is lost, the loader goes on.
-        }
+        RunBatch(rgBatch);
     }
     {
         // Tasks not started are dropped with the queue.
@@ -181,6 +180,55 @@ void CHelpLoaderThread::Entry()
     ForgetGlobal(this);
     if (m_pServices)
         m_pServices->UnRegisterThread(this);
+}
+
+size_t CHelpLoaderThread::BatchSize()
+{
+    const int nThreads = StripThreads();
+    return nThreads > 1 ? size_t(nThreads) * BATCH_TASKS_PER_THREAD : 1;
+}
+
+void CHelpLoaderThread::RunTask(HELP_LOAD_TASK& task)
+{
+    try
+    {
+        if (IsTaskWanted(task))
+            ProcessTask(task);
+    }
+    catch (...)
+    {
+        // Memory ran out for a path or a decoder copy: the task is lost, the loader goes on.
+    }
+}
+
+void CHelpLoaderThread::RunBatch(std::vector<HELP_LOAD_TASK>& rgBatch)
+{
+    // Files are decoded on the helper pool, one task a strip, at the pool's priority: the loader itself keeps the
+    // lowest one and only waits. Folder pictures stay on the loader's thread, whose folder picture they share. A
+    // task the pool did not run (none there, it skipped the strip, or handing out failed) runs here afterwards, each
+    // task exactly once.
+    std::vector<uint8_t> rgDone(rgBatch.size(), 0);
+    if (rgBatch.size() > 1)
+    {
+        try
+        {
+            RunStrips(int(rgBatch.size()), [&](int i) {
+                HELP_LOAD_TASK& task = rgBatch[size_t(i)];
+                if (CImageCodec::GetImageType(task.szPath.c_str()) == IMAGE_TYPE_NONE)
+                    return true;
+                rgDone[size_t(i)] = 1;
+                RunTask(task);
+                return true;
+            });
+        }
+        catch (...)
+        {
+            // The strips not started are run below.
+        }
+    }
+    for (size_t i = 0; i < rgBatch.size(); i++)
+        if (!rgDone[i])
+            RunTask(rgBatch[i]);
 }
 
 // ==================================================================== queue and settings

@@ -7,7 +7,9 @@
 // loader holds CHelpLoaderLock (the first loader's lock, then the second's) and the requester id is still live in
 // g_MemID; whoever reads, copies or frees such a picture holds that lock too. File reading and decoding (the EXIF
 // read included) happen outside every lock. Objects are named across threads by their g_MemID id, never trusted by
-// address alone.
+// address alone. A loader takes the queued tasks in batches and has the files of a batch decoded in parallel on the
+// algorithm framework's helper pool (through the image core's strip runner), so whoever holds CHelpLoaderLock must
+// never wait for that pool.
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/SpriteServices/RegisteredThread.h"
@@ -129,7 +132,16 @@ public:
     static bool PasteThumbTo(int nSlot, const CHalvicImage8* pThumb, CHalvicImage8* pDest, unsigned int nSize);
 
 private:
+    // Tasks a loader takes from its queue at once for each thread of the helper pool.
+    static constexpr size_t BATCH_TASKS_PER_THREAD = 2;
+
     void Entry();
+    // How many queued tasks the loader takes at once: one without a helper pool.
+    static size_t BatchSize();
+    // Runs the tasks taken at once, each exactly once: files in parallel on the helper pool, folders here.
+    void RunBatch(std::vector<HELP_LOAD_TASK>& rgBatch);
+    // One task when it is still wanted; a task that throws is lost, the loader goes on.
+    void RunTask(HELP_LOAD_TASK& task);
     // Stores the fallback picture (or the placeholder) in the target while the requester lives.
     void StoreFallback(const HELP_LOAD_TASK& task);
     // Whether a task is still worth doing: its requester lives, it has a target, and (unless precise) the target

@@ -88,21 +88,35 @@ CListItem* CListSprite::NewItem()
     return new CListItem;
 }
 
-int CListSprite::AddItem(const wchar_t* pszName, const CHalvicImage8* pThumbnail, unsigned int uData)
+CListItem* CListSprite::MakeItem(const wchar_t* pszName, const CHalvicImage8* pThumbnail, unsigned int uData)
 {
     CListItem* pItem = NewItem();
     if (!pItem)
-        return NONE;
+        return nullptr;
     sscpy(pItem->m_szName, CListItem::NAME_CHARS, pszName ? pszName : L"");
     pItem->m_uData = uData;
     if (pThumbnail && pThumbnail->m_pBits && !pItem->m_bmpThumbnail.DuplicateFrom(pThumbnail))
     {
         delete pItem;
-        return NONE;
+        return nullptr;
     }
+    return pItem;
+}
+
+int CListSprite::AddItem(const wchar_t* pszName, const CHalvicImage8* pThumbnail, unsigned int uData)
+{
+    CListItem* pItem = MakeItem(pszName, pThumbnail, uData);
+    if (!pItem)
+        return NONE;
     CHold hold(*this);
     m_rgpItems.push_back(pItem);
     return GetItemCount() - 1;
+}
+
+void CListSprite::AppendItems(const std::vector<CListItem*>& rgpItems)
+{
+    CHold hold(*this);
+    m_rgpItems.insert(m_rgpItems.end(), rgpItems.begin(), rgpItems.end());
 }
 
 void CListSprite::Sort()

@@ -81,6 +81,9 @@ public:
     // at the next layout (Sort, SetShowMode, MoveSprite). The new index, or -1 (nothing added) when the item or the
     // thumbnail copy cannot be made.
     virtual int AddItem(const wchar_t* pszName, const CHalvicImage8* pThumbnail, unsigned int uData);
+    // Appends items made by MakeItem (owned by the list from then on) in one step, placed at the next layout as
+    // AddItem's: a listing of thousands of entries waits for the render pass once, not once an entry.
+    void AppendItems(const std::vector<CListItem*>& rgpItems);
     // Sorts by name, case ignored, then lays out with the cells at their places at once.
     virtual void Sort();
     // Removes every item and scrolls to the top.
@@ -177,6 +180,9 @@ protected:
 
     // Makes the item AddItem appends; subclasses make their own kind.
     virtual CListItem* NewItem();
+    // The item AddItem appends, made but not listed (the caller owns it until AppendItems); null when the item or
+    // the thumbnail copy cannot be made.
+    CListItem* MakeItem(const wchar_t* pszName, const CHalvicImage8* pThumbnail, unsigned int uData);
     // Draws a name picture at (x, y) in grey g: whole when narrower than xr - x, else cut and ended with two dots.
     void DrawName(const CHalvicImage8& name, int x, int y, int xr, int g);
     // The text grey of a cell: the first skin grey mixed with the canvas under the cell's corner by the item alpha.

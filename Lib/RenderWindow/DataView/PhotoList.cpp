@@ -6,16 +6,15 @@
 #include <cwchar>
 #include <mutex>
 
-#include <wx/datetime.h>
-#include <wx/filename.h>
+#include <sys/stat.h>
 
-#include "Lib/ImageCore/Wx/SysTimeWx.h"
+#include <ctime>
+
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderThread.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Lib/RenderWindow/Window/NativeNotice.h"
 
 namespace
 {
@@ -116,18 +115,24 @@ bool CSPhotoList::OnCreate()
 
 // ==================================================================== items
 
-CPhotoItem* CSPhotoList::AddPhotoItem(int nKind, const wchar_t* pszPath)
+CPhotoItem* CSPhotoList::MakePhotoItem(int nKind, const wchar_t* pszPath)
 {
     const std::wstring szPath = pszPath ? pszPath : L"";
-    const int nIndex = AddItem(EntryName(nKind, szPath).c_str(), nullptr, 0);
-    if (nIndex == NONE)
+    auto* pItem = static_cast<CPhotoItem*>(MakeItem(EntryName(nKind, szPath).c_str(), nullptr, 0));
+    if (!pItem)
         return nullptr;
-    CHold hold(*this);
-    CPhotoItem* pItem = GetPhotoItem(nIndex);
     pItem->m_pFallback = nKind == CPhotoItem::KIND_FOLDER ? &m_imgDefaultFolder : &m_imgDefaultFile;
     pItem->m_nMemID = g_MemID.RegisterMemory(pItem);
     pItem->m_nKind = nKind;
     pItem->m_szPath = szPath;
+    return pItem;
+}
+
+CPhotoItem* CSPhotoList::AddPhotoItem(int nKind, const wchar_t* pszPath)
+{
+    CPhotoItem* pItem = MakePhotoItem(nKind, pszPath);
+    if (pItem)
+        AppendItems({pItem});
     return pItem;
 }
 
@@ -245,17 +250,22 @@ void CSPhotoList::FreeCache()
 
 _SYSTEMTIME CSPhotoList::GetFileLastModifyTime(const wxString& szPath)
 {
-    wxDateTime t = wxDateTime::Now();
-    const wxFileName fn(szPath);
-    wxDateTime tModified;
-    if (fn.Exists() && fn.GetTimes(nullptr, &tModified, nullptr))
+    // One stat and the C library's local time: a folder of thousands of photos asks this for every file.
+    struct stat st;
+    time_t t = std::time(nullptr);
+    long nMilliseconds = 0;
+    const wxScopedCharBuffer szName = szPath.fn_str();
+    if (szName.data() && stat(szName.data(), &st) == 0)
     {
-        if (tModified.IsValid())
-            t = tModified;
-        else
-            ShowNativeNotice(fn.GetPath(), wxS("Message"));
+        t = st.st_mtim.tv_sec;
+        nMilliseconds = st.st_mtim.tv_nsec / 1000000;
     }
-    return wxDateTimeToSysTime(t);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm))
+        return _SYSTEMTIME();
+    _SYSTEMTIME local = SysTimeFromTm(tm);
+    local.wMilliseconds = static_cast<uint16_t>(nMilliseconds);
+    return local;
 }
 
 // ==================================================================== messages and cursor

@@ -4,7 +4,8 @@
 // EXIF badge on pictures of photos with exposure data, sorts by name, shot time or modification time with folders
 // first, and keeps the items of the previous listing as a cache, so reading the same folder again reuses the
 // thumbnails of files that did not change.
-// A fresh listing: ResetList, AddPhotoItem for every entry, Sort. A refresh of the same folder: CacheCurrentList,
+// A fresh listing: ResetList, AddPhotoItem for every entry (or MakePhotoItem for every entry and AppendItems once),
+// Sort. A refresh of the same folder: CacheCurrentList,
 // TryAddItemByCache for every entry, FreeCache, Sort.
 // Threads: as CListSprite. Items and the cache change on the main thread under the render and sprite locks; the
 // render pass queues loader tasks under the loaders' locks; a loader names an item only by its g_MemID id.
@@ -40,6 +41,8 @@ public:
     // Adds the entry (kind: CPhotoItem::KIND_FOLDER, or the file's image type) with the folder or file picture as
     // its fallback; null when the item cannot be made.
     CPhotoItem* AddPhotoItem(int nKind, const wchar_t* pszPath);
+    // The item AddPhotoItem lists, made but not listed: the caller owns it until AppendItems.
+    CPhotoItem* MakePhotoItem(int nKind, const wchar_t* pszPath);
     // Sorts again when the order changes; the same order does nothing.
     void SetSortType(int nType);
     int GetSortType() const { return m_nSortType; }

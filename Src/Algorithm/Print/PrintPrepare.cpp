@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/StripRunner.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 
@@ -56,6 +57,7 @@ CPrintPrepare::~CPrintPrepare() = default;
 bool CPrintPrepare::DoAlgorithm()
 {
     const int n = static_cast<int>(m_rgTasks.size());
+    bool bResult = true;
     for (int i = 0; i < n; ++i)
     {
         m_nProgStart = i * 100 / n;
@@ -63,15 +65,17 @@ bool CPrintPrepare::DoAlgorithm()
         const bool bOk = PreparePhoto(i);
         // An abort ends the run here without error, whether the task it cut short gave up or stopped half done.
         if (CAlgorithmThread::WasJobAbortAskedHere())
-            return true;
+            break;
         if (!bOk)
         {
             m_nErrorID = i;
-            return false;
+            bResult = false;
+            break;
         }
         SetProgress(PROGRESS_DONE);
     }
-    return true;
+    m_rgDecoded.clear();
+    return bResult;
 }
 
 const wchar_t* CPrintPrepare::FindFileInCache(const wchar_t* pszPath, int nWidth, int nHeight) const
@@ -95,7 +99,58 @@ bool CPrintPrepare::LoadPhoto(const wchar_t* pszPath, CHalvicImage8* pImage)
     return pImage->LoadFile(pszPath);
 }
 
-bool CPrintPrepare::HoldSource(const PRINT_TASK& task)
+void CPrintPrepare::DecodeAhead(int nIndex)
+{
+    const size_t nMost = size_t(std::max(1, StripThreads()));
+    std::vector<DECODED> rgAhead;
+    for (size_t i = size_t(nIndex); i < m_rgTasks.size() && rgAhead.size() < nMost; ++i)
+    {
+        const wchar_t* pszSource = m_rgTasks[i].pszSource;
+        if (pszSource == nullptr)
+            continue;
+        const auto bSame = [pszSource](const DECODED& d) { return d.szPath == pszSource; };
+        if (std::none_of(rgAhead.begin(), rgAhead.end(), bSame) &&
+            std::none_of(m_rgDecoded.begin(), m_rgDecoded.end(), bSame) && m_szCachedPath != pszSource)
+        {
+            rgAhead.emplace_back();
+            rgAhead.back().szPath = pszSource;
+        }
+    }
+    // A photo whose strip did not run (a stopped job skips strips; a pool that cannot hand them out throws) is not
+    // kept: its task loads it itself.
+    std::vector<uint8_t> rgTried(rgAhead.size(), 0);
+    try
+    {
+        RunStrips(int(rgAhead.size()), [&](int i) {
+            DECODED& d = rgAhead[size_t(i)];
+            rgTried[size_t(i)] = 1;
+            auto pPhoto = std::make_unique<CHalvicImage8>();
+            if (LoadPhoto(d.szPath.c_str(), pPhoto.get()))
+                d.pPhoto = std::move(pPhoto);
+            return true;
+        });
+    }
+    catch (...)
+    {
+    }
+    for (size_t i = 0; i < rgAhead.size(); ++i)
+        if (rgTried[i])
+            m_rgDecoded.push_back(std::move(rgAhead[i]));
+}
+
+std::unique_ptr<CHalvicImage8> CPrintPrepare::TakeDecoded(const wchar_t* pszPath, bool* pbFound)
+{
+    const auto it = std::find_if(m_rgDecoded.begin(), m_rgDecoded.end(),
+                                 [pszPath](const DECODED& d) { return d.szPath == pszPath; });
+    *pbFound = it != m_rgDecoded.end();
+    if (!*pbFound)
+        return nullptr;
+    std::unique_ptr<CHalvicImage8> pPhoto = std::move(it->pPhoto);
+    m_rgDecoded.erase(it);
+    return pPhoto;
+}
+
+bool CPrintPrepare::HoldSource(const PRINT_TASK& task, int nIndex)
 {
     // The id alone names the photo within one job; the path as well keeps a later job whose list changed from
     // printing the previous photo under a reused id.
@@ -107,8 +162,20 @@ bool CPrintPrepare::HoldSource(const PRINT_TASK& task)
     m_ContentScale.Free();
     m_RowEdge.clear();
     m_ColEdge.clear();
-    CHalvicImage8 photo;
-    if (!LoadPhoto(task.pszSource, &photo) || !m_imgSource.From8Bit(&photo, COLOR_SPACE_SRGB))
+    bool bFound = false;
+    std::unique_ptr<CHalvicImage8> pPhoto = TakeDecoded(task.pszSource, &bFound);
+    if (!bFound)
+    {
+        DecodeAhead(nIndex);
+        pPhoto = TakeDecoded(task.pszSource, &bFound);
+    }
+    if (!bFound)
+    {
+        pPhoto = std::make_unique<CHalvicImage8>();
+        if (!LoadPhoto(task.pszSource, pPhoto.get()))
+            pPhoto.reset();
+    }
+    if (!pPhoto || !m_imgSource.From8Bit(pPhoto.get(), COLOR_SPACE_SRGB))
     {
         m_imgSource.Free();
         return false;
@@ -213,7 +280,7 @@ bool CPrintPrepare::PreparePhoto(int nIndex)
     if (task.pszSource == nullptr || task.szOutput[0] == L'\0' || task.nWidth < 1 || task.nHeight < 1 ||
         task.nFitMode < FIT_CROP || task.nFitMode > FIT_CONTENT_AWARE)
         return false;
-    if (!HoldSource(task) || !AnalyseSource(task.nFitMode))
+    if (!HoldSource(task, nIndex) || !AnalyseSource(task.nFitMode))
         return false;
     SetProgress(PROGRESS_HALF);
 

@@ -3,10 +3,12 @@
 // fits it to the copy's proportions (crop, keep whole with white margins, crop where the picture is busiest, or
 // content-aware scaling), scales it to the copy's pixel size and writes it as a raw 8-bit dump
 // (CHalvicImage8::SaveAsData) to the task's temp file. The photo is never turned: a cell held crosswise is.
-// Consecutive tasks of one source photo load and analyse it once, also across runs.
+// Consecutive tasks of one source photo load and analyse it once, also across runs. The photos of the coming tasks
+// are decoded ahead in parallel on the helper pool, as many at once as it has threads.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,11 +92,25 @@ protected:
     virtual bool AnalyseSource(int nFitMode);
 
 private:
+    // A photo decoded ahead of its tasks.
+    struct DECODED
+    {
+        std::wstring szPath;
+        std::unique_ptr<CHalvicImage8> pPhoto; // null when the decoding failed
+    };
+
     // Makes the task's photo the held one: loads it unless the same id and path are held already, dropping every
     // analysis of the previous photo.
-    bool HoldSource(const PRINT_TASK& task);
+    bool HoldSource(const PRINT_TASK& task, int nIndex);
+    // Decodes the photo of task nIndex and the next photos of the tasks after it that are not decoded yet, one a
+    // thread of the helper pool at most, in parallel (one photo alone without a pool).
+    void DecodeAhead(int nIndex);
+    // Takes the photo decoded ahead for pszPath out of the decoded ones; null when none was decoded (*pbFound false)
+    // or its decoding failed (*pbFound true).
+    std::unique_ptr<CHalvicImage8> TakeDecoded(const wchar_t* pszPath, bool* pbFound);
     // The held photo fitted to the proportions nWidth : nHeight by the fit mode, into pFitted.
     bool FitSource(int nFitMode, int nWidth, int nHeight, CHalvicImage16* pFitted);
 
     std::wstring m_szCachedPath; // path of the held photo
+    std::vector<DECODED> m_rgDecoded; // photos decoded ahead within a run, freed as they are taken and at its end
 };

@@ -8,10 +8,12 @@
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
+#include "Tests/Common/ThreadStripRunner.h"
 #include "Tests/Common/WideText.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace
@@ -29,7 +33,7 @@ class CCountingPrepare : public CPrintPrepare
 {
 public:
     std::map<std::wstring, const CHalvicImage8*> m_photos;
-    int m_nLoads = 0;
+    std::atomic<int> m_nLoads{0}; // decoded ahead on several threads at once
     int m_nAnalyses = 0;
     // Asks the worker to abort while this load runs (-1: never).
     int m_nAbortOnLoad = -1;
@@ -395,6 +399,55 @@ TEST(PrintPrepare, PhotoLoadsAndAnalysesOncePerSource)
     }
 }
 
+// With a pool, the photos of the coming tasks are decoded ahead in parallel: still one load per photo, the same
+// dumps as one photo at a time, and a photo that cannot be loaded still fails at its own task.
+TEST(PrintPrepare, PhotosDecodedAheadInParallelGiveTheSameCopies)
+{
+    CTempDir dir;
+    auto pA = TestImages::Noise8(48, 32, 1);
+    auto pB = TestImages::Noise8(32, 48, 2);
+    auto pC = TestImages::Noise8(40, 40, 3);
+    const wchar_t PHOTO_C[] = L"/photos/C.jpg";
+    const wchar_t PHOTO_GONE[] = L"/photos/gone.jpg";
+    const auto tasks = [&](const std::string& szSuffix, const wchar_t* pszThird) {
+        return std::vector<CPrintPrepare::PRINT_TASK>{
+            MakeTask(PHOTO_A, dir.File("a1" + szSuffix), 20, 30, CPrintPrepare::FIT_CROP, 0),
+            MakeTask(PHOTO_A, dir.File("a2" + szSuffix), 24, 24, CPrintPrepare::FIT_KEEP_WHOLE, 0),
+            MakeTask(PHOTO_B, dir.File("b1" + szSuffix), 20, 30, CPrintPrepare::FIT_SMART_CROP, 1),
+            MakeTask(pszThird, dir.File("c1" + szSuffix), 30, 30, CPrintPrepare::FIT_CROP, 2),
+            MakeTask(PHOTO_A, dir.File("a3" + szSuffix), 30, 20, CPrintPrepare::FIT_CROP, 0)};
+    };
+    const auto run = [&](CCountingPrepare& prepare, const std::vector<CPrintPrepare::PRINT_TASK>& rgTasks) {
+        prepare.m_photos[PHOTO_A] = pA.get();
+        prepare.m_photos[PHOTO_B] = pB.get();
+        prepare.m_photos[PHOTO_C] = pC.get();
+        prepare.m_rgTasks = rgTasks;
+        return prepare.DoAlgorithm();
+    };
+    CCountingPrepare serial;
+    ASSERT_TRUE(run(serial, tasks("-serial", PHOTO_C)));
+    {
+        const CThreadStripRunner runner(4);
+        CCountingPrepare parallel;
+        ASSERT_TRUE(run(parallel, tasks("-parallel", PHOTO_C)));
+        EXPECT_EQ(serial.m_nLoads, parallel.m_nLoads) << "A is decoded again only after B and C took its place";
+        for (const char* pszCopy : {"a1", "a2", "b1", "c1", "a3"})
+        {
+            SCOPED_TRACE(pszCopy);
+            auto pSerial = LoadDump(dir.File(std::string(pszCopy) + "-serial"));
+            auto pParallel = LoadDump(dir.File(std::string(pszCopy) + "-parallel"));
+            ASSERT_EQ(pSerial->m_nWidth, pParallel->m_nWidth);
+            ASSERT_EQ(pSerial->m_nHeight, pParallel->m_nHeight);
+            EXPECT_TRUE(std::equal(pSerial->m_pBits, pSerial->m_pBits + pSerial->m_nTotalPixel, pParallel->m_pBits));
+        }
+        CCountingPrepare failing;
+        EXPECT_FALSE(run(failing, tasks("-failing", PHOTO_GONE)));
+        EXPECT_EQ(3, failing.m_nErrorID);
+        EXPECT_TRUE(FileExists(dir.File("b1-failing")));
+        EXPECT_FALSE(FileExists(dir.File("a3-failing")));
+    }
+}
+
 // A later job whose list gave the id to another photo prints that photo, not the one held under the id.
 TEST(PrintPrepare, ReusedIdWithAnotherPathLoadsAgain)
 {
@@ -499,16 +552,22 @@ TEST(PrintPrepare, WorkerRunReportsProgressAndStopsOnAbort)
     CCountingPrepare aborted;
     aborted.m_photos[PHOTO_A] = pPhoto.get();
     aborted.m_photos[PHOTO_B] = pPhoto.get();
-    aborted.m_nAbortOnLoad = 1;
+    // The worker's two helpers decode A and B together for the first task; the abort comes with the load of the
+    // third task's photo, which A's second copy needs again after B took its place.
+    aborted.m_nAbortOnLoad = 2;
     aborted.m_rgTasks = {MakeTask(PHOTO_A, dir.File("a0"), 40, 30, CPrintPrepare::FIT_CROP, 0),
                          MakeTask(PHOTO_B, dir.File("a1"), 40, 30, CPrintPrepare::FIT_CROP, 1),
-                         MakeTask(PHOTO_A, dir.File("a2"), 40, 30, CPrintPrepare::FIT_CROP, 2)};
+                         MakeTask(PHOTO_A, dir.File("a2"), 40, 30, CPrintPrepare::FIT_CROP, 2),
+                         MakeTask(PHOTO_B, dir.File("a3"), 40, 30, CPrintPrepare::FIT_CROP, 3)};
     EXPECT_TRUE(worker.Run(aborted, nullptr, nullptr));
     EXPECT_EQ(-1, aborted.m_nErrorID);
-    EXPECT_EQ(2, aborted.m_nLoads);
+    // The third task's window holds A and B again; the stopped job may skip B's load.
+    EXPECT_GE(aborted.m_nLoads, 3);
+    EXPECT_LE(aborted.m_nLoads, 4);
     EXPECT_TRUE(FileExists(dir.File("a0")));
-    EXPECT_FALSE(FileExists(dir.File("a1")));
+    EXPECT_TRUE(FileExists(dir.File("a1")));
     EXPECT_FALSE(FileExists(dir.File("a2")));
+    EXPECT_FALSE(FileExists(dir.File("a3")));
 }
 
 // The main thread polls the worker and aborts while it prepares (run again under ThreadSanitizer).

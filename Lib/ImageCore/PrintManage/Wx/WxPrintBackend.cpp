@@ -7,9 +7,13 @@
 #include "Lib/ImageCore/PrintManage/PrintPage.h"
 #include "Lib/ImageCore/PrintManage/Printout.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
+
+#include <cairo.h>
 
 #include <wx/cmndata.h>
 #include <wx/dcmemory.h>
@@ -30,6 +34,56 @@ constexpr double MM_PER_INCH = 25.4;
 int MillimetresToSetupPixels(int nMM)
 {
     return static_cast<int>(std::lround(nMM * SETUP_PIXELS_PER_INCH / MM_PER_INCH));
+}
+
+// The image stretched into (x, y, w, h) of a cairo context, as a plain copy: a cairo image surface of its own (cairo
+// may keep it past this call, as a PDF page does until it is written), opaque pixels as they are, others with their
+// colour premultiplied by their alpha as cairo holds them. False when cairo could not take it.
+bool DrawOnCairo(cairo_t* pCairo, const CHalvicImage8& image, int x, int y, int w, int h)
+{
+    const int W = static_cast<int>(image.m_nWidth), H = static_cast<int>(image.m_nHeight);
+    if (!image.m_pBits || W <= 0 || H <= 0 || w <= 0 || h <= 0)
+        return false;
+    const bool bOpaque = std::all_of(image.m_pBits, image.m_pBits + image.m_nTotalPixel,
+                                     [](const CPixel8& p) { return p.a == 255; });
+    cairo_surface_t* pSurface = cairo_image_surface_create(bOpaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, W, H);
+    if (cairo_surface_status(pSurface) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(pSurface);
+        return false;
+    }
+    cairo_surface_flush(pSurface);
+    uint8_t* pData = cairo_image_surface_get_data(pSurface);
+    const int nStride = cairo_image_surface_get_stride(pSurface);
+    for (int row = 0; row < H; row++)
+    {
+        // Cairo's 32-bit pixels lie in memory as blue, green, red, alpha on this machine, as the image's do.
+        const CPixel8* pSrc = image.m_pBits + static_cast<size_t>(row) * W;
+        auto* pDst = reinterpret_cast<CPixel8*>(pData + static_cast<size_t>(row) * nStride);
+        if (bOpaque)
+        {
+            std::copy_n(pSrc, W, pDst);
+            continue;
+        }
+        for (int col = 0; col < W; col++)
+        {
+            const CPixel8 p = pSrc[col];
+            pDst[col] = CPixel8(static_cast<uint8_t>((p.r * p.a + 127) / 255), static_cast<uint8_t>((p.g * p.a + 127) / 255),
+                                static_cast<uint8_t>((p.b * p.a + 127) / 255), p.a);
+        }
+    }
+    cairo_surface_mark_dirty(pSurface);
+    cairo_save(pCairo);
+    cairo_rectangle(pCairo, x, y, w, h);
+    cairo_clip(pCairo);
+    cairo_translate(pCairo, x, y);
+    cairo_scale(pCairo, static_cast<double>(w) / W, static_cast<double>(h) / H);
+    cairo_set_source_surface(pCairo, pSurface, 0, 0);
+    cairo_paint(pCairo);
+    cairo_restore(pCairo);
+    const bool bOk = cairo_status(pCairo) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(pSurface);
+    return bOk;
 }
 
 // A printed page in the page setup's device pixels: a job's page draws on its context, scaled; the page setup's
@@ -54,6 +108,11 @@ public:
         const int x = int(std::lround(rtDst.x * sx)), y = int(std::lround(rtDst.y * sy));
         const int w = int(std::lround((rtDst.x + rtDst.width) * sx)) - x;
         const int h = int(std::lround((rtDst.y + rtDst.height) * sy)) - y;
+        // GTK's printer context draws through cairo: the pixels go to it in one copy, where the window library's
+        // own bitmap road converts them three times (a 40-copy job spent most of its time there).
+        if (auto* pCairo = static_cast<cairo_t*>(m_pDC->GetImpl()->GetCairoContext()))
+            return DrawOnCairo(pCairo, image, m_pDC->LogicalToDeviceX(x), m_pDC->LogicalToDeviceY(y),
+                               m_pDC->LogicalToDeviceXRel(w), m_pDC->LogicalToDeviceYRel(h));
         wxImage wximage;
         if (!image.ConvertToImage(wximage, true))
             return false;

@@ -67,15 +67,23 @@ CSAlbumPhotoList::~CSAlbumPhotoList()
 
 // ==================================================================== items
 
-CPhotoItem* CSAlbumPhotoList::AddPhotoItem(int nKind, const wchar_t* pszPath)
+CPhotoItem* CSAlbumPhotoList::MakePhotoItem(int nKind, const wchar_t* pszPath)
 {
-    CPhotoItem* pItem = CSPhotoList::AddPhotoItem(nKind, pszPath);
+    CPhotoItem* pItem = CSPhotoList::MakePhotoItem(nKind, pszPath);
     if (!pItem || nKind < 1)
         return pItem;
     PHOTO_DATA head;
     if (g_PhotoDB.GetPhotoData(pszPath, head))
         SummaryFromIndex(head, pItem->m_exif);
     pItem->m_exif.m_FileTime = GetFileLastModifyTime(wxString(pszPath));
+    return pItem;
+}
+
+CPhotoItem* CSAlbumPhotoList::AddPhotoItem(int nKind, const wchar_t* pszPath)
+{
+    CPhotoItem* pItem = MakePhotoItem(nKind, pszPath);
+    if (pItem)
+        AppendItems({pItem});
     return pItem;
 }
 

@@ -45,6 +45,8 @@ public:
     // CSPhotoList::AddPhotoItem, then for a photo (kind 1 or more) its summary from the photo index and the file's
     // modification time. Null when the item cannot be made.
     CPhotoItem* AddPhotoItem(int nKind, const wchar_t* pszPath);
+    // The item AddPhotoItem lists, made but not listed: the caller owns it until AppendItems.
+    CPhotoItem* MakePhotoItem(int nKind, const wchar_t* pszPath);
     // Counts the selected photos (COUNT_PHOTOS), folder entries (COUNT_FOLDERS) or both.
     int GetSelectedPhotoNumber(int nFlags) const;
     // The selected photos' paths in list order, and with bFolders the selected folder entries whose names do not

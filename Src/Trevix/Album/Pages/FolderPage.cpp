@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <mutex>
+#include <vector>
 
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/ImageFileType.h"
@@ -313,6 +314,8 @@ void CSFolderPage::UpdateList(bool bFresh)
     const int fdDir = dirfd(pDir.get());
     int nPhotos = 0;
     int nFolders = 0;
+    // A fresh listing makes its items first and lists them in one step (see CListSprite::AppendItems).
+    std::vector<CListItem*> rgpMade;
     while (const dirent* pEntry = readdir(pDir.get()))
     {
         const std::string szName = pEntry->d_name;
@@ -340,11 +343,12 @@ void CSFolderPage::UpdateList(bool bFresh)
         {
             continue; // links, devices, pipes
         }
-        if (bFresh)
-            m_pPhotoList->AddPhotoItem(nKind, szPath.c_str());
-        else
+        if (!bFresh)
             m_pPhotoList->TryAddItemByCache(nKind, szPath.c_str());
+        else if (CPhotoItem* pItem = m_pPhotoList->MakePhotoItem(nKind, szPath.c_str()))
+            rgpMade.push_back(pItem);
     }
+    m_pPhotoList->AppendItems(rgpMade);
     if (!bFresh)
         m_pPhotoList->FreeCache();
     m_pPhotoList->Sort();
