@@ -3217,9 +3217,13 @@ void BigCheck()
         cairo_stroke(cr);
         SetColor(cr, Rgb(255, 255, 255));
         CheckMark(cr, 18, 19, 28, 6);
+    });
+}
+
 // The tag dialog's arrows, three 16-pixel cells: 0 to the left, 1 down (the typed tag into the photo's tags), 2 to
 // the right (a known tag into the photo's tags).
 void TagArrows()
+{
     Picture(g_szSkin + "arrow.png", 3 * 16, 16, false, [](cairo_t* cr) {
         SetColor(cr, GLYPH);
         cairo_set_line_width(cr, 2);
@@ -3243,11 +3247,18 @@ void TagArrows()
         cairo_move_to(cr, 32 + 8.5, 4.5);
         cairo_line_to(cr, 32 + 12, 8);
         cairo_line_to(cr, 32 + 8.5, 11.5);
+        cairo_stroke(cr);
+    });
+}
+
 // The stereo merge's toolbar "3dmerge.png", three 24-pixel cells: 0 swap (two arrows passing each other, left and
 // right), 1 side by side (two frames next to each other), 2 anaglyph (a red and a cyan-blue disc overlapping).
 void StereoMergeIcons()
+{
     constexpr int CELL = 24;
     Picture(g_szSkin + "3dmerge.png", 3 * CELL, CELL, false, [](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         // Swap: an arrow to the right above one to the left.
         cairo_move_to(cr, 4, 8);
         cairo_line_to(cr, 19, 8);
