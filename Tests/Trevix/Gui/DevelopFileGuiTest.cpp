@@ -131,11 +131,14 @@ TEST_F(DevelopFileGui, PluginMarkerAndStartActionsFollowTheStartMode)
     }
 }
 
-// Runs fnOpen and answers every photo-fix wizard it opens with Cancel, looking for one on a timer (a call queued
-// again from itself would keep the event loop busy with it); the number of wizards.
+// Runs fnOpen, then lets the window's events run a while, and answers every photo-fix wizard that opens with Cancel,
+// looking for one on a timer (a call queued again from itself would keep the event loop busy with it); the number of
+// wizards. The wizard comes as a command posted to the new page, so it opens once the opening has returned.
 int WizardsDuring(COrvaneDlg& window, const std::function<void()>& fnOpen)
 {
     constexpr int LOOK_MS = 10;
+    // Long enough for the posted command to arrive; a wizard that came is waited out at once.
+    constexpr int SETTLE_MS = 1500;
     int nWizards = 0;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -150,6 +153,7 @@ int WizardsDuring(COrvaneDlg& window, const std::function<void()>& fnOpen)
     });
     timer.Start(LOOK_MS);
     fnOpen();
+    CTestRenderWindow::PumpUntil([&] { return nWizards > 0 && !window.GetTopPopup(); }, SETTLE_MS);
     timer.Stop();
     return nWizards;
 }
