@@ -25,6 +25,8 @@ namespace
 constexpr uint32_t PHOTO_W = 1200;
 constexpr uint32_t PHOTO_H = 900;
 const std::string WIZARD = "IDD_DLG_WIZARD";
+// How long the visual variations dialog is waited for after its fix, when its command is built.
+constexpr int VISUAL_WAIT_MS = 5000;
 
 // Where the road's places lie on the screen, read on the twin before the program starts.
 struct WIZARD_ROAD_PLACES
@@ -121,6 +123,15 @@ TEST(WizardRoadE2E, APhotoDroppedInAlbumModeOpensTheWizardUntilItsBoxIsCleared)
     nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Click(places.ptVisualFix));
     EXPECT_EQ(int(CDialogSprite::ID_OK), WaitWizardEnded(log, nMark)) << run.Errors();
+    // Once the visual variations dialog is built, the fix's command opens it: it is left with Escape here.
+    const std::string szVisual = "IDD_DLG_OKCANCEL";
+    if (log.WaitFor(DIALOG_OPENED_LINE + szVisual + ", ", nullptr, nMark, VISUAL_WAIT_MS))
+    {
+        ASSERT_TRUE(RoadWaitForStillScreen(places.rcWindow));
+        shots.Take("visual-opened");
+        ASSERT_TRUE(RoadInput::Key(WXK_ESCAPE));
+        ASSERT_TRUE(log.WaitFor(DIALOG_ENDED_LINE + szVisual + ", ", nullptr, nMark)) << run.Errors();
+    }
     ASSERT_TRUE(RoadWaitForStatus(folders, 1, 1)) << "the page went on to the crash-recovery file";
     ASSERT_TRUE(RoadWaitForStillScreen(places.rcWindow));
     shots.Take("fix-chosen");
