@@ -13,6 +13,8 @@
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
 #include "Src/Trevix/Album/Index/PhotoIndex.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/Page/EditPageOpener.h"
@@ -89,10 +91,14 @@ void COrvaneDlg::RunStartAction(CSEditPage* pPage, const wxString& szPath, int n
         pPage->PostMessage(MSG_MENU_COMMAND, CMD_MASK_IN_OUT, 0, pPage);
         break;
     default:
-        // A developed camera raw file goes on to the film dialog when the user wants it and the dialog exists; the
-        // photo-fix wizard for other photos comes with the wizard.
+        // A developed camera raw file goes on to the film dialog when the user wants it and the dialog exists; any
+        // other photo to the photo-fix wizard while the user lets it open by itself. The wizard's command is posted,
+        // as the other start actions are: a photo dropped onto the window is taken (the drop finished for the program
+        // it came from) before the wizard waits for the user.
         if (CImageCodec::GetImageType(szPath.wc_str()) == IMAGE_TYPE_RAW && CSEditPage::IsFilmAfterRawWanted())
             pPage->OnFilmEdit();
+        else if (g_Data.GetProfileInt(Profile::EditorAutoWizard) != 0)
+            pPage->PostMessage(MSG_MENU_COMMAND, CMD_WIZARD, 0, pPage);
         break;
     }
 }

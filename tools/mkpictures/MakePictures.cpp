@@ -7,7 +7,9 @@
 // tools' ratio lock and demonstration picture, the text tool's panel pictures, the save dialog's tile icons and side
 // picture, the after-extraction dialog's and the method chooser's tile icons, the editor's tool strip and the
 // palette's no-tool icon, the album's tool strip, camera picture, folder-tree strip and folder buttons, and the
-// curves dialog's tool strip, the batch print dialog's icons and the visual variations dialog's mode pictures).
+// curves dialog's tool strip, the batch print dialog's icons, the visual variations dialog's mode pictures, the
+// compare dialog's mark, the tag dialog's arrows, the stereo merge's toolbar, and the photo-fix wizard's fix icons
+// and tile photos).
 // Usage: mkpictures <basic folder>
 // <skin folder>. Cell sizes and counts are the ones the interface addresses; coverage masks (digits, menu marks) are
 // white on opaque black, whose red byte is the coverage; the button picture is a grey shape whose red byte is its
@@ -2048,70 +2050,80 @@ void TextToolIcons()
     });
 }
 
-// The free crop tool's demonstration "freecropdemo.jpg": a page photographed at an angle on a dark desk with the
-// four corner handles on its corners, an arrow, and the same page straightened into an upright rectangle.
-void FreeCropDemo()
+// Draws an opaque photo of w x h with the painter and writes it through the image core, which picks the file kind
+// from the name's extension (the JPEG pictures the interface shows as photos); cairo's opaque ARGB32 rows are the 8-bit
+// image's memory order already.
+void OpaquePhoto(const std::string& szPath, int w, int h, const std::function<void(cairo_t*)>& paint)
 {
-    constexpr int W = 480, H = 260;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
-    SetColor(cr, Rgb(58, 48, 40));
+    cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
-    auto page = [&](const double* x, const double* y) {
-        // Corners in the order top-left, top-right, bottom-right, bottom-left; ruled lines between the side edges.
-        cairo_move_to(cr, x[0], y[0]);
-        for (int i = 1; i < 4; ++i)
-            cairo_line_to(cr, x[i], y[i]);
-        cairo_close_path(cr);
-        SetColor(cr, Rgb(236, 234, 226));
-        cairo_fill(cr);
-        for (int k = 1; k < 9; ++k)
-        {
-            const double t = k / 9.0;
-            cairo_move_to(cr, x[0] + (x[3] - x[0]) * t + 6, y[0] + (y[3] - y[0]) * t);
-            cairo_line_to(cr, x[1] + (x[2] - x[1]) * t - 6, y[1] + (y[2] - y[1]) * t);
-        }
-        SetColor(cr, Rgb(120, 130, 150));
-        cairo_set_line_width(cr, 1.2);
-        cairo_stroke(cr);
-    };
-    const double xs[4] = {40, 190, 215, 20}, ys[4] = {50, 30, 225, 200};
-    page(xs, ys);
-    for (int i = 0; i < 4; ++i)
-    {
-        cairo_rectangle(cr, xs[i] - 4, ys[i] - 4, 8, 8);
-        SetColor(cr, ACCENT);
-        cairo_fill_preserve(cr);
-        SetColor(cr, EDGE_DARK);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-    }
-    cairo_move_to(cr, 240, 130);
-    cairo_line_to(cr, 290, 130);
-    cairo_move_to(cr, 280, 120);
-    cairo_line_to(cr, 290, 130);
-    cairo_line_to(cr, 280, 140);
-    SetColor(cr, GLYPH);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-    const double xu[4] = {315, 455, 455, 315}, yu[4] = {40, 40, 220, 220};
-    page(xu, yu);
+    paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s);
-    // The image core writes the JPEG; cairo's opaque ARGB32 rows are the 8-bit image's memory order already.
     CHalvicImage8 image;
     const unsigned char* pData = cairo_image_surface_get_data(s);
     const int nStride = cairo_image_surface_get_stride(s);
-    bool bOk = image.Create(W, H);
-    for (int y = 0; bOk && y < H; ++y)
-        std::memcpy(image.GetBuffer(0, y), pData + size_t(y) * nStride, size_t(W) * 4);
-    const std::string szPath = g_szSkin + "freecropdemo.jpg";
+    bool bOk = image.Create(w, h);
+    for (int y = 0; bOk && y < h; ++y)
+        std::memcpy(image.GetBuffer(0, y), pData + size_t(y) * nStride, size_t(w) * 4);
     if (!bOk || !image.SaveToFile(std::wstring(szPath.begin(), szPath.end()).c_str(), false))
     {
         std::fprintf(stderr, "mkpictures: cannot write %s\n", szPath.c_str());
         ++g_nFailures;
     }
     cairo_surface_destroy(s);
+}
+
+// The free crop tool's demonstration "freecropdemo.jpg": a page photographed at an angle on a dark desk with the
+// four corner handles on its corners, an arrow, and the same page straightened into an upright rectangle.
+void FreeCropDemo()
+{
+    constexpr int W = 480, H = 260;
+    OpaquePhoto(g_szSkin + "freecropdemo.jpg", W, H, [](cairo_t* cr) {
+        SetColor(cr, Rgb(58, 48, 40));
+        cairo_paint(cr);
+        auto page = [&](const double* x, const double* y) {
+            // Corners in the order top-left, top-right, bottom-right, bottom-left; ruled lines between the side edges.
+            cairo_move_to(cr, x[0], y[0]);
+            for (int i = 1; i < 4; ++i)
+                cairo_line_to(cr, x[i], y[i]);
+            cairo_close_path(cr);
+            SetColor(cr, Rgb(236, 234, 226));
+            cairo_fill(cr);
+            for (int k = 1; k < 9; ++k)
+            {
+                const double t = k / 9.0;
+                cairo_move_to(cr, x[0] + (x[3] - x[0]) * t + 6, y[0] + (y[3] - y[0]) * t);
+                cairo_line_to(cr, x[1] + (x[2] - x[1]) * t - 6, y[1] + (y[2] - y[1]) * t);
+            }
+            SetColor(cr, Rgb(120, 130, 150));
+            cairo_set_line_width(cr, 1.2);
+            cairo_stroke(cr);
+        };
+        const double xs[4] = {40, 190, 215, 20}, ys[4] = {50, 30, 225, 200};
+        page(xs, ys);
+        for (int i = 0; i < 4; ++i)
+        {
+            cairo_rectangle(cr, xs[i] - 4, ys[i] - 4, 8, 8);
+            SetColor(cr, ACCENT);
+            cairo_fill_preserve(cr);
+            SetColor(cr, EDGE_DARK);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+        }
+        cairo_move_to(cr, 240, 130);
+        cairo_line_to(cr, 290, 130);
+        cairo_move_to(cr, 280, 120);
+        cairo_line_to(cr, 290, 130);
+        cairo_line_to(cr, 280, 140);
+        SetColor(cr, GLYPH);
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+        const double xu[4] = {315, 455, 455, 315}, yu[4] = {40, 40, 220, 220};
+        page(xu, yu);
+    });
 }
 
 // The save dialog's tile icons "save.png", five 48-pixel cells: a project (stacked layers), JPEG (a photo), PNG (a
@@ -3285,6 +3297,379 @@ void StereoMergeIcons()
     });
 }
 
+// The photo-fix wizard's fix icons "wizard.png", seventeen 50-pixel cells: 0 a metering target, 1 three variations
+// of a frame from dark to bright, 2 a split sun (dynamic range), 3 an automatic-balance "A" in a circle, 4 a turned
+// frame with a turning arrow, 5 a bulging grid, 6 a leaning page with its corners, 7 an edge with a purple fringe,
+// 8 speckles turning smooth, 9 a dot screen, 10 a sharp edge, 11 a sharp edge with a contrast half disc, 12 a fog
+// cloud, 13 an eye with a red pupil, 14 a warped mesh, 15 a brush over a spot, 16 a face with a sparkle.
+void WizardFixIcons()
+{
+    constexpr double C = 50;
+    Picture(g_szSkin + "wizard.png", 17 * int(C), int(C), false, [&](cairo_t* cr) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        auto stroke = [&](RGB c, double w) {
+            SetColor(cr, c);
+            cairo_set_line_width(cr, w);
+            cairo_stroke(cr);
+        };
+        auto fill = [&](RGB c, double a = 1.0) {
+            SetColor(cr, c, a);
+            cairo_fill(cr);
+        };
+        auto circle = [&](double x, double y, double r) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+        };
+        // 0: a target.
+        circle(25, 25, 15);
+        stroke(GLYPH, 2.5);
+        circle(25, 25, 4);
+        fill(ACCENT);
+        for (int k = 0; k < 4; ++k)
+        {
+            const double a = k * M_PI / 2;
+            cairo_move_to(cr, 25 + 10 * std::cos(a), 25 + 10 * std::sin(a));
+            cairo_line_to(cr, 25 + 21 * std::cos(a), 25 + 21 * std::sin(a));
+        }
+        stroke(GLYPH, 2);
+        // 1: three frames, dark, middle, bright.
+        for (int k = 0; k < 3; ++k)
+        {
+            const double v = 0.25 + 0.35 * k;
+            cairo_rectangle(cr, C + 5 + k * 14, 17, 12, 16);
+            cairo_set_source_rgb(cr, v, v, v);
+            cairo_fill_preserve(cr);
+            stroke(GLYPH, 1);
+        }
+        // 2: a sun, its left half dark.
+        circle(2 * C + 25, 25, 11);
+        fill(Rgb(250, 210, 90));
+        cairo_rectangle(cr, 2 * C + 13, 12, 12, 26);
+        fill(Rgb(60, 60, 70), 0.8);
+        for (int k = 0; k < 8; ++k)
+        {
+            const double a = k * M_PI / 4;
+            cairo_move_to(cr, 2 * C + 25 + 15 * std::cos(a), 25 + 15 * std::sin(a));
+            cairo_line_to(cr, 2 * C + 25 + 20 * std::cos(a), 25 + 20 * std::sin(a));
+        }
+        stroke(GLYPH, 2);
+        // 3: "A" in a circle.
+        circle(3 * C + 25, 25, 17);
+        stroke(ACCENT, 2.5);
+        SetColor(cr, GLYPH);
+        CentredText(cr, "A", "DejaVu Sans", 20, true, 3 * C + 25, 25);
+        // 4: a turned frame and a turning arrow.
+        cairo_save(cr);
+        cairo_translate(cr, 4 * C + 25, 25);
+        cairo_rotate(cr, -0.3);
+        cairo_rectangle(cr, -12, -9, 24, 18);
+        cairo_restore(cr);
+        stroke(GLYPH, 2);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 4 * C + 25, 25, 19, -2.6, -1.4);
+        stroke(ACCENT, 2.5);
+        // 5: a bulging grid.
+        for (int k = -1; k <= 1; ++k)
+        {
+            cairo_move_to(cr, 5 * C + 9, 25 + k * 12);
+            cairo_curve_to(cr, 5 * C + 18, 25 + k * 17, 5 * C + 32, 25 + k * 17, 5 * C + 41, 25 + k * 12);
+            cairo_move_to(cr, 5 * C + 25 + k * 12, 9);
+            cairo_curve_to(cr, 5 * C + 25 + k * 17, 18, 5 * C + 25 + k * 17, 32, 5 * C + 25 + k * 12, 41);
+        }
+        stroke(GLYPH, 1.8);
+        // 6: a leaning page and its corner handles.
+        const double px[4] = {6 * C + 14, 6 * C + 36, 6 * C + 42, 6 * C + 8}, py[4] = {12, 10, 40, 38};
+        cairo_move_to(cr, px[0], py[0]);
+        for (int k = 1; k < 4; ++k)
+            cairo_line_to(cr, px[k], py[k]);
+        cairo_close_path(cr);
+        stroke(GLYPH, 2);
+        for (int k = 0; k < 4; ++k)
+        {
+            cairo_rectangle(cr, px[k] - 3, py[k] - 3, 6, 6);
+            fill(ACCENT);
+        }
+        // 7: a dark branch against the sky with a purple fringe.
+        cairo_rectangle(cr, 7 * C + 8, 8, 34, 34);
+        fill(Rgb(190, 215, 240));
+        cairo_move_to(cr, 7 * C + 12, 40);
+        cairo_line_to(cr, 7 * C + 38, 12);
+        stroke(Rgb(170, 60, 220), 8);
+        cairo_move_to(cr, 7 * C + 12, 40);
+        cairo_line_to(cr, 7 * C + 38, 12);
+        stroke(Rgb(40, 36, 30), 4);
+        // 8: speckles on the left turning into a smooth patch on the right.
+        for (int k = 0; k < 18; ++k)
+        {
+            circle(8 * C + 8 + (k * 7) % 16, 10 + (k * 11) % 30, 1.6);
+            fill(k % 2 ? GLYPH : ACCENT);
+        }
+        cairo_rectangle(cr, 8 * C + 27, 10, 15, 30);
+        fill(GLYPH_DIM);
+        // 9: a dot screen.
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+            {
+                circle(9 * C + 11 + x * 7, 11 + y * 7, 1 + 0.5 * ((x + y) % 3));
+                fill(GLYPH);
+            }
+        // 10, 11: a sharp edge; 11 adds a half disc of contrast.
+        for (int k = 0; k < 2; ++k)
+        {
+            const double x0 = (10 + k) * C;
+            cairo_rectangle(cr, x0 + 8, 9, 17, 32);
+            fill(Rgb(30, 30, 32));
+            cairo_rectangle(cr, x0 + 25, 9, 17, 32);
+            fill(GLYPH);
+            cairo_move_to(cr, x0 + 25, 6);
+            cairo_line_to(cr, x0 + 25, 44);
+            stroke(ACCENT, 2);
+        }
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 11 * C + 25, 25, 9, -M_PI / 2, M_PI / 2);
+        cairo_close_path(cr);
+        fill(Rgb(30, 30, 32));
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 11 * C + 25, 25, 9, M_PI / 2, 3 * M_PI / 2);
+        cairo_close_path(cr);
+        fill(GLYPH);
+        // 12: a cloud.
+        circle(12 * C + 17, 28, 9);
+        circle(12 * C + 28, 22, 11);
+        circle(12 * C + 36, 30, 7);
+        fill(GLYPH_DIM);
+        cairo_rectangle(cr, 12 * C + 10, 30, 32, 8);
+        fill(GLYPH_DIM);
+        // 13: an eye with a red pupil.
+        cairo_move_to(cr, 13 * C + 6, 25);
+        cairo_curve_to(cr, 13 * C + 16, 10, 13 * C + 34, 10, 13 * C + 44, 25);
+        cairo_curve_to(cr, 13 * C + 34, 40, 13 * C + 16, 40, 13 * C + 6, 25);
+        stroke(GLYPH, 2);
+        circle(13 * C + 25, 25, 7);
+        fill(Rgb(220, 30, 30));
+        // 14: a warped mesh.
+        for (int k = 0; k < 4; ++k)
+        {
+            const double d = 8 + k * 11;
+            cairo_move_to(cr, 14 * C + 8, d);
+            cairo_curve_to(cr, 14 * C + 20, d + (k == 1 || k == 2 ? 6 : 0), 14 * C + 30, d, 14 * C + 42, d);
+            cairo_move_to(cr, 14 * C + d, 8);
+            cairo_curve_to(cr, 14 * C + d + (k == 1 || k == 2 ? 6 : 0), 20, 14 * C + d, 30, 14 * C + d, 42);
+        }
+        stroke(GLYPH, 1.6);
+        // 15: a brush over a spot.
+        circle(15 * C + 18, 32, 6);
+        fill(Rgb(120, 80, 60));
+        cairo_move_to(cr, 15 * C + 24, 26);
+        cairo_line_to(cr, 15 * C + 42, 8);
+        stroke(GLYPH, 4);
+        circle(15 * C + 22, 28, 4);
+        fill(ACCENT);
+        // 16: a face and a sparkle.
+        circle(16 * C + 22, 27, 14);
+        stroke(GLYPH, 2);
+        cairo_move_to(cr, 16 * C + 38, 6);
+        cairo_line_to(cr, 16 * C + 38, 18);
+        cairo_move_to(cr, 16 * C + 32, 12);
+        cairo_line_to(cr, 16 * C + 44, 12);
+        stroke(ACCENT, 2);
+    });
+}
+
+// A sky over hills with the sun: the landscape the wizard's exposure, colour and vivid-colour tiles show, lit and
+// tinted by the caller (dGain multiplies every colour, tint is added).
+void Landscape(cairo_t* cr, int w, int h, double dGain, RGB tint)
+{
+    auto tone = [&](RGB c) {
+        return RGB{std::min(1.0, c.r * dGain + tint.r), std::min(1.0, c.g * dGain + tint.g),
+                   std::min(1.0, c.b * dGain + tint.b)};
+    };
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, h * 0.6);
+    const RGB top = tone(Rgb(70, 120, 200)), bottom = tone(Rgb(190, 215, 240));
+    cairo_pattern_add_color_stop_rgb(sky, 0, top.r, top.g, top.b);
+    cairo_pattern_add_color_stop_rgb(sky, 1, bottom.r, bottom.g, bottom.b);
+    cairo_set_source(cr, sky);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sky);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, w * 0.75, h * 0.25, h * 0.1, 0, 2 * M_PI);
+    SetColor(cr, tone(Rgb(255, 235, 150)));
+    cairo_fill(cr);
+    cairo_move_to(cr, 0, h * 0.6);
+    cairo_curve_to(cr, w * 0.3, h * 0.4, w * 0.6, h * 0.75, w, h * 0.5);
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, 0, h);
+    cairo_close_path(cr);
+    SetColor(cr, tone(Rgb(70, 130, 60)));
+    cairo_fill(cr);
+    cairo_move_to(cr, 0, h * 0.8);
+    cairo_curve_to(cr, w * 0.4, h * 0.65, w * 0.7, h * 0.9, w, h * 0.75);
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, 0, h);
+    cairo_close_path(cr);
+    SetColor(cr, tone(Rgb(40, 90, 40)));
+    cairo_fill(cr);
+}
+
+// The wizard's nine tile photos, each showing the fault its tile fixes: "EXPOSURE.jpg" (a landscape too dark on the
+// left, right on the right), "COLOR.jpg" (warm on the left, cold on the right), "CONTRASTY.jpg" (a hazy landscape),
+// "noise.jpg" (a grainy evening sky), "LENSERROR.jpg" (a building front bulging), "PORTRAIT.jpg" (a head and
+// shoulders), "VIVIDCOLOR.jpg" (flowers), "inpaint.jpg" (a beach with a struck-out bin) and "instantfilter.png"
+// (three frames in three looks). Sizes fit their tiles in the shipped layout.
+void WizardTilePhotos()
+{
+    auto halves = [](int w, int h, double dLeftGain, RGB leftTint, double dRightGain, RGB rightTint) {
+        return [=](cairo_t* cr) {
+            cairo_save(cr);
+            cairo_rectangle(cr, 0, 0, w / 2, h);
+            cairo_clip(cr);
+            Landscape(cr, w, h, dLeftGain, leftTint);
+            cairo_restore(cr);
+            cairo_rectangle(cr, w / 2, 0, w - w / 2, h);
+            cairo_clip(cr);
+            Landscape(cr, w, h, dRightGain, rightTint);
+        };
+    };
+    OpaquePhoto(g_szSkin + "EXPOSURE.jpg", 240, 140, halves(240, 140, 0.35, RGB{0, 0, 0}, 1.0, RGB{0, 0, 0}));
+    OpaquePhoto(g_szSkin + "COLOR.jpg", 240, 140,
+                halves(240, 140, 0.9, RGB{0.18, 0.05, -0.1}, 0.9, RGB{-0.1, 0.0, 0.2}));
+    OpaquePhoto(g_szSkin + "CONTRASTY.jpg", 180, 136, [](cairo_t* cr) {
+        Landscape(cr, 180, 136, 1.0, RGB{0, 0, 0});
+        SetColor(cr, Rgb(215, 215, 210), 0.6);
+        cairo_paint(cr);
+    });
+    OpaquePhoto(g_szSkin + "noise.jpg", 190, 140, [](cairo_t* cr) {
+        Landscape(cr, 190, 140, 0.55, RGB{0.05, 0.0, 0.08});
+        uint32_t nSeed = 12345;
+        for (int k = 0; k < 2500; ++k)
+        {
+            nSeed = nSeed * 1103515245u + 12345u;
+            const double x = (nSeed >> 8) % 190, y = (nSeed >> 16) % 140;
+            const double v = ((nSeed >> 4) % 100) / 100.0;
+            cairo_rectangle(cr, x, y, 1, 1);
+            cairo_set_source_rgba(cr, v, v * 0.8, v, 0.6);
+            cairo_fill(cr);
+        }
+    });
+    OpaquePhoto(g_szSkin + "LENSERROR.jpg", 240, 170, [](cairo_t* cr) {
+        SetColor(cr, Rgb(160, 190, 225));
+        cairo_paint(cr);
+        // A building front whose straight lines bow outward from the middle.
+        auto bow = [](double v, double dMid, double dAmount) { return v + (v - dMid) * dAmount; };
+        SetColor(cr, Rgb(200, 180, 150));
+        cairo_rectangle(cr, 30, 20, 180, 150);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(70, 60, 50));
+        cairo_set_line_width(cr, 2);
+        for (int k = 0; k <= 6; ++k)
+        {
+            const double x = 30 + k * 30;
+            cairo_move_to(cr, x, 20);
+            cairo_curve_to(cr, bow(x, 120, 0.25), 70, bow(x, 120, 0.25), 120, x, 170);
+        }
+        for (int k = 0; k <= 5; ++k)
+        {
+            const double y = 20 + k * 30;
+            cairo_move_to(cr, 30, y);
+            cairo_curve_to(cr, 90, bow(y, 95, 0.25), 150, bow(y, 95, 0.25), 210, y);
+        }
+        cairo_stroke(cr);
+    });
+    OpaquePhoto(g_szSkin + "PORTRAIT.jpg", 240, 170, [](cairo_t* cr) {
+        cairo_pattern_t* back = cairo_pattern_create_radial(120, 70, 10, 120, 85, 150);
+        cairo_pattern_add_color_stop_rgb(back, 0, 0.55, 0.6, 0.7);
+        cairo_pattern_add_color_stop_rgb(back, 1, 0.15, 0.18, 0.25);
+        cairo_set_source(cr, back);
+        cairo_paint(cr);
+        cairo_pattern_destroy(back);
+        SetColor(cr, Rgb(60, 70, 110));
+        cairo_move_to(cr, 50, 170);
+        cairo_curve_to(cr, 60, 120, 180, 120, 190, 170);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(230, 190, 160));
+        cairo_save(cr);
+        cairo_translate(cr, 120, 72);
+        cairo_scale(cr, 0.8, 1.0);
+        cairo_arc(cr, 0, 0, 42, 0, 2 * M_PI);
+        cairo_restore(cr);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(70, 45, 30));
+        cairo_arc(cr, 120, 60, 38, M_PI, 2 * M_PI);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(40, 30, 30));
+        for (int k : {-1, 1})
+        {
+            cairo_arc(cr, 120 + k * 13, 76, 3.5, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    });
+    OpaquePhoto(g_szSkin + "VIVIDCOLOR.jpg", 120, 96, [](cairo_t* cr) {
+        Landscape(cr, 120, 96, 1.0, RGB{0, 0, 0});
+        const RGB rgPetals[] = {Rgb(235, 40, 60), Rgb(250, 200, 30), Rgb(200, 60, 220), Rgb(250, 120, 30)};
+        for (int k = 0; k < 4; ++k)
+        {
+            const double cx = 18 + k * 28, cy = 70 - (k % 2) * 10;
+            SetColor(cr, rgPetals[k]);
+            for (int p = 0; p < 5; ++p)
+            {
+                const double a = p * 2 * M_PI / 5;
+                cairo_arc(cr, cx + 6 * std::cos(a), cy + 6 * std::sin(a), 5, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+            SetColor(cr, Rgb(250, 240, 120));
+            cairo_arc(cr, cx, cy, 3, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    });
+    OpaquePhoto(g_szSkin + "inpaint.jpg", 120, 96, [](cairo_t* cr) {
+        SetColor(cr, Rgb(120, 180, 230));
+        cairo_rectangle(cr, 0, 0, 120, 50);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(40, 110, 170));
+        cairo_rectangle(cr, 0, 50, 120, 14);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(230, 210, 160));
+        cairo_rectangle(cr, 0, 64, 120, 32);
+        cairo_fill(cr);
+        // The unwanted bin, struck out.
+        SetColor(cr, Rgb(90, 90, 95));
+        cairo_rectangle(cr, 70, 48, 18, 30);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(220, 40, 40));
+        cairo_set_line_width(cr, 3);
+        cairo_move_to(cr, 64, 44);
+        cairo_line_to(cr, 94, 82);
+        cairo_move_to(cr, 94, 44);
+        cairo_line_to(cr, 64, 82);
+        cairo_stroke(cr);
+    });
+    Picture(g_szSkin + "instantfilter.png", 120, 96, false, [](cairo_t* cr) {
+        SetColor(cr, Rgb(24, 24, 26));
+        cairo_paint(cr);
+        const RGB rgTints[] = {RGB{0, 0, 0}, RGB{0.25, 0.12, -0.1}, RGB{-0.2, -0.05, 0.2}};
+        const double rgGains[] = {1.0, 0.8, 0.7};
+        for (int k = 0; k < 3; ++k)
+        {
+            cairo_save(cr);
+            cairo_translate(cr, 6 + k * 38, 24);
+            cairo_rectangle(cr, 0, 0, 32, 48);
+            cairo_clip(cr);
+            Landscape(cr, 32, 48, rgGains[k], rgTints[k]);
+            cairo_restore(cr);
+        }
+        // Film perforations along the top and bottom.
+        SetColor(cr, Rgb(200, 200, 200));
+        for (int k = 0; k < 10; ++k)
+        {
+            cairo_rectangle(cr, 6 + k * 11.5, 8, 6, 8);
+            cairo_rectangle(cr, 6 + k * 11.5, 80, 6, 8);
+        }
+        cairo_fill(cr);
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -3366,5 +3751,7 @@ int main(int argc, char** argv)
     BigCheck();
     TagArrows();
     StereoMergeIcons();
+    WizardFixIcons();
+    WizardTilePhotos();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -98,6 +98,8 @@ const std::map<std::string, CELL_CONTRACT> CELL_CONTRACTS = {
     {"curvetool.png", {24, 7, 7}},
     // The lens blur's twelve apertures and the starlight's six stars.
     {"aperture.png", {128, 12, 12}},
+    // The photo-fix wizard's fix icons.
+    {"wizard.png", {50, 17, 17}},
     {"starlight.png", {128, 6, 6}},
     // The visual variations dialog's mode pictures: exposure and colour.
     {"visual.png", {120, 2, 2}},
@@ -133,6 +135,7 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
     {L"IDD_DLG_SAVE", {{1004, L"wxListBox"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_AFTERMAT", {{1121, L""}, {1208, L"wxCheckBox"}, {1230, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_MATWIZARD", {{1215, L""}, {5101, L"wxButton"}}},
+    {L"IDD_DLG_WIZARD", {{1123, L""}, {1011, L"wxCheckBox"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_CHANGEBASE", {{1215, L"wxStaticText"}, {1253, L"wxButton"}, {1256, L"wxButton"}, {5100, L"wxButton"},
                              {5101, L"wxButton"}}},
     {L"IDD_DLG_GRAPHBK", {{1249, L"wxStaticText"}, {1250, L"wxStaticText"}, {1251, L"wxStaticText"},

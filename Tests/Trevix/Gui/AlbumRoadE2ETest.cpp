@@ -47,6 +47,8 @@ TEST(AlbumRoadE2E, ANewUserBrowsesAFolderOpensAPhotoAndDropsOneIn)
     const std::wstring& szFolder = folder.szFolder;
     const std::vector<uint8_t>& rgFirst = folder.rgFirst;
     g_Data.WriteProfileInt(Profile::EditorDbClickForEdit, 1);
+    // The photos opened here go straight to their pages: the photo-fix wizard stays closed.
+    g_Data.WriteProfileInt(Profile::EditorAutoWizard, 0);
 
     PLACES places;
     {

@@ -24,6 +24,7 @@
 #include "Tests/Trevix/Gui/CrashRoad.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
+#include "Tests/Trevix/Gui/RoadSettings.h"
 
 namespace
 {
@@ -93,6 +94,8 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+        // The photos dropped here go straight to their pages: the photo-fix wizard stays closed.
+        ASSERT_TRUE(RoadWriteProfileInt(m_folders, Profile::EditorAutoWizard, 0));
         m_szPhoto = m_photos.File("dull.png");
         ASSERT_TRUE(RoadWritePhoto(*DullPhoto(), m_szPhoto));
         m_rgPhoto = ReadBytes(m_szPhoto);

@@ -5,11 +5,15 @@
 // flag 0 opens without one, a damaged or missing file opens nothing and says so.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <wx/timer.h>
 #include <wx/filename.h>
 
+#include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/General/WizardDlg.h"
 #include "Src/Trevix/Edit/Page/EditPageOpener.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"
@@ -123,6 +127,77 @@ TEST_F(DevelopFileGui, PluginMarkerAndStartActionsFollowTheStartMode)
                                              COrvaneDlg::START_ACTION_IN_OUT_OUTSIDE));
             EXPECT_EQ(0, EditPages()[2]->m_nInOutMode);
         }
+        CloseWindow();
+    }
+}
+
+// Runs fnOpen, then lets the window's events run a while, and answers every photo-fix wizard that opens with Cancel,
+// looking for one on a timer (a call queued again from itself would keep the event loop busy with it); the number of
+// wizards. The wizard comes as a command posted to the new page, so it opens once the opening has returned.
+int WizardsDuring(COrvaneDlg& window, const std::function<void()>& fnOpen)
+{
+    constexpr int LOOK_MS = 10;
+    // Long enough for the posted command to arrive; a wizard that came is waited out at once.
+    constexpr int SETTLE_MS = 1500;
+    int nWizards = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* pWizard = dynamic_cast<CWizardDlg*>(window.GetTopPopup());
+        if (!pWizard || pWizard->IsNeedClose())
+            return;
+        ++nWizards;
+        wxSharedPtr<SPRITE_MES> pClick(new SPRITE_MES);
+        pClick->nMessage = MSG_BUTTON_CLICKED;
+        pClick->wParam = CDialogSprite::ID_CANCEL;
+        pWizard->ProcessMessage(pClick);
+    });
+    timer.Start(LOOK_MS);
+    fnOpen();
+    CTestRenderWindow::PumpUntil([&] { return nWizards > 0 && !window.GetTopPopup(); }, SETTLE_MS);
+    timer.Stop();
+    return nWizards;
+}
+
+TEST_F(DevelopFileGui, TheWizardFollowsAPhotoOpenedInStartModeZeroWithTheSettingOn)
+{
+    const std::string szPhoto = Photo("lake.png");
+    const struct
+    {
+        int nMode;
+        int nAutoWizard;
+        int nOpenMode;
+        int nAction;
+        int nWizards;
+    } rgCases[] = {
+        {0, 1, EDIT_OPEN_PHOTO, COrvaneDlg::START_ACTION_DEFAULT, 1},
+        {0, 1, EDIT_OPEN_DOCUMENT, COrvaneDlg::START_ACTION_DEFAULT, 1}, // a project's document
+        {0, 0, EDIT_OPEN_PHOTO, COrvaneDlg::START_ACTION_DEFAULT, 0},
+        {0, 1, EDIT_OPEN_RECOVERED, COrvaneDlg::START_ACTION_DEFAULT, 0},
+        {0, 1, EDIT_OPEN_PHOTO, COrvaneDlg::START_ACTION_IN_OUT, 0},
+        {1, 1, EDIT_OPEN_PHOTO, COrvaneDlg::START_ACTION_DEFAULT, 0},
+        {2, 1, EDIT_OPEN_PHOTO, COrvaneDlg::START_ACTION_DEFAULT, 0},
+        {3, 1, EDIT_OPEN_PHOTO, COrvaneDlg::START_ACTION_DEFAULT, 0},
+        {4, 1, EDIT_OPEN_PHOTO, COrvaneDlg::START_ACTION_DEFAULT, 0},
+        {5, 1, EDIT_OPEN_PHOTO, COrvaneDlg::START_ACTION_DEFAULT, 0},
+        {10, 1, EDIT_OPEN_PHOTO, COrvaneDlg::START_ACTION_DEFAULT, 0},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.nMode << ", setting " << c.nAutoWizard << ", open mode "
+                                          << c.nOpenMode << ", action " << c.nAction);
+        COrvaneDlg* pWindow = Open(c.nMode);
+        ASSERT_TRUE(pWindow);
+        ASSERT_TRUE(g_Data.WriteProfileInt(Profile::EditorAutoWizard, c.nAutoWizard));
+        COVDoc doc;
+        if (c.nOpenMode != EDIT_OPEN_PHOTO)
+            ASSERT_NE(FLAT_LOAD_FAILED, doc.LoadFromFlatFile(wxString(szPhoto).wc_str()));
+        bool bOpened = false;
+        EXPECT_EQ(c.nWizards, WizardsDuring(*pWindow, [&] {
+            bOpened = pWindow->DevelopFile(szPhoto, c.nOpenMode, c.nOpenMode == EDIT_OPEN_PHOTO ? nullptr : &doc,
+                                           c.nAction);
+        }));
+        EXPECT_TRUE(bOpened);
+        EXPECT_EQ(1u, EditPages().size()) << "the page stays open after the wizard";
         CloseWindow();
     }
 }

@@ -31,6 +31,7 @@
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Src/Dialogs/Album/HDRDialog.h"
 #include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
 #include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
@@ -100,6 +101,8 @@ std::string MakeShotFolder(const CShellFolders& folders)
     wcscpy(g_Data.m_szLastAlbum, szFolder.c_str());
     g_Data.m_rgSearchPaths.clear();
     EXPECT_TRUE(g_Data.SaveConfig());
+    // The merged pictures go straight to their pages: the photo-fix wizard stays closed.
+    EXPECT_TRUE(g_Data.WriteProfileInt(Profile::EditorAutoWizard, 0));
     return szShots;
 }
 

@@ -28,6 +28,7 @@
 #include "Tests/Trevix/Gui/CrashRoad.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
+#include "Tests/Trevix/Gui/RoadSettings.h"
 
 namespace
 {
@@ -99,6 +100,8 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "the program needs a display (the tests run under xvfb-run)";
+        // The photos dropped here go straight to their pages: the photo-fix wizard stays closed.
+        ASSERT_TRUE(RoadWriteProfileInt(m_folders, Profile::EditorAutoWizard, 0));
         m_szFirst = m_photos.File("first.png");
         m_szSecond = m_photos.File("second.png");
         ASSERT_TRUE(RoadWritePhoto(*TestImages::Noise16(PHOTO_W, PHOTO_H, 1), m_szFirst));

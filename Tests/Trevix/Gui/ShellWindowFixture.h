@@ -18,6 +18,7 @@
 #include "Lib/RenderWindow/Window/NativeNotice.h"
 #include "Src/Mask/Pages/MaskPage.h"
 #include "Src/Settings/GlobalData.h"
+#include "Src/Settings/ProfileKeys.h"
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Tests/Common/TestEnv.h"
@@ -97,6 +98,8 @@ protected:
             return nAnswer;
         });
         std::remove(StatusFile().c_str());
+        // Photos opened here go straight to their pages; the tests of the photo-fix wizard switch it back on.
+        ASSERT_TRUE(g_Data.WriteProfileInt(Profile::EditorAutoWizard, 0));
     }
 
     void TearDown() override

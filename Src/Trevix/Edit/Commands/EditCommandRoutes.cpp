@@ -44,6 +44,7 @@
 #include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/Edit/View/EditViewExifDlg.h"
 #include "Src/Trevix/Edit/View/EditViewPrintDlg.h"
+#include "Src/Trevix/Edit/View/EditViewWizardDlg.h"
 
 EDIT_COMMAND_ROUTE EditDialogRoute(uint32_t nCommand, const char* pszHandler, const char* pszMenuKey)
 {
@@ -273,7 +274,7 @@ const EDIT_COMMAND_ROUTE ROUTES[] = {
     View(CMD_DELETE_SELECTED, "menudelSel"),
     View(CMD_SELECTION_TO_MASK, "sel2mask"),
     Row(CMD_SELECTION_TO_MASK + 1, CMD_SELECTION_LAST, Kind::View, "PostToView", nullptr),
-    ViewDialog(CMD_WIZARD, "ProcessPanelFeedback(13)", "menuWizard"),
+    ViewDialog(CMD_WIZARD, "ProcessPanelFeedback(13)", "menuWizard").Makes<CEditViewWizardDlg>(CWizardDlg::LAYOUT),
     ViewDialog(CMD_PHOTO_PROPERTY, "ProcessPanelFeedback(12)", "Photo Property").Makes<CEditViewExifDlg>(CExifDlg::LAYOUT),
     Page(CMD_SAVE, "OnSave", &CSEditPage::SaveFromCommand, "menuSave"),
     ViewDialog(CMD_PRINT, "ProcessPanelFeedback(22)", "menuPrint").Makes<CEditViewPrintDlg>(L"IDD_DLG_PRINT"),

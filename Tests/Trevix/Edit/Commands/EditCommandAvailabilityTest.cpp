@@ -97,10 +97,10 @@ TEST_F(EditCommandAvailability, EveryUnbuiltCommandIsGreyedInItsMenuAndOnTheBar)
             EXPECT_FALSE(answer.second) << "disabled on the bar";
         }
     EXPECT_GT(nUnbuilt, 0) << "some commands still wait for their work";
-    // The full edit menu's own commands: the wizard waits, the photo properties and closing do not.
+    // The full edit menu's own commands: the wizard, the photo properties and closing.
     m_pPage->GetAdjustPage().PrepareEditMenu();
     const CSMenu& edit = m_pPage->GetAdjustPage().GetEditMenu();
-    EXPECT_FALSE(IsEnabledIn(edit, CMD_WIZARD));
+    EXPECT_TRUE(IsEnabledIn(edit, CMD_WIZARD));
     EXPECT_TRUE(IsEnabledIn(edit, CMD_PHOTO_PROPERTY));
     EXPECT_TRUE(IsEnabledIn(edit, CMD_CLOSE_PAGE));
     EXPECT_FALSE(IsEnabledIn(edit, CMD_COLOR_ENHANCE)) << "in the full edit menu's colour category";

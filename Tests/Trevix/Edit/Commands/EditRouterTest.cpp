@@ -78,7 +78,7 @@ std::map<uint32_t, EXPECTED_ROUTE> ExpectedRoutes()
         {13018, {"OnDescreen", true}},          {13019, {"OnSharpenTexture", true}},
         {13020, {"OnAntiShakeBlur", true}},     {13021, {"OnDeblurring", true}},
         {13031, {"OnAddNoise", true}},          {13032, {"OnStylePaint", true}},
-        {18001, {"ProcessPanelFeedback(13)", false}}, {18002, {"ProcessPanelFeedback(12)", true}},
+        {18001, {"ProcessPanelFeedback(13)", true}}, {18002, {"ProcessPanelFeedback(12)", true}},
         {20001, {"OnSave", true}},               {20002, {"ProcessPanelFeedback(22)", true}},
         {21001, {"OnClosePage", true}},          {21003, {"About", true}},
         {21004, {"Help", true}},                 {21006, {"OnSettings", true}},
@@ -204,8 +204,8 @@ TEST_F(EditRouter, UnbuiltAndUnknownIdsDoNothingOnTheRealPage)
 {
     ASSERT_TRUE(MakePage(1200, 800, 64, 48));
     m_host.m_rgCalls.clear();
-    for (uint32_t nCommand : {10000u, 11000u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16999u,
-                              18001u, 23000u, 23003u, 23010u})
+    for (uint32_t nCommand : {10000u, 11000u, 11009u, 11010u, 13020u, 13022u, 13030u, 16000u, 16999u, 23000u,
+                              23003u, 23010u})
     {
         SCOPED_TRACE(nCommand);
         m_h.ClearMessages();

@@ -178,6 +178,7 @@ TEST_F(EditViewCommand, APlugInPagesHandBackItemHandsLayerZeroBack)
 
 TEST_F(EditViewCommand, TheDialogItemsShowDisabledUntilTheirDialogsAreRegistered)
 {
+    RemoveDialog(CMD_WIZARD);
     RemoveDialog(CMD_PHOTO_PROPERTY);
     RemoveDialog(CMD_PRINT);
     CSEditView& view = Open();
