@@ -30,7 +30,6 @@
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Src/Dialogs/Album/HDRDialog.h"
-#include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
@@ -95,11 +94,7 @@ std::string MakeShotFolder(const CShellFolders& folders)
         std::fclose(pFile);
     rgBytes.resize(rgBytes.size() / 3);
     WriteBytes(szShots + "/a-broken.jpg", rgBytes);
-    EXPECT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
-    const std::wstring szFolder = wxString::FromUTF8(szShots + "/").ToStdWstring();
-    wcscpy(g_Data.m_szLastAlbum, szFolder.c_str());
-    g_Data.m_rgSearchPaths.clear();
-    EXPECT_TRUE(g_Data.SaveConfig());
+    EXPECT_TRUE(NameAlbumFolder(folders, szShots));
     return szShots;
 }
 
