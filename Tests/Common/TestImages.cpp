@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -216,6 +217,32 @@ CompareResult Compare(const CHalvicImage16& imgA, const CHalvicImage16& imgB, bo
 {
     return Near(imgA, imgB, nTolerance, bAlpha);
 }
+double Psnr(const CHalvicImage8& imgA, const CHalvicImage8& imgB)
+{
+    if (imgA.m_nWidth != imgB.m_nWidth || imgA.m_nHeight != imgB.m_nHeight || imgA.m_nTotalPixel == 0)
+        return 0;
+    double dSum = 0;
+    for (uint32_t i = 0; i < imgA.m_nTotalPixel; ++i)
+    {
+        const CPixel8 a = imgA.m_pBits[i], b = imgB.m_pBits[i];
+        for (const int d : {a.r - b.r, a.g - b.g, a.b - b.b})
+            dSum += double(d) * d;
+    }
+    const double dMse = dSum / (3.0 * imgA.m_nTotalPixel);
+    return dMse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / dMse);
+}
+
+std::unique_ptr<CHalvicImage8> Crop(const CHalvicImage8& img, int x, int y, int w, int h)
+{
+    auto pOut = std::make_unique<CHalvicImage8>();
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > int(img.m_nWidth) || y + h > int(img.m_nHeight) ||
+        !pOut->Create(uint32_t(w), uint32_t(h)))
+        return nullptr;
+    for (int row = 0; row < h; ++row)
+        std::memcpy(pOut->GetBuffer(0, row), img.GetBuffer(x, y + row), size_t(w) * sizeof(CPixel8));
+    return pOut;
+}
+
 MEAN_LEVELS MeanLevels(const CHalvicImage16& img)
 {
     double r = 0, g = 0, b = 0;

@@ -63,4 +63,10 @@ CompareResult Compare(const CHalvicImage16& imgA, const CHalvicImage16& imgB, bo
                                       bool bAlpha = true);
 ::testing::AssertionResult ImagesNear(const CHalvicImage16& imgA, const CHalvicImage16& imgB, int nTolerance,
                                       bool bAlpha = true);
+
+// The peak signal-to-noise ratio of b against a over the colour channels, in dB: 0 for different sizes or empty
+// images, 99 for equal ones.
+double Psnr(const CHalvicImage8& imgA, const CHalvicImage8& imgB);
+// A copy of the rectangle (x, y, w, h) of the image; null when it does not lie inside.
+std::unique_ptr<CHalvicImage8> Crop(const CHalvicImage8& img, int x, int y, int w, int h);
 } // namespace TestImages

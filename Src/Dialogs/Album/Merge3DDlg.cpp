@@ -11,6 +11,7 @@
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Lib/SpriteServices/WaitCursor.h"
 #include "Src/Dialogs/Framework/DialogLog.h"
 
 namespace
@@ -51,21 +52,11 @@ bool C3DMergeDlg::AddImage(const std::wstring& szLeftPath, const std::wstring& s
 
 void C3DMergeDlg::AlignPhotos()
 {
-    ShowBusy(true);
-    m_merge.AlignPhotos();
-    ShowBusy(false);
+    {
+        const CWaitCursorScope busy(GetTopWnd());
+        m_merge.AlignPhotos();
+    }
     LogOffset();
-}
-
-void C3DMergeDlg::ShowBusy(bool bShow)
-{
-    CRenderCore* pWnd = GetTopWnd();
-    if (!pWnd)
-        return;
-    if (bShow)
-        pWnd->BeginWaitCursor(CRectI());
-    else
-        pWnd->EndWaitCursor();
 }
 
 void C3DMergeDlg::LogOffset() const
@@ -271,9 +262,11 @@ void C3DMergeDlg::OnOK()
     std::wstring szPath;
     if (ChooseFile(request, szPath) && !szPath.empty())
     {
-        ShowBusy(true);
-        const bool bSaved = SaveMPO(szPath);
-        ShowBusy(false);
+        bool bSaved = false;
+        {
+            const CWaitCursorScope busy(GetTopWnd());
+            bSaved = SaveMPO(szPath);
+        }
         // The user learns that nothing was written before the dialog closes.
         if (!bSaved)
             ShowDialogMessage(Str("unexpect"), MB_ICON_ERROR, MB_BUTTONS_OK, false);

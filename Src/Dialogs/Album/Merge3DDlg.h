@@ -100,8 +100,6 @@ public:
 
 private:
     bool CreateToolbar(const wxRect& rcPlace);
-    // Shows the window's busy indicator while it lives.
-    void ShowBusy(bool bShow);
     void LogOffset() const;
 
     CStereoMerge m_merge;

@@ -27,6 +27,7 @@
 #include "Tests/Common/MpoFileParse.h"
 #include "Tests/Common/ShotScene.h"
 #include "Tests/Common/TestEnv.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 
 namespace
@@ -50,31 +51,8 @@ std::string TemplatePath()
     return TestEnv::BuildDir() + "/bin/" + sz;
 }
 
-// The peak signal-to-noise ratio of b against a over the colour channels; 0 for different sizes.
-double Psnr(const CHalvicImage8& a, const CHalvicImage8& b)
-{
-    if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight || a.m_nTotalPixel == 0)
-        return 0;
-    double dSum = 0;
-    for (uint32_t i = 0; i < a.m_nTotalPixel; ++i)
-        for (int c = 0; c < 3; ++c)
-        {
-            const double d = double((&a.m_pBits[i].b)[c]) - double((&b.m_pBits[i].b)[c]);
-            dSum += d * d;
-        }
-    const double dMse = dSum / (3.0 * a.m_nTotalPixel);
-    return dMse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / dMse);
-}
-
-bool Crop(const CHalvicImage8& image, const CRectI& rc, CHalvicImage8* pOut)
-{
-    if (!pOut->Create(uint32_t(rc.width), uint32_t(rc.height)))
-        return false;
-    for (int y = 0; y < rc.height; ++y)
-        for (int x = 0; x < rc.width; ++x)
-            pOut->PutPixel(x, y, image.GetPixel(rc.x + x, rc.y + y));
-    return true;
-}
+using TestImages::Crop;
+using TestImages::Psnr;
 
 class Merge3DDlgTest : public ::testing::Test
 {
@@ -309,11 +287,11 @@ TEST_F(Merge3DDlgTest, SideBySideShowsBothHalvesAndOnlyTheLeftOnePicksABlock)
                          CSpriteHarness::WritePng(*pShown, "Merge3DDlg-sidebyside");
                          // The two halves show the two views: mostly alike, not the same.
                          const CHalvicImage8& display = *dlg.GetDisplayImage();
-                         CHalvicImage8 left, right;
-                         ASSERT_TRUE(Crop(display, CRectI(0, 0, half.width, half.height), &left));
-                         ASSERT_TRUE(Crop(display, CRectI(half.width, 0, half.width, half.height), &right));
-                         EXPECT_GT(Psnr(left, right), 20.0) << "the same scene, aligned";
-                         EXPECT_LT(Psnr(left, right), 60.0) << "two views, not one twice";
+                         const auto pLeft = Crop(display, 0, 0, half.width, half.height);
+                         const auto pRight = Crop(display, half.width, 0, half.width, half.height);
+                         ASSERT_TRUE(pLeft && pRight);
+                         EXPECT_GT(Psnr(*pLeft, *pRight), 20.0) << "the same scene, aligned";
+                         EXPECT_LT(Psnr(*pLeft, *pRight), 60.0) << "two views, not one twice";
 
                          // The crosshair only on the left half, inside its tenth.
                          const wxPoint ptLeft(half.x + half.width / 2, half.y + half.height / 2);
@@ -429,12 +407,12 @@ TEST_F(Merge3DDlgTest, SwapNegatesTheOffsetAndPutsTheFormerSecondPhotoFirstInThe
     CHalvicImage8 first, second;
     DecodeMpo(szOut, &first, &second);
     // Offset (-5, 3): the common area is 315 x 197, at (5, 0) of the former second photo and (0, 3) of the first.
-    CHalvicImage8 expectFirst, expectSecond;
-    ASSERT_TRUE(Crop(*pSecond, CRectI(DX, 0, W - DX, H + DY), &expectFirst));
-    ASSERT_TRUE(Crop(*pFirst, CRectI(0, -DY, W - DX, H + DY), &expectSecond));
-    EXPECT_GT(Psnr(expectFirst, first), 38.0) << "the file's first image is the former second photo";
-    EXPECT_GT(Psnr(expectSecond, second), 38.0);
-    EXPECT_LT(Psnr(expectSecond, first), 30.0);
+    const auto pExpectFirst = Crop(*pSecond, DX, 0, W - DX, H + DY);
+    const auto pExpectSecond = Crop(*pFirst, 0, -DY, W - DX, H + DY);
+    ASSERT_TRUE(pExpectFirst && pExpectSecond);
+    EXPECT_GT(Psnr(*pExpectFirst, first), 38.0) << "the file's first image is the former second photo";
+    EXPECT_GT(Psnr(*pExpectSecond, second), 38.0);
+    EXPECT_LT(Psnr(*pExpectSecond, first), 30.0);
 }
 
 TEST_F(Merge3DDlgTest, OffsetZeroWritesBothPhotosUncropped)

@@ -102,6 +102,15 @@ void MakeFolder(const CShellFolders& folders, FOLDER* pFolder)
     ASSERT_TRUE(g_Data.SaveConfig());
 }
 
+bool NameAlbumFolder(const CShellFolders& folders, const std::string& szFolder)
+{
+    if (!g_Data.Init(folders.Paths(), /*bSweepTemp=*/false))
+        return false;
+    wcscpy(g_Data.m_szLastAlbum, wxString::FromUTF8(szFolder + "/").wc_str());
+    g_Data.m_rgSearchPaths.clear();
+    return g_Data.SaveConfig();
+}
+
 // Where the extraction entry of one photo's pop-up menu and the chooser's in/out tile lie: the menu measured on the
 // photo, the chooser built as the entry builds it.
 bool MeasureExtraction(COrvaneDlg* pWindow, CSAlbumPage* pAlbum, PLACES* pPlaces)

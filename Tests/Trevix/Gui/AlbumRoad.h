@@ -46,6 +46,9 @@ struct FOLDER
 // Writes the home folder, the damaged photo index and the settings (g_Data set up on the folders and saved). Test
 // assertions report what failed; the caller checks HasFatalFailure.
 void MakeFolder(const CShellFolders& folders, FOLDER* pFolder);
+// The settings of a new user (g_Data set up on the folders) naming szFolder (no final "/") as the last album
+// folder, with no search paths, saved. False when they cannot be set up or saved.
+bool NameAlbumFolder(const CShellFolders& folders, const std::string& szFolder);
 
 // A twin of the program's window made in this process with the program's page factory on the album, as the program
 // starts (HOME must name the temp home); closed when the twin goes.

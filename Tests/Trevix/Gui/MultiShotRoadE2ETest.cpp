@@ -96,11 +96,7 @@ std::string MakeShotFolder(const CShellFolders& folders)
         std::fclose(pFile);
     rgBytes.resize(rgBytes.size() / 3);
     WriteBytes(szShots + "/a-broken.jpg", rgBytes);
-    EXPECT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
-    const std::wstring szFolder = wxString::FromUTF8(szShots + "/").ToStdWstring();
-    wcscpy(g_Data.m_szLastAlbum, szFolder.c_str());
-    g_Data.m_rgSearchPaths.clear();
-    EXPECT_TRUE(g_Data.SaveConfig());
+    EXPECT_TRUE(NameAlbumFolder(folders, szShots));
     // The merged pictures go straight to their pages: the photo-fix wizard stays closed.
     EXPECT_TRUE(g_Data.WriteProfileInt(Profile::EditorAutoWizard, 0));
     return szShots;

@@ -19,12 +19,12 @@
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Dialogs/Album/Merge3DDlg.h"
-#include "Src/Settings/GlobalData.h"
 #include "Src/Trevix/Album/Pages/AlbumPage.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Tests/Common/MpoFileParse.h"
 #include "Tests/Common/ScopedEnv.h"
 #include "Tests/Common/ShotScene.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Gui/AlbumRoad.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
@@ -54,11 +54,7 @@ std::string MakeViewFolder(const CShellFolders& folders)
         const std::string szPath = szViews + "/v" + std::to_string(n + 1) + ".jpg";
         EXPECT_TRUE(CImageCodec().SaveJpegFile(wxString::FromUTF8(szPath).wc_str(), rg[n].get(), 95, 72));
     }
-    EXPECT_TRUE(g_Data.Init(folders.Paths(), /*bSweepTemp=*/false));
-    const std::wstring szFolder = wxString::FromUTF8(szViews + "/").ToStdWstring();
-    wcscpy(g_Data.m_szLastAlbum, szFolder.c_str());
-    g_Data.m_rgSearchPaths.clear();
-    EXPECT_TRUE(g_Data.SaveConfig());
+    EXPECT_TRUE(NameAlbumFolder(folders, szViews));
     return szViews;
 }
 
@@ -102,19 +98,6 @@ bool MeasureStereo(COrvaneDlg& window, CSAlbumPage& album, const std::string& sz
     return bMeasured;
 }
 
-double Psnr(const CHalvicImage8& a, const CHalvicImage8& b)
-{
-    double dSum = 0;
-    for (uint32_t i = 0; i < a.m_nTotalPixel; ++i)
-        for (int c = 0; c < 3; ++c)
-        {
-            const double d = double((&a.m_pBits[i].b)[c]) - double((&b.m_pBits[i].b)[c]);
-            dSum += d * d;
-        }
-    const double dMse = dSum / (3.0 * a.m_nTotalPixel);
-    return dMse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / dMse);
-}
-
 // The MPO file: two MP entries on start-of-image markers whose images decode to the crops of the views (decoded as
 // the program decodes them) at their common area.
 void ExpectMpo(const std::string& szMpo, const std::string& szFirstView, const CRectI& rcFirst,
@@ -138,18 +121,15 @@ void ExpectMpo(const std::string& szMpo, const std::string& szFirstView, const C
         ASSERT_LE(e.nFileOffset + e.nSize, rgFile.size());
         EXPECT_EQ(0xFF, rgFile[e.nFileOffset]);
         EXPECT_EQ(0xD8, rgFile[e.nFileOffset + 1]) << "the entry lands on a start-of-image marker";
-        CHalvicImage8 decoded, view, crop;
+        CHalvicImage8 decoded, view;
         ASSERT_TRUE(CImageCodec::DecodeJpegMem(rgFile.data() + e.nFileOffset, e.nSize, &decoded));
         EXPECT_EQ(uint32_t(PHOTO_W - DX), decoded.m_nWidth);
         EXPECT_EQ(uint32_t(PHOTO_H + DY), decoded.m_nHeight);
         ASSERT_TRUE(CImageCodec::LoadImagePreview(wxString::FromUTF8(rgViews[i]).wc_str(), &view));
-        ASSERT_TRUE(crop.Create(uint32_t(rgAreas[i].width), uint32_t(rgAreas[i].height)));
-        for (int y = 0; y < rgAreas[i].height; ++y)
-            for (int x = 0; x < rgAreas[i].width; ++x)
-                crop.PutPixel(x, y, view.GetPixel(rgAreas[i].x + x, rgAreas[i].y + y));
-        ASSERT_EQ(crop.m_nWidth, decoded.m_nWidth);
-        ASSERT_EQ(crop.m_nHeight, decoded.m_nHeight);
-        const double dPsnr = Psnr(crop, decoded);
+        const CRectI& rc = rgAreas[i];
+        const auto pCrop = TestImages::Crop(view, rc.x, rc.y, rc.width, rc.height);
+        ASSERT_TRUE(pCrop);
+        const double dPsnr = TestImages::Psnr(*pCrop, decoded);
         std::printf("stereo: image %zu of the file, PSNR %.2f dB against its view's crop\n", i + 1, dPsnr);
         EXPECT_GT(dPsnr, MIN_PSNR);
     }
