@@ -146,6 +146,17 @@ std::pair<int32_t, int32_t> EntryRational(ExifData* pData, ExifIfd ifd, ExifTag 
     return {exif_get_slong(pEntry->data, order), exif_get_slong(pEntry->data + 4, order)};
 }
 
+// The keyword text of a JPEG file's EXIF; "(no EXIF)" without a block.
+std::string FileKeywords(const std::string& szPath)
+{
+    ExifData* pData = ExifDataNewFromFile(szPath.c_str());
+    if (!pData)
+        return "(no EXIF)";
+    std::string szKeywords = EntryText(pData, EXIF_IFD_0, EXIF_TAG_KEYWORDS);
+    exif_data_unref(pData);
+    return szKeywords;
+}
+
 int EntryShort(ExifData* pData, ExifIfd ifd, ExifTag tag)
 {
     ExifEntry* pEntry = Find(pData, ifd, tag);
@@ -687,10 +698,7 @@ TEST_F(MetaDataFile, AddTagToFileKeepsTheOtherEntriesAndThePicture)
     ASSERT_TRUE(ExifJpegFiles::WriteBytes(szBefore, Golden::ReadBytes(szPath)));
     CMetaData meta;
     ASSERT_TRUE(meta.AddTagToFile(S2W(szPath).c_str(), L"Beach"));
-    ExifData* pData = ExifDataNewFromFile(szPath.c_str());
-    ASSERT_NE(pData, nullptr);
-    EXPECT_EQ(EntryText(pData, EXIF_IFD_0, EXIF_TAG_KEYWORDS), "sea Beach");
-    exif_data_unref(pData);
+    EXPECT_EQ(FileKeywords(szPath), "sea Beach");
     EXPECT_GE(ExifKept::ExpectEntriesKept(szBefore, szPath, EXIF_TAG_KEYWORDS), 8) << "every entry was compared";
     EXPECT_EQ(ExifKept::JpegScanData(szPath), ExifKept::JpegScanData(szBefore));
     EXPECT_FALSE(ExifKept::JpegScanData(szPath).empty());
@@ -704,10 +712,7 @@ TEST_F(MetaDataFile, AddTagToFileWithoutOrWithADamagedExifBlock)
     Bytes rgScan = ExifKept::JpegScanData(szPlain);
     CMetaData meta;
     ASSERT_TRUE(meta.AddTagToFile(S2W(szPlain).c_str(), L"Beach"));
-    ExifData* pData = ExifDataNewFromFile(szPlain.c_str());
-    ASSERT_NE(pData, nullptr);
-    EXPECT_EQ(EntryText(pData, EXIF_IFD_0, EXIF_TAG_KEYWORDS), " Beach");
-    exif_data_unref(pData);
+    EXPECT_EQ(FileKeywords(szPlain), " Beach");
     EXPECT_EQ(ExifKept::JpegScanData(szPlain), rgScan);
 
     // A block whose TIFF header is broken reads as nothing: writing would replace it, so nothing is written.
