@@ -3,6 +3,7 @@
 // EXIF back, keyword tags and the size estimate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Meta/ExifWrite.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Tests/Common/ExifJpegFiles.h"
+#include "Tests/Common/ExifKept.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/WideText.h"
@@ -141,6 +144,17 @@ std::pair<int32_t, int32_t> EntryRational(ExifData* pData, ExifIfd ifd, ExifTag 
         return {0, -1};
     ExifByteOrder order = exif_data_get_byte_order(pData);
     return {exif_get_slong(pEntry->data, order), exif_get_slong(pEntry->data + 4, order)};
+}
+
+// The keyword text of a JPEG file's EXIF; "(no EXIF)" without a block.
+std::string FileKeywords(const std::string& szPath)
+{
+    ExifData* pData = ExifDataNewFromFile(szPath.c_str());
+    if (!pData)
+        return "(no EXIF)";
+    std::string szKeywords = EntryText(pData, EXIF_IFD_0, EXIF_TAG_KEYWORDS);
+    exif_data_unref(pData);
+    return szKeywords;
 }
 
 int EntryShort(ExifData* pData, ExifIfd ifd, ExifTag tag)
@@ -666,6 +680,53 @@ TEST_F(MetaDataFile, AddTagToFileRules)
     EXPECT_FALSE(meta.AddTagToFile(S2W(szPath).c_str(), L"sixsix"));
     EXPECT_TRUE(meta.AddTagToFile(S2W(szPath).c_str(), L"four"));
     EXPECT_FALSE(meta.AddTagToFile(L"/nonexistent/a.png", L"x"));
+}
+
+TEST_F(MetaDataFile, AddTagToFileKeepsTheOtherEntriesAndThePicture)
+{
+    std::string szPath = Path("gps.jpg");
+    MakeExifJpeg(szPath, {{EXIF_IFD_0, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII, Text("Halvic")},
+                          {EXIF_IFD_0, EXIF_TAG_KEYWORDS, EXIF_FORMAT_ASCII, Text("sea")},
+                          {EXIF_IFD_EXIF, EXIF_TAG_MAKER_NOTE, EXIF_FORMAT_UNDEFINED, NikonNote()},
+                          {EXIF_IFD_EXIF, EXIF_TAG_LENS_MODEL, EXIF_FORMAT_ASCII, Text("Zoom 24-70mm f/2.8")},
+                          {EXIF_IFD_EXIF, EXIF_TAG_IMAGE_UNIQUE_ID, EXIF_FORMAT_ASCII, Text("0123456789abcdef")},
+                          {EXIF_IFD_GPS, EXIF_TAG_GPS_LATITUDE_REF, EXIF_FORMAT_ASCII, Text("N")},
+                          {EXIF_IFD_GPS, EXIF_TAG_GPS_LATITUDE, EXIF_FORMAT_RATIONAL, Rationals3(43, 28, 281)},
+                          {EXIF_IFD_GPS, EXIF_TAG_GPS_LONGITUDE_REF, EXIF_FORMAT_ASCII, Text("E")},
+                          {EXIF_IFD_GPS, EXIF_TAG_GPS_LONGITUDE, EXIF_FORMAT_RATIONAL, Rationals3(11, 53, 646)}});
+    std::string szBefore = Path("before.jpg");
+    ASSERT_TRUE(ExifJpegFiles::WriteBytes(szBefore, Golden::ReadBytes(szPath)));
+    CMetaData meta;
+    ASSERT_TRUE(meta.AddTagToFile(S2W(szPath).c_str(), L"Beach"));
+    EXPECT_EQ(FileKeywords(szPath), "sea Beach");
+    EXPECT_GE(ExifKept::ExpectEntriesKept(szBefore, szPath, EXIF_TAG_KEYWORDS), 8) << "every entry was compared";
+    EXPECT_EQ(ExifKept::JpegScanData(szPath), ExifKept::JpegScanData(szBefore));
+    EXPECT_FALSE(ExifKept::JpegScanData(szPath).empty());
+}
+
+TEST_F(MetaDataFile, AddTagToFileWithoutOrWithADamagedExifBlock)
+{
+    // No EXIF: the summary block is written, holding the tag.
+    std::string szPlain = Path("plain.jpg");
+    MakePlainJpeg(szPlain);
+    Bytes rgScan = ExifKept::JpegScanData(szPlain);
+    CMetaData meta;
+    ASSERT_TRUE(meta.AddTagToFile(S2W(szPlain).c_str(), L"Beach"));
+    EXPECT_EQ(FileKeywords(szPlain), " Beach");
+    EXPECT_EQ(ExifKept::JpegScanData(szPlain), rgScan);
+
+    // A block whose TIFF header is broken reads as nothing: writing would replace it, so nothing is written.
+    std::string szDamaged = Path("damaged.jpg");
+    MakeExifJpeg(szDamaged, {{EXIF_IFD_0, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII, Text("Halvic")}});
+    Bytes rgFile = Golden::ReadBytes(szDamaged);
+    const unsigned char rgHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+    auto it = std::search(rgFile.begin(), rgFile.end(), std::begin(rgHeader), std::end(rgHeader));
+    ASSERT_NE(it, rgFile.end());
+    std::fill(it + 6, it + 10, 0x5A);
+    ASSERT_TRUE(ExifJpegFiles::WriteBytes(szDamaged, rgFile));
+    CMetaData damaged;
+    EXPECT_FALSE(damaged.AddTagToFile(S2W(szDamaged).c_str(), L"Beach"));
+    EXPECT_EQ(Golden::ReadBytes(szDamaged), rgFile) << "nothing written";
 }
 
 TEST_F(MetaDataFile, CompleteExifIsWrittenIntoAnotherJpeg)

@@ -704,7 +704,35 @@ bool CMetaData::AddTagToFile(const wchar_t* pszPath, const wchar_t* pszTag)
     }
     std::wstring szNew = szOld + L" " + pszTag;
     m_Info.m_strKeywords = szNew.c_str();
-    return SaveExifToFile(pszPath, &m_Info);
+    return SaveKeywordsToFile(pszPath);
+}
+
+bool CMetaData::SaveKeywordsToFile(const wchar_t* pszPath)
+{
+    if (!m_pExifData)
+        return SaveExifToFile(pszPath, &m_Info);
+    std::string szPath;
+    if (GetImageFileType(pszPath) != IMAGE_TYPE_JPEG || !WideToMultiByte(pszPath, szPath))
+        return false;
+    // A block present in the file of which not one entry could be read is damaged: writing would replace whatever
+    // it still holds.
+    bool bAnyEntry = false;
+    for (ExifContent* pContent : m_pExifData->ifd)
+        bAnyEntry = bAnyEntry || (pContent && pContent->count > 0);
+    if (!bAnyEntry)
+        return false;
+    if (m_Info.m_strKeywords.IsValid())
+    {
+        if (!SetPropertyItem(m_pExifData, EXIF_TAG_KEYWORDS, EXIF_FORMAT_ASCII, m_Info.m_strKeywords.m_pStr))
+            return false;
+    }
+    else
+    {
+        exif_remove_tag(m_pExifData, EXIF_TAG_KEYWORDS);
+    }
+    // The maker note is written back as the camera wrote it, not rebuilt from libexif's reading of it.
+    exif_data_set_option(m_pExifData, EXIF_DATA_OPTION_DONT_CHANGE_MAKER_NOTE);
+    return SaveExifIntoJpeg(szPath, m_pExifData);
 }
 
 uint32_t CMetaData::GetEstimateMetaSizeInFile(int nKind) const

@@ -59,11 +59,16 @@ public:
     void UpdateExifFromMeta();
     // Takes the ISO speed from a maker note when none is set.
     void ParseMakerNote(const unsigned char* pData, int nLen);
-    // Appends one keyword tag to a JPEG file's EXIF (the file is reloaded first). True when the file holds the tag
-    // afterwards: written, or already one of its keywords as a whole word (letter case ignored; nothing is written
-    // then). False when it does not: not a JPEG, unreadable, an empty tag, a tag over 32 characters or holding a
-    // space, a keyword text that would pass 255 characters, or a failed save.
+    // Appends one keyword tag to a JPEG file's EXIF (the file is reloaded first; written with SaveKeywordsToFile,
+    // so every other entry stays). True when the file holds the tag afterwards: written, or already one of its
+    // keywords as a whole word (letter case ignored; nothing is written then). False when it does not: not a JPEG,
+    // unreadable, an empty tag, a tag over 32 characters or holding a space, a keyword text that would pass 255
+    // characters, a damaged EXIF block or a failed save.
     bool AddTagToFile(const wchar_t* pszPath, const wchar_t* pszTag);
+    // Writes the summary's keyword text into a JPEG file's own EXIF as FromFile read it, every other entry kept; a
+    // file read without EXIF gets the summary block (SaveExifToFile). False, with nothing written, for another
+    // kind, an EXIF block of which nothing could be read (damaged) or a failed save.
+    bool SaveKeywordsToFile(const wchar_t* pszPath);
     // Writes the held EXIF into a JPEG (its APP1 section), TIFF (its EXIF and GPS IFDs and the descriptive tags of
     // its first IFD) or PNG file (its eXIf chunk), through a temp file and a rename. Without a data object but with
     // items (an object read from a project file) the data object is first built from the items. True without

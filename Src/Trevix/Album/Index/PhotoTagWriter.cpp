@@ -40,7 +40,7 @@ PhotoTagWriter::RESULT PhotoTagWriter::SetTags(CPhotoCache* pCache, const wchar_
     if (!meta.FromFile(pszPath))
         return RESULT::NOT_WRITTEN;
     meta.m_Info.m_strKeywords = szTags.c_str();
-    if (!CMetaData::SaveExifToFile(pszPath, &meta.m_Info))
+    if (!meta.SaveKeywordsToFile(pszPath))
         return RESULT::NOT_WRITTEN;
     if (pCache)
         Reindex(*pCache, pszPath, reader);
