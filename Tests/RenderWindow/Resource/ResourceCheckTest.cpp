@@ -251,7 +251,7 @@ const std::map<std::wstring, std::vector<NEEDED_CONTROL>> NEEDED_CONTROLS = {
                       {5101, L"wxButton"}}},
     {L"IDD_DLG_DBFOLDER", {{1002, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
     {L"IDD_DLG_SEARCH", {{1003, L"wxTextCtrl"}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
-                      {5100, L"wxButton"}, {5101, L"wxButton"}}},    // The stereo merge: the toolbar's place and the preview area.
+    // The stereo merge: the toolbar's place and the preview area.
     {L"IDD_DLG_3DMAKER", {{1121, L""}, {1099, L""}, {5100, L"wxButton"}, {5101, L"wxButton"}}},
 };
 
