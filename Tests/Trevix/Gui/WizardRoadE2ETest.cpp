@@ -1,9 +1,11 @@
 // The road of the photo-fix wizard as a new user walks it, the built program driven as a child process through the
 // X server: started in album mode with a fresh profile, a 1200 x 900 photo dropped onto the window; the wizard shows
-// by itself; the exposure tile unfolds into its fixes and the visual-variations fix ends the wizard with OK. A second
-// photo dropped: its wizard's check box cleared, then Cancel. A third photo dropped opens no wizard. The test waits
-// on the dialogs' log lines and learns where the controls lie from the program's twin window in this process. Every
-// step leaves a screenshot in <build>/Road/Wizard/.
+// by itself; the exposure tile unfolds into its fixes and the visual-variations fix ends the wizard with OK; the
+// visual variations dialog opens in exposure mode, a click on the brighter neighbour above the middle, the glide
+// waited out, OK: one "VisualChanges" step and the layer the photo through CVisual at brightness step 1 and amount 50.
+// A second photo dropped: its wizard's check box cleared, then Cancel. A third photo dropped opens no wizard. The
+// test waits on the dialogs' log lines and learns where the controls lie from the program's twin window in this
+// process. Every step leaves a screenshot in <build>/Road/Wizard/.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Lib/ImageCore/Codec/DocFromFile.h"
+#include "Lib/ImageCore/ImageCrc.h"
+#include "Src/Algorithm/Adjust/Visual.h"
+#include "Src/Dialogs/Filters/VisualDlg.h"
 #include "Src/Dialogs/General/WizardDlg.h"
 #include "Src/Trevix/Edit/Commands/EditCommandIds.h"
 #include "Src/Trevix/MainTabFrame.h"
@@ -25,8 +31,9 @@ namespace
 constexpr uint32_t PHOTO_W = 1200;
 constexpr uint32_t PHOTO_H = 900;
 const std::string WIZARD = "IDD_DLG_WIZARD";
-// How long the visual variations dialog is waited for after its fix, when its command is built.
-constexpr int VISUAL_WAIT_MS = 5000;
+const std::string VISUAL = "IDD_DLG_OKCANCEL";
+// How long the program is given to close after the quit question: the changed page asks about saving as it closes.
+constexpr int CLOSE_WAIT_MS = 3000;
 
 // Where the road's places lie on the screen, read on the twin before the program starts.
 struct WIZARD_ROAD_PLACES
@@ -36,6 +43,8 @@ struct WIZARD_ROAD_PLACES
     DIALOG_ROAD_PLACES wizard; // the check box 1011 and Cancel among its controls
     wxPoint ptExposureTile; // tile 10
     wxPoint ptVisualFix;    // fix 12, shown once tile 10 unfolded
+    DIALOG_ROAD_PLACES visual; // the visual variations dialog in exposure mode, OK among its controls
+    wxPoint ptBrighter{-1, -1}; // its brighter neighbour above the middle
 };
 
 bool ReadPlaces(const std::string& szPhoto, WIZARD_ROAD_PLACES* pPlaces)
@@ -63,7 +72,16 @@ bool ReadPlaces(const std::string& szPhoto, WIZARD_ROAD_PLACES* pPlaces)
         }
         dlg.OnCancel();
     });
-    return bShown && bRead;
+    bool bVisualRead = false;
+    const bool bVisualShown =
+        twin.ReadModal<CVisualDlg>([&] { PostEditCommand(twin, CMD_VISUAL_EXPOSURE); }, [&](CVisualDlg& dlg) {
+            bVisualRead = ReadShownDialogPlaces(twin, dlg, {CDialogSprite::ID_OK}, &pPlaces->visual);
+            for (const auto& entry : dlg.GetClickMap())
+                if (entry.m_nStep[CVisualDlg::BRIGHTNESS] == 1 && entry.m_nStep[CVisualDlg::CONTRAST] == 0)
+                    pPlaces->ptBrighter = twin.ScreenOf(dlg, entry.m_rc);
+            dlg.OnCancel();
+        });
+    return bShown && bRead && bVisualShown && bVisualRead && pPlaces->ptBrighter.x >= 0;
 }
 
 // The wizard shows no layer: its log lines end "layer none", and only their start is waited for.
@@ -99,6 +117,12 @@ TEST(WizardRoadE2E, APhotoDroppedInAlbumModeOpensTheWizardUntilItsBoxIsCleared)
         rgPhotos.push_back(photos.File(pszName));
         ASSERT_TRUE(RoadWritePhoto(*TestImages::Ramp16(PHOTO_W, PHOTO_H), rgPhotos.back()));
     }
+    // The first photo as the program reads it, and its brighter variation.
+    CHalvicImage16 photo, brighter;
+    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(rgPhotos[0]).wc_str(), &photo));
+    CVisual visual;
+    visual.m_Param.m_nBrightness = 1;
+    ASSERT_TRUE(visual.GetChangedImage(&photo, &brighter, CVisualDlg::AMOUNT_START));
     WIZARD_ROAD_PLACES places;
     ASSERT_TRUE(ReadPlaces(rgPhotos[0], &places));
 
@@ -123,25 +147,37 @@ TEST(WizardRoadE2E, APhotoDroppedInAlbumModeOpensTheWizardUntilItsBoxIsCleared)
     nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Click(places.ptVisualFix));
     EXPECT_EQ(int(CDialogSprite::ID_OK), WaitWizardEnded(log, nMark)) << run.Errors();
-    // Once the visual variations dialog is built, the fix's command opens it: it is left with Escape here.
-    const std::string szVisual = "IDD_DLG_OKCANCEL";
-    if (log.WaitFor(DIALOG_OPENED_LINE + szVisual + ", ", nullptr, nMark, VISUAL_WAIT_MS))
-    {
-        ASSERT_TRUE(RoadWaitForStillScreen(places.rcWindow));
-        shots.Take("visual-opened");
-        ASSERT_TRUE(RoadInput::Key(WXK_ESCAPE));
-        ASSERT_TRUE(log.WaitFor(DIALOG_ENDED_LINE + szVisual + ", ", nullptr, nMark)) << run.Errors();
-    }
-    ASSERT_TRUE(RoadWaitForStatus(folders, 1, 1)) << "the page went on to the crash-recovery file";
-    ASSERT_TRUE(RoadWaitForStillScreen(places.rcWindow));
-    shots.Take("fix-chosen");
+    // The fix's command opens the visual variations dialog in exposure mode on the dropped photo.
+    DIALOG_LOG_STATE opened, ended;
+    ASSERT_TRUE(WaitDialogOpened(log, VISUAL, nMark, &opened)) << run.Errors();
+    EXPECT_EQ(ImageCrc32(photo), opened.uCrc) << "the layer is the photo as read here";
+    ASSERT_TRUE(RoadWaitForStillScreen(places.visual.rcDialog));
+    shots.Take("visual-opened");
 
-    // 4. A second photo: its wizard's check box cleared, then Cancel.
+    // 4. The brighter neighbour above the middle clicked, its glide waited out (the screen still), OK.
+    ASSERT_TRUE(RoadInput::Click(places.ptBrighter));
+    ASSERT_TRUE(RoadWaitForStillScreen(places.visual.rcDialog));
+    shots.Take("visual-brighter");
+    std::vector<HISTORY_LOG_STEP> rgSteps;
+    std::string szFailed;
+    ASSERT_TRUE(RoadEndDialog(log, places.visual, VISUAL, CDialogSprite::ID_OK, shots, "visual-ok", &ended, &rgSteps,
+                              &szFailed))
+        << szFailed;
+    EXPECT_EQ(int(CDialogSprite::ID_OK), ended.nCode);
+    EXPECT_EQ(ImageCrc32(brighter), ended.uCrc) << "the photo at brightness step 1 and amount 50";
+    ASSERT_EQ(1u, rgSteps.size());
+    EXPECT_EQ(ShippedText(L"VisualChanges"), rgSteps[0].szText);
+    EXPECT_EQ(0, rgSteps[0].nID);
+    EXPECT_EQ(0, rgSteps[0].nBytes);
+    EXPECT_FALSE(rgSteps[0].bReplayable);
+    ASSERT_TRUE(RoadWaitForStatus(folders, 1, 2)) << "the page and its visual step went on to the crash-recovery file";
+    ASSERT_TRUE(RoadWaitForStillScreen(places.rcWindow));
+
+    // 5. A second photo: its wizard's check box cleared, then Cancel.
     nMark = log.Mark();
     ASSERT_TRUE(DropPhoto(places, rgPhotos[1]));
     ASSERT_TRUE(WaitWizardOpened(log, nMark)) << run.Errors();
     ASSERT_TRUE(RoadWaitForStillScreen(places.wizard.rcDialog));
-    std::string szFailed;
     ASSERT_TRUE(RoadPressControl(places.wizard, CWizardDlg::IDC_AUTO_WIZARD, shots, "box-cleared", &szFailed))
         << szFailed;
     nMark = log.Mark();
@@ -149,7 +185,7 @@ TEST(WizardRoadE2E, APhotoDroppedInAlbumModeOpensTheWizardUntilItsBoxIsCleared)
     EXPECT_EQ(int(CDialogSprite::ID_CANCEL), WaitWizardEnded(log, nMark)) << run.Errors();
     ASSERT_TRUE(RoadWaitForStatus(folders, 2, 1));
 
-    // 5. A third photo opens straight onto its page: the status file shows it, and no wizard was opened.
+    // 6. A third photo opens straight onto its page: the status file shows it, and no wizard was opened.
     nMark = log.Mark();
     ASSERT_TRUE(DropPhoto(places, rgPhotos[2]));
     ASSERT_TRUE(RoadWaitForStatus(folders, 3, 1)) << "the third page opened with nothing in its way";
@@ -159,6 +195,8 @@ TEST(WizardRoadE2E, APhotoDroppedInAlbumModeOpensTheWizardUntilItsBoxIsCleared)
     for (size_t i = nMark; i < rgLines.size(); ++i)
         EXPECT_EQ(std::string::npos, rgLines[i].find(DIALOG_OPENED_LINE + WIZARD)) << rgLines[i];
 
-    EXPECT_EQ(0, RoadQuit(run)) << run.Errors();
+    // The changed first photo makes the program ask about saving as it closes: it is ended after a short wait.
+    ASSERT_TRUE(run.RequestClose(run.FindWindow()));
+    run.Wait(CLOSE_WAIT_MS);
     ExpectCleanErrors(run.Errors());
 }
