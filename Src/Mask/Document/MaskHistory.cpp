@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "Lib/ImageCore/Channel.h"
@@ -118,6 +120,24 @@ struct CMaskHistory::CReplay
     std::vector<std::unique_ptr<CChannel8>> rgpChannels; // one slot a document channel; null: not read
 };
 
+// The first step being written on its own thread: what it writes from and what the write gave.
+struct CMaskHistory::CFirstStep
+{
+    const CHalvicImage16* pImage = nullptr;             // unchanged until settled; not owned
+    std::vector<std::unique_ptr<CChannel8>> rgCopies;   // the channels as they were when the step was asked for
+    std::vector<const CChannel8*> rgpChannels;          // rgCopies' planes, channel 0 first
+    INDEX entry;
+    bool bWritten = false; // set by the thread before it ends
+    std::thread thread;
+};
+
+CMaskHistory::CMaskHistory() = default;
+
+CMaskHistory::~CMaskHistory()
+{
+    SettleFirstStep();
+}
+
 IMaskHistoryFiles& CMaskHistory::Files() const
 {
     return m_pFiles ? *m_pFiles : CMaskHistoryDiskFiles::Instance();
@@ -125,11 +145,13 @@ IMaskHistoryFiles& CMaskHistory::Files() const
 
 void CMaskHistory::SetFiles(IMaskHistoryFiles* pFiles)
 {
+    SettleFirstStep();
     m_pFiles = pFiles;
 }
 
 bool CMaskHistory::Create(CMaskDoc* pDoc)
 {
+    SettleFirstStep();
     m_pDoc = pDoc;
     m_codec.ReleaseBuffers();
     m_rgIndex.clear();
@@ -222,8 +244,96 @@ bool CMaskHistory::Backup(int nType, const wchar_t* /*pszName*/, unsigned nArgum
     return false;
 }
 
+bool CMaskHistory::BackupFirstInBackground(const CHalvicImage16& imgSame)
+{
+    if (m_pFirst || !m_rgIndex.empty() || !CanRecord() || imgSame.m_nWidth != m_pDoc->m_imgWork.m_nWidth ||
+        imgSame.m_nHeight != m_pDoc->m_imgWork.m_nHeight || !imgSame.m_pBits)
+        return false;
+    std::unique_ptr<CFirstStep> pFirst(new (std::nothrow) CFirstStep);
+    if (!pFirst)
+        return false;
+    pFirst->pImage = &imgSame;
+    for (const auto& pChannel : m_pDoc->m_rgpChannels)
+    {
+        std::unique_ptr<CChannel8> pCopy(new (std::nothrow) CChannel8);
+        if (!pCopy || (pChannel && pChannel->m_pBits && !pCopy->DuplicateFrom(pChannel.get())))
+            return false;
+        pFirst->rgpChannels.push_back(pCopy.get());
+        pFirst->rgCopies.push_back(std::move(pCopy));
+    }
+    pFirst->entry.nType = MASK_HIS_FULL;
+    CFirstStep* p = pFirst.get();
+    IMaskHistoryFiles* pFiles = &Files();
+    try
+    {
+        p->thread = std::thread([this, p, pFiles] {
+            p->bWritten = WriteFirstRecord(*pFiles, m_szFileName, m_codec, *p->pImage, p->rgpChannels, &p->entry);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: the step is written here, as Backup writes it.
+        return WriteStep(MASK_HIS_RESTART, 0, nullptr);
+    }
+    m_pFirst = std::move(pFirst);
+    // The step counts from now on; its place in the file is known once it is settled.
+    m_rgIndex.clear();
+    m_rgIndex.push_back(m_pFirst->entry);
+    m_nCurStep = 0;
+    m_nPartialCount = 0;
+    m_nWholeCount = 0;
+    Notify();
+    return true;
+}
+
+bool CMaskHistory::SettleFirstStep()
+{
+    if (!m_pFirst)
+        return true;
+    std::unique_ptr<CFirstStep> pFirst = std::move(m_pFirst);
+    pFirst->thread.join();
+    // A failed write is tried once more, from the same image and channels.
+    const bool bWritten = pFirst->bWritten || WriteFirstRecord(Files(), m_szFileName, m_codec, *pFirst->pImage,
+                                                               pFirst->rgpChannels, &pFirst->entry);
+    if (!m_rgIndex.empty())
+    {
+        if (bWritten)
+            m_rgIndex[0] = pFirst->entry;
+        else
+        {
+            m_rgIndex.clear();
+            m_nCurStep = -1;
+            m_nPartialCount = 0;
+            m_nWholeCount = 0;
+            CoreLog("Mask undo step not recorded: the first step, written in the background, 0 steps kept");
+            Notify();
+        }
+    }
+    return bWritten;
+}
+
+bool CMaskHistory::WriteFirstRecord(IMaskHistoryFiles& files, const wchar_t* pszPath, CLosslessCodec& codec,
+                                    const CHalvicImage16& img, const std::vector<const CChannel8*>& rgpChannels,
+                                    INDEX* pEntry)
+{
+    FILE* pFile = files.Open(pszPath, true);
+    if (!pFile)
+        return false;
+    std::setvbuf(pFile, nullptr, _IOFBF, FILE_BUFFER);
+    pEntry->nPosition = 0;
+    const bool bWritten = fseeko(pFile, 0, SEEK_SET) == 0 && WriteFullRecord(pFile, codec, img, rgpChannels, pEntry);
+    const int64_t nEnd = int64_t(ftello(pFile));
+    const bool bClosed = CloseFile(pFile);
+    if (!bWritten || !bClosed || nEnd <= 0)
+        return false;
+    pEntry->nLength = nEnd;
+    return true;
+}
+
 bool CMaskHistory::WriteStep(int nType, unsigned nArgument, const CRectI* pRect)
 {
+    // A first step written in the background is in the file, or gone from the index, before anything else is.
+    SettleFirstStep();
     if (!CanRecord())
         return false;
     uint32_t nChannelsSinceFull = 0;
@@ -301,17 +411,10 @@ bool CMaskHistory::WriteRecord(FILE* pFile, int nKind, unsigned nArgument, const
     {
     case MASK_HIS_FULL:
     {
-        if (!WriteU16(pFile, uint16_t(nCount)) || !codec.EncodeAs8(&img, pFile))
-            return false;
-        const int64_t nChannelsAt = int64_t(ftello(pFile));
-        if (nChannelsAt < 0)
-            return false;
-        pEntry->nChannelOffset = nChannelsAt - pEntry->nPosition;
-        pEntry->nChannels = uint16_t(nCount);
+        std::vector<const CChannel8*> rgpChannels;
         for (int i = 0; i < nCount; ++i)
-            if (!encodeChannel(i))
-                return false;
-        return true;
+            rgpChannels.push_back(doc.GetChannel(i));
+        return WriteFullRecord(pFile, codec, img, rgpChannels, pEntry);
     }
     case MASK_HIS_REGION:
     case MASK_HIS_WHOLE:
@@ -356,6 +459,24 @@ bool CMaskHistory::WriteRecord(FILE* pFile, int nKind, unsigned nArgument, const
     default:
         return false;
     }
+}
+
+bool CMaskHistory::WriteFullRecord(FILE* pFile, CLosslessCodec& codec, const CHalvicImage16& img,
+                                   const std::vector<const CChannel8*>& rgpChannels, INDEX* pEntry)
+{
+    const size_t nCount = rgpChannels.size();
+    if (nCount > UINT16_MAX || !WriteU16(pFile, uint16_t(nCount)) || !codec.EncodeAs8(&img, pFile))
+        return false;
+    const int64_t nChannelsAt = int64_t(ftello(pFile));
+    if (nChannelsAt < 0)
+        return false;
+    pEntry->nChannelOffset = nChannelsAt - pEntry->nPosition;
+    pEntry->nChannels = uint16_t(nCount);
+    const CChannel8 chEmpty;
+    for (const CChannel8* pChannel : rgpChannels)
+        if (!codec.EncodeChannel(pChannel ? pChannel : &chEmpty, pFile))
+            return false;
+    return true;
 }
 
 bool CMaskHistory::Undo()
@@ -405,6 +526,8 @@ bool CMaskHistory::PlanReplay(int nTarget, std::vector<REPLAY_STEP>* pSteps) con
 
 bool CMaskHistory::GotoStep(int nTarget)
 {
+    if (!SettleFirstStep())
+        return false;
     if (!m_pDoc || !m_pDoc->m_imgWork.m_pBits)
         return false;
     std::vector<REPLAY_STEP> rgPlan;
@@ -441,6 +564,8 @@ bool CMaskHistory::GotoStep(int nTarget)
 
 bool CMaskHistory::RecoverStep(int nStep)
 {
+    if (!SettleFirstStep())
+        return false;
     if (!m_pDoc || !m_pDoc->m_imgWork.m_pBits || nStep < 0 || size_t(nStep) >= m_rgIndex.size())
         return false;
     CReplay replay;

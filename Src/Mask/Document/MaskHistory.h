@@ -2,8 +2,9 @@
 // (prefix "mhis", no header, records back to back) and only the index of the steps stays in memory. Records hold
 // everything (working image and every channel), a rectangle of the working image, the whole working image, or
 // channels; the store turns a cheap request into a complete record on its own so that going to any step decodes
-// at most eight image records. Main thread only; the store owns neither the document, the page seam nor the file
-// layer. Positions and lengths in the index are 64-bit, so the file may grow past 2 GiB.
+// at most eight image records. Main thread only, except that the first step may be written on a thread of its own
+// (BackupFirstInBackground), which every later use of the file waits for; the store owns neither the document, the
+// page seam nor the file layer. Positions and lengths in the index are 64-bit, so the file may grow past 2 GiB.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/Document/LosslessCodec.h"
 
+class CChannel8;
+class CHalvicImage16;
 class CMaskDoc;
 class IMaskHistoryFiles;
 class IMaskHistoryPageSeam;
@@ -62,7 +65,9 @@ public:
     uint32_t m_nPartialCount = 0;            // region and channel records since the current step's base
     uint32_t m_nWholeCount = 0;              // whole-image records since the current step's full record
 
-    CMaskHistory() = default;
+    CMaskHistory();
+    // Waits for a first step still being written.
+    ~CMaskHistory();
     CMaskHistory(const CMaskHistory&) = delete;
     CMaskHistory& operator=(const CMaskHistory&) = delete;
 
@@ -79,6 +84,18 @@ public:
     // record cannot be written; a restart that failed after it had begun to overwrite the start of the file leaves
     // no steps at all. A failure is logged here, once; the caller tells the user.
     [[nodiscard]] bool Backup(int nType, const wchar_t* pszName, unsigned nArgument, const CRectI* pRect);
+    // The first step as Backup(MASK_HIS_RESTART) records it, written on a thread of its own so that opening a large
+    // photo does not wait for it. imgSame equals the working image and stays unchanged until the step is settled
+    // (the document's source copy); the channels are copied now. The step counts at once, and everything that reads
+    // or writes the file settles it first: waits for the thread and, when its write failed, writes the step once
+    // more from imgSame and the copied channels; failing again leaves no steps (logged). False, with nothing
+    // started, when the store has steps already, the document cannot be recorded, imgSame differs in size or the
+    // channels cannot be copied.
+    [[nodiscard]] bool BackupFirstInBackground(const CHalvicImage16& imgSame);
+    // Waits for a first step started in the background and brings it into the index; false when it could not be
+    // written (the store then has no steps). True when none was pending.
+    bool SettleFirstStep();
+    bool IsFirstStepPending() const { return m_pFirst != nullptr; }
 
     bool CanUndo() const { return m_nCurStep > 0; } // the first step cannot be undone
     bool CanRedo() const { return m_nCurStep >= 0 && size_t(m_nCurStep) + 1 < m_rgIndex.size(); }
@@ -101,11 +118,13 @@ public:
 
 private:
     struct CReplay;
+    struct CFirstStep;
 
     IMaskHistoryFiles* m_pFiles = nullptr;
     // Writes every record, keeping its work buffers from step to step: a step of a large image then does not
     // map them afresh. Freed with the store, or when it is created again.
     CLosslessCodec m_codec;
+    std::unique_ptr<CFirstStep> m_pFirst; // the first step being written in the background, until settled
 
     IMaskHistoryFiles& Files() const;
     void CountSinceBases(uint32_t* pChannelsSinceFull);
@@ -114,6 +133,14 @@ private:
     // Backup without its log line.
     bool WriteStep(int nType, unsigned nArgument, const CRectI* pRect);
     bool WriteRecord(FILE* pFile, int nKind, unsigned nArgument, const CRectI* pRect, INDEX* pEntry);
+    // A full record of img and the channels at the file's position (the first slot of rgpChannels is channel 0;
+    // a null or planeless slot is stored empty).
+    static bool WriteFullRecord(FILE* pFile, CLosslessCodec& codec, const CHalvicImage16& img,
+                                const std::vector<const CChannel8*>& rgpChannels, INDEX* pEntry);
+    // Writes a full record at offset 0 of the file; the entry's position, length and channel fields filled.
+    static bool WriteFirstRecord(IMaskHistoryFiles& files, const wchar_t* pszPath, CLosslessCodec& codec,
+                                 const CHalvicImage16& img, const std::vector<const CChannel8*>& rgpChannels,
+                                 INDEX* pEntry);
     bool ReadRecord(FILE* pFile, int64_t nFileLength, const INDEX& entry, std::vector<uint8_t>* pBytes) const;
     bool ApplyRecord(const std::vector<uint8_t>& rgBytes, const INDEX& entry, bool bChannelsOnly,
                      CReplay* pReplay) const;

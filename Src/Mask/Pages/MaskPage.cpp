@@ -149,8 +149,9 @@ bool CMaskPage::OnCreate()
 
     LayOut(w, h);
     RegisterHotkeys();
-    // Step 0: the document as opened.
-    if (!m_History.Backup(MASK_HIS_RESTART, L"start", 0, nullptr))
+    // Step 0, the document as opened, is written in the background from the source copy, which equals the working
+    // image now and never changes: a large photo's record takes seconds the user need not wait for.
+    if (!m_History.BackupFirstInBackground(m_Doc.m_imgSource))
         return false;
     UpdateInterface();
     return true;
