@@ -1,5 +1,6 @@
 // The image core's hook to the helper pool, and the inline fallback.
 #include "Lib/ImageCore/StripRunner.h"
+#include "Lib/ImageCore/StripsInlineHere.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +11,24 @@
 namespace
 {
 std::atomic<IStripRunner*> g_pRunner{nullptr};
+thread_local int t_nInline = 0; // CStripsInlineHere objects alive on this thread
+
+// The runner strips of this thread go to; null: they run inline.
+IStripRunner* RunnerHere()
+{
+    return t_nInline > 0 ? nullptr : g_pRunner.load();
+}
 } // namespace
+
+CStripsInlineHere::CStripsInlineHere()
+{
+    ++t_nInline;
+}
+
+CStripsInlineHere::~CStripsInlineHere()
+{
+    --t_nInline;
+}
 
 void SetStripRunner(IStripRunner* pRunner)
 {
@@ -19,13 +37,13 @@ void SetStripRunner(IStripRunner* pRunner)
 
 int StripThreads()
 {
-    IStripRunner* pRunner = g_pRunner.load();
+    IStripRunner* pRunner = RunnerHere();
     return pRunner ? pRunner->StripThreads() : 1;
 }
 
 bool RunStrips(int nStrips, const std::function<bool(int)>& fnStrip)
 {
-    if (IStripRunner* pRunner = g_pRunner.load())
+    if (IStripRunner* pRunner = RunnerHere())
         return pRunner->RunStrips(nStrips, fnStrip);
     bool bOk = true;
     for (int i = 0; i < nStrips; ++i)
@@ -35,7 +53,7 @@ bool RunStrips(int nStrips, const std::function<bool(int)>& fnStrip)
 
 bool IsStripWorkAborted()
 {
-    IStripRunner* pRunner = g_pRunner.load();
+    IStripRunner* pRunner = RunnerHere();
     return pRunner && pRunner->IsAborted();
 }
 

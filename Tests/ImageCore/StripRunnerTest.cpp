@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/StripRunner.h"
+#include "Lib/ImageCore/StripsInlineHere.h"
 #include "Tests/Common/FaultyStripRunner.h"
 #include "Tests/Common/ThreadStripRunner.h"
 #include "Tests/ImageCore/AllocationFault.h"
@@ -276,4 +277,26 @@ TEST(StripRunner, RowBandsOfAStoppedJobAreDroppedAndReported)
     EXPECT_EQ(nCalls, 0);
     EXPECT_TRUE(RunEveryRowBand(0, BAND, [&](int, int) { return ++nCalls > 0; }));
     EXPECT_EQ(nCalls, 0);
+}
+
+// Background work keeps its strips on its own thread: none reach the runner, another thread's strips still do.
+TEST(StripRunner, StripsStayOnTheThreadThatAskedForThatAndOnlyThere)
+{
+    CFaultyStripRunner runner(CFaultyStripRunner::Fault::SkipOddStrips);
+    {
+        const CStripsInlineHere inlineHere;
+        EXPECT_EQ(StripThreads(), 1);
+        CRowTally here(40);
+        EXPECT_TRUE(RunRowBands(40, 10, here.Counter(10)));
+        EXPECT_TRUE(here.EveryRowOnce()) << "every band ran here, none was skipped by the runner";
+        EXPECT_EQ(runner.Runs(), 0);
+        std::thread([&] {
+            CRowTally there(40);
+            RunEveryRowBand(40, 10, there.Counter(10));
+        }).join();
+        EXPECT_EQ(runner.Runs(), 1);
+    }
+    CRowTally after(40);
+    RunEveryRowBand(40, 10, after.Counter(10));
+    EXPECT_EQ(runner.Runs(), 2);
 }

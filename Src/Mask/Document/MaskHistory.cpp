@@ -28,6 +28,7 @@
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Document/TempName.h"
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/ImageCore/StripsInlineHere.h"
 #include "Src/Mask/Document/MaskDoc.h"
 #include "Src/Mask/Document/MaskHistoryFiles.h"
 #include "Src/Mask/Document/MaskHistoryPageSeam.h"
@@ -267,6 +268,8 @@ bool CMaskHistory::BackupFirstInBackground(const CHalvicImage16& imgSame)
     try
     {
         p->thread = std::thread([this, p, pFiles] {
+            // The user's work meanwhile (drawing the page, segmenting) keeps the helper pool.
+            const CStripsInlineHere inlineHere;
             p->bWritten = WriteFirstRecord(*pFiles, m_szFileName, m_codec, *p->pImage, p->rgpChannels, &p->entry);
         });
     }
