@@ -30,10 +30,3 @@ inline void SwapPlanes(CHalvicImage8& a, CHalvicImage8& b)
     SwapPlanes<CHalvicImage8>(a, b);
     std::swap(a.m_nTotalPixel, b.m_nTotalPixel);
 }
-
-// A 16-bit channel (a segment map): the plane fields and the sample count.
-inline void SwapPlanes(CChannel16& a, CChannel16& b)
-{
-    SwapPlanes<CChannel16>(a, b);
-    std::swap(a.m_nTotalPixel, b.m_nTotalPixel);
-}

@@ -4,16 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
-#include "Src/Algorithm/Framework/FunctionJob.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
 #include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrowRun.h"
@@ -28,8 +25,6 @@ constexpr uint8_t STROKE_DROP = 1;
 constexpr uint8_t STROKE_KEEP = 3;
 // The stroke grower's verdict that the classifier does not separate the photo's object from its background.
 constexpr int GROWER_UNSUITED = 0;
-// How often the wait for the segment map made ahead looks whether it is ready or the box was cancelled.
-constexpr auto SEGMENTS_AHEAD_POLL = std::chrono::milliseconds(10);
 
 // The trimap levels of the logged trimap: what the matting reads from the two masks.
 constexpr uint8_t TRIMAP_OUTSIDE = 0;
@@ -100,10 +95,6 @@ bool CInOutMaskPage::OnCreate()
 {
     if (!CMaskPage::OnCreate())
         return false;
-    // The smart and segment strokes need the segment map, which takes seconds on a large photo: it is made while
-    // the user looks at the page. A map that cannot be started this way is made when first needed.
-    if (m_bSegmentAhead)
-        m_SegmentsAhead.Start(GetDoc().m_imgSource);
     if (m_bStartWithStroke)
         if (CMaskTool* pTool = FindTool(CInOutParamPage::TOOL_OUT_STROKE))
             SelectTool(pTool);
@@ -218,20 +209,6 @@ bool CInOutMaskPage::OnSelectTool(CMaskTool* pTool)
 
 bool CInOutMaskPage::BuildSegment()
 {
-    if (m_SegmentsAhead.IsPending())
-    {
-        if (!m_SegmentsAhead.IsEnded() && !WaitForSegmentsAhead())
-        {
-            g_App.WriteLog("In/out segments not built");
-            return false; // cancelled: the run goes on and is taken at the next choice
-        }
-        if (m_SegmentsAhead.Take(m_chSegments))
-        {
-            g_App.WriteLog("In/out segments built");
-            return true;
-        }
-        // The run made ahead failed: the photo is segmented here.
-    }
     // The segmentation runs on the worker behind the box and blocks the page until it ends, as stroke growing does.
     CImageSegment segment;
     // The segmentation only reads the photo: the box copies nothing.
@@ -244,20 +221,6 @@ bool CInOutMaskPage::BuildSegment()
     m_chSegments.Free();
     g_App.WriteLog("In/out segments not built");
     return false;
-}
-
-bool CInOutMaskPage::WaitForSegmentsAhead()
-{
-    CFunctionJob wait([this] {
-        while (!m_SegmentsAhead.IsEnded())
-        {
-            if (CAlgorithm::AssertAbort())
-                return false;
-            std::this_thread::sleep_for(SEGMENTS_AHEAD_POLL);
-        }
-        return true;
-    });
-    return ProgressBox(CAlgorithmJob(wait), Str("maskBuildSegment"), nullptr);
 }
 
 unsigned CInOutMaskPage::GetStrokeStatus() const

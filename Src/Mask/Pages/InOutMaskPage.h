@@ -16,7 +16,6 @@
 #include "Src/Algorithm/Matting/InOut/MattingAccelerator.h"
 #include "Src/Mask/Pages/InOutParamPage.h"
 #include "Src/Mask/Pages/MaskPage.h"
-#include "Src/Mask/Pages/SegmentsAhead.h"
 
 class CInOutMaskPage : public CMaskPage
 {
@@ -62,8 +61,7 @@ public:
     // cancelled.
     bool GenerateTrimapByStroke(bool bySegments);
     // Segments the source image into the segment map behind the progress box; false when that failed or was
-    // cancelled (the map is then left empty, so the next choice tries again). A map being made ahead is taken
-    // instead, once ready; only when that run failed is the photo segmented here.
+    // cancelled (the map is then left empty, so the next choice tries again).
     bool BuildSegment();
     // Which stroke labels the stroke plane holds (STROKE_HAS_KEEP, STROKE_HAS_DROP); 0 without three channels or
     // a stroke plane.
@@ -80,13 +78,11 @@ public:
 
     CInOutParamPage& GetParamPage() { return m_ParamPage; }
     const CChannel16& GetSegmentMap() const { return m_chSegments; }
-    const CSegmentsAhead& GetSegmentsAhead() const { return m_SegmentsAhead; }
     const CInOutMatting::_PARAM_& GetRunRecord() const { return m_param; }
     CMattingAccelerator& GetAccelerator() { return m_Accelerator; }
     bool IsRestartPending() const { return m_bRestart; }
 
     bool m_bStartWithStroke = false; // set by the opener before creation: the outside smart stroke is chosen first
-    bool m_bSegmentAhead = false;    // set by the opener before creation: the segment map is made from the start
 
 private:
     uint32_t m_nRunMode = 0;  // copied into the record before each run; OnMatting sets it
@@ -95,8 +91,4 @@ private:
     CInOutMatting::_PARAM_ m_param;
     CChannel16 m_chSegments;  // region numbers of the source image; empty until first needed
     CInOutParamPage m_ParamPage;
-    CSegmentsAhead m_SegmentsAhead; // the map being made since the page opened (with m_bSegmentAhead)
-
-    // Waits behind the progress box until the map made ahead is ready; false when the box was cancelled.
-    bool WaitForSegmentsAhead();
 };

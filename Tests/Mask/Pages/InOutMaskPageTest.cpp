@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,7 +14,6 @@
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
-#include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 #include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Tests/Mask/Pages/InOutMaskPageFixture.h"
@@ -656,44 +653,6 @@ TEST_F(InOutMaskPageStart, WithTheStartWithStrokeFlagTheOutsideSmartStrokeIsChos
     ASSERT_NE(nullptr, m_page.GetView().GetTool());
     EXPECT_EQ(Param::TOOL_OUT_STROKE, m_page.GetView().GetTool()->GetID());
     EXPECT_TRUE(m_page.NeedShowSegment());
-}
-
-TEST_F(InOutMaskPageStart, WithTheSegmentAheadFlagTheMapMadeSinceOpeningIsTakenWithoutTheBoxAndEqualsTheEngines)
-{
-    auto pPhoto = TestImages::Noise16(W, H, /*nSeed=*/3);
-    ASSERT_TRUE(pPhoto);
-    CIdTool& smart = AddTool(Param::TOOL_OUT_STROKE);
-    m_page.m_bSegmentAhead = true;
-    Open(pPhoto.get());
-    ASSERT_TRUE(m_page.GetSegmentsAhead().IsPending());
-    for (int i = 0; i < 3000 && !m_page.GetSegmentsAhead().IsEnded(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(m_page.GetSegmentsAhead().IsEnded());
-
-    // No box and no job: the map is there.
-    ASSERT_TRUE(m_page.SelectTool(&smart));
-    EXPECT_TRUE(m_worker.Jobs().empty());
-    EXPECT_FALSE(m_page.GetSegmentsAhead().IsPending());
-    CChannel16 expected;
-    CImageSegment segment;
-    segment.m_pSrcImage = pPhoto.get();
-    segment.m_pParam = &expected;
-    ASSERT_TRUE(segment.DoAlgorithm());
-    const CChannel16& map = m_page.GetSegmentMap();
-    ASSERT_NE(nullptr, map.m_pBits);
-    ASSERT_EQ(expected.m_nWidth, map.m_nWidth);
-    ASSERT_EQ(expected.m_nHeight, map.m_nHeight);
-    EXPECT_EQ(0, std::memcmp(expected.m_pBits, map.m_pBits, expected.m_nbyteSize));
-    EXPECT_TRUE(m_page.NeedShowSegment());
-}
-
-TEST_F(InOutMaskPageStart, WithoutTheSegmentAheadFlagNothingIsSegmentedUntilATool)
-{
-    auto pPhoto = TestImages::Ramp16(W, H);
-    ASSERT_TRUE(pPhoto);
-    Open(pPhoto.get());
-    EXPECT_FALSE(m_page.GetSegmentsAhead().IsPending());
-    EXPECT_EQ(nullptr, m_page.GetSegmentMap().m_pBits);
 }
 } // namespace
 
