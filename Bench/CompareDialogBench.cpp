@@ -4,9 +4,9 @@
 // layer, the result put into the layer) beside the colour adjustment alone on the same layer. Goals: all three
 // variants shown within 1 s of opening, the final step within 1.1x of the algorithm alone.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchMain.h"
 #include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/ImagePeers.h"
-#include "Bench/Common/PeerSession.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -202,20 +202,9 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
 }
 } // namespace
 
+// libvips must be started before the resize peer runs.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    // libvips must be started before the resize peer runs.
-    PeerSession::CPeerSession peers(&argc, &argv);
-    if (!peers.IsReady())
-        return 1;
-    InitImageCore();
-    CDialogBenchRig rig(HELPERS);
-    if (!rig.IsReady())
-        return 1;
-    CTestDialogHost host;
-    host.m_rcWork = wxRect(0, 0, CDialogBenchRig::WIDTH, CDialogBenchRig::HEIGHT);
-    std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/17);
-    const bool bOk = pPhoto && Run(rig.Window(), host, *pPhoto);
-    return bOk ? 0 : 1;
+    return DialogBenchMain::RunOnPhoto(argc, argv, {HELPERS, DialogBenchMain::PEERS::STARTED}, WIDTH, HEIGHT,
+                                       /*nSeed=*/17, Run);
 }

@@ -4,9 +4,9 @@
 // from the release to the full-size preview shown, between 80 % and 70 % of the width. Goals: the analysis no slower
 // than ImageMagick; the preview after a drag under 1 s.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchMain.h"
 #include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/ImagePeers.h"
-#include "Bench/Common/PeerSession.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -151,17 +151,6 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    PeerSession::CPeerSession peers(&argc, &argv);
-    if (!peers.IsReady())
-        return 1;
-    InitImageCore();
-    CDialogBenchRig rig(HELPERS);
-    if (!rig.IsReady())
-        return 1;
-    CTestDialogHost host;
-    host.m_rcWork = wxRect(0, 0, CDialogBenchRig::WIDTH, CDialogBenchRig::HEIGHT);
-    std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/41);
-    const bool bOk = pPhoto && Run(rig.Window(), host, *pPhoto);
-    return bOk ? 0 : 1;
+    return DialogBenchMain::RunOnPhoto(argc, argv, {HELPERS, DialogBenchMain::PEERS::STARTED}, WIDTH, HEIGHT,
+                                       /*nSeed=*/41, Run);
 }

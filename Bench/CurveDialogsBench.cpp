@@ -5,8 +5,8 @@
 // on the main thread; and the curve preview beside libvips maplut with the same 16-bit table. Goals: first pixels under
 // 100 ms, the full preview within 1.2 times the algorithm alone, the curve preview no slower than libvips.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchMain.h"
 #include "Bench/Common/DialogBenchRig.h"
-#include "Bench/Common/PeerSession.h"
 #include "Bench/Common/ImagePeers.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
@@ -141,20 +141,9 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
 }
 } // namespace
 
+// libvips must be started before the maplut peer runs.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    // libvips must be started before the maplut peer runs.
-    PeerSession::CPeerSession peers(&argc, &argv);
-    if (!peers.IsReady())
-        return 1;
-    InitImageCore();
-    CDialogBenchRig rig(HELPERS);
-    if (!rig.IsReady())
-        return 1;
-    CTestDialogHost host;
-    host.m_rcWork = wxRect(0, 0, CDialogBenchRig::WIDTH, CDialogBenchRig::HEIGHT);
-    std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/17);
-    const bool bOk = pPhoto && Run(rig.Window(), host, *pPhoto);
-    return bOk ? 0 : 1;
+    return DialogBenchMain::RunOnPhoto(argc, argv, {HELPERS, DialogBenchMain::PEERS::STARTED}, WIDTH, HEIGHT,
+                                       /*nSeed=*/17, Run);
 }

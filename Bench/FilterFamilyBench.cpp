@@ -6,6 +6,7 @@
 // the record the preview ran, run right after each change, and with the dialog's own work on the main thread. Goals:
 // first pixels under 100 ms for the members whose algorithm writes by strips, and the full preview within 1.2 times
 // the algorithm alone. One member only: its name as the first argument.
+#include "Bench/Common/DialogBenchMain.h"
 #include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
@@ -186,26 +187,23 @@ bool Run(BENCH& bench, const std::string& szOnly)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    InitImageCore();
-    CDialogBenchRig rig(HELPERS);
-    if (!rig.IsReady())
-        return 1;
-    std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/11);
-    COVDoc doc;
-    CHalvicImage16 out;
-    if (!pPhoto || doc.AddImageLayer(pPhoto.get(), L"photo", -1) != 1 || !out.DuplicateFrom(pPhoto.get()))
-    {
-        std::printf("the photo could not be made\n");
-        return 1;
-    }
-    CTestDialogHost host;
-    host.m_pDoc = &doc;
-    host.m_rcWork = wxRect(0, 0, CDialogBenchRig::WIDTH, CDialogBenchRig::HEIGHT);
-    std::vector<RESULT> rgResults;
-    BENCH bench{rig.Window(), *pPhoto, out, rgResults};
-    const bool bOk = Run(bench, argc > 1 ? argv[1] : "");
-    PrintTable(rgResults);
-    host.m_pDoc = nullptr;
-    return bOk ? 0 : 1;
+    return DialogBenchMain::Run(argc, argv, {HELPERS}, [&](CDialogBenchRig& rig) {
+        std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/11);
+        COVDoc doc;
+        CHalvicImage16 out;
+        if (!pPhoto || doc.AddImageLayer(pPhoto.get(), L"photo", -1) != 1 || !out.DuplicateFrom(pPhoto.get()))
+        {
+            std::printf("the photo could not be made\n");
+            return false;
+        }
+        CTestDialogHost host;
+        host.m_pDoc = &doc;
+        host.m_rcWork = wxRect(0, 0, CDialogBenchRig::WIDTH, CDialogBenchRig::HEIGHT);
+        std::vector<RESULT> rgResults;
+        BENCH bench{rig.Window(), *pPhoto, out, rgResults};
+        const bool bOk = Run(bench, argc > 1 ? argv[1] : "");
+        PrintTable(rgResults);
+        host.m_pDoc = nullptr;
+        return bOk;
+    });
 }

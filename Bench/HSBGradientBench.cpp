@@ -6,6 +6,7 @@
 // painted on the main thread before every preview, at the dialog's size and at 300 x 300. Goals: first pixels under 100 ms, the full preview within 1.2 times the algorithm
 // alone, the 300 x 300 sample under 5 ms.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchMain.h"
 #include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
@@ -116,14 +117,6 @@ bool Run(CSpriteHarness& h, CTestDialogHost& host, const CHalvicImage16& photo)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    InitImageCore();
-    CDialogBenchRig rig(HELPERS);
-    if (!rig.IsReady())
-        return 1;
-    CTestDialogHost host;
-    host.m_rcWork = wxRect(0, 0, CDialogBenchRig::WIDTH, CDialogBenchRig::HEIGHT);
-    std::unique_ptr<CHalvicImage16> pPhoto = SyntheticPhoto::Make16(WIDTH, HEIGHT, /*nSeed=*/17);
-    const bool bOk = pPhoto && Run(rig.Window(), host, *pPhoto);
-    return bOk ? 0 : 1;
+    return DialogBenchMain::RunOnPhoto(argc, argv, {HELPERS, DialogBenchMain::PEERS::NONE}, WIDTH, HEIGHT,
+                                       /*nSeed=*/17, Run);
 }

@@ -6,6 +6,7 @@
 // encode and decode at the quality the dialog used (the peer: what any preview of a JPEG must at least do). Goals:
 // the dialog within 1.2x of the optimiser alone; a plain quality change under 250 ms at 12 MP.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchMain.h"
 #include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/SyntheticPhoto.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -223,12 +224,8 @@ bool RunPhoto(CSpriteHarness& h, int nWidth, int nHeight)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    InitImageCore();
-    CDialogBenchRig rig(HELPERS);
-    if (!rig.IsReady())
-        return 1;
-    CSpriteHarness& h = rig.Window();
-    const bool bOk = RunPhoto(h, 4000, 3000) && RunPhoto(h, 6000, 4000);
-    return bOk ? 0 : 1;
+    return DialogBenchMain::Run(argc, argv, {HELPERS}, [](CDialogBenchRig& rig) {
+        CSpriteHarness& h = rig.Window();
+        return RunPhoto(h, 4000, 3000) && RunPhoto(h, 6000, 4000);
+    });
 }

@@ -10,6 +10,7 @@
 // The dialog runs on the tests' headless window core; everything of ours on the helper pool.
 #include "Bench/Common/BenchProcess.h"
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchMain.h"
 #include "Bench/Common/DialogBenchRig.h"
 #include "Bench/Common/PreviewTiming.h"
 #include "Bench/Common/SyntheticPhoto.h"
@@ -336,17 +337,14 @@ bool HDRCase(CSpriteHarness& h, const std::string& szFolder)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    InitImageCore();
-    CDialogBenchRig rig(HELPERS);
-    if (!rig.IsReady())
-        return 1;
-    char szTemplate[] = "/tmp/trevix-multishot-bench-XXXXXX";
-    const char* pszFolder = mkdtemp(szTemplate);
-    if (!pszFolder)
-        return 1;
-    const bool bOk = NoiseReductionCase(rig.Window(), pszFolder) && HDRCase(rig.Window(), pszFolder);
-    std::error_code ec;
-    fs::remove_all(pszFolder, ec);
-    return bOk ? 0 : 1;
+    return DialogBenchMain::Run(argc, argv, {HELPERS}, [](CDialogBenchRig& rig) {
+        char szTemplate[] = "/tmp/trevix-multishot-bench-XXXXXX";
+        const char* pszFolder = mkdtemp(szTemplate);
+        if (!pszFolder)
+            return false;
+        const bool bOk = NoiseReductionCase(rig.Window(), pszFolder) && HDRCase(rig.Window(), pszFolder);
+        std::error_code ec;
+        fs::remove_all(pszFolder, ec);
+        return bOk;
+    });
 }

@@ -4,6 +4,7 @@
 // it. Goal: under 300 ms. No other program opens this wizard, so there is no peer; the dialog with the same frame and
 // no panel (the extraction method chooser's three tiles) is timed beside it for scale.
 #include "Bench/Common/BenchReport.h"
+#include "Bench/Common/DialogBenchMain.h"
 #include "Bench/Common/DialogBenchRig.h"
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Dialogs/Extraction/MatWizardDlg.h"
@@ -54,19 +55,16 @@ double MedianOpenToDrawn(CSpriteHarness& h, const wchar_t* pszLayout)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    InitImageCore();
-    CDialogBenchRig rig(HELPERS);
-    if (!rig.IsReady())
-        return 1;
-    const double dWizard = MedianOpenToDrawn<CWizardDlg>(rig.Window(), CWizardDlg::LAYOUT);
-    const double dChooser = MedianOpenToDrawn<CMatWizardDlg>(rig.Window(), L"IDD_DLG_MATWIZARD");
-    if (dWizard < 0 || dChooser < 0)
-    {
-        std::printf("the wizard did not open\n");
-        return 1;
-    }
-    BenchReport::PrintPair("photo-fix wizard, made -> tiles drawn", dWizard, dChooser, "method chooser (3 tiles)");
-    BenchReport::PrintGoal("wizard drawn under 300 ms", dWizard < DRAWN_GOAL_MS);
-    return 0;
+    return DialogBenchMain::Run(argc, argv, {HELPERS}, [](CDialogBenchRig& rig) {
+        const double dWizard = MedianOpenToDrawn<CWizardDlg>(rig.Window(), CWizardDlg::LAYOUT);
+        const double dChooser = MedianOpenToDrawn<CMatWizardDlg>(rig.Window(), L"IDD_DLG_MATWIZARD");
+        if (dWizard < 0 || dChooser < 0)
+        {
+            std::printf("the wizard did not open\n");
+            return false;
+        }
+        BenchReport::PrintPair("photo-fix wizard, made -> tiles drawn", dWizard, dChooser, "method chooser (3 tiles)");
+        BenchReport::PrintGoal("wizard drawn under 300 ms", dWizard < DRAWN_GOAL_MS);
+        return true;
+    });
 }

@@ -92,11 +92,12 @@ void COrvaneDlg::RunStartAction(CSEditPage* pPage, const wxString& szPath, int n
         break;
     default:
         // A developed camera raw file goes on to the film dialog when the user wants it and the dialog exists; any
-        // other photo to the photo-fix wizard while the user lets it open by itself. The wizard's command is posted,
-        // as the other start actions are: a photo dropped onto the window is taken (the drop finished for the program
-        // it came from) before the wizard waits for the user.
+        // other photo to the photo-fix wizard while the user lets it open by itself. Either dialog's command is
+        // posted, as the other start actions are: a photo dropped onto the window is taken (the drop finished for
+        // the program it came from) and the crash-recovery file names the new page before the dialog waits for the
+        // user.
         if (CImageCodec::GetImageType(szPath.wc_str()) == IMAGE_TYPE_RAW && CSEditPage::IsFilmAfterRawWanted())
-            pPage->OnFilmEdit();
+            pPage->PostMessage(MSG_MENU_COMMAND, CMD_FILM, 0, pPage);
         else if (g_Data.GetProfileInt(Profile::EditorAutoWizard) != 0)
             pPage->PostMessage(MSG_MENU_COMMAND, CMD_WIZARD, 0, pPage);
         break;

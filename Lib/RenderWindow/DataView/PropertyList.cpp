@@ -36,8 +36,6 @@ constexpr int VALUE_TEXT_MARGIN = 40;
 constexpr int VALUE_TEXT_INSET = 5;
 constexpr int EDIT_MARK_FROM_RIGHT = 32;
 constexpr int ICON_GAP = 4;
-// Rows start this far right of their level's indent.
-constexpr int ROW_INDENT = 16;
 // Band strengths of group rows and of the selected row.
 constexpr int GROUP_BAND = 45;
 constexpr int SELECTED_BAND = 20;
@@ -585,6 +583,34 @@ bool CSPropertyList::OnSetCursor(wxPoint pt)
 
 // ==================================================================== drawing
 
+int CSPropertyList::NameColumnToFit() const
+{
+    const CTreeNode* pRoot = GetRoot();
+    if (!pRoot)
+        return 0;
+    const int nEnd = WidestNameEnd(*pRoot);
+    return nEnd > 0 ? nEnd + NAME_END_GAP : 0;
+}
+
+int CSPropertyList::WidestNameEnd(const CTreeNode& node)
+{
+    int nWidest = 0;
+    for (const CTreeNode* pChild : node.m_rgChilds)
+    {
+        // Measured apart from the row's cached picture, which a collapsed group's rows do not keep.
+        CHalvicImage8 name;
+        if (RenderName(pChild->m_strName.m_pStr, &name))
+        {
+            int x = pChild->GetLevel() * LEVEL_INDENT + NAME_INSET;
+            if (pChild->m_pIcon && pChild->m_pIcon->m_pBits)
+                x += static_cast<int>(pChild->m_pIcon->m_nWidth) + ICON_GAP;
+            nWidest = std::max(nWidest, x + static_cast<int>(name.m_nWidth));
+        }
+        nWidest = std::max(nWidest, WidestNameEnd(*pChild));
+    }
+    return nWidest;
+}
+
 bool CSPropertyList::DrawItem(int nItem)
 {
     const int h = GetItemHeight();
@@ -614,7 +640,7 @@ bool CSPropertyList::DrawItem(int nItem)
     m_rgItems[nItem].nLeft = nLevel * LEVEL_INDENT;
     if (nBottom > 0 && nTop < nCanvasH)
     {
-        int x = nLevel * LEVEL_INDENT + ROW_INDENT;
+        int x = nLevel * LEVEL_INDENT + NAME_INSET;
         const CPixel8* rgGrey = g_App.m_Skin.m_rgSkinColor;
         const CPixel8 clrA = rgGrey[pItem->m_bEditable ? SKIN_TEXT : SKIN_TEXT_FIXED];
         const CPixel8 clrB = rgGrey[SKIN_TEXT_INACTIVE];

@@ -43,6 +43,9 @@ public:
     static constexpr uint32_t ENUM_COMMAND_BASE = 1000;
     // The name column ends here at first.
     static constexpr int DEFAULT_LEFT_LEN = 100;
+    // A row's name starts this far right of its level's indent; a fitted name column leaves this gap after it.
+    static constexpr int NAME_INSET = 16;
+    static constexpr int NAME_END_GAP = 6;
     // Ids of the edit box and of the menu.
     static constexpr unsigned int EDIT_ID = 1;
     static constexpr unsigned int MENU_ID = 2;
@@ -80,6 +83,9 @@ public:
     // ---------------------------------------------------------------- editing
     void SetLeftLen(int n) { m_nLeftLen = n; }
     int GetLeftLen() const { return m_nLeftLen; }
+    // The name column that shows every name of the tree whole, the rows of collapsed groups included: the end of
+    // the widest name (its level's indent, the row's inset and an icon counted) and a gap before the divider.
+    int NameColumnToFit() const;
     // Renders the value text into the item's picture within the value column; false when it cannot be rendered.
     bool CreateItemValueBmp(CPropItem* pItem);
     // The text a row shows for its value: the value text, the chosen choice's name, or "Unknown".
@@ -113,6 +119,8 @@ public:
 private:
     // A new item attached to pParent; null without a parent or memory.
     static CPropItem* AddItem(unsigned int nID, const wchar_t* pszName, CPropItem* pParent, uint8_t nType);
+    // The end of the widest name among the node's descendants, as NameColumnToFit counts it; 0 for none.
+    static int WidestNameEnd(const CTreeNode& node);
     // Releases the item's value picture (it is rendered again at the next drawing).
     void ReleaseValueBmp(CPropItem* pItem);
     // Stores a value text in the item in edit; whole numbers and fractions are checked first.

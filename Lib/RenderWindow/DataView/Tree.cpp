@@ -55,14 +55,18 @@ bool CSTree::RenderNodeName(CTreeNode* pNode)
 {
     if (pNode->m_bmpName.m_pBits)
         return true;
-    const wchar_t* pszName = pNode->m_strName.m_pStr ? pNode->m_strName.m_pStr : L"";
-    if (g_App.m_BasicRes.StringToBitmap(pszName, &pNode->m_bmpName, nullptr,
-                                        CBasicImageResource::GetDefaultFontSize() + NAME_SIZE_EXTRA,
-                                        /*nMaxWidth=*/0, nullptr, /*bBold=*/false))
+    if (RenderName(pNode->m_strName.m_pStr, &pNode->m_bmpName))
         return true;
     // A failed rendering may leave a blank picture behind; it must not pass for the name at the next build.
     pNode->m_bmpName.Free();
     return false;
+}
+
+bool CSTree::RenderName(const wchar_t* pszName, CHalvicImage8* pImage)
+{
+    return g_App.m_BasicRes.StringToBitmap(pszName ? pszName : L"", pImage, nullptr,
+                                           CBasicImageResource::GetDefaultFontSize() + NAME_SIZE_EXTRA,
+                                           /*nMaxWidth=*/0, nullptr, /*bBold=*/false);
 }
 
 void CSTree::SetRoot(CTreeNode* pRoot)

@@ -155,6 +155,8 @@ public:
 protected:
     // Renders the node's name into its cached picture when it has none; false when it cannot be rendered.
     static bool RenderNodeName(CTreeNode* pNode);
+    // Renders a name as the rows show it into *pImage; false when it cannot be rendered.
+    static bool RenderName(const wchar_t* pszName, CHalvicImage8* pImage);
     // Whether the point lies on the visible scroll bar.
     bool OnScrollBar(wxPoint pt) const;
     // Whether the window's capture list holds the scroll bar: it then hears the pointer itself.

@@ -2,6 +2,7 @@
 // conversion of the rows back into a condition on OK.
 #include "Src/Dialogs/Album/AddCatalogDlg.h"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 
@@ -106,7 +107,10 @@ bool CAddCatalogDlg::OnInitDialog()
         return false;
     AppendChild(&m_PropList);
     m_PropList.SetRoot(&m_RootItem);
-    m_PropList.SetLeftLen(NAME_COLUMN);
+    // The name column grows past its usual width to show the longest caption of the language whole, as long as
+    // the values keep their room.
+    const int nWidest = std::max(NAME_COLUMN, w - 2 * LIST_LEFT - MIN_VALUE_ROOM);
+    m_PropList.SetLeftLen(std::clamp(m_PropList.NameColumnToFit(), NAME_COLUMN, nWidest));
     if (auto* pEdit = dynamic_cast<CEditSprite*>(GetDlgItem(IDC_NAME)))
     {
         AddUpdateDataPair(IDC_NAME, &m_strName, DATA_TYPE_TEXT, 0, 0);

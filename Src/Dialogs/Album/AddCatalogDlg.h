@@ -22,11 +22,13 @@ public:
     static constexpr unsigned int IDC_PROPERTY_LIST = 100;
     static constexpr unsigned int IDC_NAME = 1003;
     static constexpr int LIST_Z_ORDER = 2;
-    // The property list lies from (10, 70) to (width - 10, height - 40); its name column is this wide.
+    // The property list lies from (10, 70) to (width - 10, height - 40); its name column is this wide, or wider
+    // to show every caption whole while the value column keeps MIN_VALUE_ROOM.
     static constexpr int LIST_LEFT = 10;
     static constexpr int LIST_TOP = 70;
     static constexpr int LIST_BOTTOM_ROOM = 40;
     static constexpr int NAME_COLUMN = 165;
+    static constexpr int MIN_VALUE_ROOM = 180;
     // The name holds at most this many characters.
     static constexpr uint32_t NAME_CHARS = 30;
     // The group rows.

@@ -52,7 +52,7 @@ bool CAddTagDlg::OnInitDialog()
     if (auto* pButton = dynamic_cast<CSButton*>(GetDlgItem(IDC_ADD_NEW)))
         pButton->SetIcon(m_Icons[ICON_ADD_NEW]);
     if (auto* pButton = dynamic_cast<CSButton*>(GetDlgItem(IDC_REMOVE)))
-        pButton->SetIcon(g_App.m_BasicRes.GetSkinPath(L"close.png").c_str());
+        pButton->SetIcon(L"close.png");
     m_pEdit = dynamic_cast<CEditSprite*>(GetDlgItem(IDC_NEW_TAG));
     if (m_pEdit)
         m_pEdit->SetMaxLen(NEW_TAG_CHARS);

@@ -11,6 +11,7 @@
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
+#include "Lib/RenderWindow/Controls/Button.h"
 #include "Lib/RenderWindow/Controls/Text/EditSprite.h"
 #include "Lib/RenderWindow/DataView/FlatList.h"
 #include "Lib/RenderWindow/DataView/TreeNode.h"
@@ -147,6 +148,29 @@ TEST_F(AddTagDlgTest, APhotoWithoutTagsOpensWithEveryKnownTagAndAnEmptyRightList
                        EXPECT_EQ(3, m_pDlg->GetKnownList()->GetItemCount());
                        EXPECT_TRUE(m_pDlg->GetPhotoTags().empty());
                        EXPECT_EQ(0, m_pDlg->GetPhotoList()->GetItemCount());
+                   })
+               .Click(CDialogSprite::ID_CANCEL));
+}
+
+// Every button carries its picture: the arrows' cells and, on the remove button, the skin's cross.
+TEST_F(AddTagDlgTest, EveryButtonShowsItsPicture)
+{
+    CHalvicImage8 cross;
+    ASSERT_TRUE(cross.LoadFile(g_App.m_BasicRes.GetSkinPath(L"close.png").c_str()));
+    const std::wstring a = Photo("a.jpg", nullptr);
+    Run(a, CModalScript()
+               .Do("look",
+                   [&](CSpriteHarness&, CPopupSprite&) {
+                       for (unsigned int nID : {CAddTagDlg::IDC_ADD_KNOWN, CAddTagDlg::IDC_ADD_NEW, CAddTagDlg::IDC_REMOVE})
+                       {
+                           SCOPED_TRACE(nID);
+                           const auto* pButton = dynamic_cast<const CSButton*>(m_pDlg->GetDlgItem(nID));
+                           ASSERT_TRUE(pButton);
+                           EXPECT_TRUE(pButton->GetIconPicture().m_pBits);
+                       }
+                       const auto* pRemove = dynamic_cast<const CSButton*>(m_pDlg->GetDlgItem(CAddTagDlg::IDC_REMOVE));
+                       EXPECT_EQ(cross.m_nWidth, pRemove->GetIconPicture().m_nWidth);
+                       EXPECT_EQ(cross.m_nHeight, pRemove->GetIconPicture().m_nHeight);
                    })
                .Click(CDialogSprite::ID_CANCEL));
 }

@@ -150,7 +150,8 @@ constexpr int NAME_X = 100;
 
 wxPoint CatalogRow(const CProgramRun& run, const DIALOG_PLACES& places, int nRow, AT at)
 {
-    const int x = at == AT::VALUE ? CAddCatalogDlg::NAME_COLUMN + 60 : NAME_X;
+    // The middle of the room the values always keep, whatever width the captions give the name column.
+    const int x = at == AT::VALUE ? places.rcCatalogList.width - CAddCatalogDlg::MIN_VALUE_ROOM / 2 : NAME_X;
     return InDialog(run, places.sizeCatalog,
                     wxPoint(places.rcCatalogList.x + x, places.rcCatalogList.y + nRow * CSTree::DEFAULT_ITEM_HEIGHT +
                                                             CSTree::DEFAULT_ITEM_HEIGHT / 2));

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/ImageCrc.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
 #include "Src/Algorithm/Adjust/WhiteBalance.h"
@@ -110,9 +109,8 @@ TEST(ColorDialogsRoadE2E, AClickOnTheGreyPatchBalancesThePhotoAndAToningDragPrev
 
     const std::string szPhoto = folders.File("cast.png");
     auto pPatches = CastPatchesPhoto();
-    ASSERT_TRUE(pPatches && RoadWritePhoto(*pPatches, szPhoto));
     CHalvicImage16 photo;
-    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
+    ASSERT_TRUE(pPatches && RoadWritePhotoAsRead(*pPatches, szPhoto, &photo));
     COLOR_ROAD_PLACES places;
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
     // The white balance of the photo as read here towards the centre patch's colour (the patch is even, so every
@@ -132,11 +130,9 @@ TEST(ColorDialogsRoadE2E, AClickOnTheGreyPatchBalancesThePhotoAndAToningDragPrev
     EXPECT_LE(nMax - nMin, NEUTRAL_SHARE * nMax) << "the balanced centre patch is neutral";
 
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
-    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
-    shots.Take("photo-opened");
     std::string szFailed;
+    ASSERT_TRUE(RoadStartOnPhoto(run, folders, log, szPhoto, &szFailed)) << szFailed;
+    shots.Take("photo-opened");
 
     // White balance: the dialog opens with the before view alone and no preview.
     ASSERT_TRUE(RoadInput::Click(places.wbMenu.menu.ptButton));

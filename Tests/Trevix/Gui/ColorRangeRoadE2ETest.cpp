@@ -147,10 +147,9 @@ TEST(ColorRangeRoadE2E, ThePaletteButtonOpensTheDialogRedSelectsTheDiscAndDelete
 
     const std::string szPhoto = folders.File("discs.png");
     const std::unique_ptr<CHalvicImage16> pMade = MakePhoto();
-    ASSERT_TRUE(pMade && RoadWritePhoto(*pMade, szPhoto));
     // The photo as the program reads it, and the selection the "Red" preset makes of it.
     CHalvicImage16 photo;
-    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
+    ASSERT_TRUE(pMade && RoadWritePhotoAsRead(*pMade, szPhoto, &photo));
     CChannel8 expected;
     ASSERT_TRUE(BuildChannel(&expected, photo, CPointI(0, 0), CSizeI(int(PHOTO_W), int(PHOTO_H)),
                              CSelColorDlg::PresetCriteria(1)));
@@ -160,9 +159,8 @@ TEST(ColorRangeRoadE2E, ThePaletteButtonOpensTheDialogRedSelectsTheDiscAndDelete
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
-    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    std::string szFailed;
+    ASSERT_TRUE(RoadStartOnPhoto(run, folders, log, szPhoto, &szFailed)) << szFailed;
     const wxRect rcWindow = RoadWindowRect(run.FindWindow());
     ASSERT_TRUE(RoadWaitForStillScreen(rcWindow));
     shots.Take("photo-opened");
@@ -177,7 +175,6 @@ TEST(ColorRangeRoadE2E, ThePaletteButtonOpensTheDialogRedSelectsTheDiscAndDelete
     shots.Take("dialog-opened");
 
     // OK with no criterion: the user is told, and the dialog stays.
-    std::string szFailed;
     nMark = log.Mark();
     ASSERT_TRUE(RoadPressControl(places.dialog, CDialogSprite::ID_OK, shots, "ok-without-criterion", &szFailed))
         << szFailed;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/ImageCrc.h"
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
@@ -187,16 +186,14 @@ TEST(ContentResizeRoadE2E, ARatioPresetMadeInTheCropToolNarrowsThePhotoInContent
 
     const std::string szPhoto = folders.File("photo.png");
     const SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(PHOTO_W, PHOTO_H, /*nSeed=*/31);
-    ASSERT_TRUE(comp.pImage && RoadWritePhoto(*comp.pImage, szPhoto));
     CHalvicImage16 photo;
-    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
+    ASSERT_TRUE(comp.pImage && RoadWritePhotoAsRead(*comp.pImage, szPhoto, &photo));
     RATIO_ROAD_PLACES places;
     ASSERT_TRUE(ReadPlaces(szPhoto, folders.File("twin-config"), &places));
 
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
-    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    std::string szFailed;
+    ASSERT_TRUE(RoadStartOnPhoto(run, folders, log, szPhoto, &szFailed)) << szFailed;
     shots.Take("photo-opened");
 
     // The crop tool, its ratio item: the ratio dialog.

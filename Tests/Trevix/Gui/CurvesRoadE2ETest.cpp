@@ -119,21 +119,18 @@ TEST(CurvesRoadE2E, CurvesCancelledBlurTypedAndSharpenedByPresetAreStepsUndoAndT
 
     const std::string szPhoto = folders.File("photo.png");
     const SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(PHOTO_W, PHOTO_H, /*nSeed=*/21);
-    ASSERT_TRUE(comp.pImage && RoadWritePhoto(*comp.pImage, szPhoto));
     // The photo as the program reads it, and its blur at the typed radius.
     CHalvicImage16 photo, blurred;
-    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
+    ASSERT_TRUE(comp.pImage && RoadWritePhotoAsRead(*comp.pImage, szPhoto, &photo));
     CGaussBlur blur;
     ASSERT_TRUE(blur.GaussBlur(&photo, &blurred, TYPED_RADIUS));
     CURVES_ROAD_PLACES places;
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
-    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
-    shots.Take("photo-opened");
     std::string szFailed;
+    ASSERT_TRUE(RoadStartOnPhoto(run, folders, log, szPhoto, &szFailed)) << szFailed;
+    shots.Take("photo-opened");
 
     // Curves: the automatic curve previewed, then Cancel.
     DIALOG_LOG_STATE opened, ended;

@@ -13,7 +13,9 @@
 #include "Lib/ImageCore/Document/StreamIo.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Dialogs/Filters/FilmFilter.h"
 #include "Src/Dialogs/General/WizardDlg.h"
+#include "Src/Settings/CrashStatusFile.h"
 #include "Src/Trevix/Edit/Page/EditPageOpener.h"
 #include "Tests/Common/Golden.h"
 #include "Tests/Trevix/Gui/ShellWindowFixture.h"
@@ -131,31 +133,65 @@ TEST_F(DevelopFileGui, PluginMarkerAndStartActionsFollowTheStartMode)
     }
 }
 
-// Runs fnOpen, then lets the window's events run a while, and answers every photo-fix wizard that opens with Cancel,
-// looking for one on a timer (a call queued again from itself would keep the event loop busy with it); the number of
-// wizards. The wizard comes as a command posted to the new page, so it opens once the opening has returned.
-int WizardsDuring(COrvaneDlg& window, const std::function<void()>& fnOpen)
+// The start dialogs (photo-fix wizards and film dialogs) that opened during an opening, and how many of them opened
+// while the opening itself still ran (the caller, a drop's source among them, waited for the user).
+struct START_DIALOGS
+{
+    int nWizards = 0;
+    int nFilms = 0;
+    int nInside = 0;
+};
+
+// Runs fnOpen, then lets the window's events run a while, and answers every start dialog that opens with Cancel,
+// looking for one on a timer (a call queued again from itself would keep the event loop busy with it); fnOnFilm runs
+// when a film dialog is seen, before it is answered. A start dialog comes as a command posted to the new page, so it
+// opens once the opening has returned.
+START_DIALOGS StartDialogsDuring(COrvaneDlg& window, const std::function<void()>& fnOpen,
+                                 const std::function<void()>& fnOnFilm = {})
 {
     constexpr int LOOK_MS = 10;
-    // Long enough for the posted command to arrive; a wizard that came is waited out at once.
+    // Long enough for the posted command to arrive; a dialog that came is waited out at once.
     constexpr int SETTLE_MS = 1500;
-    int nWizards = 0;
+    START_DIALOGS seen;
+    bool bInside = false;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        auto* pWizard = dynamic_cast<CWizardDlg*>(window.GetTopPopup());
-        if (!pWizard || pWizard->IsNeedClose())
+        auto* pDialog = dynamic_cast<CDialogSprite*>(window.GetTopPopup());
+        if (!pDialog || pDialog->IsNeedClose())
             return;
-        ++nWizards;
+        if (dynamic_cast<CWizardDlg*>(pDialog))
+            ++seen.nWizards;
+        else if (dynamic_cast<CFilmFilter*>(pDialog))
+        {
+            ++seen.nFilms;
+            if (fnOnFilm)
+                fnOnFilm();
+        }
+        else
+            return;
+        seen.nInside += bInside ? 1 : 0;
         wxSharedPtr<SPRITE_MES> pClick(new SPRITE_MES);
         pClick->nMessage = MSG_BUTTON_CLICKED;
         pClick->wParam = CDialogSprite::ID_CANCEL;
-        pWizard->ProcessMessage(pClick);
+        pDialog->ProcessMessage(pClick);
     });
     timer.Start(LOOK_MS);
+    bInside = true;
     fnOpen();
-    CTestRenderWindow::PumpUntil([&] { return nWizards > 0 && !window.GetTopPopup(); }, SETTLE_MS);
+    bInside = false;
+    CTestRenderWindow::PumpUntil([&] { return seen.nWizards + seen.nFilms > 0 && !window.GetTopPopup(); },
+                                 SETTLE_MS);
     timer.Stop();
-    return nWizards;
+    return seen;
+}
+
+// The photo-fix wizards that opened during fnOpen; no other start dialog, and none inside the opening.
+int WizardsDuring(COrvaneDlg& window, const std::function<void()>& fnOpen)
+{
+    const START_DIALOGS seen = StartDialogsDuring(window, fnOpen);
+    EXPECT_EQ(0, seen.nFilms);
+    EXPECT_EQ(0, seen.nInside) << "the wizard waited for the user inside the opening";
+    return seen.nWizards;
 }
 
 TEST_F(DevelopFileGui, TheWizardFollowsAPhotoOpenedInStartModeZeroWithTheSettingOn)
@@ -200,6 +236,63 @@ TEST_F(DevelopFileGui, TheWizardFollowsAPhotoOpenedInStartModeZeroWithTheSetting
         EXPECT_EQ(1u, EditPages().size()) << "the page stays open after the wizard";
         CloseWindow();
     }
+}
+
+// A camera raw file dropped onto the window with the film setting on: the drop returns (the program the file came
+// from waits for its end) before the film dialog opens, and the crash-recovery file names the new page by then.
+// With the setting off, or for another photo, the photo-fix wizard comes instead.
+TEST_F(DevelopFileGui, TheFilmDialogFollowsADroppedRawFileAfterTheDropEnded)
+{
+    if (!TestEnv::HasCorpus())
+        GTEST_SKIP() << "no corpus";
+    const std::string szRaw = TestEnv::CorpusDir() + "/raw/digicam_corpus/Canon_PowerShot_G2_CRW_0304.CRW";
+    const std::string szPhoto = Photo("lake.png");
+    const struct
+    {
+        const std::string& szFile;
+        int nFilmForRaw;
+        int nFilms;
+        int nWizards;
+    } rgCases[] = {
+        {szRaw, 1, 1, 0},
+        {szRaw, 0, 0, 1},
+        {szPhoto, 1, 0, 1},
+    };
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.szFile << ", film setting " << c.nFilmForRaw);
+        COrvaneDlg* pWindow = Open(0);
+        ASSERT_TRUE(pWindow);
+        ASSERT_TRUE(g_Data.WriteProfileInt(Profile::EditorAutoWizard, 1));
+        ASSERT_TRUE(g_Data.WriteProfileInt(Profile::EditorFilmForRaw, c.nFilmForRaw));
+        CSMainTabFrame& frame = pWindow->GetMainTabFrame();
+        const wxPoint ptDrop =
+            frame.ClientToTop(wxPoint(frame.m_rectInParent.width / 2, frame.m_rectInParent.height / 2));
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(c.szFile));
+        bool bDropped = false;
+        bool bRecoveryNamedThePage = false;
+        const START_DIALOGS seen = StartDialogsDuring(
+            *pWindow, [&] { bDropped = pWindow->OnDropFiles(ptDrop, files); },
+            [&] {
+                const Bytes rg = ReadBytes(StatusFile());
+                const std::vector<STATUS_PAGE> rgPages = ParseStatusBytes(rg.data(), rg.size());
+                bRecoveryNamedThePage =
+                    EditPages().size() == 1 && rgPages.size() == 1 &&
+                    std::wstring(EditPages()[0]->GetHistory().m_szFileName) == rgPages[0].szUndoFile;
+            });
+        EXPECT_TRUE(bDropped);
+        EXPECT_EQ(0, seen.nInside) << "a start dialog waited for the user inside the drop";
+        EXPECT_EQ(c.nFilms, seen.nFilms);
+        EXPECT_EQ(c.nWizards, seen.nWizards);
+        if (c.nFilms > 0)
+        {
+            EXPECT_TRUE(bRecoveryNamedThePage) << "the crash-recovery file is written before the dialog opens";
+        }
+        EXPECT_EQ(1u, EditPages().size());
+        CloseWindow();
+    }
+    ASSERT_TRUE(g_Data.WriteProfileInt(Profile::EditorFilmForRaw, 1));
 }
 
 // The golden project: flag 1, the golden document stream (three layers, "/home/user/photo.jpg") and a metadata

@@ -8,6 +8,7 @@
 
 #include <wx/string.h>
 
+#include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/RenderWindow/Controls/SliderSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
@@ -235,6 +236,28 @@ void PostEditCommand(CRoadTwin& twin, uint32_t nCommand)
 {
     if (CSEditPage* pEdit = twin.EditPage())
         pEdit->PostMessage(MSG_MENU_COMMAND, nCommand, 0, pEdit);
+}
+
+bool RoadWritePhotoAsRead(const CHalvicImage16& photo, const std::string& szPath, CHalvicImage16* pRead)
+{
+    return RoadWritePhoto(photo, szPath) &&
+           LoadFlatPicture(wxString::FromUTF8(szPath).wc_str(), pRead) != FLAT_LOAD_FAILED;
+}
+
+bool RoadStartOnPhoto(CProgramRun& run, const CShellFolders& folders, const CRoadLog& log, const std::string& szPhoto,
+                      std::string* pszFailed)
+{
+    const auto fail = [&](const char* pszStep) {
+        *pszFailed = std::string(pszStep) + "\n" + run.Errors();
+        return false;
+    };
+    if (!run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)))
+        return fail("the program did not start");
+    if (!log.WaitFor("Editor page opened: 1 layers"))
+        return fail("no editor page opened");
+    if (!run.WaitForOutput(FIRST_FRAME_LINE))
+        return fail("no first frame painted");
+    return true;
 }
 
 bool RoadOpenDialog(const CRoadLog& log, const DIALOG_MENU_PLACES& menu, const std::string& szLayout,

@@ -17,6 +17,7 @@
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
+#include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/Gui/RoadHarness.h"
 
 // The log line prefixes of the algorithm dialogs.
@@ -104,6 +105,15 @@ bool ReadShownDialogPlaces(CRoadTwin& twin, CDialogSprite& dialog, const std::ve
                            DIALOG_ROAD_PLACES* pPlaces);
 // Posts the command to the twin's editor page.
 void PostEditCommand(CRoadTwin& twin, uint32_t nCommand);
+
+// The start every dialog road makes, in two steps around the reading of its places on the twin. First the photo
+// written where the program will read it and read back here as the program reads it (*pRead); false when either
+// fails.
+bool RoadWritePhotoAsRead(const CHalvicImage16& photo, const std::string& szPath, CHalvicImage16* pRead);
+// Then the program started on it (-o) with the road's settings and log, past its editor page's opening and its first
+// painted frame; false, with the step that failed and the program's errors in *pszFailed, otherwise.
+bool RoadStartOnPhoto(CProgramRun& run, const CShellFolders& folders, const CRoadLog& log, const std::string& szPhoto,
+                      std::string* pszFailed);
 
 // In the started program: a click on the strip button, the pointer on the sub-menu's parent item when the entry lies in
 // a sub-menu, a click on the entry, the dialog's "Dialog opened"

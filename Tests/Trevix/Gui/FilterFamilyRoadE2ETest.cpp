@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/ImageCrc.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
@@ -97,10 +96,9 @@ TEST(FilterFamilyRoadE2E, NoiseReductionCancelledBrightnessTypedAndMixerOnLumina
 
     const std::string szPhoto = folders.File("photo.png");
     const SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(PHOTO_W, PHOTO_H, /*nSeed=*/23);
-    ASSERT_TRUE(comp.pImage && RoadWritePhoto(*comp.pImage, szPhoto));
     // The photo as the program reads it, and its brightness change.
     CHalvicImage16 photo, brighter;
-    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
+    ASSERT_TRUE(comp.pImage && RoadWritePhotoAsRead(*comp.pImage, szPhoto, &photo));
     {
         CBrightnessContrast algorithm;
         CBrightnessContrast::_PARAM_ record = MakeBrightnessContrastRecord(TYPED_BRIGHTNESS, 0);
@@ -113,11 +111,9 @@ TEST(FilterFamilyRoadE2E, NoiseReductionCancelledBrightnessTypedAndMixerOnLumina
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
-    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
-    shots.Take("photo-opened");
     std::string szFailed;
+    ASSERT_TRUE(RoadStartOnPhoto(run, folders, log, szPhoto, &szFailed)) << szFailed;
+    shots.Take("photo-opened");
     DIALOG_LOG_STATE opened, ended;
 
     // Noise reduction opens previewed and Cancel leaves the layer as it opened.

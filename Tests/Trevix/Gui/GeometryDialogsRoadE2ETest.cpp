@@ -172,17 +172,15 @@ TEST(GeometryDialogsRoadE2E, ResizedCanvasGrownRotatedAndABarrelCancelled)
 
     const std::string szPhoto = folders.File("photo.png");
     const SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(PHOTO_W, PHOTO_H, /*nSeed=*/23);
-    ASSERT_TRUE(comp.pImage && RoadWritePhoto(*comp.pImage, szPhoto));
     CHalvicImage16 photo, resized;
-    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
+    ASSERT_TRUE(comp.pImage && RoadWritePhotoAsRead(*comp.pImage, szPhoto, &photo));
     ASSERT_TRUE(ResizeAlone(photo, &resized));
     GEOMETRY_ROAD_PLACES places;
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
-    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
+    std::string szFailed;
+    ASSERT_TRUE(RoadStartOnPhoto(run, folders, log, szPhoto, &szFailed)) << szFailed;
     shots.Take("photo-opened");
 
     // Image size: 600 typed into the width (the height follows), the bicubic method, OK.
@@ -269,7 +267,6 @@ TEST(GeometryDialogsRoadE2E, ResizedCanvasGrownRotatedAndABarrelCancelled)
     ASSERT_TRUE(OpenFromMenu(log, places.barrelMenu, "IDD_DLG_FREE_ROTATE", places.barrel.rcDialog, shots,
                              "barrel-opened", &opened));
     EXPECT_EQ(ended.uCrc, opened.uCrc) << "the rotated layer";
-    std::string szFailed;
     ASSERT_TRUE(RoadTypeIntoSlider(log, places.barrel, CFreeRotateDlg::IDC_SLIDER, "30", shots, "barrel-30",
                                    &szFailed))
         << szFailed;

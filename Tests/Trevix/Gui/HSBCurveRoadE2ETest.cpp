@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/ImageCrc.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Menu/Menu.h"
@@ -133,20 +132,17 @@ TEST(HSBCurveRoadE2E, AGraduatedFilterTakenAtOnceIsAStepAndATurnedHueCurveCancel
 
     const std::string szPhoto = folders.File("photo.png");
     auto pPhoto = PatchesPhoto();
-    ASSERT_TRUE(pPhoto && RoadWritePhoto(*pPhoto, szPhoto));
     CHalvicImage16 photo;
-    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
+    ASSERT_TRUE(pPhoto && RoadWritePhotoAsRead(*pPhoto, szPhoto, &photo));
     const uint32_t uGraduated = OpeningGradientCrc(photo);
     ASSERT_NE(0u, uGraduated);
     HSB_ROAD_PLACES places;
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
-    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
-    shots.Take("photo-opened");
     std::string szFailed;
+    ASSERT_TRUE(RoadStartOnPhoto(run, folders, log, szPhoto, &szFailed)) << szFailed;
+    shots.Take("photo-opened");
 
     // The graduated filter, OK at once.
     DIALOG_LOG_STATE opened, ended;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/ImageCrc.h"
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
@@ -123,9 +122,8 @@ TEST(LensBlurRoadE2E, ApertureAndRadiusBlurThePhotoTunnelModeCancelsAndStarlight
 
     const std::string szPhoto = folders.File("dots.png");
     auto pDots = DotsPhoto();
-    ASSERT_TRUE(pDots && RoadWritePhoto(*pDots, szPhoto));
     CHalvicImage16 photo;
-    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
+    ASSERT_TRUE(pDots && RoadWritePhotoAsRead(*pDots, szPhoto, &photo));
     LENS_ROAD_PLACES places;
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
     // The plain blur of the photo as read here with the aperture cell and the typed radius.
@@ -143,11 +141,9 @@ TEST(LensBlurRoadE2E, ApertureAndRadiusBlurThePhotoTunnelModeCancelsAndStarlight
     }
 
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
-    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
-    shots.Take("photo-opened");
     std::string szFailed;
+    ASSERT_TRUE(RoadStartOnPhoto(run, folders, log, szPhoto, &szFailed)) << szFailed;
+    shots.Take("photo-opened");
 
     // Lens blur: aperture 6, radius 12, OK.
     DIALOG_LOG_STATE opened, ended;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/ImageCrc.h"
 #include "Src/Algorithm/Adjust/Visual.h"
 #include "Src/Dialogs/Filters/VisualDlg.h"
@@ -92,10 +91,9 @@ TEST(VisualRoadE2E, ExposureAndColourMenusOpenTheDialogAClickedNeighbourIsApplie
 
     const std::string szPhoto = folders.File("photo.png");
     const SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(PHOTO_W, PHOTO_H, /*nSeed=*/33);
-    ASSERT_TRUE(comp.pImage && RoadWritePhoto(*comp.pImage, szPhoto));
     // The photo as the program reads it, and its brighter variation.
     CHalvicImage16 photo, brighter;
-    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
+    ASSERT_TRUE(comp.pImage && RoadWritePhotoAsRead(*comp.pImage, szPhoto, &photo));
     CVisual visual;
     visual.m_Param.m_nBrightness = 1;
     ASSERT_TRUE(visual.GetChangedImage(&photo, &brighter, CVisualDlg::AMOUNT_START));
@@ -103,11 +101,9 @@ TEST(VisualRoadE2E, ExposureAndColourMenusOpenTheDialogAClickedNeighbourIsApplie
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
-    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
-    shots.Take("photo-opened");
     std::string szFailed;
+    ASSERT_TRUE(RoadStartOnPhoto(run, folders, log, szPhoto, &szFailed)) << szFailed;
+    shots.Take("photo-opened");
 
     // Exposure mode: the brighter neighbour clicked, the glide waited out, OK.
     DIALOG_LOG_STATE opened, ended;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Lib/ImageCore/Codec/DocFromFile.h"
 #include "Lib/ImageCore/ImageCrc.h"
 #include "Src/Algorithm/Adjust/ColorAdjust.h"
 #include "Src/Dialogs/Filters/ColorEnhanceDlg.h"
@@ -70,10 +69,9 @@ TEST(VividColorRoadE2E, TheChosenVariantBecomesTheLayerAsOneStepAndCancelLeavesI
 
     const std::string szPhoto = folders.File("photo.png");
     const SyntheticComposite::COMPOSITE comp = SyntheticComposite::Make(PHOTO_W, PHOTO_H, /*nSeed=*/31);
-    ASSERT_TRUE(comp.pImage && RoadWritePhoto(*comp.pImage, szPhoto));
     // The photo as the program reads it, and its colour adjustment with saturation 25.
     CHalvicImage16 photo, saturated;
-    ASSERT_NE(FLAT_LOAD_FAILED, LoadFlatPicture(wxString::FromUTF8(szPhoto).wc_str(), &photo));
+    ASSERT_TRUE(comp.pImage && RoadWritePhotoAsRead(*comp.pImage, szPhoto, &photo));
     CColorAdjust adjust;
     CColorAdjust::_PARAM_ param;
     param.m_nSat = SATURATION_AT_50;
@@ -82,11 +80,9 @@ TEST(VividColorRoadE2E, TheChosenVariantBecomesTheLayerAsOneStepAndCancelLeavesI
     ASSERT_TRUE(ReadPlaces(szPhoto, &places));
 
     CProgramRun run;
-    ASSERT_TRUE(run.Start(folders, {"-o", szPhoto}, RoadEnv(folders, log)));
-    ASSERT_TRUE(log.WaitFor("Editor page opened: 1 layers")) << run.Errors();
-    ASSERT_TRUE(run.WaitForOutput(FIRST_FRAME_LINE)) << run.Errors();
-    shots.Take("photo-opened");
     std::string szFailed;
+    ASSERT_TRUE(RoadStartOnPhoto(run, folders, log, szPhoto, &szFailed)) << szFailed;
+    shots.Take("photo-opened");
 
     // "Vivid colour": the three variants previewed one after the other.
     size_t nMark = log.Mark();
