@@ -696,7 +696,9 @@ bool CSAlbumPage::SelectSearchScope()
     if (!dlg.Create(CSearchScopeDlg::LAYOUT_NAME, wxRect()) || dlg.DoModal() != CDialogSprite::ID_OK)
         return false;
     // The new paths are indexed at the next start; the record file keeps them from now on (a failed write is
-    // reported by SaveConfig, and the paths stay for this run).
+    // reported by SaveConfig, and the paths stay for this run). The log line follows the write, so whoever reads
+    // the log finds the record file already written.
+    (void)g_Data.SaveConfig();
     if (g_App.m_bLog)
     {
         std::wstring szLine = L"Search scope set:";
@@ -704,7 +706,6 @@ bool CSAlbumPage::SelectSearchScope()
             szLine += std::wstring(L" ") + path.szPath;
         g_App.WriteLog(szLine.c_str());
     }
-    (void)g_Data.SaveConfig();
     return true;
 }
 
