@@ -1,5 +1,6 @@
 // CSPhotoList: the list sprite holding a folder's contents: photos and sub-folders (CPhotoItem), each getting its
-// thumbnail from the first loader thread as soon as its cell is drawn (message 2369 then repaints the cell). Under
+// thumbnail from the first loader thread as soon as its cell is drawn (message 2369 then repaints the cell), and the
+// cells of the screen below once every cell on screen has its own. Under
 // each picture it shows the file-type icon and the name (beside it in the row mode, with the shot date), puts an
 // EXIF badge on pictures of photos with exposure data, sorts by name, shot time or modification time with folders
 // first, and keeps the items of the previous listing as a cache, so reading the same folder again reuses the
@@ -69,6 +70,8 @@ public:
     bool OnCreate() override;
     bool OnSetCursor(wxPoint pt) override;
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
+    // The list's pass, then the read-ahead of the next screen's thumbnails.
+    bool RenderBaseLayer(unsigned int now) override;
     void Sort() override;
     bool DrawItem(unsigned int nIndex) override;
     void DrawTextPart(int nIndex, wxRect rcItem, wxRect rcThumb) override;
@@ -79,6 +82,12 @@ protected:
 private:
     // The comparison of the sort order: whether a comes before b.
     bool ComesBefore(const CPhotoItem& a, const CPhotoItem& b) const;
+    // Whether the item is a photo or folder still waiting for its own picture (names starting with a dot keep the
+    // fallback). The caller holds CHelpLoaderLock.
+    static bool AwaitsThumbnail(const CPhotoItem& item);
+    // Once every cell on screen shows its own picture, queues the quick pictures of the screen below it (once for
+    // each such screen), so Page Down and the wheel find them made. Render pass.
+    void ReadAhead();
 
     CHalvicImage8 m_imgDefaultFolder; // "folderthumb.png"
     CHalvicImage8 m_imgDefaultFile;   // "unknownthumb.png"
@@ -87,4 +96,7 @@ private:
     int m_nSortType = SORT_NAME;
     std::atomic<bool> m_bShowBadge{true}; // read by the render pass
     std::vector<CPhotoItem*> m_rgpCache; // the previous listing's items; owned
+    // The screen last read ahead: its first item's g_MemID id and its item count (render pass only).
+    uint32_t m_nReadAheadID = 0;
+    size_t m_nReadAheadCount = 0;
 };
