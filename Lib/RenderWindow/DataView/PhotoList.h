@@ -23,6 +23,10 @@
 #include "Lib/RenderWindow/DataView/ListSprite.h"
 #include "Lib/RenderWindow/DataView/PhotoListItem.h"
 
+// Posted by the list to itself (no sender) when every cell of a screen shows its own picture, once for each screen
+// and scroll offset: wParam the screen's first item, lParam its item count.
+constexpr uint32_t MSG_PHOTO_SCREEN_SHOWN = 2370;
+
 class CSPhotoList : public CListSprite
 {
 public:
@@ -85,8 +89,11 @@ private:
     // Whether the item is a photo or folder still waiting for its own picture (names starting with a dot keep the
     // fallback). The caller holds CHelpLoaderLock.
     static bool AwaitsThumbnail(const CPhotoItem& item);
-    // Once every cell on screen shows its own picture, queues the quick pictures of the screen below it (once for
-    // each such screen), so Page Down and the wheel find them made. Render pass.
+    // Whether the cell is drawn from its own picture, or keeps the fallback for good. The caller holds
+    // CHelpLoaderLock.
+    static bool ShowsItsPicture(const CPhotoItem& item);
+    // Once every cell on screen shows its own picture: posts MSG_PHOTO_SCREEN_SHOWN and queues the quick pictures of
+    // the screen below (each once for each screen), so Page Down and the wheel find them made. Render pass.
     void ReadAhead();
 
     CHalvicImage8 m_imgDefaultFolder; // "folderthumb.png"
@@ -96,7 +103,11 @@ private:
     int m_nSortType = SORT_NAME;
     std::atomic<bool> m_bShowBadge{true}; // read by the render pass
     std::vector<CPhotoItem*> m_rgpCache; // the previous listing's items; owned
-    // The screen last read ahead: its first item's g_MemID id and its item count (render pass only).
+    // The screen last reported shown (its first item's g_MemID id, its item count and the scroll offset) and the one
+    // last read ahead (first item's id and item count). Render pass only.
+    uint32_t m_nShownID = 0;
+    size_t m_nShownCount = 0;
+    int m_nShownScroll = 0;
     uint32_t m_nReadAheadID = 0;
     size_t m_nReadAheadCount = 0;
 };

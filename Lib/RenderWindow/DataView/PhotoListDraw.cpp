@@ -55,13 +55,18 @@ bool CSPhotoList::RenderBaseLayer(unsigned int now)
     return bResult;
 }
 
+bool CSPhotoList::ShowsItsPicture(const CPhotoItem& item)
+{
+    return item.m_szName[0] == L'.' || (item.m_bmpCache.m_pBits && item.m_bCacheOwn && !item.m_bDirty);
+}
+
 void CSPhotoList::ReadAhead()
 {
     const int nRowHeight = m_sizeItem.y;
     const int nView = ViewHeight();
     if (nRowHeight <= 0 || nView <= 0 || m_nColumns <= 0 || m_rgpItems.empty())
         return;
-    // The cells are laid out row by row in list order, so the screen is a run of items.
+    // The cells are laid out row by row in list order, so a screen is a run of items.
     const size_t nColumns = static_cast<size_t>(m_nColumns);
     const size_t nRowsPerScreen = static_cast<size_t>(nView / nRowHeight + 1);
     const size_t nFirstRow = static_cast<size_t>(std::max(m_ptScroll.y, 0) / nRowHeight);
@@ -70,25 +75,36 @@ void CSPhotoList::ReadAhead()
     const size_t nShownFrom = std::min(nCount, nFirstRow * nColumns);
     const size_t nShownTo = std::min(nCount, (nLastRow + 1) * nColumns);
     const size_t nAheadTo = std::min(nCount, nShownTo + nRowsPerScreen * nColumns);
-    if (nShownTo >= nAheadTo)
+    if (nShownFrom >= nShownTo)
         return;
-    const CPhotoItem& first = static_cast<const CPhotoItem&>(*m_rgpItems[nShownTo]);
-    if (first.m_nMemID == m_nReadAheadID && nAheadTo - nShownTo == m_nReadAheadCount)
+    const auto itemAt = [this](size_t i) -> CPhotoItem& { return static_cast<CPhotoItem&>(*m_rgpItems[i]); };
+    const bool bReported = itemAt(nShownFrom).m_nMemID == m_nShownID && nShownTo - nShownFrom == m_nShownCount &&
+                           m_ptScroll.y == m_nShownScroll;
+    const bool bAsked = nShownTo >= nAheadTo || (itemAt(nShownTo).m_nMemID == m_nReadAheadID &&
+                                                 nAheadTo - nShownTo == m_nReadAheadCount);
+    if (bReported && bAsked)
         return;
     CHelpLoaderLock loaders;
-    if (!loaders.First())
-        return;
     for (size_t i = nShownFrom; i < nShownTo; i++)
-        if (AwaitsThumbnail(static_cast<const CPhotoItem&>(*m_rgpItems[i])))
+        if (!ShowsItsPicture(itemAt(i)))
             return; // the screen itself comes first
+    if (!bReported)
+    {
+        PostMessage(MSG_PHOTO_SCREEN_SHOWN, nShownFrom, static_cast<int64_t>(nShownTo - nShownFrom), nullptr);
+        m_nShownID = itemAt(nShownFrom).m_nMemID;
+        m_nShownCount = nShownTo - nShownFrom;
+        m_nShownScroll = m_ptScroll.y;
+    }
+    if (bAsked || !loaders.First())
+        return;
     for (size_t i = nShownTo; i < nAheadTo; i++)
     {
-        CPhotoItem& item = static_cast<CPhotoItem&>(*m_rgpItems[i]);
+        CPhotoItem& item = itemAt(i);
         if (AwaitsThumbnail(item))
             loaders.First()->HelpLoad(item.m_nMemID, &item.m_bmpThumbnail, HELP_LOAD_QUICK, item.m_szPath.c_str(),
                                       this, item.m_nMemID, &item.m_exif);
     }
-    m_nReadAheadID = first.m_nMemID;
+    m_nReadAheadID = itemAt(nShownTo).m_nMemID;
     m_nReadAheadCount = nAheadTo - nShownTo;
 }
 

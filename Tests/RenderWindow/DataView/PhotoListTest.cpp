@@ -367,6 +367,7 @@ TEST_F(PhotoListLoaderTest, TheScreenBelowIsReadAheadOnceTheScreenIsCompleteAndS
     WaitIdle();
     EXPECT_EQ(9, decoded(0, 9));
     EXPECT_EQ(0, decoded(9, 40));
+    EXPECT_EQ(0u, m_h.Messages().To(&m_list, MSG_PHOTO_SCREEN_SHOWN).size()) << "the cells show the fallback still";
 
     // The screen complete, the next screen's three rows (items 9 .. 17) are read ahead, once.
     m_h.Pump();
@@ -380,6 +381,13 @@ TEST_F(PhotoListLoaderTest, TheScreenBelowIsReadAheadOnceTheScreenIsCompleteAndS
         std::lock_guard<std::mutex> lock(m_cs);
         EXPECT_EQ(18, m_nDecodes);
     }
+    const auto shown = [this] {
+        std::string sz;
+        for (const SPRITE_MES& m : m_h.Messages().To(&m_list, MSG_PHOTO_SCREEN_SHOWN))
+            sz += std::to_string(m.wParam) + "+" + std::to_string(m.lParam) + " ";
+        return sz;
+    };
+    EXPECT_EQ("0+9 ", shown()) << "the screen is reported once, when its cells show their own pictures";
 
     // A page further down, the cells are drawn at once from the pictures made ahead; the screen after is read ahead.
     m_h.Pump();
@@ -393,6 +401,7 @@ TEST_F(PhotoListLoaderTest, TheScreenBelowIsReadAheadOnceTheScreenIsCompleteAndS
     WaitIdle();
     EXPECT_EQ(9, decoded(18, 27));
     EXPECT_EQ(0, decoded(27, 40));
+    EXPECT_EQ("0+9 9+9 ", shown());
 }
 
 TEST_F(PhotoListLoaderTest, ResettingTheListWhileTasksWaitDropsThem)

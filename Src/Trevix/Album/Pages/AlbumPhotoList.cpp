@@ -404,7 +404,15 @@ bool CSAlbumPhotoList::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
     if (pMes)
     {
-        if (pMes->nMessage == MSG_LIST_HOVER_TOP)
+        if (pMes->nMessage == MSG_PHOTO_SCREEN_SHOWN)
+        {
+            // The time the screen's pictures were all drawn, which the album benchmark reads.
+            g_App.WriteLog(wxString::Format(wxS("Album screen: %lld cells from %llu"),
+                                            static_cast<long long>(pMes->lParam),
+                                            static_cast<unsigned long long>(pMes->wParam))
+                               .wc_str());
+        }
+        else if (pMes->nMessage == MSG_LIST_HOVER_TOP)
         {
             const int nMode = GetShowMode();
             if (nMode == SHOW_ICONS || nMode == SHOW_LARGE)
