@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -158,6 +159,12 @@ void CHelpLoaderThread::Entry()
             m_cvWake.wait(lock, [this] { return m_bStop || !m_lstTasks.empty(); });
             if (m_bStop)
                 break;
+        }
+        YieldToFirstLoader();
+        {
+            std::unique_lock<std::mutex> lock(m_csQueue);
+            if (m_bStop)
+                break;
             // The oldest tasks first: the cells drawn first are the ones on screen.
             while (!m_lstTasks.empty() && rgBatch.size() < nMost)
             {
@@ -180,6 +187,30 @@ void CHelpLoaderThread::Entry()
     ForgetGlobal(this);
     if (m_pServices)
         m_pServices->UnRegisterThread(this);
+}
+
+bool CHelpLoaderThread::HasWork()
+{
+    std::lock_guard<std::mutex> lock(m_csQueue);
+    return m_bBusy || !m_lstTasks.empty();
+}
+
+void CHelpLoaderThread::YieldToFirstLoader()
+{
+    for (;;)
+    {
+        bool bFirstBusy = false;
+        {
+            std::shared_lock<std::shared_mutex> registry(CHelpLoaderLock::Registry());
+            CHelpLoaderThread* pFirst = g_pHelpLoader.load();
+            bFirstBusy = pFirst && pFirst != this && this == g_pHelpLoader2.load() && pFirst->HasWork();
+        }
+        if (!bFirstBusy)
+            return;
+        std::unique_lock<std::mutex> lock(m_csQueue);
+        if (m_cvWake.wait_for(lock, std::chrono::milliseconds(YIELD_POLL_MS), [this] { return m_bStop; }))
+            return;
+    }
 }
 
 size_t CHelpLoaderThread::BatchSize()

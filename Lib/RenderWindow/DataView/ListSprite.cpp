@@ -228,6 +228,7 @@ void CListSprite::CaculateItemSize(bool bSnap)
             if (bSnap)
                 item.m_ptCurrent = item.m_ptTarget;
         }
+        m_bSliding = true;
         UpdateScrollBar();
         // The selection frame is rebuilt at the new size.
         m_bmpSelectionFrame.Free();

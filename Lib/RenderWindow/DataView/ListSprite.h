@@ -211,6 +211,7 @@ protected:
     CSScrollBar m_scrollBar;
     int m_nTextMargin = 0;    // width a subclass keeps beside the name
     std::atomic<bool> m_bPosAnimation{true}; // read by the render pass
+    bool m_bSliding = true; // a cell may stand away from its target (set by a layout, cleared by the pass)
     std::atomic<int> m_nHovered{NONE}; // also the keyboard cursor
     int m_nPressState = PRESS_IDLE;
     wxPoint m_ptPress;

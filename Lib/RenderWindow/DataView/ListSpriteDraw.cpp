@@ -145,10 +145,14 @@ void CListSprite::OnEraseBackGround()
 
 int CListSprite::ProcessAnimation()
 {
+    // Cells only move after a layout; a list of thousands at rest is not walked every pass.
+    if (!m_bSliding)
+        return 0;
     if (!m_bPosAnimation)
     {
         for (CListItem* p : m_rgpItems)
             p->m_ptCurrent = p->m_ptTarget;
+        m_bSliding = false;
         return 0;
     }
     int nMoved = 0;
@@ -172,6 +176,8 @@ int CListSprite::ProcessAnimation()
         item.m_bDirty = true;
         nMoved++;
     }
+    if (nMoved == 0)
+        m_bSliding = false;
     return nMoved;
 }
 

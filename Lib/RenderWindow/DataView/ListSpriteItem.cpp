@@ -111,6 +111,7 @@ CHalvicImage8* CListItem::GetThumbnail(int nSize, bool bCrop)
             m_bmpCache.Free();
             return nullptr;
         }
+        m_bCacheOwn = bOwn;
     }
     if (bOwn)
         LightenBorder(m_bmpCache);

@@ -52,6 +52,7 @@ public:
     CHalvicImage8 m_bmpThumbnail;              // the source picture; written by AddItem or a loader thread
     const CHalvicImage8* m_pFallback = nullptr; // shown while the thumbnail is empty; owned by someone else
     CHalvicImage8 m_bmpCache;                   // the thumbnail at the size last drawn
+    bool m_bCacheOwn = false; // m_bmpCache was made from the item's own thumbnail, not from the fallback
     CHalvicImage8 m_bmpName;                    // the rendered name, built at the first drawing
     std::vector<CHalvicImage8*> m_rgpExtra;     // owned pictures a subclass adds; freed by Free
     bool m_bSelected = false;

@@ -1,5 +1,6 @@
 // CSPhotoList: the list sprite holding a folder's contents: photos and sub-folders (CPhotoItem), each getting its
-// thumbnail from the first loader thread as soon as its cell is drawn (message 2369 then repaints the cell). Under
+// thumbnail from the first loader thread as soon as its cell is drawn (message 2369 then repaints the cell), and the
+// cells of the screen below once every cell on screen has its own. Under
 // each picture it shows the file-type icon and the name (beside it in the row mode, with the shot date), puts an
 // EXIF badge on pictures of photos with exposure data, sorts by name, shot time or modification time with folders
 // first, and keeps the items of the previous listing as a cache, so reading the same folder again reuses the
@@ -21,6 +22,10 @@
 #include "Lib/ImageCore/ImageList.h"
 #include "Lib/RenderWindow/DataView/ListSprite.h"
 #include "Lib/RenderWindow/DataView/PhotoListItem.h"
+
+// Posted by the list to itself (no sender) when every cell of a screen shows its own picture, once for each screen
+// and scroll offset: wParam the screen's first item, lParam its item count.
+constexpr uint32_t MSG_PHOTO_SCREEN_SHOWN = 2370;
 
 class CSPhotoList : public CListSprite
 {
@@ -69,6 +74,8 @@ public:
     bool OnCreate() override;
     bool OnSetCursor(wxPoint pt) override;
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;
+    // The list's pass, then the read-ahead of the next screen's thumbnails.
+    bool RenderBaseLayer(unsigned int now) override;
     void Sort() override;
     bool DrawItem(unsigned int nIndex) override;
     void DrawTextPart(int nIndex, wxRect rcItem, wxRect rcThumb) override;
@@ -79,6 +86,15 @@ protected:
 private:
     // The comparison of the sort order: whether a comes before b.
     bool ComesBefore(const CPhotoItem& a, const CPhotoItem& b) const;
+    // Whether the item is a photo or folder still waiting for its own picture (names starting with a dot keep the
+    // fallback). The caller holds CHelpLoaderLock.
+    static bool AwaitsThumbnail(const CPhotoItem& item);
+    // Whether the cell is drawn from its own picture, or keeps the fallback for good. The caller holds
+    // CHelpLoaderLock.
+    static bool ShowsItsPicture(const CPhotoItem& item);
+    // Once every cell on screen shows its own picture: posts MSG_PHOTO_SCREEN_SHOWN and queues the quick pictures of
+    // the screen below (each once for each screen), so Page Down and the wheel find them made. Render pass.
+    void ReadAhead();
 
     CHalvicImage8 m_imgDefaultFolder; // "folderthumb.png"
     CHalvicImage8 m_imgDefaultFile;   // "unknownthumb.png"
@@ -87,4 +103,11 @@ private:
     int m_nSortType = SORT_NAME;
     std::atomic<bool> m_bShowBadge{true}; // read by the render pass
     std::vector<CPhotoItem*> m_rgpCache; // the previous listing's items; owned
+    // The screen last reported shown (its first item's g_MemID id, its item count and the scroll offset) and the one
+    // last read ahead (first item's id and item count). Render pass only.
+    uint32_t m_nShownID = 0;
+    size_t m_nShownCount = 0;
+    int m_nShownScroll = 0;
+    uint32_t m_nReadAheadID = 0;
+    size_t m_nReadAheadCount = 0;
 };

@@ -1,7 +1,9 @@
-// The photo list's cells: a loader task for every drawn cell still showing its fallback picture, and the text part
-// with the type icon, the shot date of the row mode and the EXIF badge. Render thread, under the list's sprite lock.
+// The photo list's cells: a loader task for every drawn cell still showing its fallback picture (and, once the screen
+// is complete, for the screen below), and the text part with the type icon, the shot date of the row mode and the
+// EXIF badge. Render thread, under the list's sprite lock.
 #include "Lib/RenderWindow/DataView/PhotoList.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
@@ -26,6 +28,11 @@ bool HasExposureData(const EXIF_INFO& exif)
 }
 } // namespace
 
+bool CSPhotoList::AwaitsThumbnail(const CPhotoItem& item)
+{
+    return !item.m_bmpThumbnail.m_pBits && item.m_szName[0] != L'.';
+}
+
 bool CSPhotoList::DrawItem(unsigned int nIndex)
 {
     const bool bDrawn = CListSprite::DrawItem(nIndex);
@@ -33,13 +40,72 @@ bool CSPhotoList::DrawItem(unsigned int nIndex)
         return bDrawn;
     CPhotoItem& item = *GetPhotoItem(static_cast<int>(nIndex));
     CHelpLoaderLock loaders;
-    // A cell drawn from its fallback picture asks for its own; names starting with a dot (the parent entry, hidden
-    // files) keep the fallback.
-    const bool bWanted = !item.m_bmpThumbnail.m_pBits && item.m_szName[0] != L'.' && item.m_bmpCache.m_pBits;
+    // A cell drawn from its fallback picture asks for its own.
+    const bool bWanted = AwaitsThumbnail(item) && item.m_bmpCache.m_pBits;
     if (bWanted && loaders.First())
         loaders.First()->HelpLoad(item.m_nMemID, &item.m_bmpThumbnail, HELP_LOAD_QUICK, item.m_szPath.c_str(), this,
                                   item.m_nMemID, &item.m_exif);
     return bDrawn;
+}
+
+bool CSPhotoList::RenderBaseLayer(unsigned int now)
+{
+    const bool bResult = CListSprite::RenderBaseLayer(now);
+    ReadAhead();
+    return bResult;
+}
+
+bool CSPhotoList::ShowsItsPicture(const CPhotoItem& item)
+{
+    return item.m_szName[0] == L'.' || (item.m_bmpCache.m_pBits && item.m_bCacheOwn && !item.m_bDirty);
+}
+
+void CSPhotoList::ReadAhead()
+{
+    const int nRowHeight = m_sizeItem.y;
+    const int nView = ViewHeight();
+    if (nRowHeight <= 0 || nView <= 0 || m_nColumns <= 0 || m_rgpItems.empty())
+        return;
+    // The cells are laid out row by row in list order, so a screen is a run of items.
+    const size_t nColumns = static_cast<size_t>(m_nColumns);
+    const size_t nRowsPerScreen = static_cast<size_t>(nView / nRowHeight + 1);
+    const size_t nFirstRow = static_cast<size_t>(std::max(m_ptScroll.y, 0) / nRowHeight);
+    const size_t nLastRow = static_cast<size_t>((std::max(m_ptScroll.y, 0) + nView - 1) / nRowHeight);
+    const size_t nCount = m_rgpItems.size();
+    const size_t nShownFrom = std::min(nCount, nFirstRow * nColumns);
+    const size_t nShownTo = std::min(nCount, (nLastRow + 1) * nColumns);
+    const size_t nAheadTo = std::min(nCount, nShownTo + nRowsPerScreen * nColumns);
+    if (nShownFrom >= nShownTo)
+        return;
+    const auto itemAt = [this](size_t i) -> CPhotoItem& { return static_cast<CPhotoItem&>(*m_rgpItems[i]); };
+    const bool bReported = itemAt(nShownFrom).m_nMemID == m_nShownID && nShownTo - nShownFrom == m_nShownCount &&
+                           m_ptScroll.y == m_nShownScroll;
+    const bool bAsked = nShownTo >= nAheadTo || (itemAt(nShownTo).m_nMemID == m_nReadAheadID &&
+                                                 nAheadTo - nShownTo == m_nReadAheadCount);
+    if (bReported && bAsked)
+        return;
+    CHelpLoaderLock loaders;
+    for (size_t i = nShownFrom; i < nShownTo; i++)
+        if (!ShowsItsPicture(itemAt(i)))
+            return; // the screen itself comes first
+    if (!bReported)
+    {
+        PostMessage(MSG_PHOTO_SCREEN_SHOWN, nShownFrom, static_cast<int64_t>(nShownTo - nShownFrom), nullptr);
+        m_nShownID = itemAt(nShownFrom).m_nMemID;
+        m_nShownCount = nShownTo - nShownFrom;
+        m_nShownScroll = m_ptScroll.y;
+    }
+    if (bAsked || !loaders.First())
+        return;
+    for (size_t i = nShownTo; i < nAheadTo; i++)
+    {
+        CPhotoItem& item = itemAt(i);
+        if (AwaitsThumbnail(item))
+            loaders.First()->HelpLoad(item.m_nMemID, &item.m_bmpThumbnail, HELP_LOAD_QUICK, item.m_szPath.c_str(),
+                                      this, item.m_nMemID, &item.m_exif);
+    }
+    m_nReadAheadID = itemAt(nShownTo).m_nMemID;
+    m_nReadAheadCount = nAheadTo - nShownTo;
 }
 
 void CSPhotoList::DrawTextPart(int nIndex, wxRect rcItem, wxRect rcThumb)

@@ -324,19 +324,84 @@ TEST_F(PhotoListLoaderTest, EachDrawnCellQueuesOneTaskAndDotEntriesNone)
     }
     EXPECT_EQ(7u, m_h.Messages().To(&m_list, MSG_THUMBNAIL_READY).size());
 
-    // The messages repaint the cells with their pictures; nothing more is asked for.
+    // The messages repaint the cells with their pictures; no drawn cell is asked for again, only the screen below
+    // is read ahead (f107 .. f115), each file once.
     m_h.Pump();
     m_h.m_driver.Step();
     WaitIdle();
     {
         std::lock_guard<std::mutex> lock(m_cs);
-        EXPECT_EQ(7, m_nDecodes);
+        EXPECT_EQ(16, m_nDecodes);
+        EXPECT_EQ(16u, m_rgDecoded.size());
     }
     CHelpLoaderLock loaders;
     EXPECT_EQ(200, m_list.GetPhotoItem(2)->m_bmpCache.GetPixel(50, 40).r) << "f100 shows its own picture";
     EXPECT_EQ(nullptr, m_list.GetPhotoItem(0)->m_bmpThumbnail.m_pBits);
     EXPECT_EQ(nullptr, m_list.GetPhotoItem(1)->m_bmpThumbnail.m_pBits);
     EXPECT_NE(nullptr, m_list.GetPhotoItem(1)->m_bmpCache.m_pBits) << "hidden files keep the fallback picture";
+}
+
+TEST_F(PhotoListLoaderTest, TheScreenBelowIsReadAheadOnceTheScreenIsCompleteAndScrollingFindsItMade)
+{
+    for (int i = 0; i < 40; i++)
+        Add(1, L"/photos/f" + std::to_wstring(100 + i) + L".jpg");
+    m_list.Sort();
+    auto pGate = std::make_shared<HelpLoaderFixture::CGate>();
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        m_pGate = pGate;
+    }
+    const auto decoded = [this](int nFrom, int nTo) {
+        std::lock_guard<std::mutex> lock(m_cs);
+        int n = 0;
+        for (int i = nFrom; i < nTo; i++)
+            n += int(m_rgDecoded.count(L"/photos/f" + std::to_wstring(100 + i) + L".jpg"));
+        return n;
+    };
+    // Rows 0 to 2 show (items 0 .. 8); while their pictures are being made, nothing below is asked for.
+    m_h.m_driver.Step();
+    pGate->WaitArrived();
+    m_h.m_driver.Step();
+    EXPECT_EQ(8u, g_pHelpLoader.load()->GetQueuedCount()) << "nine tasks, one of them in hand";
+    pGate->Open();
+    WaitIdle();
+    EXPECT_EQ(9, decoded(0, 9));
+    EXPECT_EQ(0, decoded(9, 40));
+    EXPECT_EQ(0u, m_h.Messages().To(&m_list, MSG_PHOTO_SCREEN_SHOWN).size()) << "the cells show the fallback still";
+
+    // The screen complete, the next screen's three rows (items 9 .. 17) are read ahead, once.
+    m_h.Pump();
+    m_h.m_driver.Step();
+    WaitIdle();
+    m_h.m_driver.Step();
+    WaitIdle();
+    EXPECT_EQ(9, decoded(9, 18));
+    EXPECT_EQ(0, decoded(18, 40));
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        EXPECT_EQ(18, m_nDecodes);
+    }
+    const auto shown = [this] {
+        std::string sz;
+        for (const SPRITE_MES& m : m_h.Messages().To(&m_list, MSG_PHOTO_SCREEN_SHOWN))
+            sz += std::to_string(m.wParam) + "+" + std::to_string(m.lParam) + " ";
+        return sz;
+    };
+    EXPECT_EQ("0+9 ", shown()) << "the screen is reported once, when its cells show their own pictures";
+
+    // A page further down, the cells are drawn at once from the pictures made ahead; the screen after is read ahead.
+    m_h.Pump();
+    m_list.ScrollTo(3 * CELL_H);
+    m_h.m_driver.Step();
+    {
+        CHelpLoaderLock loaders;
+        for (int i = 9; i < 18; i++)
+            EXPECT_EQ(200, m_list.GetPhotoItem(i)->m_bmpCache.GetPixel(50, 40).r) << "item " << i;
+    }
+    WaitIdle();
+    EXPECT_EQ(9, decoded(18, 27));
+    EXPECT_EQ(0, decoded(27, 40));
+    EXPECT_EQ("0+9 9+9 ", shown());
 }
 
 TEST_F(PhotoListLoaderTest, ResettingTheListWhileTasksWaitDropsThem)

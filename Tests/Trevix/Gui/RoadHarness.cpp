@@ -258,21 +258,40 @@ bool Key(int nKeyCode, int nModifiers)
     return bOk;
 }
 
+namespace
+{
+using FakeButtonEvent = int (*)(Display*, unsigned int nButton, int bPress, unsigned long nDelay);
+
+// The wheel is buttons 4 (away) and 5 (toward) of the core pointer. The window library's simulator has no wheel,
+// so the test extension's button call is taken from its library at run time (its header is not installed here).
+FakeButtonEvent FakeButtonCall()
+{
+    static void* s_pLibrary = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    return s_pLibrary ? reinterpret_cast<FakeButtonEvent>(dlsym(s_pLibrary, "XTestFakeButtonEvent")) : nullptr;
+}
+} // namespace
+
+bool WheelAtPointer(int nNotches)
+{
+    static Display* s_pDisplay = XOpenDisplay(nullptr);
+    const auto fnFakeButton = FakeButtonCall();
+    if (!fnFakeButton || !s_pDisplay)
+        return false;
+    bool bOk = true;
+    const unsigned int nButton = nNotches > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(nNotches); ++i)
+    {
+        bOk = fnFakeButton(s_pDisplay, nButton, True, 0) != 0 && bOk;
+        bOk = fnFakeButton(s_pDisplay, nButton, False, 0) != 0 && bOk;
+    }
+    XFlush(s_pDisplay);
+    return bOk;
+}
+
 bool Wheel(wxPoint ptScreen, int nNotches, int nModifiers)
 {
-    // The wheel is buttons 4 (away) and 5 (toward) of the core pointer. The window library's simulator has no wheel,
-    // so the test extension's button call is taken from its library at run time (its header is not installed here).
-    using FakeButtonEvent = int (*)(Display*, unsigned int nButton, int bPress, unsigned long nDelay);
-    static void* s_pLibrary = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    const auto fnFakeButton =
-        s_pLibrary ? reinterpret_cast<FakeButtonEvent>(dlsym(s_pLibrary, "XTestFakeButtonEvent")) : nullptr;
-    Display* pDisplay = XOpenDisplay(nullptr);
-    if (!fnFakeButton || !pDisplay)
-    {
-        if (pDisplay)
-            XCloseDisplay(pDisplay);
+    if (!FakeButtonCall())
         return false;
-    }
     CScaleWindow scale;
     wxUIActionSimulator sim;
     bool bOk = sim.MouseMove(ptScreen);
@@ -281,17 +300,13 @@ bool Wheel(wxPoint ptScreen, int nNotches, int nModifiers)
     if (bCtrl)
         bOk = sim.KeyDown(WXK_CONTROL) && bOk;
     LetEventsPass();
-    const unsigned int nButton = nNotches > 0 ? 4 : 5;
     for (int i = 0; i < std::abs(nNotches); ++i)
     {
-        bOk = fnFakeButton(pDisplay, nButton, True, 0) != 0 && bOk;
-        bOk = fnFakeButton(pDisplay, nButton, False, 0) != 0 && bOk;
-        XFlush(pDisplay);
+        bOk = WheelAtPointer(nNotches > 0 ? 1 : -1) && bOk;
         LetEventsPass();
     }
     if (bCtrl)
         bOk = sim.KeyUp(WXK_CONTROL) && bOk;
-    XCloseDisplay(pDisplay);
     LetEventsPass();
     return bOk;
 }

@@ -119,6 +119,8 @@ bool Type(const std::string& szText);
 // Turns the wheel at the point by notches (positive away from the user) with modifiers held (wxMOD_CONTROL only), as
 // a mouse does through the X server's test extension; false when the extension cannot be had.
 bool Wheel(wxPoint ptScreen, int nNotches, int nModifiers = 0);
+// Wheel notches where the pointer is, sent at once with no move and no wait (a benchmark times from here).
+bool WheelAtPointer(int nNotches);
 // Drops the files onto the window under the point as a file manager does (RoadFileDrop.cpp); false when no window
 // there takes drops, it refused them or did not finish within nMs.
 bool DropFiles(wxPoint ptScreen, const std::vector<std::string>& rgPaths, int nMs = 60000);

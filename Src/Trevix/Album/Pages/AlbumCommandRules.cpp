@@ -1,18 +1,7 @@
-// The enable rules of the album's commands and which of them the program has.
+// The enable rules of the album's commands.
 #include "Src/Trevix/Album/Pages/AlbumCommandRules.h"
 
 using namespace AlbumCmd;
-
-// Every album command has its page or dialog now.
-bool AlbumCommandBuilt(uint32_t /*nCommand*/)
-{
-    return true;
-}
-
-bool AlbumToolBuilt(uint32_t /*nTool*/)
-{
-    return true;
-}
 
 bool AlbumListRule(uint32_t nCommand, const ALBUM_SELECTION& sel, bool* pbKnown)
 {
@@ -70,7 +59,7 @@ bool AlbumListRule(uint32_t nCommand, const ALBUM_SELECTION& sel, bool* pbKnown)
 
 bool AlbumListCommandEnabled(uint32_t nCommand, const ALBUM_SELECTION& sel)
 {
-    return AlbumListRule(nCommand, sel, nullptr) && AlbumCommandBuilt(nCommand);
+    return AlbumListRule(nCommand, sel, nullptr);
 }
 
 bool AlbumToolRule(uint32_t nTool, int nPhotos)

@@ -1,6 +1,5 @@
 // The album's command ids and the rules that enable them, shared by the album page's tool panel, the photo list's
-// pop-up menu and the native menu bar's update answers, so the three always agree. A command whose dialog or page
-// the program does not have yet is never enabled (AlbumCommandBuilt). Pure functions: no window.
+// pop-up menu and the native menu bar's update answers, so the three always agree. Pure functions: no window.
 #pragma once
 
 #include <cstdint>
@@ -78,15 +77,9 @@ struct ALBUM_SELECTION
     bool bTagNode = false;
 };
 
-// Whether the program has what the command opens (its page or dialog); commands that are not rules of the album
-// (any id the tables do not name) count as built.
-bool AlbumCommandBuilt(uint32_t nCommand);
-// Whether a tool panel item has its command in the program.
-bool AlbumToolBuilt(uint32_t nTool);
-
-// The photo list's rule for a command, built or not; false for an id without a rule of the list (*pbKnown false).
+// The photo list's rule for a command; false for an id without a rule of the list (*pbKnown false).
 bool AlbumListRule(uint32_t nCommand, const ALBUM_SELECTION& sel, bool* pbKnown);
-// The rule and the command being built together: what the menu and the menu bar show.
+// The rule alone, for callers that do not ask whether the list knows the id: what the menu and the menu bar show.
 bool AlbumListCommandEnabled(uint32_t nCommand, const ALBUM_SELECTION& sel);
-// The tool panel's enable rule for a tool item (by photos selected; folder entries do not count), built or not.
+// The tool panel's enable rule for a tool item (by photos selected; folder entries do not count).
 bool AlbumToolRule(uint32_t nTool, int nPhotos);

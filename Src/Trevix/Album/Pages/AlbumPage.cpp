@@ -284,7 +284,7 @@ bool CSAlbumPage::UpdateInterface()
 {
     const int nPhotos = m_PhotoList.GetSelectedPhotoNumber(CSAlbumPhotoList::COUNT_PHOTOS);
     for (const TOOL_ROW& row : TOOL_ROWS)
-        m_ToolPanel.EnableItem(row.nID, AlbumToolRule(row.nID, nPhotos) && AlbumToolBuilt(row.nID));
+        m_ToolPanel.EnableItem(row.nID, AlbumToolRule(row.nID, nPhotos));
     return true;
 }
 
@@ -371,8 +371,6 @@ bool CSAlbumPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 
 void CSAlbumPage::OnToolClick(uint32_t nTool)
 {
-    if (!AlbumToolBuilt(nTool))
-        return;
     switch (nTool)
     {
     case AlbumTool::MENU:
@@ -414,8 +412,6 @@ void CSAlbumPage::OnToolClick(uint32_t nTool)
 
 void CSAlbumPage::OnCommand(uint32_t nCommand)
 {
-    if (!AlbumCommandBuilt(nCommand))
-        return;
     switch (nCommand)
     {
     case FOLDER_MODE:
@@ -590,7 +586,7 @@ void CSAlbumPage::PreparePopupMenu()
         m_AlbumMenu.AddMenuItem(nullptr, row.nCommand, Str(row.pszKey), nullptr, nullptr, nullptr, row.nKind);
         if (MenuChecked(row.nCommand, nFolderMode, m_PhotoList.GetShowMode(), m_PhotoList.GetSortType()))
             m_AlbumMenu.CheckItem(row.nCommand, true);
-        if (!AlbumCommandBuilt(row.nCommand) || (row.nCommand == PASTE_EDIT && !ClipboardHasPicture()))
+        if (row.nCommand == PASTE_EDIT && !ClipboardHasPicture())
             m_AlbumMenu.EnableItem(row.nCommand, false);
     }
 }
@@ -610,8 +606,6 @@ void CSAlbumPage::PopupMultiShootMenu()
                                            std::pair{MULTI_3D, "menuMulti3D"}})
     {
         m_MultiMenu.AddMenuItem(nullptr, nCommand, Str(pszKey), nullptr, nullptr, nullptr, MENU_ITEM_NORMAL);
-        if (!AlbumCommandBuilt(nCommand))
-            m_MultiMenu.EnableItem(nCommand, false);
     }
     const wxPoint pt = m_ToolPanel.ClientToTop(wxPoint(MULTI_MENU_POINT_X, MULTI_MENU_POINT_Y));
     ::PopupMenu(m_pTopWnd, &m_MultiMenu, pt, /*bDown=*/true, /*bRight=*/true, this);
@@ -674,7 +668,7 @@ bool CSAlbumPage::OnUpdateMenu(wxUpdateUIEvent& evt)
     case SORT_DATE:
     case SORT_MODIFY:
         evt.Check(MenuChecked(nCommand, GetFolderMode(), m_PhotoList.GetShowMode(), m_PhotoList.GetSortType()));
-        evt.Enable(AlbumCommandBuilt(nCommand));
+        evt.Enable(true);
         return true;
     case SEARCH_SCOPE:
         evt.Enable(true);

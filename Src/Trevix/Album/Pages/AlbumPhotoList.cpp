@@ -222,7 +222,7 @@ void CSAlbumPhotoList::PreparePopupMenu(CSMenu* pMenu)
         pMenu->AddMenuItem(nullptr, row.nCommand, Str(row.pszKey), row.pszIcon, pszEnd, nullptr, MENU_ITEM_NORMAL);
         bool bKnown = false;
         const bool bRule = AlbumListRule(row.nCommand, sel, &bKnown);
-        if ((bKnown && !bRule) || !AlbumCommandBuilt(row.nCommand))
+        if (bKnown && !bRule)
             pMenu->EnableItem(row.nCommand, false);
     }
 }
@@ -234,12 +234,7 @@ bool CSAlbumPhotoList::OnUpdateMenu(wxUpdateUIEvent& evt)
     const bool bRule = AlbumListRule(nCommand, GetSelectionState(), &bKnown);
     if (bKnown)
     {
-        evt.Enable(bRule && AlbumCommandBuilt(nCommand));
-        return true;
-    }
-    if (nCommand >= LIST_FIRST && nCommand <= LIST_LAST && !AlbumCommandBuilt(nCommand))
-    {
-        evt.Enable(false);
+        evt.Enable(bRule);
         return true;
     }
     return CSPhotoList::OnUpdateMenu(evt);
@@ -255,8 +250,6 @@ void CSAlbumPhotoList::Refresh()
 
 void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
 {
-    if (!AlbumCommandBuilt(nCommand))
-        return;
     const int nPhotos = GetSelectedPhotoNumber(COUNT_PHOTOS);
     switch (nCommand)
     {
@@ -270,7 +263,7 @@ void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
         // Several photos go to batch processing, which comes with its own dialog.
         if (nPhotos <= 1)
             Develop();
-        else if (AlbumCommandBuilt(BATCH))
+        else
             OnMenuCommand(BATCH);
         break;
     case COLOR_KEY:
@@ -411,7 +404,15 @@ bool CSAlbumPhotoList::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
     if (pMes)
     {
-        if (pMes->nMessage == MSG_LIST_HOVER_TOP)
+        if (pMes->nMessage == MSG_PHOTO_SCREEN_SHOWN)
+        {
+            // The time the screen's pictures were all drawn, which the album benchmark reads.
+            g_App.WriteLog(wxString::Format(wxS("Album screen: %lld cells from %llu"),
+                                            static_cast<long long>(pMes->lParam),
+                                            static_cast<unsigned long long>(pMes->wParam))
+                               .wc_str());
+        }
+        else if (pMes->nMessage == MSG_LIST_HOVER_TOP)
         {
             const int nMode = GetShowMode();
             if (nMode == SHOW_ICONS || nMode == SHOW_LARGE)
@@ -493,7 +494,7 @@ void CSAlbumPhotoList::OnLButtonDown(wxPoint pt, wxMouseEvent& evt)
     const int nIndex = GetItemUnderPoint(pt);
     const CPhotoItem* pItem = GetPhotoItem(nIndex);
     // The EXIF badge opens the photo's EXIF dialog in place of the list's own press.
-    if (pItem && pItem->m_rcBadge.Contains(pt) && AlbumCommandBuilt(PROPERTY))
+    if (pItem && pItem->m_rcBadge.Contains(pt))
     {
         ShowExifDetail(nIndex);
         return;

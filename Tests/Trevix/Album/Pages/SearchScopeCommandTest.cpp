@@ -96,7 +96,6 @@ TEST_F(SearchScopeCommandTest, FirstVisitToTheSearchTabAsksForFoldersAndOKStores
 TEST_F(SearchScopeCommandTest, AlbumMenuCommandOpensTheDialogAndCancelKeepsThePaths)
 {
     ASSERT_TRUE(StartPage());
-    EXPECT_TRUE(AlbumCommandBuilt(AlbumCmd::SEARCH_SCOPE));
     const std::vector<_SEARCH_PATH_> rgBefore = CopySearchPaths();
     ASSERT_EQ(1u, rgBefore.size());
     bool bChecked = false;
