@@ -15,7 +15,7 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo cairo fontconfi
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # The task upload talks to its service inside TLS.
 pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base xml xrc)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base xml)
 find_package(GTest REQUIRED)
 if(TREVIX_BENCH)
   find_package(benchmark REQUIRED)

@@ -12,7 +12,6 @@
 #include <wx/app.h>
 #include <wx/graphics.h>
 #include <wx/log.h>
-#include <wx/xrc/xmlres.h>
 
 #include "Lib/RenderWindow/Core/BlendTables.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
@@ -103,7 +102,6 @@ void CRenderWindow::AddThreadStarter(ThreadStarter starter)
 bool CRenderWindow::Create()
 {
     wxInitAllImageHandlers();
-    wxXmlResource::Get()->InitAllHandlers();
     wxLog::SetLogLevel(wxLOG_FatalError);
     SetBackgroundColour(*wxBLACK);
     g_pMainWindow = this;
