@@ -6,7 +6,6 @@
 #include "Lib/ImageCore/CoreAssert.h"
 #include "Lib/ImageCore/CpuFeatures.h"
 #include "Lib/ImageCore/Pixel/PrimaryChange.h"
-#include "Lib/ImageCore/StripRunner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,17 +79,6 @@ void CheckPair(const CHalvicImage8* pBmp, const CHalvicImage16* pImage)
     CORE_ASSERT(pBmp->m_nTotalPixel == pImage->m_nTotalPixel);
 }
 
-// fnPixels(nFirst, nCount) over the picture's pixels, whole rows at a time, in bands on the strip runner when the
-// picture is large: every pixel is converted alone, so the bands give the values one pass gives.
-template <class Fn>
-void ConvertInBands(uint32_t nWidth, uint32_t nHeight, const Fn& fnPixels)
-{
-    RunEveryPictureBand(static_cast<int>(nHeight), uint64_t(nWidth) * nHeight, [&](int nFrom, int nTo) {
-        fnPixels(size_t(nFrom) * nWidth, static_cast<int>(size_t(nTo - nFrom) * nWidth));
-        return true;
-    });
-}
-
 std::once_flag g_InitOnce;
 
 void FillTables()
@@ -146,49 +134,41 @@ void CColorSpace::ToARGB16(const CHalvicImage8* pBmp, CHalvicImage16* pImage, in
 void CColorSpace::FromSRGBTo16(const CHalvicImage8* pBmp, CHalvicImage16* pImage)
 {
     CheckPair(pBmp, pImage);
-    ConvertInBands(pBmp->m_nWidth, pBmp->m_nHeight, [&](size_t nFirst, int nCount) {
-        PixelFromSRGB8(pImage->m_pBits + nFirst, pBmp->m_pBits + nFirst, nCount);
-    });
+    PixelFromSRGB8(pImage->m_pBits, pBmp->m_pBits, static_cast<int>(pBmp->m_nTotalPixel));
 }
 
 void CColorSpace::FromARGBTo16(const CHalvicImage8* pBmp, CHalvicImage16* pImage)
 {
     CheckPair(pBmp, pImage);
-    ConvertInBands(pBmp->m_nWidth, pBmp->m_nHeight, [&](size_t nFirst, int nCount) {
-        const CPixel8* s = pBmp->m_pBits + nFirst;
-        CPixel16* d = pImage->m_pBits + nFirst;
-        for (int i = 0; i < nCount; ++i, ++s, ++d)
-        {
-            d->r = g_AdobeRGB[s->r];
-            d->g = g_AdobeRGB[s->g];
-            d->b = g_AdobeRGB[s->b];
-            d->a = Alpha8To16(s->a);
-        }
-    });
+    const CPixel8* s = pBmp->m_pBits;
+    CPixel16* d = pImage->m_pBits;
+    for (uint32_t i = 0; i < pBmp->m_nTotalPixel; ++i, ++s, ++d)
+    {
+        d->r = g_AdobeRGB[s->r];
+        d->g = g_AdobeRGB[s->g];
+        d->b = g_AdobeRGB[s->b];
+        d->a = Alpha8To16(s->a);
+    }
 }
 
 void CColorSpace::ToSRGB(const CHalvicImage16* pImage, CHalvicImage8* pBmp)
 {
     CheckPair(pBmp, pImage);
-    ConvertInBands(pImage->m_nWidth, pImage->m_nHeight, [&](size_t nFirst, int nCount) {
-        PixelToSRGB8(pImage->m_pBits + nFirst, pBmp->m_pBits + nFirst, nCount);
-    });
+    PixelToSRGB8(pImage->m_pBits, pBmp->m_pBits, static_cast<int>(pBmp->m_nTotalPixel));
 }
 
 void CColorSpace::ToAdobeRGB(const CHalvicImage16* pImage, CHalvicImage8* pBmp)
 {
     CheckPair(pBmp, pImage);
-    ConvertInBands(pImage->m_nWidth, pImage->m_nHeight, [&](size_t nFirst, int nCount) {
-        const CPixel16* s = pImage->m_pBits + nFirst;
-        CPixel8* d = pBmp->m_pBits + nFirst;
-        for (int i = 0; i < nCount; ++i, ++s, ++d)
-        {
-            d->r = g_AdobeRGBTab[s->r];
-            d->g = g_AdobeRGBTab[s->g];
-            d->b = g_AdobeRGBTab[s->b];
-            d->a = static_cast<uint8_t>(s->a >> 8);
-        }
-    });
+    const CPixel16* s = pImage->m_pBits;
+    CPixel8* d = pBmp->m_pBits;
+    for (uint32_t i = 0; i < pBmp->m_nTotalPixel; ++i, ++s, ++d)
+    {
+        d->r = g_AdobeRGBTab[s->r];
+        d->g = g_AdobeRGBTab[s->g];
+        d->b = g_AdobeRGBTab[s->b];
+        d->a = static_cast<uint8_t>(s->a >> 8);
+    }
 }
 
 namespace

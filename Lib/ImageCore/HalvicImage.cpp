@@ -35,6 +35,9 @@ void AdviseHugePages(uint8_t* pBlock, uint32_t dwSize)
 
 // The block is 16 bytes longer than the pixel data so the first pixel can be moved onto a 16-byte boundary.
 constexpr uint32_t BLOCK_SLACK = 16;
+// Copies of images below this many pixels run on the calling thread; larger ones in bands of about this many.
+constexpr uint64_t DUPLICATE_MIN_PIXELS = uint64_t(1) << 20;
+constexpr uint64_t DUPLICATE_BAND_PIXELS = uint64_t(1) << 18;
 
 // The plane keepers' shared state; never destroyed, so images freed during the program's exit still find it.
 struct KEPT_BLOCK
@@ -149,7 +152,8 @@ bool DuplicateImage(Image& img, const Image* pSrc)
     // A photo's copy runs in bands of rows on the strip runner: the first touch of a fresh block's pages costs as
     // much as the copy itself, and both share out (a 24 MP page open spent seconds in two copies on one thread).
     const size_t nRowBytes = size_t(img.m_nWidth) * sizeof(Pixel);
-    RunEveryPictureBand(int(img.m_nHeight), img.m_nTotalPixel, [&](int nFrom, int nTo) {
+    const int nBandRows = RowBandRows(int(img.m_nHeight), img.m_nTotalPixel, 1, DUPLICATE_MIN_PIXELS, DUPLICATE_BAND_PIXELS);
+    RunEveryRowBand(int(img.m_nHeight), nBandRows, [&](int nFrom, int nTo) {
         std::memcpy(reinterpret_cast<uint8_t*>(img.m_pBits) + nRowBytes * size_t(nFrom),
                     reinterpret_cast<const uint8_t*>(pSrc->m_pBits) + nRowBytes * size_t(nFrom),
                     nRowBytes * size_t(nTo - nFrom));

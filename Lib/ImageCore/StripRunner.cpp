@@ -116,10 +116,3 @@ bool RunRowBands(int nRows, int nBandRows, const std::function<bool(int, int)>& 
     return RunStrips(nBands, [&](int i) { return fnRows(i * nBandRows, std::min(nRows, (i + 1) * nBandRows)); }) &&
            !IsStripWorkAborted();
 }
-
-bool RunEveryPictureBand(int nRows, uint64_t nPixels, const std::function<bool(int, int)>& fnRows)
-{
-    constexpr uint64_t PICTURE_MIN_PIXELS = uint64_t(1) << 20;
-    constexpr uint64_t PICTURE_BAND_PIXELS = uint64_t(1) << 18;
-    return RunEveryRowBand(nRows, RowBandRows(nRows, nPixels, 1, PICTURE_MIN_PIXELS, PICTURE_BAND_PIXELS), fnRows);
-}

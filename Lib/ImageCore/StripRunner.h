@@ -45,8 +45,3 @@ bool RunEveryRowBand(int nRows, int nBandRows, const std::function<bool(int, int
 // drops: bands not started when the job is aborted are skipped. False when a band returned false or the job was
 // aborted.
 bool RunRowBands(int nRows, int nBandRows, const std::function<bool(int, int)>& fnRows);
-
-// RunEveryRowBand over the rows of a picture of nPixels pixels, for whole-picture passes in which every row is
-// worked alone: one band below about a million pixels, where handing out bands costs more than it gains, else bands
-// of about a quarter million pixels.
-bool RunEveryPictureBand(int nRows, uint64_t nPixels, const std::function<bool(int, int)>& fnRows);

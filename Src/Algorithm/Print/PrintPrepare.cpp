@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
-#include <mutex>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/StripRunner.h"
@@ -317,11 +316,8 @@ bool CPrintPrepare::Crop(const CHalvicImage16* pSrc, CHalvicImage16* pDst, const
         return false;
     if (!pDst->Create(static_cast<uint32_t>(rc.width), static_cast<uint32_t>(rc.height)))
         return false;
-    RunEveryPictureBand(rc.height, pDst->m_nTotalPixel, [&](int nFrom, int nTo) {
-        for (int y = nFrom; y < nTo; ++y)
-            std::copy_n(pSrc->GetBuffer(rc.x, rc.y + y), rc.width, pDst->GetBuffer(0, y));
-        return true;
-    });
+    for (int y = 0; y < rc.height; ++y)
+        std::copy_n(pSrc->GetBuffer(rc.x, rc.y + y), rc.width, pDst->GetBuffer(0, y));
     return true;
 }
 
@@ -331,20 +327,19 @@ bool CPrintPrepare::ExpandImage(const CHalvicImage16* pSrc, CHalvicImage16* pDst
         return false;
     if (!pDst->Create(static_cast<uint32_t>(rc.width), static_cast<uint32_t>(rc.height)))
         return false;
+    std::fill_n(pDst->m_pBits, pDst->m_nTotalPixel, CPixel16(65535, 65535, 65535, 65535));
     // The destination columns whose source column lies inside the source.
     const int nSrcW = static_cast<int>(pSrc->m_nWidth), nSrcH = static_cast<int>(pSrc->m_nHeight);
     const int nFromX = std::max(0, -rc.x), nToX = std::min(rc.width, nSrcW - rc.x);
-    RunEveryPictureBand(rc.height, pDst->m_nTotalPixel, [&](int nFrom, int nTo) {
-        for (int y = nFrom; y < nTo; ++y)
-        {
-            CPixel16* pRow = pDst->GetBuffer(0, y);
-            std::fill_n(pRow, rc.width, CPixel16(65535, 65535, 65535, 65535));
-            const int nSrcY = y + rc.y;
-            if (nFromX < nToX && nSrcY >= 0 && nSrcY < nSrcH)
-                std::copy_n(pSrc->GetBuffer(nFromX + rc.x, nSrcY), nToX - nFromX, pRow + nFromX);
-        }
+    if (nFromX >= nToX)
         return true;
-    });
+    for (int y = 0; y < rc.height; ++y)
+    {
+        const int nSrcY = y + rc.y;
+        if (nSrcY < 0 || nSrcY >= nSrcH)
+            continue;
+        std::copy_n(pSrc->GetBuffer(nFromX + rc.x, nSrcY), nToX - nFromX, pDst->GetBuffer(nFromX, y));
+    }
     return true;
 }
 
@@ -357,34 +352,24 @@ bool CPrintPrepare::PrepareEdge(const CHalvicImage16* pImage)
         return false;
     const int W = static_cast<int>(pImage->m_nWidth), H = static_cast<int>(pImage->m_nHeight);
     std::vector<uint64_t> rgRowSum(static_cast<size_t>(H), 0), rgColSum(static_cast<size_t>(W), 0);
-    // The inner rows in bands on the strip runner: each band sums its own rows and columns, and the column sums of
-    // the bands are added up (whole numbers, so in any order to the same totals).
-    std::mutex columnLock;
-    RunEveryPictureBand(H, pImage->m_nTotalPixel, [&](int nFrom, int nTo) {
-        std::vector<uint64_t> rgBandCol(static_cast<size_t>(W), 0);
-        for (int y = std::max(nFrom, 1); y < std::min(nTo, H - 1); ++y)
+    for (int y = 1; y < H - 1; ++y)
+    {
+        const uint8_t* pAbove = gray.GetBuffer(0, y - 1);
+        const uint8_t* pRow = gray.GetBuffer(0, y);
+        const uint8_t* pBelow = gray.GetBuffer(0, y + 1);
+        uint64_t nRowSum = 0;
+        for (int x = 1; x < W - 1; ++x)
         {
-            const uint8_t* pAbove = gray.GetBuffer(0, y - 1);
-            const uint8_t* pRow = gray.GetBuffer(0, y);
-            const uint8_t* pBelow = gray.GetBuffer(0, y + 1);
-            uint64_t nRowSum = 0;
-            for (int x = 1; x < W - 1; ++x)
-            {
-                const int nVertical = std::abs((pAbove[x - 1] + pAbove[x] + pAbove[x + 1]) -
-                                               (pBelow[x - 1] + pBelow[x] + pBelow[x + 1]));
-                const int nHorizontal = std::abs((pAbove[x - 1] + pRow[x - 1] + pBelow[x - 1]) -
-                                                 (pAbove[x + 1] + pRow[x + 1] + pBelow[x + 1]));
-                const int nEdge = std::min(255, std::max(nVertical, nHorizontal));
-                nRowSum += static_cast<uint64_t>(nEdge);
-                rgBandCol[static_cast<size_t>(x)] += static_cast<uint64_t>(nEdge);
-            }
-            rgRowSum[static_cast<size_t>(y)] = nRowSum;
+            const int nVertical = std::abs((pAbove[x - 1] + pAbove[x] + pAbove[x + 1]) -
+                                           (pBelow[x - 1] + pBelow[x] + pBelow[x + 1]));
+            const int nHorizontal = std::abs((pAbove[x - 1] + pRow[x - 1] + pBelow[x - 1]) -
+                                             (pAbove[x + 1] + pRow[x + 1] + pBelow[x + 1]));
+            const int nEdge = std::min(255, std::max(nVertical, nHorizontal));
+            nRowSum += static_cast<uint64_t>(nEdge);
+            rgColSum[static_cast<size_t>(x)] += static_cast<uint64_t>(nEdge);
         }
-        const std::lock_guard<std::mutex> lock(columnLock);
-        for (int x = 0; x < W; ++x)
-            rgColSum[static_cast<size_t>(x)] += rgBandCol[static_cast<size_t>(x)];
-        return true;
-    });
+        rgRowSum[static_cast<size_t>(y)] = nRowSum;
+    }
     m_RowEdge.resize(static_cast<size_t>(H));
     m_ColEdge.resize(static_cast<size_t>(W));
     for (int y = 0; y < H; ++y)

@@ -4,7 +4,6 @@
 // output depends only on its own taps.
 #include "Src/Algorithm/Resize/ImageSize.h"
 
-#include "Lib/ImageCore/StripRunner.h"
 #include "Lib/ImageCore/TargetClones.h"
 #include "Src/Algorithm/PatternProcess.h"
 #include "Src/Algorithm/Resize/AreaHalving.h"
@@ -214,21 +213,17 @@ bool CImageSize::AverageScaleDown(const CHalvicImage16* pSrc, CHalvicImage16* pD
                          SHARPEN_BLUR_ANCHOR) ||
         !blur.Apply(pDst, &blurred, 0, -1))
         return false;
-    // Each pixel from its own two values: in bands of rows on the strip runner for a large picture.
-    RunEveryPictureBand(nHeight, pDst->m_nTotalPixel, [&](int nFrom, int nTo) {
-        for (int y = std::max(nFrom, 1); y < std::min(nTo, nHeight - 1); y++)
+    for (int y = 1; y < nHeight - 1; y++)
+    {
+        CPixel16* out = pDst->GetBuffer(0, y);
+        const CPixel16* soft = blurred.GetBuffer(0, y);
+        for (int x = 1; x < nWidth - 1; x++)
         {
-            CPixel16* out = pDst->GetBuffer(0, y);
-            const CPixel16* soft = blurred.GetBuffer(0, y);
-            for (int x = 1; x < nWidth - 1; x++)
-            {
-                out[x].b = GetSharpValue(soft[x].b, out[x].b, nSharpen);
-                out[x].g = GetSharpValue(soft[x].g, out[x].g, nSharpen);
-                out[x].r = GetSharpValue(soft[x].r, out[x].r, nSharpen);
-            }
+            out[x].b = GetSharpValue(soft[x].b, out[x].b, nSharpen);
+            out[x].g = GetSharpValue(soft[x].g, out[x].g, nSharpen);
+            out[x].r = GetSharpValue(soft[x].r, out[x].r, nSharpen);
         }
-        return true;
-    });
+    }
     return true;
 }
 
