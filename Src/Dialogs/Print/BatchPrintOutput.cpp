@@ -86,6 +86,10 @@ bool CBatchPrintOutput::OnStepEnd(IAlgorithmWorker& worker, bool bOk)
     m_nBusy = BUSY_PRINTING;
     worker.SetCallSprite(nullptr);
     m_PrintManage.OnPrint();
+    // The job is over: its last bitmap is not needed any more, and a later job's files may reuse the name.
+    m_szHeldFile.clear();
+    m_imgHeld.Free();
+    m_imgHeldTurned.Free();
     return true;
 }
 
@@ -116,8 +120,7 @@ bool CBatchPrintOutput::PrintCopy(const ONE_COPY* pCopy, CPrintPage* pPage)
         return false;
     const wchar_t* pszFile = m_Algorithm.FindFileInCache(pCopy->pPhoto->szPath, PrintPixels(pCopy->dWidth),
                                                          PrintPixels(pCopy->dHeight));
-    CHalvicImage8 prepared;
-    if (pszFile == nullptr || !prepared.LoadFromData(pszFile))
+    if (pszFile == nullptr || !HoldPrepared(pszFile))
         return false;
     // The copy's place in its cell, in dots: centred at its size, or shrunk into a cell it overhangs a little.
     CRectI rtTarget;
@@ -132,17 +135,29 @@ bool CBatchPrintOutput::PrintCopy(const ONE_COPY* pCopy, CPrintPage* pPage)
         RectFromEdges(DotsToDevice(rtTarget.Left(), nPhyX, nPW), DotsToDevice(rtTarget.Top(), nPhyY, nPH),
                       DotsToDevice(rtTarget.Right(), nPhyX, nPW), DotsToDevice(rtTarget.Bottom(), nPhyY, nPH));
     // A square bitmap is never turned.
-    const bool bWide = prepared.m_nWidth > prepared.m_nHeight, bTall = prepared.m_nHeight > prepared.m_nWidth;
+    const bool bWide = m_imgHeld.m_nWidth > m_imgHeld.m_nHeight, bTall = m_imgHeld.m_nHeight > m_imgHeld.m_nWidth;
     const bool bTargetWide = rtDevice.width > rtDevice.height, bTargetTall = rtDevice.height > rtDevice.width;
     if ((bWide && bTargetTall) || (bTall && bTargetWide))
     {
-        CHalvicImage8 turned;
-        if (!TurnAnticlockwise(prepared, &turned))
+        if (m_imgHeldTurned.m_pBits == nullptr && !TurnAnticlockwise(m_imgHeld, &m_imgHeldTurned))
             return false;
-        m_PrintManage.PrintPhotoByBitmap(&turned, rtDevice, pPage);
+        m_PrintManage.PrintPhotoByBitmap(&m_imgHeldTurned, rtDevice, pPage);
         return true;
     }
-    m_PrintManage.PrintPhotoByBitmap(&prepared, rtDevice, pPage);
+    m_PrintManage.PrintPhotoByBitmap(&m_imgHeld, rtDevice, pPage);
+    return true;
+}
+
+bool CBatchPrintOutput::HoldPrepared(const wchar_t* pszFile)
+{
+    if (m_szHeldFile == pszFile)
+        return true;
+    // Nothing is held while the file is read: a failed read must not leave another file's bitmap under its name.
+    m_szHeldFile.clear();
+    m_imgHeldTurned.Free();
+    if (!m_imgHeld.LoadFromData(pszFile))
+        return false;
+    m_szHeldFile = pszFile;
     return true;
 }
 

@@ -9,6 +9,7 @@
 // the photos and copies must not change while the busy state is not idle.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -101,7 +102,14 @@ public:
     int m_nPrintingPage = -1; // the page the print job is at; -1 before the first
 
 private:
+    // Makes the prepared bitmap of pszFile the held one unless it is held already: the copies of a preset row share
+    // one file, so the next copy is drawn without reading it (or turning it) again.
+    bool HoldPrepared(const wchar_t* pszFile);
+
     const PHOTO_LIST& m_rgPhotos;
     const CSheetPacker& m_Packer;
     IBatchPrintOutputHost* m_pHost;
+    std::wstring m_szHeldFile; // the prepared file m_imgHeld was read from; empty when none is held
+    CHalvicImage8 m_imgHeld;
+    CHalvicImage8 m_imgHeldTurned; // m_imgHeld turned a quarter anticlockwise; empty until a copy needs it
 };

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,6 +128,53 @@ public:
     CPrintManage m_manage;
     int m_nDrawn = 0;
 };
+
+// Two pages: page 1 holds a blue picture twice (left and right) and a red one, page 2 the blue one again, as the
+// copies of one photo in a batch print.
+class CRepeatedPictures : public CPrintDialog
+{
+public:
+    explicit CRepeatedPictures(CPrintBackend* pBackend) : m_manage(this, pBackend) {}
+    bool OnPrintPage(int nPageNum, CPrintPage* pPage) override
+    {
+        const auto pBlue = TestImages::Flat8(300, 150, CPixel8(0, 0, 255, 255));
+        const auto pRed = TestImages::Flat8(300, 150, CPixel8(255, 0, 0, 255));
+        const int nInch = m_manage.GetPrintLogicalPixelX();
+        m_manage.PrintPhotoByBitmap(pBlue.get(), CRectI(nInch, nInch, 2 * nInch, nInch), pPage);
+        if (nPageNum == 0) // the first page; pages count from 0 here
+        {
+            m_manage.PrintPhotoByBitmap(pBlue.get(), CRectI(4 * nInch, nInch, 2 * nInch, nInch), pPage);
+            m_manage.PrintPhotoByBitmap(pRed.get(), CRectI(nInch, 4 * nInch, 2 * nInch, nInch), pPage);
+        }
+        return true;
+    }
+    bool HasPage(int nPage) override { return nPage >= 1 && nPage <= 2; }
+
+    CPrintManage m_manage;
+};
+
+// The image objects of a PDF as pdfimages lists them: one entry a drawn image, each with the number of the object
+// that holds its pixels.
+std::vector<std::string> PdfImageObjects(const std::string& szPdf)
+{
+    std::vector<std::string> rgObjects;
+    FILE* pPipe = popen(("pdfimages -list '" + szPdf + "' 2>/dev/null").c_str(), "r");
+    if (pPipe == nullptr)
+        return rgObjects;
+    char szLine[512];
+    for (int nLine = 0; std::fgets(szLine, sizeof(szLine), pPipe) != nullptr; ++nLine)
+    {
+        if (nLine < 2) // the heading and its rule
+            continue;
+        std::vector<std::string> rgFields;
+        for (char* pField = std::strtok(szLine, " \t\n"); pField != nullptr; pField = std::strtok(nullptr, " \t\n"))
+            rgFields.emplace_back(pField);
+        if (rgFields.size() > 10)
+            rgObjects.push_back(rgFields[10]);
+    }
+    pclose(pPipe);
+    return rgObjects;
+}
 
 class WxPrintBackendXvfb : public ::testing::Test
 {
@@ -275,4 +324,29 @@ TEST_F(WxPrintBackendXvfb, EveryPageOfATwoPagePrintoutReachesThePdf)
     const wxRect rc = RoadBoundsOf(second, [](const CPixel8& px) { return px.b > 200 && px.r < 80 && px.g < 80; });
     EXPECT_NEAR(100, rc.x, 1) << "the second page holds its picture too";
     EXPECT_NEAR(200, rc.y, 1);
+}
+
+TEST_F(WxPrintBackendXvfb, APictureDrawnAgainIsHeldOnceInThePdf)
+{
+    CRepeatedPictures pages(&m_backend);
+    ASSERT_TRUE(SetPrinter(pages.m_manage, ROAD_PAPER_A4));
+    const std::string szPdf = m_dir.File("repeated.pdf");
+    Print(pages.m_manage, szPdf);
+    ASSERT_EQ(2, RoadPdfInfo(szPdf).nPages);
+    const std::vector<std::string> rgObjects = PdfImageObjects(szPdf);
+    ASSERT_EQ(4u, rgObjects.size()) << "four pictures drawn";
+    EXPECT_EQ(rgObjects[0], rgObjects[1]) << "the blue picture twice on page 1 is one object";
+    EXPECT_NE(rgObjects[0], rgObjects[2]) << "the red picture is an object of its own";
+    EXPECT_EQ(rgObjects[0], rgObjects[3]) << "page 2's blue picture is the same object";
+    // Every place still shows its picture.
+    CHalvicImage8 first;
+    ASSERT_TRUE(RoadRenderPdfPage(szPdf, 1, 100, &first));
+    const auto blue = [](const CPixel8& px) { return px.b > 200 && px.r < 80 && px.g < 80; };
+    const auto red = [](const CPixel8& px) { return px.r > 200 && px.b < 80 && px.g < 80; };
+    EXPECT_TRUE(blue(first.GetPixel(200, 150)));
+    EXPECT_TRUE(blue(first.GetPixel(500, 150)));
+    EXPECT_TRUE(red(first.GetPixel(200, 450)));
+    CHalvicImage8 second;
+    ASSERT_TRUE(RoadRenderPdfPage(szPdf, 2, 100, &second));
+    EXPECT_TRUE(blue(second.GetPixel(200, 150)));
 }

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <cairo.h>
 
@@ -36,43 +38,124 @@ int MillimetresToSetupPixels(int nMM)
     return static_cast<int>(std::lround(nMM * SETUP_PIXELS_PER_INCH / MM_PER_INCH));
 }
 
-// The image stretched into (x, y, w, h) of a cairo context, as a plain copy: a cairo image surface of its own (cairo
-// may keep it past this call, as a PDF page does until it is written), opaque pixels as they are, others with their
-// colour premultiplied by their alpha as cairo holds them. False when cairo could not take it.
-bool DrawOnCairo(cairo_t* pCairo, const CHalvicImage8& image, int x, int y, int w, int h)
+// One row of an image as a cairo surface holds it: opaque pixels as they are, others with their colour premultiplied
+// by their alpha. Cairo's 32-bit pixels lie in memory as blue, green, red, alpha on this machine, as the image's do.
+void SurfaceRow(const CPixel8* pSrc, int nWidth, bool bOpaque, CPixel8* pDst)
+{
+    if (bOpaque)
+    {
+        std::copy_n(pSrc, nWidth, pDst);
+        return;
+    }
+    for (int col = 0; col < nWidth; col++)
+    {
+        const CPixel8 p = pSrc[col];
+        pDst[col] = CPixel8(static_cast<uint8_t>((p.r * p.a + 127) / 255), static_cast<uint8_t>((p.g * p.a + 127) / 255),
+                            static_cast<uint8_t>((p.b * p.a + 127) / 255), p.a);
+    }
+}
+
+// The cairo image surfaces of the images a print job drew last. An image drawn again with the same pixels (the
+// copies of one photo on a page of a batch print) is drawn from the surface it had: a PDF then holds and compresses
+// its pixels once, and a surface kept until the job ends is never copied by cairo, which records what a page draws
+// until the page is written. The newest surfaces are kept up to KEPT_BYTES; a larger one is freed once drawn.
+class CCairoImageCache
+{
+public:
+    CCairoImageCache() = default;
+    CCairoImageCache(const CCairoImageCache&) = delete;
+    CCairoImageCache& operator=(const CCairoImageCache&) = delete;
+    ~CCairoImageCache()
+    {
+        for (cairo_surface_t* pSurface : m_rgSurfaces)
+            cairo_surface_destroy(pSurface);
+    }
+
+    // A new reference to a surface with the image's pixels (the caller destroys it); null when cairo could not
+    // make one.
+    cairo_surface_t* SurfaceFor(const CHalvicImage8& image)
+    {
+        const int W = static_cast<int>(image.m_nWidth), H = static_cast<int>(image.m_nHeight);
+        const bool bOpaque = std::all_of(image.m_pBits, image.m_pBits + image.m_nTotalPixel,
+                                         [](const CPixel8& p) { return p.a == 255; });
+        const cairo_format_t format = bOpaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+        for (cairo_surface_t* pSurface : m_rgSurfaces)
+            if (Holds(pSurface, image, format, bOpaque))
+                return cairo_surface_reference(pSurface);
+        cairo_surface_t* pSurface = cairo_image_surface_create(format, W, H);
+        if (cairo_surface_status(pSurface) != CAIRO_STATUS_SUCCESS)
+        {
+            cairo_surface_destroy(pSurface);
+            return nullptr;
+        }
+        cairo_surface_flush(pSurface);
+        uint8_t* pData = cairo_image_surface_get_data(pSurface);
+        const int nStride = cairo_image_surface_get_stride(pSurface);
+        for (int row = 0; row < H; row++)
+            SurfaceRow(image.m_pBits + static_cast<size_t>(row) * W, W, bOpaque,
+                       reinterpret_cast<CPixel8*>(pData + static_cast<size_t>(row) * nStride));
+        cairo_surface_mark_dirty(pSurface);
+        Keep(pSurface);
+        return pSurface;
+    }
+
+private:
+    static constexpr size_t KEPT_BYTES = size_t(64) << 20;
+
+    static size_t Bytes(cairo_surface_t* pSurface)
+    {
+        return size_t(cairo_image_surface_get_stride(pSurface)) * size_t(cairo_image_surface_get_height(pSurface));
+    }
+
+    // True when the surface holds exactly what the image would give it, row by row.
+    static bool Holds(cairo_surface_t* pSurface, const CHalvicImage8& image, cairo_format_t format, bool bOpaque)
+    {
+        const int W = static_cast<int>(image.m_nWidth), H = static_cast<int>(image.m_nHeight);
+        if (cairo_image_surface_get_format(pSurface) != format || cairo_image_surface_get_width(pSurface) != W ||
+            cairo_image_surface_get_height(pSurface) != H)
+            return false;
+        const uint8_t* pData = cairo_image_surface_get_data(pSurface);
+        const int nStride = cairo_image_surface_get_stride(pSurface);
+        std::vector<CPixel8> rgRow(static_cast<size_t>(W));
+        for (int row = 0; row < H; row++)
+        {
+            SurfaceRow(image.m_pBits + static_cast<size_t>(row) * W, W, bOpaque, rgRow.data());
+            if (std::memcmp(rgRow.data(), pData + static_cast<size_t>(row) * nStride, rgRow.size() * sizeof(CPixel8)))
+                return false;
+        }
+        return true;
+    }
+
+    // Takes a reference to the new surface when it fits, freeing the oldest kept ones as the bytes need.
+    void Keep(cairo_surface_t* pSurface)
+    {
+        const size_t nBytes = Bytes(pSurface);
+        if (nBytes > KEPT_BYTES)
+            return;
+        while (m_nBytes + nBytes > KEPT_BYTES && !m_rgSurfaces.empty())
+        {
+            m_nBytes -= Bytes(m_rgSurfaces.front());
+            cairo_surface_destroy(m_rgSurfaces.front());
+            m_rgSurfaces.erase(m_rgSurfaces.begin());
+        }
+        m_rgSurfaces.push_back(cairo_surface_reference(pSurface));
+        m_nBytes += nBytes;
+    }
+
+    std::vector<cairo_surface_t*> m_rgSurfaces; // oldest first, each holding a reference
+    size_t m_nBytes = 0;
+};
+
+// The image stretched into (x, y, w, h) of a cairo context, as a plain copy, from the job's surface of it. False when
+// cairo could not take it.
+bool DrawOnCairo(cairo_t* pCairo, CCairoImageCache& cache, const CHalvicImage8& image, int x, int y, int w, int h)
 {
     const int W = static_cast<int>(image.m_nWidth), H = static_cast<int>(image.m_nHeight);
     if (!image.m_pBits || W <= 0 || H <= 0 || w <= 0 || h <= 0)
         return false;
-    const bool bOpaque = std::all_of(image.m_pBits, image.m_pBits + image.m_nTotalPixel,
-                                     [](const CPixel8& p) { return p.a == 255; });
-    cairo_surface_t* pSurface = cairo_image_surface_create(bOpaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, W, H);
-    if (cairo_surface_status(pSurface) != CAIRO_STATUS_SUCCESS)
-    {
-        cairo_surface_destroy(pSurface);
+    cairo_surface_t* pSurface = cache.SurfaceFor(image);
+    if (pSurface == nullptr)
         return false;
-    }
-    cairo_surface_flush(pSurface);
-    uint8_t* pData = cairo_image_surface_get_data(pSurface);
-    const int nStride = cairo_image_surface_get_stride(pSurface);
-    for (int row = 0; row < H; row++)
-    {
-        // Cairo's 32-bit pixels lie in memory as blue, green, red, alpha on this machine, as the image's do.
-        const CPixel8* pSrc = image.m_pBits + static_cast<size_t>(row) * W;
-        auto* pDst = reinterpret_cast<CPixel8*>(pData + static_cast<size_t>(row) * nStride);
-        if (bOpaque)
-        {
-            std::copy_n(pSrc, W, pDst);
-            continue;
-        }
-        for (int col = 0; col < W; col++)
-        {
-            const CPixel8 p = pSrc[col];
-            pDst[col] = CPixel8(static_cast<uint8_t>((p.r * p.a + 127) / 255), static_cast<uint8_t>((p.g * p.a + 127) / 255),
-                                static_cast<uint8_t>((p.b * p.a + 127) / 255), p.a);
-        }
-    }
-    cairo_surface_mark_dirty(pSurface);
     cairo_save(pCairo);
     cairo_rectangle(pCairo, x, y, w, h);
     cairo_clip(pCairo);
@@ -91,7 +174,10 @@ bool DrawOnCairo(cairo_t* pCairo, const CHalvicImage8& image, int x, int y, int 
 class CWxPrintPage : public CPrintPage
 {
 public:
-    CWxPrintPage(wxDC* pDC, CSizeI sizeSetup) : m_pDC(pDC), m_sizeSetup(sizeSetup) {}
+    CWxPrintPage(wxDC* pDC, CSizeI sizeSetup, CCairoImageCache* pCache)
+        : m_pDC(pDC), m_sizeSetup(sizeSetup), m_pCache(pCache)
+    {
+    }
     explicit CWxPrintPage(CSizeI sizeSetup) : m_sizeSetup(sizeSetup) {}
 
     bool IsOk() const override { return m_pDC && m_pDC->IsOk() && m_sizeSetup.width > 0 && m_sizeSetup.height > 0; }
@@ -110,8 +196,9 @@ public:
         const int h = int(std::lround((rtDst.y + rtDst.height) * sy)) - y;
         // GTK's printer context draws through cairo: the pixels go to it in one copy, where the window library's
         // own bitmap road converts them three times (a 40-copy job spent most of its time there).
-        if (auto* pCairo = static_cast<cairo_t*>(m_pDC->GetImpl()->GetCairoContext()))
-            return DrawOnCairo(pCairo, image, m_pDC->LogicalToDeviceX(x), m_pDC->LogicalToDeviceY(y),
+        auto* pCairo = static_cast<cairo_t*>(m_pDC->GetImpl()->GetCairoContext());
+        if (pCairo && m_pCache)
+            return DrawOnCairo(pCairo, *m_pCache, image, m_pDC->LogicalToDeviceX(x), m_pDC->LogicalToDeviceY(y),
                                m_pDC->LogicalToDeviceXRel(w), m_pDC->LogicalToDeviceYRel(h));
         wxImage wximage;
         if (!image.ConvertToImage(wximage, true))
@@ -126,7 +213,8 @@ public:
 
 private:
     wxDC* m_pDC = nullptr;
-    CSizeI m_sizeSetup; // the paper in the page setup's device pixels
+    CSizeI m_sizeSetup;                    // the paper in the page setup's device pixels
+    CCairoImageCache* m_pCache = nullptr; // the job's surfaces; null on the page setup's page
 };
 
 // The library's printout: page questions and page drawing go to the window-free printout, and so does the page
@@ -161,7 +249,7 @@ public:
 
     bool OnPrintPage(int nPage) override
     {
-        CWxPrintPage page(GetDC(), m_sizeSetup);
+        CWxPrintPage page(GetDC(), m_sizeSetup, &m_cache);
         const bool bDrawn = m_printout.OnPrintPage(nPage, &page);
         if (bDrawn)
             m_nDrawn++;
@@ -174,6 +262,8 @@ private:
     CPrintout& m_printout;
     CSizeI m_sizeSetup;
     int m_nDrawn = 0;
+    // The job's image surfaces, freed with the printout once the job has written its file.
+    CCairoImageCache m_cache;
 };
 } // namespace
 
