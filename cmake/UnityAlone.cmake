@@ -1,12 +1,17 @@
 # The sources compiled alone in the batched (unity) build: each defines a file-level or anonymous-namespace name that
-# another source of its target defines too, so the two would clash in one batch (tools/unity-clashes.py finds them,
-# and the test Build.UnityBatchesHaveNoClashes keeps the list whole). A new source that clashes is added here, or its
-# helper given a name of its own.
+# another source of its target or a header defines too, so the two would clash in one batch (tools/unity-clashes.py
+# finds them, and the test Build.UnityBatchesHaveNoClashes keeps the list whole). A new source that clashes is added
+# here, or its helper given a name of its own.
 set(TREVIX_UNITY_ALONE
   Lib/ImageCore/Codec/LoadFailure.cpp
+  Lib/ImageCore/Codec/PSDLayerSave.cpp
+  Lib/ImageCore/Document/ExactPack.cpp
+  Lib/ImageCore/Document/LosslessCodec.cpp
   Lib/ImageCore/Document/OVLayer.cpp
+  Lib/ImageCore/Document/TempName.cpp
   Lib/ImageCore/Exif/JpegData.cpp
   Lib/ImageCore/HandOver/HandOverColor.cpp
+  Lib/ImageCore/History/OVHistory.cpp
   Lib/ImageCore/ImageFileBridge.cpp
   Lib/ImageCore/Kit/KitJpeg.cpp
   Lib/ImageCore/Kit/KitPng.cpp
@@ -19,9 +24,12 @@ set(TREVIX_UNITY_ALONE
   Lib/ImageCore/Meta/TiffExif.cpp
   Lib/ImageCore/Pixel/BlendMode.cpp
   Lib/ImageCore/Pixel/FastResample.cpp
+  Lib/RenderWindow/Clipboard/FileTransfer.cpp
   Lib/RenderWindow/Controls/CheckBox.cpp
+  Lib/RenderWindow/Controls/Progress.cpp
   Lib/RenderWindow/Controls/SliderSprite.cpp
   Lib/RenderWindow/Controls/Text/EditSprite.cpp
+  Lib/RenderWindow/Controls/Text/EditText.cpp
   Lib/RenderWindow/Controls/Text/StaticText.cpp
   Lib/RenderWindow/Controls/Text/Tip.cpp
   Lib/RenderWindow/Core/Sprite.cpp
@@ -33,6 +41,7 @@ set(TREVIX_UNITY_ALONE
   Lib/RenderWindow/Menu/MenuScrollBar.cpp
   Lib/RenderWindow/Resource/BasicImageDraw.cpp
   Lib/RenderWindow/Resource/BasicImageResource.cpp
+  Lib/RenderWindow/Resource/XrcLayoutReader.cpp
   Lib/RenderWindow/View/PicView.cpp
   Src/Algorithm/Adjust/BackgroundComposite.cpp
   Src/Algorithm/Adjust/BrightnessContrast.cpp
@@ -47,10 +56,12 @@ set(TREVIX_UNITY_ALONE
   Src/Algorithm/Adjust/Visual.cpp
   Src/Algorithm/Filters/Blur/DiffuseFilter.cpp
   Src/Algorithm/Filters/Blur/LensBlur.cpp
+  Src/Algorithm/Filters/Blur/RotateMask.cpp
   Src/Algorithm/Filters/CurveFactory.cpp
   Src/Algorithm/Filters/Detail/Descreen.cpp
   Src/Algorithm/Filters/Detail/IterAntiBlur.cpp
   Src/Algorithm/Filters/Detail/Sharpen.cpp
+  Src/Algorithm/Filters/Effects/AddSomething.cpp
   Src/Algorithm/Filters/Effects/GradientFilter.cpp
   Src/Algorithm/Filters/Effects/SimpleShadowMaker.cpp
   Src/Algorithm/Filters/Effects/SketchSim.cpp
@@ -58,6 +69,7 @@ set(TREVIX_UNITY_ALONE
   Src/Algorithm/Filters/Effects/Threshold.cpp
   Src/Algorithm/Filters/Noise/NoiseReduction.cpp
   Src/Algorithm/Filters/Repair/Defog.cpp
+  Src/Algorithm/Filters/Repair/PurpleFringe.cpp
   Src/Algorithm/Filters/Repair/RedEye.cpp
   Src/Algorithm/Filters/Repair/SkinClean.cpp
   Src/Algorithm/Geometry/BarrelDistort.cpp
@@ -67,8 +79,11 @@ set(TREVIX_UNITY_ALONE
   Src/Algorithm/Geometry/ShakeMapFit.cpp
   Src/Algorithm/Geometry/ShapeTransform.cpp
   Src/Algorithm/Geometry/ShapeTransformLanes.cpp
+  Src/Algorithm/Geometry/SimpleTransform.cpp
+  Src/Algorithm/Geometry/SimpleTransformCrop.cpp
   Src/Algorithm/Inpaint/ImageInpainting.cpp
   Src/Algorithm/Matting/ColorKey/Chromakey.cpp
+  Src/Algorithm/Matting/ColorKey/ChromakeyExtra.cpp
   Src/Algorithm/Matting/InOut/InOutExtraColor.cpp
   Src/Algorithm/Matting/InOut/InOutForeColor.cpp
   Src/Algorithm/Matting/InOut/InOutMatting.cpp
@@ -89,15 +104,20 @@ set(TREVIX_UNITY_ALONE
   Src/Algorithm/Resize/ImageSizeDocument.cpp
   Src/Algorithm/Resize/X3Channel.cpp
   Src/Algorithm/Resize/X3Coarse.cpp
+  Src/Algorithm/Resize/X3DirMap.cpp
   Src/Algorithm/Resize/X3Enlarge.cpp
   Src/Algorithm/Resize/X3Stages.cpp
   Src/Algorithm/Transform.cpp
+  Src/Batch/BatchRunner.cpp
+  Src/Dialogs/Album/AddCatalogDlg.cpp
+  Src/Dialogs/Album/RenameDlg.cpp
   Src/Dialogs/Batch/AskImageSizeTypeDlg.cpp
   Src/Dialogs/Batch/BatchDlg.cpp
   Src/Dialogs/Extraction/AfterMattingDlg.cpp
   Src/Dialogs/Extraction/ChangeBaseDlg.cpp
   Src/Dialogs/Extraction/MatWizardDlg.cpp
   Src/Dialogs/Filters/AddNoiseDialog.cpp
+  Src/Dialogs/Filters/ColorRangeSelect.cpp
   Src/Dialogs/Filters/CompareDlg.cpp
   Src/Dialogs/Filters/CurveDlg.cpp
   Src/Dialogs/Filters/DescreenDlg.cpp
@@ -126,12 +146,15 @@ set(TREVIX_UNITY_ALONE
   Src/Dialogs/Geometry/LockRatioDlg.cpp
   Src/Dialogs/Print/BatchPrintDlg.cpp
   Src/Dialogs/Print/SinglePrintDlg.cpp
+  Src/Dialogs/Save/ExifDlg.cpp
   Src/Dialogs/Save/JpgSaveDlg.cpp
   Src/Dialogs/Save/JpgSaveInfo.cpp
   Src/Dialogs/Save/SaveDlg.cpp
+  Src/Mask/Document/MaskHistory.cpp
   Src/Mask/Pages/InOutMaskPage.cpp
   Src/Mask/Pages/InOutParamPage.cpp
   Src/Mask/Pages/MaskLevelCurve.cpp
+  Src/Mask/Pages/MaskPage.cpp
   Src/Mask/Tools/AutoApplyBar.cpp
   Src/Mask/Tools/MaskDesatTool.cpp
   Src/Mask/Tools/MaskFreePaint.cpp
@@ -139,19 +162,30 @@ set(TREVIX_UNITY_ALONE
   Src/Mask/Tools/ModifySelectTool.cpp
   Src/Mask/Tools/StrokeTool.cpp
   Src/Mask/View/MaskViewCompositor.cpp
+  Src/Settings/GlobalData.cpp
+  Src/Trevix/Album/Folder/AlbumFileClipboard.cpp
   Src/Trevix/Album/Folder/AlbumFileTrash.cpp
+  Src/Trevix/Album/Folder/FolderRoots.cpp
+  Src/Trevix/Album/Index/PhotoScanList.cpp
+  Src/Trevix/Album/Index/PhotoScanRecord.cpp
+  Src/Trevix/Album/Merge/MultiShotMerge.cpp
   Src/Trevix/Album/Pages/FolderPage.cpp
   Src/Trevix/Album/Pages/SearchPage.cpp
+  Src/Trevix/Album/Search/SearchMatch.cpp
   Src/Trevix/Album/Search/SearchTreeBuild.cpp
+  Src/Trevix/Edit/Commands/EditCommandRoutes.cpp
   Src/Trevix/Edit/Commands/EditCommandTable.cpp
+  Src/Trevix/Edit/Memory/PageMemoryFile.cpp
   Src/Trevix/Edit/Page/EditPageCommands.cpp
   Src/Trevix/Edit/Panels/AdjustPage.cpp
   Src/Trevix/Edit/Panels/LayerList.cpp
   Src/Trevix/Edit/Panels/LayerPage.cpp
   Src/Trevix/Edit/Panels/MaskList.cpp
   Src/Trevix/Edit/Panels/ToolPage.cpp
+  Src/Trevix/Edit/View/EditView.cpp
   Src/Trevix/OrvaneDlg.cpp
   Src/Trevix/OrvaneDlgRecovery.cpp
+  Src/Trevix/Tools/Crop/CropBoxTool.cpp
   Src/Trevix/Tools/Crop/FreeCropTool.cpp
   Src/Trevix/Tools/Paint/CameraTool.cpp
   Src/Trevix/Tools/Paint/FreePaintTool.cpp
@@ -162,6 +196,8 @@ set(TREVIX_UNITY_ALONE
   Src/Trevix/Tools/Transform/MoveTool.cpp
   Src/Trevix/Tools/Transform/ShapeChangeTool.cpp
   Src/Trevix/Tools/Transform/TransTool.cpp
+  Tests/Algorithm/Adjust/AFilmAdjustTest.cpp
+  Tests/Algorithm/Adjust/BackgroundCompositeTest.cpp
   Tests/Algorithm/Adjust/BrightnessContrastTest.cpp
   Tests/Algorithm/Adjust/ColorAdjustTest.cpp
   Tests/Algorithm/Adjust/ColorContrastTest.cpp
@@ -174,6 +210,7 @@ set(TREVIX_UNITY_ALONE
   Tests/Algorithm/Filters/Blur/LensBlurTest.cpp
   Tests/Algorithm/Filters/Detail/DescreenTest.cpp
   Tests/Algorithm/Filters/Detail/IterAntiBlurTest.cpp
+  Tests/Algorithm/Filters/Detail/NNDeLensBlurTest.cpp
   Tests/Algorithm/Filters/Detail/SharpenTest.cpp
   Tests/Algorithm/Filters/Effects/AddSomethingTest.cpp
   Tests/Algorithm/Filters/Effects/GradientFilterTest.cpp
@@ -186,37 +223,56 @@ set(TREVIX_UNITY_ALONE
   Tests/Algorithm/Filters/Repair/DefogTest.cpp
   Tests/Algorithm/Filters/Repair/PurpleFringeTest.cpp
   Tests/Algorithm/Filters/Repair/SkinCleanTest.cpp
+  Tests/Algorithm/Framework/PoolStripRunnerTest.cpp
   Tests/Algorithm/Geometry/BarrelDistortTest.cpp
   Tests/Algorithm/Geometry/RotateTest.cpp
   Tests/Algorithm/Geometry/ShakeMapTest.cpp
   Tests/Algorithm/Geometry/ShapeTransformTest.cpp
+  Tests/Algorithm/Geometry/SimpleTransformTest.cpp
   Tests/Algorithm/MatrixCalc/IntegerDctTest.cpp
   Tests/Algorithm/Matting/InOut/InOutMattingTest.cpp
   Tests/Algorithm/Matting/InOut/MattingAcceleratorTest.cpp
   Tests/Algorithm/Matting/Laplacian/LaplasianMattingOptimizeTest.cpp
   Tests/Algorithm/Matting/Laplacian/MattingLaplacianEqualityTest.cpp
+  Tests/Algorithm/Matting/MattingRecordsTest.cpp
   Tests/Algorithm/Matting/PixelMask/PixelMatteTest.cpp
   Tests/Algorithm/Matting/Strokes/PolygonSelectionTest.cpp
   Tests/Algorithm/Matting/Strokes/StrokeGrowTest.cpp
   Tests/Algorithm/NNAlgorithmTest.cpp
+  Tests/Algorithm/Print/SamePhotoTest.cpp
   Tests/Algorithm/Resize/ContentAwareScaleTest.cpp
   Tests/Algorithm/Resize/ImageSizeDocumentTest.cpp
+  Tests/Algorithm/Resize/X2EnlargeTest.cpp
   Tests/Algorithm/Resize/X3EnlargeTest.cpp
   Tests/Algorithm/Resize/X3StagesTest.cpp
   Tests/Algorithm/Scheme/AutoSchemeStepsTest.cpp
+  Tests/Algorithm/Scheme/SchemeStepSweepTest.cpp
+  Tests/Batch/BatchRunnerTest.cpp
   Tests/Common/ExifThumbJpeg.cpp
+  Tests/Common/Golden.cpp
+  Tests/Common/HostileRecords.cpp
   Tests/Common/SyntheticComposite.cpp
+  Tests/Common/TestChannels.cpp
   Tests/Common/TestImages.cpp
+  Tests/Dialogs/Album/AddCatalogDlgTest.cpp
+  Tests/Dialogs/Album/AddTagDlgTest.cpp
+  Tests/Dialogs/Album/FavManageDlgTest.cpp
+  Tests/Dialogs/Album/HDRDialogTest.cpp
   Tests/Dialogs/Album/Merge3DDlgTest.cpp
   Tests/Dialogs/Album/RenameDlgTest.cpp
   Tests/Dialogs/Album/SearchScopeDlgTest.cpp
+  Tests/Dialogs/Batch/AskImageSizeTypeDlgTest.cpp
   Tests/Dialogs/Batch/BatchDlgTest.cpp
+  Tests/Dialogs/Batch/MakeSchemeDlgTest.cpp
   Tests/Dialogs/Batch/SchemeFoldersTest.cpp
+  Tests/Dialogs/Extraction/AfterMattingDlgTest.cpp
   Tests/Dialogs/Extraction/ChangeBaseDlgTest.cpp
   Tests/Dialogs/Extraction/GraphicBackDlgTest.cpp
+  Tests/Dialogs/Extraction/SubmitTaskDlgTest.cpp
   Tests/Dialogs/Extraction/TaskUploadTest.cpp
   Tests/Dialogs/Filters/ColorAdjDlgTest.cpp
   Tests/Dialogs/Filters/ColorEnhanceDlgTest.cpp
+  Tests/Dialogs/Filters/ColorRangeSelectTest.cpp
   Tests/Dialogs/Filters/CompareDlgTest.cpp
   Tests/Dialogs/Filters/DiffuseDlgTest.cpp
   Tests/Dialogs/Filters/EnhanceDynamicDlgTest.cpp
@@ -229,35 +285,55 @@ set(TREVIX_UNITY_ALONE
   Tests/Dialogs/Filters/SelColorDlgTest.cpp
   Tests/Dialogs/Filters/SharpenDlgTest.cpp
   Tests/Dialogs/Filters/ToneMakerDlgTest.cpp
+  Tests/Dialogs/Framework/AlgorithmDialogTest.cpp
   Tests/Dialogs/Framework/FilterDialogTest.cpp
   Tests/Dialogs/Framework/ProgDlgTest.cpp
   Tests/Dialogs/Framework/SStringDialogTest.cpp
+  Tests/Dialogs/General/AboutSpriteTest.cpp
   Tests/Dialogs/Geometry/ImageSizeDlgTest.cpp
   Tests/Dialogs/Geometry/LockRatioDlgTest.cpp
   Tests/Dialogs/Geometry/LockRatioRecordTest.cpp
+  Tests/Dialogs/Gui/BatchDlgXvfbTest.cpp
   Tests/Dialogs/Gui/ProgDlgGuiTest.cpp
+  Tests/Dialogs/Print/BatchPrintOutputTest.cpp
   Tests/Dialogs/Print/BatchPrintPreviewTest.cpp
   Tests/Dialogs/Print/SinglePrintDlgTest.cpp
   Tests/Dialogs/Save/ExifDlgTest.cpp
   Tests/Dialogs/Save/JpgSaveInfoTest.cpp
   Tests/Dialogs/Save/SaveDlgQuickSaveTest.cpp
   Tests/Dialogs/Save/SaveDlgTest.cpp
+  Tests/ImageCore/ChannelTest.cpp
+  Tests/ImageCore/Codec/LoadFailureTest.cpp
   Tests/ImageCore/Codec/MpoWriterTest.cpp
+  Tests/ImageCore/CoreUtilTest.cpp
+  Tests/ImageCore/Document/DocStreamTest.cpp
   Tests/ImageCore/Document/LosslessCodecTest.cpp
+  Tests/ImageCore/Document/OVDocTest.cpp
   Tests/ImageCore/Document/ProjectFileTest.cpp
+  Tests/ImageCore/Document/TempNameFolderTest.cpp
+  Tests/ImageCore/ExifCorpusTest.cpp
   Tests/ImageCore/ExifExtraTest.cpp
   Tests/ImageCore/HandOver/HandOverFileTest.cpp
   Tests/ImageCore/ImageFileBridgeTest.cpp
   Tests/ImageCore/ImageListTest.cpp
   Tests/ImageCore/JpegDataTest.cpp
+  Tests/ImageCore/KitGifTest.cpp
+  Tests/ImageCore/KitJpegTest.cpp
+  Tests/ImageCore/KitPngEncodeTest.cpp
   Tests/ImageCore/MakerNoteTest.cpp
+  Tests/ImageCore/MaskRestoreTest.cpp
   Tests/ImageCore/MetaDataBlockTest.cpp
   Tests/ImageCore/MetaDataCorpusTest.cpp
   Tests/ImageCore/MetaDataTest.cpp
   Tests/ImageCore/Pixel/FastResampleTest.cpp
+  Tests/ImageCore/Pixel/ResultBlendTest.cpp
   Tests/ImageCore/PngExifTest.cpp
+  Tests/ImageCore/SaveLeftoversTest.cpp
   Tests/ImageCore/TiffExifTest.cpp
+  Tests/ImageCorePrint/PrintManageTest.cpp
   Tests/Mask/Document/MaskHistoryTest.cpp
+  Tests/Mask/Document/TrimapFileTest.cpp
+  Tests/Mask/Gui/InOutExtractionXvfbTest.cpp
   Tests/Mask/Gui/InOutMaskPageXvfbTest.cpp
   Tests/Mask/Gui/MaskViewScreenTest.cpp
   Tests/Mask/Gui/PolygonExtractionXvfbTest.cpp
@@ -266,6 +342,8 @@ set(TREVIX_UNITY_ALONE
   Tests/Mask/Pages/ChromeRangeTest.cpp
   Tests/Mask/Pages/InOutMaskPageTest.cpp
   Tests/Mask/Pages/InOutParamPageTest.cpp
+  Tests/Mask/Pages/InOutRunTest.cpp
+  Tests/Mask/Tools/InOutPolygonToolTest.cpp
   Tests/Mask/Tools/InjectToolTest.cpp
   Tests/Mask/Tools/MaskBandSolveTest.cpp
   Tests/Mask/Tools/ModifySelectToolTest.cpp
@@ -273,45 +351,85 @@ set(TREVIX_UNITY_ALONE
   Tests/NN/DeconvLayerTest.cpp
   Tests/NN/FlatLayerTest.cpp
   Tests/NN/NetworkDuplicateTest.cpp
+  Tests/NN/NetworkFileTest.cpp
+  Tests/NN/PoolLayerTest.cpp
+  Tests/NN/UpsamplingLayerTest.cpp
+  Tests/Net/TaskPacketTest.cpp
   Tests/Net/TaskServiceStandIn.cpp
+  Tests/Plugins/PlugInEntryTest.cpp
+  Tests/RenderWindow/Clipboard/ClipboardXvfbTest.cpp
   Tests/RenderWindow/Clipboard/FileTransferTest.cpp
+  Tests/RenderWindow/Controls/FrameTest.cpp
+  Tests/RenderWindow/Controls/PanelSpriteTest.cpp
+  Tests/RenderWindow/Controls/Text/EditSpriteTest.cpp
   Tests/RenderWindow/Controls/Text/EditTextTest.cpp
   Tests/RenderWindow/Controls/Text/StaticTextTest.cpp
   Tests/RenderWindow/Controls/Text/TipTest.cpp
   Tests/RenderWindow/Core/RenderCoreModalTest.cpp
   Tests/RenderWindow/Core/RenderCoreMouseTest.cpp
   Tests/RenderWindow/Core/SpriteTest.cpp
+  Tests/RenderWindow/DataView/HelpLoaderBatchTest.cpp
+  Tests/RenderWindow/DataView/HelpLoaderFixture.cpp
+  Tests/RenderWindow/DataView/HelpLoaderStressTest.cpp
+  Tests/RenderWindow/DataView/PropertyListTest.cpp
+  Tests/RenderWindow/DataView/TreeNodeTest.cpp
   Tests/RenderWindow/Resource/BasicImageDrawTest.cpp
   Tests/RenderWindow/Resource/BasicImageResourceTest.cpp
   Tests/RenderWindow/Resource/ContactSheetTest.cpp
+  Tests/RenderWindow/Resource/HalvicApplicationTest.cpp
+  Tests/RenderWindow/Resource/ResourceCheckTest.cpp
   Tests/RenderWindow/Resource/StringKeyScanTest.cpp
   Tests/RenderWindow/Resource/XrcLayoutReaderTest.cpp
   Tests/RenderWindow/TabFrame/TabFrameAnimationTest.cpp
+  Tests/RenderWindow/TabFrame/TabFrameSheetTest.cpp
   Tests/RenderWindow/TabFrame/TabPageTest.cpp
+  Tests/RenderWindow/TabFrame/TabStripTest.cpp
   Tests/RenderWindow/View/OverlayTest.cpp
   Tests/RenderWindow/View/ZoomedPictureTest.cpp
   Tests/RenderWindow/Window/ScreenUpscaleTest.cpp
+  Tests/Settings/ConfigRecordTest.cpp
+  Tests/Settings/CrashStatusFileTest.cpp
+  Tests/Settings/GlobalDataTempTest.cpp
   Tests/Settings/GlobalDataTest.cpp
+  Tests/Settings/StructFileTest.cpp
   Tests/Settings/TempSweepTest.cpp
+  Tests/Trevix/AfterExtractionDialogsTest.cpp
+  Tests/Trevix/Album/Folder/AlbumFileTrashTest.cpp
+  Tests/Trevix/Album/Folder/FolderNodeTest.cpp
+  Tests/Trevix/Album/Index/PhotoIndexRecordTest.cpp
   Tests/Trevix/Album/Merge/MultiShotHDRTest.cpp
+  Tests/Trevix/Album/Merge/StereoMergeTest.cpp
   Tests/Trevix/Album/Pages/AlbumCommandsTest.cpp
   Tests/Trevix/Album/Pages/MultiShotCommandTest.cpp
+  Tests/Trevix/Album/Search/SearchLookupTest.cpp
+  Tests/Trevix/Album/Search/UserCatalogTest.cpp
+  Tests/Trevix/Edit/Commands/DirectEditRecordTest.cpp
   Tests/Trevix/Edit/Commands/DirectEditReplayTest.cpp
   Tests/Trevix/Edit/Commands/DirectEditTest.cpp
+  Tests/Trevix/Edit/Commands/EditCommandTableTest.cpp
   Tests/Trevix/Edit/Page/AfterExtractionTest.cpp
+  Tests/Trevix/Edit/Page/EditPageCloseTest.cpp
   Tests/Trevix/Edit/Panels/HistoryPanelTest.cpp
   Tests/Trevix/Edit/UndoWriteFailureTest.cpp
   Tests/Trevix/Edit/View/DeleteSelectionTest.cpp
+  Tests/Trevix/Edit/View/EditInputRoutingTest.cpp
   Tests/Trevix/Edit/View/EditViewCommandTest.cpp
   Tests/Trevix/Edit/View/EditViewFilesTest.cpp
   Tests/Trevix/Edit/View/SmartEraseTest.cpp
+  Tests/Trevix/Edit/View/ViewCompositeTest.cpp
+  Tests/Trevix/Gui/AlbumCommandsRoadE2ETest.cpp
   Tests/Trevix/Gui/AlbumDialogsRoadE2ETest.cpp
+  Tests/Trevix/Gui/BackgroundDialogsXvfbTest.cpp
   Tests/Trevix/Gui/BatchPrintRoad.cpp
+  Tests/Trevix/Gui/BatchPrintRoadE2ETest.cpp
+  Tests/Trevix/Gui/BrushToolXvfbTest.cpp
   Tests/Trevix/Gui/ChromakeyRoadE2ETest.cpp
+  Tests/Trevix/Gui/CloseAndRecoverGuiTest.cpp
   Tests/Trevix/Gui/ColorDialogsRoadE2ETest.cpp
   Tests/Trevix/Gui/ColorRangeRoadE2ETest.cpp
   Tests/Trevix/Gui/ContentResizeRoadE2ETest.cpp
   Tests/Trevix/Gui/CrashRecoveryXvfbTest.cpp
+  Tests/Trevix/Gui/CropToolXvfbTest.cpp
   Tests/Trevix/Gui/CurvesRoadE2ETest.cpp
   Tests/Trevix/Gui/DevelopFileGuiTest.cpp
   Tests/Trevix/Gui/EditPageXvfbTest.cpp
@@ -343,6 +461,7 @@ set(TREVIX_UNITY_ALONE
   Tests/Trevix/Gui/VisualRoadE2ETest.cpp
   Tests/Trevix/Gui/VividColorRoadE2ETest.cpp
   Tests/Trevix/Gui/WizardRoadE2ETest.cpp
+  Tests/Trevix/MainTabFrameTest.cpp
   Tests/Trevix/ShellFixture.cpp
   Tests/Trevix/Tools/Crop/CropToolTest.cpp
   Tests/Trevix/Tools/Crop/FreeCropToolTest.cpp
@@ -351,9 +470,23 @@ set(TREVIX_UNITY_ALONE
   Tests/Trevix/Tools/Paint/PaintToolTest.cpp
   Tests/Trevix/Tools/Paint/RedeyeToolTest.cpp
   Tests/Trevix/Tools/Paint/RepairToolTest.cpp
+  Tests/Trevix/Tools/Text/TextLayoutTest.cpp
   Tests/Trevix/Tools/Text/TextToolTest.cpp
   Tests/Trevix/Tools/ToolMappingTest.cpp
   Tests/Trevix/Tools/Transform/MoveToolTest.cpp
   Tests/Trevix/Tools/Transform/ShapeChangeToolTest.cpp
   Tests/Trevix/Tools/Transform/TransToolTest.cpp
+)
+# Sources another target compiles too (the plug-ins' library, the benchmarks' fixtures and road helpers): each stays an
+# object of its own, so a binary that links both targets takes it from one of them only.
+list(APPEND TREVIX_UNITY_ALONE
+  Lib/ImageCore/FileIo.cpp
+  Lib/ImageCore/HandOver/HandOverFile.cpp
+  Lib/ImageCore/SaveLeftovers.cpp
+  Tests/Common/ScreenComposite.cpp
+  Tests/Trevix/Gui/AlbumRoad.cpp
+  Tests/Trevix/Gui/MainRoadPlaces.cpp
+  Tests/Trevix/Gui/PrintRoad.cpp
+  Tests/Trevix/Gui/ProgramProcess.cpp
+  Tests/Trevix/Gui/RoadFileDrop.cpp
 )

@@ -12,6 +12,7 @@ their batch: adding a file moves sources between batches.
   unity-clashes.py BUILD_DIR --propose  print the sources to keep out of the batches (one of each clashing pair)
 """
 import collections
+import glob
 import json
 import os
 import re
@@ -19,6 +20,7 @@ import subprocess
 import sys
 
 # The tag kinds that name something at file level of a .cpp.
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # GoogleTest's macros, which Ctags reads as function definitions.
 TEST_MACROS = {"TEST", "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P"}
 KINDS = {"function", "variable", "struct", "class", "union", "enum", "enumerator", "typedef", "macro", "alias"}
@@ -69,16 +71,37 @@ def own_names(sources):
     return names
 
 
+def header_names(root):
+    """The names the project's headers declare at namespace level: a source's own name equal to one of them hides
+    it from the batch neighbours that call the header's (an ambiguous call, or a different overload picked)."""
+    headers = sorted(glob.glob(os.path.join(root, "*", "**", "*.h"), recursive=True))
+    headers = [h for h in headers if "/build" not in os.path.relpath(h, root).split(os.sep)[0]]
+    out = subprocess.run(["ctags", "-f", "-", "--fields=+KsZ", "--kinds-c++=+px", "--language-force=c++", "-L", "-"],
+                         input="\n".join(headers), capture_output=True, text=True, check=True).stdout
+    names = set()
+    for line in out.splitlines():
+        parts = line.split("\t")
+        fields = dict(p.split(":", 1) for p in parts[3:] if ":" in p)
+        kind = next((p for p in parts[3:] if ":" not in p), "")
+        scope_kind = fields.get("scope", "").partition(":")[0]
+        if kind in KINDS | {"prototype", "externvar"} and scope_kind in {"", "namespace"}:
+            names.add(parts[0])
+    return names
+
+
 def clashes(build_dir):
     """[(target, name, [sources...])] for every name two sources of one target both define."""
     found = []
     targets = batched_sources(build_dir)
     names = own_names(sorted({s for sources in targets.values() for s in sources}))
+    declared = header_names(ROOT)
     for target, sources in sorted(targets.items()):
         owners = collections.defaultdict(list)
         for source in sources:
             for name in names[source]:
                 owners[name].append(source)
+                if name in declared:
+                    owners[name].append("a header")
         found += [(target, name, files) for name, files in sorted(owners.items()) if len(files) > 1]
     return found
 
@@ -89,11 +112,12 @@ def main():
         return 2
     build_dir = sys.argv[1]
     if "--propose" in sys.argv[2:]:
-        # Keep each source unless a name of its own is already taken by a source kept before it.
+        # Keep each source unless a name of its own is already taken by a header or a source kept before it.
         targets = batched_sources(build_dir)
         names = own_names(sorted({s for sources in targets.values() for s in sources}))
+        declared = header_names(ROOT)
         for target, sources in sorted(targets.items()):
-            taken = set()
+            taken = set(declared)
             for source in sources:
                 if names[source] & taken:
                     print(source)
