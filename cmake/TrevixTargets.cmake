@@ -15,6 +15,33 @@ function(trevix_shared_pch name)
   endif()
 endfunction()
 
+# trevix_unity(NAME): compiles NAME's sources in batches, each batch one translation unit. A source that includes the
+# window library's headers spends about four seconds of CPU on them even from a precompiled header (loading it and
+# emitting the inline code it brings), more than many of the files' own code; a batch pays that once. The batch
+# files CMake writes stay the same while a folder's file set does, so ccache keeps hitting. A source whose
+# file-scope names would clash with a batch neighbour's is compiled alone (cmake/UnityAlone.cmake).
+option(TREVIX_UNITY "Compile each library's and test executable's sources in batches" OFF)
+set(TREVIX_UNITY_BATCH 8 CACHE STRING "Sources per batch of the batched (unity) build")
+function(trevix_unity name)
+  if(TREVIX_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TREVIX_UNITY_BATCH})
+    set_property(GLOBAL APPEND PROPERTY TREVIX_UNITY_TARGETS ${name})
+  endif()
+endfunction()
+
+# trevix_unity_alone(): keeps the sources of cmake/UnityAlone.cmake out of every target's batches. Called once after
+# all targets exist, since a source's properties belong to the folder of each target that compiles it.
+function(trevix_unity_alone)
+  get_property(targets GLOBAL PROPERTY TREVIX_UNITY_TARGETS)
+  if(NOT targets)
+    return()
+  endif()
+  include(${PROJECT_SOURCE_DIR}/cmake/UnityAlone.cmake)
+  list(TRANSFORM TREVIX_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)
+  set_source_files_properties(${TREVIX_UNITY_ALONE} TARGET_DIRECTORY ${targets}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # trevix_test_flags(NAME): test code (fixtures, cases, drivers) is compiled at -O1. The code under test keeps the
 # build's own optimisation; the tests' own bodies are mostly assertion macros, whose optimisation costs a third of
 # the compile time and saves nothing measurable when they run.
@@ -34,6 +61,7 @@ function(trevix_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    trevix_unity(${name})
     if(ARG_PCH)
       trevix_shared_pch(${name} ${ARG_PCH})
     endif()
@@ -75,6 +103,7 @@ function(trevix_tests name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE TestCommon ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock Threads::Threads)
   trevix_test_flags(${name})
+  trevix_unity(${name})
   if(ARG_UNPARSED_ARGUMENTS MATCHES "Wx|RenderWindow|Mask|Dialogs|TrevixShell|TrevixSettings|Net|Brush|Batch")
     trevix_shared_pch(${name} <gtest/gtest.h> <wx/wx.h>)
   else()
