@@ -3,6 +3,7 @@
 #   make test SANITIZE=address,undefined   tests under AddressSanitizer and UBSan (build-address-undefined/)
 #   make test SANITIZE=thread LABEL=threads tests that start threads, under ThreadSanitizer
 #   make test LABEL=name                   only the tests carrying that CTest label
+#   make test LABEL_EXCLUDE=gui            all but the tests carrying that label (gui: the window tests)
 #   TREVIX_NO_SKIPS=1 make test            a skipped test fails the run (CI sets it)
 #   make fuzz                              libFuzzer targets with clang (build-fuzz/), started by hand
 
@@ -55,9 +56,12 @@ PHOTO ?=
 run: build
 	@cd $(BUILD_DIR)/bin && $(XRUN) ./Trevix $(if $(PHOTO),-o "$(abspath $(PHOTO))",)
 
-# Tests of one CTest label only (LABEL=threads: the test binaries that start threads).
+# Tests of one CTest label only (LABEL=threads: the test binaries that start threads), or all but one label's
+# (LABEL_EXCLUDE=gui: all but the window tests, which need an X server).
 LABEL ?=
-CTEST_ARGS := --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT) $(if $(LABEL),-L $(LABEL),)
+LABEL_EXCLUDE ?=
+CTEST_ARGS := --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT) $(if $(LABEL),-L $(LABEL),) \
+  $(if $(LABEL_EXCLUDE),-LE $(LABEL_EXCLUDE),)
 
 test: build
 	@cd $(BUILD_DIR) && $(XRUN) $(CURDIR)/tools/run-ctest.sh $(CTEST_ARGS)

@@ -278,7 +278,9 @@ std::vector<std::pair<std::string, std::string>> ProgramEnv(const CShellFolders&
 
 void ExpectCleanErrors(const std::string& szErrors)
 {
+    // A ThreadSanitizer report does not stop the program: it only changes the exit code, which a road that closes
+    // the program does not read, so the report itself fails the road.
     for (const char* pszBad : {"CRITICAL", "Gtk-WARNING", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                               "runtime error:"})
+                               "runtime error:", "WARNING: ThreadSanitizer"})
         EXPECT_EQ(szErrors.find(pszBad), std::string::npos) << pszBad << " in:\n" << szErrors;
 }
