@@ -85,8 +85,9 @@ public:
     // no steps at all. A failure is logged here, once; the caller tells the user.
     [[nodiscard]] bool Backup(int nType, const wchar_t* pszName, unsigned nArgument, const CRectI* pRect);
     // The first step as Backup(MASK_HIS_RESTART) records it, written on a thread of its own (its strips stay on
-    // that thread, leaving the helper pool to the user's work) so that opening a large photo does not wait for it. imgSame equals the working image and stays unchanged until the step is settled
-    // (the document's source copy); the channels are copied now. The step counts at once, and everything that reads
+    // that thread, leaving the helper pool to the user's work) so that opening a large photo does not wait for it.
+    // imgSame equals the working image and stays unchanged until the step is settled (the document's source copy);
+    // the channels are copied now. The step counts at once, and everything that reads
     // or writes the file settles it first: waits for the thread and, when its write failed, writes the step once
     // more from imgSame and the copied channels; failing again leaves no steps (logged). False, with nothing
     // started, when the store has steps already, the document cannot be recorded, imgSame differs in size or the
