@@ -111,6 +111,14 @@ protected:
         p1->WaitWhileBusy();
         p2->WaitWhileBusy();
     }
+    // The next decode waits at the returned gate until the test opens it.
+    std::shared_ptr<HelpLoaderFixture::CGate> HoldNextDecode()
+    {
+        auto pGate = std::make_shared<HelpLoaderFixture::CGate>();
+        std::lock_guard<std::mutex> lock(m_cs);
+        m_pGate = pGate;
+        return pGate;
+    }
 
     std::mutex m_cs;
     std::set<std::wstring> m_rgDecoded;
@@ -303,11 +311,7 @@ TEST_F(PhotoListLoaderTest, EachDrawnCellQueuesOneTaskAndDotEntriesNone)
     for (int i = 0; i < 20; i++)
         Add(1, L"/photos/f" + std::to_wstring(100 + i) + L".jpg");
     m_list.Sort();
-    auto pGate = std::make_shared<HelpLoaderFixture::CGate>();
-    {
-        std::lock_guard<std::mutex> lock(m_cs);
-        m_pGate = pGate;
-    }
+    const auto pGate = HoldNextDecode();
     // Three rows of three cells show (the third in part): "..", ".hidden" and f100 .. f106.
     m_h.m_driver.Step();
     pGate->WaitArrived();
@@ -346,11 +350,7 @@ TEST_F(PhotoListLoaderTest, TheScreenBelowIsReadAheadOnceTheScreenIsCompleteAndS
     for (int i = 0; i < 40; i++)
         Add(1, L"/photos/f" + std::to_wstring(100 + i) + L".jpg");
     m_list.Sort();
-    auto pGate = std::make_shared<HelpLoaderFixture::CGate>();
-    {
-        std::lock_guard<std::mutex> lock(m_cs);
-        m_pGate = pGate;
-    }
+    const auto pGate = HoldNextDecode();
     const auto decoded = [this](int nFrom, int nTo) {
         std::lock_guard<std::mutex> lock(m_cs);
         int n = 0;
@@ -409,11 +409,7 @@ TEST_F(PhotoListLoaderTest, ResettingTheListWhileTasksWaitDropsThem)
     for (int i = 0; i < 9; i++)
         Add(1, L"/photos/r" + std::to_wstring(i) + L".jpg");
     m_list.Sort();
-    auto pGate = std::make_shared<HelpLoaderFixture::CGate>();
-    {
-        std::lock_guard<std::mutex> lock(m_cs);
-        m_pGate = pGate;
-    }
+    const auto pGate = HoldNextDecode();
     m_h.m_driver.Step();
     pGate->WaitArrived();
     m_list.ResetList();
