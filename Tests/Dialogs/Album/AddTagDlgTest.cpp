@@ -21,6 +21,7 @@
 #include "Tests/Common/Golden.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
+#include "Tests/RenderWindow/Dialog/SkinFolderWithout.h"
 
 namespace
 {
@@ -300,12 +301,8 @@ TEST_F(AddTagDlgTest, APngCannotTakeTagsAndTheDialogStaysOpen)
 
 TEST_F(AddTagDlgTest, WithoutItsArrowPictureTheDialogDoesNotOpen)
 {
-    const std::wstring szSkin = g_App.m_BasicRes.GetSkinPath(L"arrow.png");
-    const std::wstring szAside = szSkin + L".aside";
-    const std::string sz(szSkin.begin(), szSkin.end()), szTo(szAside.begin(), szAside.end());
-    ASSERT_EQ(0, std::rename(sz.c_str(), szTo.c_str()));
+    CSkinFolder skin(m_env.m_dir.File("noskin"), "arrow.png");
     const std::wstring a = Photo("a.jpg", nullptr);
     EXPECT_EQ(0, Run(a, CModalScript()));
-    std::rename(szTo.c_str(), sz.c_str());
 }
 } // namespace

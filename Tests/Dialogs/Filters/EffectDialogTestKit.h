@@ -23,6 +23,7 @@
 #include "Tests/Common/TestImages.h"
 #include "Tests/Dialogs/Framework/AlgorithmDialogTestKit.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
+#include "Tests/RenderWindow/Dialog/SkinFolderWithout.h"
 #include "Tests/Support/SteppedWorker.h"
 
 namespace EffectDialogTestKit
@@ -43,27 +44,7 @@ inline bool SkinPlane(const wchar_t* pszFile, int nIndex, CChannel8* pPlane)
            pPlane->DuplicateFrom(list.At(nIndex), 1);
 }
 
-// The skin folder is szFolder while this lives: a copy of the skin without the picture pszLeftOut.
-class CSkinFolder
-{
-public:
-    CSkinFolder(const std::string& szFolder, const std::string& szLeftOut) : m_szSaved(g_App.m_Skin.m_szSkinFolder)
-    {
-        namespace fs = std::filesystem;
-        fs::create_directories(szFolder);
-        for (const auto& entry : fs::directory_iterator(std::string(m_szSaved.begin(), m_szSaved.end())))
-            if (entry.path().filename() != szLeftOut)
-                fs::copy(entry.path(), fs::path(szFolder) / entry.path().filename(),
-                         fs::copy_options::recursive | fs::copy_options::skip_existing);
-        g_App.m_Skin.m_szSkinFolder = Wide(szFolder);
-    }
-    ~CSkinFolder() { g_App.m_Skin.m_szSkinFolder = m_szSaved; }
-    CSkinFolder(const CSkinFolder&) = delete;
-    CSkinFolder& operator=(const CSkinFolder&) = delete;
-
-private:
-    std::wstring m_szSaved;
-};
+using ::CSkinFolder;
 
 // The shipped layout's text with szFrom replaced by szTo (once).
 inline std::string ShrunkLayout(const std::string& szName, const std::string& szFrom, const std::string& szTo)

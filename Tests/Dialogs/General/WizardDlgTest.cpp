@@ -16,9 +16,9 @@
 #include "Src/Settings/ProfileKeys.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
+#include "Tests/RenderWindow/Dialog/SkinFolderWithout.h"
 #include "Tests/Trevix/ShellFixture.h"
 
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -231,23 +231,15 @@ TEST_F(WizardDlgTest, EnterEndsWithOKAndNoFixEscAndCancelEndCancelled)
 
 TEST_F(WizardDlgTest, AMissingPictureKeepsTheWizardFromOpening)
 {
-    // A skin folder copied without one picture at a time.
-    const std::wstring szOldSkin = g_App.m_Skin.m_szSkinFolder;
-    const fs::path from(std::string(szOldSkin.begin(), szOldSkin.end()));
     for (const char* pszMissing : {"noise.jpg", "instantfilter.png", "wizard.png"})
     {
         SCOPED_TRACE(pszMissing);
-        CTempDir skin;
-        for (const auto& entry : fs::directory_iterator(from))
-            if (entry.is_regular_file() && entry.path().filename() != pszMissing)
-                fs::copy_file(entry.path(), fs::path(skin.Path()) / entry.path().filename());
-        const std::string szSkin = skin.Path() + "/";
-        g_App.m_Skin.m_szSkinFolder.assign(szSkin.begin(), szSkin.end());
+        CTempDir dir;
+        CSkinFolder skin(dir.Path() + "/skin", pszMissing);
         CWizardDlg dlg;
         ASSERT_TRUE(dlg.Create(CWizardDlg::LAYOUT, wxRect()));
         EXPECT_EQ(0, dlg.DoModal()) << "the wizard did not open";
         EXPECT_EQ(CWizardDlg::NO_FIX, dlg.m_nReturn);
-        g_App.m_Skin.m_szSkinFolder = szOldSkin;
     }
 }
 
