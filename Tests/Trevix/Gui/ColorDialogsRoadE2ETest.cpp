@@ -158,11 +158,7 @@ TEST(ColorDialogsRoadE2E, AClickOnTheGreyPatchBalancesThePhotoAndAToningDragPrev
     EXPECT_EQ(int(CDialogSprite::ID_OK), ended.nCode);
     EXPECT_EQ(ImageCrc32(balanced), ended.uCrc) << "the white balance towards the centre patch";
     const std::vector<HISTORY_LOG_STEP> rgSteps = HistorySteps(log, nMark);
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(L"WhiteBalance"), rgSteps[0].szText);
-    EXPECT_EQ(0, rgSteps[0].nID);
-    EXPECT_EQ(0, rgSteps[0].nBytes);
-    EXPECT_FALSE(rgSteps[0].bReplayable);
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(L"WhiteBalance"), 0, 0, false}));
 
     // Toning: a weight handle dragged previews once; Cancel.
     ASSERT_TRUE(RoadOpenDialog(log, places.toneMenu, "IDD_DLG_TONEMAKER", places.tone, shots, "tone-opened", &opened,

@@ -282,11 +282,7 @@ TEST(ContentResizeRoadE2E, ARatioPresetMadeInTheCropToolNarrowsThePhotoInContent
     EXPECT_NEAR(WIDE_HEIGHT, ended.nHeight, 2) << "the handle lies on screen pixels";
     EXPECT_EQ(CarvedCrc(photo, int(PHOTO_W), ended.nHeight), ended.uCrc) << "the carver's result on the photo";
     const std::vector<HISTORY_LOG_STEP> rgSteps = HistorySteps(log, nMark);
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(L"CAR"), rgSteps[0].szText);
-    EXPECT_EQ(0, rgSteps[0].nID);
-    EXPECT_EQ(0, rgSteps[0].nBytes);
-    EXPECT_FALSE(rgSteps[0].bReplayable);
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(L"CAR"), 0, 0, false}));
 
     // The user's presets hold "Wide" 16 x 9.
     {

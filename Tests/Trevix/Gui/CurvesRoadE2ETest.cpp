@@ -167,11 +167,7 @@ TEST(CurvesRoadE2E, CurvesCancelledBlurTypedAndSharpenedByPresetAreStepsUndoAndT
     EXPECT_EQ(int(CDialogSprite::ID_OK), ended.nCode);
     EXPECT_EQ(ImageCrc32(blurred), ended.uCrc) << "the layer is the blur of the photo at 2.5";
     std::vector<HISTORY_LOG_STEP> rgSteps = HistorySteps(log, nMark);
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(L"hisAdvBlur"), rgSteps[0].szText);
-    EXPECT_EQ(27, rgSteps[0].nID);
-    EXPECT_EQ(8, rgSteps[0].nBytes);
-    EXPECT_TRUE(rgSteps[0].bReplayable);
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(L"hisAdvBlur"), 27, 8, true}));
 
     // Sharpen: the contrast preset, Apply, OK.
     ASSERT_TRUE(RoadOpenDialog(log, places.sharpenMenu, "IDD_DLG_SHARPEN", places.sharpen, shots, "sharpen-opened",

@@ -136,6 +136,22 @@ std::vector<HISTORY_LOG_STEP> HistorySteps(const CRoadLog& log, size_t nFrom)
     return rg;
 }
 
+::testing::AssertionResult IsOnlyHistoryStep(const std::vector<HISTORY_LOG_STEP>& rgSteps,
+                                             const HISTORY_LOG_STEP& expected)
+{
+    const auto Text = [](const HISTORY_LOG_STEP& step) {
+        return "\"" + step.szText + "\", id " + std::to_string(step.nID) + ", " + std::to_string(step.nBytes) +
+               " bytes, replayable " + (step.bReplayable ? "1" : "0");
+    };
+    if (rgSteps.size() != 1)
+        return ::testing::AssertionFailure() << rgSteps.size() << " history steps instead of one";
+    const HISTORY_LOG_STEP& step = rgSteps[0];
+    if (step.szText != expected.szText || step.nID != expected.nID || step.nBytes != expected.nBytes ||
+        step.bReplayable != expected.bReplayable)
+        return ::testing::AssertionFailure() << "history step " << Text(step) << ", expected " << Text(expected);
+    return ::testing::AssertionSuccess();
+}
+
 namespace
 {
 // The index of the first item labelled szLabel, -1 when none.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wx/gdicmn.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -68,6 +69,9 @@ bool WaitPreviewEnded(const CRoadLog& log, size_t nFrom, PREVIEW_LOG_END* pEnd, 
 bool WaitHistoryStep(const CRoadLog& log, size_t nFrom, HISTORY_LOG_STEP* pStep, int nMs = CRoadLog::WAIT_MS);
 // The parsed lines of one kind written from the nFrom-th on, in order.
 std::vector<HISTORY_LOG_STEP> HistorySteps(const CRoadLog& log, size_t nFrom);
+// Whether the steps are the one expected step, all four fields alike; what differs, otherwise.
+::testing::AssertionResult IsOnlyHistoryStep(const std::vector<HISTORY_LOG_STEP>& rgSteps,
+                                             const HISTORY_LOG_STEP& expected);
 
 // Where a dialog and its controls lie on the screen, read on the twin, and how the screen looks with it open.
 struct DIALOG_ROAD_PLACES

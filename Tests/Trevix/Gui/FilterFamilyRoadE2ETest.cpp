@@ -147,11 +147,7 @@ TEST(FilterFamilyRoadE2E, NoiseReductionCancelledBrightnessTypedAndMixerOnLumina
     EXPECT_EQ(int(CDialogSprite::ID_OK), ended.nCode);
     EXPECT_EQ(ImageCrc32(brighter), ended.uCrc) << "the layer is the photo 20 brighter";
     std::vector<HISTORY_LOG_STEP> rgSteps = HistorySteps(log, nMark);
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(L"hisBricon"), rgSteps[0].szText);
-    EXPECT_EQ(18, rgSteps[0].nID);
-    EXPECT_EQ(12, rgSteps[0].nBytes);
-    EXPECT_TRUE(rgSteps[0].bReplayable);
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(L"hisBricon"), 18, 12, true}));
 
     // Channel mixer: the luminance output, a slider dragged, Apply, OK.
     ASSERT_TRUE(RoadOpenDialog(log, places.mixerMenu, "IDD_DLG_COLORMIX", places.mixer, shots, "mixer-opened",
@@ -179,11 +175,7 @@ TEST(FilterFamilyRoadE2E, NoiseReductionCancelledBrightnessTypedAndMixerOnLumina
     ASSERT_TRUE(RoadPressControl(places.mixer, CDialogSprite::ID_OK, shots, "mixer-ok", &szFailed)) << szFailed;
     ASSERT_TRUE(WaitDialogEnded(log, "IDD_DLG_COLORMIX", nMark, &ended));
     rgSteps = HistorySteps(log, nMark);
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(L"hisColorMix"), rgSteps[0].szText);
-    EXPECT_EQ(19, rgSteps[0].nID);
-    EXPECT_EQ(72, rgSteps[0].nBytes);
-    EXPECT_FALSE(rgSteps[0].bReplayable) << "Apply was used";
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(L"hisColorMix"), 19, 72, false})) << "Apply was used";
 
     // The changed photo makes the program ask about saving as it closes: it is ended after a short wait.
     ASSERT_TRUE(run.RequestClose(run.FindWindow()));

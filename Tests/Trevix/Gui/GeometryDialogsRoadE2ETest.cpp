@@ -207,11 +207,7 @@ TEST(GeometryDialogsRoadE2E, ResizedCanvasGrownRotatedAndABarrelCancelled)
     EXPECT_EQ(NEW_HEIGHT, ended.nHeight) << "the height followed the width";
     EXPECT_EQ(ImageCrc32(resized), ended.uCrc) << "the layer is the bicubic resize of the photo";
     std::vector<HISTORY_LOG_STEP> rgSteps = HistorySteps(log, nMark);
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(L"hisIS"), rgSteps[0].szText);
-    EXPECT_EQ(12, rgSteps[0].nID);
-    EXPECT_EQ(48, rgSteps[0].nBytes);
-    EXPECT_TRUE(rgSteps[0].bReplayable);
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(L"hisIS"), 12, 48, true}));
 
     // Canvas size: 40000 is refused with the range message; then 700 x 500 at the top left.
     ASSERT_TRUE(OpenFromMenu(log, places.canvasMenu, nullptr, places.canvas.rcDialog, shots, "canvas-opened",

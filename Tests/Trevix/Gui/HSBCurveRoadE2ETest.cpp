@@ -156,11 +156,7 @@ TEST(HSBCurveRoadE2E, AGraduatedFilterTakenAtOnceIsAStepAndATurnedHueCurveCancel
         << szFailed;
     EXPECT_EQ(int(CDialogSprite::ID_OK), ended.nCode);
     EXPECT_EQ(uGraduated, ended.uCrc) << "the layer is the filter's run with the opening record";
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(L"hisGradient"), rgSteps[0].szText);
-    EXPECT_EQ(31, rgSteps[0].nID);
-    EXPECT_EQ(48, rgSteps[0].nBytes);
-    EXPECT_TRUE(rgSteps[0].bReplayable);
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(L"hisGradient"), 31, 48, true}));
 
     // The curves: the hue channel, the first point dragged up, a preview, Cancel.
     ASSERT_TRUE(RoadOpenDialog(log, places.hsbMenu, "IDD_DLG_HSBCURVE", places.hsb, shots, "hsb-opened", &opened,

@@ -104,11 +104,7 @@ std::unique_ptr<CHalvicImage16> DotsPhoto()
 void ExpectUnreplayableStep(const CRoadLog& log, size_t nMark, const wchar_t* pszKey)
 {
     const std::vector<HISTORY_LOG_STEP> rgSteps = HistorySteps(log, nMark);
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(pszKey), rgSteps[0].szText);
-    EXPECT_EQ(0, rgSteps[0].nID);
-    EXPECT_EQ(0, rgSteps[0].nBytes);
-    EXPECT_FALSE(rgSteps[0].bReplayable);
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(pszKey), 0, 0, false}));
 }
 } // namespace
 

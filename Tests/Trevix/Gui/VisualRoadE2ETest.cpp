@@ -118,11 +118,7 @@ TEST(VisualRoadE2E, ExposureAndColourMenusOpenTheDialogAClickedNeighbourIsApplie
         << szFailed;
     EXPECT_EQ(int(CDialogSprite::ID_OK), ended.nCode);
     EXPECT_EQ(ImageCrc32(brighter), ended.uCrc) << "the photo at brightness step 1 and amount 50";
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(L"VisualChanges"), rgSteps[0].szText);
-    EXPECT_EQ(0, rgSteps[0].nID);
-    EXPECT_EQ(0, rgSteps[0].nBytes);
-    EXPECT_FALSE(rgSteps[0].bReplayable);
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(L"VisualChanges"), 0, 0, false}));
 
     // Colour mode on the changed layer: OK without a click keeps the layer and still records the step.
     ASSERT_TRUE(OpenVisual(log, places.colorMenu, places.color, shots, "colour-opened", &opened));

@@ -126,11 +126,7 @@ TEST(VividColorRoadE2E, TheChosenVariantBecomesTheLayerAsOneStepAndCancelLeavesI
         << szFailed;
     EXPECT_EQ(int(CDialogSprite::ID_OK), ended.nCode);
     EXPECT_EQ(ImageCrc32(saturated), ended.uCrc) << "the colour adjustment with saturation 25 of the whole photo";
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(L"SaturateImprove"), rgSteps[0].szText);
-    EXPECT_EQ(0, rgSteps[0].nID);
-    EXPECT_EQ(0, rgSteps[0].nBytes);
-    EXPECT_FALSE(rgSteps[0].bReplayable);
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(L"SaturateImprove"), 0, 0, false}));
 
     // A second opening on the changed layer, then Cancel: the layer as it opened, nothing recorded.
     ASSERT_TRUE(RoadOpenDialog(log, places.menu, LAYOUT, places.dialog, shots, "vivid-again", &opened, &szFailed))

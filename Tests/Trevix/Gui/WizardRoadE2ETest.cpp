@@ -165,11 +165,7 @@ TEST(WizardRoadE2E, APhotoDroppedInAlbumModeOpensTheWizardUntilItsBoxIsCleared)
         << szFailed;
     EXPECT_EQ(int(CDialogSprite::ID_OK), ended.nCode);
     EXPECT_EQ(ImageCrc32(brighter), ended.uCrc) << "the photo at brightness step 1 and amount 50";
-    ASSERT_EQ(1u, rgSteps.size());
-    EXPECT_EQ(ShippedText(L"VisualChanges"), rgSteps[0].szText);
-    EXPECT_EQ(0, rgSteps[0].nID);
-    EXPECT_EQ(0, rgSteps[0].nBytes);
-    EXPECT_FALSE(rgSteps[0].bReplayable);
+    EXPECT_TRUE(IsOnlyHistoryStep(rgSteps, {ShippedText(L"VisualChanges"), 0, 0, false}));
     ASSERT_TRUE(RoadWaitForStatus(folders, 1, 2)) << "the page and its visual step went on to the crash-recovery file";
     ASSERT_TRUE(RoadWaitForStillScreen(places.rcWindow));
 
