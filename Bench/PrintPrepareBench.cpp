@@ -137,11 +137,11 @@ void SmartCropCase(const std::vector<std::string>& rgPaths)
         ++nCropped;
         const bool bAlongRows = cw == W;
         const int nPositions = bAlongRows ? H - ch + 1 : W - cw + 1;
-        CPrintPrepare prepare;
+        CPrintPrepare::EDGE_PROFILE edge;
         CHalvicImage16 window;
         dOursMs += BenchReport::TimeMs([&] {
-            prepare.PrepareEdge(&photo);
-            prepare.SmartCrop(&photo, &window, cw, ch);
+            CPrintPrepare::PrepareEdge(&photo, &edge);
+            CPrintPrepare::SmartCrop(&photo, edge, &window, cw, ch);
         });
         [[maybe_unused]] const int nOurs = FindOffset(reinterpret_cast<const uint8_t*>(photo.m_pBits), size_t(W) * 8,
                                      reinterpret_cast<const uint8_t*>(window.m_pBits), size_t(cw) * 8, cw, ch,

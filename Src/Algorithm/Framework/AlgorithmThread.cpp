@@ -41,6 +41,10 @@ bool CAlgorithmThread::Start()
 {
     if (m_thread.joinable())
         return true;
+    {
+        std::lock_guard<std::mutex> lock(m_csHelperRuns);
+        m_bHelpersStopping = false;
+    }
     // From now on the image core's strips run on the pool of the thread that starts them (or of g_AThread).
     SetStripRunner(&CPoolStripRunner::Instance());
     const int nHelpers = m_nHelpersAsked == HELPERS_AUTOMATIC
@@ -80,6 +84,11 @@ void CAlgorithmThread::Stop()
     m_cvJob.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    {
+        std::unique_lock<std::mutex> lock(m_csHelperRuns);
+        m_bHelpersStopping = true;
+        m_cvHelperRuns.wait(lock, [this] { return m_nHelperRuns == 0; });
+    }
     for (auto& pHelper : m_rgHelpers)
         pHelper->Stop();
     m_rgHelpers.clear();
@@ -249,7 +258,14 @@ bool CAlgorithmThread::ProcessAllTasks(CAlgorithm* pAlgorithm)
     if (pAlgorithm == nullptr)
         return false;
     bool bOk = false;
-    if (pAlgorithm->m_rgTasks.size() > 1 && !m_rgHelpers.empty() && !t_bHelper)
+    bool bOnHelpers = false;
+    if (pAlgorithm->m_rgTasks.size() > 1 && !t_bHelper)
+    {
+        std::lock_guard<std::mutex> lock(m_csHelperRuns);
+        bOnHelpers = !m_bHelpersStopping && !m_rgHelpers.empty();
+        m_nHelperRuns += bOnHelpers ? 1 : 0;
+    }
+    if (bOnHelpers)
     {
         pAlgorithm->m_bSuccess = true;
         pAlgorithm->m_bJobRun = t_pPool == this;
@@ -261,6 +277,11 @@ bool CAlgorithmThread::ProcessAllTasks(CAlgorithm* pAlgorithm)
         pAlgorithm->WaitForHelperRun();
         pAlgorithm->ClearTasks();
         bOk = pAlgorithm->m_bSuccess;
+        {
+            std::lock_guard<std::mutex> lock(m_csHelperRuns);
+            --m_nHelperRuns;
+        }
+        m_cvHelperRuns.notify_all();
     }
     else
         bOk = ProcessTasksInline(pAlgorithm);

@@ -104,6 +104,13 @@ private:
     CSpriteServices* m_pServices;
     int m_nHelpersAsked;
     std::vector<std::unique_ptr<CAlgorithmHelpThread>> m_rgHelpers;
+    // Strip runs handed to the helpers and not yet over, and whether Stop is taking the helpers down. A thread
+    // outside the pool (a thumbnail loader) may run strips while another stops the worker: Stop waits for the runs
+    // in hand, and the runs asked after it run on their own thread, so none waits for a helper that is gone.
+    std::mutex m_csHelperRuns;
+    std::condition_variable m_cvHelperRuns;
+    int m_nHelperRuns = 0;
+    bool m_bHelpersStopping = false;
 
     std::mutex m_csJob;                    // guards the job slot, m_bStop and m_bRunning
     std::condition_variable m_cvJob;       // job queued, job ended, or stop asked

@@ -1,13 +1,16 @@
-// Print preparation: load, analyse, orient, fit and scale each copy, then write its raw dump.
+// Print preparation: the tasks grouped into jobs by source, each job's copies loaded, analysed, oriented, fitted
+// and scaled on a lane of the ordered pipeline, and their raw dumps written in task order.
 #include "Src/Algorithm/Print/PrintPrepare.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/StripRunner.h"
 #include "Src/Algorithm/Framework/AlgorithmThread.h"
+#include "Src/Algorithm/Framework/OrderedPipeline.h"
 #include "Src/Algorithm/Resize/ImageSize.h"
 
 namespace
@@ -15,11 +18,10 @@ namespace
 // The final scaling's spread and sharpening (CImageSize::_PARAM_ m_nQuality and m_nSharpen).
 constexpr int SCALE_QUALITY = 90;
 constexpr int SCALE_SHARPEN = 100;
-// Within a task: loading and analysis report up to the middle, fitting and scaling the rest; a content-aware fit
-// takes the first half of the rest, so that the final scaling does not report from the middle again.
-constexpr int PROGRESS_HALF = 50;
-constexpr int PROGRESS_FITTED = 75;
+// Progress rises as the copies are written, in task order. The steps of one copy, which run beside other copies,
+// report none: their parent range is empty.
 constexpr int PROGRESS_DONE = 100;
+constexpr int NO_PROGRESS = 0;
 
 bool IsEmpty(const CHalvicImage16* pImage)
 {
@@ -56,26 +58,79 @@ CPrintPrepare::~CPrintPrepare() = default;
 
 bool CPrintPrepare::DoAlgorithm()
 {
-    const int n = static_cast<int>(m_rgTasks.size());
-    bool bResult = true;
-    for (int i = 0; i < n; ++i)
+    // Jobs: runs of consecutive tasks of one source, each with the photo it holds and the copies it prepared.
+    struct JOB
     {
-        m_nProgStart = i * 100 / n;
-        m_nProgEnd = (i * 100 + 100) / n;
-        const bool bOk = PreparePhoto(i);
-        // An abort ends the run here without error, whether the task it cut short gave up or stopped half done.
-        if (CAlgorithmThread::WasJobAbortAskedHere())
-            break;
-        if (!bOk)
+        size_t nFirst = 0;
+        size_t nEnd = 0;
+        std::unique_ptr<HELD_PHOTO> pHeld;
+        std::vector<std::unique_ptr<CHalvicImage8>> rgCopies; // the copies prepared, from nFirst on, until a failure
+    };
+    std::vector<JOB> rgJobs;
+    for (size_t i = 0; i < m_rgTasks.size(); ++i)
+    {
+        const PRINT_TASK& task = m_rgTasks[i];
+        if (!rgJobs.empty())
         {
-            m_nErrorID = i;
-            bResult = false;
-            break;
+            const PRINT_TASK& prev = m_rgTasks[rgJobs.back().nEnd - 1];
+            const bool bSameSource = task.nSourceID == prev.nSourceID &&
+                                     (task.pszSource == prev.pszSource ||
+                                      (task.pszSource != nullptr && prev.pszSource != nullptr &&
+                                       std::wcscmp(task.pszSource, prev.pszSource) == 0));
+            if (bSameSource)
+            {
+                rgJobs.back().nEnd = i + 1;
+                continue;
+            }
         }
-        SetProgress(PROGRESS_DONE);
+        rgJobs.push_back(JOB{i, i + 1, nullptr, {}});
     }
-    m_rgDecoded.clear();
-    return bResult;
+    if (rgJobs.empty())
+        return true;
+    // The first job may find its photo still held from the last run.
+    rgJobs.front().pHeld = m_pHeld ? std::move(m_pHeld) : std::make_unique<HELD_PHOTO>();
+    for (size_t j = 1; j < rgJobs.size(); ++j)
+        rgJobs[j].pHeld = std::make_unique<HELD_PHOTO>();
+
+    const size_t nLastJob = rgJobs.size() - 1;
+    const auto fnPrepare = [&](int nJob) {
+        JOB& job = rgJobs[size_t(nJob)];
+        for (size_t i = job.nFirst; i < job.nEnd && !CAlgorithmThread::WasJobAbortAskedHere(); ++i)
+        {
+            auto pCopy = std::make_unique<CHalvicImage8>();
+            if (!PrepareCopy(m_rgTasks[i], job.pHeld.get(), pCopy.get()))
+                break;
+            job.rgCopies.push_back(std::move(pCopy));
+        }
+        // Only the last job's photo is kept for the next run; the others go as soon as their copies are made.
+        if (size_t(nJob) != nLastJob)
+            job.pHeld.reset();
+    };
+    const int nTasks = static_cast<int>(m_rgTasks.size());
+    bool bFailed = false;
+    const auto fnHandOver = [&](int nJob) {
+        JOB& job = rgJobs[size_t(nJob)];
+        for (size_t i = job.nFirst; i < job.nEnd; ++i)
+        {
+            const size_t nCopy = i - job.nFirst;
+            // The path as PrepareCopy checked it: cut at the record's last character.
+            const wchar_t* pszOutput = m_rgTasks[i].szOutput;
+            const std::wstring szOutput(pszOutput, wcsnlen(pszOutput, OUTPUT_PATH_LEN - 1));
+            if (nCopy >= job.rgCopies.size() || !job.rgCopies[nCopy]->SaveAsData(szOutput.c_str()))
+            {
+                m_nErrorID = static_cast<int32_t>(i);
+                bFailed = true;
+                return false;
+            }
+            job.rgCopies[nCopy].reset();
+            SetProgress(static_cast<int>((i + 1) * PROGRESS_DONE / size_t(nTasks)));
+        }
+        return true;
+    };
+    RunOrderedPipeline(static_cast<int>(rgJobs.size()), PipelineAhead(StripThreads()), fnPrepare, fnHandOver);
+    m_pHeld = std::move(rgJobs.back().pHeld);
+    // An abort ends the run without error, whatever the jobs it cut short left.
+    return !bFailed || CAlgorithmThread::WasJobAbortAskedHere();
 }
 
 const wchar_t* CPrintPrepare::FindFileInCache(const wchar_t* pszPath, int nWidth, int nHeight) const
@@ -99,120 +154,58 @@ bool CPrintPrepare::LoadPhoto(const wchar_t* pszPath, CHalvicImage8* pImage)
     return pImage->LoadFile(pszPath);
 }
 
-void CPrintPrepare::DecodeAhead(int nIndex)
-{
-    const size_t nMost = size_t(std::max(1, StripThreads()));
-    std::vector<DECODED> rgAhead;
-    for (size_t i = size_t(nIndex); i < m_rgTasks.size() && rgAhead.size() < nMost; ++i)
-    {
-        const wchar_t* pszSource = m_rgTasks[i].pszSource;
-        if (pszSource == nullptr)
-            continue;
-        const auto bSame = [pszSource](const DECODED& d) { return d.szPath == pszSource; };
-        if (std::none_of(rgAhead.begin(), rgAhead.end(), bSame) &&
-            std::none_of(m_rgDecoded.begin(), m_rgDecoded.end(), bSame) && m_szCachedPath != pszSource)
-        {
-            rgAhead.emplace_back();
-            rgAhead.back().szPath = pszSource;
-        }
-    }
-    // A photo whose strip did not run (a stopped job skips strips; a pool that cannot hand them out throws) is not
-    // kept: its task loads it itself.
-    std::vector<uint8_t> rgTried(rgAhead.size(), 0);
-    try
-    {
-        RunStrips(int(rgAhead.size()), [&](int i) {
-            DECODED& d = rgAhead[size_t(i)];
-            rgTried[size_t(i)] = 1;
-            auto pPhoto = std::make_unique<CHalvicImage8>();
-            if (LoadPhoto(d.szPath.c_str(), pPhoto.get()))
-                d.pPhoto = std::move(pPhoto);
-            return true;
-        });
-    }
-    catch (...)
-    {
-    }
-    for (size_t i = 0; i < rgAhead.size(); ++i)
-        if (rgTried[i])
-            m_rgDecoded.push_back(std::move(rgAhead[i]));
-}
-
-std::unique_ptr<CHalvicImage8> CPrintPrepare::TakeDecoded(const wchar_t* pszPath, bool* pbFound)
-{
-    const auto it = std::find_if(m_rgDecoded.begin(), m_rgDecoded.end(),
-                                 [pszPath](const DECODED& d) { return d.szPath == pszPath; });
-    *pbFound = it != m_rgDecoded.end();
-    if (!*pbFound)
-        return nullptr;
-    std::unique_ptr<CHalvicImage8> pPhoto = std::move(it->pPhoto);
-    m_rgDecoded.erase(it);
-    return pPhoto;
-}
-
-bool CPrintPrepare::HoldSource(const PRINT_TASK& task, int nIndex)
+bool CPrintPrepare::HoldSource(const PRINT_TASK& task, HELD_PHOTO* pHeld)
 {
     // The id alone names the photo within one job; the path as well keeps a later job whose list changed from
     // printing the previous photo under a reused id.
-    if (task.nSourceID == m_nCachedSource && m_szCachedPath == task.pszSource && !IsEmpty(&m_imgSource))
+    if (task.nSourceID == pHeld->nSourceID && pHeld->szPath == task.pszSource && !IsEmpty(&pHeld->imgSource))
         return true;
     // Nothing is held until the new photo is loaded: a failed load must not leave the old one under the new id.
-    m_nCachedSource = -1;
-    m_szCachedPath.clear();
-    m_ContentScale.Free();
-    m_RowEdge.clear();
-    m_ColEdge.clear();
-    bool bFound = false;
-    std::unique_ptr<CHalvicImage8> pPhoto = TakeDecoded(task.pszSource, &bFound);
-    if (!bFound)
+    pHeld->nSourceID = -1;
+    pHeld->szPath.clear();
+    pHeld->ContentScale.Free();
+    pHeld->edge = EDGE_PROFILE();
+    pHeld->imgSource.Free();
+    CHalvicImage8 photo;
+    if (!LoadPhoto(task.pszSource, &photo) || !pHeld->imgSource.From8Bit(&photo, COLOR_SPACE_SRGB))
     {
-        DecodeAhead(nIndex);
-        pPhoto = TakeDecoded(task.pszSource, &bFound);
-    }
-    if (!bFound)
-    {
-        pPhoto = std::make_unique<CHalvicImage8>();
-        if (!LoadPhoto(task.pszSource, pPhoto.get()))
-            pPhoto.reset();
-    }
-    if (!pPhoto || !m_imgSource.From8Bit(pPhoto.get(), COLOR_SPACE_SRGB))
-    {
-        m_imgSource.Free();
+        pHeld->imgSource.Free();
         return false;
     }
-    m_nCachedSource = task.nSourceID;
-    m_szCachedPath = task.pszSource;
+    pHeld->nSourceID = task.nSourceID;
+    pHeld->szPath = task.pszSource;
     return true;
 }
 
-bool CPrintPrepare::AnalyseSource(int nFitMode)
+bool CPrintPrepare::AnalyseSource(HELD_PHOTO* pHeld, int nFitMode)
 {
-    const uint32_t W = m_imgSource.m_nWidth, H = m_imgSource.m_nHeight;
-    if (nFitMode == FIT_SMART_CROP && (m_RowEdge.size() != H || m_ColEdge.size() != W))
-        return PrepareEdge(&m_imgSource);
-    if (nFitMode == FIT_CONTENT_AWARE &&
-        (m_ContentScale.m_nAnalysedWidth != W || m_ContentScale.m_nAnalysedHeight != H))
+    const uint32_t W = pHeld->imgSource.m_nWidth, H = pHeld->imgSource.m_nHeight;
+    if (nFitMode == FIT_SMART_CROP && (pHeld->edge.rgRow.size() != H || pHeld->edge.rgCol.size() != W))
+        return PrepareEdge(&pHeld->imgSource, &pHeld->edge);
+    CContentAwareScale& scale = pHeld->ContentScale;
+    if (nFitMode == FIT_CONTENT_AWARE && (scale.m_nAnalysedWidth != W || scale.m_nAnalysedHeight != H))
     {
         CContentAwareScale::_PARAM_ param;
         param.nx = 0;
         param.ny = 0;
         param.bAnalyse = 1;
         CHalvicImage16 unused;
-        m_ContentScale.m_pSrcImage = &m_imgSource;
-        m_ContentScale.m_pDstImage = &unused;
-        m_ContentScale.m_pParam = &param;
-        m_ContentScale.SetProgressInfo(this, 0, PROGRESS_HALF);
-        const bool bOk = m_ContentScale.DoAlgorithm();
-        m_ContentScale.m_pDstImage = nullptr;
-        m_ContentScale.m_pParam = nullptr;
+        scale.m_pSrcImage = &pHeld->imgSource;
+        scale.m_pDstImage = &unused;
+        scale.m_pParam = &param;
+        scale.SetProgressInfo(this, NO_PROGRESS, NO_PROGRESS);
+        const bool bOk = scale.DoAlgorithm();
+        scale.m_pDstImage = nullptr;
+        scale.m_pParam = nullptr;
         return bOk;
     }
     return true;
 }
 
-bool CPrintPrepare::FitSource(int nFitMode, int nWidth, int nHeight, CHalvicImage16* pFitted)
+bool CPrintPrepare::FitSource(HELD_PHOTO* pHeld, int nFitMode, int nWidth, int nHeight, CHalvicImage16* pFitted)
 {
-    const int64_t W = m_imgSource.m_nWidth, H = m_imgSource.m_nHeight, w = nWidth, h = nHeight;
+    const CHalvicImage16& source = pHeld->imgSource;
+    const int64_t W = source.m_nWidth, H = source.m_nHeight, w = nWidth, h = nHeight;
     const bool bWider = H * w < W * h;
     switch (nFitMode)
     {
@@ -229,7 +222,7 @@ bool CPrintPrepare::FitSource(int nFitMode, int nWidth, int nHeight, CHalvicImag
             const int nCut = static_cast<int>(H - W * h / w);
             DeflateRect(&rc, 0, nCut / 2, 0, nCut / 2);
         }
-        return Crop(&m_imgSource, pFitted, rc);
+        return Crop(&source, pFitted, rc);
     }
     case FIT_KEEP_WHOLE:
     {
@@ -244,7 +237,7 @@ bool CPrintPrepare::FitSource(int nFitMode, int nWidth, int nHeight, CHalvicImag
             const int nAdd = static_cast<int>(H * w / h - W);
             DeflateRect(&rc, -(nAdd / 2), 0, -(nAdd / 2), 0);
         }
-        return ExpandImage(&m_imgSource, pFitted, rc);
+        return ExpandImage(&source, pFitted, rc);
     }
     case FIT_SMART_CROP:
     case FIT_CONTENT_AWARE:
@@ -252,18 +245,19 @@ bool CPrintPrepare::FitSource(int nFitMode, int nWidth, int nHeight, CHalvicImag
         const int nCropWidth = static_cast<int>(bWider ? H * w / h : W);
         const int nCropHeight = static_cast<int>(bWider ? H : W * h / w);
         if (nFitMode == FIT_SMART_CROP)
-            return SmartCrop(&m_imgSource, pFitted, nCropWidth, nCropHeight);
+            return SmartCrop(&source, pHeld->edge, pFitted, nCropWidth, nCropHeight);
+        CContentAwareScale& scale = pHeld->ContentScale;
         CContentAwareScale::_PARAM_ param;
         param.nx = nCropWidth;
         param.ny = nCropHeight;
         param.bAnalyse = 0;
-        m_ContentScale.m_pSrcImage = &m_imgSource;
-        m_ContentScale.m_pDstImage = pFitted;
-        m_ContentScale.m_pParam = &param;
-        m_ContentScale.SetProgressInfo(this, PROGRESS_HALF, PROGRESS_FITTED);
-        const bool bOk = m_ContentScale.DoAlgorithm();
-        m_ContentScale.m_pDstImage = nullptr;
-        m_ContentScale.m_pParam = nullptr;
+        scale.m_pSrcImage = &pHeld->imgSource;
+        scale.m_pDstImage = pFitted;
+        scale.m_pParam = &param;
+        scale.SetProgressInfo(this, NO_PROGRESS, NO_PROGRESS);
+        const bool bOk = scale.DoAlgorithm();
+        scale.m_pDstImage = nullptr;
+        scale.m_pParam = nullptr;
         return bOk;
     }
     default:
@@ -271,42 +265,34 @@ bool CPrintPrepare::FitSource(int nFitMode, int nWidth, int nHeight, CHalvicImag
     }
 }
 
-bool CPrintPrepare::PreparePhoto(int nIndex)
+bool CPrintPrepare::PrepareCopy(const PRINT_TASK& taskIn, HELD_PHOTO* pHeld, CHalvicImage8* pOutput)
 {
-    if (nIndex < 0 || nIndex >= static_cast<int>(m_rgTasks.size()))
-        return false;
-    PRINT_TASK task = m_rgTasks[static_cast<size_t>(nIndex)];
+    PRINT_TASK task = taskIn;
     task.szOutput[OUTPUT_PATH_LEN - 1] = L'\0';
     if (task.pszSource == nullptr || task.szOutput[0] == L'\0' || task.nWidth < 1 || task.nHeight < 1 ||
         task.nFitMode < FIT_CROP || task.nFitMode > FIT_CONTENT_AWARE)
         return false;
-    if (!HoldSource(task, nIndex) || !AnalyseSource(task.nFitMode))
+    if (!HoldSource(task, pHeld) || !AnalyseSource(pHeld, task.nFitMode))
         return false;
-    SetProgress(PROGRESS_HALF);
 
     // The photo is never turned: a cell that holds it crosswise is.
     int w = task.nWidth, h = task.nHeight;
-    const uint32_t W = m_imgSource.m_nWidth, H = m_imgSource.m_nHeight;
+    const uint32_t W = pHeld->imgSource.m_nWidth, H = pHeld->imgSource.m_nHeight;
     if ((h < w && W < H) || (w < h && H < W))
         std::swap(w, h);
 
     CHalvicImage16 fitted;
-    if (!FitSource(task.nFitMode, w, h, &fitted))
+    if (!FitSource(pHeld, task.nFitMode, w, h, &fitted))
         return false;
     CImageSize resize;
     resize.m_Param.m_nQuality = SCALE_QUALITY;
     resize.m_Param.m_nSharpen = SCALE_SHARPEN;
-    resize.SetProgressInfo(this, task.nFitMode == FIT_CONTENT_AWARE ? PROGRESS_FITTED : PROGRESS_HALF, PROGRESS_DONE);
-    resize.m_nSubProgStart = 0;
-    resize.m_nSubProgEnd = PROGRESS_DONE;
+    resize.SetProgressInfo(this, NO_PROGRESS, NO_PROGRESS);
     CHalvicImage16 scaled;
-    CHalvicImage8 output;
-    if (!resize.AdvancedResize(&fitted, &scaled, w, h) || !scaled.To8Bit(&output, COLOR_SPACE_SRGB))
+    if (!resize.AdvancedResize(&fitted, &scaled, w, h) || !scaled.To8Bit(pOutput, COLOR_SPACE_SRGB))
         return false;
-    // A picture whose scaling an abort may have cut short is not written.
-    if (CAlgorithmThread::WasJobAbortAskedHere())
-        return false;
-    return output.SaveAsData(task.szOutput);
+    // A picture whose scaling an abort may have cut short is not kept.
+    return !CAlgorithmThread::WasJobAbortAskedHere();
 }
 
 bool CPrintPrepare::Crop(const CHalvicImage16* pSrc, CHalvicImage16* pDst, const CRectI& rc)
@@ -343,10 +329,10 @@ bool CPrintPrepare::ExpandImage(const CHalvicImage16* pSrc, CHalvicImage16* pDst
     return true;
 }
 
-bool CPrintPrepare::PrepareEdge(const CHalvicImage16* pImage)
+bool CPrintPrepare::PrepareEdge(const CHalvicImage16* pImage, EDGE_PROFILE* pEdge)
 {
-    m_RowEdge.clear();
-    m_ColEdge.clear();
+    pEdge->rgRow.clear();
+    pEdge->rgCol.clear();
     CChannel8 gray;
     if (IsEmpty(pImage) || !pImage->BuildGrayChannel(&gray))
         return false;
@@ -370,27 +356,28 @@ bool CPrintPrepare::PrepareEdge(const CHalvicImage16* pImage)
         }
         rgRowSum[static_cast<size_t>(y)] = nRowSum;
     }
-    m_RowEdge.resize(static_cast<size_t>(H));
-    m_ColEdge.resize(static_cast<size_t>(W));
+    pEdge->rgRow.resize(static_cast<size_t>(H));
+    pEdge->rgCol.resize(static_cast<size_t>(W));
     for (int y = 0; y < H; ++y)
-        m_RowEdge[static_cast<size_t>(y)] = static_cast<uint8_t>(rgRowSum[static_cast<size_t>(y)] / uint64_t(W));
+        pEdge->rgRow[static_cast<size_t>(y)] = static_cast<uint8_t>(rgRowSum[static_cast<size_t>(y)] / uint64_t(W));
     for (int x = 0; x < W; ++x)
-        m_ColEdge[static_cast<size_t>(x)] = static_cast<uint8_t>(rgColSum[static_cast<size_t>(x)] / uint64_t(H));
+        pEdge->rgCol[static_cast<size_t>(x)] = static_cast<uint8_t>(rgColSum[static_cast<size_t>(x)] / uint64_t(H));
     return true;
 }
 
-bool CPrintPrepare::SmartCrop(const CHalvicImage16* pSrc, CHalvicImage16* pDst, int nCropWidth, int nCropHeight)
+bool CPrintPrepare::SmartCrop(const CHalvicImage16* pSrc, const EDGE_PROFILE& edge, CHalvicImage16* pDst,
+                              int nCropWidth, int nCropHeight)
 {
     if (IsEmpty(pSrc) || pDst == nullptr || pDst == pSrc || nCropWidth < 1 || nCropHeight < 1)
         return false;
     const int W = static_cast<int>(pSrc->m_nWidth), H = static_cast<int>(pSrc->m_nHeight);
     if (nCropWidth == W && nCropHeight == H)
         return pDst->DuplicateFrom(pSrc);
-    if (m_RowEdge.size() != static_cast<size_t>(H) || m_ColEdge.size() != static_cast<size_t>(W))
+    if (edge.rgRow.size() != static_cast<size_t>(H) || edge.rgCol.size() != static_cast<size_t>(W))
         return false;
     if (nCropWidth < W && nCropHeight == H)
-        return Crop(pSrc, pDst, CRectI(BusiestWindow(m_ColEdge, nCropWidth), 0, nCropWidth, H));
+        return Crop(pSrc, pDst, CRectI(BusiestWindow(edge.rgCol, nCropWidth), 0, nCropWidth, H));
     if (nCropWidth == W && nCropHeight < H)
-        return Crop(pSrc, pDst, CRectI(0, BusiestWindow(m_RowEdge, nCropHeight), W, nCropHeight));
+        return Crop(pSrc, pDst, CRectI(0, BusiestWindow(edge.rgRow, nCropHeight), W, nCropHeight));
     return false;
 }

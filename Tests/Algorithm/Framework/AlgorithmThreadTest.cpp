@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -280,6 +281,42 @@ TEST(AlgorithmThread, RunStartedOutsideTheJobIgnoresTheJobsAbort)
     }
     cv.notify_all();
     worker.Worker().WaitWhileBusy();
+}
+
+TEST(AlgorithmThread, StopWhileAnotherThreadRunsStripsLetsEveryRunFinish)
+{
+    // A thread outside the pool (as the thumbnail loaders are) runs strip algorithms on the helpers while the main
+    // thread stops the worker: the runs in hand finish on the helpers, the later ones on that thread itself, and
+    // none waits for a helper that is gone.
+    CTestAlgorithmWorker worker(/*nHelpers=*/4);
+    ASSERT_TRUE(worker.Started());
+    auto pSrc = TestImages::Noise16(7, 24, /*nSeed=*/11);
+    CHalvicImage16 imgReference;
+    BoxReference(*pSrc, imgReference);
+    constexpr int RUNS_BEFORE_STOP = 20;
+    constexpr int RUNS_AFTER_STOP = 50;
+    std::atomic<int> nRuns{0};
+    std::atomic<bool> bStopped{false};
+    std::atomic<int> nWrong{0};
+    std::thread loader([&] {
+        for (int nAfter = 0; nAfter < RUNS_AFTER_STOP; nAfter += bStopped ? 1 : 0)
+        {
+            CHalvicImage16 imgDst;
+            CBoxFilter3 alg(/*nRows=*/3);
+            alg.m_pSrcImage = pSrc.get();
+            alg.m_pDstImage = &imgDst;
+            if (!alg.DoAlgorithm() || !TestImages::ImagesNear(imgReference, imgDst, 0))
+                ++nWrong;
+            ++nRuns;
+        }
+    });
+    while (nRuns < RUNS_BEFORE_STOP)
+        std::this_thread::yield();
+    worker.Worker().Stop();
+    bStopped = true;
+    loader.join();
+    EXPECT_EQ(0, nWrong);
+    EXPECT_GE(nRuns, RUNS_BEFORE_STOP + RUNS_AFTER_STOP);
 }
 
 TEST(AlgorithmThread, FailedStripFailsTheRunButOthersStillRun)

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -33,28 +35,50 @@ class CCountingPrepare : public CPrintPrepare
 {
 public:
     std::map<std::wstring, const CHalvicImage8*> m_photos;
-    std::atomic<int> m_nLoads{0}; // decoded ahead on several threads at once
-    int m_nAnalyses = 0;
+    std::atomic<int> m_nLoads{0}; // the jobs load on several threads at once
+    std::atomic<int> m_nAnalyses{0};
     // Asks the worker to abort while this load runs (-1: never).
     int m_nAbortOnLoad = -1;
+    // The load of this photo waits until m_nOtherLoadsFirst loads of other photos have ended (null: none waits), so
+    // that the jobs after its own are prepared before it.
+    const wchar_t* m_pszHeldLoad = nullptr;
+    int m_nOtherLoadsFirst = 0;
 
 protected:
     bool LoadPhoto(const wchar_t* pszPath, CHalvicImage8* pImage) override
     {
+        const bool bHeld = m_pszHeldLoad != nullptr && std::wcscmp(pszPath, m_pszHeldLoad) == 0;
+        if (bHeld)
+        {
+            std::unique_lock<std::mutex> lock(m_csGate);
+            m_cvGate.wait(lock, [this] { return m_nOtherLoads >= m_nOtherLoadsFirst; });
+        }
         if (m_nLoads++ == m_nAbortOnLoad && g_AThread != nullptr)
             g_AThread->Abort();
         auto it = m_photos.find(pszPath);
-        return it != m_photos.end() && pImage->DuplicateFrom(it->second);
+        const bool bOk = it != m_photos.end() && pImage->DuplicateFrom(it->second);
+        if (!bHeld)
+        {
+            std::lock_guard<std::mutex> lock(m_csGate);
+            ++m_nOtherLoads;
+            m_cvGate.notify_all();
+        }
+        return bOk;
     }
-    bool AnalyseSource(int nFitMode) override
+    bool AnalyseSource(HELD_PHOTO* pHeld, int nFitMode) override
     {
-        const size_t nRows = m_RowEdge.size();
-        const uint32_t nAnalysed = m_ContentScale.m_nAnalysedWidth;
-        const bool bOk = CPrintPrepare::AnalyseSource(nFitMode);
-        if (m_RowEdge.size() != nRows || m_ContentScale.m_nAnalysedWidth != nAnalysed)
+        const size_t nRows = pHeld->edge.rgRow.size();
+        const uint32_t nAnalysed = pHeld->ContentScale.m_nAnalysedWidth;
+        const bool bOk = CPrintPrepare::AnalyseSource(pHeld, nFitMode);
+        if (pHeld->edge.rgRow.size() != nRows || pHeld->ContentScale.m_nAnalysedWidth != nAnalysed)
             ++m_nAnalyses;
         return bOk;
     }
+
+private:
+    std::mutex m_csGate;
+    std::condition_variable m_cvGate;
+    int m_nOtherLoads = 0;
 };
 
 CPrintPrepare::PRINT_TASK MakeTask(const wchar_t* pszSource, const std::string& szOutput, int nWidth, int nHeight,
@@ -107,7 +131,7 @@ TEST(PrintPrepare, TaskRecordLayout)
     EXPECT_EQ(4116u, offsetof(CPrintPrepare::PRINT_TASK, nSourceID));
     CPrintPrepare prepare;
     EXPECT_EQ(-1, prepare.m_nErrorID);
-    EXPECT_EQ(-1, prepare.m_nCachedSource);
+    EXPECT_EQ(-1, prepare.HeldSourceID());
 }
 
 // The dump a task writes is read back by printing; the reader refuses what no task writes.
@@ -254,7 +278,7 @@ TEST(PrintPrepare, CropAndKeepWholeAreCentred)
 // A dark left part and a bright right part: one vertical edge two columns wide.
 TEST(PrintPrepare, EdgeProfilesAreSizedToTheImage)
 {
-    CPrintPrepare prepare;
+    CPrintPrepare::EDGE_PROFILE edge;
     for (uint32_t w : {40u, 70000u})
     {
         const uint32_t h = 6, nEdgeAt = w - 10;
@@ -263,28 +287,28 @@ TEST(PrintPrepare, EdgeProfilesAreSizedToTheImage)
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
                 *image.GetBuffer(int(x), int(y)) = x < nEdgeAt ? CPixel16(0, 0, 0) : CPixel16(65535, 65535, 65535);
-        ASSERT_TRUE(prepare.PrepareEdge(&image));
-        ASSERT_EQ(w, prepare.m_ColEdge.size());
-        ASSERT_EQ(h, prepare.m_RowEdge.size());
+        ASSERT_TRUE(CPrintPrepare::PrepareEdge(&image, &edge));
+        ASSERT_EQ(w, edge.rgCol.size());
+        ASSERT_EQ(h, edge.rgRow.size());
         for (uint32_t x = 0; x < w; ++x)
         {
             const int nWant = (x == nEdgeAt - 1 || x == nEdgeAt) ? 255 * int(h - 2) / int(h) : 0;
-            ASSERT_EQ(nWant, prepare.m_ColEdge[x]) << "column " << x << " of " << w;
+            ASSERT_EQ(nWant, edge.rgCol[x]) << "column " << x << " of " << w;
         }
-        EXPECT_EQ(0, prepare.m_RowEdge[0]);
-        EXPECT_EQ(0, prepare.m_RowEdge[h - 1]);
+        EXPECT_EQ(0, edge.rgRow[0]);
+        EXPECT_EQ(0, edge.rgRow[h - 1]);
         for (uint32_t y = 1; y + 1 < h; ++y)
-            EXPECT_EQ(int(2 * 255 / w), prepare.m_RowEdge[y]);
+            EXPECT_EQ(int(2 * 255 / w), edge.rgRow[y]);
 
         // The window around the edge is found even past 65536 columns.
         CHalvicImage16 window;
-        ASSERT_TRUE(prepare.SmartCrop(&image, &window, 20, int(h)));
+        ASSERT_TRUE(CPrintPrepare::SmartCrop(&image, edge, &window, 20, int(h)));
         EXPECT_EQ(CPixel16(0, 0, 0), window.GetPixel(0, 0));
         EXPECT_EQ(CPixel16(65535, 65535, 65535), window.GetPixel(19, 0));
     }
     CHalvicImage16 empty;
-    EXPECT_FALSE(prepare.PrepareEdge(&empty));
-    EXPECT_TRUE(prepare.m_ColEdge.empty());
+    EXPECT_FALSE(CPrintPrepare::PrepareEdge(&empty, &edge));
+    EXPECT_TRUE(edge.rgCol.empty());
 }
 
 struct WindowCase
@@ -309,16 +333,17 @@ TEST_P(PrintPrepareSmartWindow, FirstBusiestWindowNeverTheLastPosition)
 {
     const WindowCase& c = GetParam();
     const int nSide = 20, nOther = 4;
-    CPrintPrepare prepare;
     for (bool bRows : {false, true})
     {
         auto pSource = bRows ? Coordinates16(nOther, nSide) : Coordinates16(nSide, nOther);
-        prepare.m_ColEdge.assign(pSource->m_nWidth, 0);
-        prepare.m_RowEdge.assign(pSource->m_nHeight, 0);
+        CPrintPrepare::EDGE_PROFILE edge;
+        edge.rgCol.assign(pSource->m_nWidth, 0);
+        edge.rgRow.assign(pSource->m_nHeight, 0);
         for (int i : c.rgBusy)
-            (bRows ? prepare.m_RowEdge : prepare.m_ColEdge)[size_t(i)] = 9;
+            (bRows ? edge.rgRow : edge.rgCol)[size_t(i)] = 9;
         CHalvicImage16 window;
-        ASSERT_TRUE(prepare.SmartCrop(pSource.get(), &window, bRows ? nOther : c.nWindow, bRows ? c.nWindow : nOther));
+        ASSERT_TRUE(CPrintPrepare::SmartCrop(pSource.get(), edge, &window, bRows ? nOther : c.nWindow,
+                                             bRows ? c.nWindow : nOther));
         const CPixel16 first = window.GetPixel(0, 0);
         EXPECT_EQ(c.nWant, bRows ? first.g : first.r) << c.pszName << (bRows ? " rows" : " columns");
         EXPECT_EQ(c.nWindow, int(bRows ? window.m_nHeight : window.m_nWidth));
@@ -334,15 +359,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PrintPrepare, SmartCropNeedsProfilesOfThePicture)
 {
-    CPrintPrepare prepare;
     auto pSource = Coordinates16(20, 10);
     CHalvicImage16 window;
-    EXPECT_FALSE(prepare.SmartCrop(pSource.get(), &window, 10, 10)); // no profiles yet
-    ASSERT_TRUE(prepare.PrepareEdge(pSource.get()));
-    EXPECT_TRUE(prepare.SmartCrop(pSource.get(), &window, 10, 10));
-    EXPECT_FALSE(prepare.SmartCrop(pSource.get(), &window, 21, 10)); // larger than the picture
-    EXPECT_FALSE(prepare.SmartCrop(pSource.get(), &window, 10, 5));  // neither side kept
-    EXPECT_FALSE(prepare.SmartCrop(pSource.get(), &window, 0, 10));
+    CPrintPrepare::EDGE_PROFILE edge;
+    EXPECT_FALSE(CPrintPrepare::SmartCrop(pSource.get(), edge, &window, 10, 10)); // no profiles yet
+    ASSERT_TRUE(CPrintPrepare::PrepareEdge(pSource.get(), &edge));
+    EXPECT_TRUE(CPrintPrepare::SmartCrop(pSource.get(), edge, &window, 10, 10));
+    EXPECT_FALSE(CPrintPrepare::SmartCrop(pSource.get(), edge, &window, 21, 10)); // larger than the picture
+    EXPECT_FALSE(CPrintPrepare::SmartCrop(pSource.get(), edge, &window, 10, 5));  // neither side kept
+    EXPECT_FALSE(CPrintPrepare::SmartCrop(pSource.get(), edge, &window, 0, 10));
 }
 
 // In smart crop the window goes where the texture is.
@@ -389,7 +414,7 @@ TEST(PrintPrepare, PhotoLoadsAndAnalysesOncePerSource)
         ASSERT_TRUE(prepare.DoAlgorithm()) << nMode;
         EXPECT_EQ(2, prepare.m_nLoads) << nMode;
         EXPECT_EQ(2, prepare.m_nAnalyses) << nMode;
-        EXPECT_EQ(1, prepare.m_nCachedSource);
+        EXPECT_EQ(1, prepare.HeldSourceID());
         // The next run starts with the photo still held.
         prepare.m_rgTasks = {MakeTask(PHOTO_B, dir.File("b2"), 30, 30, nMode, 1),
                              MakeTask(PHOTO_A, dir.File("a4"), 30, 30, nMode, 0)};
@@ -399,9 +424,9 @@ TEST(PrintPrepare, PhotoLoadsAndAnalysesOncePerSource)
     }
 }
 
-// With a pool, the photos of the coming tasks are decoded ahead in parallel: still one load per photo, the same
-// dumps as one photo at a time, and a photo that cannot be loaded still fails at its own task.
-TEST(PrintPrepare, PhotosDecodedAheadInParallelGiveTheSameCopies)
+// With a pool, the jobs (runs of tasks of one photo) are prepared in parallel: still one load per job, the same
+// dumps as one job at a time, and a photo that cannot be loaded still fails at its own task.
+TEST(PrintPrepare, JobsPreparedInParallelGiveTheSameCopies)
 {
     CTempDir dir;
     auto pA = TestImages::Noise8(48, 32, 1);
@@ -430,7 +455,7 @@ TEST(PrintPrepare, PhotosDecodedAheadInParallelGiveTheSameCopies)
         const CThreadStripRunner runner(4);
         CCountingPrepare parallel;
         ASSERT_TRUE(run(parallel, tasks("-parallel", PHOTO_C)));
-        EXPECT_EQ(serial.m_nLoads, parallel.m_nLoads) << "A is decoded again only after B and C took its place";
+        EXPECT_EQ(serial.m_nLoads, parallel.m_nLoads) << "A is loaded again only by its second job";
         for (const char* pszCopy : {"a1", "a2", "b1", "c1", "a3"})
         {
             SCOPED_TRACE(pszCopy);
@@ -446,6 +471,58 @@ TEST(PrintPrepare, PhotosDecodedAheadInParallelGiveTheSameCopies)
         EXPECT_TRUE(FileExists(dir.File("b1-failing")));
         EXPECT_FALSE(FileExists(dir.File("a3-failing")));
     }
+}
+
+// The first photo's load waits until the three after it are loaded, so their jobs are prepared first: the copies
+// are still written in task order, and when the second photo cannot be loaded the run names it and writes none of
+// the copies prepared after it.
+TEST(PrintPrepare, LaterJobsPreparedFirstAreWrittenInOrderAndNotPastAFailure)
+{
+    CTempDir dir;
+    auto pA = TestImages::Noise8(48, 32, 1);
+    auto pB = TestImages::Noise8(32, 48, 2);
+    auto pC = TestImages::Noise8(40, 40, 3);
+    const wchar_t PHOTO_C[] = L"/photos/C.jpg";
+    const wchar_t PHOTO_D[] = L"/photos/D.jpg";
+    const wchar_t PHOTO_GONE[] = L"/photos/gone.jpg";
+    const auto run = [&](CCountingPrepare& prepare, const std::string& szSuffix, const wchar_t* pszSecond) {
+        prepare.m_photos[PHOTO_A] = pA.get();
+        prepare.m_photos[PHOTO_B] = pB.get();
+        prepare.m_photos[PHOTO_C] = pC.get();
+        prepare.m_photos[PHOTO_D] = pA.get();
+        prepare.m_rgTasks = {MakeTask(PHOTO_A, dir.File("a" + szSuffix), 20, 30, CPrintPrepare::FIT_CROP, 0),
+                             MakeTask(pszSecond, dir.File("b" + szSuffix), 30, 20, CPrintPrepare::FIT_SMART_CROP, 1),
+                             MakeTask(PHOTO_C, dir.File("c" + szSuffix), 24, 24, CPrintPrepare::FIT_KEEP_WHOLE, 2),
+                             MakeTask(PHOTO_D, dir.File("d" + szSuffix), 30, 20, CPrintPrepare::FIT_CROP, 3)};
+        return prepare.DoAlgorithm();
+    };
+    CCountingPrepare serial;
+    ASSERT_TRUE(run(serial, "-serial", PHOTO_B));
+
+    const CThreadStripRunner runner(/*nThreads=*/4);
+    CCountingPrepare held;
+    held.m_pszHeldLoad = PHOTO_A;
+    held.m_nOtherLoadsFirst = 3;
+    ASSERT_TRUE(run(held, "-held", PHOTO_B));
+    for (const char* pszCopy : {"a", "b", "c", "d"})
+    {
+        SCOPED_TRACE(pszCopy);
+        auto pSerial = LoadDump(dir.File(std::string(pszCopy) + "-serial"));
+        auto pHeld = LoadDump(dir.File(std::string(pszCopy) + "-held"));
+        ASSERT_EQ(pSerial->m_nWidth, pHeld->m_nWidth);
+        ASSERT_EQ(pSerial->m_nHeight, pHeld->m_nHeight);
+        EXPECT_TRUE(std::equal(pSerial->m_pBits, pSerial->m_pBits + pSerial->m_nTotalPixel, pHeld->m_pBits));
+    }
+
+    CCountingPrepare failing;
+    failing.m_pszHeldLoad = PHOTO_A;
+    failing.m_nOtherLoadsFirst = 3;
+    EXPECT_FALSE(run(failing, "-failing", PHOTO_GONE));
+    EXPECT_EQ(1, failing.m_nErrorID);
+    EXPECT_EQ(4, failing.m_nLoads) << "the later jobs were prepared";
+    EXPECT_TRUE(FileExists(dir.File("a-failing")));
+    for (const char* pszCopy : {"b", "c", "d"})
+        EXPECT_FALSE(FileExists(dir.File(std::string(pszCopy) + "-failing"))) << pszCopy;
 }
 
 // A later job whose list gave the id to another photo prints that photo, not the one held under the id.
@@ -513,7 +590,7 @@ TEST(PrintPrepare, FailureEndsTheRunAtItsTask)
     CPrintPrepare prepare;
     prepare.m_rgTasks = {MakeTask(szMissing.c_str(), dir.File("bad"), 30, 20, 0, 4)};
     EXPECT_FALSE(prepare.DoAlgorithm());
-    EXPECT_EQ(-1, prepare.m_nCachedSource);
+    EXPECT_EQ(-1, prepare.HeldSourceID());
     EXPECT_FALSE(prepare.DoAlgorithm());
     EXPECT_EQ(0, prepare.m_nErrorID);
     // An empty job succeeds and leaves the last error index as it was.
@@ -522,8 +599,9 @@ TEST(PrintPrepare, FailureEndsTheRunAtItsTask)
     EXPECT_EQ(0, prepare.m_nErrorID);
 }
 
-// On the worker: progress rises to 100 over the tasks; an abort asked during a task ends the run without error
-// there, with the files of the tasks before it.
+// On the worker: progress rises to 100 as the copies are written; an abort asked during a task ends the run without
+// error: the copies written are the first ones in order, and neither the copy whose load asked for the abort nor
+// any after it is written.
 TEST(PrintPrepare, WorkerRunReportsProgressAndStopsOnAbort)
 {
     CTempDir dir;
@@ -552,8 +630,8 @@ TEST(PrintPrepare, WorkerRunReportsProgressAndStopsOnAbort)
     CCountingPrepare aborted;
     aborted.m_photos[PHOTO_A] = pPhoto.get();
     aborted.m_photos[PHOTO_B] = pPhoto.get();
-    // The worker's two helpers decode A and B together for the first task; the abort comes with the load of the
-    // third task's photo, which A's second copy needs again after B took its place.
+    // The worker's two helpers take the first two jobs; the abort comes with the third load, that of the third or
+    // the fourth job, which start only once one of the first two is prepared.
     aborted.m_nAbortOnLoad = 2;
     aborted.m_rgTasks = {MakeTask(PHOTO_A, dir.File("a0"), 40, 30, CPrintPrepare::FIT_CROP, 0),
                          MakeTask(PHOTO_B, dir.File("a1"), 40, 30, CPrintPrepare::FIT_CROP, 1),
@@ -561,11 +639,10 @@ TEST(PrintPrepare, WorkerRunReportsProgressAndStopsOnAbort)
                          MakeTask(PHOTO_B, dir.File("a3"), 40, 30, CPrintPrepare::FIT_CROP, 3)};
     EXPECT_TRUE(worker.Run(aborted, nullptr, nullptr));
     EXPECT_EQ(-1, aborted.m_nErrorID);
-    // The third task's window holds A and B again; the stopped job may skip B's load.
+    // The fourth job may have started before the abort.
     EXPECT_GE(aborted.m_nLoads, 3);
     EXPECT_LE(aborted.m_nLoads, 4);
-    EXPECT_TRUE(FileExists(dir.File("a0")));
-    EXPECT_TRUE(FileExists(dir.File("a1")));
+    EXPECT_TRUE(FileExists(dir.File("a0")) || !FileExists(dir.File("a1"))) << "written out of order";
     EXPECT_FALSE(FileExists(dir.File("a2")));
     EXPECT_FALSE(FileExists(dir.File("a3")));
 }
