@@ -167,6 +167,7 @@ public:
     CMaskDoc& GetDoc() { return m_Doc; }
     const CMaskDoc& GetDoc() const { return m_Doc; }
     CMaskHistory& GetHistory() { return m_History; }
+    const CMaskHistory& GetHistory() const { return m_History; }
     CMaskView& GetView() { return m_View; }
     const CMaskView& GetView() const { return m_View; }
     CMaskToolPage& GetToolPage() { return m_ToolPage; }

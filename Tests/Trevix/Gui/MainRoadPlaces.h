@@ -33,7 +33,7 @@ struct STROKE_PLACES
 struct ROAD_TIMES
 {
     double dPageOpen = -1; // the menu entry clicked to the page drawn
-    double dSegments = -1; // the outside stroke's tool clicked to its segments built
+    double dSegments = -1; // the outside stroke's tool clicked to its segments ready
     double dOutGrow = -1;  // the outside stroke released to its marks grown
     double dInGrow = -1;   // the inside stroke released to the marks grown
     double dRunStart = -1; // Space to the run's start (the logged trimap written first)
