@@ -285,20 +285,23 @@ void CInOutMaskPage::EndSegmentAhead(bool bOk)
 
 void CInOutMaskPage::OnPictureShown()
 {
+    CMaskPage::OnPictureShown();
     if (m_bSegmentAhead)
         StartSegmentAhead();
 }
 
 bool CInOutMaskPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
-    // The segmentation's end is no run's end: the matting page base never sees it.
-    if (pMes && pMes->nMessage == MSG_ALGORITHM_PROGRESS && pMes->wParam == ALGORITHM_END_BASE + SEGMENT_STEP)
+    // The segmentation works unseen: its progress moves no bar, and its end is no run's end, so the matting page
+    // base sees neither.
+    const bool bProgress = pMes && pMes->nMessage == MSG_ALGORITHM_PROGRESS;
+    if (bProgress && pMes->wParam == ALGORITHM_END_BASE + SEGMENT_STEP)
     {
         EndSegmentAhead(pMes->lParam == 1 && m_SegmentJob.m_bOk);
-        if (!IsRunBusy())
-            SetProgress(0);
         return CSTabPage::ProcessMessage(pMes);
     }
+    if (bProgress && pMes->wParam < ALGORITHM_END_BASE && m_bSegmentOut)
+        return CSTabPage::ProcessMessage(pMes);
     return CMaskPage::ProcessMessage(pMes);
 }
 

@@ -93,7 +93,7 @@ public:
 
     // The view's in/out layers from the parameter page's switches and the segment map.
     bool GetInOutSwitches(MASK_VIEW_SWITCHES* pSwitches) override;
-    // With the segment-ahead flag: StartSegmentAhead.
+    // The base's log line; with the segment-ahead flag, StartSegmentAhead.
     void OnPictureShown() override;
     // The end of the segmentation started ahead; every other message to the base.
     bool ProcessMessage(wxSharedPtr<SPRITE_MES> pMes) override;

@@ -93,6 +93,7 @@ bool WalkToExtraction(const CRoadLog& log, const STROKE_PLACES& places, const CC
     if (!RoadInput::Click(places.ptOutStroke) || !log.WaitFor("In/out segments ready", nullptr, nMark))
         return fail("the outside stroke's segments were not ready");
     pTimes->dSegments = since(nAt, "In/out segments ready");
+    pTimes->dSegmentsBuilt = double(log.LastStamp("In/out segments built") - log.LastStamp("Matting page drawn"));
     if (!RoadInput::Drag(toScreen(rgOutside)))
         return fail("the outside stroke could not be drawn");
     nAt = RoadWallMs();
