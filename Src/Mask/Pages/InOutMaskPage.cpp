@@ -252,6 +252,7 @@ bool CInOutMaskPage::StartSegmentAhead()
     if (pWorker->DoAlgorithm(&m_SegmentJob, &GetDoc().m_imgSource, nullptr, &m_chSegments, SEGMENT_STEP) != 0)
         return false;
     m_bSegmentOut = true;
+    m_bSegmentEndDue = true;
     g_App.WriteLog("In/out segmentation started ahead");
     return true;
 }
@@ -297,10 +298,12 @@ bool CInOutMaskPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
     const bool bProgress = pMes && pMes->nMessage == MSG_ALGORITHM_PROGRESS;
     if (bProgress && pMes->wParam == ALGORITHM_END_BASE + SEGMENT_STEP)
     {
+        m_bSegmentEndDue = false;
         EndSegmentAhead(pMes->lParam == 1 && m_SegmentJob.m_bOk);
         return CSTabPage::ProcessMessage(pMes);
     }
-    if (bProgress && pMes->wParam < ALGORITHM_END_BASE && m_bSegmentOut)
+    // Its percents come before its end, also when a tool that waited for it has taken the map already.
+    if (bProgress && pMes->wParam < ALGORITHM_END_BASE && m_bSegmentEndDue)
         return CSTabPage::ProcessMessage(pMes);
     return CMaskPage::ProcessMessage(pMes);
 }

@@ -130,6 +130,7 @@ private:
     CInOutMatting::_PARAM_ m_param;
     CChannel16 m_chSegments;  // region numbers of the source image; empty until first needed
     bool m_bSegmentOut = false; // the segmentation started ahead is on the worker and its result not yet taken
+    bool m_bSegmentEndDue = false; // its end message has not arrived yet
     CImageSegment m_Segmenter;
     CFunctionJob m_SegmentJob; // runs m_Segmenter on the worker and keeps its result for FinishSegmentAhead
     mutable STROKE_COUNT m_StrokeCount;

@@ -736,6 +736,7 @@ TEST_F(InOutMaskPageAhead, AToolChosenWhileTheSegmentationRunsWaitsForItsMapInst
 {
     DrawFirstFrame();
     ASSERT_TRUE(m_page.IsSegmentAheadOut());
+    m_worker.PostProgress(40); // still on its way when the tool takes the map
     const int nWaits = m_worker.Waits();
     // No box is expected: the tool waits for the job that is out.
     ASSERT_TRUE(m_page.SelectTool(&AddTool(Param::TOOL_OUT_STROKE)));
@@ -745,10 +746,11 @@ TEST_F(InOutMaskPageAhead, AToolChosenWhileTheSegmentationRunsWaitsForItsMapInst
     EXPECT_TRUE(SameMap(ReferenceMap(), m_page.GetSegmentMap()));
     EXPECT_EQ(Param::TOOL_OUT_STROKE, m_page.GetView().GetTool()->GetID());
 
-    // The end message, still on its way, changes nothing.
+    // The percent and the end message, still on their way, change nothing: the segmentation works unseen.
     m_h.Pump();
     EXPECT_TRUE(SameMap(ReferenceMap(), m_page.GetSegmentMap()));
     EXPECT_FALSE(m_page.IsRunBusy());
+    EXPECT_FALSE(m_page.IsProgressShown());
 }
 
 TEST_F(InOutMaskPageAhead, ARunAskedForWhileTheSegmentationRunsStartsAfterItAndKeepsItsOwnEnd)
