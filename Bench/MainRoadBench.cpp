@@ -214,8 +214,12 @@ void Report(const PROGRAM_ROAD& road, const ENGINE_TIMES& engine)
                 PHOTO_H);
     BenchReport::PrintPair("in/out page open (entry to page drawn)", p.dPageOpen, -1, "engine");
     BenchReport::PrintPair("first stroke ready (segments)", p.dSegments, engine.dSegments, "engine");
+    BenchReport::PrintPair("segments built after the page drawn", p.dSegmentsBuilt, engine.dSegments, "engine");
+    // The road clicks the tool only once its screen check passed; a user who clicks it at once waits for the
+    // segmentation started when the page was drawn.
+    const double dFirstStroke = std::max(p.dSegments, p.dSegmentsBuilt);
     BenchReport::PrintGoal("page open and first stroke ready within 1 s",
-                           p.dPageOpen >= 0 && p.dPageOpen + p.dSegments <= GOAL_OPEN_AND_FIRST_STROKE_MS);
+                           p.dPageOpen >= 0 && p.dPageOpen + dFirstStroke <= GOAL_OPEN_AND_FIRST_STROKE_MS);
     BenchReport::PrintPair("outside stroke growth (by segments)", p.dOutGrow, engine.dOutGrow, "engine");
     BenchReport::PrintPair("inside stroke growth (classifier)", p.dInGrow, engine.dInGrow, "engine");
     BenchReport::PrintGoal("each stroke's growth under 0.5 s",

@@ -4,6 +4,7 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Mask/Pages/MaskPage.h"
+#include "Src/Trevix/Edit/Page/EditPage.h"
 #include "Src/Trevix/AfterExtractionDialogs.h"
 
 namespace
@@ -32,6 +33,10 @@ bool COrvaneDlg::MaskImage(const CHalvicImage16& image, int nKind, MaskingCallba
     // line needs of it is taken first.
     const unsigned int nWidth = image.m_nWidth;
     const unsigned int nHeight = image.m_nHeight;
+    // The editor page's swap-out is written while the matting page is already shown: the user need not wait for
+    // the disk.
+    if (auto* pEditPage = dynamic_cast<CSEditPage*>(m_MainTabFrame.GetCurPage()))
+        pEditPage->SetSwapOutInBackground(true);
     // The page copies the image into its document; the caller keeps its own.
     if (!pPage->OpenIn(m_MainTabFrame, &image, pCallback, pszSourcePath, m_MainTabFrame.GetCurPage()))
     {

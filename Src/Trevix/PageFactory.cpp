@@ -55,6 +55,7 @@ CMaskPage* CPageFactory::CreateMaskPage(int nKind, const wchar_t* pszTitle)
         return new CBlueMaskPage(pszTitle);
     auto* pPage = new CInOutMaskPage(pszTitle);
     pPage->m_bStartWithStroke = nKind == IEditPageHost::MASK_KIND_INOUT_STROKE;
+    pPage->m_bSegmentAhead = true;
     return pPage;
 }
 

@@ -706,6 +706,7 @@ void CMaskHistory::Commit(CReplay* pReplay)
     for (size_t i = 0; i < pReplay->rgpChannels.size() && i < doc.m_rgpChannels.size(); ++i)
         if (pReplay->rgpChannels[i] && doc.m_rgpChannels[i])
             SwapPlanes(*doc.m_rgpChannels[i], *pReplay->rgpChannels[i]);
+    ++m_nReplays;
     doc.SetContentChangedFlag();
 }
 

@@ -64,6 +64,7 @@ public:
     wchar_t m_szFileName[MASK_HIS_PATH_LEN] = {};
     uint32_t m_nPartialCount = 0;            // region and channel records since the current step's base
     uint32_t m_nWholeCount = 0;              // whole-image records since the current step's full record
+    uint64_t m_nReplays = 0;                 // steps put back into the document so far (undo, redo, restore)
 
     CMaskHistory();
     // Waits for a first step still being written.

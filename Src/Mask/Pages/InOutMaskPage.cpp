@@ -11,9 +11,11 @@
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/RenderWindow/Core/SpriteKind.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Src/Algorithm/Framework/AlgorithmWorker.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
 #include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrowRun.h"
+#include "Src/Dialogs/Framework/AlgorithmDialog.h"
 #include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Src/Dialogs/Framework/UnrecordedChange.h"
 #include "Src/Mask/Tools/MaskTool.h"
@@ -80,7 +82,15 @@ void LogRunStart(int nMode, const CChannel8* pInside, const CChannel8* pArea)
 }
 } // namespace
 
-CInOutMaskPage::CInOutMaskPage(const wchar_t* pszName) : CMaskPage(pszName), m_ParamPage(L"")
+CInOutMaskPage::CInOutMaskPage(const wchar_t* pszName)
+    : CMaskPage(pszName), m_SegmentJob([this] {
+          // The worker filled the job's source and map: the segmentation runs as its nested step.
+          m_Segmenter.m_pSrcImage = m_SegmentJob.m_pSrcImage;
+          m_Segmenter.m_pParam = m_SegmentJob.m_pParam;
+          m_Segmenter.SetProgressInfo(&m_SegmentJob, 0, 100);
+          return m_Segmenter.DoAlgorithm();
+      }),
+      m_ParamPage(L"")
 {
     m_nClassID |= SPRITE_KIND_INOUT_PAGE;
 }
@@ -130,6 +140,8 @@ void CInOutMaskPage::OnDefaultProcess()
 
 void CInOutMaskPage::OnPreview()
 {
+    // The run takes the worker: a segmentation started ahead ends first, so its end reaches this page.
+    FinishSegmentAhead();
     CMaskDoc& doc = GetDoc();
     m_param.nMode = static_cast<uint8_t>(m_nRunMode);
     CheckInOutReverse();
@@ -192,6 +204,10 @@ bool CInOutMaskPage::CheckInOutReverse()
 
 bool CInOutMaskPage::OnSelectTool(CMaskTool* pTool)
 {
+    // A tool may start jobs of its own on the worker, which then reports to it: a segmentation started ahead ends
+    // first, so its end reaches this page.
+    if (pTool)
+        FinishSegmentAhead();
     m_ParamPage.m_bShowTrimap = false;
     m_ParamPage.m_bShowSegment = false;
     const int nMode = pTool ? CInOutParamPage::StrokeModeOf(pTool->GetID()) : CInOutParamPage::STROKE_MODE_NONE;
@@ -201,6 +217,7 @@ bool CInOutMaskPage::OnSelectTool(CMaskTool* pTool)
     {
         if (!m_chSegments.m_pBits && !BuildSegment())
             return false;
+        g_App.WriteLog("In/out segments ready");
         m_ParamPage.m_bShowSegment = true;
     }
     m_ParamPage.m_bShowTrimap = true;
@@ -209,6 +226,8 @@ bool CInOutMaskPage::OnSelectTool(CMaskTool* pTool)
 
 bool CInOutMaskPage::BuildSegment()
 {
+    if (FinishSegmentAhead())
+        return true;
     // The segmentation runs on the worker behind the box and blocks the page until it ends, as stroke growing does.
     CImageSegment segment;
     // The segmentation only reads the photo: the box copies nothing.
@@ -223,6 +242,83 @@ bool CInOutMaskPage::BuildSegment()
     return false;
 }
 
+bool CInOutMaskPage::StartSegmentAhead()
+{
+    IAlgorithmWorker* pWorker = CAlgorithmDialog::GetWorker();
+    if (m_chSegments.m_pBits || m_bSegmentOut || !pWorker || pWorker->IsBusy())
+        return false;
+    pWorker->SetCallSprite(this);
+    // The segmentation only reads the photo, which stays unchanged while the page lives.
+    if (pWorker->DoAlgorithm(&m_SegmentJob, &GetDoc().m_imgSource, nullptr, &m_chSegments, SEGMENT_STEP) != 0)
+        return false;
+    m_bSegmentOut = true;
+    m_bSegmentEndDue = true;
+    g_App.WriteLog("In/out segmentation started ahead");
+    return true;
+}
+
+bool CInOutMaskPage::FinishSegmentAhead()
+{
+    if (m_bSegmentOut)
+    {
+        // Once the worker is idle the job's result is known; its end message, still on its way, then finds
+        // nothing out.
+        if (IAlgorithmWorker* pWorker = CAlgorithmDialog::GetWorker())
+            pWorker->WaitWhileBusy();
+        EndSegmentAhead(m_SegmentJob.m_bOk);
+    }
+    return m_chSegments.m_pBits != nullptr;
+}
+
+void CInOutMaskPage::EndSegmentAhead(bool bOk)
+{
+    if (!m_bSegmentOut)
+        return;
+    m_bSegmentOut = false;
+    if (bOk)
+    {
+        g_App.WriteLog("In/out segments built");
+        return;
+    }
+    m_chSegments.Free();
+    g_App.WriteLog("In/out segments not built");
+}
+
+void CInOutMaskPage::OnPictureShown()
+{
+    CMaskPage::OnPictureShown();
+    if (m_bSegmentAhead)
+        StartSegmentAhead();
+}
+
+bool CInOutMaskPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
+{
+    // The segmentation works unseen: its progress moves no bar, and its end is no run's end, so the matting page
+    // base sees neither.
+    const bool bProgress = pMes && pMes->nMessage == MSG_ALGORITHM_PROGRESS;
+    if (bProgress && pMes->wParam == ALGORITHM_END_BASE + SEGMENT_STEP)
+    {
+        m_bSegmentEndDue = false;
+        EndSegmentAhead(pMes->lParam == 1 && m_SegmentJob.m_bOk);
+        return CSTabPage::ProcessMessage(pMes);
+    }
+    // Its percents come before its end, also when a tool that waited for it has taken the map already.
+    if (bProgress && pMes->wParam < ALGORITHM_END_BASE && m_bSegmentEndDue)
+        return CSTabPage::ProcessMessage(pMes);
+    return CMaskPage::ProcessMessage(pMes);
+}
+
+const CInOutMaskPage::STROKE_COUNT* CInOutMaskPage::CurrentStrokeCount() const
+{
+    const CMaskDoc& doc = GetDoc();
+    const CChannel8* pStroke =
+        doc.GetChannelCount() >= MASK_INOUT_CHANNELS ? PlaneOf(doc, MASK_CHANNEL_STROKE) : nullptr;
+    if (!m_bStrokeCounted || !pStroke || pStroke != m_StrokeCount.pPlane || pStroke->m_pBits != m_StrokeCount.pBits ||
+        GetHistory().m_nReplays != m_StrokeCount.nReplays)
+        return nullptr;
+    return &m_StrokeCount;
+}
+
 unsigned CInOutMaskPage::GetStrokeStatus() const
 {
     const CMaskDoc& doc = GetDoc();
@@ -230,16 +326,30 @@ unsigned CInOutMaskPage::GetStrokeStatus() const
         doc.GetChannelCount() >= MASK_INOUT_CHANNELS ? PlaneOf(doc, MASK_CHANNEL_STROKE) : nullptr;
     if (!pStroke)
         return 0;
-    unsigned nStatus = 0;
-    const unsigned nBoth = STROKE_HAS_KEEP | STROKE_HAS_DROP;
-    for (uint32_t i = 0; i < pStroke->m_nbyteSize && nStatus != nBoth; ++i)
+    if (!CurrentStrokeCount())
     {
-        if (pStroke->m_pBits[i] == STROKE_DROP)
-            nStatus |= STROKE_HAS_DROP;
-        else if (pStroke->m_pBits[i] == STROKE_KEEP)
-            nStatus |= STROKE_HAS_KEEP;
+        STROKE_COUNT count;
+        count.pPlane = pStroke;
+        count.pBits = pStroke->m_pBits;
+        count.nReplays = GetHistory().m_nReplays;
+        for (uint32_t i = 0; i < pStroke->m_nbyteSize; ++i)
+        {
+            count.nDrop += pStroke->m_pBits[i] == STROKE_DROP;
+            count.nKeep += pStroke->m_pBits[i] == STROKE_KEEP;
+        }
+        m_StrokeCount = count;
+        m_bStrokeCounted = true;
     }
-    return nStatus;
+    return (m_StrokeCount.nKeep > 0 ? STROKE_HAS_KEEP : 0u) | (m_StrokeCount.nDrop > 0 ? STROKE_HAS_DROP : 0u);
+}
+
+void CInOutMaskPage::CountStrokeWrite(int64_t nKeep, int64_t nDrop)
+{
+    // A count of another plane, or of pixels put back since, is taken anew at the next question anyway.
+    if (!CurrentStrokeCount())
+        return;
+    m_StrokeCount.nKeep += nKeep;
+    m_StrokeCount.nDrop += nDrop;
 }
 
 bool CInOutMaskPage::NeedShowSegment() const
@@ -255,6 +365,8 @@ bool CInOutMaskPage::NeedShowSegment() const
 
 bool CInOutMaskPage::GenerateTrimapByStroke(bool bySegments)
 {
+    // The grower takes the worker behind the box, which then reports to the box.
+    FinishSegmentAhead();
     CMaskDoc& doc = GetDoc();
     if (doc.GetChannelCount() < MASK_INOUT_CHANNELS || !PlaneOf(doc, MASK_CHANNEL_STROKE))
         return false;
@@ -303,7 +415,8 @@ bool CInOutMaskPage::GetInOutSwitches(MASK_VIEW_SWITCHES* pSwitches)
 {
     if (!pSwitches)
         return false;
-    pSwitches->pSegments = m_chSegments.m_pBits ? &m_chSegments : nullptr;
+    // A map the segmentation started ahead is still writing is not shown.
+    pSwitches->pSegments = m_chSegments.m_pBits && !m_bSegmentOut ? &m_chSegments : nullptr;
     pSwitches->bShowTrimap = m_ParamPage.m_bShowTrimap;
     pSwitches->bShowMarks = m_ParamPage.m_bShowSegment;
     pSwitches->bShowSegmentBorders = NeedShowSegment();

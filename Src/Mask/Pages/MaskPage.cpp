@@ -455,6 +455,11 @@ bool CMaskPage::BuildMatteAreaMap(CChannel8* pArea)
     return true;
 }
 
+void CMaskPage::OnPictureShown()
+{
+    g_App.WriteLog("Matting page drawn");
+}
+
 bool CMaskPage::GetInOutSwitches(MASK_VIEW_SWITCHES* /*pSwitches*/)
 {
     return false;

@@ -145,6 +145,8 @@ public:
     bool GetInOutSwitches(MASK_VIEW_SWITCHES* pSwitches) override;
     // A run of the page is out: queued or running, or ended with its end message still on the way.
     bool IsRunBusy() override { return m_bRunPending; }
+    // The page's photo is on the screen: logged, for whoever measures how long a page takes to open.
+    void OnPictureShown() override;
 
     // ---------------------------------------------------------------- sprite
     using CSTabPage::MoveSprite;
@@ -167,6 +169,7 @@ public:
     CMaskDoc& GetDoc() { return m_Doc; }
     const CMaskDoc& GetDoc() const { return m_Doc; }
     CMaskHistory& GetHistory() { return m_History; }
+    const CMaskHistory& GetHistory() const { return m_History; }
     CMaskView& GetView() { return m_View; }
     const CMaskView& GetView() const { return m_View; }
     CMaskToolPage& GetToolPage() { return m_ToolPage; }

@@ -356,14 +356,23 @@ void CStrokeTool::UpdateImageByStroke()
     // rectangle on a fresh plane.
     CRectI rc = bFresh ? PaintedRect() : m_rcSegment;
     CorrectRect(&rc, PaintedRect()); // a rectangle outside comes out empty or reversed, which the loops skip
+    // The labels each overwritten pixel had and now has, so the page's label count follows without a walk of the
+    // whole plane.
+    int64_t rgChange[UINT8_MAX + 1] = {};
     for (int y = rc.y; y < rc.Bottom(); ++y)
     {
         const uint8_t* pPaint = m_PaintMask.GetBuffer(0, y);
         uint8_t* pDst = pPlane->GetBuffer(0, y);
         for (int x = rc.x; x < rc.Right(); ++x)
-            if (pPaint[x])
+            if (pPaint[x] && pDst[x] != nLabel)
+            {
+                --rgChange[pDst[x]];
+                ++rgChange[nLabel];
                 pDst[x] = nLabel;
+            }
     }
+    if (m_pPage)
+        m_pPage->CountStrokeWrite(rgChange[MARK_KEEP], rgChange[MARK_DROP]);
 }
 
 // ==================================================================== end of a stroke and reset

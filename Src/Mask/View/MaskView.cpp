@@ -363,6 +363,8 @@ bool CMaskView::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
     }
     if (nMessage == MSG_UPDATE_VIEW)
         UpdateView();
+    else if (nMessage == MSG_PICTURE_SHOWN && m_pPageSeam)
+        m_pPageSeam->OnPictureShown();
     else if (nMessage == MSG_PANEL_CLICKED && pMes->pFrom == &m_TopBar)
         OnPanelItem(static_cast<uint32_t>(pMes->wParam));
     else if (nMessage == MSG_MENU_COMMAND && pMes->pFrom == &m_RatioMenu)
@@ -414,6 +416,8 @@ bool CMaskView::RenderBaseLayer(unsigned int now)
             m_hook.BlendingSelection(&m_bmpCavas, m_chOutline,
                                      CRectI(m_rectPicture.x, m_rectPicture.y, m_rectPicture.width, m_rectPicture.height));
         UpdateRectangle(plan.repaint == MaskRepaint::Whole ? wxRect() : m_rectPicture, true);
+        if (m_imgDisplay.m_pBits && !m_bPictureShown.exchange(true))
+            PostMessage(MSG_PICTURE_SHOWN, 0, 0, this);
     }
     if (plan.bSetOpacity)
         SetOrgOpacity(plan.nOpacity);

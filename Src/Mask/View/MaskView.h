@@ -47,6 +47,8 @@ public:
     static constexpr uint32_t ITEM_ZOOM_LABEL = 31;
     // The view asks itself for a new composition with this message.
     static constexpr uint32_t MSG_UPDATE_VIEW = 10003;
+    // The render thread tells the view that it drew the picture for the first time.
+    static constexpr uint32_t MSG_PICTURE_SHOWN = 10004;
     // Layout: the top bar's height, the room right of and below the display area for the scroll bars, and where a
     // tool's option bar sits in the top bar (between the zoom buttons and the zoom percentage).
     static constexpr int TOP_BAR_HEIGHT = 40;
@@ -203,5 +205,6 @@ private:
     CMaskViewCompositor m_compositor;
     CMaskViewRenderHook m_hook;         // render-thread decisions, the fade clock and the ants
     std::atomic<bool> m_bContentChanged{false}; // the render hook saw the document's flag: scan again
+    std::atomic<bool> m_bPictureShown{false};   // the picture has been drawn once
     std::function<void(int nMs)> m_fnPause;
 };

@@ -1,5 +1,6 @@
 // What the mask view reads of its matting page: the in/out page's layer switches and segment map, and whether a
-// matting run of the page is working on the document. The matting page implements it. Main thread.
+// matting run of the page is working on the document; and what it tells the page: its first picture drawn. The
+// matting page implements it. Main thread.
 #pragma once
 
 #include "Lib/ImageCore/Channel.h"
@@ -24,4 +25,6 @@ public:
     // Whether a matting run of the page reads and writes the document now. Meanwhile the view gives the tools no
     // input (they would edit images the run is working on); panning and zooming go on and the cursor shows busy.
     virtual bool IsRunBusy() = 0;
+    // The view has drawn the document's picture for the first time; called on the main thread after that frame.
+    virtual void OnPictureShown() {}
 };

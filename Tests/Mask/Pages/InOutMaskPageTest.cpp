@@ -4,6 +4,7 @@
 // segment map behind the progress box, the stroke labels, the segment borders, stroke growing and the view's layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Src/Algorithm/Matting/InOut/TrimapMatting.h"
+#include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 #include "Src/Dialogs/Framework/ProgDlg.h"
 #include "Tests/Mask/Pages/InOutMaskPageFixture.h"
@@ -655,6 +657,143 @@ TEST_F(InOutMaskPageStart, WithTheStartWithStrokeFlagTheOutsideSmartStrokeIsChos
     EXPECT_TRUE(m_page.NeedShowSegment());
 }
 } // namespace
+
+// ==================================================================== the segmentation started ahead
+
+namespace
+{
+class InOutMaskPageAhead : public CInOutPageFixture
+{
+protected:
+    void SetUp() override
+    {
+        CInOutPageFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Two flat regions with an edge between them: a map with more than one segment.
+        m_pPhoto = TestImages::Disc16(W, H, H / 3.0, 2.0, CPixel16(8000, 6000, 5000), CPixel16(60000, 58000, 50000));
+        ASSERT_TRUE(m_pPhoto);
+        m_page.m_bSegmentAhead = true;
+        Open(m_pPhoto.get());
+    }
+    // The map the segmentation gives for the photo when it runs on its own.
+    const CChannel16& ReferenceMap()
+    {
+        if (!m_reference.m_pBits)
+        {
+            CImageSegment segment;
+            segment.m_pSrcImage = m_pPhoto.get();
+            segment.m_pParam = &m_reference;
+            EXPECT_TRUE(segment.DoAlgorithm());
+        }
+        return m_reference;
+    }
+    // The page's first frame: the view tells the page it drew the photo.
+    void DrawFirstFrame()
+    {
+        ASSERT_NE(nullptr, m_h.RenderFrame());
+        m_h.Pump();
+    }
+
+    std::unique_ptr<CHalvicImage16> m_pPhoto;
+    CChannel16 m_reference;
+};
+
+bool SameMap(const CChannel16& a, const CChannel16& b)
+{
+    return a.m_pBits && b.m_pBits && a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
+           std::equal(a.m_pBits, a.m_pBits + a.m_nTotalPixel, b.m_pBits);
+}
+} // namespace
+
+TEST_F(InOutMaskPageAhead, TheSegmentationStartsOnceThePhotoIsDrawnAndGivesTheMapTheBoxWould)
+{
+    EXPECT_TRUE(m_worker.Jobs().empty()) << "nothing competes with drawing the page before its first frame";
+    DrawFirstFrame();
+    ASSERT_EQ(1u, m_worker.Jobs().size());
+    EXPECT_EQ(CInOutMaskPage::SEGMENT_STEP, m_worker.Jobs()[0].nStepID);
+    EXPECT_EQ(&m_page.GetDoc().m_imgSource, m_worker.Jobs()[0].pSrc) << "the job reads the source photo itself";
+    EXPECT_EQ(nullptr, m_worker.Jobs()[0].pDst);
+    EXPECT_TRUE(m_page.IsSegmentAheadOut());
+    MASK_VIEW_SWITCHES sw;
+    ASSERT_TRUE(m_page.GetInOutSwitches(&sw));
+    EXPECT_EQ(nullptr, sw.pSegments) << "a map still being written is not shown";
+
+    ASSERT_TRUE(m_worker.RunToEnd());
+    m_h.Pump();
+    EXPECT_FALSE(m_page.IsSegmentAheadOut());
+    EXPECT_TRUE(SameMap(ReferenceMap(), m_page.GetSegmentMap()));
+    EXPECT_FALSE(m_page.IsRunBusy()) << "the segmentation's end is no run's end";
+
+    // The smart stroke takes the map as it is: no box, no second job, also not after more frames.
+    ASSERT_TRUE(m_page.SelectTool(&AddTool(Param::TOOL_OUT_STROKE)));
+    DrawFirstFrame();
+    EXPECT_EQ(1u, m_worker.Jobs().size());
+    EXPECT_TRUE(m_page.GetParamPage().m_bShowSegment);
+}
+
+TEST_F(InOutMaskPageAhead, AToolChosenWhileTheSegmentationRunsWaitsForItsMapInsteadOfSegmentingAgain)
+{
+    DrawFirstFrame();
+    ASSERT_TRUE(m_page.IsSegmentAheadOut());
+    m_worker.PostProgress(40); // still on its way when the tool takes the map
+    const int nWaits = m_worker.Waits();
+    // No box is expected: the tool waits for the job that is out.
+    ASSERT_TRUE(m_page.SelectTool(&AddTool(Param::TOOL_OUT_STROKE)));
+    EXPECT_GT(m_worker.Waits(), nWaits);
+    EXPECT_EQ(1u, m_worker.Jobs().size());
+    EXPECT_FALSE(m_page.IsSegmentAheadOut());
+    EXPECT_TRUE(SameMap(ReferenceMap(), m_page.GetSegmentMap()));
+    EXPECT_EQ(Param::TOOL_OUT_STROKE, m_page.GetView().GetTool()->GetID());
+
+    // The percent and the end message, still on their way, change nothing: the segmentation works unseen.
+    m_h.Pump();
+    EXPECT_TRUE(SameMap(ReferenceMap(), m_page.GetSegmentMap()));
+    EXPECT_FALSE(m_page.IsRunBusy());
+    EXPECT_FALSE(m_page.IsProgressShown());
+}
+
+TEST_F(InOutMaskPageAhead, ARunAskedForWhileTheSegmentationRunsStartsAfterItAndKeepsItsOwnEnd)
+{
+    Mark(RectPlane(W, H, INSIDE_RECT), RectPlane(W, H, OUTER_RECT));
+    DrawFirstFrame();
+    ASSERT_TRUE(m_page.IsSegmentAheadOut());
+    m_h.Key(WXK_SPACE);
+    m_h.Pump();
+    ASSERT_EQ(2u, m_worker.Jobs().size());
+    EXPECT_EQ(CInOutMaskPage::RUN_STEP, m_worker.Jobs()[1].nStepID);
+    EXPECT_NE(nullptr, m_page.GetSegmentMap().m_pBits);
+    EXPECT_TRUE(m_page.IsRunBusy()) << "the segmentation's end message did not end the run";
+    m_worker.Finish(true);
+    m_h.Pump();
+    EXPECT_FALSE(m_page.IsRunBusy());
+    EXPECT_TRUE(ApplyEnabled()) << "the run's own end gave the extraction button back";
+}
+
+TEST_F(InOutMaskPageAhead, AFailedSegmentationLeavesNoMapAndTheToolSegmentsBehindTheBoxWithoutAnError)
+{
+    DrawFirstFrame();
+    ASSERT_TRUE(m_page.IsSegmentAheadOut());
+    m_worker.Finish(false); // no modal is expected: a failure here is no run's failure to report
+    m_h.Pump();
+    EXPECT_FALSE(m_page.IsSegmentAheadOut());
+    EXPECT_EQ(nullptr, m_page.GetSegmentMap().m_pBits);
+
+    m_h.ExpectModal(CModalScript().Do("segment the photo", [&](CSpriteHarness&, CPopupSprite&) {
+        EXPECT_TRUE(m_worker.RunToEnd());
+    }));
+    ASSERT_TRUE(m_page.SelectTool(&AddTool(Param::TOOL_OUT_SEGMENT)));
+    EXPECT_EQ(2u, m_worker.Jobs().size());
+    EXPECT_TRUE(SameMap(ReferenceMap(), m_page.GetSegmentMap()));
+}
+
+TEST_F(InOutMaskPage, WithoutTheSegmentAheadFlagNothingStartsWhenThePhotoIsDrawn)
+{
+    ASSERT_NE(nullptr, m_h.RenderFrame());
+    m_h.Pump();
+    EXPECT_TRUE(m_worker.Jobs().empty());
+    EXPECT_FALSE(m_page.IsSegmentAheadOut());
+}
 
 TEST_F(InOutMaskPage, StrokesGrowOnTheWorkerBehindTheProgressBoxIntoTheClassifiersOwnMasks)
 {

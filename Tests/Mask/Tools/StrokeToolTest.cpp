@@ -333,6 +333,56 @@ TEST_F(StrokeToolTest, SmartStrokesWriteTheirLabelAndShiftErasesWithTheKeepAndDr
     EXPECT_FALSE(keep.m_bErase);
 }
 
+TEST_F(StrokeToolTest, TheStrokeStatusFollowsDrawingErasingUndoRedoAndReset)
+{
+    OpenDisc();
+    // What a walk of the whole plane finds, to hold the page's kept count against.
+    auto walked = [&] {
+        const CChannel8* p = Plane(MASK_CHANNEL_STROKE);
+        unsigned n = 0;
+        for (uint32_t i = 0; p && p->m_pBits && i < p->m_nbyteSize; ++i)
+            n |= p->m_pBits[i] == 3 ? CInOutMaskPage::STROKE_HAS_KEEP
+                                    : p->m_pBits[i] == 1 ? CInOutMaskPage::STROKE_HAS_DROP : 0u;
+        return n;
+    };
+    CStrokeTool& keep = Choose(Param::TOOL_IN_STROKE);
+    SetSize(keep, 6, 0);
+    EXPECT_EQ(0u, m_page.GetStrokeStatus());
+    Stroke(keep, {{48, 32}, {52, 32}});
+    EXPECT_EQ(CInOutMaskPage::STROKE_HAS_KEEP, m_page.GetStrokeStatus());
+
+    CStrokeTool& drop = Choose(Param::TOOL_OUT_STROKE);
+    SetSize(drop, 6, 0);
+    ExpectGrowth();
+    Stroke(drop, {{5, 5}, {20, 5}});
+    const unsigned nBoth = CInOutMaskPage::STROKE_HAS_KEEP | CInOutMaskPage::STROKE_HAS_DROP;
+    EXPECT_EQ(nBoth, m_page.GetStrokeStatus());
+
+    // Shift with a wider keep brush takes every keep label away again.
+    Choose(Param::TOOL_IN_STROKE);
+    SetSize(keep, 16, 0);
+    wxKeyEvent shift(wxEVT_KEY_DOWN);
+    shift.m_keyCode = WXK_SHIFT;
+    keep.OnKeyStateChanged(shift);
+    ExpectGrowth();
+    Stroke(keep, {{46, 32}, {54, 32}});
+    EXPECT_EQ(walked(), m_page.GetStrokeStatus());
+    EXPECT_EQ(CInOutMaskPage::STROKE_HAS_DROP, m_page.GetStrokeStatus());
+
+    // Undo and redo put other pixels into the plane.
+    ASSERT_TRUE(m_page.GetHistory().Undo());
+    EXPECT_EQ(nBoth, m_page.GetStrokeStatus());
+    ASSERT_TRUE(m_page.GetHistory().Redo());
+    EXPECT_EQ(CInOutMaskPage::STROKE_HAS_DROP, m_page.GetStrokeStatus());
+
+    // The reset item forgets every label.
+    auto pMes = wxSharedPtr<SPRITE_MES>(new SPRITE_MES);
+    pMes->nMessage = MSG_PANEL_CLICKED;
+    pMes->wParam = CStrokeTool::ITEM_RESET;
+    drop.ProcessMessage(pMes);
+    EXPECT_EQ(0u, m_page.GetStrokeStatus());
+}
+
 TEST_F(StrokeToolTest, TheTrimapIsRegrownAtTheEndOfAStrokeOnlyOnceADropLabelExists)
 {
     OpenDisc();

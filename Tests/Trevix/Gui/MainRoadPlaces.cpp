@@ -90,9 +90,10 @@ bool WalkToExtraction(const CRoadLog& log, const STROKE_PLACES& places, const CC
 
     size_t nMark = log.Mark();
     long long nAt = RoadWallMs();
-    if (!RoadInput::Click(places.ptOutStroke) || !log.WaitFor("In/out segments built", nullptr, nMark))
-        return fail("the outside stroke's segments were not built");
-    pTimes->dSegments = since(nAt, "In/out segments built");
+    if (!RoadInput::Click(places.ptOutStroke) || !log.WaitFor("In/out segments ready", nullptr, nMark))
+        return fail("the outside stroke's segments were not ready");
+    pTimes->dSegments = since(nAt, "In/out segments ready");
+    pTimes->dSegmentsBuilt = double(log.LastStamp("In/out segments built") - log.LastStamp("Matting page drawn"));
     if (!RoadInput::Drag(toScreen(rgOutside)))
         return fail("the outside stroke could not be drawn");
     nAt = RoadWallMs();

@@ -33,7 +33,8 @@ struct STROKE_PLACES
 struct ROAD_TIMES
 {
     double dPageOpen = -1; // the menu entry clicked to the page drawn
-    double dSegments = -1; // the outside stroke's tool clicked to its segments built
+    double dSegments = -1; // the outside stroke's tool clicked to its segments ready
+    double dSegmentsBuilt = -1; // the page drawn to its segments built (a tool clicked at once waits this long)
     double dOutGrow = -1;  // the outside stroke released to its marks grown
     double dInGrow = -1;   // the inside stroke released to the marks grown
     double dRunStart = -1; // Space to the run's start (the logged trimap written first)

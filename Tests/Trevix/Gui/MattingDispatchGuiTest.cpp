@@ -69,6 +69,9 @@ TEST_F(MattingDispatchGui, MaskImageOpensAPageOfTheKindOnACopy)
 
     ASSERT_TRUE(pWindow->MaskImage(image, IEditPageHost::MASK_KIND_INOUT_STROKE, &OnMaskingOverFromDoc,
                                    L"/photos/beach.png"));
+    // The editor page's memory file is written behind the matting page, and its document freed at the writer's end.
+    EXPECT_TRUE(pEdit->IsSwapOutPending() || !pEdit->IsResident());
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pEdit->IsSwapOutPending(); }));
     EXPECT_FALSE(pEdit->IsResident()) << "the editor page is swapped out behind the matting page";
     ASSERT_EQ(1u, MaskPages().size());
     CMaskPage* pMask = MaskPages()[0];

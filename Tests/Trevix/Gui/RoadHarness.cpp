@@ -44,6 +44,7 @@
 #include <X11/Xlib.h>
 
 const char* const ROAD_MAPPING_LINE = "Mask view: ";
+const char* const MATTING_PAGE_DRAWN_LINE = "Matting page drawn";
 // Where GTK's print dialog shows its controls (the tests' theme and fonts): the first printer row and the file
 // button from the dialog's top-left corner, the Print button from its bottom-right corner.
 const wxPoint PRINT_TO_FILE_ROW(84, 86);
@@ -757,18 +758,20 @@ bool RoadOpenMattingPage(const CRoadLog& log, const ROAD_MATTING_PLACES& places,
         return fail("the masking menu did not open");
     shots.Take("masking-menu");
     const size_t nMark = log.Mark();
-    const auto clicked = std::chrono::steady_clock::now();
+    const long long nClicked = RoadWallMs();
     if (!RoadInput::Click(places.ptEntry))
         return fail("the menu entry could not be clicked");
     if (!log.WaitFor("Matting page opened: kind " + std::to_string(nKind), nullptr, nMark) ||
-        !log.WaitFor(ROAD_MAPPING_LINE, nullptr, nMark))
-        return fail("no matting page of the kind opened with a view mapping");
+        !log.WaitFor(ROAD_MAPPING_LINE, nullptr, nMark) || !log.WaitFor(MATTING_PAGE_DRAWN_LINE, nullptr, nMark))
+        return fail("no matting page of the kind opened and drawn with a view mapping");
     if (!ROAD_MAPPING::Parse(log.Last(ROAD_MAPPING_LINE), pMapping))
         return fail("the view mapping could not be read");
     if (!RoadWaitForScreen(places.pageShown, places.rcSide))
         return fail("the matting page's side page was not drawn");
+    // The program's own stamp of its first frame with the photo: the screen is read back by a process started
+    // for each look, which takes a good part of a second and longer while the program segments the photo.
     if (pOpenMs)
-        *pOpenMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked).count();
+        *pOpenMs = double(log.LastStamp(MATTING_PAGE_DRAWN_LINE) - nClicked);
     shots.Take("matting-page");
     return true;
 }

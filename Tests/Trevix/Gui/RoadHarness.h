@@ -210,7 +210,7 @@ double RoadPsnrAgainst(const CHalvicImage8& shown, const wxRect& rc, const CHalv
 // The steps both matting roads take in the started program; each returns false with the step that failed in
 // *pszFailed, and photographs the screen after it.
 // The masking button, the menu's entry: the matting page of the kind open and drawn, its view's mapping read.
-// pOpenMs, when given, gets the milliseconds from the entry's click to the page drawn.
+// pOpenMs, when given, gets the milliseconds from the entry's click to the program's first frame with the photo.
 bool RoadOpenMattingPage(const CRoadLog& log, const ROAD_MATTING_PLACES& places, int nKind, ROAD_MAPPING* pMapping,
                          CRoadShots& shots, std::string* pszFailed, double* pOpenMs = nullptr);
 // The return button, the after-extraction dialog's save button, the chooser answered with the path: the program

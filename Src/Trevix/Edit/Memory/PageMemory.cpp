@@ -2,7 +2,10 @@
 // page, and reading it back when the tab frame returns (CPageMemoryFile does the file work).
 #include "Src/Trevix/Edit/Page/EditPage.h"
 
+#include <system_error>
+
 #include "Lib/ImageCore/Document/TempName.h"
+#include "Lib/ImageCore/StripsInlineHere.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Src/Trevix/Edit/Memory/PageMemorySwitch.h"
@@ -16,7 +19,7 @@ constexpr int MEMORY_FILE_PATH_LEN = 1024;
 
 void CSEditPage::SaveMemory()
 {
-    if (m_bSwapped)
+    if (m_bSwapped || IsSwapOutPending())
         return;
     // No tool may keep pointers into the document it frees. The palette acts on the current editing page, which
     // this page is while the tab frame leaves it.
@@ -31,12 +34,37 @@ void CSEditPage::SaveMemory()
     }
     // The document is freed only once its copy is safely in the file. The crash tests' switch may stop this
     // swap-out half way.
-    const std::unique_ptr<IPageMemoryFileLayer> pStop = CountSwapOut(m_Doc, m_pMemoryFileLayer);
-    if (!CPageMemoryFile(pStop ? pStop.get() : m_pMemoryFileLayer).Write(m_Doc, m_szMemFile))
+    std::shared_ptr<IPageMemoryFileLayer> pStop = CountSwapOut(m_Doc, m_pMemoryFileLayer);
+    IPageMemoryFileLayer* pLayer = pStop ? pStop.get() : m_pMemoryFileLayer;
+    if (m_bSwapInBackground)
+    {
+        // The page is hidden and takes no document command until the end message: the writer reads a document
+        // nobody changes. Its strips stay on its own thread, so the pool is free for the page now shown.
+        const uint64_t nGeneration = ++m_nSwapGeneration;
+        try
+        {
+            m_swapOut = std::thread([this, pStop, pLayer, nGeneration] {
+                const CStripsInlineHere inlineHere;
+                const bool bWritten = CPageMemoryFile(pLayer).Write(m_Doc, m_szMemFile);
+                PostMessage(MSG_SWAP_WRITTEN, nGeneration, bWritten ? 1 : 0, this);
+            });
+            return;
+        }
+        catch (const std::system_error&)
+        {
+            // No thread: the file is written here.
+        }
+    }
+    if (!CPageMemoryFile(pLayer).Write(m_Doc, m_szMemFile))
     {
         g_App.WriteLog(wxS("Page memory: swap-out failed, the document stays in memory"));
         return;
     }
+    FreeSwappedDocument();
+}
+
+void CSEditPage::FreeSwappedDocument()
+{
     {
         // The render thread draws from the view's composite and the canvases: they go under the render lock.
         CRenderLock lock(m_pTopWnd);
@@ -54,8 +82,33 @@ void CSEditPage::SaveMemory()
     g_App.WriteLog(wxS("Page memory: swapped out"));
 }
 
+void CSEditPage::OnSwapOutWritten(uint64_t nGeneration, bool bWritten)
+{
+    // A swap-out called off (the page came back first) has been waited for already.
+    if (nGeneration != m_nSwapGeneration || !IsSwapOutPending())
+        return;
+    m_swapOut.join();
+    if (!bWritten)
+    {
+        g_App.WriteLog(wxS("Page memory: swap-out failed, the document stays in memory"));
+        return;
+    }
+    FreeSwappedDocument();
+}
+
+bool CSEditPage::CancelSwapOut()
+{
+    if (!IsSwapOutPending())
+        return false;
+    m_swapOut.join();
+    ++m_nSwapGeneration;
+    g_App.WriteLog(wxS("Page memory: swap-out called off, the document stays in memory"));
+    return true;
+}
+
 bool CSEditPage::RecoverMemory()
 {
+    CancelSwapOut();
     if (!m_bSwapped)
         return true;
     // The file is read into a document of its own, so a read that fails halfway leaves nothing half-read here.

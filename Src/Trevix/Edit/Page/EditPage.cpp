@@ -133,6 +133,8 @@ bool CSEditPage::RenderBaseLayer(unsigned int now)
 
 void CSEditPage::Free(bool bAll)
 {
+    // The writer reads the document until it ends.
+    CancelSwapOut();
     if (bAll)
         RemoveMemoryFile();
     m_Doc.Free();
@@ -201,11 +203,14 @@ void CSEditPage::OnKeyDown(wxKeyEvent& evt)
 
 bool CSEditPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
 {
+    if (pMes && pMes->nMessage == MSG_SWAP_WRITTEN)
+        OnSwapOutWritten(pMes->wParam, pMes->lParam == 1);
     if (!pMes || pMes->nMessage != MSG_MENU_COMMAND)
         return CSTabPage::ProcessMessage(pMes);
     const uint32_t nCommand = static_cast<uint32_t>(pMes->wParam);
-    // A swapped-out page has no document to work on: only closing, which brings it back first, gets through.
-    if (m_bSwapped && nCommand != CMD_CLOSE_PAGE)
+    // A swapped-out page has no document to work on, and one being written out must not change: only closing,
+    // which brings it back first, gets through.
+    if ((m_bSwapped || IsSwapOutPending()) && nCommand != CMD_CLOSE_PAGE)
         return CSTabPage::ProcessMessage(pMes);
     // Closing frees and deletes this page: the base handling comes first and nothing touches the page afterwards.
     if (nCommand == CMD_CLOSE_PAGE)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/History/OVHistory.h"
@@ -54,6 +55,8 @@ public:
     static constexpr int BACKGROUND_SKIN_GREY = 5;
     // The function key F2 (with shift and control: the deblurring command).
     static constexpr unsigned int KEY_F2 = 341;
+    // The background swap-out's writer tells the page it ended (the swap-out's number, 1 when the file was written).
+    static constexpr uint32_t MSG_SWAP_WRITTEN = 10012;
     // The page titled pszName (the photo's file name or "Unknown"), answering to the host (not owned).
     CSEditPage(const wchar_t* pszName, IEditPageHost* pHost);
     ~CSEditPage() override;
@@ -87,10 +90,17 @@ public:
     // memory and the switch goes on. The page it switches to is read back first into a scratch document, which
     // replaces the empty one only when it read cleanly; false keeps the page swapped, with its file, and the tab
     // frame stays where it was. A resident page reads nothing.
+    // With the background switch the file is written on a thread of its own and the document freed when its end
+    // message arrives, so the page switched to is shown without waiting for the disk; meanwhile the page takes no
+    // document command, and RecoverMemory waits for the write and keeps the document.
     void SaveMemory() override;
     bool RecoverMemory() override;
     // The document is in memory (not swapped out).
     bool IsResident() const { return !m_bSwapped; }
+    // A swap-out is being written in the background.
+    bool IsSwapOutPending() const { return m_swapOut.joinable(); }
+    // The next swap-outs write in the background (the opener of a matting page asks for it); off at first.
+    void SetSwapOutInBackground(bool bBackground) { m_bSwapInBackground = bBackground; }
     // The file layer the memory file goes through; null for the system's. Not owned.
     void SetMemoryFileLayer(IPageMemoryFileLayer* pLayer) { m_pMemoryFileLayer = pLayer; }
 
@@ -233,6 +243,13 @@ private:
     void PostCommand(uint32_t nCommand);
     // Removes the memory file when the page closes.
     void RemoveMemoryFile();
+    // The document, its composite and the canvases freed once its memory file is written (under the render lock).
+    void FreeSwappedDocument();
+    // The background swap-out's end message: the document is freed when the write went through and was not
+    // called off since (nGeneration names the swap-out).
+    void OnSwapOutWritten(uint64_t nGeneration, bool bWritten);
+    // Waits for a background swap-out and calls it off: the document stays. True when one was pending.
+    bool CancelSwapOut();
     // Opens a matting page of the kind on the current layer's image, with the photo's path; nothing without a layer.
     void StartExtraction(int nKind);
 
@@ -250,5 +267,8 @@ private:
     IEditPageHost* m_pHost;
     uint64_t m_nDocumentChanges = 0;
     bool m_bSwapped = false;                              // the document lives in m_szMemFile
+    bool m_bSwapInBackground = false;                     // swap-outs write on m_swapOut
+    std::thread m_swapOut;                                // the background swap-out's writer, while pending
+    uint64_t m_nSwapGeneration = 0;                       // the pending swap-out's number; changed when called off
     IPageMemoryFileLayer* m_pMemoryFileLayer = nullptr;   // not owned; null: the system's
 };

@@ -5,6 +5,8 @@
 // plug-in hand-back, an extraction's result) bring it back first.
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "Lib/ImageCore/History/OVHistory.h"
 #include "Lib/RenderWindow/Core/SpriteMessage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -134,6 +136,53 @@ TEST_F(PageMemory, ClosingAPageRemovesItsFile)
     a.Free(true);
     EXPECT_FALSE(Exists(szA));
     EXPECT_TRUE(TempFiles().empty());
+}
+
+// The background swap-out's end message, once its writer posted it.
+void PumpUntilSwappedOut(CSpriteHarness& h, CSEditPage& page)
+{
+    for (int i = 0; i < 100000 && page.IsSwapOutPending(); ++i)
+    {
+        h.Pump();
+        std::this_thread::yield();
+    }
+}
+
+TEST_F(PageMemory, ABackgroundSwapOutLeavesThePageAtOnceAndFreesTheDocumentWhenItsFileIsWritten)
+{
+    CSEditPage& a = AddPage(/*nSeed=*/1);
+    CSEditPage& b = AddPage(/*nSeed=*/2);
+    const std::vector<uint8_t> rgBefore = Stream(a.GetDoc());
+    a.SetSwapOutInBackground(true);
+    ASSERT_TRUE(m_frame.SetCurPage(&b, false));
+    EXPECT_EQ(&b, m_frame.GetCurPage());
+    EXPECT_TRUE(a.IsSwapOutPending());
+    EXPECT_TRUE(a.IsResident()) << "the document is freed only at the writer's end message";
+    PumpUntilSwappedOut(m_h, a);
+    ASSERT_FALSE(a.IsSwapOutPending());
+    EXPECT_FALSE(a.IsResident());
+    EXPECT_EQ(0, a.GetDoc().GetLayerCount());
+    EXPECT_FALSE(a.GetView().GetCompositePicture().m_pBits);
+
+    ASSERT_TRUE(m_frame.SetCurPage(&a, false));
+    EXPECT_TRUE(a.IsResident());
+    EXPECT_EQ(rgBefore, Stream(a.GetDoc()));
+}
+
+TEST_F(PageMemory, ComingBackBeforeTheBackgroundSwapOutEndedKeepsTheDocumentAndTheLateEndChangesNothing)
+{
+    CSEditPage& a = AddPage(/*nSeed=*/1);
+    CSEditPage& b = AddPage(/*nSeed=*/2);
+    const std::vector<uint8_t> rgBefore = Stream(a.GetDoc());
+    a.SetSwapOutInBackground(true);
+    ASSERT_TRUE(m_frame.SetCurPage(&b, false));
+    ASSERT_TRUE(m_frame.SetCurPage(&a, false));
+    EXPECT_FALSE(a.IsSwapOutPending());
+    EXPECT_TRUE(a.IsResident());
+    m_h.Pump(); // the writer's end message, posted before the page came back
+    EXPECT_TRUE(a.IsResident());
+    EXPECT_EQ(rgBefore, Stream(a.GetDoc()));
+    EXPECT_TRUE(a.GetView().GetCompositePicture().m_pBits);
 }
 
 TEST_F(PageMemory, ASwappedPageIgnoresDocumentCommands)
