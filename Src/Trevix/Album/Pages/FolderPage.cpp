@@ -302,20 +302,23 @@ void CSFolderPage::UpdateList(bool bFresh)
 {
     if (!m_pPhotoList || !m_pCurNode)
         return;
-    if (bFresh)
-        m_pPhotoList->ResetList();
-    else
+    if (!bFresh)
         m_pPhotoList->CacheCurrentList();
     const std::wstring szFolder = GetCurPath();
     FOLDER_LISTING pDir(opendir(FileNameFromWide(szFolder).c_str()));
     if (!pDir)
+    {
+        if (bFresh)
+            m_pPhotoList->ResetList();
         return;
+    }
     const bool bHasParent = m_pCurNode->m_pParent && m_pCurNode->m_pParent != &m_RootNode;
     const int fdDir = dirfd(pDir.get());
     int nPhotos = 0;
     int nFolders = 0;
-    // A fresh listing makes its items first and lists them in one step (see CListSprite::AppendItems).
-    std::vector<CListItem*> rgpMade;
+    // A fresh listing gathers its entries, makes their items at once and lists them in one step in place of the old
+    // ones (see CSAlbumPhotoList::MakePhotoItems and CListSprite::AppendItems).
+    std::vector<CSPhotoList::ENTRY> rgEntries;
     while (const dirent* pEntry = readdir(pDir.get()))
     {
         const std::string szName = pEntry->d_name;
@@ -345,11 +348,18 @@ void CSFolderPage::UpdateList(bool bFresh)
         }
         if (!bFresh)
             m_pPhotoList->TryAddItemByCache(nKind, szPath.c_str());
-        else if (CPhotoItem* pItem = m_pPhotoList->MakePhotoItem(nKind, szPath.c_str()))
-            rgpMade.push_back(pItem);
+        else
+            rgEntries.push_back({nKind, std::move(szPath)});
     }
-    m_pPhotoList->AppendItems(rgpMade);
-    if (!bFresh)
+    if (bFresh)
+    {
+        // The new items are made while the old ones still live, so none of them takes the address of an old item
+        // that a message posted before this listing may still name.
+        const std::vector<CListItem*> rgpMade = m_pPhotoList->MakePhotoItems(rgEntries);
+        m_pPhotoList->ResetList();
+        m_pPhotoList->AppendItems(rgpMade);
+    }
+    else
         m_pPhotoList->FreeCache();
     m_pPhotoList->Sort();
     g_App.WriteLog(wxString::Format(wxS("Album list: %s, %d photos, %d folders"), wxString(szFolder), nPhotos,
