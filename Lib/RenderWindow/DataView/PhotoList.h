@@ -40,13 +40,6 @@ public:
     // Opacity of the EXIF badge (of 256).
     static constexpr int BADGE_OPACITY = 100;
 
-    // One entry of a folder listing: its kind (CPhotoItem::KIND_FOLDER, or the file's image type) and its path.
-    struct ENTRY
-    {
-        int nKind = CPhotoItem::KIND_FOLDER;
-        std::wstring szPath;
-    };
-
     CSPhotoList();
     ~CSPhotoList() override;
 

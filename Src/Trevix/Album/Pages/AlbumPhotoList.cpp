@@ -14,7 +14,6 @@
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Lib/ImageCore/Meta/MetaData.h"
-#include "Lib/ImageCore/StripRunner.h"
 #include "Src/Dialogs/Extraction/MatWizardDlg.h"
 #include "Src/Dialogs/Save/ExifDlg.h"
 #include "Src/Settings/GlobalData.h"
@@ -32,9 +31,6 @@ using namespace AlbumCmd;
 namespace
 {
 const wxRect MENU_CREATE_RECT(0, 0, 100, 100);
-// Entries one band of the helper pool makes the items of: enough to outweigh handing a band out, few enough that a
-// folder of a few hundred photos is spread over the pool.
-constexpr int ITEMS_PER_BAND = 64;
 
 // One row of the pop-up menu: the command, its label key and its icon (null: none); command 0 is a separator.
 struct POPUP_ROW
@@ -81,24 +77,6 @@ CPhotoItem* CSAlbumPhotoList::MakePhotoItem(int nKind, const wchar_t* pszPath)
         SummaryFromIndex(head, pItem->m_exif);
     pItem->m_exif.m_FileTime = GetFileLastModifyTime(wxString(pszPath));
     return pItem;
-}
-
-std::vector<CListItem*> CSAlbumPhotoList::MakePhotoItems(const std::vector<ENTRY>& rgEntries)
-{
-    // Each entry's item is made on its own (the registry and the index lock themselves; the list is not touched),
-    // so the bands of the helper pool make them side by side into their places, which keeps the entries' order.
-    // Every band runs exactly once: no entry is left unmade.
-    std::vector<CListItem*> rgpMade(rgEntries.size(), nullptr);
-    RunEveryRowBand(static_cast<int>(rgEntries.size()), ITEMS_PER_BAND, [&](int nFrom, int nTo) {
-        for (int i = nFrom; i < nTo; i++)
-        {
-            const ENTRY& entry = rgEntries[static_cast<size_t>(i)];
-            rgpMade[static_cast<size_t>(i)] = MakePhotoItem(entry.nKind, entry.szPath.c_str());
-        }
-        return true;
-    });
-    rgpMade.erase(std::remove(rgpMade.begin(), rgpMade.end(), nullptr), rgpMade.end());
-    return rgpMade;
 }
 
 CPhotoItem* CSAlbumPhotoList::AddPhotoItem(int nKind, const wchar_t* pszPath)

@@ -47,10 +47,6 @@ public:
     CPhotoItem* AddPhotoItem(int nKind, const wchar_t* pszPath);
     // The item AddPhotoItem lists, made but not listed: the caller owns it until AppendItems.
     CPhotoItem* MakePhotoItem(int nKind, const wchar_t* pszPath);
-    // The items MakePhotoItem makes for a folder's entries, in the entries' order (an entry whose item cannot be
-    // made is left out), made but not listed: the caller owns them until AppendItems. A listing of thousands is
-    // made on the helper pool. Main thread.
-    std::vector<CListItem*> MakePhotoItems(const std::vector<ENTRY>& rgEntries);
     // Counts the selected photos (COUNT_PHOTOS), folder entries (COUNT_FOLDERS) or both.
     int GetSelectedPhotoNumber(int nFlags) const;
     // The selected photos' paths in list order, and with bFolders the selected folder entries whose names do not

@@ -302,23 +302,20 @@ void CSFolderPage::UpdateList(bool bFresh)
 {
     if (!m_pPhotoList || !m_pCurNode)
         return;
-    if (!bFresh)
+    if (bFresh)
+        m_pPhotoList->ResetList();
+    else
         m_pPhotoList->CacheCurrentList();
     const std::wstring szFolder = GetCurPath();
     FOLDER_LISTING pDir(opendir(FileNameFromWide(szFolder).c_str()));
     if (!pDir)
-    {
-        if (bFresh)
-            m_pPhotoList->ResetList();
         return;
-    }
     const bool bHasParent = m_pCurNode->m_pParent && m_pCurNode->m_pParent != &m_RootNode;
     const int fdDir = dirfd(pDir.get());
     int nPhotos = 0;
     int nFolders = 0;
-    // A fresh listing gathers its entries, makes their items at once and lists them in one step in place of the old
-    // ones (see CSAlbumPhotoList::MakePhotoItems and CListSprite::AppendItems).
-    std::vector<CSPhotoList::ENTRY> rgEntries;
+    // A fresh listing makes its items first and lists them in one step (see CListSprite::AppendItems).
+    std::vector<CListItem*> rgpMade;
     while (const dirent* pEntry = readdir(pDir.get()))
     {
         const std::string szName = pEntry->d_name;
@@ -348,18 +345,11 @@ void CSFolderPage::UpdateList(bool bFresh)
         }
         if (!bFresh)
             m_pPhotoList->TryAddItemByCache(nKind, szPath.c_str());
-        else
-            rgEntries.push_back({nKind, std::move(szPath)});
+        else if (CPhotoItem* pItem = m_pPhotoList->MakePhotoItem(nKind, szPath.c_str()))
+            rgpMade.push_back(pItem);
     }
-    if (bFresh)
-    {
-        // The new items are made while the old ones still live, so none of them takes the address of an old item
-        // that a message posted before this listing may still name.
-        const std::vector<CListItem*> rgpMade = m_pPhotoList->MakePhotoItems(rgEntries);
-        m_pPhotoList->ResetList();
-        m_pPhotoList->AppendItems(rgpMade);
-    }
-    else
+    m_pPhotoList->AppendItems(rgpMade);
+    if (!bFresh)
         m_pPhotoList->FreeCache();
     m_pPhotoList->Sort();
     g_App.WriteLog(wxString::Format(wxS("Album list: %s, %d photos, %d folders"), wxString(szFolder), nPhotos,

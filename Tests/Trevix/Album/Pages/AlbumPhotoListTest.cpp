@@ -1,14 +1,8 @@
 // The album's photo list: the camera-data summary and its tip, the right click, the keys, the double click with
 // "DbClickForEdit", the files a drag carries out, the photos dropped in and the EXIF dialog of a photo.
 #include <filesystem>
-#include <memory>
-#include <tuple>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
-#include "Lib/ImageCore/ImageFileType.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Src/Dialogs/Save/ExifDlg.h"
 #include "Lib/RenderWindow/Controls/Text/EditSprite.h"
@@ -194,47 +188,6 @@ TEST_F(AlbumPhotoListTest, CountsAndFileListsByKind)
     EXPECT_EQ(3u, rgAll.size()) << "never the parent entry";
     EXPECT_EQ(std::find(rgAll.begin(), rgAll.end(), FolderPath("home/Photos") + L"../"), rgAll.end());
     EXPECT_EQ(2u, List().BuildSelectedFileList(false).size());
-}
-
-TEST_F(AlbumPhotoListTest, AListingMadeAtOnceHoldsTheItemsMadeOneByOneInTheEntriesOrder)
-{
-    // More entries than one band of the helper pool takes, photos of two kinds and folders mixed, every file with a
-    // modification time of its own, so an item that took another entry's summary would show.
-    constexpr int FILES = 150;
-    std::vector<CSPhotoList::ENTRY> rgEntries;
-    for (int i = 0; i < FILES; i++)
-    {
-        const std::string szPath = Put("home/Many/m" + std::to_string(i) + (i % 3 == 0 ? ".png" : ".jpg"));
-        const timespec rgTimes[2] = {{1600000000 + 61 * i, 0}, {1600000000 + 61 * i, 0}};
-        ASSERT_EQ(0, utimensat(AT_FDCWD, szPath.c_str(), rgTimes, 0));
-        rgEntries.push_back({i % 3 == 0 ? IMAGE_TYPE_PNG : IMAGE_TYPE_JPEG, wxString::FromUTF8(szPath).ToStdWstring()});
-        if (i % 40 == 0)
-        {
-            MakeFolder("home/Many/F" + std::to_string(i));
-            rgEntries.push_back({CPhotoItem::KIND_FOLDER, FolderPath("home/Many/F" + std::to_string(i))});
-        }
-    }
-    ASSERT_TRUE(StartPage());
-    const std::vector<CListItem*> rgMade = List().MakePhotoItems(rgEntries);
-    ASSERT_EQ(rgEntries.size(), rgMade.size());
-    for (size_t i = 0; i < rgEntries.size(); i++)
-    {
-        SCOPED_TRACE(wxString(rgEntries[i].szPath).utf8_string());
-        const auto& made = static_cast<const CPhotoItem&>(*rgMade[i]);
-        std::unique_ptr<CPhotoItem> pOne(List().MakePhotoItem(rgEntries[i].nKind, rgEntries[i].szPath.c_str()));
-        ASSERT_TRUE(pOne);
-        EXPECT_EQ(rgEntries[i].szPath, made.m_szPath);
-        EXPECT_EQ(rgEntries[i].nKind, made.m_nKind);
-        EXPECT_STREQ(pOne->m_szName, made.m_szName);
-        EXPECT_EQ(pOne->m_pFallback, made.m_pFallback);
-        EXPECT_NE(0u, made.m_nMemID);
-        const _SYSTEMTIME& a = pOne->m_exif.m_FileTime;
-        const _SYSTEMTIME& b = made.m_exif.m_FileTime;
-        EXPECT_EQ(std::make_tuple(a.wYear, a.wMonth, a.wDay, a.wHour, a.wMinute, a.wSecond),
-                  std::make_tuple(b.wYear, b.wMonth, b.wDay, b.wHour, b.wMinute, b.wSecond));
-    }
-    for (CListItem* p : rgMade)
-        delete p;
 }
 
 TEST_F(AlbumPhotoListTest, ControlASelectsEveryPhotoAndNoFolderWhileTheLettersAloneDoNothing)
