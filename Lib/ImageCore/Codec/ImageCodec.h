@@ -14,6 +14,7 @@
 class CHalvicImage8;
 class CKitImage;
 struct CPixel8;
+struct _ExifData;
 
 // Largest side DecodeJpegMem accepts: the one limit of every picture opened.
 constexpr uint32_t CODEC_MAX_JPEG_SIDE = IMAGE_MAX_LOAD_SIDE;
@@ -37,15 +38,18 @@ public:
     // --- Thumbnails and previews (ImageCodecThumb.cpp) ---
     // A thumbnail whose long side is nSize. pbFromExif, pHeight and pWidth may be null; the EXIF flag is set on the
     // whole-file path only, the source size on the TGA path and by JpgLoadThumb. Not turned by EXIF orientation.
+    // ppExif (may be null) receives the file's parsed EXIF block when the picture came from the thumbnail embedded
+    // in it, so a caller that wants the metadata too parses the block once (a reference the caller releases with
+    // exif_data_unref); null otherwise.
     static bool LoadThumb(const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pThumb, bool bFastJpeg,
-                          bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth);
+                          bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth, _ExifData** ppExif = nullptr);
     // The whole-file thumbnail (LoadThumbDirect), and JpgLoadThumb when that fails.
     static bool wxLoadThumb(const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pThumb, int nKind,
-                            bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth);
+                            bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth, _ExifData** ppExif = nullptr);
     // JPEGs (kind 1) first try their embedded EXIF thumbnail; otherwise the whole file is decoded and shrunk by
-    // nearest neighbour when a side reaches nSize.
+    // nearest neighbour when a side reaches nSize. ppExif as LoadThumb's.
     static bool LoadThumbDirect(const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pThumb, int nKind,
-                                bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth);
+                                bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth, _ExifData** ppExif = nullptr);
     // JPEG thumbnails from one DC-only sample per 8x8 block (whole decode when both sides are below 8 x nSize).
     static bool JpgLoadThumb(const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pThumb, uint16_t* pHeight,
                              uint16_t* pWidth);
@@ -70,8 +74,10 @@ public:
     static bool BmpToThumb(const CHalvicImage8* pSrc, CHalvicImage8* pThumb, unsigned nSize);
     // Crops black bars of a letter-boxed thumbnail in place (each scan stops at a quarter of its side).
     static void RemoveBlackEdge(CHalvicImage8* pImage);
-    // The file's embedded EXIF thumbnail into image; pThumb must not be null and is otherwise not used.
-    static bool LoadThumbFromScheme(const char* pszPath, CHalvicImage8* pThumb, CHalvicImage8& image);
+    // The file's embedded EXIF thumbnail into image; pThumb must not be null and is otherwise not used. ppExif (may
+    // be null) receives the parsed EXIF block when the thumbnail was read (a reference for the caller to release).
+    static bool LoadThumbFromScheme(const char* pszPath, CHalvicImage8* pThumb, CHalvicImage8& image,
+                                    _ExifData** ppExif = nullptr);
     // Decodes the file at pszPath, or the bytes when the path is null, into pImage (format by content); a side above
     // IMAGE_MAX_LOAD_SIDE is refused.
     static bool GdiJpgLoad(const wchar_t* pszPath, const uint8_t* pData, unsigned nLength, CHalvicImage8* pImage);

@@ -5,6 +5,7 @@
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 
 #include "Lib/ImageCore/Codec/Raw.h"
+#include "Lib/ImageCore/Exif/ExifExtra.h"
 #include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/FileIo.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -16,7 +17,6 @@
 #include "Lib/ImageCore/RawMutex.h"
 
 #include <libexif/exif-data.h>
-#include <libexif/exif-loader.h>
 
 #include <algorithm>
 #include <cstring>
@@ -187,8 +187,10 @@ bool CheckPPM(const uint8_t* pData, unsigned nLength, uint32_t* pWidth, uint32_t
 } // namespace
 
 bool CImageCodec::LoadThumb(const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pThumb, bool bFastJpeg,
-                            bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth)
+                            bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth, ExifData** ppExif)
 {
+    if (ppExif)
+        *ppExif = nullptr;
     if (!pThumb)
         return false;
     const int nKind = GetImageType(pszPath);
@@ -223,28 +225,38 @@ bool CImageCodec::LoadThumb(const wchar_t* pszPath, unsigned nSize, CHalvicImage
         CKitImage kit;
         return LoadPPMData(pData.get(), nLength, &kit) && KitToThumb(kit, nSize, pThumb);
     }
-    return wxLoadThumb(pszPath, nSize, pThumb, nKind, pbFromExif, pHeight, pWidth);
+    return wxLoadThumb(pszPath, nSize, pThumb, nKind, pbFromExif, pHeight, pWidth, ppExif);
 }
 
 bool CImageCodec::wxLoadThumb(const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pThumb, int nKind,
-                              bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth)
+                              bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth, ExifData** ppExif)
 {
-    if (LoadThumbDirect(pszPath, nSize, pThumb, nKind, pbFromExif, pHeight, pWidth))
+    if (LoadThumbDirect(pszPath, nSize, pThumb, nKind, pbFromExif, pHeight, pWidth, ppExif))
         return true;
     return JpgLoadThumb(pszPath, nSize, pThumb, pHeight, pWidth);
 }
 
 bool CImageCodec::LoadThumbDirect(const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pThumb, int nKind,
-                                  bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth)
+                                  bool* pbFromExif, uint16_t* pHeight, uint16_t* pWidth, ExifData** ppExif)
 {
+    if (ppExif)
+        *ppExif = nullptr;
     if (!pThumb || nSize == 0)
         return false;
     CHalvicImage8 image;
     bool bExif = false;
+    // The parsed EXIF block goes to the caller only with a thumbnail made from it.
+    ExifData* pExif = nullptr;
+    const auto release = [&pExif] {
+        if (pExif)
+            exif_data_unref(pExif);
+        pExif = nullptr;
+    };
     if (nKind == IMAGE_TYPE_JPEG)
     {
         std::string szPath;
-        bExif = WideToMultiByte(pszPath, szPath) && LoadThumbFromScheme(szPath.c_str(), pThumb, image);
+        bExif = WideToMultiByte(pszPath, szPath) &&
+                LoadThumbFromScheme(szPath.c_str(), pThumb, image, ppExif ? &pExif : nullptr);
         if (pbFromExif)
             *pbFromExif = bExif;
     }
@@ -255,7 +267,10 @@ bool CImageCodec::LoadThumbDirect(const wchar_t* pszPath, unsigned nSize, CHalvi
             return false;
     }
     if (image.m_nWidth == 0 || image.m_nHeight == 0)
+    {
+        release();
         return false;
+    }
     if (image.m_nWidth >= nSize || image.m_nHeight >= nSize)
     {
         int nWidth = 0, nHeight = 0;
@@ -263,24 +278,33 @@ bool CImageCodec::LoadThumbDirect(const wchar_t* pszPath, unsigned nSize, CHalvi
         // One point sample an output pixel: nearest neighbour.
         if (!ThumbSize(image.m_nWidth, image.m_nHeight, nSize, &nWidth, &nHeight) ||
             !FastSubSampleResize(&image, &scaled, nWidth, nHeight, 1, CRectI()) || !image.DuplicateFrom(&scaled))
+        {
+            release();
             return false;
+        }
     }
     if (!bExif)
         return pThumb->DuplicateFrom(&image);
     RemoveBlackEdge(&image);
-    return BmpToThumb(&image, pThumb, nSize);
+    if (!BmpToThumb(&image, pThumb, nSize))
+    {
+        release();
+        return false;
+    }
+    if (ppExif)
+        *ppExif = pExif;
+    return true;
 }
 
-bool CImageCodec::LoadThumbFromScheme(const char* pszPath, CHalvicImage8* pThumb, CHalvicImage8& image)
+bool CImageCodec::LoadThumbFromScheme(const char* pszPath, CHalvicImage8* pThumb, CHalvicImage8& image,
+                                      ExifData** ppExif)
 {
+    if (ppExif)
+        *ppExif = nullptr;
     if (!pszPath || !pThumb)
         return false;
-    ExifLoader* pLoader = exif_loader_new();
-    if (!pLoader)
-        return false;
-    exif_loader_write_file(pLoader, pszPath);
-    ExifData* pData = exif_loader_get_data(pLoader);
-    exif_loader_unref(pLoader);
+    // The metadata reader's parse of the block (keyword tags kept), so the block read here can serve it as well.
+    ExifData* pData = ExifDataNewFromFile(pszPath);
     if (!pData)
         return false;
     bool bOk = false;
@@ -289,7 +313,10 @@ bool CImageCodec::LoadThumbFromScheme(const char* pszPath, CHalvicImage8* pThumb
         CKitImage kit;
         bOk = DecodeByContent(pData->data, pData->size, KIT_FORMAT_UNKNOWN, kit) && image.ImgToBmp(&kit);
     }
-    exif_data_unref(pData);
+    if (bOk && ppExif)
+        *ppExif = pData;
+    else
+        exif_data_unref(pData);
     return bOk;
 }
 

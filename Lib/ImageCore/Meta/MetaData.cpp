@@ -282,7 +282,7 @@ void CMetaData::Free()
     m_pExifData = nullptr;
 }
 
-bool CMetaData::FromFile(const wchar_t* pszPath)
+bool CMetaData::FromFile(const wchar_t* pszPath, ExifData* pParsed)
 {
     Free();
     std::string szPath;
@@ -308,8 +308,14 @@ bool CMetaData::FromFile(const wchar_t* pszPath)
         return false;
     if (nType == IMAGE_TYPE_TGA)
         return true;
-    ExifData* pData =
-        nType == IMAGE_TYPE_PNG ? ExifDataNewFromPng(szPath.c_str()) : ExifDataNewFromFile(szPath.c_str());
+    ExifData* pData = nullptr;
+    if (pParsed)
+    {
+        exif_data_ref(pParsed);
+        pData = pParsed;
+    }
+    else
+        pData = nType == IMAGE_TYPE_PNG ? ExifDataNewFromPng(szPath.c_str()) : ExifDataNewFromFile(szPath.c_str());
     if (pData)
     {
         // Every entry's bytes become little-endian, the order the items keep.

@@ -46,8 +46,10 @@ public:
     // Reads the summary, the item list and the EXIF data object of a file (the EXIF of a JPEG, a TIFF or a PNG's
     // eXIf chunk). The summary is not cleared first (use a
     // fresh object per file). False for a missing file, a raw file LibRaw cannot read, or a file whose size cannot
-    // be measured; a file without EXIF is not a failure.
-    bool FromFile(const wchar_t* pszPath);
+    // be measured; a file without EXIF is not a failure. pParsed (may be null) is the file's EXIF block already
+    // parsed by the caller (ExifDataNewFromFile's parse of this very file), read in place of parsing it again; the
+    // object takes its own reference.
+    bool FromFile(const wchar_t* pszPath, ExifData* pParsed = nullptr);
     // Only size, dates, exposure, aperture and ISO; isRaw tells a camera raw file (nothing is read from it).
     bool QuickLoad(const wchar_t* pszPath, bool& isRaw);
     // Size and file facts only (SaveExifFromImg).

@@ -354,8 +354,10 @@ bool CHelpLoaderThread::ProcessTask(HELP_LOAD_TASK& task)
 }
 
 bool CHelpLoaderThread::Decode(const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pOut, bool bPrecise,
-                               bool* pbEmbedded, uint16_t* pHeight, uint16_t* pWidth)
+                               bool* pbEmbedded, uint16_t* pHeight, uint16_t* pWidth, ExifData** ppExif)
 {
+    if (ppExif)
+        *ppExif = nullptr;
     ThumbDecoder decoder;
     {
         std::lock_guard<std::mutex> lock(m_csQueue);
@@ -363,7 +365,7 @@ bool CHelpLoaderThread::Decode(const wchar_t* pszPath, unsigned nSize, CHalvicIm
     }
     if (decoder)
         return decoder(pszPath, nSize, pOut, bPrecise, pbEmbedded, pHeight, pWidth);
-    return CImageCodec::LoadThumb(pszPath, nSize, pOut, bPrecise, pbEmbedded, pHeight, pWidth);
+    return CImageCodec::LoadThumb(pszPath, nSize, pOut, bPrecise, pbEmbedded, pHeight, pWidth, ppExif);
 }
 
 bool CHelpLoaderThread::HelpLoadThumb(HELP_LOAD_TASK& task, bool bPrecise)
@@ -373,10 +375,16 @@ bool CHelpLoaderThread::HelpLoadThumb(HELP_LOAD_TASK& task, bool bPrecise)
     const int nType = CImageCodec::GetImageType(task.szPath.c_str());
     CHalvicImage8 picture;
     bool bEmbedded = false;
+    // The EXIF block parsed for an embedded thumbnail also gives the summary below: a file's block is parsed once.
+    ExifData* pParsedExif = nullptr;
     const bool bMade = nType == IMAGE_TYPE_NONE
                            ? LoadFolderThumbnail(task.szPath.c_str(), &picture)
                            : Decode(task.szPath.c_str(), HELP_THUMB_SIZE, &picture, bPrecise, &bEmbedded,
-                                    &task.nSrcHeight, &task.nSrcWidth);
+                                    &task.nSrcHeight, &task.nSrcWidth, &pParsedExif);
+    const std::unique_ptr<ExifData, void (*)(ExifData*)> parsedExif(pParsedExif, [](ExifData* p) {
+        if (p)
+            exif_data_unref(p);
+    });
     if (!bMade || IsEmpty(picture))
     {
         StoreFallback(task);
@@ -399,7 +407,7 @@ bool CHelpLoaderThread::HelpLoadThumb(HELP_LOAD_TASK& task, bool bPrecise)
         // The metadata is read with no lock held (it is file reading, and the render thread takes these locks for
         // every frame); only the copy into the requester's block happens under the lock.
         CMetaData meta(task.nSrcHeight, task.nSrcWidth);
-        if (meta.FromFile(task.szPath.c_str()))
+        if (meta.FromFile(task.szPath.c_str(), parsedExif.get()))
         {
             CHelpLoaderLock lock;
             if (g_MemID.IsMemValid(task.nRequesterID) && IsExifBlockUnread(*task.pUserData))

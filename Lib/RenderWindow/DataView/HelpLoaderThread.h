@@ -27,6 +27,7 @@
 #include "Lib/SpriteServices/RegisteredThread.h"
 
 struct EXIF_INFO;
+struct _ExifData;
 class CMessageSprite;
 class CSpriteServices;
 
@@ -157,8 +158,10 @@ private:
     // Whether a task is still worth doing: its requester lives, it has a target, and (unless precise) the target
     // is still empty. Takes CHelpLoaderLock.
     static bool IsTaskWanted(const HELP_LOAD_TASK& task);
+    // The thumbnail decoder's work; ppExif (may be null) receives the EXIF block the codec parsed for an embedded
+    // thumbnail (a replaced decoder gives none), for the summary to read without parsing it again.
     bool Decode(const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pOut, bool bPrecise, bool* pbEmbedded,
-                uint16_t* pHeight, uint16_t* pWidth);
+                uint16_t* pHeight, uint16_t* pWidth, _ExifData** ppExif = nullptr);
     bool LoadFolderPicture();
 
     CSpriteServices* m_pServices;

@@ -41,6 +41,9 @@ constexpr int DOT_1 = 6;
 constexpr int DOT_2 = 2;
 // Height of the clip a whole name is drawn in.
 constexpr int NAME_CLIP_HEIGHT = 16;
+// Screens above and below the view whose cells keep their name and scaled picture: the memory of a few screens of
+// cells, against building both again for every cell that scrolls back in.
+constexpr int KEEP_SCREENS = 1;
 
 CPixel8 Grey(int g)
 {
@@ -249,7 +252,11 @@ bool CListSprite::DrawItem(unsigned int nIndex)
     item.m_bDrawn = true;
     if (r.x >= W || r.y >= H || r.x + r.width < 0 || r.y + r.height < 0)
     {
-        item.SaveMemory();
+        // Cells within a screen of the view keep their name and scaled picture, so the wheel and the page keys
+        // find them made when they scroll back in; farther ones give the memory back.
+        const int nKeep = KEEP_SCREENS * H;
+        if (r.y >= H + nKeep || r.y + r.height < -nKeep)
+            item.SaveMemory();
         item.m_bDrawn = false;
         return false;
     }

@@ -1,4 +1,4 @@
-// The render thread: wait for the window, then one pass every period until asked to stop.
+// The render thread: wait for the window, then one pass every period (or sooner when woken) until asked to stop.
 #include "Lib/RenderWindow/Window/RenderThread.h"
 
 #include <chrono>
@@ -6,7 +6,7 @@
 
 #include "Lib/RenderWindow/Core/RenderCore.h"
 
-CRenderThread::CRenderThread(CRenderCore& core) : m_core(core)
+CRenderThread::CRenderThread(CRenderCore& core, uint32_t nPeriodMs) : m_core(core), m_nPeriodMs(nPeriodMs)
 {
 }
 
@@ -48,6 +48,15 @@ void CRenderThread::SetReady()
     m_cv.notify_all();
 }
 
+void CRenderThread::Wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_cs);
+        m_bWake = true;
+    }
+    m_cv.notify_all();
+}
+
 void CRenderThread::StopAndWait()
 {
     {
@@ -84,6 +93,8 @@ void CRenderThread::Entry()
             std::lock_guard<std::mutex> lock(m_cs);
             if (m_bStop)
                 break;
+            // This pass answers every wake request made so far.
+            m_bWake = false;
         }
         const uint32_t t = m_core.Now();
         m_core.RenderOneTime(t);
@@ -91,8 +102,9 @@ void CRenderThread::Entry()
         const uint32_t nElapsed = m_core.Now() - t;
         std::unique_lock<std::mutex> lock(m_cs);
         m_nPasses++;
-        if (nElapsed < RENDER_PERIOD_MS)
-            m_cv.wait_for(lock, std::chrono::milliseconds(RENDER_PERIOD_MS - nElapsed), [this] { return m_bStop; });
+        if (nElapsed < m_nPeriodMs)
+            m_cv.wait_for(lock, std::chrono::milliseconds(m_nPeriodMs - nElapsed),
+                          [this] { return m_bStop || m_bWake; });
     }
     m_core.SetRenderLoopRunning(false);
     m_core.UnRegisterThread(this);

@@ -406,14 +406,24 @@ void CRenderWindow::OnLaterTimer(wxTimerEvent& /*evt*/)
     ScheduleLaterCalls();
 }
 
+void CRenderWindow::WakeRenderThread()
+{
+    if (m_pRenderThread)
+        m_pRenderThread->Wake();
+}
+
 void CRenderWindow::OnMouse(wxMouseEvent& evt)
 {
     OnMouseEvent(evt);
+    // Presses and releases are answered at once; moves keep the tick (hover fades are animations anyway).
+    if (evt.ButtonDown() || evt.ButtonUp() || evt.ButtonDClick())
+        WakeRenderThread();
 }
 
 void CRenderWindow::OnWheel(wxMouseEvent& evt)
 {
     OnMouseWheel(evt);
+    WakeRenderThread();
 }
 
 void CRenderWindow::OnZoomGestureEvent(wxZoomGestureEvent& evt)
@@ -434,6 +444,7 @@ void CRenderWindow::OnKeyDownEvent(wxKeyEvent& evt)
     OnKeyDown(evt);
     if (evt.GetKeyCode() == WXK_ESCAPE && !bPopupOpen && m_bFullScreen && !IsClosing())
         GetFrame().GetButton(CFrame::ID_FULL_SCREEN).Click();
+    WakeRenderThread();
 }
 
 void CRenderWindow::OnKeyUpEvent(wxKeyEvent& evt)

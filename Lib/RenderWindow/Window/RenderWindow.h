@@ -176,6 +176,8 @@ private:
     void OnHelpPostMessage(wxCommandEvent& evt);
     void OnMouseCaptureLost(wxMouseCaptureLostEvent& evt);
     void OnExit(wxCommandEvent& evt);
+    // Has the render thread answer input now rather than at its next tick (after the input has been handled).
+    void WakeRenderThread();
     // Main thread: repaints the window areas the render thread composed, and deletes the sprites it dropped.
     void OnFrameReady();
     // Window rectangle (window pixels) that shows a canvas rectangle.

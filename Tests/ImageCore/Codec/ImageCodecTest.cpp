@@ -12,6 +12,9 @@
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
 #include "Tests/Common/ExifJpegFiles.h"
+#include "Tests/Common/ExifThumbJpeg.h"
+#include "Lib/ImageCore/FileIo.h"
+#include "Lib/ImageCore/Meta/MetaData.h"
 
 #include <gtest/gtest.h>
 
@@ -369,6 +372,75 @@ TEST(ImageCodec, ExifThumbnailIsPreferredForJpegThumbnails)
     }
     EXPECT_GT(nFiles, 10);
     EXPECT_GT(nExif, 5);
+}
+
+TEST(ImageCodec, TheParsedExifBlockComesBackOnlyWithAPictureMadeFromItAndServesTheMetadata)
+{
+    CTempDir dir;
+    CImageCodec codec;
+    auto pPhoto = TestImages::Ramp8(640, 480);
+    auto pSmall = TestImages::Ramp8(160, 120);
+    ASSERT_TRUE(codec.SaveJpegFile(Wide(dir.File("plain.jpg")).c_str(), pPhoto.get(), 90, 72));
+    std::vector<uint8_t> rgPlain;
+    ASSERT_TRUE(ReadFileBytes(dir.File("plain.jpg").c_str(), size_t(1) << 24, rgPlain));
+    ExifThumbJpeg::CAMERA_DATA camera;
+    camera.nFNumberTenths = 28;
+    camera.nExposureNum = 1;
+    camera.nExposureDen = 250;
+    camera.nIso = 400;
+    camera.szDateTime = "2021:06:05 14:03:02";
+    camera.rgTexts = {{271, "Maker"}};
+    const std::vector<uint8_t> rgWithThumb =
+        ExifThumbJpeg::WithThumbnail(rgPlain, ExifThumbJpeg::Encode(*pSmall, 90), camera);
+    const std::vector<uint8_t> rgNoThumb = ExifThumbJpeg::WithThumbnail(rgPlain, {}, camera);
+    ASSERT_FALSE(rgWithThumb.empty());
+    ASSERT_FALSE(rgNoThumb.empty());
+    ASSERT_TRUE(WriteBytes(dir.File("thumb.jpg"), rgWithThumb));
+    ASSERT_TRUE(WriteBytes(dir.File("nothumb.jpg"), rgNoThumb));
+
+    struct CASE
+    {
+        const char* pszFile;
+        bool bFastJpeg;
+        bool bBlock; // the parsed block comes back
+    };
+    const CASE CASES[] = {
+        {"thumb.jpg", false, true},    // the picture is the embedded thumbnail
+        {"thumb.jpg", true, false},    // the fast road decodes the file itself
+        {"nothumb.jpg", false, false}, // no thumbnail: the whole file is decoded
+        {"plain.jpg", false, false},   // no EXIF at all
+    };
+    for (const CASE& c : CASES)
+    {
+        SCOPED_TRACE(std::string(c.pszFile) + (c.bFastJpeg ? " fast" : ""));
+        const std::wstring szPath = Wide(dir.File(c.pszFile));
+        CHalvicImage8 thumb;
+        bool bFromExif = false;
+        ExifData* pBlock = reinterpret_cast<ExifData*>(1); // overwritten in every case
+        ASSERT_TRUE(CImageCodec::LoadThumb(szPath.c_str(), 100, &thumb, c.bFastJpeg, &bFromExif, nullptr, nullptr,
+                                           &pBlock));
+        EXPECT_EQ(c.bBlock, pBlock != nullptr);
+        if (!pBlock)
+            continue;
+        EXPECT_TRUE(bFromExif);
+        // The metadata read from the handed block is the metadata read from the file.
+        CMetaData fromBlock, fromFile;
+        ASSERT_TRUE(fromBlock.FromFile(szPath.c_str(), pBlock));
+        exif_data_unref(pBlock); // the metadata keeps a reference of its own
+        ASSERT_TRUE(fromFile.FromFile(szPath.c_str()));
+        const EXIF_INFO& a = fromBlock.m_Info;
+        const EXIF_INFO& b = fromFile.m_Info;
+        EXPECT_EQ(b.m_FNumber.nNumerator, a.m_FNumber.nNumerator);
+        EXPECT_EQ(b.m_FNumber.nDenominator, a.m_FNumber.nDenominator);
+        EXPECT_EQ(b.m_ExposureTime.nDenominator, a.m_ExposureTime.nDenominator);
+        EXPECT_EQ(b.m_ISOSpeed.nValue, a.m_ISOSpeed.nValue);
+        EXPECT_EQ(b.m_DateTimeOriginal.wYear, a.m_DateTimeOriginal.wYear);
+        EXPECT_EQ(b.m_DateTimeOriginal.wSecond, a.m_DateTimeOriginal.wSecond);
+        EXPECT_EQ(640, a.m_nWidth);
+        EXPECT_EQ(480, a.m_nHeight);
+        EXPECT_EQ(fromFile.m_rgpItems.size(), fromBlock.m_rgpItems.size());
+        EXPECT_EQ(2800, a.m_FNumber.nNumerator * 1000 / std::max(1, a.m_FNumber.nDenominator));
+    }
 }
 
 TEST(ImageCodec, CorpusThumbnailsAndPreviews)

@@ -441,11 +441,12 @@ TEST_F(ListSpriteTestF, DrawingAnIndexOutOfRangeDrawsNothing)
     EXPECT_TRUE(m_list.DrawItem(2));
 }
 
-TEST_F(ListSpriteTestF, SelectedCellsShowTheHighlightAndCellsOffTheCanvasDropTheirPictures)
+TEST_F(ListSpriteTestF, SelectedCellsShowTheHighlightAndCellsFarOffTheCanvasDropTheirPictures)
 {
     CHalvicImage8 pic;
     ListSpriteTest::Fill(pic, 90, 60, CPixel8(30, 160, 60, 255));
-    for (int i = 0; i < 12; i++)
+    // Ten rows of three cells (0 .. 1300) under a view of 300.
+    for (int i = 0; i < 30; i++)
         ASSERT_EQ(i, m_list.AddItem((L"p" + std::to_wstring(i)).c_str(), &pic, 0));
     m_list.Sort();
     SetSelection(m_list, "x");
@@ -460,13 +461,28 @@ TEST_F(ListSpriteTestF, SelectedCellsShowTheHighlightAndCellsOffTheCanvasDropThe
     EXPECT_NEAR(hl.b, px.b, 1);
     EXPECT_NE(m_list.GetItem(3)->m_bmpCache.m_pBits, nullptr);
 
-    // Scrolled to the end, the first row (0 .. 130) lies above the view and drops its pictures.
-    m_list.ScrollTo(220);
+    // Row 4 (520 .. 650) drawn, then scrolled a little above the view: it keeps its name and scaled picture, the same
+    // ones when it scrolls back in; row 0 (0 .. 130), more than a screen above the view, drops its pictures.
+    m_list.ScrollTo(520);
     m_h.m_driver.Step();
+    ASSERT_TRUE(m_list.GetItem(12)->m_bDrawn);
+    const CPixel8* pScaled = m_list.GetItem(12)->m_bmpCache.m_pBits;
+    const CPixel8* pName = m_list.GetItem(12)->m_bmpName.m_pBits;
+    ASSERT_NE(nullptr, pScaled);
+    ASSERT_NE(nullptr, pName);
+    m_list.ScrollTo(900);
+    m_h.m_driver.Step();
+    EXPECT_FALSE(m_list.GetItem(12)->m_bDrawn);
+    EXPECT_EQ(pScaled, m_list.GetItem(12)->m_bmpCache.m_pBits);
+    EXPECT_EQ(pName, m_list.GetItem(12)->m_bmpName.m_pBits);
     EXPECT_FALSE(m_list.GetItem(0)->m_bDrawn);
     EXPECT_EQ(nullptr, m_list.GetItem(0)->m_bmpCache.m_pBits);
     EXPECT_EQ(nullptr, m_list.GetItem(0)->m_bmpName.m_pBits);
-    EXPECT_TRUE(m_list.GetItem(11)->m_bDrawn);
+    EXPECT_TRUE(m_list.GetItem(29)->m_bDrawn);
+    m_list.ScrollTo(520);
+    m_h.m_driver.Step();
+    EXPECT_TRUE(m_list.GetItem(12)->m_bDrawn);
+    EXPECT_EQ(pScaled, m_list.GetItem(12)->m_bmpCache.m_pBits) << "scrolled back in: the picture is not scaled again";
 }
 
 TEST_F(ListSpriteTestF, ThePictureIsMirroredBelowItselfFadingIntoTheCell)

@@ -1,5 +1,5 @@
-// The render thread: no pass before the window is ready, passes once it is, a stop that wakes it from either wait,
-// and its place in the registry (registered before it runs, gone after it ends, stopped with the others last-first).
+// The render thread: no pass before the window is ready, passes once it is, a wake that runs the next pass before
+// the period ends, a stop that wakes it from either wait, and its place in the registry (registered before it runs, gone after it ends, stopped with the others last-first).
 #include "Lib/RenderWindow/Window/RenderThread.h"
 
 #include "Lib/RenderWindow/Core/RenderLock.h"
@@ -95,6 +95,37 @@ TEST(RenderThread, ComposesFramesOnceReadyAndStopsAtOnce)
     EXPECT_EQ(CPixel8(9, 9, 9, 255), front.GetPixel(127, 63));
     thread.StopAndWait(); // a second stop does nothing
     EXPECT_EQ(nPasses, thread.GetPassCount());
+}
+
+TEST(RenderThread, AWakeRunsTheNextPassWithoutWaitingForThePeriod)
+{
+    // A period no test waits out: every pass after the first comes from a wake (or the test times out).
+    constexpr uint32_t HOUR_MS = 3600 * 1000;
+    CFrameCore core;
+    ASSERT_TRUE(core.SetClientSize(64, 64));
+    CSolidSprite s(CPixel8(1, 2, 3, 255));
+    ASSERT_TRUE(s.Create(nullptr, &core, 0, wxRect(0, 0, 64, 64), 0));
+    core.AddTopSprite(&s);
+    CRenderThread thread(core, /*nPeriodMs=*/HOUR_MS);
+    thread.Wake(); // before the window is ready: no pass yet, only the first one once it is
+    ASSERT_TRUE(thread.Run());
+    thread.SetReady();
+    ASSERT_TRUE(core.WaitFrames(1));
+    for (int n = 2; n <= 4; n++)
+    {
+        {
+            CRenderLock lock(&core);
+            s.m_px = CPixel8(uint8_t(n), 9, 9, 255);
+            s.SetRedrawFlag();
+            s.UpdateRectangle(wxRect(), true);
+        }
+        thread.Wake();
+        ASSERT_TRUE(core.WaitFrames(n)) << "wake " << n;
+    }
+    thread.StopAndWait();
+    CHalvicImage8 front;
+    ASSERT_TRUE(core.CopyFront(&front));
+    EXPECT_EQ(CPixel8(4, 9, 9, 255), front.GetPixel(63, 63));
 }
 
 TEST(RenderThread, IsRegisteredWhileItRunsAndStoppedFirstAsTheLastRegistered)
