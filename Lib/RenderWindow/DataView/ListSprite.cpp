@@ -27,11 +27,6 @@ const wxSize ICON_CELL(110, 130);
 const wxSize LARGE_CELL(210, 230);
 // Columns may reach this far into the right edge (over the scroll bar's place): a cell's outer pixels are margin.
 constexpr int COLUMN_SLACK = 10;
-
-int64_t ItemParam(const CListItem* p)
-{
-    return static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
-}
 } // namespace
 
 CListSprite::CListSprite() : m_rngSlide(SLIDE_SEED)
@@ -372,7 +367,12 @@ void CListSprite::SelectItemUnderBox()
 void CListSprite::PostItemMessage(uint32_t nMessage, int nIndex)
 {
     const CListItem* pItem = GetItem(nIndex);
-    PostToParent(nMessage, static_cast<uint64_t>(static_cast<int64_t>(nIndex)), ItemParam(pItem));
+    PostToParent(nMessage, static_cast<uint64_t>(static_cast<int64_t>(nIndex)), ItemMessageParam(pItem));
+}
+
+int64_t CListSprite::ItemMessageParam(const CListItem* pItem) const
+{
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(pItem));
 }
 
 // ==================================================================== messages

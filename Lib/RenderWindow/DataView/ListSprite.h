@@ -180,6 +180,8 @@ protected:
 
     // Makes the item AddItem appends; subclasses make their own kind.
     virtual CListItem* NewItem();
+    // What the item messages to the parent carry in lParam to name the item (null: none): its address here.
+    virtual int64_t ItemMessageParam(const CListItem* pItem) const;
     // The item AddItem appends, made but not listed (the caller owns it until AppendItems); null when the item or
     // the thumbnail copy cannot be made.
     CListItem* MakeItem(const wchar_t* pszName, const CHalvicImage8* pThumbnail, unsigned int uData);

@@ -96,6 +96,11 @@ CListItem* CSPhotoList::NewItem()
     return new CPhotoItem;
 }
 
+int64_t CSPhotoList::ItemMessageParam(const CListItem* pItem) const
+{
+    return pItem ? static_cast<int64_t>(static_cast<const CPhotoItem*>(pItem)->m_nMemID) : 0;
+}
+
 bool CSPhotoList::OnCreate()
 {
     if (!CListSprite::OnCreate())

@@ -82,6 +82,9 @@ public:
 
 protected:
     CListItem* NewItem() override;
+    // A photo item's g_MemID id (0: none). A refill frees the items and may make new ones at the same addresses, so
+    // a message posted before it names its item by an id that is never reused.
+    int64_t ItemMessageParam(const CListItem* pItem) const override;
 
 private:
     // The comparison of the sort order: whether a comes before b.

@@ -340,10 +340,11 @@ bool CSAlbumPage::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
         break;
     case MSG_ACTIVATE:
     {
-        // The item is used only while the list still holds it at that index (it may have been freed since).
+        // The item, named by its g_MemID id, is used only while the list still holds it at that index: a refill
+        // since the post freed it, and a new item made at its address has a new id.
         const int nIndex = static_cast<int>(pMes->wParam);
-        auto* pItem = reinterpret_cast<CPhotoItem*>(pMes->lParam);
-        if (pItem && g_MemID.IsMemValid(static_cast<const void*>(pItem)) && m_PhotoList.GetPhotoItem(nIndex) == pItem)
+        CPhotoItem* pItem = m_PhotoList.GetPhotoItem(nIndex);
+        if (pItem && pMes->lParam != 0 && static_cast<int64_t>(pItem->m_nMemID) == pMes->lParam)
             ProcessPhotoClick(nIndex, pItem);
         break;
     }

@@ -257,7 +257,7 @@ void CSAlbumPhotoList::OnMenuCommand(uint32_t nCommand)
         // The first selection, when a photo, opens in the preview through the album page.
         if (const int nFirst = GetFirstSel(); nFirst >= 0 && !GetPhotoItem(nFirst)->IsFolder() && m_pPage)
             m_pPage->PostMessage(MSG_LIST_ACTIVATE, static_cast<unsigned long long>(nFirst),
-                                 reinterpret_cast<long long>(GetPhotoItem(nFirst)), this);
+                                 ItemMessageParam(GetPhotoItem(nFirst)), this);
         break;
     case EDIT:
         // Several photos go to batch processing, which comes with its own dialog.

@@ -277,14 +277,14 @@ TEST_F(AlbumPageTest, ParentEntryGoesUpAndAFolderEntryOpensItsFolder)
     ASSERT_EQ(FolderPath("home/Photos/Sub"), Folders().GetCurPath());
     const int nParent = IndexOf(L"..");
     ASSERT_GE(nParent, 0);
-    Page().PostMessage(94, nParent, reinterpret_cast<long long>(List().GetPhotoItem(nParent)), &List());
+    Page().PostMessage(94, nParent, List().GetPhotoItem(nParent)->m_nMemID, &List());
     Settle();
     EXPECT_EQ(FolderPath("home/Photos"), Folders().GetCurPath());
     EXPECT_GE(IndexOf(L"a"), 0);
 
     const int nSub = IndexOf(L"Sub");
     ASSERT_GE(nSub, 0);
-    Page().PostMessage(94, nSub, reinterpret_cast<long long>(List().GetPhotoItem(nSub)), &List());
+    Page().PostMessage(94, nSub, List().GetPhotoItem(nSub)->m_nMemID, &List());
     Settle();
     EXPECT_EQ(FolderPath("home/Photos/Sub"), Folders().GetCurPath());
     EXPECT_EQ(FolderPath("home/Photos/Sub"), m_host.rgWatched.back());
@@ -299,7 +299,7 @@ TEST_F(AlbumPageTest, FolderEntryActivatedInSearchModeDoesNothing)
     {
         const int nIndex = IndexOf(pszName);
         ASSERT_GE(nIndex, 0) << wxString(pszName);
-        Page().PostMessage(94, nIndex, reinterpret_cast<long long>(List().GetPhotoItem(nIndex)), &List());
+        Page().PostMessage(94, nIndex, List().GetPhotoItem(nIndex)->m_nMemID, &List());
         Settle();
         EXPECT_EQ(FolderPath("home/Photos"), Folders().GetCurPath()) << wxString(pszName);
     }
@@ -311,10 +311,13 @@ TEST_F(AlbumPageTest, ActivationOfAnItemNoLongerListedIsIgnored)
     ASSERT_TRUE(StartPage());
     const int nSub = IndexOf(L"Sub");
     ASSERT_GE(nSub, 0);
-    CPhotoItem* pItem = List().GetPhotoItem(nSub);
-    // The list is refilled before the posted activation arrives: the item it names is gone.
+    const uint32_t nOldID = List().GetPhotoItem(nSub)->m_nMemID;
+    // The list is refilled before the posted activation arrives: the item it names is gone, though "Sub" is listed
+    // again at the same index (maybe at the same address) by a new item.
     Folders().UpdateList(true);
-    Page().PostMessage(94, nSub, reinterpret_cast<long long>(pItem), &List());
+    ASSERT_EQ(nSub, IndexOf(L"Sub"));
+    ASSERT_NE(nOldID, List().GetPhotoItem(nSub)->m_nMemID);
+    Page().PostMessage(94, nSub, nOldID, &List());
     Settle();
     EXPECT_EQ(FolderPath("home/Photos"), Folders().GetCurPath());
 }
