@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -117,6 +118,15 @@ std::unique_ptr<CHalvicImage16> Coordinates16(uint32_t w, uint32_t h)
         for (uint32_t x = 0; x < w; ++x)
             *pImage->GetBuffer(int(x), int(y)) = CPixel16(uint16_t(x), uint16_t(y), 7);
     return pImage;
+}
+
+// The copies written under each name with suffix szA and with suffix szB are the same pixels.
+void ExpectSameCopies(const CTempDir& dir, std::initializer_list<const char*> rgNames, const std::string& szA,
+                      const std::string& szB)
+{
+    for (const char* pszCopy : rgNames)
+        EXPECT_TRUE(TestImages::ImagesNear(*LoadDump(dir.File(pszCopy + szA)), *LoadDump(dir.File(pszCopy + szB)), 0))
+            << pszCopy;
 }
 
 const wchar_t PHOTO_A[] = L"/photos/A.jpg";
@@ -456,15 +466,7 @@ TEST(PrintPrepare, JobsPreparedInParallelGiveTheSameCopies)
         CCountingPrepare parallel;
         ASSERT_TRUE(run(parallel, tasks("-parallel", PHOTO_C)));
         EXPECT_EQ(serial.m_nLoads, parallel.m_nLoads) << "A is loaded again only by its second job";
-        for (const char* pszCopy : {"a1", "a2", "b1", "c1", "a3"})
-        {
-            SCOPED_TRACE(pszCopy);
-            auto pSerial = LoadDump(dir.File(std::string(pszCopy) + "-serial"));
-            auto pParallel = LoadDump(dir.File(std::string(pszCopy) + "-parallel"));
-            ASSERT_EQ(pSerial->m_nWidth, pParallel->m_nWidth);
-            ASSERT_EQ(pSerial->m_nHeight, pParallel->m_nHeight);
-            EXPECT_TRUE(std::equal(pSerial->m_pBits, pSerial->m_pBits + pSerial->m_nTotalPixel, pParallel->m_pBits));
-        }
+        ExpectSameCopies(dir, {"a1", "a2", "b1", "c1", "a3"}, "-serial", "-parallel");
         CCountingPrepare failing;
         EXPECT_FALSE(run(failing, tasks("-failing", PHOTO_GONE)));
         EXPECT_EQ(3, failing.m_nErrorID);
@@ -504,15 +506,7 @@ TEST(PrintPrepare, LaterJobsPreparedFirstAreWrittenInOrderAndNotPastAFailure)
     held.m_pszHeldLoad = PHOTO_A;
     held.m_nOtherLoadsFirst = 3;
     ASSERT_TRUE(run(held, "-held", PHOTO_B));
-    for (const char* pszCopy : {"a", "b", "c", "d"})
-    {
-        SCOPED_TRACE(pszCopy);
-        auto pSerial = LoadDump(dir.File(std::string(pszCopy) + "-serial"));
-        auto pHeld = LoadDump(dir.File(std::string(pszCopy) + "-held"));
-        ASSERT_EQ(pSerial->m_nWidth, pHeld->m_nWidth);
-        ASSERT_EQ(pSerial->m_nHeight, pHeld->m_nHeight);
-        EXPECT_TRUE(std::equal(pSerial->m_pBits, pSerial->m_pBits + pSerial->m_nTotalPixel, pHeld->m_pBits));
-    }
+    ExpectSameCopies(dir, {"a", "b", "c", "d"}, "-serial", "-held");
 
     CCountingPrepare failing;
     failing.m_pszHeldLoad = PHOTO_A;
