@@ -88,11 +88,10 @@ public:
     // The first step as Backup(MASK_HIS_RESTART) records it, written on a thread of its own (its strips stay on
     // that thread, leaving the helper pool to the user's work) so that opening a large photo does not wait for it.
     // imgSame equals the working image and stays unchanged until the step is settled (the document's source copy);
-    // the channels are copied now. The step counts at once, and everything that reads
-    // or writes the file settles it first: waits for the thread and, when its write failed, writes the step once
-    // more from imgSame and the copied channels; failing again leaves no steps (logged). False, with nothing
-    // started, when the store has steps already, the document cannot be recorded, imgSame differs in size or the
-    // channels cannot be copied.
+    // the channels are copied now. The step counts at once, and everything that reads or writes the file settles it
+    // first: waits for the thread and, when its write failed, writes the step once more from imgSame and the copied
+    // channels; failing again leaves no steps (logged). False, with nothing started, when the store has steps
+    // already, the document cannot be recorded, imgSame differs in size or the channels cannot be copied.
     [[nodiscard]] bool BackupFirstInBackground(const CHalvicImage16& imgSame);
     // Waits for a first step started in the background and brings it into the index; false when it could not be
     // written (the store then has no steps). True when none was pending.
