@@ -490,3 +490,11 @@ list(APPEND TREVIX_UNITY_ALONE
   Tests/Trevix/Gui/ProgramProcess.cpp
   Tests/Trevix/Gui/RoadFileDrop.cpp
 )
+# Sources that include X11's headers, whose macros (None, Bool, Status ...) would rename the enumerators and names of
+# the project's headers included after them in a batch; and the tests' shared main, which must stay an object of its
+# own in its library so that a binary with its own main does not pull it in with a batch neighbour.
+list(APPEND TREVIX_UNITY_ALONE
+  Tests/Common/TestMain.cpp
+  Tests/RenderWindow/Window/Gui/RenderWindowGuiTest.cpp
+  Tests/Trevix/Gui/EditClipboardXvfbTest.cpp
+)

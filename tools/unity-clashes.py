@@ -41,9 +41,10 @@ def batched_sources(build_dir):
     return {t: [s for _, batch in sorted(b) for s in batch] for t, b in targets.items()}
 
 
-def own_names(sources):
+def own_names(sources, namespaced=None):
     """{source: names} of the names each source defines that a batch neighbour would see: file-level and
-    anonymous-namespace ones. One ctags run reads all the sources."""
+    anonymous-namespace ones. One ctags run reads all the sources. When namespaced is a dict, it receives
+    {source: {namespace: names}} of the names each source defines directly in a named namespace."""
     names = {source: set() for source in sources}
     out = subprocess.run(["ctags", "-f", "-", "--fields=+fKsZ", "--language-force=c++", "-L", "-"],
                          input="\n".join(sources), capture_output=True, text=True, check=True).stdout
@@ -62,6 +63,8 @@ def own_names(sources):
             file_local = "file" in fields or kind not in {"function", "variable"}
         elif scope_kind == "namespace":
             file_local = path[-1].startswith("__anon") or "file" in fields
+            if not file_local and namespaced is not None and kind in {"function", "variable"}:
+                namespaced.setdefault(source, {}).setdefault(scope, set()).add(name)
         elif scope_kind == "enum":
             file_local = all(p.startswith("__anon") for p in path[:-1])
         else:
@@ -71,9 +74,10 @@ def own_names(sources):
     return names
 
 
-def header_names(root):
+def header_names(root, namespaced=None):
     """The names the project's headers declare at namespace level: a source's own name equal to one of them hides
-    it from the batch neighbours that call the header's (an ambiguous call, or a different overload picked)."""
+    it from the batch neighbours that call the header's (an ambiguous call, or a different overload picked). When
+    namespaced is a dict, it receives {namespace: names} of the names declared in named namespaces."""
     headers = sorted(glob.glob(os.path.join(root, "*", "**", "*.h"), recursive=True))
     headers = [h for h in headers if "/build" not in os.path.relpath(h, root).split(os.sep)[0]]
     out = subprocess.run(["ctags", "-f", "-", "--fields=+KsZ", "--kinds-c++=+px", "--language-force=c++", "-L", "-"],
@@ -86,23 +90,63 @@ def header_names(root):
         scope_kind = fields.get("scope", "").partition(":")[0]
         if kind in KINDS | {"prototype", "externvar"} and scope_kind in {"", "namespace"}:
             names.add(parts[0])
+            # A using-declaration names another namespace's entity, which that namespace's entry already lists.
+            if scope_kind == "namespace" and namespaced is not None and not parts[2].startswith("/^using "):
+                namespaced.setdefault(fields["scope"].partition(":")[2], set()).add(parts[0])
     return names
 
 
+# A file-level using-directive: in a batch it opens the namespace to every source after it, so a helper of one
+# fixture's namespace and a like-named helper of another's make each call of either ambiguous.
+USING_NAMESPACE = re.compile(r"^using namespace ([A-Za-z_][\w:]*)\s*;", re.M)
+# A file-level using-declaration: two sources of a batch taking one name from two namespaces make its calls ambiguous.
+USING_NAME = re.compile(r"^using ([A-Za-z_][\w:]*)::(\w+)\s*;", re.M)
+# X11's headers define macros (None, Bool, Status ...) that rename the project's names after them in a batch.
+X11_INCLUDE = re.compile(r"^\s*#\s*include\s*<X11/", re.M)
+
+
+def read(source):
+    with open(source, errors="replace") as f:
+        return f.read()
+
+
 def clashes(build_dir):
-    """[(target, name, [sources...])] for every name two sources of one target both define."""
+    """[(target, name, [sources...])] for every name two sources of one target both define, every name of a
+    namespace a source opens that two sources define, every name two sources take from two namespaces, and every
+    batched source that includes X11's headers."""
     found = []
     targets = batched_sources(build_dir)
-    names = own_names(sorted({s for sources in targets.values() for s in sources}))
-    declared = header_names(ROOT)
+    namespaced = {}
+    names = own_names(sorted({s for sources in targets.values() for s in sources}), namespaced)
+    header_namespaced = {}
+    declared = header_names(ROOT, header_namespaced)
     for target, sources in sorted(targets.items()):
+        texts = {source: read(source) for source in sources}
         owners = collections.defaultdict(list)
         for source in sources:
             for name in names[source]:
                 owners[name].append(source)
                 if name in declared:
                     owners[name].append("a header")
+        # The namespaces a name reaches the batch from, through a using-directive or a using-declaration: one
+        # owner for each namespace, named by the first source that opens it.
+        reached = collections.defaultdict(dict)
+        for source in sources:
+            for namespace in USING_NAMESPACE.findall(texts[source]):
+                if namespace == "std":
+                    continue
+                inside = set(header_namespaced.get(namespace, ()))
+                for other in sources:
+                    inside |= namespaced.get(other, {}).get(namespace, set())
+                for name in inside:
+                    reached[name].setdefault(namespace, source)
+            for namespace, name in USING_NAME.findall(texts[source]):
+                reached[name].setdefault(namespace, source)
+        for name, by in reached.items():
+            if owners[name] or len(by) > 1:
+                owners[name] += ["%s (namespace %s)" % (source, namespace) for namespace, source in by.items()]
         found += [(target, name, files) for name, files in sorted(owners.items()) if len(files) > 1]
+        found += [(target, "X11's macros", [source]) for source in sources if X11_INCLUDE.search(texts[source])]
     return found
 
 

@@ -217,6 +217,10 @@ CompareResult Compare(const CHalvicImage16& imgA, const CHalvicImage16& imgB, bo
 {
     return Near(imgA, imgB, nTolerance, bAlpha);
 }
+::testing::AssertionResult SameImages(const CHalvicImage16& imgA, const CHalvicImage16& imgB)
+{
+    return Near(imgA, imgB, 0, true);
+}
 double Psnr(const CHalvicImage8& imgA, const CHalvicImage8& imgB)
 {
     if (imgA.m_nWidth != imgB.m_nWidth || imgA.m_nHeight != imgB.m_nHeight || imgA.m_nTotalPixel == 0)

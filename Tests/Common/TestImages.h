@@ -63,6 +63,8 @@ CompareResult Compare(const CHalvicImage16& imgA, const CHalvicImage16& imgB, bo
                                       bool bAlpha = true);
 ::testing::AssertionResult ImagesNear(const CHalvicImage16& imgA, const CHalvicImage16& imgB, int nTolerance,
                                       bool bAlpha = true);
+// Bit for bit, alpha included: ImagesNear with no tolerance.
+::testing::AssertionResult SameImages(const CHalvicImage16& imgA, const CHalvicImage16& imgB);
 
 // The peak signal-to-noise ratio of b against a over the colour channels, in dB: 0 for different sizes or empty
 // images, 99 for equal ones.

@@ -30,11 +30,7 @@ constexpr int PHOTO_HEIGHT = 32;
 
 using SHARES = CHDRDialog::SHARES;
 
-bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
+using TestImages::SameImages;
 
 // A shift by whole pixels, as an alignment map.
 SHAKE_MAP Shift(double dx, double dy)

@@ -45,11 +45,7 @@ std::wstring Wide(const std::string& s)
     return std::wstring(s.begin(), s.end());
 }
 
-bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
+using TestImages::SameImages;
 
 // A dialog whose resize or base change fails on request.
 class CFailingChangeBaseDlg : public CChangeBaseDlg

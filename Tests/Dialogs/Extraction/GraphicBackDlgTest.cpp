@@ -43,11 +43,7 @@ const wxRect WORK_AREA(0, 0, 800, 600);
 const CPixel16 WHITE16(65535, 65535, 65535, 65535);
 const CPixel16 BLACK16(0, 0, 0, 65535);
 
-bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
+using TestImages::SameImages;
 
 // An 8-bit canvas of w x h, every pixel (1, 2, 3, 77) so that untouched bytes show.
 std::unique_ptr<CHalvicImage8> Canvas(int w, int h)

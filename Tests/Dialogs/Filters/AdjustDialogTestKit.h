@@ -20,11 +20,7 @@
 
 namespace AdjustDialogTestKit
 {
-inline bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
+using TestImages::SameImages;
 
 // ALG run on the calling thread from source into a new image with the record; null when it fails.
 template <class ALG>

@@ -30,11 +30,7 @@ namespace EffectDialogTestKit
 {
 using SchemeTestKit::Wide;
 
-inline bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
+using TestImages::SameImages;
 
 // The green plane of cell nIndex of a built skin picture of 128-pixel cells.
 inline bool SkinPlane(const wchar_t* pszFile, int nIndex, CChannel8* pPlane)

@@ -114,11 +114,7 @@ protected:
     COVHistory m_history;
 };
 
-bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
+using TestImages::SameImages;
 
 std::unique_ptr<CHalvicImage16> Flipped(const CHalvicImage16& image)
 {

@@ -1,4 +1,4 @@
-// What the geometry dialogs' tests share: a byte-for-byte comparison of two layers, an algorithm run alone on a
+// What the geometry dialogs' tests share: the byte-for-byte comparison of two layers, an algorithm run alone on a
 // picture, and the scheme runner's replay of a recorded step on a picture.
 #pragma once
 
@@ -12,14 +12,11 @@
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Src/Algorithm/Scheme/AutomationScheme.h"
 #include "Tests/Algorithm/Scheme/SchemeTestKit.h"
+#include "Tests/Common/TestImages.h"
 
 namespace GeometryDlgTestKit
 {
-inline bool SameImages(const CHalvicImage16& a, const CHalvicImage16& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
-}
+using TestImages::SameImages;
 
 // An algorithm run alone on the image with the record.
 template <class ALG>

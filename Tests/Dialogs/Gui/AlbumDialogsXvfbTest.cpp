@@ -27,7 +27,7 @@
 namespace
 {
 // The window holds the whole catalogue dialog.
-const wxSize WINDOW(CTestRenderWindow::MIN_WIDTH, 760);
+const wxSize DIALOG_WINDOW(CTestRenderWindow::MIN_WIDTH, 760);
 // Wall-clock time a dialog is given to fade in fully before it is shot.
 constexpr int FADE_MS = 600;
 // A pixel of the remove button's cross is at least this much brighter (sum of red, green and blue) than the
@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(g_Data.Init(m_folders.Paths(), /*bSweepTemp=*/false));
-        m_pWindow = CTestRenderWindow::Open(WINDOW);
+        m_pWindow = CTestRenderWindow::Open(DIALOG_WINDOW);
         ASSERT_TRUE(m_pWindow);
     }
     void TearDown() override

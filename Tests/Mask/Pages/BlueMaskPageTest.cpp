@@ -14,7 +14,7 @@
 #include "Tests/Mask/Pages/BlueMaskPageFixture.h"
 
 using namespace BlueMaskPageTest;
-using MaskPageTest::ShownTexts;
+using TestBoxes::ShownTexts;
 
 namespace
 {

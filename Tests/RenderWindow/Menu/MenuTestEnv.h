@@ -18,8 +18,8 @@ namespace MenuTestEnv
 {
 constexpr int CANVAS_W = 640;
 constexpr int CANVAS_H = 480;
-constexpr int CELL_W = 10;
-constexpr int CELL_H = 13;
+constexpr int MENU_CELL_W = 10;
+constexpr int MENU_CELL_H = 13;
 // The owner's control id.
 constexpr unsigned OWNER_ID = 7;
 
@@ -74,7 +74,7 @@ protected:
     {
         ASSERT_TRUE(m_core.m_bCreated);
         if (m_bFixedText)
-            g_App.m_BasicRes.SetTextRasterizer(std::make_shared<CFixedTextRasterizer>(CELL_W, CELL_H));
+            g_App.m_BasicRes.SetTextRasterizer(std::make_shared<CFixedTextRasterizer>(MENU_CELL_W, MENU_CELL_H));
         g_bAnimation = true;
         CSMenu::SetScrollBarFactory([] { return std::make_unique<CStandInScrollBar>(); });
         ASSERT_TRUE(m_owner.Create(nullptr, &m_core, OWNER_ID, wxRect(0, 0, CANVAS_W, CANVAS_H), 1));

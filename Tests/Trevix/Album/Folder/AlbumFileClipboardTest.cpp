@@ -68,7 +68,7 @@ TEST(AlbumFileOpsClipboard, AfterTheClipboardChangedAPasteCopiesEvenIfTheCutList
     EXPECT_FALSE(f.album.WillMove());
     EXPECT_EQ(1, f.album.Paste(f.dir.File("dst")).nDone);
     EXPECT_TRUE(Exists(f.dir.File("other.jpg"))) << "what the album did not cut is copied, never moved";
-    EXPECT_EQ("other", ReadFile(f.dir.File("dst/other.jpg")));
+    EXPECT_EQ("other", ReadText(f.dir.File("dst/other.jpg")));
 
     f.clipboard.m_rgFiles = {f.Src("a.jpg")}; // the old list again, but no longer this album's cut
     EXPECT_FALSE(f.album.WillMove());
@@ -114,7 +114,7 @@ TEST(AlbumFileOpsClipboard, ReplacingAskedPerFileYesReplacesNoSkipsCancelStops)
         box.Answer({c.nAnswer});
         ASSERT_TRUE(f.album.Copy({f.Src("a.jpg"), f.Src("b.jpg")}));
         f.album.Paste(f.dir.File("dst"));
-        EXPECT_EQ(c.pszContent, ReadFile(f.dir.File("dst/a.jpg")));
+        EXPECT_EQ(c.pszContent, ReadText(f.dir.File("dst/a.jpg")));
         EXPECT_EQ(c.bBPasted, Exists(f.dir.File("dst/b.jpg")));
         ASSERT_EQ(1, box.Questions());
         EXPECT_NE(std::wstring::npos, box.Shown()[0].szText.find(L"a.jpg")) << "the question names the file";
@@ -151,7 +151,7 @@ TEST(AlbumFileOpsClipboard, AwkwardNamesAreCutAndPastedUnderTheirOwnBytes)
     EXPECT_EQ(int(rgPaths.size()), f.album.Paste(f.dir.File("dst")).nDone);
     for (const std::string& szName : AwkwardNames())
     {
-        EXPECT_EQ(szName, ReadFile(f.dir.File("dst/" + szName))) << szName;
+        EXPECT_EQ(szName, ReadText(f.dir.File("dst/" + szName))) << szName;
         EXPECT_FALSE(Exists(f.Src(szName.c_str())));
     }
     EXPECT_TRUE(box.Shown().empty());

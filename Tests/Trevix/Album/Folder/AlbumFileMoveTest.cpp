@@ -31,11 +31,11 @@ TEST(AlbumFileOpsMove, MovesPhotosNeverReplacesAndReportsTheCountsOnce)
     EXPECT_EQ(1, report.nIgnored);
     EXPECT_EQ(1, report.nFailed);
 
-    EXPECT_EQ("old", ReadFile(dir.File("to/taken.jpg"))) << "the file already there is never replaced";
-    EXPECT_EQ("new", ReadFile(dir.File("from/taken.jpg"))) << "the skipped photo stays where it was";
-    EXPECT_EQ("free", ReadFile(dir.File("to/free.jpg")));
-    EXPECT_EQ("raw", ReadFile(dir.File("to/raw.CR2")));
-    EXPECT_EQ("here", ReadFile(dir.File("to/here.jpg")));
+    EXPECT_EQ("old", ReadText(dir.File("to/taken.jpg"))) << "the file already there is never replaced";
+    EXPECT_EQ("new", ReadText(dir.File("from/taken.jpg"))) << "the skipped photo stays where it was";
+    EXPECT_EQ("free", ReadText(dir.File("to/free.jpg")));
+    EXPECT_EQ("raw", ReadText(dir.File("to/raw.CR2")));
+    EXPECT_EQ("here", ReadText(dir.File("to/here.jpg")));
     EXPECT_EQ((std::vector<std::string>{"notes.txt", "taken.jpg"}), List(dir.File("from")));
 
     ASSERT_EQ(1u, box.Shown().size()) << "one message for everything skipped or failed";
@@ -72,7 +72,7 @@ TEST(AlbumFileOpsMove, AwkwardNamesArriveUnderTheirOwnBytes)
     CRecordingBox box;
     EXPECT_EQ(int(rgFiles.size()), MoveFilesInto(rgFiles, dir.File("to")).nMoved);
     for (const std::string& szName : AwkwardNames())
-        EXPECT_EQ(szName, ReadFile(dir.File("to/" + szName))) << szName;
+        EXPECT_EQ(szName, ReadText(dir.File("to/" + szName))) << szName;
     EXPECT_TRUE(box.Shown().empty());
 }
 

@@ -128,11 +128,11 @@ TEST_F(AlbumFileOpsTrash, FilesFoldersAndLinksLandInTheTrashWithInfoAfterOneQues
 
     const CTrashHome& home = CTrashHome::Get();
     EXPECT_EQ((std::vector<std::string>{"album", "link to kept", "photo.jpg"}), List(home.TrashFiles()));
-    EXPECT_EQ("pixels", ReadFile(home.TrashFiles() + "/photo.jpg"));
+    EXPECT_EQ("pixels", ReadText(home.TrashFiles() + "/photo.jpg"));
     EXPECT_TRUE(Exists(home.TrashFiles() + "/album/inner.jpg"));
     EXPECT_EQ((std::vector<std::string>{"album.trashinfo", "link to kept.trashinfo", "photo.jpg.trashinfo"}),
               List(home.TrashInfo()));
-    const std::string szInfo = ReadFile(home.TrashInfo() + "/photo.jpg.trashinfo");
+    const std::string szInfo = ReadText(home.TrashInfo() + "/photo.jpg.trashinfo");
     EXPECT_NE(std::string::npos, szInfo.find("[Trash Info]"));
     EXPECT_NE(std::string::npos, szInfo.find("Path=" + Work("photo.jpg"))) << szInfo;
     EXPECT_NE(std::string::npos, szInfo.find("DeletionDate="));
@@ -245,6 +245,6 @@ TEST_F(AlbumFileOpsTrash, AwkwardNamesGoToTheTrashUnderTheirOwnBytes)
     {
         SCOPED_TRACE(szName);
         EXPECT_FALSE(Exists(Work(szName)));
-        EXPECT_EQ(szName, ReadFile(CTrashHome::Get().TrashFiles() + "/" + szName));
+        EXPECT_EQ(szName, ReadText(CTrashHome::Get().TrashFiles() + "/" + szName));
     }
 }

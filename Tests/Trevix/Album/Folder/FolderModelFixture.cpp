@@ -78,7 +78,7 @@ bool Exists(const std::string& szPath)
     return lstat(szPath.c_str(), &st) == 0;
 }
 
-std::string ReadFile(const std::string& szPath)
+std::string ReadText(const std::string& szPath)
 {
     std::string sz;
     FILE* pFile = std::fopen(szPath.c_str(), "rb");

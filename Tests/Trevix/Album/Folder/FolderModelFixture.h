@@ -53,7 +53,7 @@ void MakeFile(const std::string& szPath, const std::string& szContent = "x");
 void MakeFolder(const std::string& szPath);
 void MakeLink(const std::string& szTarget, const std::string& szPath);
 bool Exists(const std::string& szPath); // lstat: a dangling link exists too
-std::string ReadFile(const std::string& szPath);
+std::string ReadText(const std::string& szPath);
 // The names in a folder (without "." and ".."), sorted.
 std::vector<std::string> List(const std::string& szFolder);
 
