@@ -1,0 +1,2 @@
+// Planted for the clash finder: a name taken from one namespace by a using-declaration.
+using KitC::Compare;

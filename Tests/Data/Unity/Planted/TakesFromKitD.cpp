@@ -1,0 +1,2 @@
+// Planted for the clash finder: the same name taken from another namespace.
+using KitD::Compare;
