@@ -254,4 +254,5 @@ private:
     // repeatable.
     std::minstd_rand m_rngSlide;
     int m_nCanvasScroll = 0; // the scroll offset the canvas shows; render pass only
+    std::vector<size_t> m_rgFadingCells; // indices of the cells whose hover highlight was fading; render pass only
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 
@@ -127,8 +128,8 @@ bool CListSprite::RenderBaseLayer(unsigned int /*now*/)
         UpdateRectangle(wxRect(), true);
     }
     bool bResult = false;
-    for (size_t i = 0; i < m_rgpItems.size(); i++)
-    {
+    std::vector<size_t> rgFading;
+    const auto visit = [&](size_t i) {
         UpdateMouseOverAlpha(static_cast<int>(i));
         CListItem& item = *m_rgpItems[i];
         if (item.m_bDirty)
@@ -136,7 +137,39 @@ bool CListSprite::RenderBaseLayer(unsigned int /*now*/)
             bResult = DrawItem(static_cast<unsigned>(i));
             item.m_bDirty = false;
         }
+        if (item.m_nHoverAlpha != 0)
+            rgFading.push_back(i);
+    };
+    // A whole redraw, or cells sliding, visits every cell (those far off the canvas give their memory back then);
+    // otherwise the cells within reach of the view (beyond the screens whose pictures are kept, since a scroll marks
+    // the cells it takes out of them), the keyboard cursor and the cells whose hover highlight still fades: a list of
+    // thousands is not walked whole for every frame.
+    const size_t nCount = m_rgpItems.size();
+    size_t nFrom = 0, nTo = nCount;
+    if (!bRedraw && !m_bSliding && m_sizeItem.y > 0)
+    {
+        const int nReach = (KEEP_SCREENS + 1) * ViewHeight();
+        const size_t nColumns = size_t(std::max(m_nColumns, 1));
+        nFrom = std::min(nCount, size_t(std::max(0, (m_ptScroll.y - nReach) / m_sizeItem.y)) * nColumns);
+        nTo = std::min(nCount, size_t((m_ptScroll.y + ViewHeight() + nReach) / m_sizeItem.y + 1) * nColumns);
     }
+    for (size_t i = nFrom; i < nTo; i++)
+        visit(i);
+    if (nFrom != 0 || nTo != nCount)
+    {
+        std::vector<size_t> rgOthers;
+        for (size_t i : m_rgFadingCells)
+            if (i < nCount && (i < nFrom || i >= nTo))
+                rgOthers.push_back(i);
+        const int nCursor = m_nHovered;
+        if (IsItemIndex(nCursor) && (size_t(nCursor) < nFrom || size_t(nCursor) >= nTo))
+            rgOthers.push_back(size_t(nCursor));
+        std::sort(rgOthers.begin(), rgOthers.end());
+        rgOthers.erase(std::unique(rgOthers.begin(), rgOthers.end()), rgOthers.end());
+        for (size_t i : rgOthers)
+            visit(i);
+    }
+    m_rgFadingCells.swap(rgFading);
     const wxRect rcBand = m_rcRubberBand;
     if (bRedraw && m_nPressState == PRESS_RUBBER_BAND && rcBand.width > 0 && m_bmpCavas.m_pBits)
     {

@@ -550,6 +550,19 @@ TEST_F(ListSpriteTestF, AScrollMovesTheDrawnPixelsAndPaintsTheUncoveredRowsToThe
     }
 }
 
+TEST_F(ListSpriteTestF, AHighlightFadesOutAlsoOnceItsCellIsScrolledFarFromTheView)
+{
+    // A pass at rest visits the cells near the view, and those still fading wherever they are.
+    Fill(30); // ten rows of three cells (0 .. 1300) under a view of 300
+    m_list.m_nHovered = 0;
+    m_h.m_driver.Run(30);
+    ASSERT_EQ(CListSprite::HOVER_TOP, Hover(0));
+    m_list.m_nHovered = CListSprite::NONE;
+    m_list.ScrollTo(1000); // row 0 lies two screens and more above the view
+    m_h.m_driver.Run(30);
+    EXPECT_EQ(0, Hover(0));
+}
+
 TEST_F(ListSpriteTestF, ThePictureIsMirroredBelowItselfFadingIntoTheCell)
 {
     // A picture with a bright last row over a dark rest, so its reflection's first row can be told.
