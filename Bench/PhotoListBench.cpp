@@ -69,7 +69,7 @@ void BenchMode(int nMode, const char* pszMode)
         CPhotoItem* pItem = list.AddPhotoItem(1, szPath);
         if (!pItem || !pItem->m_bmpThumbnail.DuplicateFrom(&rgPictures[i % 16]))
             std::exit(1);
-        pItem->m_exif.m_ExposureTime = RATIONAL{1, 125};
+        pItem->Exif().m_ExposureTime = RATIONAL{1, 125};
     }
     list.SetShowMode(nMode);
     list.Sort();

@@ -1183,6 +1183,11 @@ void CRenderCore::AnnounceMessage(const SPRITE_MES* /*p*/)
 {
 }
 
+void CRenderCore::RequestFrame()
+{
+    ++m_nFrameRequests;
+}
+
 wxPoint CRenderCore::GetMousePosition() const
 {
     return m_ptMouse;

@@ -269,6 +269,10 @@ public:
     virtual void OnFrameComposed(const std::vector<wxRect>& rgDamage);
     // A record was queued: the window announces it to the main thread's event loop.
     virtual void AnnounceMessage(const SPRITE_MES* p);
+    // Something the user waits to see has changed without input (a folder's listing filled, a thumbnail arrived):
+    // the window runs the next render pass now instead of at its tick. Main thread. The base counts the requests.
+    virtual void RequestFrame();
+    int GetFrameRequests() const { return m_nFrameRequests; }
     // The mouse position in window pixels (the window reads the pointer; headless: SetMousePosition).
     virtual wxPoint GetMousePosition() const;
     void SetMousePosition(wxPoint pt) { m_ptMouse = pt; }
@@ -372,6 +376,7 @@ private:
     wxCursor m_cursorCustom;
     bool m_bCustomCursor = false;
     int m_nHelpRequests = 0;
+    int m_nFrameRequests = 0;
 
     CMessageSprite* m_pFocus = nullptr;
     FOCUS_MARK m_focusMark;

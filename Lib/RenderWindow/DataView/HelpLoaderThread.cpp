@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "Lib/ImageCore/Meta/MetaData.h"
 #include "Lib/ImageCore/StripRunner.h"
 #include "Lib/RenderWindow/Core/MemIDList.h"
+#include "Lib/RenderWindow/DataView/FileModifyTime.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
 #include "Lib/RenderWindow/Resource/BasicImageResource.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -151,11 +151,19 @@ void CHelpLoaderThread::Entry()
     {
         std::vector<HELP_LOAD_TASK> rgBatch;
         const size_t nMost = BatchSize();
+        bool bOutOfWork = false;
+        {
+            std::lock_guard<std::mutex> lock(m_csQueue);
+            m_bBusy = false;
+            bOutOfWork = m_lstTasks.empty();
+            if (bOutOfWork)
+                m_cvIdle.notify_all();
+        }
+        // Told with no lock of this loader held: the second loader's queue lock is taken alone.
+        if (bOutOfWork)
+            WakeSecondLoader();
         {
             std::unique_lock<std::mutex> lock(m_csQueue);
-            m_bBusy = false;
-            if (m_lstTasks.empty())
-                m_cvIdle.notify_all();
             m_cvWake.wait(lock, [this] { return m_bStop || !m_lstTasks.empty(); });
             if (m_bStop)
                 break;
@@ -184,6 +192,8 @@ void CHelpLoaderThread::Entry()
         m_nThreadID = 0;
     }
     m_cvIdle.notify_all();
+    // A second loader waiting for this one to run out of work would otherwise wait for good.
+    WakeSecondLoader();
     ForgetGlobal(this);
     if (m_pServices)
         m_pServices->UnRegisterThread(this);
@@ -199,6 +209,15 @@ void CHelpLoaderThread::YieldToFirstLoader()
 {
     for (;;)
     {
+        // The count is taken before the first loader is asked: its word that it ran out of work, given after the
+        // answer "busy", changes the count and ends the wait below, so it is never missed.
+        uint64_t nIdleBefore = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_csQueue);
+            if (m_bStop)
+                return;
+            nIdleBefore = m_nFirstIdle;
+        }
         bool bFirstBusy = false;
         {
             std::shared_lock<std::shared_mutex> registry(CHelpLoaderLock::Registry());
@@ -208,9 +227,21 @@ void CHelpLoaderThread::YieldToFirstLoader()
         if (!bFirstBusy)
             return;
         std::unique_lock<std::mutex> lock(m_csQueue);
-        if (m_cvWake.wait_for(lock, std::chrono::milliseconds(YIELD_POLL_MS), [this] { return m_bStop; }))
-            return;
+        m_cvWake.wait(lock, [&] { return m_bStop || m_nFirstIdle != nIdleBefore; });
     }
+}
+
+void CHelpLoaderThread::WakeSecondLoader()
+{
+    std::shared_lock<std::shared_mutex> registry(CHelpLoaderLock::Registry());
+    CHelpLoaderThread* pSecond = g_pHelpLoader2.load();
+    if (pSecond == nullptr || pSecond == this || this != g_pHelpLoader.load())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(pSecond->m_csQueue);
+        pSecond->m_nFirstIdle++;
+    }
+    pSecond->m_cvWake.notify_all();
 }
 
 size_t CHelpLoaderThread::BatchSize()
@@ -373,6 +404,10 @@ bool CHelpLoaderThread::HelpLoadThumb(HELP_LOAD_TASK& task, bool bPrecise)
     if (!task.pTarget)
         return false;
     const int nType = CImageCodec::GetImageType(task.szPath.c_str());
+    // The file's time goes into the summary with its picture, read before the decoding: a refresh that finds the
+    // file changed since then reads the picture again.
+    const _SYSTEMTIME tFile =
+        task.pUserData && nType != IMAGE_TYPE_NONE ? FileModifyTime(task.szPath) : _SYSTEMTIME();
     CHalvicImage8 picture;
     bool bEmbedded = false;
     // The EXIF block parsed for an embedded thumbnail also gives the summary below: a file's block is parsed once.
@@ -399,6 +434,8 @@ bool CHelpLoaderThread::HelpLoadThumb(HELP_LOAD_TASK& task, bool bPrecise)
         {
             SwapPixels(*task.pTarget, picture);
             bWritten = true;
+            if (tFile.wYear != 0)
+                task.pUserData->m_FileTime = tFile;
             bReadExif = nType >= 0 && task.pUserData && IsExifBlockUnread(*task.pUserData);
         }
     }

@@ -1,9 +1,10 @@
 // CHelpLoaderThread: the two background threads that make the photo list's thumbnails. A requester queues a task
 // naming a file (or folder) and a target picture; the loader decodes a picture of at most 200 pixels, writes it into
-// the target, fills the requester's EXIF summary block and posts MSG_THUMBNAIL_READY to the requester. The first
-// loader (g_pHelpLoader) makes a quick picture, from the thumbnail embedded in a JPEG when there is one, and then
-// hands the target to the second loader (g_pHelpLoader2), which decodes the file itself for a precise picture. The
-// second loader starts a batch only while the first one is idle: precise pictures never hold up quick ones.
+// the target, fills the requester's EXIF summary block (the file's modification time with the picture, read before
+// the decoding) and posts MSG_THUMBNAIL_READY to the requester. The first loader (g_pHelpLoader) makes a quick
+// picture, from the thumbnail embedded in a JPEG when there is one, and then hands the target to the second loader
+// (g_pHelpLoader2), which decodes the file itself for a precise picture. The second loader starts a batch only while
+// the first one is idle (the first wakes it when it runs out of work): precise pictures never hold up quick ones.
 // Threads and locks: HelpLoad may be called from any thread. A target and its EXIF block are written only while the
 // loader holds CHelpLoaderLock (the first loader's lock, then the second's) and the requester id is still live in
 // g_MemID; whoever reads, copies or frees such a picture holds that lock too. File reading and decoding (the EXIF
@@ -137,16 +138,15 @@ private:
     // Tasks a loader takes from its queue at once for each thread of the helper pool.
     static constexpr size_t BATCH_TASKS_PER_THREAD = 2;
 
-    // How often the second loader looks again whether the first one is still at work.
-    static constexpr int YIELD_POLL_MS = 2;
-
     void Entry();
     // Whether tasks are queued or in hand.
     bool HasWork();
     // On the second loader: returns once the first loader has nothing queued or in hand (or this loader is being
     // stopped), so the quick pictures of the cells on screen never wait behind precise ones. Holds no lock of its
-    // own while it asks.
+    // own while it asks; between two asks it sleeps until the first loader tells it it ran out of work.
     void YieldToFirstLoader();
+    // On the first loader, once it has run out of work: wakes the second loader if it waits in YieldToFirstLoader.
+    void WakeSecondLoader();
     // How many queued tasks the loader takes at once: one without a helper pool.
     static size_t BatchSize();
     // Runs the tasks taken at once, each exactly once: files in parallel on the helper pool, folders here.
@@ -176,6 +176,7 @@ private:
     bool m_bStop = false;
     bool m_bBusy = false;            // a task is in hand
     bool m_bRunning = false;         // the thread body has not ended
+    uint64_t m_nFirstIdle = 0;       // on the second loader: how often the first one has told it it ran out of work
 
     std::atomic<const CHalvicImage8*> m_pFallback{nullptr};
     std::wstring m_szFolderPicturePath;

@@ -252,12 +252,10 @@ void CListSprite::UpdateScrollBar()
 
 void CListSprite::ScrollTo(int y)
 {
-    {
-        CHold hold(*this);
-        m_ptScroll.y = y;
-        UpdateScrollBar();
-    }
-    SetRedrawFlag();
+    // The next pass moves the drawn pixels, or draws the canvas whole (RenderBaseLayer).
+    CHold hold(*this);
+    m_ptScroll.y = y;
+    UpdateScrollBar();
 }
 
 void CListSprite::EnsureItemVisible(int nIndex)

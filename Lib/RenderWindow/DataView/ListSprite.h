@@ -133,8 +133,15 @@ public:
     virtual bool DrawItem(unsigned int nIndex);
     // Draws the name of a drawn cell under (or beside) its picture.
     virtual void DrawTextPart(int nIndex, wxRect rcItem, wxRect rcThumb);
-    // Fills the canvas with the sixth skin grey.
-    virtual void OnEraseBackGround();
+    // Paints the background of the whole canvas (EraseRows over all its rows).
+    void OnEraseBackGround();
+    // Paints the background of canvas rows y0 to y1 (exclusive): the sixth skin grey; subclasses add what lies
+    // under the cells at a fixed place (FixedBackgroundRect).
+    virtual void EraseRows(int y0, int y1);
+    // The canvas rectangle of a background picture that stays in place while the cells scroll (empty: none). A
+    // scroll that moves the drawn pixels paints its rows again at both places, where it stands and where the move
+    // took it.
+    virtual wxRect FixedBackgroundRect() const { return wxRect(); }
     // Builds the hover and selection frames at the item size when they are missing or of another size; false when
     // they cannot be built.
     bool CheckItemFrameRes();
@@ -232,7 +239,20 @@ private:
     void EndPress();
     // Whether the scroll bar receives the window's mouse events itself (it holds a capture).
     bool IsBarCapturing() const;
+    // A scroll since the last pass, answered by moving the canvas's pixels: the rows the move uncovered, and those
+    // of a fixed background picture, are painted again with their cells, the rest is kept. False (nothing done)
+    // when the whole canvas must be drawn instead: cells sliding, a rubber band shown, nothing laid out, or a move
+    // of a screen or more. Render pass.
+    bool ShiftCanvas(int nShift);
+    // Paints the background of the rows y0 to y1 widened to whole rows of cells, and marks those cells for drawing.
+    void RepaintRows(int y0, int y1);
+    // Marks the cells off the canvas near the view for drawing, which lets those a scroll took far enough away give
+    // their memory back (DrawItem).
+    void VisitCellsNearTheView(int nReach);
+
     // Slide steps are drawn at random so cells moving together do not move in lock step; seeded, so a run is
     // repeatable.
     std::minstd_rand m_rngSlide;
+    int m_nCanvasScroll = 0; // the scroll offset the canvas shows; render pass only
+    std::vector<size_t> m_rgFadingCells; // indices of the cells whose hover highlight was fading; render pass only
 };

@@ -3,6 +3,9 @@
 #include "Lib/RenderWindow/DataView/ListSprite.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 
@@ -107,9 +110,13 @@ bool CListSprite::RenderBaseLayer(unsigned int /*now*/)
 {
     if (ProcessAnimation() != 0)
         SetRedrawFlag();
-    const bool bRedraw = m_bRedraw;
+    bool bRedraw = m_bRedraw;
+    const int nShift = m_ptScroll.y - m_nCanvasScroll;
+    if (!bRedraw && nShift != 0 && !ShiftCanvas(nShift))
+        bRedraw = true;
     if (bRedraw)
     {
+        m_nCanvasScroll = m_ptScroll.y;
         OnEraseBackGround();
         if (m_sizeItem.x == 0 || m_rgpItems.empty())
         {
@@ -121,8 +128,8 @@ bool CListSprite::RenderBaseLayer(unsigned int /*now*/)
         UpdateRectangle(wxRect(), true);
     }
     bool bResult = false;
-    for (size_t i = 0; i < m_rgpItems.size(); i++)
-    {
+    std::vector<size_t> rgFading;
+    const auto visit = [&](size_t i) {
         UpdateMouseOverAlpha(static_cast<int>(i));
         CListItem& item = *m_rgpItems[i];
         if (item.m_bDirty)
@@ -130,7 +137,39 @@ bool CListSprite::RenderBaseLayer(unsigned int /*now*/)
             bResult = DrawItem(static_cast<unsigned>(i));
             item.m_bDirty = false;
         }
+        if (item.m_nHoverAlpha != 0)
+            rgFading.push_back(i);
+    };
+    // A whole redraw, or cells sliding, visits every cell (those far off the canvas give their memory back then);
+    // otherwise the cells within reach of the view (beyond the screens whose pictures are kept, since a scroll marks
+    // the cells it takes out of them), the keyboard cursor and the cells whose hover highlight still fades: a list of
+    // thousands is not walked whole for every frame.
+    const size_t nCount = m_rgpItems.size();
+    size_t nFrom = 0, nTo = nCount;
+    if (!bRedraw && !m_bSliding && m_sizeItem.y > 0)
+    {
+        const int nReach = (KEEP_SCREENS + 1) * ViewHeight();
+        const size_t nColumns = size_t(std::max(m_nColumns, 1));
+        nFrom = std::min(nCount, size_t(std::max(0, (m_ptScroll.y - nReach) / m_sizeItem.y)) * nColumns);
+        nTo = std::min(nCount, size_t((m_ptScroll.y + ViewHeight() + nReach) / m_sizeItem.y + 1) * nColumns);
     }
+    for (size_t i = nFrom; i < nTo; i++)
+        visit(i);
+    if (nFrom != 0 || nTo != nCount)
+    {
+        std::vector<size_t> rgOthers;
+        for (size_t i : m_rgFadingCells)
+            if (i < nCount && (i < nFrom || i >= nTo))
+                rgOthers.push_back(i);
+        const int nCursor = m_nHovered;
+        if (IsItemIndex(nCursor) && (size_t(nCursor) < nFrom || size_t(nCursor) >= nTo))
+            rgOthers.push_back(size_t(nCursor));
+        std::sort(rgOthers.begin(), rgOthers.end());
+        rgOthers.erase(std::unique(rgOthers.begin(), rgOthers.end()), rgOthers.end());
+        for (size_t i : rgOthers)
+            visit(i);
+    }
+    m_rgFadingCells.swap(rgFading);
     const wxRect rcBand = m_rcRubberBand;
     if (bRedraw && m_nPressState == PRESS_RUBBER_BAND && rcBand.width > 0 && m_bmpCavas.m_pBits)
     {
@@ -142,8 +181,91 @@ bool CListSprite::RenderBaseLayer(unsigned int /*now*/)
 
 void CListSprite::OnEraseBackGround()
 {
-    if (m_bmpCavas.m_pBits)
-        std::fill_n(m_bmpCavas.m_pBits, m_bmpCavas.m_nTotalPixel, Grey(SkinColor(SKIN_SIXTH).GetGray2()));
+    EraseRows(0, static_cast<int>(m_bmpCavas.m_nHeight));
+}
+
+void CListSprite::EraseRows(int y0, int y1)
+{
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, static_cast<int>(m_bmpCavas.m_nHeight));
+    if (m_bmpCavas.m_pBits && y0 < y1)
+        std::fill(m_bmpCavas.GetBuffer(0, y0), m_bmpCavas.GetBuffer(0, y0) + size_t(y1 - y0) * m_bmpCavas.m_nWidth,
+                  Grey(SkinColor(SKIN_SIXTH).GetGray2()));
+}
+
+bool CListSprite::ShiftCanvas(int nShift)
+{
+    const int W = static_cast<int>(m_bmpCavas.m_nWidth);
+    const int H = static_cast<int>(m_bmpCavas.m_nHeight);
+    if (!m_bmpCavas.m_pBits || m_bSliding || m_nPressState == PRESS_RUBBER_BAND || m_sizeItem.y <= 0 ||
+        m_rgpItems.empty() || std::abs(nShift) >= H)
+        return false;
+    // The content moves up by nShift pixels (down for a negative shift): the rows that stay are moved whole.
+    const size_t nRowBytes = size_t(W) * sizeof(CPixel8);
+    const int nKept = H - std::abs(nShift);
+    if (nShift > 0)
+        std::memmove(m_bmpCavas.GetBuffer(0, 0), m_bmpCavas.GetBuffer(0, nShift), nRowBytes * size_t(nKept));
+    else
+        std::memmove(m_bmpCavas.GetBuffer(0, -nShift), m_bmpCavas.GetBuffer(0, 0), nRowBytes * size_t(nKept));
+    m_nCanvasScroll = m_ptScroll.y;
+    if (nShift > 0)
+        RepaintRows(nKept, H);
+    else
+        RepaintRows(0, -nShift);
+    // A cell cut by the canvas's edge is drawn from what of it lies on the canvas (its reflection, its name's grey),
+    // so the rows the edges cut are painted again too: the canvas is then the one a whole redraw paints.
+    const int h = m_sizeItem.y;
+    if (m_nCanvasScroll % h != 0)
+        RepaintRows(0, 1);
+    if ((m_nCanvasScroll + H) % h != 0)
+        RepaintRows(H - 1, H);
+    const wxRect rcFixed = FixedBackgroundRect();
+    if (!rcFixed.IsEmpty())
+    {
+        RepaintRows(rcFixed.y, rcFixed.y + rcFixed.height);
+        RepaintRows(rcFixed.y - nShift, rcFixed.y + rcFixed.height - nShift);
+    }
+    VisitCellsNearTheView(std::abs(nShift) + KEEP_SCREENS * H);
+    UpdateRectangle(wxRect(), true);
+    return true;
+}
+
+void CListSprite::RepaintRows(int y0, int y1)
+{
+    const int H = static_cast<int>(m_bmpCavas.m_nHeight);
+    const int h = m_sizeItem.y;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, H);
+    if (y0 >= y1 || h <= 0)
+        return;
+    // Cells stand in rows of the item height from the content's top: whole rows are painted, so no cell is drawn
+    // over pixels of its own.
+    const int nFirstRow = (y0 + m_nCanvasScroll) / h;
+    const int nEndRow = (y1 + m_nCanvasScroll + h - 1) / h;
+    EraseRows(nFirstRow * h - m_nCanvasScroll, nEndRow * h - m_nCanvasScroll);
+    const size_t nColumns = size_t(std::max(m_nColumns, 1));
+    const size_t nFrom = std::min(m_rgpItems.size(), size_t(nFirstRow) * nColumns);
+    const size_t nTo = std::min(m_rgpItems.size(), size_t(nEndRow) * nColumns);
+    for (size_t i = nFrom; i < nTo; i++)
+        m_rgpItems[i]->m_bDirty = true;
+}
+
+void CListSprite::VisitCellsNearTheView(int nReach)
+{
+    const int h = m_sizeItem.y;
+    const int H = static_cast<int>(m_bmpCavas.m_nHeight);
+    const size_t nColumns = size_t(std::max(m_nColumns, 1));
+    const int nFirstRow = std::max(0, (m_nCanvasScroll - nReach) / h - 1);
+    const int nEndRow = (m_nCanvasScroll + H + nReach) / h + 2;
+    const size_t nFrom = std::min(m_rgpItems.size(), size_t(nFirstRow) * nColumns);
+    const size_t nTo = std::min(m_rgpItems.size(), size_t(nEndRow) * nColumns);
+    for (size_t i = nFrom; i < nTo; i++)
+    {
+        const wxRect r = ItemOnCanvas(*m_rgpItems[i]);
+        // DrawItem's test of a cell off the canvas.
+        if (r.y >= H || r.y + r.height < 0)
+            m_rgpItems[i]->m_bDirty = true;
+    }
 }
 
 int CListSprite::ProcessAnimation()

@@ -6,12 +6,9 @@
 #include <cwchar>
 #include <mutex>
 
-#include <sys/stat.h>
-
-#include <ctime>
-
 #include "Lib/RenderWindow/Core/MemIDList.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
+#include "Lib/RenderWindow/DataView/FileModifyTime.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderThread.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -69,14 +66,21 @@ int CompareNames(const CPhotoItem& a, const CPhotoItem& b)
     return wcscasecmp(a.m_szName, b.m_szName);
 }
 
+bool HasShotDate(const EXIF_INFO& exif)
+{
+    return CSPhotoList::GetTimeCount(exif.m_DateTimeDigitized) != 0 ||
+           CSPhotoList::GetTimeCount(exif.m_DateTimeOriginal) != 0;
+}
+
 // The shot-time key: the digitizing time, else the shot time, else half the modification time.
 uint32_t ShotKey(const CPhotoItem& item)
 {
-    uint32_t t = CSPhotoList::GetTimeCount(item.m_exif.m_DateTimeDigitized);
+    const EXIF_INFO& exif = item.GetExif();
+    uint32_t t = CSPhotoList::GetTimeCount(exif.m_DateTimeDigitized);
     if (t == 0)
-        t = CSPhotoList::GetTimeCount(item.m_exif.m_DateTimeOriginal);
+        t = CSPhotoList::GetTimeCount(exif.m_DateTimeOriginal);
     if (t == 0)
-        t = CSPhotoList::GetTimeCount(item.m_exif.m_FileTime) / 2;
+        t = CSPhotoList::GetTimeCount(exif.m_FileTime) / 2;
     return t;
 }
 } // namespace
@@ -171,16 +175,58 @@ bool CSPhotoList::ComesBefore(const CPhotoItem& a, const CPhotoItem& b) const
     else
     {
         // The newest first.
-        ta = ~GetTimeCount(a.m_exif.m_FileTime);
-        tb = ~GetTimeCount(b.m_exif.m_FileTime);
+        ta = ~GetTimeCount(a.GetExif().m_FileTime);
+        tb = ~GetTimeCount(b.GetExif().m_FileTime);
     }
     if (ta != tb)
         return ta < tb;
     return CompareNames(a, b) < 0;
 }
 
+void CSPhotoList::ReadTimesForSort()
+{
+    if (m_nSortType != SORT_SHOT_TIME && m_nSortType != SORT_MODIFY_TIME)
+        return;
+    // The items wanting a time are picked under the loaders' lock (they write the summaries), the files are read
+    // with no lock held, and the times are written under it again. Items change only on this thread meanwhile.
+    std::vector<CPhotoItem*> rgpWanting;
+    {
+        CHelpLoaderLock loaders;
+        for (CListItem* p : m_rgpItems)
+        {
+            const CPhotoItem& item = static_cast<const CPhotoItem&>(*p);
+            if (!item.IsFolder() && !item.HasFileTime() &&
+                (m_nSortType == SORT_MODIFY_TIME || !HasShotDate(item.GetExif())))
+                rgpWanting.push_back(static_cast<CPhotoItem*>(p));
+        }
+    }
+    std::vector<_SYSTEMTIME> rgTimes;
+    rgTimes.reserve(rgpWanting.size());
+    for (const CPhotoItem* p : rgpWanting)
+        rgTimes.push_back(FileModifyTime(p->m_szPath));
+    CHelpLoaderLock loaders;
+    for (size_t i = 0; i < rgpWanting.size(); i++)
+        if (!rgpWanting[i]->HasFileTime())
+            rgpWanting[i]->Exif().m_FileTime = rgTimes[i];
+}
+
+_SYSTEMTIME CSPhotoList::ItemFileTime(CPhotoItem& item)
+{
+    {
+        CHelpLoaderLock loaders;
+        if (item.HasFileTime())
+            return item.GetExif().m_FileTime;
+    }
+    const _SYSTEMTIME t = FileModifyTime(item.m_szPath);
+    CHelpLoaderLock loaders;
+    if (!item.HasFileTime())
+        item.Exif().m_FileTime = t;
+    return item.GetExif().m_FileTime;
+}
+
 void CSPhotoList::Sort()
 {
+    ReadTimesForSort();
     {
         CHold hold(*this);
         // The loaders write the EXIF summaries the orders read.
@@ -192,6 +238,9 @@ void CSPhotoList::Sort()
     }
     CaculateItemSize(true);
     SetRedrawFlag();
+    // A listing is sorted once it is filled: its first screen is drawn now, not at the render loop's next tick.
+    if (m_pTopWnd)
+        m_pTopWnd->RequestFrame();
 }
 
 void CSPhotoList::SetSortType(int nType)
@@ -219,7 +268,7 @@ void CSPhotoList::CacheCurrentList()
 bool CSPhotoList::TryAddItemByCache(int nKind, const wchar_t* pszPath)
 {
     const std::wstring szPath = pszPath ? pszPath : L"";
-    const _SYSTEMTIME m = GetFileLastModifyTime(szPath);
+    const _SYSTEMTIME m = FileModifyTime(szPath);
     {
         CHold hold(*this);
         CHelpLoaderLock loaders;
@@ -229,12 +278,11 @@ bool CSPhotoList::TryAddItemByCache(int nKind, const wchar_t* pszPath)
         });
         // A file replaced since its thumbnail was read (another modification time) is read again; an item whose
         // time is not known yet is taken as it is.
-        if (it != m_rgpCache.end() &&
-            ((*it)->m_exif.m_FileTime.wYear == 0 || IsSameSecond((*it)->m_exif.m_FileTime, m)))
+        if (it != m_rgpCache.end() && (!(*it)->HasFileTime() || IsSameSecond((*it)->GetExif().m_FileTime, m)))
         {
             CPhotoItem* pItem = *it;
             m_rgpCache.erase(it);
-            pItem->m_exif.m_FileTime = m;
+            pItem->Exif().m_FileTime = m;
             pItem->m_bmpCache.Free();
             pItem->m_bDirty = true;
             m_rgpItems.push_back(pItem);
@@ -253,26 +301,6 @@ void CSPhotoList::FreeCache()
     m_rgpCache.clear();
 }
 
-_SYSTEMTIME CSPhotoList::GetFileLastModifyTime(const wxString& szPath)
-{
-    // One stat and the C library's local time: a folder of thousands of photos asks this for every file.
-    struct stat st;
-    time_t t = std::time(nullptr);
-    long nMilliseconds = 0;
-    const wxScopedCharBuffer szName = szPath.fn_str();
-    if (szName.data() && stat(szName.data(), &st) == 0)
-    {
-        t = st.st_mtim.tv_sec;
-        nMilliseconds = st.st_mtim.tv_nsec / 1000000;
-    }
-    std::tm tm{};
-    if (!localtime_r(&t, &tm))
-        return _SYSTEMTIME();
-    _SYSTEMTIME local = SysTimeFromTm(tm);
-    local.wMilliseconds = static_cast<uint16_t>(nMilliseconds);
-    return local;
-}
-
 // ==================================================================== messages and cursor
 
 bool CSPhotoList::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
@@ -286,9 +314,12 @@ bool CSPhotoList::ProcessMessage(wxSharedPtr<SPRITE_MES> pMes)
             CPhotoItem& item = static_cast<CPhotoItem&>(*p);
             if (item.m_nMemID != nID)
                 continue;
-            // The next drawing scales the new thumbnail.
+            // The next drawing scales the new thumbnail, in a pass run now: a screen of cells fills as its pictures
+            // arrive, not a tick later.
             item.m_bDirty = true;
             item.m_bmpCache.Free();
+            if (m_pTopWnd)
+                m_pTopWnd->RequestFrame();
             break;
         }
     }

@@ -4,7 +4,8 @@
 // each picture it shows the file-type icon and the name (beside it in the row mode, with the shot date), puts an
 // EXIF badge on pictures of photos with exposure data, sorts by name, shot time or modification time with folders
 // first, and keeps the items of the previous listing as a cache, so reading the same folder again reuses the
-// thumbnails of files that did not change.
+// thumbnails of files that did not change. A modification time is read when the sort order needs it, else by the
+// thumbnail loader as the cell is drawn.
 // A fresh listing: ResetList, AddPhotoItem for every entry (or MakePhotoItem for every entry and AppendItems once),
 // Sort. A refresh of the same folder: CacheCurrentList,
 // TryAddItemByCache for every entry, FreeCache, Sort.
@@ -62,8 +63,10 @@ public:
     bool TryAddItemByCache(int nKind, const wchar_t* pszPath);
     void FreeCache();
     size_t GetCacheCount() const { return m_rgpCache.size(); }
-    // The file's modification time (local time), or the current time when it does not exist or cannot be read.
-    _SYSTEMTIME GetFileLastModifyTime(const wxString& szPath);
+    // The item's modification time, read now (and kept in its summary) when it has none yet: a listing sorted by name
+    // leaves the times to the thumbnail loader, which reads them for the cells drawn. Any thread; takes
+    // CHelpLoaderLock, but not while it reads the file.
+    static _SYSTEMTIME ItemFileTime(CPhotoItem& item);
     // The time count the sorts compare: minutes from a calendar origin (0 for an unset date; seconds ignored).
     static uint32_t GetTimeCount(const _SYSTEMTIME& t);
 
@@ -87,6 +90,10 @@ protected:
     int64_t ItemMessageParam(const CListItem* pItem) const override;
 
 private:
+    // Reads the modification times the sort order compares and the items have not got: every photo's for the order
+    // by modification time, those of photos without a shot date for the order by shot time. Main thread, before
+    // the sort takes its locks.
+    void ReadTimesForSort();
     // The comparison of the sort order: whether a comes before b.
     bool ComesBefore(const CPhotoItem& a, const CPhotoItem& b) const;
     // Whether the item is a photo or folder still waiting for its own picture (names starting with a dot keep the

@@ -44,7 +44,7 @@ bool CSPhotoList::DrawItem(unsigned int nIndex)
     const bool bWanted = AwaitsThumbnail(item) && item.m_bmpCache.m_pBits;
     if (bWanted && loaders.First())
         loaders.First()->HelpLoad(item.m_nMemID, &item.m_bmpThumbnail, HELP_LOAD_QUICK, item.m_szPath.c_str(), this,
-                                  item.m_nMemID, &item.m_exif);
+                                  item.m_nMemID, &item.Exif());
     return bDrawn;
 }
 
@@ -102,7 +102,7 @@ void CSPhotoList::ReadAhead()
         CPhotoItem& item = itemAt(i);
         if (AwaitsThumbnail(item))
             loaders.First()->HelpLoad(item.m_nMemID, &item.m_bmpThumbnail, HELP_LOAD_QUICK, item.m_szPath.c_str(),
-                                      this, item.m_nMemID, &item.m_exif);
+                                      this, item.m_nMemID, &item.Exif());
     }
     m_nReadAheadID = itemAt(nShownTo).m_nMemID;
     m_nReadAheadCount = nAheadTo - nShownTo;
@@ -121,13 +121,18 @@ void CSPhotoList::DrawTextPart(int nIndex, wxRect rcItem, wxRect rcThumb)
     {
         // The loaders write the summary.
         CHelpLoaderLock loaders;
-        tShown = item.m_exif.m_DateTimeDigitized;
+        const EXIF_INFO& exif = item.GetExif();
+        tShown = exif.m_DateTimeDigitized;
         if (tShown.wYear == 0)
-            tShown = item.m_exif.m_DateTimeOriginal;
+            tShown = exif.m_DateTimeOriginal;
         if (tShown.wYear == 0)
-            tShown = item.m_exif.m_FileTime;
-        bBadge = m_bShowBadge && (HasExposureData(item.m_exif) || item.m_bMetaData);
+            tShown = exif.m_FileTime;
+        bBadge = m_bShowBadge && (HasExposureData(exif) || item.m_bMetaData);
     }
+    // The row mode's date line of a photo without a shot date shows its modification time, which a listing sorted by
+    // name has not read, and which no loader reads for a hidden file.
+    if (nMode == SHOW_ROWS && !item.IsFolder() && tShown.wYear == 0)
+        tShown = ItemFileTime(item);
 
     if (item.m_bmpName.m_pBits)
     {

@@ -406,8 +406,9 @@ void CRenderWindow::OnLaterTimer(wxTimerEvent& /*evt*/)
     ScheduleLaterCalls();
 }
 
-void CRenderWindow::WakeRenderThread()
+void CRenderWindow::RequestFrame()
 {
+    CRenderCore::RequestFrame();
     if (m_pRenderThread)
         m_pRenderThread->Wake();
 }
@@ -417,13 +418,13 @@ void CRenderWindow::OnMouse(wxMouseEvent& evt)
     OnMouseEvent(evt);
     // Presses and releases are answered at once; moves keep the tick (hover fades are animations anyway).
     if (evt.ButtonDown() || evt.ButtonUp() || evt.ButtonDClick())
-        WakeRenderThread();
+        RequestFrame();
 }
 
 void CRenderWindow::OnWheel(wxMouseEvent& evt)
 {
     OnMouseWheel(evt);
-    WakeRenderThread();
+    RequestFrame();
 }
 
 void CRenderWindow::OnZoomGestureEvent(wxZoomGestureEvent& evt)
@@ -444,7 +445,7 @@ void CRenderWindow::OnKeyDownEvent(wxKeyEvent& evt)
     OnKeyDown(evt);
     if (evt.GetKeyCode() == WXK_ESCAPE && !bPopupOpen && m_bFullScreen && !IsClosing())
         GetFrame().GetButton(CFrame::ID_FULL_SCREEN).Click();
-    WakeRenderThread();
+    RequestFrame();
 }
 
 void CRenderWindow::OnKeyUpEvent(wxKeyEvent& evt)

@@ -142,6 +142,9 @@ protected:
     // Core hooks that need the real window.
     void OnFrameComposed(const std::vector<wxRect>& rgDamage) override;
     void AnnounceMessage(const SPRITE_MES* p) override;
+    // Has the render thread run its next pass now rather than at its next tick (input, after it has been handled,
+    // or a sprite's request).
+    void RequestFrame() override;
     wxPoint GetMousePosition() const override;
     bool HasSystemCapture() const override;
     void CaptureSystemMouse() override;
@@ -176,8 +179,6 @@ private:
     void OnHelpPostMessage(wxCommandEvent& evt);
     void OnMouseCaptureLost(wxMouseCaptureLostEvent& evt);
     void OnExit(wxCommandEvent& evt);
-    // Has the render thread answer input now rather than at its next tick (after the input has been handled).
-    void WakeRenderThread();
     // Main thread: repaints the window areas the render thread composed, and deletes the sprites it dropped.
     void OnFrameReady();
     // Window rectangle (window pixels) that shows a canvas rectangle.

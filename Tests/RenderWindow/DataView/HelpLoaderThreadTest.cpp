@@ -8,12 +8,16 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
+#include "Lib/RenderWindow/DataView/FileModifyTime.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
 #include "Tests/Common/TestImages.h"
@@ -234,7 +238,69 @@ TEST_F(HelpLoaderTest, ClearedListDropsItsQueuedTasksWithoutDecoding)
     EXPECT_TRUE(Posted().empty());
 }
 
+TEST_F(HelpLoaderTest, SecondLoaderStartsOnlyOnceTheFirstHasRunOutOfWorkAndIsWokenThen)
+{
+    // Each round gives the first loader three pictures and then the second one a precise task: the second starts it
+    // only after the first has decoded all three, and it is woken for it (a lost wake-up would leave WaitIdle
+    // waiting for good). Many rounds meet the first loader in every state when the second asks.
+    constexpr int ROUNDS = 40;
+    constexpr int FIRST_TASKS = 3;
+    std::vector<int> rgFirstDecodesSeen;
+    std::mutex cs;
+    Second()->SetThumbDecoder([&](const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pOut, bool bPrecise,
+                                  bool* pbEmbedded, uint16_t* pHeight, uint16_t* pWidth) {
+        {
+            std::lock_guard<std::mutex> lock(cs);
+            rgFirstDecodesSeen.push_back(m_rgDecodes[0].load());
+        }
+        return CImageCodec::LoadThumb(pszPath, nSize, pOut, bPrecise, pbEmbedded, pHeight, pWidth);
+    });
+    for (int nRound = 0; nRound < ROUNDS; nRound++)
+    {
+        ITEM rgItems[FIRST_TASKS];
+        ITEM precise;
+        for (ITEM& item : rgItems)
+            First()->HelpLoad(item.nID, &item.img, HELP_LOAD_QUICK, Files().Path("plain.png").c_str(), nullptr, 0,
+                              nullptr);
+        Second()->HelpLoad(precise.nID, &precise.img, HELP_LOAD_PRECISE, Files().Path("plain.png").c_str(), nullptr,
+                           0, nullptr);
+        WaitIdle();
+    }
+    ASSERT_EQ(size_t(ROUNDS), rgFirstDecodesSeen.size());
+    for (int nRound = 0; nRound < ROUNDS; nRound++)
+        EXPECT_EQ((nRound + 1) * FIRST_TASKS, rgFirstDecodesSeen[size_t(nRound)]) << "round " << nRound;
+}
+
 // ==================================================================== EXIF
+
+TEST_F(HelpLoaderTest, TheFilesTimeReadBeforeTheDecodingGoesWithThePicture)
+{
+    // The decoding changes the file's time: the summary keeps the time of the file as it was decoded, so a refresh
+    // that finds the later time reads the picture again. The block already holds values, so the time comes from
+    // the stamp and not from a metadata read.
+    CTempDir dir;
+    const std::string szFile = dir.File("photo.jpg");
+    std::filesystem::copy_file(std::filesystem::path(Files().Path("photo.jpg")), szFile);
+    const std::wstring szPath = std::filesystem::path(szFile).wstring();
+    const auto tBefore = std::filesystem::last_write_time(szFile) - std::chrono::hours(24 * 400);
+    std::filesystem::last_write_time(szFile, tBefore);
+    const _SYSTEMTIME expected = FileModifyTime(szPath);
+    First()->SetThumbDecoder([&](const wchar_t* pszPath, unsigned nSize, CHalvicImage8* pOut, bool bPrecise,
+                                 bool* pbEmbedded, uint16_t* pHeight, uint16_t* pWidth) {
+        std::filesystem::last_write_time(szFile, tBefore + std::chrono::hours(24 * 200));
+        return CImageCodec::LoadThumb(pszPath, nSize, pOut, bPrecise, pbEmbedded, pHeight, pWidth);
+    });
+    ITEM item;
+    item.exif.m_FNumber = RATIONAL{56, 10};
+    First()->HelpLoad(item.nID, &item.img, HELP_LOAD_QUICK, szPath.c_str(), Requester(), 1, &item.exif);
+    WaitIdle();
+    CHelpLoaderLock lock;
+    ASSERT_NE(nullptr, item.img.m_pBits);
+    EXPECT_EQ(expected.wYear, item.exif.m_FileTime.wYear);
+    EXPECT_EQ(expected.wMonth, item.exif.m_FileTime.wMonth);
+    EXPECT_EQ(expected.wDay, item.exif.m_FileTime.wDay);
+    EXPECT_NE(FileModifyTime(szPath).wMonth, item.exif.m_FileTime.wMonth) << "the file's later time is not taken";
+}
 
 TEST_F(HelpLoaderTest, QuickPassFillsTheExifBlock)
 {

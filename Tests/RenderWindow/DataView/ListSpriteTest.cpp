@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/RenderWindow/DataView/ListSpriteFixture.h"
 
 using namespace ListSpriteTest;
@@ -483,6 +484,83 @@ TEST_F(ListSpriteTestF, SelectedCellsShowTheHighlightAndCellsFarOffTheCanvasDrop
     m_h.m_driver.Step();
     EXPECT_TRUE(m_list.GetItem(12)->m_bDrawn);
     EXPECT_EQ(pScaled, m_list.GetItem(12)->m_bmpCache.m_pBits) << "scrolled back in: the picture is not scaled again";
+}
+
+// The list that counts the cells it draws on the canvas.
+class CCountingList : public COpenList
+{
+public:
+    bool DrawItem(unsigned int nIndex) override
+    {
+        const bool bDrawn = COpenList::DrawItem(nIndex);
+        nDrawn += bDrawn ? 1 : 0;
+        return bDrawn;
+    }
+    int nDrawn = 0;
+};
+
+TEST_F(ListSpriteTestF, AScrollMovesTheDrawnPixelsAndPaintsTheUncoveredRowsToTheCanvasAFullRedrawPaints)
+{
+    // Ten rows of three cells (0 .. 1300) under a view of 300, each with a picture of its own colour, one selected.
+    CCountingList list;
+    CreateList(list);
+    for (int i = 0; i < 30; i++)
+    {
+        CHalvicImage8 pic;
+        ListSpriteTest::Fill(pic, 90, 60, CPixel8(uint8_t(20 + 7 * i), uint8_t(200 - 5 * i), 90, 255));
+        ASSERT_EQ(i, list.AddItem((L"cell " + std::to_wstring(i)).c_str(), &pic, 0));
+    }
+    list.DisablePosAnimation();
+    list.Sort();
+    SetSelection(list, "......x");
+    list.SetRedrawFlag();
+    m_h.m_driver.Step();
+    struct STEP
+    {
+        int nRotation;   // the wheel: positive scrolls up
+        int nMostDrawn;  // cells the scroll draws: the rows its band touches and those the edges cut; -1 whole
+        const char* pszWhy;
+    };
+    const STEP rgSteps[] = {
+        {-40, 6, "a part of a row down (to 40): row 2 uncovered, row 0 cut by the top edge"},
+        {-130, 9, "a whole row down (to 170): rows 2 and 3 uncovered, row 1 cut"},
+        {25, 6, "a little up (to 145): row 1 uncovered and cut, row 3 cut by the bottom edge"},
+        {-299, 9, "all but a row of pixels (to 444): rows 3 to 5"},
+        {-300, -1, "a whole screen (to 744)"},
+        {1000, -1, "back to the top"},
+        {-1, 6, "one pixel: row 2 uncovered and cut, row 0 cut"},
+    };
+    for (const STEP& step : rgSteps)
+    {
+        SCOPED_TRACE(step.pszWhy);
+        m_h.Wheel(list, wxPoint(50, 50), step.nRotation);
+        list.nDrawn = 0;
+        m_h.m_driver.Step();
+        const int nDrawnByTheScroll = list.nDrawn;
+        CHalvicImage8 scrolled;
+        ASSERT_TRUE(scrolled.DuplicateFrom(&list.m_bmpCavas));
+        list.SetRedrawFlag();
+        list.nDrawn = 0;
+        m_h.m_driver.Step();
+        EXPECT_TRUE(TestImages::ImagesNear(list.m_bmpCavas, scrolled, 0));
+        if (step.nMostDrawn >= 0)
+            EXPECT_EQ(step.nMostDrawn, nDrawnByTheScroll);
+        else
+            EXPECT_EQ(list.nDrawn, nDrawnByTheScroll);
+    }
+}
+
+TEST_F(ListSpriteTestF, AHighlightFadesOutAlsoOnceItsCellIsScrolledFarFromTheView)
+{
+    // A pass at rest visits the cells near the view, and those still fading wherever they are.
+    Fill(30); // ten rows of three cells (0 .. 1300) under a view of 300
+    m_list.m_nHovered = 0;
+    m_h.m_driver.Run(30);
+    ASSERT_EQ(CListSprite::HOVER_TOP, Hover(0));
+    m_list.m_nHovered = CListSprite::NONE;
+    m_list.ScrollTo(1000); // row 0 lies two screens and more above the view
+    m_h.m_driver.Run(30);
+    EXPECT_EQ(0, Hover(0));
 }
 
 TEST_F(ListSpriteTestF, ThePictureIsMirroredBelowItselfFadingIntoTheCell)

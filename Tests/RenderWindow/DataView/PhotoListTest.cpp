@@ -14,10 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <utime.h>
+
+#include <ctime>
+
 #include <wx/datetime.h>
 
 #include "Lib/ImageCore/Codec/ImageCodec.h"
 #include "Lib/RenderWindow/Core/MemIDList.h"
+#include "Lib/RenderWindow/DataView/FileModifyTime.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderLock.h"
 #include "Lib/RenderWindow/DataView/HelpLoaderThread.h"
 #include "Tests/RenderWindow/DataView/HelpLoaderFixture.h"
@@ -50,6 +55,20 @@ std::string Names(const CListSprite& list)
         sz += std::string(w.begin(), w.end());
     }
     return sz;
+}
+
+// Sets a file's modification time to noon of 1 June of the year (local time).
+void SetFileYear(const std::string& szPath, int nYear)
+{
+    std::tm tm{};
+    tm.tm_year = nYear - 1900;
+    tm.tm_mon = 5;
+    tm.tm_mday = 1;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    const time_t t = std::mktime(&tm);
+    const struct utimbuf times = {t, t};
+    ASSERT_EQ(0, utime(szPath.c_str(), &times));
 }
 
 class PhotoListTest : public CListFixture
@@ -189,11 +208,11 @@ TEST_F(PhotoListTest, ByNameFoldersComeFirstAndCaseIsIgnored)
 TEST_F(PhotoListTest, ByShotTimeAnUndatedFileCountsHalfItsModificationTime)
 {
     m_list.SetSortType(CSPhotoList::SORT_SHOT_TIME);
-    Add(1, L"/p/digitized.jpg")->m_exif.m_DateTimeDigitized = Date(2000, 5, 1);
-    m_list.GetPhotoItem(0)->m_exif.m_DateTimeOriginal = Date(1980, 1, 1); // the digitizing time wins
-    Add(1, L"/p/shot1990.jpg")->m_exif.m_DateTimeOriginal = Date(1990, 6, 1);
-    Add(1, L"/p/undated.jpg")->m_exif.m_FileTime = Date(2020, 3, 3);
-    Add(1, L"/p/shot1995.jpg")->m_exif.m_DateTimeOriginal = Date(1995, 6, 1);
+    Add(1, L"/p/digitized.jpg")->Exif().m_DateTimeDigitized = Date(2000, 5, 1);
+    m_list.GetPhotoItem(0)->Exif().m_DateTimeOriginal = Date(1980, 1, 1); // the digitizing time wins
+    Add(1, L"/p/shot1990.jpg")->Exif().m_DateTimeOriginal = Date(1990, 6, 1);
+    Add(1, L"/p/undated.jpg")->Exif().m_FileTime = Date(2020, 3, 3);
+    Add(1, L"/p/shot1995.jpg")->Exif().m_DateTimeOriginal = Date(1995, 6, 1);
     Add(CPhotoItem::KIND_FOLDER, L"/p/zz/");
     Add(CPhotoItem::KIND_FOLDER, L"/p/aa/");
     m_list.Sort();
@@ -203,10 +222,10 @@ TEST_F(PhotoListTest, ByShotTimeAnUndatedFileCountsHalfItsModificationTime)
 TEST_F(PhotoListTest, ByModificationTimeTheNewestComesFirstAndTiesGoByName)
 {
     m_list.SetSortType(CSPhotoList::SORT_MODIFY_TIME);
-    Add(1, L"/p/y2019.jpg")->m_exif.m_FileTime = Date(2019, 1, 1);
-    Add(1, L"/p/b2021.jpg")->m_exif.m_FileTime = Date(2021, 1, 1, 10, 30);
-    Add(1, L"/p/a2021.jpg")->m_exif.m_FileTime = Date(2021, 1, 1, 10, 30);
-    Add(1, L"/p/x2020.jpg")->m_exif.m_FileTime = Date(2020, 1, 1);
+    Add(1, L"/p/y2019.jpg")->Exif().m_FileTime = Date(2019, 1, 1);
+    Add(1, L"/p/b2021.jpg")->Exif().m_FileTime = Date(2021, 1, 1, 10, 30);
+    Add(1, L"/p/a2021.jpg")->Exif().m_FileTime = Date(2021, 1, 1, 10, 30);
+    Add(1, L"/p/x2020.jpg")->Exif().m_FileTime = Date(2020, 1, 1);
     Add(CPhotoItem::KIND_FOLDER, L"/p/dir/");
     m_list.Sort();
     EXPECT_EQ("dir a2021 b2021 x2020 y2019", Names(m_list));
@@ -240,6 +259,84 @@ TEST(PhotoListTime, TheTimeCountIsMinutesWithoutSecondsAndZeroWithoutADate)
     EXPECT_EQ(31u * 1440u, CSPhotoList::GetTimeCount(Date(2021, 8, 1)) - CSPhotoList::GetTimeCount(Date(2021, 7, 1)));
 }
 
+TEST_F(PhotoListTest, EachSortOrderReadsOnlyTheModificationTimesItCompares)
+{
+    // old.jpg (2001) and new.jpg (2020) have no shot date; dated.jpg (2010) was shot in 1990. The order by shot time
+    // counts half the modification time of an undated photo, which puts it before any shot date.
+    CTempDir dir;
+    const std::pair<const char*, int> rgFiles[] = {{"old.jpg", 2001}, {"new.jpg", 2020}, {"dated.jpg", 2010}};
+    for (const auto& file : rgFiles)
+    {
+        std::ofstream(dir.File(file.first)) << "x";
+        SetFileYear(dir.File(file.first), file.second);
+    }
+    struct CASE
+    {
+        int nSort;
+        const char* pszOrder;
+        const char* pszTimed; // the items holding a modification time after the sort, in list order ('x')
+    };
+    const CASE rgCases[] = {
+        {CSPhotoList::SORT_NAME, "dated new old", "..."},
+        {CSPhotoList::SORT_SHOT_TIME, "old new dated", "xx."},
+        {CSPhotoList::SORT_MODIFY_TIME, "new dated old", "xxx"},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.nSort);
+        m_list.ResetList();
+        m_list.SetSortType(c.nSort);
+        for (const auto& file : rgFiles)
+        {
+            CPhotoItem* p = Add(1, fs::path(dir.File(file.first)).wstring());
+            if (std::string(file.first) == "dated.jpg")
+                p->Exif().m_DateTimeOriginal = Date(1990, 6, 1);
+        }
+        m_list.Sort();
+        EXPECT_EQ(c.pszOrder, Names(m_list));
+        std::string szTimed;
+        for (int i = 0; i < m_list.GetItemCount(); i++)
+            szTimed += m_list.GetPhotoItem(i)->HasFileTime() ? 'x' : '.';
+        EXPECT_EQ(c.pszTimed, szTimed);
+    }
+    // Read when needed: the time of a listing sorted by name is read on demand and kept.
+    m_list.ResetList();
+    m_list.SetSortType(CSPhotoList::SORT_NAME);
+    CPhotoItem* pOld = Add(1, fs::path(dir.File("old.jpg")).wstring());
+    m_list.Sort();
+    ASSERT_FALSE(pOld->HasFileTime());
+    EXPECT_EQ(2001, CSPhotoList::ItemFileTime(*pOld).wYear);
+    EXPECT_TRUE(pOld->HasFileTime());
+}
+
+TEST_F(PhotoListTest, AnItemMakesItsSummaryBlockAtTheFirstWriteOnly)
+{
+    CPhotoItem* pA = Add(1, L"/p/a.jpg");
+    CPhotoItem* pB = Add(1, L"/p/b.jpg");
+    EXPECT_EQ(&pA->GetExif(), &pB->GetExif()) << "neither made one: both read the one empty summary";
+    EXIF_INFO& exif = pA->Exif();
+    exif.m_nWidth = 640;
+    EXPECT_EQ(&exif, &pA->Exif()) << "made once: a loader task keeps its address";
+    EXPECT_EQ(640, pA->GetExif().m_nWidth);
+    EXPECT_EQ(0, pB->GetExif().m_nWidth) << "the empty summary stays empty";
+}
+
+TEST_F(PhotoListTest, AFilledListAndEachArrivingThumbnailAskForTheNextFrameAtOnce)
+{
+    for (int i = 0; i < 3; i++)
+        Add(1, L"/photos/w" + std::to_wstring(i) + L".jpg");
+    const int nBefore = m_h.GetFrameRequests();
+    m_list.Sort();
+    EXPECT_EQ(nBefore + 1, m_h.GetFrameRequests()) << "the filled listing";
+    m_h.m_driver.Step();
+    m_list.PostMessage(MSG_THUMBNAIL_READY, 0x7FFFFFF0u, 0, &m_list); // an id no object has
+    m_h.Pump();
+    EXPECT_EQ(nBefore + 1, m_h.GetFrameRequests()) << "nothing to draw";
+    m_list.PostMessage(MSG_THUMBNAIL_READY, m_list.GetPhotoItem(1)->m_nMemID, 0, &m_list);
+    m_h.Pump();
+    EXPECT_EQ(nBefore + 2, m_h.GetFrameRequests()) << "a listed cell's picture arrived";
+}
+
 // ==================================================================== previous-listing cache
 
 TEST_F(PhotoListTest, ARefreshReusesOnlyItemsOfUnchangedFiles)
@@ -258,7 +355,7 @@ TEST_F(PhotoListTest, ARefreshReusesOnlyItemsOfUnchangedFiles)
         ListSpriteTest::Fill(p->m_bmpThumbnail, 20, 20, CPixel8(9, 9, 9, 255));
         // What the loader read with the thumbnail, except for the one whose time it never learnt.
         if (sz != szUnknown)
-            p->m_exif.m_FileTime = m_list.GetFileLastModifyTime(sz);
+            p->Exif().m_FileTime = FileModifyTime(sz);
     }
     m_list.Sort();
     // The items by path, kept as addresses only: the replaced file's item is deleted by FreeCache.
@@ -288,7 +385,7 @@ TEST_F(PhotoListTest, ARefreshReusesOnlyItemsOfUnchangedFiles)
     EXPECT_EQ(before(szSame), now[szSame]) << "unchanged: the item and its thumbnail come back";
     EXPECT_NE(nullptr, now[szSame]->m_bmpThumbnail.m_pBits);
     EXPECT_EQ(before(szUnknown), now[szUnknown]) << "a time never read cannot tell a change";
-    EXPECT_EQ(m_list.GetFileLastModifyTime(szUnknown).wYear, now[szUnknown]->m_exif.m_FileTime.wYear)
+    EXPECT_EQ(FileModifyTime(szUnknown).wYear, now[szUnknown]->Exif().m_FileTime.wYear)
         << "a reused item takes the time just read";
     EXPECT_EQ(nullptr, now[szNewer]->m_bmpThumbnail.m_pBits) << "a replaced file is read again";
     EXPECT_FALSE(g_MemID.IsMemValid(nNewerID)) << "its old item went with the cache";
@@ -298,7 +395,7 @@ TEST_F(PhotoListTest, ARefreshReusesOnlyItemsOfUnchangedFiles)
 
 TEST_F(PhotoListTest, AMissingFileIsStampedWithTheCurrentTime)
 {
-    const _SYSTEMTIME t = m_list.GetFileLastModifyTime(wxS("/no/such/folder/photo.jpg"));
+    const _SYSTEMTIME t = FileModifyTime(L"/no/such/folder/photo.jpg");
     EXPECT_EQ(wxDateTime::Now().GetYear(), t.wYear);
 }
 
@@ -404,6 +501,23 @@ TEST_F(PhotoListLoaderTest, TheScreenBelowIsReadAheadOnceTheScreenIsCompleteAndS
     EXPECT_EQ("0+9 9+9 ", shown());
 }
 
+TEST_F(PhotoListLoaderTest, OnlyTheCellsDrawnMakeTheirSummaryBlocks)
+{
+    // 40 items, of which rows 0 to 2 (items 0 .. 8) show; the loaders fill the blocks of the cells they are asked for.
+    for (int i = 0; i < 40; i++)
+        Add(1, L"/photos/s" + std::to_wstring(100 + i) + L".jpg");
+    m_list.Sort();
+    m_h.m_driver.Step();
+    WaitIdle();
+    const CPhotoItem unlisted;
+    const EXIF_INFO* pEmpty = &unlisted.GetExif();
+    CHelpLoaderLock loaders;
+    for (int i = 0; i < 9; i++)
+        EXPECT_NE(pEmpty, &m_list.GetPhotoItem(i)->GetExif()) << "item " << i;
+    for (int i = 18; i < 40; i++)
+        EXPECT_EQ(pEmpty, &m_list.GetPhotoItem(i)->GetExif()) << "item " << i;
+}
+
 TEST_F(PhotoListLoaderTest, ResettingTheListWhileTasksWaitDropsThem)
 {
     for (int i = 0; i < 9; i++)
@@ -453,7 +567,7 @@ TEST_F(PhotoListTest, ThumbnailMessagesRepaintOnlyLiveListedItems)
 
 TEST_F(PhotoListTest, PhotosWithExposureDataGetTheBadgeAndTheHandCursorOverIt)
 {
-    Add(1, L"/p/exposed.jpg")->m_exif.m_ExposureTime = RATIONAL{1, 125};
+    Add(1, L"/p/exposed.jpg")->Exif().m_ExposureTime = RATIONAL{1, 125};
     Add(1, L"/p/plain.jpg");
     m_list.Sort();
     m_h.m_driver.Step();

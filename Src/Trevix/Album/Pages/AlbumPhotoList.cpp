@@ -72,10 +72,11 @@ CPhotoItem* CSAlbumPhotoList::MakePhotoItem(int nKind, const wchar_t* pszPath)
     CPhotoItem* pItem = CSPhotoList::MakePhotoItem(nKind, pszPath);
     if (!pItem || nKind < 1)
         return pItem;
+    // The item is not listed yet: no lock guards its summary. Its modification time is read by the sort when the
+    // order needs it, else by the thumbnail loader once its cell is drawn.
     PHOTO_DATA head;
     if (g_PhotoDB.GetPhotoData(pszPath, head))
-        SummaryFromIndex(head, pItem->m_exif);
-    pItem->m_exif.m_FileTime = GetFileLastModifyTime(wxString(pszPath));
+        SummaryFromIndex(head, pItem->Exif());
     return pItem;
 }
 
@@ -139,7 +140,7 @@ CPhotoItem* CSAlbumPhotoList::FirstSelectedPhoto() const
 
 // ==================================================================== tip
 
-ALBUM_TIP CSAlbumPhotoList::BuildTip(const CPhotoItem& item) const
+ALBUM_TIP CSAlbumPhotoList::BuildTip(CPhotoItem& item) const
 {
     ALBUM_TIP_WORDS words;
     words.szFlash = Str("exifFlash");
@@ -149,8 +150,12 @@ ALBUM_TIP CSAlbumPhotoList::BuildTip(const CPhotoItem& item) const
     {
         // A thumbnail loader may be writing the summary of a photo the index did not know.
         CHelpLoaderLock lock;
-        info.Copy(&item.m_exif);
+        info.Copy(&item.GetExif());
     }
+    // A tip names the file's modification time, which a listing sorted by name leaves unread until the loader
+    // reaches the cell.
+    if (info.m_FileTime.wYear == 0)
+        info.m_FileTime = ItemFileTime(item);
     return BuildAlbumTip(item.m_szName, info, words);
 }
 
@@ -629,12 +634,23 @@ void CSAlbumPhotoList::Free(bool bAll)
     CSPhotoList::Free(bAll);
 }
 
-void CSAlbumPhotoList::OnEraseBackGround()
+wxRect CSAlbumPhotoList::FixedBackgroundRect() const
 {
-    CSPhotoList::OnEraseBackGround();
     if (!m_imgCamera.m_pBits || !m_bmpCavas.m_pBits)
+        return wxRect();
+    const int w = static_cast<int>(m_imgCamera.m_nWidth);
+    const int h = static_cast<int>(m_imgCamera.m_nHeight);
+    return wxRect(static_cast<int>(m_bmpCavas.m_nWidth) - w, static_cast<int>(m_bmpCavas.m_nHeight) - h, w, h);
+}
+
+void CSAlbumPhotoList::EraseRows(int y0, int y1)
+{
+    CSPhotoList::EraseRows(y0, y1);
+    const wxRect rcCamera = FixedBackgroundRect();
+    if (rcCamera.IsEmpty() || y0 >= y1)
         return;
-    const int x = static_cast<int>(m_bmpCavas.m_nWidth) - static_cast<int>(m_imgCamera.m_nWidth);
-    const int y = static_cast<int>(m_bmpCavas.m_nHeight) - static_cast<int>(m_imgCamera.m_nHeight);
-    CBasicImageResource::BlendImage(&m_bmpCavas, &m_imgCamera, x, y, /*bBlendAlpha=*/true, wxRect(), 256);
+    // The camera sits in the lower right corner whatever the scroll; only its rows within the band are painted.
+    const wxRect rcBand(0, y0, static_cast<int>(m_bmpCavas.m_nWidth), y1 - y0);
+    CBasicImageResource::BlendImage(&m_bmpCavas, &m_imgCamera, rcCamera.x, rcCamera.y, /*bBlendAlpha=*/true, rcBand,
+                                    256);
 }

@@ -42,8 +42,8 @@ public:
 
     CSAlbumPage* m_pPage = nullptr; // the owning album page; not owned
 
-    // CSPhotoList::AddPhotoItem, then for a photo (kind 1 or more) its summary from the photo index and the file's
-    // modification time. Null when the item cannot be made.
+    // CSPhotoList::AddPhotoItem, then for a photo (kind 1 or more) its summary from the photo index. Null when the
+    // item cannot be made.
     CPhotoItem* AddPhotoItem(int nKind, const wchar_t* pszPath);
     // The item AddPhotoItem lists, made but not listed: the caller owns it until AppendItems.
     CPhotoItem* MakePhotoItem(int nKind, const wchar_t* pszPath);
@@ -56,8 +56,9 @@ public:
     void SelectAll();
     // Shows or hides the summary tip of an item; a freed item, a hidden list or a folder entry only hide it.
     void ShowTip(bool bShow, CPhotoItem* pItem);
-    // The tip of an item, and its top-left corner in list coordinates (above the EXIF badge).
-    ALBUM_TIP BuildTip(const CPhotoItem& item) const;
+    // The tip of an item (its modification time read now when the item has none yet), and its top-left corner in
+    // list coordinates (above the EXIF badge).
+    ALBUM_TIP BuildTip(CPhotoItem& item) const;
     static wxPoint TipPoint(const CPhotoItem& item, int nLines);
     // The state the command rules read.
     ALBUM_SELECTION GetSelectionState() const;
@@ -136,7 +137,10 @@ public:
     // Files dragged over the list are offered where a drop would be taken (OnDropFile).
     bool OnDragOver(wxPoint pt) override;
     bool OnDropFile(wxPoint pt, const wxArrayString& files) override;
-    void OnEraseBackGround() override;
+    // The background: the list's grey with the camera picture in the lower right corner, which stays there while
+    // the cells scroll.
+    void EraseRows(int y0, int y1) override;
+    wxRect FixedBackgroundRect() const override;
 
 private:
     // The search tree's selected row when it is a tag row (files dropped in search mode take its tag), else -1.

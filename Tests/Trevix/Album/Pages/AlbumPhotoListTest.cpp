@@ -1,8 +1,10 @@
 // The album's photo list: the camera-data summary and its tip, the right click, the keys, the double click with
 // "DbClickForEdit", the files a drag carries out, the photos dropped in and the EXIF dialog of a photo.
+#include <cwchar>
 #include <filesystem>
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/DataView/FileModifyTime.h"
 #include "Lib/RenderWindow/Dialog/DialogMessageBox.h"
 #include "Src/Dialogs/Save/ExifDlg.h"
 #include "Lib/RenderWindow/Controls/Text/EditSprite.h"
@@ -14,6 +16,7 @@
 #include "Src/Trevix/Album/Index/PhotoIndexRecord.h"
 #include "Src/Trevix/Album/Pages/AlbumTipText.h"
 #include "Tests/Common/ExifThumbJpeg.h"
+#include "Tests/Common/TestImages.h"
 #include "Tests/Trevix/Album/Pages/AlbumPageFixture.h"
 
 namespace fs = std::filesystem;
@@ -424,6 +427,47 @@ TEST_F(AlbumPhotoListTest, DropMovesPhotosIntoTheShownFolderWithoutReplacingAnyt
 
 namespace
 {
+TEST_F(AlbumPhotoListTest, TheTipNamesTheModificationTimeTheListingLeftUnread)
+{
+    // Sorted by name, the listing reads no file's time (the loaders read them for the cells they draw); the tip reads
+    // it for its "changed" line and keeps it.
+    ASSERT_TRUE(StartPage());
+    CPhotoItem* pItem = Item(L"b");
+    ASSERT_TRUE(pItem);
+    ASSERT_FALSE(pItem->HasFileTime());
+    const _SYSTEMTIME t = FileModifyTime(pItem->m_szPath);
+    wchar_t szChanged[64];
+    std::swprintf(szChanged, 64, L"Changed %d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
+    const ALBUM_TIP tip = List().BuildTip(*pItem);
+    EXPECT_NE(std::wstring::npos, tip.szText.find(szChanged)) << wxString(tip.szText);
+    EXPECT_TRUE(pItem->HasFileTime());
+}
+
+TEST_F(AlbumPhotoListTest, TheCameraPictureStaysInItsCornerWhileAWheelScrollMovesTheCells)
+{
+    // Enough photos to scroll; each wheel notch moves the drawn pixels, and the canvas still equals a full redraw's:
+    // the camera where it stood, the cells that moved over it drawn again.
+    for (int i = 0; i < 80; i++)
+        Put("home/Photos/p" + std::to_string(100 + i) + ".jpg");
+    ASSERT_TRUE(StartPage());
+    // The keyboard cursor's highlight fades in first: a frame of the fade differs from the next by itself.
+    for (int i = 0; i < 30; i++)
+        Settle();
+    ASSERT_GT(List().GetContentHeight(), 2 * static_cast<int>(List().m_bmpCavas.m_nHeight));
+    const wxPoint pt(40, 40);
+    for (int nRotation : {-120, -120, -37, 50, -1})
+    {
+        SCOPED_TRACE(nRotation);
+        m_h.Wheel(List(), pt, nRotation);
+        Settle();
+        CHalvicImage8 scrolled;
+        ASSERT_TRUE(scrolled.DuplicateFrom(&List().m_bmpCavas));
+        List().SetRedrawFlag();
+        Settle();
+        EXPECT_TRUE(TestImages::ImagesNear(List().m_bmpCavas, scrolled, 0));
+    }
+}
+
 TEST_F(AlbumPhotoListTest, RestingOnAThumbnailShowsItsTip)
 {
     ASSERT_TRUE(StartPage());
