@@ -20,7 +20,7 @@ endfunction()
 # emitting the inline code it brings), more than many of the files' own code; a batch pays that once. The batch
 # files CMake writes stay the same while a folder's file set does, so ccache keeps hitting. A source whose
 # file-scope names would clash with a batch neighbour's is compiled alone (cmake/UnityAlone.cmake).
-option(TREVIX_UNITY "Compile each library's and test executable's sources in batches" OFF)
+option(TREVIX_UNITY "Compile each library's and test executable's sources in batches" ON)
 set(TREVIX_UNITY_BATCH 8 CACHE STRING "Sources per batch of the batched (unity) build")
 function(trevix_unity name)
   if(TREVIX_UNITY)
