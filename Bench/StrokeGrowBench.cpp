@@ -1,8 +1,9 @@
 // Stroke growers and segmentation: main-thread latency of growing strokes on a 2000 x 1500 photo (the classifier
 // grower with its training and per-row classification, and the colour-difference grower), with the inside mask's
 // intersection-over-union against the truth outside the band; OpenCV's watershed on the same stroke markers and
-// grabCut started from the same strokes beside them. Segmentation of 12 MP beside OpenCV's watershed started from
-// the same seed groups.
+// grabCut started from the same strokes beside them. Segmentation of 12 and 24 MP beside OpenCV's watershed started
+// from the same seed groups; at 24 MP also the whole job as the in/out page runs it (the 16-bit photo converted
+// first), the work it does before the first smart stroke can start.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -119,7 +121,8 @@ void BenchGrow(uint32_t w, uint32_t h)
     BenchReport::PrintPair("GrowStroke classifier " + szSize + " vs grabCut", dOurs2, dGrabCut, "opencv");
 }
 
-void BenchSegment(uint32_t w, uint32_t h)
+// bJob: also the whole job from the 16-bit photo, checked to give the same map.
+void BenchSegment(uint32_t w, uint32_t h, bool bJob)
 {
     StrokeTestUtil::PROBLEM p = StrokeTestUtil::Make(w, h, 4, true);
     CHalvicImage8 img8;
@@ -156,6 +159,21 @@ void BenchSegment(uint32_t w, uint32_t h)
         REPEATS);
 #endif
     BenchReport::PrintPair(szLabel + " vs watershed on the same seeds", dOurs, dPeer, "opencv");
+    if (bJob)
+    {
+        CChannel16 jobMap;
+        const double dJob = BenchReport::TimeMs(
+            [&] {
+                CImageSegment seg;
+                BenchMain::RunAlgorithm(seg, p.pImage.get(), nullptr, &jobMap);
+            },
+            REPEATS);
+        const bool bSame = jobMap.m_nTotalPixel == map.m_nTotalPixel &&
+                           std::equal(map.m_pBits, map.m_pBits + map.m_nTotalPixel, jobMap.m_pBits);
+        std::printf("%s job from the 16-bit photo: %s map as the 8-bit segmentation\n", szLabel.c_str(),
+                    bSame ? "the same" : "NOT the same");
+        BenchReport::PrintPair(szLabel + " job vs watershed on the same seeds", dJob, dPeer, "opencv");
+    }
 }
 } // namespace
 
@@ -165,7 +183,8 @@ int main(int argc, char** argv)
         argc, argv,
         [] {
             BenchGrow(2000, 1500);
-            BenchSegment(4000, 3000);
+            BenchSegment(4000, 3000, false);
+            BenchSegment(6000, 4000, true);
             return 0;
         },
         " (the growers run on the calling thread)");

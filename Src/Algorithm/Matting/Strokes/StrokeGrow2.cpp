@@ -215,9 +215,8 @@ bool CStrokeGrow2::GatherTrainPairs(std::vector<_TRAIN_PAIR_>* pPairs) const
                         *pOut++ = uint32_t(y) * uint32_t(W) + uint32_t(x);
             }
         });
-        // The pairs in scanning order, in bands that read the photo row after row (left uninitialised until then:
-        // every pair is written).
-        std::unique_ptr<_TRAIN_PAIR_[]> rgScanned(new _TRAIN_PAIR_[size_t(n)]);
+        // The pairs in scanning order, in bands that read the photo row after row.
+        std::vector<_TRAIN_PAIR_> rgScanned(static_cast<size_t>(n));
         ForRowBands(n, uint64_t(n) * FEATURES, 1, [&](int nFrom, int nTo) {
             for (int i = nFrom; i < nTo; ++i)
             {

@@ -15,9 +15,11 @@
 
 class CChannel16;
 
-// One training sample: the pixel's features and its label (1 in-stroke, 0 out-stroke).
+// One training sample: the pixel's features and its label (1 in-stroke, 0 out-stroke). Made empty on purpose: the
+// gatherer writes every pair of its list, so a list of millions is not cleared first.
 struct _TRAIN_PAIR_
 {
+    _TRAIN_PAIR_() {}
     float rgFeature[9];
     uint8_t nLabel;
 };
