@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "Lib/ImageCore/Document/TempName.h"
-#include "Lib/ImageCore/IdleThread.h"
 #include "Lib/ImageCore/StripsInlineHere.h"
 #include "Lib/RenderWindow/Core/RenderLock.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -40,14 +39,11 @@ void CSEditPage::SaveMemory()
     if (m_bSwapInBackground)
     {
         // The page is hidden and takes no document command until the end message: the writer reads a document
-        // nobody changes. Its strips stay on its own thread, so the pool is free for the page now shown, and the
-        // thread runs at the lowest CPU and I/O priority: the page now shown (a matting page segmenting the photo
-        // on every core) goes first, and the writer takes what is left.
+        // nobody changes. Its strips stay on its own thread, so the pool is free for the page now shown.
         const uint64_t nGeneration = ++m_nSwapGeneration;
         try
         {
             m_swapOut = std::thread([this, pStop, pLayer, nGeneration] {
-                LowerThisThreadToIdle();
                 const CStripsInlineHere inlineHere;
                 const bool bWritten = CPageMemoryFile(pLayer).Write(m_Doc, m_szMemFile);
                 PostMessage(MSG_SWAP_WRITTEN, nGeneration, bWritten ? 1 : 0, this);

@@ -13,7 +13,6 @@
 #include "Src/Mask/Pages/MaskPage.h"
 #include "Src/Trevix/AfterExtraction.h"
 #include "Tests/Common/DocSnapshot.h"
-#include "Tests/Common/ThreadPriority.h"
 #include "Tests/Trevix/Edit/Memory/PageMemoryFixture.h"
 #include "Tests/Trevix/StandInPages.h"
 
@@ -168,58 +167,6 @@ TEST_F(PageMemory, ABackgroundSwapOutLeavesThePageAtOnceAndFreesTheDocumentWhenI
     ASSERT_TRUE(m_frame.SetCurPage(&a, false));
     EXPECT_TRUE(a.IsResident());
     EXPECT_EQ(rgBefore, Stream(a.GetDoc()));
-}
-
-// The system's file calls, noting the priorities of the thread that writes the memory file.
-class CPriorityNotingFileLayer : public CSystemFileLayer
-{
-public:
-    ssize_t Write(int fd, const void* pData, size_t nSize) override
-    {
-        m_writer = ReadThisThreadPriority();
-        m_bWritten = true;
-        return CSystemFileLayer::Write(fd, pData, nSize);
-    }
-    THREAD_PRIORITY m_writer;
-    bool m_bWritten = false;
-};
-
-class PageMemoryWriterPriority : public PageMemoryFixture
-{
-protected:
-    // Outlive the pages, which use them until they close.
-    CPriorityNotingFileLayer m_backgroundLayer;
-    CPriorityNotingFileLayer m_foregroundLayer;
-};
-
-TEST_F(PageMemoryWriterPriority, TheBackgroundSwapOutWritesAtTheLowestCpuAndIoPriorityAndThePageThreadKeepsItsOwn)
-{
-    const THREAD_PRIORITY mainBefore = ReadThisThreadPriority();
-    CPriorityNotingFileLayer& backgroundLayer = m_backgroundLayer;
-    CSEditPage& a = AddPage(/*nSeed=*/1, &backgroundLayer);
-    CSEditPage& b = AddPage(/*nSeed=*/2);
-    a.SetSwapOutInBackground(true);
-    ASSERT_TRUE(m_frame.SetCurPage(&b, false));
-    PumpUntilSwappedOut(m_h, a);
-    ASSERT_FALSE(a.IsResident()) << "the write still completes";
-    ASSERT_TRUE(backgroundLayer.m_bWritten);
-    EXPECT_EQ(19, backgroundLayer.m_writer.nNice);
-    EXPECT_EQ(SCHED_IDLE, backgroundLayer.m_writer.nPolicy);
-    EXPECT_EQ(3, backgroundLayer.m_writer.nIoClass) << "the idle I/O class";
-
-    // Written on the page's own thread, the swap-out leaves that thread's priorities alone.
-    CPriorityNotingFileLayer& foregroundLayer = m_foregroundLayer;
-    CSEditPage& c = AddPage(/*nSeed=*/3, &foregroundLayer);
-    ASSERT_TRUE(m_frame.SetCurPage(&c, false));
-    ASSERT_TRUE(m_frame.SetCurPage(&b, false));
-    ASSERT_FALSE(c.IsResident());
-    ASSERT_TRUE(foregroundLayer.m_bWritten);
-    EXPECT_EQ(mainBefore.nNice, foregroundLayer.m_writer.nNice);
-    EXPECT_EQ(mainBefore.nPolicy, foregroundLayer.m_writer.nPolicy);
-    EXPECT_EQ(mainBefore.nIoClass, foregroundLayer.m_writer.nIoClass);
-    const THREAD_PRIORITY mainAfter = ReadThisThreadPriority();
-    EXPECT_EQ(mainBefore.nNice, mainAfter.nNice);
-    EXPECT_EQ(mainBefore.nPolicy, mainAfter.nPolicy);
 }
 
 TEST_F(PageMemory, ComingBackBeforeTheBackgroundSwapOutEndedKeepsTheDocumentAndTheLateEndChangesNothing)
