@@ -1,8 +1,9 @@
 // Stroke growers and segmentation: main-thread latency of growing strokes on a 2000 x 1500 photo (the classifier
 // grower with its training and per-row classification, and the colour-difference grower), with the inside mask's
 // intersection-over-union against the truth outside the band; OpenCV's watershed on the same stroke markers and
-// grabCut started from the same strokes beside them. Segmentation of 12 MP beside OpenCV's watershed started from
-// the same seed groups.
+// grabCut started from the same strokes beside them. Segmentation of 12 MP and of the main road's 24 MP composite
+// beside OpenCV's watershed started from the same seed groups; at 24 MP also the whole job as the in/out page runs it
+// (the 16-bit photo converted first), the work it does before the first smart stroke can start.
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -10,9 +11,11 @@
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 #include "Tests/Algorithm/Matting/Strokes/StrokeTestUtil.h"
+#include "Tests/Common/SyntheticComposite.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -119,11 +122,13 @@ void BenchGrow(uint32_t w, uint32_t h)
     BenchReport::PrintPair("GrowStroke classifier " + szSize + " vs grabCut", dOurs2, dGrabCut, "opencv");
 }
 
-void BenchSegment(uint32_t w, uint32_t h)
+// Segments photo (its 8-bit sRGB copy) and, with bJob, also runs the whole job from the 16-bit photo as the in/out
+// page does, checked to give the same map.
+void BenchSegment(const CHalvicImage16& photo, bool bJob)
 {
-    StrokeTestUtil::PROBLEM p = StrokeTestUtil::Make(w, h, 4, true);
+    const uint32_t w = photo.m_nWidth, h = photo.m_nHeight;
     CHalvicImage8 img8;
-    p.pImage->To8Bit(&img8, COLOR_SPACE_SRGB);
+    photo.To8Bit(&img8, COLOR_SPACE_SRGB);
     CChannel16 map;
     int nGroups = 0;
     const double dOurs = BenchReport::TimeMs(
@@ -142,7 +147,7 @@ void BenchSegment(uint32_t w, uint32_t h)
     CImageSegment seeder;
     CChannel16 seeds;
     seeder.SegmentInit(&img8, &seeds, SEGMENT_THRESHOLD);
-    const cv::Mat img = ToMat8(*p.pImage);
+    const cv::Mat img = ToMat8(photo);
     cv::Mat markers(int(h), int(w), CV_32S);
     dPeer = BenchReport::TimeMs(
         [&] {
@@ -156,6 +161,21 @@ void BenchSegment(uint32_t w, uint32_t h)
         REPEATS);
 #endif
     BenchReport::PrintPair(szLabel + " vs watershed on the same seeds", dOurs, dPeer, "opencv");
+    if (!bJob)
+        return;
+    CChannel16 jobMap;
+    CHalvicImage16& source = const_cast<CHalvicImage16&>(photo); // the job only reads it
+    const double dJob = BenchReport::TimeMs(
+        [&] {
+            CImageSegment seg;
+            BenchMain::RunAlgorithm(seg, &source, nullptr, &jobMap);
+        },
+        REPEATS);
+    const bool bSame = jobMap.m_nTotalPixel == map.m_nTotalPixel &&
+                       std::equal(map.m_pBits, map.m_pBits + map.m_nTotalPixel, jobMap.m_pBits);
+    std::printf("%s job from the 16-bit photo: %s map as the 8-bit segmentation\n", szLabel.c_str(),
+                bSame ? "the same" : "NOT the same");
+    BenchReport::PrintPair(szLabel + " job vs watershed on the same seeds", dJob, dPeer, "opencv");
 }
 } // namespace
 
@@ -165,7 +185,9 @@ int main(int argc, char** argv)
         argc, argv,
         [] {
             BenchGrow(2000, 1500);
-            BenchSegment(4000, 3000);
+            BenchSegment(*StrokeTestUtil::Make(4000, 3000, 4, true).pImage, false);
+            // The main road's photo: a composite whose textures leave half its pixels unseeded.
+            BenchSegment(*SyntheticComposite::Make(6000, 4000, 11).pImage, true);
             return 0;
         },
         " (the growers run on the calling thread)");

@@ -1,15 +1,21 @@
 // Image segmentation: colour edges of a slightly blurred copy, seeds from the connected smooth areas, growth of the
 // seeds by rising edge level (a watershed by flooding with borders where two groups meet), then small groups
-// dissolved and grown over again. Runs on one thread; nothing is shared with the strips of the helper pool.
+// dissolved and grown over again. The whole-image passes (conversion, edges, enlarging the seeds, sorting the
+// ungrouped pixels) run as row bands of the helper pool, each band writing only its own rows; the flooding itself
+// runs on the calling thread, since the order in which it reaches pixels decides where borders fall.
 #include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
+#include "Lib/ImageCore/ColorSpace.h"
 #include "Lib/ImageCore/Pixel/FastResample.h"
+#include "Lib/ImageCore/StripRunner.h"
 #include "Src/Algorithm/Filters/Blur/GaussBlur.h"
 #include "Src/Algorithm/Framework/PlaneSize.h"
+#include "Src/Algorithm/Geometry/GeometryRows.h"
 
 namespace
 {
@@ -74,9 +80,15 @@ bool CImageSegment::DoAlgorithm()
     CChannel16* pMap = static_cast<CChannel16*>(m_pParam);
     if (pMap == nullptr || !CheckSource())
         return false;
+    // The photo's 8-bit sRGB copy, converted in row bands: the conversion is per pixel, so the bands give what
+    // To8Bit gives.
+    const CHalvicImage16& src = *m_pSrcImage;
     CHalvicImage8 image;
-    if (!m_pSrcImage->To8Bit(&image, COLOR_SPACE_SRGB))
+    if (!image.Create(src.m_nWidth, src.m_nHeight))
         return false;
+    ForRowBands(int(src.m_nHeight), src.m_nTotalPixel, 1, [&](int y0, int y1) {
+        CColorSpace::PixelToSRGB8(src.GetBuffer(0, y0), image.GetBuffer(0, y0), (y1 - y0) * int(src.m_nWidth));
+    });
     Segment(&image, pMap, SEGMENT_THRESHOLD);
     return true;
 }
@@ -118,9 +130,9 @@ bool CImageSegment::SegmentInit(const CHalvicImage8* pImage, CChannel16* pMap, i
 {
     m_nThreshold = nThreshold;
     const uint32_t nWidth = pImage->m_nWidth, nHeight = pImage->m_nHeight;
+    // Both ways write every sample of the map: the full-size seeding clears it first, the enlarged seeds cover it.
     if (!pMap->Create(nWidth, nHeight))
         return false;
-    std::fill(pMap->m_pBits, pMap->m_pBits + pMap->m_nTotalPixel, SEGMENT_NONE);
     if (std::max(nWidth, nHeight) <= SEGMENT_FULL_SEED_SIDE)
         return InitGroupSeed(&m_EdgeMap, pMap);
 
@@ -137,25 +149,36 @@ bool CImageSegment::SegmentInit(const CHalvicImage8* pImage, CChannel16* pMap, i
     CChannel16 smallMap;
     if (!FastSubSampleResize(pImage, &small, int(nSmallWidth), int(nSmallHeight), nSamples, CRectI()) ||
         !BuildEdge(&small, &smallEdge) || !InitGroupSeed(&smallEdge, &smallMap))
+    {
+        std::fill(pMap->m_pBits, pMap->m_pBits + pMap->m_nTotalPixel, SEGMENT_NONE);
         return false;
+    }
 
     std::vector<uint32_t> rgColumn(nWidth);
     for (uint32_t x = 0; x < nWidth; ++x)
         rgColumn[x] = uint32_t(uint64_t(x) * nSmallWidth / nWidth);
-    for (uint32_t y = 0; y < nHeight; ++y)
-    {
-        const uint16_t* pSmall = smallMap.GetBuffer(0, int(uint64_t(y) * nSmallHeight / nHeight));
-        uint16_t* pOut = pMap->GetBuffer(0, int(y));
-        for (uint32_t x = 0; x < nWidth; ++x)
-            pOut[x] = pSmall[rgColumn[x]];
-    }
+    ForRowBands(int(nHeight), pMap->m_nTotalPixel, 1, [&](int y0, int y1) {
+        for (uint32_t y = uint32_t(y0); y < uint32_t(y1); ++y)
+        {
+            const uint16_t* pSmall = smallMap.GetBuffer(0, int(uint64_t(y) * nSmallHeight / nHeight));
+            uint16_t* pOut = pMap->GetBuffer(0, int(y));
+            for (uint32_t x = 0; x < nWidth; ++x)
+                pOut[x] = pSmall[rgColumn[x]];
+        }
+    });
     return true;
 }
 
 bool CImageSegment::BuildEdge(CHalvicImage8* pImage, CChannel8* pEdge)
 {
-    pImage->BuildGrayChannel();
     const int nWidth = int(pImage->m_nWidth), nHeight = int(pImage->m_nHeight);
+    // Each pixel's grey into its alpha first (what BuildGrayChannel does), band by band: the edges of a row read the
+    // grey of the rows beside it.
+    ForRowBands(nHeight, pImage->m_nTotalPixel, 1, [pImage, nWidth](int y0, int y1) {
+        CPixel8* p = pImage->GetBuffer(0, y0);
+        for (CPixel8* e = p + size_t(y1 - y0) * nWidth; p < e; ++p)
+            p->a = static_cast<uint8_t>(p->GetGray2());
+    });
     if (!pEdge->Create(uint32_t(nWidth), uint32_t(nHeight)))
         return false;
     std::fill(pEdge->m_pBits, pEdge->m_pBits + pEdge->m_nbyteSize, uint8_t(255));
@@ -163,35 +186,37 @@ bool CImageSegment::BuildEdge(CHalvicImage8* pImage, CChannel8* pEdge)
         return true;
 
     // Per output row: the vertical three-pixel means of every column (left and right sides) and the horizontal
-    // three-pixel means of the rows above and below (top and bottom sides), kept for three rows in turn.
-    std::vector<uint8_t> rgVertical(size_t(nWidth) * 4), rgAbove(size_t(nWidth) * 4), rgMiddle(size_t(nWidth) * 4),
-        rgBelow(size_t(nWidth) * 4);
-    auto horizontal = [nWidth](const uint8_t* pRow, uint8_t* pOut) {
-        for (int x = 1; x < nWidth - 1; ++x)
-            Average3(pRow + 4 * (x - 1), pRow + 4 * x, pRow + 4 * (x + 1), pOut + 4 * x);
-    };
+    // three-pixel means of the rows above and below (top and bottom sides), kept for three rows in turn. Each band
+    // of inner rows keeps its own.
     const uint8_t* pBase = reinterpret_cast<const uint8_t*>(pImage->m_pBits);
     const size_t nStride = size_t(nWidth) * 4;
-    horizontal(pBase, rgAbove.data());
-    horizontal(pBase + nStride, rgMiddle.data());
-    for (int y = 1; y < nHeight - 1; ++y)
-    {
-        const uint8_t* pUp = pBase + size_t(y - 1) * nStride;
-        const uint8_t* pMid = pUp + nStride;
-        const uint8_t* pDown = pMid + nStride;
-        horizontal(pDown, rgBelow.data());
-        for (int x = 0; x < nWidth; ++x)
-            Average3(pUp + 4 * x, pMid + 4 * x, pDown + 4 * x, rgVertical.data() + 4 * x);
-        uint8_t* pOut = pEdge->GetBuffer(0, y);
-        for (int x = 1; x < nWidth - 1; ++x)
+    ForRowBands(nHeight - 2, uint64_t(nHeight - 2) * uint32_t(nWidth), 1, [=](int nFrom, int nTo) {
+        std::vector<uint8_t> rgVertical(nStride), rgAbove(nStride), rgMiddle(nStride), rgBelow(nStride);
+        auto horizontal = [nWidth](const uint8_t* pRow, uint8_t* pOut) {
+            for (int x = 1; x < nWidth - 1; ++x)
+                Average3(pRow + 4 * (x - 1), pRow + 4 * x, pRow + 4 * (x + 1), pOut + 4 * x);
+        };
+        horizontal(pBase + size_t(nFrom) * nStride, rgAbove.data());
+        horizontal(pBase + size_t(nFrom + 1) * nStride, rgMiddle.data());
+        for (int y = 1 + nFrom; y < 1 + nTo; ++y)
         {
-            const int nSide = Distance4(rgVertical.data() + 4 * (x - 1), rgVertical.data() + 4 * (x + 1));
-            const int nUpDown = Distance4(rgAbove.data() + 4 * x, rgBelow.data() + 4 * x);
-            pOut[x] = static_cast<uint8_t>(std::min(255, std::max(nSide, nUpDown)));
+            const uint8_t* pUp = pBase + size_t(y - 1) * nStride;
+            const uint8_t* pMid = pUp + nStride;
+            const uint8_t* pDown = pMid + nStride;
+            horizontal(pDown, rgBelow.data());
+            for (int x = 0; x < nWidth; ++x)
+                Average3(pUp + 4 * x, pMid + 4 * x, pDown + 4 * x, rgVertical.data() + 4 * x);
+            uint8_t* pOut = pEdge->GetBuffer(0, y);
+            for (int x = 1; x < nWidth - 1; ++x)
+            {
+                const int nSide = Distance4(rgVertical.data() + 4 * (x - 1), rgVertical.data() + 4 * (x + 1));
+                const int nUpDown = Distance4(rgAbove.data() + 4 * x, rgBelow.data() + 4 * x);
+                pOut[x] = static_cast<uint8_t>(std::min(255, std::max(nSide, nUpDown)));
+            }
+            std::swap(rgAbove, rgMiddle);
+            std::swap(rgMiddle, rgBelow);
         }
-        std::swap(rgAbove, rgMiddle);
-        std::swap(rgMiddle, rgBelow);
-    }
+    });
     return true;
 }
 
@@ -345,6 +370,7 @@ bool CImageSegment::GroupGrows(bool bFinal)
     uint16_t* pOut = pMap->m_pBits;
     const uint8_t* pEdge = m_EdgeMap.m_pBits;
     const int nProgressBase = bFinal ? GROW_PROGRESS_SPAN : 0;
+    const int nInnerRows = int(nHeight) - 2;
 
     auto touchesGroup = [pOut, nWidth](uint32_t o) {
         return IsGroup(pOut[o - 1]) || IsGroup(pOut[o + 1]) || IsGroup(pOut[o - nWidth]) || IsGroup(pOut[o + nWidth]);
@@ -352,72 +378,127 @@ bool CImageSegment::GroupGrows(bool bFinal)
 
     // Rescanning the map at every level finds, after the first level, only ungrouped pixels of exactly that edge
     // strength: every weaker one next to a group was grown at an earlier level. So the ungrouped pixels are sorted
-    // once by strength (scanning order kept within a strength) and each level looks at its own bucket only.
-    std::vector<uint32_t> rgStart(257, 0);
-    for (uint32_t y = 1; y + 1 < nHeight; ++y)
-        for (uint32_t o = y * nWidth + 1, e = y * nWidth + nWidth - 1; o < e; ++o)
-            if (pOut[o] == SEGMENT_NONE && pEdge[o] > nFirst)
-                ++rgStart[pEdge[o] + 1];
-    for (int e = 1; e < 257; ++e)
-        rgStart[e] += rgStart[e - 1];
-    std::vector<uint32_t> rgBucket(rgStart[256]);
+    // once by strength (scanning order kept within a strength) and each level looks at its own bucket only. The
+    // sort runs in row bands: each band counts its strengths, the bands' places follow one another within each
+    // strength in row order, and each band fills its own places. The first level's scan is split the same way.
+    const int nBandRows =
+        RowBandRows(nInnerRows, uint64_t(nInnerRows) * nWidth, 1, STRIP_MIN_PIXELS, STRIP_OWN_PIXELS);
+    const int nBands = (nInnerRows + nBandRows - 1) / nBandRows;
+    auto bandRows = [&](int b, uint32_t* pFrom, uint32_t* pTo) {
+        *pFrom = 1 + uint32_t(b * nBandRows);
+        *pTo = 1 + uint32_t(std::min(nInnerRows, (b + 1) * nBandRows));
+    };
+    std::vector<uint32_t> rgBandCount(size_t(nBands) * 256, 0);
+    std::vector<std::vector<uint32_t>> rgBandFirst(static_cast<size_t>(nBands));
+    RunEveryRowBand(nBands, 1, [&](int b, int) {
+        uint32_t y0, y1;
+        bandRows(b, &y0, &y1);
+        uint32_t* pCount = rgBandCount.data() + size_t(b) * 256;
+        std::vector<uint32_t>& rgFirst = rgBandFirst[size_t(b)];
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t o = y * nWidth + 1, e = y * nWidth + nWidth - 1; o < e; ++o)
+                if (pOut[o] == SEGMENT_NONE)
+                {
+                    if (pEdge[o] > nFirst)
+                        ++pCount[pEdge[o]];
+                    else if (touchesGroup(o))
+                        rgFirst.push_back(o);
+                }
+        return true;
+    });
+    // rgStart[e] .. rgStart[e + 1]: the bucket of strength e; a band's own place in it follows the bands above.
+    std::vector<uint32_t> rgStart(257, 0), rgBandPlace(size_t(nBands) * 256, 0);
+    uint32_t nPlace = 0;
+    for (int e = 0; e < 256; ++e)
     {
-        std::vector<uint32_t> rgFill(rgStart.begin(), rgStart.end() - 1);
-        for (uint32_t y = 1; y + 1 < nHeight; ++y)
+        rgStart[size_t(e)] = nPlace;
+        for (int b = 0; b < nBands; ++b)
+        {
+            rgBandPlace[size_t(b) * 256 + size_t(e)] = nPlace;
+            nPlace += rgBandCount[size_t(b) * 256 + size_t(e)];
+        }
+    }
+    rgStart[256] = nPlace;
+    std::vector<uint32_t> rgBucket(nPlace);
+    RunEveryRowBand(nBands, 1, [&](int b, int) {
+        uint32_t y0, y1;
+        bandRows(b, &y0, &y1);
+        uint32_t* pPlace = rgBandPlace.data() + size_t(b) * 256;
+        for (uint32_t y = y0; y < y1; ++y)
             for (uint32_t o = y * nWidth + 1, e = y * nWidth + nWidth - 1; o < e; ++o)
                 if (pOut[o] == SEGMENT_NONE && pEdge[o] > nFirst)
-                    rgBucket[rgFill[pEdge[o]]++] = o;
-    }
+                    rgBucket[pPlace[pEdge[o]]++] = o;
+        return true;
+    });
 
+    // Each level floods from its starting pixels in first-in first-out order, kept as waves: the pixels of one wave
+    // in order, the pixels they reach appended to the next. A pixel enters the queue once (a bit marks it): it is
+    // handled at its first place in the queue, where it always takes a group or the border, so a later copy would
+    // only be skipped.
+    std::vector<uint64_t> rgQueued((size_t(pMap->m_nTotalPixel) + 63) / 64, 0);
+    auto enqueue = [&rgQueued](uint32_t o, std::vector<uint32_t>& rgWave) {
+        uint64_t& nWord = rgQueued[o >> 6];
+        const uint64_t nBit = uint64_t(1) << (o & 63);
+        if ((nWord & nBit) == 0)
+        {
+            nWord |= nBit;
+            rgWave.push_back(o);
+        }
+    };
+    std::vector<uint32_t> rgNext;
     for (int nLevel = nFirst; nLevel <= 255; ++nLevel)
     {
         m_LookQueue.clear();
         if (nLevel == nFirst)
         {
-            for (uint32_t y = 1; y + 1 < nHeight; ++y)
-                for (uint32_t o = y * nWidth + 1, e = y * nWidth + nWidth - 1; o < e; ++o)
-                    if (pOut[o] == SEGMENT_NONE && pEdge[o] <= nLevel && touchesGroup(o))
-                        m_LookQueue.push_back(o);
+            for (std::vector<uint32_t>& rgFirst : rgBandFirst)
+            {
+                for (uint32_t o : rgFirst)
+                    enqueue(o, m_LookQueue);
+                rgFirst = std::vector<uint32_t>();
+            }
         }
         else
         {
-            for (uint32_t i = rgStart[nLevel]; i < rgStart[nLevel + 1]; ++i)
+            for (uint32_t i = rgStart[size_t(nLevel)]; i < rgStart[size_t(nLevel) + 1]; ++i)
             {
                 const uint32_t o = rgBucket[i];
                 if (pOut[o] == SEGMENT_NONE && touchesGroup(o))
-                    m_LookQueue.push_back(o);
+                    enqueue(o, m_LookQueue);
             }
         }
-        for (size_t nHead = 0; nHead < m_LookQueue.size(); ++nHead)
+        while (!m_LookQueue.empty())
         {
-            const uint32_t o = m_LookQueue[nHead];
-            if (pOut[o] != SEGMENT_NONE)
-                continue;
-            const uint32_t rgNeighbour[4] = {o - 1, o + 1, o - nWidth, o + nWidth};
-            uint16_t nGroup = SEGMENT_NONE;
-            bool bBorder = false;
-            for (uint32_t n : rgNeighbour)
+            rgNext.clear();
+            for (const uint32_t o : m_LookQueue)
             {
-                const uint16_t v = pOut[n];
-                if (!IsGroup(v))
-                    continue;
-                if (nGroup == SEGMENT_NONE)
-                    nGroup = v;
-                else if (v != nGroup)
+                const uint32_t rgNeighbour[4] = {o - 1, o + 1, o - nWidth, o + nWidth};
+                uint16_t nGroup = SEGMENT_NONE;
+                bool bBorder = false;
+                for (uint32_t n : rgNeighbour)
                 {
-                    bBorder = true;
-                    break;
+                    const uint16_t v = pOut[n];
+                    if (!IsGroup(v))
+                        continue;
+                    if (nGroup == SEGMENT_NONE)
+                        nGroup = v;
+                    else if (v != nGroup)
+                    {
+                        bBorder = true;
+                        break;
+                    }
                 }
+                if (bBorder)
+                {
+                    pOut[o] = SEGMENT_BORDER;
+                    continue;
+                }
+                pOut[o] = nGroup;
+                for (uint32_t n : rgNeighbour)
+                    if (pOut[n] == SEGMENT_NONE && pEdge[n] <= nLevel)
+                        enqueue(n, rgNext);
             }
-            if (bBorder)
-            {
-                pOut[o] = SEGMENT_BORDER;
-                continue;
-            }
-            pOut[o] = nGroup;
-            for (uint32_t n : rgNeighbour)
-                if (pOut[n] == SEGMENT_NONE && pEdge[n] <= nLevel)
-                    m_LookQueue.push_back(n);
+            std::swap(m_LookQueue, rgNext);
         }
         const int nPercent = nProgressBase + (nLevel - nFirst + 1) * GROW_PROGRESS_SPAN / (256 - nFirst);
         if (ReportAndCheckAbort(nPercent))
@@ -433,17 +514,33 @@ bool CImageSegment::BlockOptimize()
     CChannel16* pMap = m_pGroupMap;
     if (pMap == nullptr || pMap->m_pBits == nullptr)
         return false;
-    std::vector<uint32_t> rgCount(65536, 0);
-    for (uint32_t o = 0; o < pMap->m_nTotalPixel; ++o)
-        ++rgCount[pMap->m_pBits[o]];
+    // The group sizes are counted in one band for each helper that may run at once, each into its own counts.
     const uint32_t nWidth = pMap->m_nWidth, nHeight = pMap->m_nHeight;
-    for (uint32_t y = 1; y + 1 < nHeight; ++y)
-    {
-        uint16_t* pRow = pMap->GetBuffer(0, int(y));
-        for (uint32_t x = 1; x + 1 < nWidth; ++x)
-            if (pRow[x] == SEGMENT_BORDER || rgCount[pRow[x]] < SEGMENT_MIN_GROUP_PIXELS)
-                pRow[x] = SEGMENT_NONE;
-    }
+    const int nCountBands = pMap->m_nTotalPixel < STRIP_MIN_PIXELS ? 1 : std::min(int(nHeight), StripThreads());
+    std::vector<std::vector<uint32_t>> rgBandCount(static_cast<size_t>(nCountBands));
+    RunEveryRowBand(nCountBands, 1, [&](int b, int) {
+        std::vector<uint32_t>& rgCount = rgBandCount[size_t(b)];
+        rgCount.assign(65536, 0);
+        const uint16_t* p = pMap->GetBuffer(0, int(uint64_t(nHeight) * b / nCountBands));
+        const uint16_t* e = pMap->GetBuffer(0, int(uint64_t(nHeight) * (b + 1) / nCountBands));
+        for (; p < e; ++p)
+            ++rgCount[*p];
+        return true;
+    });
+    std::vector<uint32_t>& rgCount = rgBandCount[0];
+    for (int b = 1; b < nCountBands; ++b)
+        for (size_t v = 0; v < rgCount.size(); ++v)
+            rgCount[v] += rgBandCount[size_t(b)][v];
+    if (nHeight > 2)
+        ForRowBands(int(nHeight) - 2, uint64_t(nHeight - 2) * nWidth, 1, [&](int nFrom, int nTo) {
+            for (uint32_t y = 1 + uint32_t(nFrom); y < 1 + uint32_t(nTo); ++y)
+            {
+                uint16_t* pRow = pMap->GetBuffer(0, int(y));
+                for (uint32_t x = 1; x + 1 < nWidth; ++x)
+                    if (pRow[x] == SEGMENT_BORDER || rgCount[pRow[x]] < SEGMENT_MIN_GROUP_PIXELS)
+                        pRow[x] = SEGMENT_NONE;
+            }
+        });
     return GroupGrows(true);
 }
 

@@ -1,6 +1,8 @@
 // Stroke growing with a learned pixel classifier: training on the stroke pixels, per-row classification, a reduced
 // sample labelled from strokes and classifier, label growth guided by colour steps and the classifier, and an
-// unknown band whose width follows how well the classifier separates the sides. Main thread, one call at a time.
+// unknown band whose width follows how well the classifier separates the sides. One call at a time; the passes over
+// the whole photo (gathering the training pixels, classifying, sampling, enlarging the result) run as row bands of
+// the helper pool, each band writing only its own rows, while training and growth run on the calling thread.
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "Lib/NN/NNVector.h"
 #include "Src/Algorithm/Framework/PlaneSize.h"
 #include "Src/Algorithm/Framework/RowStripAlgorithm.h"
+#include "Src/Algorithm/Geometry/GeometryRows.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow.h"
 
 namespace
@@ -177,37 +180,82 @@ bool CStrokeGrow2::CreateNN()
     return true;
 }
 
+bool CStrokeGrow2::GatherTrainPairs(std::vector<_TRAIN_PAIR_>* pPairs) const
+{
+    pPairs->clear();
+    const int W = int(m_pImage->m_nWidth), H = int(m_pImage->m_nHeight);
+    const int nInnerRows = H - 2;
+    const uint64_t nInnerPixels = nInnerRows > 0 && W > 2 ? uint64_t(nInnerRows) * uint64_t(W - 2) : 0;
+    auto isStroke = [](uint8_t v) { return v == STROKE_IN || v == STROKE_OUT; };
+    try
+    {
+        // The stroke pixels off the border in scanning order, found in row bands: each row's count first, then each
+        // row writes its own places.
+        std::vector<uint32_t> rgRowPlace(size_t(std::max(H, 0)) + 1, 0);
+        ForRowBands(nInnerRows, nInnerPixels, 1, [&](int nFrom, int nTo) {
+            for (int y = 1 + nFrom; y < 1 + nTo; ++y)
+            {
+                const uint8_t* pStroke = m_pStroke->GetBuffer(0, y);
+                rgRowPlace[size_t(y) + 1] = uint32_t(std::count_if(pStroke + 1, pStroke + W - 1, isStroke));
+            }
+        });
+        for (size_t y = 1; y < rgRowPlace.size(); ++y)
+            rgRowPlace[y] += rgRowPlace[y - 1];
+        const int n = int(rgRowPlace.back());
+        if (n < MIN_TRAIN_PAIRS)
+            return false;
+        std::vector<uint32_t> rgOffset(static_cast<size_t>(n));
+        ForRowBands(nInnerRows, nInnerPixels, 1, [&](int nFrom, int nTo) {
+            for (int y = 1 + nFrom; y < 1 + nTo; ++y)
+            {
+                const uint8_t* pStroke = m_pStroke->GetBuffer(0, y);
+                uint32_t* pOut = rgOffset.data() + rgRowPlace[size_t(y)];
+                for (int x = 1; x < W - 1; ++x)
+                    if (isStroke(pStroke[x]))
+                        *pOut++ = uint32_t(y) * uint32_t(W) + uint32_t(x);
+            }
+        });
+        // The pairs in scanning order, in bands that read the photo row after row.
+        std::vector<_TRAIN_PAIR_> rgScanned(static_cast<size_t>(n));
+        ForRowBands(n, uint64_t(n) * FEATURES, 1, [&](int nFrom, int nTo) {
+            for (int i = nFrom; i < nTo; ++i)
+            {
+                const uint32_t o = rgOffset[size_t(i)];
+                GetPxVec(m_pImage->m_pBits + o, W, rgScanned[size_t(i)].rgFeature);
+                rgScanned[size_t(i)].nLabel = m_pStroke->m_pBits[o] == STROKE_IN ? 1 : 0;
+            }
+        });
+        // Any uniform shuffle serves; drawing its seed from the C library's generator keeps runs repeatable under
+        // srand. The places 0..n-1 are shuffled instead of the 40-byte pairs: the shuffle's draws depend only on the
+        // count, so the swaps are the same. The pairs are then gathered in that order in bands.
+        std::vector<uint32_t>& rgOrder = rgOffset;
+        for (size_t i = 0; i < rgOrder.size(); ++i)
+            rgOrder[i] = uint32_t(i);
+        std::mt19937 rng(static_cast<uint32_t>(std::rand()));
+        std::shuffle(rgOrder.begin(), rgOrder.end(), rng);
+        pPairs->resize(size_t(n));
+        ForRowBands(n, uint64_t(n) * FEATURES, 1, [&](int nFrom, int nTo) {
+            for (int i = nFrom; i < nTo; ++i)
+                (*pPairs)[size_t(i)] = rgScanned[rgOrder[size_t(i)]];
+        });
+    }
+    catch (...)
+    {
+        pPairs->clear();
+        return false;
+    }
+    return true;
+}
+
 bool CStrokeGrow2::TrainNN()
 {
     if (!CreateNN())
         return false;
     const int W = int(m_pImage->m_nWidth), H = int(m_pImage->m_nHeight);
     std::vector<_TRAIN_PAIR_> rgPairs;
-    try
-    {
-        for (int y = 1; y < H - 1; ++y)
-        {
-            const uint8_t* pStroke = m_pStroke->GetBuffer(0, y);
-            for (int x = 1; x < W - 1; ++x)
-                if (pStroke[x] == STROKE_IN || pStroke[x] == STROKE_OUT)
-                {
-                    _TRAIN_PAIR_ pair;
-                    GetPxVec(m_pImage->GetBuffer(x, y), W, pair.rgFeature);
-                    pair.nLabel = pStroke[x] == STROKE_IN ? 1 : 0;
-                    rgPairs.push_back(pair);
-                }
-        }
-    }
-    catch (...)
-    {
+    if (!GatherTrainPairs(&rgPairs))
         return false;
-    }
     const int n = int(rgPairs.size());
-    if (n < MIN_TRAIN_PAIRS)
-        return false;
-    // Any uniform shuffle serves; drawing its seed from the C library's generator keeps runs repeatable under srand.
-    std::mt19937 rng(static_cast<uint32_t>(std::rand()));
-    std::shuffle(rgPairs.begin(), rgPairs.end(), rng);
 
     CNNVector inputs, targets;
     if (!inputs.Create(FEATURES, BATCH) || !targets.Create(1, BATCH))
@@ -253,35 +301,39 @@ bool CStrokeGrow2::CreateSmallSample()
     const int w = (W + s - 1) / s, h = (H + s - 1) / s;
     if (!m_SmallBmp.Create(uint32_t(w), uint32_t(h)) || !m_SmallTrimap.Create(uint32_t(w), uint32_t(h)))
         return false;
-    for (int i = 0; i < h; ++i)
-        for (int j = 0; j < w; ++j)
-        {
-            const int x0 = j * s, x1 = std::min(x0 + s, W), y0 = i * s, y1 = std::min(y0 + s, H);
-            const uint32_t k = uint32_t((x1 - x0) * (y1 - y0));
-            uint32_t nR = 0, nG = 0, nB = 0, nNN = 0, o = 0, n = 0;
-            for (int y = y0; y < y1; ++y)
+    // Bands of sample rows, each reading its own s photo rows.
+    ForRowBands(h, uint64_t(W) * uint64_t(H), 1, [&](int nFrom, int nTo) {
+        for (int i = nFrom; i < nTo; ++i)
+            for (int j = 0; j < w; ++j)
             {
-                const CPixel16* pRow = m_pImage->GetBuffer(0, y);
-                const uint8_t* pStroke = m_pStroke->GetBuffer(0, y);
-                const uint8_t* pNN = m_NNMap.GetBuffer(0, y);
-                for (int x = x0; x < x1; ++x)
+                const int x0 = j * s, x1 = std::min(x0 + s, W), y0 = i * s, y1 = std::min(y0 + s, H);
+                const uint32_t k = uint32_t((x1 - x0) * (y1 - y0));
+                uint32_t nR = 0, nG = 0, nB = 0, nNN = 0, o = 0, n = 0;
+                for (int y = y0; y < y1; ++y)
                 {
-                    nR += pRow[x].r;
-                    nG += pRow[x].g;
-                    nB += pRow[x].b;
-                    nNN += pNN[x];
-                    o += pStroke[x] == STROKE_OUT;
-                    n += pStroke[x] == STROKE_IN;
+                    const CPixel16* pRow = m_pImage->GetBuffer(0, y);
+                    const uint8_t* pStroke = m_pStroke->GetBuffer(0, y);
+                    const uint8_t* pNN = m_NNMap.GetBuffer(0, y);
+                    for (int x = x0; x < x1; ++x)
+                    {
+                        nR += pRow[x].r;
+                        nG += pRow[x].g;
+                        nB += pRow[x].b;
+                        nNN += pNN[x];
+                        o += pStroke[x] == STROKE_OUT;
+                        n += pStroke[x] == STROKE_IN;
+                    }
                 }
+                m_SmallBmp.PutPixel(j, i,
+                                    CPixel8(g_sRGBTab[nR / k], g_sRGBTab[nG / k], g_sRGBTab[nB / k], uint8_t(nNN / k)));
+                uint8_t nLabel = SMALL_UNKNOWN;
+                if (k / 2 < o && n == 0)
+                    nLabel = SMALL_BACKGROUND;
+                if (k / 2 < n && o == 0)
+                    nLabel = SMALL_OBJECT;
+                m_SmallTrimap.Set(j, i, nLabel);
             }
-            m_SmallBmp.PutPixel(j, i, CPixel8(g_sRGBTab[nR / k], g_sRGBTab[nG / k], g_sRGBTab[nB / k], uint8_t(nNN / k)));
-            uint8_t nLabel = SMALL_UNKNOWN;
-            if (k / 2 < o && n == 0)
-                nLabel = SMALL_BACKGROUND;
-            if (k / 2 < n && o == 0)
-                nLabel = SMALL_OBJECT;
-            m_SmallTrimap.Set(j, i, nLabel);
-        }
+    });
     return true;
 }
 
@@ -465,18 +517,20 @@ bool CStrokeGrow2::GrowStroke(std::shared_ptr<CChannel8> pStroke, std::shared_pt
     const int W = int(pImage->m_nWidth), H = int(pImage->m_nHeight);
     if (!bGrown || !pIn->Create(uint32_t(W), uint32_t(H)) || !pArea->Create(uint32_t(W), uint32_t(H)))
         return false;
-    for (int y = 0; y < H; ++y)
-    {
-        const uint8_t* pSmall = m_SmallTrimap.GetBuffer(0, y / m_nScale);
-        uint8_t* pInRow = pIn->GetBuffer(0, y);
-        uint8_t* pAreaRow = pArea->GetBuffer(0, y);
-        for (int x = 0; x < W; ++x)
+    ForRowBands(H, uint64_t(W) * uint64_t(H), 1, [&](int nFrom, int nTo) {
+        for (int y = nFrom; y < nTo; ++y)
         {
-            const uint8_t c = pSmall[x / m_nScale];
-            pInRow[x] = c == SMALL_OBJECT ? 255 : 0;
-            pAreaRow[x] = c == SMALL_BACKGROUND ? 0 : 255;
+            const uint8_t* pSmall = m_SmallTrimap.GetBuffer(0, y / m_nScale);
+            uint8_t* pInRow = pIn->GetBuffer(0, y);
+            uint8_t* pAreaRow = pArea->GetBuffer(0, y);
+            for (int x = 0; x < W; ++x)
+            {
+                const uint8_t c = pSmall[x / m_nScale];
+                pInRow[x] = c == SMALL_OBJECT ? 255 : 0;
+                pAreaRow[x] = c == SMALL_BACKGROUND ? 0 : 255;
+            }
         }
-    }
+    });
     return true;
 }
 

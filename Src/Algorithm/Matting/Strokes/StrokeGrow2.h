@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/HalvicImage.h"
@@ -14,9 +15,11 @@
 
 class CChannel16;
 
-// One training sample: the pixel's features and its label (1 in-stroke, 0 out-stroke).
+// One training sample: the pixel's features and its label (1 in-stroke, 0 out-stroke). Made empty on purpose: the
+// gatherer writes every pair of its list, so a list of millions is not cleared first.
 struct _TRAIN_PAIR_
 {
+    _TRAIN_PAIR_() {}
     float rgFeature[9];
     uint8_t nLabel;
 };
@@ -62,6 +65,10 @@ public:
     // Builds, trains and runs the classifier into m_NNMap; false (verdict left at -1) for fewer than
     // MIN_TRAIN_PAIRS stroke pixels off the image border, or a failed allocation.
     bool TrainNN();
+    // The training pairs of the stroke pixels off the image border, shuffled by a generator seeded from std::rand()
+    // (drawn only when there are enough). False (the list empty) for fewer than MIN_TRAIN_PAIRS or a failed
+    // allocation.
+    bool GatherTrainPairs(std::vector<_TRAIN_PAIR_>* pPairs) const;
     bool CreateNN();
     // Runs the trained classifier over every inner pixel into m_NNMap (created and cleared by TrainNN), as strips of
     // the helper pool. False on a failure, or when the job's abort stopped it (the rows not reached stay 0).

@@ -1,6 +1,6 @@
 // Image segmentation: seeds, growth with borders, small-group dissolving, the reduced seeding of large images, the
-// overflow of seed groups, and the fast seeding and growth against literal forms of the renumbering and the
-// level-by-level rescans.
+// overflow of seed groups, and the fast seeding, edges and growth (in row bands on several threads where the picture
+// is large enough to split) against literal forms of the renumbering, the edge pass and the level-by-level rescans.
 #include "Src/Algorithm/Matting/Strokes/ImageSegment.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,10 @@
 #include <set>
 #include <vector>
 
+#include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestChannels.h"
 #include "Tests/Common/TestImages.h"
+#include "Tests/Common/ThreadStripRunner.h"
 
 namespace
 {
@@ -129,6 +131,48 @@ std::unique_ptr<CChannel8> NoiseEdge(uint32_t w, uint32_t h, uint32_t nSeed, int
                 e = 255;
             pEdge->Set(int(x), int(y), e);
         }
+    return pEdge;
+}
+
+// The colour edges as first written, one pixel at a time: grey into alpha, then for each inner pixel the larger of
+// the distances between the three-pixel column means left and right of it and the three-pixel row means above and
+// below it; 255 on the outermost ring.
+void ReferenceEdge(CHalvicImage8& image, CChannel8& edge)
+{
+    const int w = int(image.m_nWidth), h = int(image.m_nHeight);
+    for (uint32_t i = 0; i < image.m_nTotalPixel; ++i)
+        image.m_pBits[i].a = uint8_t(image.m_pBits[i].GetGray2());
+    edge.Create(uint32_t(w), uint32_t(h));
+    std::fill(edge.m_pBits, edge.m_pBits + edge.m_nbyteSize, uint8_t(255));
+    auto component = [&](int x, int y, int k) { return int(reinterpret_cast<const uint8_t*>(image.GetBuffer(x, y))[k]); };
+    auto columnMean = [&](int x, int y, int k) {
+        return (component(x, y - 1, k) + component(x, y, k) + component(x, y + 1, k)) / 3;
+    };
+    auto rowMean = [&](int x, int y, int k) {
+        return (component(x - 1, y, k) + component(x, y, k) + component(x + 1, y, k)) / 3;
+    };
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x)
+        {
+            int nSide = 0, nUpDown = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                nSide += std::abs(columnMean(x - 1, y, k) - columnMean(x + 1, y, k));
+                nUpDown += std::abs(rowMean(x, y - 1, k) - rowMean(x, y + 1, k));
+            }
+            edge.Set(x, y, uint8_t(std::min(255, std::max(nSide, nUpDown))));
+        }
+}
+
+// A rough edge landscape: seeded noise smoothed a little, so groups grow through valleys and meet at ridges.
+std::unique_ptr<CChannel8> RoughEdge(uint32_t w, uint32_t h, uint32_t nSeed)
+{
+    auto pNoise = NoiseEdge(w, h, nSeed, 40);
+    auto pEdge = std::make_unique<CChannel8>();
+    pEdge->DuplicateFrom(pNoise.get());
+    for (int y = 1; y + 1 < int(h); ++y)
+        for (int x = 1; x + 1 < int(w); ++x)
+            pEdge->Set(x, y, uint8_t((pNoise->Get(x, y) + pNoise->Get(x - 1, y) + pNoise->Get(x, y - 1)) / 3));
     return pEdge;
 }
 
@@ -306,6 +350,83 @@ TEST_F(ImageSegment, GrowthEqualsLevelByLevelRescans)
         ReferenceGrow(edge, expected, SEGMENT_THRESHOLD);
         EXPECT_TRUE(TestChannels::ChannelsNear(expected, actual, 0));
         EXPECT_GT(Census(actual).nBorder, 0);
+    }
+}
+
+TEST_F(ImageSegment, GrowthInBandsEqualsLevelByLevelRescans)
+{
+    // 1200 x 800 = 960 000 pixels, so the strength sort and the first scan really split into bands; many fronts meet,
+    // so pixels are reached by several neighbours before their turn.
+    const uint32_t w = 1200, h = 800;
+    const std::unique_ptr<CChannel8> pEdge = RoughEdge(w, h, 21);
+    const CChannel8& edge = *pEdge;
+    CImageSegment seg;
+    seg.m_nThreshold = SEGMENT_THRESHOLD;
+    CChannel16 actual, expected;
+    ASSERT_TRUE(seg.InitGroupSeed(&edge, &actual));
+    ASSERT_GT(seg.m_nGroupCount, 100);
+    expected.DuplicateFrom(&actual);
+    ReferenceGrow(edge, expected, SEGMENT_THRESHOLD);
+    for (int nThreads : {1, 4})
+    {
+        SCOPED_TRACE(nThreads);
+        CThreadStripRunner runner(nThreads);
+        CChannel16 map;
+        map.DuplicateFrom(&actual);
+        seg.m_EdgeMap.DuplicateFrom(&edge);
+        seg.m_pGroupMap = &map;
+        ASSERT_TRUE(seg.GroupGrows(false));
+        EXPECT_TRUE(TestChannels::ChannelsNear(expected, map, 0));
+    }
+    EXPECT_GT(Census(expected).nBorder, 1000);
+}
+
+TEST_F(ImageSegment, EdgesInBandsEqualAPlainPass)
+{
+    // A picture of several bands and one below the size that splits; noisy alpha, which the grey replaces.
+    for (uint32_t w : {1200u, 90u})
+    {
+        SCOPED_TRACE(w);
+        const uint32_t h = w * 2 / 3;
+        auto pImage = TestImages::Noise8(w, h, 5, true);
+        CHalvicImage8 plain;
+        plain.DuplicateFrom(pImage.get());
+        CChannel8 expected, actual;
+        ReferenceEdge(plain, expected);
+        CThreadStripRunner runner(4);
+        ASSERT_TRUE(CImageSegment::BuildEdge(pImage.get(), &actual));
+        EXPECT_TRUE(TestChannels::ChannelsNear(expected, actual, 0));
+        EXPECT_TRUE(TestImages::ImagesNear(plain, *pImage, 0)) << "grey written into alpha";
+    }
+}
+
+TEST_F(ImageSegment, SegmentationOnTheHelperPoolEqualsOneThread)
+{
+    // A soft disc on a noisy ground at 1200 x 800: the map of the job (converted and segmented in bands) equals the
+    // map of the photo's To8Bit copy segmented with no pool at all.
+    auto pPhoto = TestImages::Noise16(1200, 800, 9);
+    auto pDisc = TestImages::Disc16(1200, 800, 250, 20, CPixel16(50000, 20000, 10000, 65535),
+                                    CPixel16(0, 0, 0, 0));
+    for (uint32_t i = 0; i < pPhoto->m_nTotalPixel; ++i)
+    {
+        CPixel16& p = pPhoto->m_pBits[i];
+        const CPixel16 d = pDisc->m_pBits[i];
+        p = CPixel16(uint16_t(p.r / 8 + d.r), uint16_t(p.g / 8 + d.g), uint16_t(p.b / 8 + d.b), 65535);
+    }
+    CHalvicImage8 image8;
+    ASSERT_TRUE(pPhoto->To8Bit(&image8, COLOR_SPACE_SRGB));
+    CChannel16 expected;
+    CImageSegment plain;
+    ASSERT_GT(plain.Segment(&image8, &expected, SEGMENT_THRESHOLD), 1);
+    for (int nHelpers : {0, 8})
+    {
+        SCOPED_TRACE(nHelpers);
+        CTestAlgorithmWorker worker(nHelpers);
+        ASSERT_TRUE(worker.Started());
+        CImageSegment segment;
+        CChannel16 map;
+        ASSERT_TRUE(worker.Run(segment, pPhoto.get(), nullptr, &map));
+        EXPECT_TRUE(TestChannels::ChannelsNear(expected, map, 0));
     }
 }
 

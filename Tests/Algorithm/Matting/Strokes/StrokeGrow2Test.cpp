@@ -1,10 +1,15 @@
 // Stroke growing with a learned classifier: the fall-back below 1000 training pixels, the batch and sample-scale
-// rules, sample labelling, guided growth and band, and the verdict and masks on separable and on noise images.
+// rules, sample labelling, guided growth and band, the verdict and masks on separable and on noise images, and the
+// passes in bands of the helper pool against the training pairs as first gathered and against one thread.
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow2.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "Lib/ImageCore/ColorSpace.h"
 #include "Src/Algorithm/Matting/Strokes/StrokeGrow.h"
@@ -13,6 +18,7 @@
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestChannels.h"
 #include "Tests/Common/TestImages.h"
+#include "Tests/Common/ThreadStripRunner.h"
 
 namespace
 {
@@ -295,6 +301,102 @@ TEST_F(StrokeGrow2, ClassificationOnTheHelperPoolEqualsOneThread)
         t.ClearMap();
         ASSERT_TRUE(t.grower.ClassifyRows());
         EXPECT_TRUE(TestChannels::ChannelsNear(t.grower.m_NNMap, t.oneThread, 0));
+    }
+}
+
+namespace
+{
+// The training pairs as first gathered: each stroke pixel off the border in scanning order appended to the list,
+// and the list shuffled with a generator seeded from the C library's generator.
+std::vector<_TRAIN_PAIR_> ReferencePairs(const CHalvicImage16& image, const CChannel8& stroke)
+{
+    const int W = int(image.m_nWidth), H = int(image.m_nHeight);
+    std::vector<_TRAIN_PAIR_> rgPairs;
+    for (int y = 1; y < H - 1; ++y)
+        for (int x = 1; x < W - 1; ++x)
+        {
+            const uint8_t v = stroke.Get(x, y);
+            if (v != STROKE_IN && v != STROKE_OUT)
+                continue;
+            _TRAIN_PAIR_ pair;
+            CStrokeGrow2::GetPxVec(image.GetBuffer(x, y), W, pair.rgFeature);
+            pair.nLabel = v == STROKE_IN ? 1 : 0;
+            rgPairs.push_back(pair);
+        }
+    if (int(rgPairs.size()) < CStrokeGrow2::MIN_TRAIN_PAIRS)
+        return {};
+    std::mt19937 rng(static_cast<uint32_t>(std::rand()));
+    std::shuffle(rgPairs.begin(), rgPairs.end(), rng);
+    return rgPairs;
+}
+} // namespace
+
+TEST_F(StrokeGrow2, TrainingPairsGatheredInBandsEqualTheScanOrderShuffled)
+{
+    // 1200 x 800 splits into bands; 60 x 40 holds fewer than MIN_TRAIN_PAIRS stroke pixels and gathers none.
+    const struct
+    {
+        uint32_t w, h;
+        bool bGathered; // false: too few stroke pixels
+    } rgCases[] = {{1200, 800, true}, {60, 40, false}};
+    for (const auto& c : rgCases)
+    {
+        SCOPED_TRACE(c.w);
+        StrokeTestUtil::PROBLEM p = StrokeTestUtil::Make(c.w, c.h, 5, true);
+        std::srand(77);
+        const std::vector<_TRAIN_PAIR_> rgExpected = ReferencePairs(*p.pImage, *p.pStroke);
+        for (int nThreads : {1, 4})
+        {
+            SCOPED_TRACE(nThreads);
+            CThreadStripRunner runner(nThreads);
+            CStrokeGrow2 g;
+            g.m_pImage = p.pImage.get();
+            g.m_pStroke = p.pStroke;
+            std::vector<_TRAIN_PAIR_> rgPairs;
+            std::srand(77);
+            EXPECT_EQ(g.GatherTrainPairs(&rgPairs), c.bGathered);
+            ASSERT_EQ(rgPairs.size(), rgExpected.size());
+            EXPECT_TRUE(!c.bGathered || rgPairs.size() > size_t(CStrokeGrow2::MIN_TRAIN_PAIRS));
+            for (size_t i = 0; i < rgPairs.size(); ++i)
+            {
+                ASSERT_EQ(rgPairs[i].nLabel, rgExpected[i].nLabel) << "pair " << i;
+                ASSERT_EQ(0, std::memcmp(rgPairs[i].rgFeature, rgExpected[i].rgFeature, sizeof(rgPairs[i].rgFeature)))
+                    << "pair " << i;
+            }
+            // The generator was drawn from exactly when the reference drew from it.
+            std::srand(77);
+            ReferencePairs(*p.pImage, *p.pStroke);
+            const int nNext = std::rand();
+            std::srand(77);
+            g.GatherTrainPairs(&rgPairs);
+            EXPECT_EQ(std::rand(), nNext);
+        }
+    }
+}
+
+TEST_F(StrokeGrow2, GrowthOnTheHelperPoolEqualsOneThread)
+{
+    // The whole growth at 1200 x 800 (sample, growth and enlarged masks) with and without helpers.
+    StrokeTestUtil::PROBLEM p = StrokeTestUtil::Make(1200, 800, 3, true);
+    CChannel8 inOne, areaOne;
+    for (int nHelpers : {0, 8})
+    {
+        SCOPED_TRACE(nHelpers);
+        CTestAlgorithmWorker worker(nHelpers);
+        auto pIn = NewChannel(), pArea = NewChannel();
+        std::srand(3);
+        ASSERT_TRUE(worker.RunFunction([&] {
+            CStrokeGrow2 g;
+            return g.GrowStroke(p.pStroke, pIn, pArea, p.pImage.get()) && g.IsSuitableForStrokeMatting() == 1;
+        }));
+        if (nHelpers == 0)
+        {
+            inOne.DuplicateFrom(pIn.get());
+            areaOne.DuplicateFrom(pArea.get());
+            continue;
+        }
+        EXPECT_TRUE(TestChannels::ChannelsNear(inOne, *pIn, 0));
+        EXPECT_TRUE(TestChannels::ChannelsNear(areaOne, *pArea, 0));
     }
 }
 
