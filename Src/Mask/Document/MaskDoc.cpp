@@ -54,6 +54,38 @@ CChannel8* CMaskDoc::GetChannel(int i) const
     return m_rgpChannels[size_t(i)].get();
 }
 
+void CMaskDoc::SetContentChangedFlag()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_csChanged);
+        m_bChangedAnywhere = true;
+    }
+    m_bContentChanged = true;
+}
+
+void CMaskDoc::SetContentChangedFlag(const CRectI& rcChanged)
+{
+    if (rcChanged.width > 0 && rcChanged.height > 0)
+    {
+        std::lock_guard<std::mutex> lock(m_csChanged);
+        if (m_rcChanged.width <= 0 || m_rcChanged.height <= 0)
+            m_rcChanged = rcChanged;
+        else
+            EnlargeRect(&m_rcChanged, rcChanged.Left(), rcChanged.Top(), rcChanged.Right(), rcChanged.Bottom());
+    }
+    m_bContentChanged = true;
+}
+
+bool CMaskDoc::TakeChangedArea(CRectI* pChanged)
+{
+    std::lock_guard<std::mutex> lock(m_csChanged);
+    *pChanged = m_rcChanged;
+    const bool bPlaced = !m_bChangedAnywhere;
+    m_rcChanged = CRectI();
+    m_bChangedAnywhere = false;
+    return bPlaced;
+}
+
 void CMaskDoc::SetPath(const wchar_t* pszPath)
 {
     sscpy(m_szPath, MASK_DOC_PATH_LEN, pszPath);

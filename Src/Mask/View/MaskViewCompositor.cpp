@@ -183,6 +183,16 @@ bool CMaskViewCompositor::UpdateView(const MASK_VIEW_INPUT& in)
     return ComposeAll(in);
 }
 
+void CMaskViewCompositor::SetContentChanged(const CRectI& rcSource)
+{
+    if (rcSource.width <= 0 || rcSource.height <= 0)
+        return;
+    if (m_rcToldChange.width <= 0 || m_rcToldChange.height <= 0)
+        m_rcToldChange = rcSource;
+    else
+        EnlargeRect(&m_rcToldChange, rcSource.Left(), rcSource.Top(), rcSource.Right(), rcSource.Bottom());
+}
+
 bool CMaskViewCompositor::UpdateChanged(const MASK_VIEW_INPUT& inAsked, const CRectI& rcSource,
                                         CRectI* pPictureRect)
 {
@@ -201,7 +211,17 @@ bool CMaskViewCompositor::UpdateChanged(const MASK_VIEW_INPUT& inAsked, const CR
         return true;
     }
 
+    // A change told before is recomposed with this one.
     CRectI rc = rcSource;
+    if (m_rcToldChange.width > 0 && m_rcToldChange.height > 0)
+    {
+        if (rc.width <= 0 || rc.height <= 0)
+            rc = m_rcToldChange;
+        else
+            EnlargeRect(&rc, m_rcToldChange.Left(), m_rcToldChange.Top(), m_rcToldChange.Right(),
+                        m_rcToldChange.Bottom());
+        m_rcToldChange = CRectI();
+    }
     CorrectRect(&rc, 0, 0, static_cast<int>(in.pWorking->m_nWidth), static_cast<int>(in.pWorking->m_nHeight));
     if (rc.width <= 0 || rc.height <= 0)
         return true;
@@ -342,7 +362,9 @@ bool CMaskViewCompositor::EnsureTransparencyKnown()
     const CHalvicImage16* pWork = m_in.pWorking;
     if (m_bTransparencyKnown && m_pScanned == pWork && m_nScannedWidth == pWork->m_nWidth &&
         m_nScannedHeight == pWork->m_nHeight)
-        return true;
+        return ScanToldChange();
+    // The whole scan below covers any told change.
+    m_rcToldChange = CRectI();
     const size_t nTilesPerRow = (pWork->m_nWidth + TRANSPARENCY_TILE - 1) / TRANSPARENCY_TILE;
     try
     {
@@ -359,6 +381,16 @@ bool CMaskViewCompositor::EnsureTransparencyKnown()
     m_bTransparencyKnown = ScanTransparency(0, 0, static_cast<int>(pWork->m_nWidth),
                                             static_cast<int>(pWork->m_nHeight));
     return m_bTransparencyKnown;
+}
+
+bool CMaskViewCompositor::ScanToldChange()
+{
+    CRectI rc = m_rcToldChange;
+    m_rcToldChange = CRectI();
+    CorrectRect(&rc, 0, 0, static_cast<int>(m_nScannedWidth), static_cast<int>(m_nScannedHeight));
+    if (rc.width <= 0 || rc.height <= 0)
+        return true;
+    return ScanTransparency(rc.Left(), rc.Top(), rc.Right(), rc.Bottom());
 }
 
 bool CMaskViewCompositor::ScanTransparency(int nLeft, int nTop, int nRight, int nBottom)
