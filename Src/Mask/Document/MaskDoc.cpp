@@ -65,13 +65,9 @@ void CMaskDoc::SetContentChangedFlag()
 
 void CMaskDoc::SetContentChangedFlag(const CRectI& rcChanged)
 {
-    if (rcChanged.width > 0 && rcChanged.height > 0)
     {
         std::lock_guard<std::mutex> lock(m_csChanged);
-        if (m_rcChanged.width <= 0 || m_rcChanged.height <= 0)
-            m_rcChanged = rcChanged;
-        else
-            EnlargeRect(&m_rcChanged, rcChanged.Left(), rcChanged.Top(), rcChanged.Right(), rcChanged.Bottom());
+        m_rcChanged = BoundingRect(m_rcChanged, rcChanged);
     }
     m_bContentChanged = true;
 }

@@ -185,12 +185,7 @@ bool CMaskViewCompositor::UpdateView(const MASK_VIEW_INPUT& in)
 
 void CMaskViewCompositor::SetContentChanged(const CRectI& rcSource)
 {
-    if (rcSource.width <= 0 || rcSource.height <= 0)
-        return;
-    if (m_rcToldChange.width <= 0 || m_rcToldChange.height <= 0)
-        m_rcToldChange = rcSource;
-    else
-        EnlargeRect(&m_rcToldChange, rcSource.Left(), rcSource.Top(), rcSource.Right(), rcSource.Bottom());
+    m_rcToldChange = BoundingRect(m_rcToldChange, rcSource);
 }
 
 bool CMaskViewCompositor::UpdateChanged(const MASK_VIEW_INPUT& inAsked, const CRectI& rcSource,
@@ -212,16 +207,8 @@ bool CMaskViewCompositor::UpdateChanged(const MASK_VIEW_INPUT& inAsked, const CR
     }
 
     // A change told before is recomposed with this one.
-    CRectI rc = rcSource;
-    if (m_rcToldChange.width > 0 && m_rcToldChange.height > 0)
-    {
-        if (rc.width <= 0 || rc.height <= 0)
-            rc = m_rcToldChange;
-        else
-            EnlargeRect(&rc, m_rcToldChange.Left(), m_rcToldChange.Top(), m_rcToldChange.Right(),
-                        m_rcToldChange.Bottom());
-        m_rcToldChange = CRectI();
-    }
+    CRectI rc = BoundingRect(rcSource, m_rcToldChange);
+    m_rcToldChange = CRectI();
     CorrectRect(&rc, 0, 0, static_cast<int>(in.pWorking->m_nWidth), static_cast<int>(in.pWorking->m_nHeight));
     if (rc.width <= 0 || rc.height <= 0)
         return true;
