@@ -6,7 +6,10 @@
 // the first composition (which scans the photo for transparency) and the recomposition of a stroke-sized box.
 // Then a whole frame of the view sprite at best fit, as a change of the document or the zoom brings it: the
 // composition, the tool's line on the overlay and the window's blit of both into its 1920 x 1080 canvas; the goal is
-// under 50 ms. No peer draws such a frame.
+// under 50 ms. No peer draws such a frame. Last, a brush stroke's frame: a 200 x 200 box of the alpha changes, the
+// document is told, the render pass asks for a composition and the view makes it; timed with the box told (the
+// brush tools' way: only the box is scanned for transparency again) beside a change without a place (the whole
+// photo scanned again at every frame, as before the tools told their box).
 #include "Bench/Common/BenchMain.h"
 #include "Bench/Common/BenchReport.h"
 #include "Bench/Common/InterfaceBench.h"
@@ -24,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -272,6 +276,23 @@ public:
         m_core.RenderOneTime(m_nNow += FRAME_MS);
         m_core.DeliverPendingMessages();
     }
+    // One frame of a stroke: the alpha of rcBox changes and the document is told, with the box (bPlaced) or without
+    // a place; the render pass sees the change and asks, the view composes, the next pass draws the picture.
+    void StrokeFrame(const CRectI& rcBox, bool bPlaced)
+    {
+        m_nStrokeAlpha = m_nStrokeAlpha == 65535 ? 20000 : 65535;
+        for (int y = rcBox.y; y < rcBox.Bottom(); ++y)
+            for (int x = rcBox.x; x < rcBox.Right(); ++x)
+                m_doc.m_imgWork.GetBuffer(x, y)->a = m_nStrokeAlpha;
+        if (bPlaced)
+            m_doc.SetContentChangedFlag(rcBox);
+        else
+            m_doc.SetContentChangedFlag();
+        m_core.RenderOneTime(m_nNow += FRAME_MS);
+        m_core.DeliverPendingMessages();
+        m_core.RenderOneTime(m_nNow += FRAME_MS);
+    }
+    const CHalvicImage8& Display() const { return m_view.GetDisplayImage(); }
     // The window's canvas shows the picture at the image rectangle's centre.
     bool ShowsPicture()
     {
@@ -297,6 +318,7 @@ private:
     CBenchTool m_tool;
     CMaskView m_view;
     uint32_t m_nNow = 1;
+    uint16_t m_nStrokeAlpha = 65535;
 };
 
 void BenchViewFrame(const PHOTO& photo)
@@ -312,6 +334,36 @@ void BenchViewFrame(const PHOTO& photo)
     const char* pszLabel = "MaskView sprite frame best fit 1920x1080/24MP";
     BenchReport::PrintPair(pszLabel, dFrame, -1, "peer (none draws a view frame)");
     std::printf("%s: %s the %.0f ms goal\n", pszLabel, dFrame < FRAME_GOAL_MS ? "within" : "ABOVE", FRAME_GOAL_MS);
+}
+
+bool SameImage(const CHalvicImage8& a, const CHalvicImage8& b)
+{
+    return a.m_pBits && b.m_pBits && a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
+           std::memcmp(a.m_pBits, b.m_pBits, a.m_nbyteSize) == 0;
+}
+
+void BenchStrokeFrame(const PHOTO& photo)
+{
+    CViewFrameRig rig(photo);
+    rig.Frame();
+    // Near the object's edge, where the alpha is partly transparent already.
+    const CRectI rcBox(WIDTH / 2 + 2100, HEIGHT / 2 - 100, 200, 200);
+    // Same work: a told box leaves the picture a whole scan gives.
+    rig.StrokeFrame(rcBox, /*bPlaced=*/true);
+    CHalvicImage8 told;
+    if (!told.DuplicateFrom(&rig.Display()))
+        std::exit(1);
+    rig.StrokeFrame(rcBox, /*bPlaced=*/false);
+    rig.StrokeFrame(rcBox, /*bPlaced=*/false);
+    if (!SameImage(told, rig.Display()))
+    {
+        std::printf("a stroke frame with its box told differs from one with the whole photo scanned\n");
+        std::exit(1);
+    }
+    const double dTold = BenchReport::TimeMs([&] { rig.StrokeFrame(rcBox, /*bPlaced=*/true); }, REPEATS * 2);
+    const double dWhole = BenchReport::TimeMs([&] { rig.StrokeFrame(rcBox, /*bPlaced=*/false); }, REPEATS * 2);
+    std::printf("%-48s box told %8.2f ms  whole photo scanned %8.2f ms  ratio %.2f\n",
+                "MaskView stroke frame best fit 1920x1080/24MP", dTold, dWhole, dTold / dWhole);
 }
 } // namespace
 
@@ -330,6 +382,7 @@ int main(int argc, char** argv)
         BenchZoom(*photo, "1:1", 1.0);
         BenchZoom(*photo, "2:1", 2.0);
         BenchViewFrame(*photo);
+        BenchStrokeFrame(*photo);
         std::printf("peak memory %.0f MB\n", BenchReport::PeakMemoryBytes() / 1048576.0);
         return 0;
     });

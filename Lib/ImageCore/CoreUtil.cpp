@@ -31,6 +31,17 @@ void EnlargeRect(CRectI* pRect, int l, int t, int r, int b)
     pRect->SetBottom(std::max(old.Bottom(), b));
 }
 
+CRectI BoundingRect(const CRectI& a, const CRectI& b)
+{
+    const bool bA = a.width > 0 && a.height > 0;
+    const bool bB = b.width > 0 && b.height > 0;
+    if (!bA || !bB)
+        return bA ? a : bB ? b : CRectI();
+    CRectI rc = a;
+    EnlargeRect(&rc, b.Left(), b.Top(), b.Right(), b.Bottom());
+    return rc;
+}
+
 void CorrectRect(CRectI* pRect, int l, int t, int r, int b)
 {
     CORE_ASSERT(nullptr != pRect);

@@ -52,6 +52,8 @@ struct CRectI
 void DeflateRect(CRectI* pRect, int l, int t, int r, int b);
 // Grows the rectangle to take in the given edges: each edge moves outward to the given one where that lies beyond it.
 void EnlargeRect(CRectI* pRect, int l, int t, int r, int b);
+// The smallest rectangle holding both; a rectangle without width or height adds nothing (two such give an empty one).
+CRectI BoundingRect(const CRectI& a, const CRectI& b);
 // Clamps the rectangle into the given edges. The result is not checked: a rectangle wholly outside comes out with
 // right < left or bottom < top, which callers test. CorrectRect(&rc, 0, 0, width, height) clips to an image.
 void CorrectRect(CRectI* pRect, int l, int t, int r, int b);

@@ -23,6 +23,7 @@ namespace
 // the full-window canvases (1920 x 1080 is just under 8 MiB), which the first frame after start-up writes afresh.
 constexpr uint32_t HUGE_PAGE_BLOCK = 4u << 20;
 constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+constexpr uintptr_t SYSTEM_PAGE = 4096;
 
 // Asks for huge pages over the whole 2 MiB pages inside the block; a system without them ignores the request.
 void AdviseHugePages(uint8_t* pBlock, uint32_t dwSize)
@@ -234,6 +235,21 @@ uint8_t* HalvicNew(uint32_t dwSize)
     if (pBlock != nullptr && dwSize >= HUGE_PAGE_BLOCK)
         AdviseHugePages(pBlock, dwSize);
     return pBlock;
+}
+
+void PrefaultBlock(void* p, size_t nBytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    // Whole pages inside the block only: the pages at its ends may belong to other allocations.
+    const uintptr_t nPage = SYSTEM_PAGE;
+    const uintptr_t nStart = (reinterpret_cast<uintptr_t>(p) + nPage - 1) & ~(nPage - 1);
+    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + nBytes) & ~(nPage - 1);
+    if (nEnd > nStart)
+        madvise(reinterpret_cast<void*>(nStart), nEnd - nStart, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)nBytes;
+#endif
 }
 
 void InitImageCore()

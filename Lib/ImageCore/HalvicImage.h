@@ -14,6 +14,11 @@ class CChannel8;
 // cannot be had. Released with delete[]. Every image and channel block of the program comes from here.
 uint8_t* HalvicNew(uint32_t dwSize);
 
+// Backs the nBytes at p with memory now, in one system call, instead of one page fault per page at the first write
+// (a fault costs several microseconds on a virtual machine): for a large buffer written whole right after it is
+// made. A system without the call ignores it.
+void PrefaultBlock(void* p, size_t nBytes);
+
 // Fills the colour tables once; call before any image is converted. Safe to call again (later calls do nothing).
 void InitImageCore();
 

@@ -68,6 +68,29 @@ TEST(CoreUtil, RectHelperTable)
     EXPECT_LT(rcOut.Bottom(), rcOut.Top());
 }
 
+TEST(CoreUtil, BoundingRectTakesInBothAndSkipsEmptyOnes)
+{
+    struct CASE
+    {
+        const char* pszWhat;
+        CRectI a, b, rcWant;
+    };
+    const CASE rgCases[] = {
+        {"apart", FromEdges(1, 2, 4, 5), FromEdges(10, 0, 12, 3), FromEdges(1, 0, 12, 5)},
+        {"one inside the other", FromEdges(0, 0, 9, 9), FromEdges(2, 2, 5, 5), FromEdges(0, 0, 9, 9)},
+        {"overlapping, negative", FromEdges(-4, -4, 2, 2), FromEdges(0, 1, 6, 3), FromEdges(-4, -4, 6, 3)},
+        {"empty first adds nothing", CRectI(50, 50, 0, 0), FromEdges(1, 2, 4, 5), FromEdges(1, 2, 4, 5)},
+        {"no height adds nothing", FromEdges(1, 2, 4, 5), CRectI(-9, -9, 30, 0), FromEdges(1, 2, 4, 5)},
+        {"both empty", CRectI(3, 3, 0, 5), CRectI(7, 7, -2, 4), CRectI()},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        EXPECT_EQ(BoundingRect(c.a, c.b), c.rcWant);
+        EXPECT_EQ(BoundingRect(c.b, c.a), c.rcWant);
+    }
+}
+
 TEST(CoreUtil, NormalizeRectSwapsBackwardEdges)
 {
     CRectI rc = FromEdges(/*l=*/8, /*t=*/10, /*r=*/2, /*b=*/4);

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -70,6 +71,33 @@ TEST(HalvicNewTest, RefusesZeroAndOversizedBlocks)
     uint8_t* p = HalvicNew(64);
     ASSERT_NE(p, nullptr);
     delete[] p;
+}
+
+TEST(HalvicNewTest, PrefaultKeepsEveryByteInAndAroundTheBlock)
+{
+    // Ranges that start and end inside pages, span none, or lie at the block's very ends: the bytes of the block and
+    // of the allocation around it keep their values (only whole pages inside the range may be touched).
+    struct CASE
+    {
+        size_t nOffset;
+        size_t nBytes;
+    };
+    const CASE rgCases[] = {{0, 0}, {1, 7}, {100, 4000}, {4095, 2}, {13, 3 * 4096 + 5}, {0, 5 * 4096}, {1, 5 * 4096 - 2}};
+    constexpr size_t BLOCK = 6 * 4096;
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.nOffset);
+        std::unique_ptr<uint8_t[]> p(HalvicNew(BLOCK));
+        ASSERT_TRUE(p);
+        for (size_t i = 0; i < BLOCK; ++i)
+            p[i] = static_cast<uint8_t>(i * 7 + 3);
+        PrefaultBlock(p.get() + c.nOffset, c.nBytes);
+        size_t nChanged = 0;
+        for (size_t i = 0; i < BLOCK; ++i)
+            nChanged += p[i] != static_cast<uint8_t>(i * 7 + 3);
+        EXPECT_EQ(nChanged, 0u);
+    }
+    PrefaultBlock(nullptr, 0);
 }
 
 TEST_F(HalvicImage, CreateAlignsAndSizes)

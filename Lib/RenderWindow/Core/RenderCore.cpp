@@ -284,6 +284,7 @@ bool CRenderCore::SetClientSize(int nWidth, int nHeight)
         return true;
     if (!m_bmpBack.Create(nCanvasW, nCanvasH))
         return false;
+    PrefaultBlock(m_bmpBack.m_pBits, m_bmpBack.m_nbyteSize);
     std::fill_n(m_bmpBack.m_pBits, m_bmpBack.m_nTotalPixel, CPixel8());
     // The grid covers the whole canvas, however large, and never less than the classic 200 x 200.
     m_tiles.Resize(std::max(CTileGrid::DEFAULT_SIDE, TilesFor(nCanvasW)),
@@ -456,9 +457,15 @@ bool CRenderCore::RenderOneTime(uint32_t now)
                         std::memcpy(m_bmpFront.GetBuffer(rect.x, y), m_bmpBack.GetBuffer(rect.x, y),
                                     static_cast<size_t>(rect.width) * sizeof(CPixel8));
             }
-            else if (!m_bmpFront.DuplicateFrom(&m_bmpBack))
+            else if (!m_bmpFront.Create(m_bmpBack.m_nWidth, m_bmpBack.m_nHeight))
             {
                 rgDamage.clear(); // no front canvas this time; the next full refresh tries again
+            }
+            else
+            {
+                // A new front canvas is written whole: its pages are taken in one call, not a fault at a time.
+                PrefaultBlock(m_bmpFront.m_pBits, m_bmpFront.m_nbyteSize);
+                std::memcpy(m_bmpFront.m_pBits, m_bmpBack.m_pBits, m_bmpBack.m_nbyteSize);
             }
         }
         bComposed = true;

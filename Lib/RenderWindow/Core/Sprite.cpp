@@ -333,6 +333,7 @@ bool CSprite::RecreateCavas()
             m_chUpdate.Free();
             return false;
         }
+        PrefaultBlock(m_bmpCavas.m_pBits, m_bmpCavas.m_nbyteSize);
         std::fill_n(m_bmpCavas.m_pBits, m_bmpCavas.m_nTotalPixel, CPixel8());
     }
     UpdateRectangle(wxRect(), true);

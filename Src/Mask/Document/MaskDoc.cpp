@@ -54,6 +54,34 @@ CChannel8* CMaskDoc::GetChannel(int i) const
     return m_rgpChannels[size_t(i)].get();
 }
 
+void CMaskDoc::SetContentChangedFlag()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_csChanged);
+        m_bChangedAnywhere = true;
+    }
+    m_bContentChanged = true;
+}
+
+void CMaskDoc::SetContentChangedFlag(const CRectI& rcChanged)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_csChanged);
+        m_rcChanged = BoundingRect(m_rcChanged, rcChanged);
+    }
+    m_bContentChanged = true;
+}
+
+bool CMaskDoc::TakeChangedArea(CRectI* pChanged)
+{
+    std::lock_guard<std::mutex> lock(m_csChanged);
+    *pChanged = m_rcChanged;
+    const bool bPlaced = !m_bChangedAnywhere;
+    m_rcChanged = CRectI();
+    m_bChangedAnywhere = false;
+    return bPlaced;
+}
+
 void CMaskDoc::SetPath(const wchar_t* pszPath)
 {
     sscpy(m_szPath, MASK_DOC_PATH_LEN, pszPath);

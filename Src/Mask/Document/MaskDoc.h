@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Lib/ImageCore/Channel.h"
+#include "Lib/ImageCore/CoreUtil.h"
 #include "Lib/ImageCore/HalvicImage.h"
 
 constexpr int MASK_DOC_PATH_LEN = 1024;
@@ -26,6 +27,7 @@ class CMaskDoc
 public:
     std::recursive_mutex m_csLock;
     // Set by every change on the main thread; read and cleared by the mask view while the render thread draws it.
+    // Where the changes lie is kept apart (TakeChangedArea).
     std::atomic<bool> m_bContentChanged{false};
     CHalvicImage16 m_imgWork;       // the extraction result: destination of runs, brushes and undo
     CHalvicImage16 m_imgSource;     // the opener's image, untouched: source of runs, samples and growing
@@ -47,11 +49,23 @@ public:
     // Under the lock, releases every channel; the list becomes empty. Holders of a channel keep it alive.
     void Free();
     void Lock(bool bEnter);
-    void SetContentChangedFlag() { m_bContentChanged = true; }
+    // A change in an unknown place: the view reads the whole document again.
+    void SetContentChangedFlag();
+    // A change of the working image or a layer that lies inside rcChanged (source pixels): the view reads only that
+    // part again. An empty rectangle still raises the flag.
+    void SetContentChangedFlag(const CRectI& rcChanged);
+    // Where the changes told since the last call lie, and forgets them: false when some change had no known place
+    // (everything is to be read again); else true with their bounding box in *pChanged (empty when none).
+    bool TakeChangedArea(CRectI* pChanged);
 
     int GetChannelCount() const { return int(m_rgpChannels.size()); }
     // Null for an index outside the list.
     CChannel8* GetChannel(int i) const;
     // The photo's path, cut to the field (null clears it).
     void SetPath(const wchar_t* pszPath);
+
+private:
+    std::mutex m_csChanged;        // guards the two below
+    CRectI m_rcChanged;            // bounding box of the placed changes not yet taken
+    bool m_bChangedAnywhere = false; // a change without a place was told and not yet taken
 };

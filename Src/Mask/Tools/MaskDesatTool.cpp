@@ -273,7 +273,7 @@ void CMaskDesatTool::OnUpdateImage()
         return;
     // Each pixel follows from the stroke-start copy and its paint alone: only the last segment's box changed.
     DesatRect(m_rcSegment);
-    m_pDoc->SetContentChangedFlag();
+    m_pDoc->SetContentChangedFlag(GetStrokeRect(m_rcSegment));
 }
 
 void CMaskDesatTool::DesatRect(const CRectI& rc)

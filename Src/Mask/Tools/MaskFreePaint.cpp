@@ -115,7 +115,7 @@ void CMaskFreePaint::OnUpdateImage()
     // Each pixel follows from the stroke-start copy and its paint alone: only the last segment's paint changed, so
     // only its box needs walking.
     PaintRect(m_rcSegment);
-    m_pDoc->SetContentChangedFlag();
+    m_pDoc->SetContentChangedFlag(GetStrokeRect(m_rcSegment));
 }
 
 void CMaskFreePaint::PaintRect(const CRectI& rc)

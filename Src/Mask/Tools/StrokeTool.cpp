@@ -237,7 +237,8 @@ void CStrokeTool::OnUpdateImage()
         UpdateImageBySegment();
     else
         UpdateImageByPaint();
-    m_pDoc->SetContentChangedFlag();
+    // Every mode writes inside the stroke's rectangle only; the working image is not touched.
+    m_pDoc->SetContentChangedFlag(PaintedRect());
 }
 
 void CStrokeTool::UpdateImageByPaint()

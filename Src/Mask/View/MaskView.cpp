@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -270,10 +271,28 @@ void CMaskView::UpdateView()
 {
     if (!HasBitmap() || m_rectSrcShow.width <= 0 || m_rectSrcShow.height <= 0)
         return;
-    if (m_bContentChanged.exchange(false))
+    // Changes told with their place are scanned and composed again only there: a stroke's frame reads its box,
+    // not the photo. Anything else composes the whole picture.
+    CRectI rcChanged;
+    const bool bPlaced = m_pDoc->TakeChangedArea(&rcChanged);
+    if (!bPlaced)
         m_compositor.SetContentChanged();
-    if (!m_compositor.UpdateView(CompositionInput()))
+    const MASK_VIEW_INPUT in = CompositionInput();
+    if (bPlaced && rcChanged.width > 0 && rcChanged.height > 0)
+    {
+        CRectI rcPicture;
+        if (!m_compositor.UpdateChanged(in, rcChanged, &rcPicture))
+            return; // the previous picture stays
+        ShowPicturePart(rcPicture);
+        return;
+    }
+    if (!m_compositor.UpdateView(in))
         return; // the previous picture stays
+    ShowPicture();
+}
+
+void CMaskView::ShowPicture()
+{
     std::lock_guard<std::recursive_mutex> own(m_csLock);
     if (!m_imgDisplay.DuplicateFrom(&m_compositor.GetPicture()))
         return;
@@ -283,6 +302,41 @@ void CMaskView::UpdateView()
         m_chOutline.Free();
     m_bRedraw = true;
     m_Overlay.SetRedrawFlag();
+}
+
+void CMaskView::ShowPicturePart(const CRectI& rcPicture)
+{
+    if (rcPicture.width <= 0 || rcPicture.height <= 0)
+        return;
+    const CHalvicImage8& picture = m_compositor.GetPicture();
+    const CChannel8& outline = m_compositor.GetOutlineMap();
+    const CRectI rcImage = m_compositor.GetImageRect();
+    {
+        std::lock_guard<std::recursive_mutex> own(m_csLock);
+        // Only a picture of the same size and place, with an outline map as the last one had, takes a part.
+        const bool bSameOutline = m_compositor.HasOutline()
+                                      ? m_chOutline.m_pBits && m_chOutline.m_nWidth == outline.m_nWidth &&
+                                            m_chOutline.m_nHeight == outline.m_nHeight
+                                      : !m_chOutline.m_pBits;
+        const bool bSame = m_imgDisplay.m_pBits && m_imgDisplay.m_nWidth == picture.m_nWidth &&
+                           m_imgDisplay.m_nHeight == picture.m_nHeight && bSameOutline &&
+                           m_rectPicture == wxRect(rcImage.x, rcImage.y, rcImage.width, rcImage.height);
+        if (bSame)
+        {
+            for (int y = rcPicture.y; y < rcPicture.Bottom(); ++y)
+            {
+                std::memcpy(m_imgDisplay.GetBuffer(rcPicture.x, y), picture.GetBuffer(rcPicture.x, y),
+                            static_cast<size_t>(rcPicture.width) * sizeof(CPixel8));
+                if (m_chOutline.m_pBits)
+                    std::memcpy(m_chOutline.GetBuffer(rcPicture.x, y), outline.GetBuffer(rcPicture.x, y),
+                                static_cast<size_t>(rcPicture.width));
+            }
+            m_bRedraw = true;
+            m_Overlay.SetRedrawFlag();
+            return;
+        }
+    }
+    ShowPicture();
 }
 
 void CMaskView::UpdateScrollBar()
@@ -400,10 +454,7 @@ bool CMaskView::RenderBaseLayer(unsigned int now)
         return CZoomableView::RenderBaseLayer(now);
     }
     if (plan.bClearContentChanged)
-    {
         m_pDoc->m_bContentChanged = false;
-        m_bContentChanged = true;
-    }
     if (plan.bPostUpdate)
         PostMessage(MSG_UPDATE_VIEW, 0, 0, this);
     if (m_bmpCavas.m_pBits && plan.repaint != MaskRepaint::None)

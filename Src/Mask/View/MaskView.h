@@ -170,6 +170,10 @@ private:
     wxPoint ImageCentre() const;
     // What one composition reads, from the document, the page and the view's state.
     MASK_VIEW_INPUT CompositionInput() const;
+    // Copies the compositor's whole picture and outline map into the display image and map.
+    void ShowPicture();
+    // Copies the part rcPicture (picture pixels) of them; the whole when the display differs in size or place.
+    void ShowPicturePart(const CRectI& rcPicture);
     // With the log on, writes where the photo lies on the screen once it changed (MaskView.cpp).
     void LogScreenMapping();
 
@@ -204,7 +208,6 @@ private:
     CMaskTool* m_pTool = nullptr;       // not owned; changed under the lock
     CMaskViewCompositor m_compositor;
     CMaskViewRenderHook m_hook;         // render-thread decisions, the fade clock and the ants
-    std::atomic<bool> m_bContentChanged{false}; // the render hook saw the document's flag: scan again
     std::atomic<bool> m_bPictureShown{false};   // the picture has been drawn once
     std::function<void(int nMs)> m_fnPause;
 };

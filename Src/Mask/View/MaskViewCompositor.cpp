@@ -183,6 +183,11 @@ bool CMaskViewCompositor::UpdateView(const MASK_VIEW_INPUT& in)
     return ComposeAll(in);
 }
 
+void CMaskViewCompositor::SetContentChanged(const CRectI& rcSource)
+{
+    m_rcToldChange = BoundingRect(m_rcToldChange, rcSource);
+}
+
 bool CMaskViewCompositor::UpdateChanged(const MASK_VIEW_INPUT& inAsked, const CRectI& rcSource,
                                         CRectI* pPictureRect)
 {
@@ -201,7 +206,9 @@ bool CMaskViewCompositor::UpdateChanged(const MASK_VIEW_INPUT& inAsked, const CR
         return true;
     }
 
-    CRectI rc = rcSource;
+    // A change told before is recomposed with this one.
+    CRectI rc = BoundingRect(rcSource, m_rcToldChange);
+    m_rcToldChange = CRectI();
     CorrectRect(&rc, 0, 0, static_cast<int>(in.pWorking->m_nWidth), static_cast<int>(in.pWorking->m_nHeight));
     if (rc.width <= 0 || rc.height <= 0)
         return true;
@@ -342,7 +349,9 @@ bool CMaskViewCompositor::EnsureTransparencyKnown()
     const CHalvicImage16* pWork = m_in.pWorking;
     if (m_bTransparencyKnown && m_pScanned == pWork && m_nScannedWidth == pWork->m_nWidth &&
         m_nScannedHeight == pWork->m_nHeight)
-        return true;
+        return ScanToldChange();
+    // The whole scan below covers any told change.
+    m_rcToldChange = CRectI();
     const size_t nTilesPerRow = (pWork->m_nWidth + TRANSPARENCY_TILE - 1) / TRANSPARENCY_TILE;
     try
     {
@@ -359,6 +368,16 @@ bool CMaskViewCompositor::EnsureTransparencyKnown()
     m_bTransparencyKnown = ScanTransparency(0, 0, static_cast<int>(pWork->m_nWidth),
                                             static_cast<int>(pWork->m_nHeight));
     return m_bTransparencyKnown;
+}
+
+bool CMaskViewCompositor::ScanToldChange()
+{
+    CRectI rc = m_rcToldChange;
+    m_rcToldChange = CRectI();
+    CorrectRect(&rc, 0, 0, static_cast<int>(m_nScannedWidth), static_cast<int>(m_nScannedHeight));
+    if (rc.width <= 0 || rc.height <= 0)
+        return true;
+    return ScanTransparency(rc.Left(), rc.Top(), rc.Right(), rc.Bottom());
 }
 
 bool CMaskViewCompositor::ScanTransparency(int nLeft, int nTop, int nRight, int nBottom)

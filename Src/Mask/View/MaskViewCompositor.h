@@ -87,6 +87,9 @@ public:
     // The working image changed in an unknown place (the document's content-changed flag): the next composition
     // scans it again for transparency. Changes told through UpdateChanged need no call.
     void SetContentChanged() { m_bTransparencyKnown = false; }
+    // The working image changed inside rcSource (source pixels) only: the next composition scans just the rows and
+    // tiles of that rectangle again, as a stroke's frame needs, and finds what a whole scan would.
+    void SetContentChanged(const CRectI& rcSource);
 
     // The composed picture (empty before the first composition), exactly the image rectangle's size.
     const CHalvicImage8& GetPicture() const { return m_imgPicture; }
@@ -121,6 +124,8 @@ private:
     bool BuildTables(int nWidth, int nHeight);
     // Rescans the tiles of rows [nTop, nBottom) and columns [nLeft, nRight) of the working image.
     bool ScanTransparency(int nLeft, int nTop, int nRight, int nBottom);
+    // Rescans the rectangle told by SetContentChanged(rc), if any, and forgets it.
+    bool ScanToldChange();
     bool EnsureTransparencyKnown();
     int OpacityInEffect() const;
     // Prepares the per-composition values (layers in use, background) from m_in.
@@ -148,6 +153,7 @@ private:
     std::vector<uint8_t> m_rgTransparentTiles;
     uint64_t m_nTransparentTiles = 0;
     bool m_bTransparencyKnown = false;
+    CRectI m_rcToldChange; // changed source pixels not scanned yet; empty when none
     const CHalvicImage16* m_pScanned = nullptr; // the image the tiles describe
     uint32_t m_nScannedWidth = 0;
     uint32_t m_nScannedHeight = 0;

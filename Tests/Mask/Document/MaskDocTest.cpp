@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Src/Mask/Document/MaskDoc.h"
 #include "Tests/Common/TestImages.h"
@@ -135,6 +136,46 @@ TEST(MaskDoc, ContentChangedFlagIsSetByItsSetter)
     EXPECT_FALSE(doc.m_bContentChanged);
     doc.SetContentChangedFlag();
     EXPECT_TRUE(doc.m_bContentChanged);
+}
+
+TEST(MaskDoc, ChangedAreaIsTheBoxOfThePlacedChangesUntilTaken)
+{
+    struct CASE
+    {
+        const char* pszWhat;
+        std::vector<CRectI> rgPlaced; // told in this order; an empty rectangle stands for a change without a place
+        bool bUnplaced;               // a change without a place is told after them
+        bool bPlaced;                 // TakeChangedArea's answer
+        CRectI rcExpected;
+    };
+    const CASE rgCases[] = {
+        {"nothing told", {}, false, true, CRectI()},
+        {"one rectangle", {CRectI(3, 4, 5, 6)}, false, true, CRectI(3, 4, 5, 6)},
+        {"two apart give their box", {CRectI(3, 4, 5, 6), CRectI(20, 1, 2, 2)}, false, true, CRectI(3, 1, 19, 9)},
+        {"one inside another", {CRectI(0, 0, 10, 10), CRectI(2, 2, 3, 3)}, false, true, CRectI(0, 0, 10, 10)},
+        {"an empty rectangle adds nothing", {CRectI(3, 4, 5, 6), CRectI(50, 50, 0, 7)}, false, true,
+         CRectI(3, 4, 5, 6)},
+        {"a change without a place wins", {CRectI(3, 4, 5, 6)}, true, false, CRectI(3, 4, 5, 6)},
+    };
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CMaskDoc doc;
+        for (const CRectI& rc : c.rgPlaced)
+            doc.SetContentChangedFlag(rc);
+        if (c.bUnplaced)
+            doc.SetContentChangedFlag();
+        EXPECT_EQ(doc.m_bContentChanged, !c.rgPlaced.empty() || c.bUnplaced);
+        CRectI rc(-1, -1, -1, -1);
+        EXPECT_EQ(doc.TakeChangedArea(&rc), c.bPlaced);
+        if (c.bPlaced)
+        {
+            EXPECT_EQ(rc, c.rcExpected);
+        }
+        // Taken once: the next answer is "placed, nowhere", and the flag is the view's to clear.
+        EXPECT_TRUE(doc.TakeChangedArea(&rc));
+        EXPECT_EQ(rc.width * rc.height, 0);
+    }
 }
 
 TEST(MaskDoc, PathIsCutToItsFieldAndTerminated)

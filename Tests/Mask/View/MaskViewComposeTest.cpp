@@ -960,6 +960,81 @@ TEST(MaskViewComposeTest, CachedTransparencyFollowsEditsThatAddAndRemoveIt)
     }
 }
 
+TEST(MaskViewComposeTest, ToldRectangleGivesWhatAWholeScanFinds)
+{
+    // A stroke's frames: edits add and remove transparency, each told with its rectangle before the next whole
+    // composition; the scan of the told rows and tiles alone must leave the same picture, transparency and original
+    // weight as a compositor that scans the whole image. Wider than two transparency tiles, so a rectangle covers
+    // some tiles and not others; sometimes two edits are told before one composition, or a told edit is followed
+    // by a changed rectangle.
+    std::mt19937 rng(2024);
+    for (int nRound = 0; nRound < 10; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        RANDOM_DOC doc = MakeDoc(600 + rng() % 200, 40 + rng() % 30, 500 + nRound, /*bOpaque=*/true);
+        MASK_VIEW_INPUT in = DocInput(doc, rng);
+        in.nOrgOpacity = 1 + static_cast<int>(rng() % 256);
+        CMaskViewCompositor comp;
+        ASSERT_TRUE(comp.UpdateView(in));
+        std::vector<CRectI> rgMadeTransparent;
+        for (int nEdit = 0; nEdit < 12; ++nEdit)
+        {
+            const bool bAdd = rgMadeTransparent.empty() || rng() % 2 == 0;
+            const CRectI rc = bAdd ? RandomRect(*doc.work, rng) : rgMadeTransparent.back();
+            if (bAdd)
+                rgMadeTransparent.push_back(rc);
+            else
+                rgMadeTransparent.pop_back();
+            Edit(doc, rc, rng, bAdd ? AlphaEdit::Transparent : AlphaEdit::Opaque);
+            comp.SetContentChanged(rc);
+            const int nHow = static_cast<int>(rng() % 3);
+            if (nHow == 1)
+                continue; // told, composed with the next edit
+            if (nHow == 2)
+            {
+                const CRectI rcOther = RandomRect(*doc.work, rng);
+                Edit(doc, rcOther, rng, AlphaEdit::Opaque);
+                ASSERT_TRUE(comp.UpdateChanged(in, rcOther, nullptr));
+            }
+            else
+            {
+                ASSERT_TRUE(comp.UpdateView(in));
+            }
+            CMaskViewCompositor fresh;
+            ASSERT_TRUE(fresh.UpdateView(in));
+            EXPECT_EQ(comp.HasTransparency(), LiteralTransparency(*doc.work)) << "edit " << nEdit;
+            EXPECT_EQ(comp.GetOpacityInEffect(), fresh.GetOpacityInEffect()) << "edit " << nEdit;
+            ExpectSameAsFresh(comp, in);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+TEST(MaskViewComposeTest, ToldRectangleIsAllThatIsScannedAgain)
+{
+    // The told scan stays inside its rectangle's tiles: transparency made elsewhere and not told is not found, and
+    // telling the place of the only transparency that was found, made opaque again, leaves none known.
+    RANDOM_DOC doc = MakeDoc(800, 40, 61, /*bOpaque=*/true);
+    MASK_VIEW_INPUT in = WholeImage(doc.work.get(), 1.0, MV_SM_NORMAL);
+    CMaskViewCompositor comp;
+    ASSERT_TRUE(comp.UpdateView(in));
+    const CRectI rcTold(10, 5, 20, 10);
+    doc.work->GetBuffer(15, 8)->a = 100;
+    doc.work->GetBuffer(700, 30)->a = 100; // three tiles away, never told
+    comp.SetContentChanged(rcTold);
+    ASSERT_TRUE(comp.UpdateView(in));
+    EXPECT_TRUE(comp.HasTransparency());
+    doc.work->GetBuffer(15, 8)->a = 65535;
+    comp.SetContentChanged(rcTold);
+    ASSERT_TRUE(comp.UpdateView(in));
+    EXPECT_FALSE(comp.HasTransparency());
+    // A change in an unknown place scans everything.
+    comp.SetContentChanged();
+    ASSERT_TRUE(comp.UpdateView(in));
+    EXPECT_TRUE(comp.HasTransparency());
+}
+
 TEST(MaskViewComposeTest, StripsOnTheHelperPoolEqualOneTask)
 {
     // Over 900 000 picture pixels the rows are split over the helpers.

@@ -1,12 +1,14 @@
 // The mask view sprite: creation and layout of the top bar, scroll bars and overlay, the zoom roads of the top bar and
 // the ratio menu, scroll-bar messages, the composition it draws (W2's compositor, with the page's in/out layers), the
 // composition request 10003, and the render hook blending the picture onto the view's canvas.
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Lib/RenderWindow/Menu/MenuItem.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
+#include "Tests/Common/TestChannels.h"
 #include "Tests/Mask/View/MaskViewFixture.h"
 
 namespace
@@ -301,4 +303,63 @@ TEST_F(MaskView, CompositionRequests)
     const CPixel8 before = m_view.GetDisplayImage().GetPixel(399, 0);
     m_h.Pump();
     EXPECT_NE(before.r, m_view.GetDisplayImage().GetPixel(399, 0).r);
+}
+
+TEST_F(MaskView, PlacedChangesShowAsAWholeCompositionWould)
+{
+    // A stroke's frames: the alpha and the in/out layers change in a box told to the document, the render hook asks
+    // for a composition, and the view, scanning and composing only the box again, shows the picture and outline a
+    // compositor composing the whole photo shows. The original is weighted in, so a missed or stale transparency
+    // changes the picture everywhere.
+    ASSERT_TRUE(m_doc.PrepareMask(MASK_INOUT_CHANNELS));
+    for (int i = 0; i < MASK_INOUT_CHANNELS; ++i)
+    {
+        m_doc.m_rgpChannels[static_cast<size_t>(i)] = std::make_shared<CChannel8>();
+        ASSERT_TRUE(m_doc.GetChannel(i)->Create(400, 300));
+        std::memset(m_doc.GetChannel(i)->m_pBits, 0, m_doc.GetChannel(i)->m_nbyteSize);
+    }
+    m_page.m_bInOut = true;
+    m_page.m_switches.bShowTrimap = true;
+    m_page.m_switches.bShowMarks = true;
+    m_page.m_switches.bShowInsideOutline = true;
+    m_view.FindBestFit();
+    m_view.SetOrgOpacity(200);
+    Settle();
+    struct STEP
+    {
+        CRectI rc;
+        uint16_t nAlpha;
+        uint8_t nInside; // also the stroke label: 0 none, 3 keep
+    };
+    const STEP rgSteps[] = {
+        {CRectI(10, 20, 30, 5), 1000, 255},
+        {CRectI(300, 200, 50, 50), 30000, 0},
+        {CRectI(10, 20, 30, 5), 65535, 0},     // one transparent box left
+        {CRectI(300, 200, 50, 50), 65535, 255}, // none left: the original fades out
+    };
+    for (const STEP& step : rgSteps)
+    {
+        SCOPED_TRACE(step.rc.x);
+        for (int y = step.rc.y; y < step.rc.Bottom(); ++y)
+            for (int x = step.rc.x; x < step.rc.Right(); ++x)
+            {
+                m_doc.m_imgWork.GetBuffer(x, y)->a = step.nAlpha;
+                m_doc.GetChannel(MASK_CHANNEL_INSIDE)->Set(x, y, step.nInside);
+                m_doc.GetChannel(MASK_CHANNEL_STROKE)->Set(x, y, step.nInside == 0 ? 0 : 3);
+            }
+        m_doc.SetContentChangedFlag(step.rc);
+        m_h.RenderFrame();
+        m_h.Pump();
+        MASK_VIEW_INPUT in = Input();
+        in.bInOut = true;
+        in.pInside = m_doc.GetChannel(MASK_CHANNEL_INSIDE);
+        in.pOuter = m_doc.GetChannel(MASK_CHANNEL_OUTER);
+        in.pMarks = m_doc.GetChannel(MASK_CHANNEL_STROKE);
+        in.bShowTrimap = in.bShowMarks = in.bShowInsideOutline = true;
+        CMaskViewCompositor expected;
+        ASSERT_TRUE(expected.UpdateView(in));
+        EXPECT_TRUE(TestImages::ImagesNear(expected.GetPicture(), m_view.GetDisplayImage(), 0));
+        ASSERT_TRUE(m_view.GetOutlineMap().m_pBits);
+        EXPECT_TRUE(TestChannels::ChannelsNear(expected.GetOutlineMap(), m_view.GetOutlineMap(), 0));
+    }
 }
