@@ -43,6 +43,17 @@ protected:
         in.nOrgOpacity = m_view.GetOrgOpacity();
         return in;
     }
+    // The in/out page's input with its layers, trimap, marks and inside outline shown.
+    MASK_VIEW_INPUT InOutInput() const
+    {
+        MASK_VIEW_INPUT in = Input();
+        in.bInOut = true;
+        in.pInside = m_doc.GetChannel(MASK_CHANNEL_INSIDE);
+        in.pOuter = m_doc.GetChannel(MASK_CHANNEL_OUTER);
+        in.pMarks = m_doc.GetChannel(MASK_CHANNEL_STROKE);
+        in.bShowTrimap = in.bShowMarks = in.bShowInsideOutline = true;
+        return in;
+    }
 };
 
 class MaskViewTransparent : public MaskView
@@ -266,14 +277,8 @@ TEST_F(MaskView, TheInOutPagesLayersAreComposed)
     m_page.m_switches.bShowMarks = true;
     m_page.m_switches.bShowInsideOutline = true;
     m_view.FindBestFit();
-    MASK_VIEW_INPUT in = Input();
-    in.bInOut = true;
-    in.pInside = m_doc.GetChannel(MASK_CHANNEL_INSIDE);
-    in.pOuter = m_doc.GetChannel(MASK_CHANNEL_OUTER);
-    in.pMarks = m_doc.GetChannel(MASK_CHANNEL_STROKE);
-    in.bShowTrimap = in.bShowMarks = in.bShowInsideOutline = true;
     CMaskViewCompositor expected;
-    ASSERT_TRUE(expected.UpdateView(in));
+    ASSERT_TRUE(expected.UpdateView(InOutInput()));
     EXPECT_TRUE(TestImages::ImagesNear(expected.GetPicture(), m_view.GetDisplayImage(), 0));
     ASSERT_TRUE(m_view.GetOutlineMap().m_pBits);
     EXPECT_EQ(expected.GetOutlineMap().m_nWidth, m_view.GetOutlineMap().m_nWidth);
@@ -350,14 +355,8 @@ TEST_F(MaskView, PlacedChangesShowAsAWholeCompositionWould)
         m_doc.SetContentChangedFlag(step.rc);
         m_h.RenderFrame();
         m_h.Pump();
-        MASK_VIEW_INPUT in = Input();
-        in.bInOut = true;
-        in.pInside = m_doc.GetChannel(MASK_CHANNEL_INSIDE);
-        in.pOuter = m_doc.GetChannel(MASK_CHANNEL_OUTER);
-        in.pMarks = m_doc.GetChannel(MASK_CHANNEL_STROKE);
-        in.bShowTrimap = in.bShowMarks = in.bShowInsideOutline = true;
         CMaskViewCompositor expected;
-        ASSERT_TRUE(expected.UpdateView(in));
+        ASSERT_TRUE(expected.UpdateView(InOutInput()));
         EXPECT_TRUE(TestImages::ImagesNear(expected.GetPicture(), m_view.GetDisplayImage(), 0));
         ASSERT_TRUE(m_view.GetOutlineMap().m_pBits);
         EXPECT_TRUE(TestChannels::ChannelsNear(expected.GetOutlineMap(), m_view.GetOutlineMap(), 0));
