@@ -25,6 +25,12 @@ set(TREVIX_UNITY_BATCH 8 CACHE STRING "Sources per batch of the batched (unity) 
 function(trevix_unity name)
   if(TREVIX_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TREVIX_UNITY_BATCH})
+    # A batch includes its sources, so GCC takes a test fixture in an anonymous namespace for a type of an included
+    # header and warns at every test derived from it (about 600 warnings); each batch is one translation unit, so
+    # nothing is shared across units as the warning fears.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     set_property(GLOBAL APPEND PROPERTY TREVIX_UNITY_TARGETS ${name})
   endif()
 endfunction()
