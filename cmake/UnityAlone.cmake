@@ -490,6 +490,12 @@ list(APPEND TREVIX_UNITY_ALONE
   Tests/Trevix/Gui/ProgramProcess.cpp
   Tests/Trevix/Gui/RoadFileDrop.cpp
 )
+# Sources that use a library their own target does not link (the test support's stepped worker runs algorithms, which
+# only the tests that link the algorithms use): alone, a binary that needs a batch neighbour does not pull it in and
+# its references with it (UBSan's type checks refer to the algorithms' type information).
+list(APPEND TREVIX_UNITY_ALONE
+  Tests/Support/SteppedWorker.cpp
+)
 # Sources that include X11's headers, whose macros (None, Bool, Status ...) would rename the enumerators and names of
 # the project's headers included after them in a batch; and the tests' shared main, which must stay an object of its
 # own in its library so that a binary with its own main does not pull it in with a batch neighbour.
