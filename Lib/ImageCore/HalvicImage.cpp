@@ -438,7 +438,8 @@ bool CHalvicImage16::To8Bit(CHalvicImage8* pImage8, int nType) const
     return true;
 }
 
-bool CHalvicImage16::To8BitWithDither(CHalvicImage8* pImage8, int nType) const
+bool CHalvicImage16::To8BitWithDither(CHalvicImage8* pImage8, int nType,
+                                      const std::function<void(int)>& fnProgress) const
 {
     if (m_pBits == nullptr || pImage8 == nullptr || !pImage8->Create(m_nWidth, m_nHeight))
         return false;
@@ -458,6 +459,7 @@ bool CHalvicImage16::To8BitWithDither(CHalvicImage8* pImage8, int nType) const
     CPixel16* pNext = pCur + m_nWidth + 1;
     std::memcpy(pCur, GetBuffer(0, 0), size_t(m_nWidth) * sizeof(CPixel16));
     const uint32_t nLastX = m_nWidth - 1, nLastY = m_nHeight - 1;
+    int nTold = 0;
     for (uint32_t y = 0; y < m_nHeight; ++y)
     {
         if (y < nLastY)
@@ -471,6 +473,12 @@ bool CHalvicImage16::To8BitWithDither(CHalvicImage8* pImage8, int nType) const
                 SpreadError(pCur + x, pNext + x, q.nErrR, q.nErrG, q.nErrB);
         }
         std::swap(pCur, pNext);
+        if (fnProgress)
+        {
+            const int nPercent = int(uint64_t(y + 1) * 100 / m_nHeight);
+            if (nPercent != nTold)
+                fnProgress(nTold = nPercent);
+        }
     }
     return true;
 }

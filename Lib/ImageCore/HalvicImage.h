@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CChannel8;
@@ -135,7 +136,8 @@ public:
     // 20000 pixels.
     bool LoadFile(const wchar_t* pszPath);
     // Writes through the kit in the extension's format; the alpha reaches the file where the format keeps it (PNG).
-    bool SaveToFile(const wchar_t* pszPath, bool bWithAlpha) const;
+    // fnProgress (may be empty) is told the kit's write progress and may stop the write (CKitImage::SetWriteProgress).
+    bool SaveToFile(const wchar_t* pszPath, bool bWithAlpha, const std::function<bool(int)>& fnProgress = {}) const;
     // This image = the kit image: palette pixels take their palette colour (alpha 0 at the transparent index),
     // true-colour pixels their alpha plane or 255.
     bool ImgToBmp(const CKitImage* pKit);
@@ -193,8 +195,9 @@ public:
     // image is empty or pImage8 cannot be created.
     bool To8Bit(CHalvicImage8* pImage8, int nType) const;
     // Converts to 8-bit sRGB with error diffusion (type 1: change primaries first; other types encode as they
-    // stand). The error is diffused into a private copy of two rows, so this image is left untouched.
-    bool To8BitWithDither(CHalvicImage8* pImage8, int nType) const;
+    // stand). The error is diffused into a private copy of two rows, so this image is left untouched. fnProgress (may
+    // be empty) is told the percent of rows done each time it grows.
+    bool To8BitWithDither(CHalvicImage8* pImage8, int nType, const std::function<void(int)>& fnProgress = {}) const;
     // Spreads one pixel's quantisation error: 2/5 to the right, 2/5 below, 1/5 below-right (integer division
     // toward zero), each sum clamped to 0..65535; alpha untouched. pPixel must not lie in the last row or column.
     void Dither(CPixel16* pPixel, int nErrR, int nErrG, int nErrB);

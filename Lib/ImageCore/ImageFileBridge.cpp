@@ -63,12 +63,14 @@ bool CHalvicImage8::LoadFile(const wchar_t* pszPath)
     return ImgToBmp(&kit);
 }
 
-bool CHalvicImage8::SaveToFile(const wchar_t* pszPath, bool bWithAlpha) const
+bool CHalvicImage8::SaveToFile(const wchar_t* pszPath, bool bWithAlpha,
+                               const std::function<bool(int)>& fnProgress) const
 {
     std::string szPath;
     CKitImage kit;
     if (!ToMultiByte(pszPath, szPath) || !BmpToImg(&kit, bWithAlpha))
         return false;
+    kit.SetWriteProgress(fnProgress);
     return kit.Save(szPath.c_str(), GetFileType(pszPath));
 }
 

@@ -1,10 +1,12 @@
 // The kit's PNG writer: every kind of image reads back pixel for pixel through libpng, the image data is one zlib
 // stream whose Adler-32 zlib itself verifies, the bytes do not depend on the number of threads that wrote the
-// strips, and a photo's file stays within a tenth of what libpng writes at its defaults.
+// strips, the write progress rises to 100 and can stop the write, and a photo's file stays within a tenth of what
+// libpng writes at its defaults.
 #include "Lib/ImageCore/Kit/KitImage.h"
 #include "Lib/ImageCore/Kit/KitPng.h"
 #include "Lib/ImageCore/Kit/PngRowFilter.h"
 
+#include "Tests/Common/Golden.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/ThreadStripRunner.h"
 
@@ -12,6 +14,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -190,7 +193,9 @@ TEST_P(KitPngEncode, ReadsBackPixelForPixelAsOneCheckedZlibStream)
     std::set<int> setFilters;
     ASSERT_TRUE(InflateImageData(rgFile, c.nWidth * nChannels + 1, c.nHeight, setFilters));
     if (!img.IsIndexed() && c.nHeight >= 64)
+    {
         EXPECT_GE(setFilters.size(), 2u) << "the adaptive choice picks by row";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,6 +222,49 @@ TEST(KitPngEncodeStrips, BytesAreTheSameWhateverTheThreads)
         ASSERT_TRUE(CKitPng::Encode(img, rgThreaded));
     }
     EXPECT_TRUE(rgAlone == rgThreaded);
+}
+
+// The write progress rises strip by strip to 100 from the threads that wrote them, and changes no byte.
+TEST(KitPngEncodeStrips, ProgressRisesToAHundredAndLeavesTheBytesAlone)
+{
+    CKitImage img = MakeImage(Kind::Rgba, 1500, 1300);
+    std::vector<uint8_t> rgPlain, rgTold;
+    ASSERT_TRUE(CKitPng::Encode(img, rgPlain));
+    std::vector<int> rgToldValues;
+    img.SetWriteProgress([&](int nDone) {
+        rgToldValues.push_back(nDone);
+        return true;
+    });
+    {
+        CThreadStripRunner runner(4);
+        ASSERT_TRUE(CKitPng::Encode(img, rgTold));
+    }
+    EXPECT_TRUE(rgPlain == rgTold);
+    ASSERT_GE(rgToldValues.size(), 3u) << "a picture of several strips tells each";
+    EXPECT_TRUE(std::is_sorted(rgToldValues.begin(), rgToldValues.end()));
+    EXPECT_GT(rgToldValues.front(), 0);
+    EXPECT_EQ(100, rgToldValues.back());
+}
+
+// A progress that answers false stops the encoding: it fails, and a save writes nothing over the file there.
+TEST(KitPngEncodeStrips, ProgressAnsweringFalseStopsTheWriteAndLeavesTheFile)
+{
+    CTempDir dir;
+    const std::string szPath = dir.File("kept.png");
+    const CKitImage small = MakeImage(Kind::Rgb, 8, 8);
+    ASSERT_TRUE(small.Save(szPath.c_str(), KIT_FORMAT_PNG));
+    const std::vector<uint8_t> rgBefore = Golden::ReadBytes(szPath);
+
+    CKitImage img = MakeImage(Kind::Rgba, 1500, 1300);
+    int nCalls = 0;
+    img.SetWriteProgress([&](int) { return ++nCalls < 2; });
+    CThreadStripRunner runner(3);
+    EXPECT_FALSE(img.Save(szPath.c_str(), KIT_FORMAT_PNG));
+    EXPECT_EQ(2, nCalls) << "no strip is told after the stop";
+    EXPECT_TRUE(rgBefore == Golden::ReadBytes(szPath));
+    std::vector<uint8_t> rgOut;
+    EXPECT_FALSE(img.Encode(rgOut, KIT_FORMAT_PNG));
+    EXPECT_TRUE(rgOut.empty());
 }
 
 TEST(KitPngEncodeStrips, ResolutionIsKept)

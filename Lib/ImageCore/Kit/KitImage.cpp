@@ -215,6 +215,7 @@ void CKitImage::Startup(int nFormat)
     m_nJpegQuality = KIT_DEFAULT_JPEG_QUALITY;
     m_nJpegYUVSample = KIT_DEFAULT_JPEG_YUV_SAMPLE;
     m_pJpgAdpQTable = nullptr;
+    m_fnWriteProgress = nullptr;
     m_nMaxSide = KIT_MAX_SIDE;
 }
 
@@ -488,6 +489,7 @@ bool CKitImage::IncreaseBpp24()
     img.m_nJpegQuality = m_nJpegQuality;
     img.m_nJpegYUVSample = m_nJpegYUVSample;
     img.m_pJpgAdpQTable = m_pJpgAdpQTable;
+    img.m_fnWriteProgress = m_fnWriteProgress;
     *this = std::move(img);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Files that store resolution per metre (BMP, PNG) convert it with this.
@@ -125,6 +126,12 @@ public:
     // must outlive every Save or Encode.
     void SetJpgAdpQTable(const unsigned* pTable) { m_pJpgAdpQTable = pTable; }
     const unsigned* GetJpgAdpQTable() const { return m_pJpgAdpQTable; }
+    // Told the share of the picture encoded so far, in percent, while Save or Encode writes it; the values rise and
+    // end at 100, and may come from any of the threads the encoder's strips run on (one at a time). Returning false
+    // stops the encoding: it fails and Save writes nothing. Only the PNG writer reports. Empty (the default):
+    // nothing is told.
+    void SetWriteProgress(std::function<bool(int)> fnProgress) { m_fnWriteProgress = std::move(fnProgress); }
+    const std::function<bool(int)>& GetWriteProgress() const { return m_fnWriteProgress; }
 
     // The longest side Load and Decode accept for this image (at most the kit's own 65535): a picture whose header
     // declares a longer side is refused before any of it is allocated or decoded.
@@ -178,5 +185,6 @@ private:
     uint8_t m_nJpegYUVSample = KIT_DEFAULT_JPEG_YUV_SAMPLE;
     bool m_bJpegOptimizeCoding = true;
     const unsigned* m_pJpgAdpQTable = nullptr;
+    std::function<bool(int)> m_fnWriteProgress;
     uint32_t m_nMaxSide = KIT_MAX_SIDE;
 };

@@ -2,13 +2,15 @@
 // is filtered and deflated in strips of rows on the strip runner. Each strip is one run of raw deflate primed with
 // the 32 KB of filtered bytes in front of it and ended by a sync flush, so the strips joined behind the zlib head are
 // one zlib stream (the last strip finishes it), and the stream's Adler-32 is combined from the strips' own. Strips are
-// cut by rows alone, so the file's bytes are the same whatever the number of threads.
+// cut by rows alone, so the file's bytes are the same whatever the number of threads. The image's write progress is
+// told as strips finish.
 #include "Lib/ImageCore/Kit/KitPng.h"
 #include "Lib/ImageCore/Kit/PngRowFilter.h"
 #include "Lib/ImageCore/StripRunner.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include <zlib.h>
@@ -191,13 +193,49 @@ bool DeflateStrip(const CRowSource& source, uint32_t nFrom, uint32_t nTo, bool b
     return true;
 }
 
+// The share of strips finished, told to fnProgress (may be empty) in rising order from whichever thread ends one;
+// once it has answered false, the strips still to come are not encoded.
+class CStripProgress
+{
+public:
+    CStripProgress(const std::function<bool(int)>& fnProgress, int nStrips)
+        : m_fnProgress(fnProgress), m_nStrips(nStrips)
+    {
+    }
+    // False once the encoding was stopped.
+    bool StripDone()
+    {
+        if (!m_fnProgress)
+            return true;
+        const std::lock_guard<std::mutex> lock(m_csDone);
+        ++m_nDone;
+        if (!m_bStopped && !m_fnProgress(int(int64_t(m_nDone) * 100 / m_nStrips)))
+            m_bStopped = true;
+        return !m_bStopped;
+    }
+    bool Stopped()
+    {
+        const std::lock_guard<std::mutex> lock(m_csDone);
+        return m_bStopped;
+    }
+
+private:
+    const std::function<bool(int)>& m_fnProgress;
+    const int m_nStrips;
+    int m_nDone = 0;
+    bool m_bStopped = false;
+    std::mutex m_csDone;
+};
+
 // The image data as IDAT chunks: one per strip, then one holding the stream's Adler-32.
-bool PutImageData(const CRowSource& source, uint32_t nHeight, std::vector<uint8_t>& rgOut)
+bool PutImageData(const CRowSource& source, uint32_t nHeight, const std::function<bool(int)>& fnProgress,
+                  std::vector<uint8_t>& rgOut)
 {
     const uint64_t nLineBytes = source.RowBytes() + 1;
     const uint32_t nStripRows = uint32_t(std::max<uint64_t>(1, std::min<uint64_t>(nHeight, STRIP_BYTES / nLineBytes)));
     const int nStrips = int((uint64_t(nHeight) + nStripRows - 1) / nStripRows);
     std::vector<StripOut> rgStrips(static_cast<size_t>(nStrips));
+    CStripProgress progress(fnProgress, nStrips);
     const bool bOk = RunEveryRowBand(nStrips, 1, [&](int nFrom, int nTo) {
         for (int i = nFrom; i < nTo; ++i)
         {
@@ -205,7 +243,9 @@ bool PutImageData(const CRowSource& source, uint32_t nHeight, std::vector<uint8_
             const uint32_t nLast = std::min(nHeight, nFirst + nStripRows);
             try
             {
-                if (!DeflateStrip(source, nFirst, nLast, i == nStrips - 1, rgStrips[size_t(i)]))
+                if (progress.Stopped() || !DeflateStrip(source, nFirst, nLast, i == nStrips - 1, rgStrips[size_t(i)]))
+                    return false;
+                if (!progress.StripDone())
                     return false;
             }
             catch (const std::bad_alloc&)
@@ -281,7 +321,7 @@ bool CKitPng::Encode(const CKitImage& img, std::vector<uint8_t>& rgOut)
     {
         const CRowSource source(img);
         PutHeader(img, source, rgOut);
-        if (PutImageData(source, img.GetHeight(), rgOut))
+        if (PutImageData(source, img.GetHeight(), img.GetWriteProgress(), rgOut))
         {
             PutChunk(rgOut, "IEND", nullptr, 0);
             return true;

@@ -23,6 +23,7 @@
 #include "Src/Batch/JpegOptimize.h"
 #include "Src/Dialogs/Save/JpgSaveDlg.h"
 #include "Src/Dialogs/Save/JpgSaveRules.h"
+#include "Src/Dialogs/Save/PngSaveJob.h"
 #include "Src/Dialogs/Save/SaveDlgFiles.h"
 #include "Src/Settings/GlobalData.h"
 
@@ -419,25 +420,33 @@ void CSaveDlg::OnSavePNG()
     if (!ChooseSavePath(KIND_PNG, wxS("(*.png)|*.png"), true, szPath))
         return;
     // The current layer alone, at its own size: not the flattened canvas.
-    CHalvicImage8 image;
-    bool bOk;
+    const CHalvicImage16* pLayer;
     {
         std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
-        const CHalvicImage16* pLayer = m_pDoc->GetCurImage();
-        bOk = pLayer && pLayer->To8BitWithDither(&image, COLOR_SPACE_SRGB);
+        pLayer = m_pDoc->GetCurImage();
     }
-    if (!bOk)
+    if (!pLayer || !pLayer->m_pBits)
     {
         Tell("unexpect");
         return;
     }
-    if (!image.SaveToFile(szPath.c_str(), true))
+    if (TellPngSaved(SavePngWithProgress(*pLayer, szPath, Str("Save PNG"), &m_pDoc->m_csLock)))
     {
-        Tell("ErrorSave");
-        return;
+        SaveLastPath(szPath.c_str(), KIND_PNG);
+        EndSaved(szPath.c_str());
     }
-    SaveLastPath(szPath.c_str(), KIND_PNG);
-    EndSaved(szPath.c_str());
+}
+
+bool CSaveDlg::TellPngSaved(PngSaveResult nResult)
+{
+    switch (nResult)
+    {
+    case PngSaveResult::Saved: return true;
+    case PngSaveResult::Cancelled: return false;
+    case PngSaveResult::ConvertFailed: Tell("unexpect"); return false;
+    case PngSaveResult::WriteFailed: Tell("ErrorSave"); return false;
+    }
+    return false;
 }
 
 void CSaveDlg::OnSaveOthers()
@@ -468,26 +477,21 @@ void CSaveDlg::OnSavePNGLayer(CHalvicImage16* pImage)
     if (!ChooseSavePath(KIND_LAYER, wxS("PNG(*.png)|*.png|PSD(*.psd)|*.psd"), m_pDoc != nullptr, szPath))
         return;
     const wxString szExt = LowerExtension(szPath);
+    if (szExt == wxS("png"))
+    {
+        // The PNG is made on the worker behind the progress box; what went wrong has been told.
+        if (!TellPngSaved(SavePngWithProgress(*pImage, szPath, Str("Save PNG"), nullptr)))
+            return;
+        SaveLastPath(szPath.c_str(), KIND_LAYER);
+        EndSaved(szPath.c_str());
+        return;
+    }
     bool bOk = false;
+    if (szExt == wxS("psd"))
     {
         CWaitCursorScope busy(CDialogSprite::GetDialogWindow());
-        if (szExt == wxS("png"))
-        {
-            CHalvicImage8 image;
-            if (!pImage->To8BitWithDither(&image, COLOR_SPACE_SRGB))
-            {
-                Tell("unexpect");
-                return;
-            }
-            bOk = image.SaveToFile(szPath.c_str(), true);
-            if (bOk)
-                SaveLastPath(szPath.c_str(), KIND_LAYER);
-        }
-        else if (szExt == wxS("psd"))
-        {
-            CPSDLayerSave psd;
-            bOk = psd.Save(szPath.c_str(), pImage);
-        }
+        CPSDLayerSave psd;
+        bOk = psd.Save(szPath.c_str(), pImage);
     }
     // Any other extension is no format of this export.
     if (!bOk)

@@ -19,6 +19,7 @@
 #include "Lib/RenderWindow/Controls/MetroPanel.h"
 #include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Batch/JpegPreset.h"
+#include "Src/Dialogs/Save/PngSaveJob.h"
 #include "Src/Settings/StructFile.h"
 
 class CMetaData;
@@ -67,10 +68,13 @@ public:
     // high-quality colour and its target less the metadata, then the metadata by the preset's mode. A failure shows
     // "unexpect" and clears the list's selection.
     void OnQuickSave(int nPreset);
+    // The current layer as a PNG with alpha, made behind the progress box (SavePngWithProgress); a cancelled save
+    // leaves the dialog open and says nothing.
     void OnSavePNG();
     void OnSaveOthers();
-    // Exports a 16-bit image as PNG (with alpha) or as a one-layer PSD, by the chosen extension in any letter case;
-    // may run on a dialog that was only constructed. The outcome shows in message boxes.
+    // Exports a 16-bit image as PNG (with alpha, behind the progress box as above) or as a one-layer PSD, by the
+    // chosen extension in any letter case; may run on a dialog that was only constructed. The outcome shows in
+    // message boxes.
     void OnSavePNGLayer(CHalvicImage16* pImage);
 
     // The folder a chooser of this kind starts in (the source's folder while it exists, else "Last Path"/kind) and
@@ -99,6 +103,9 @@ private:
     void ClearPresetSelection();
     // Shows a string-table text with the notice icon and OK.
     static void Tell(const char* pszKey);
+    // True for a saved PNG; tells a failure ("unexpect" for the 8-bit copy, "ErrorSave" for the file), nothing for
+    // a cancel.
+    static bool TellPngSaved(PngSaveResult nResult);
     // The composed picture of tiles 101, 103 and 104: icon, title and tip on a transparent picture.
     bool ComposeTile(CHalvicImage8* pPicture, int w, int h, int nCell, const char* pszTitle, const char* pszTip);
     // Ends the run with ID_OK: the file at pszPath was written. With the log on, the log names the file, so that
