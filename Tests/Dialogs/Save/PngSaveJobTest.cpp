@@ -15,23 +15,19 @@
 #include "Tests/Common/TestAlgorithmWorker.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Common/TestImages.h"
+#include "Tests/Common/WideText.h"
 #include "Tests/RenderWindow/Dialog/DialogTestEnv.h"
 
 namespace
 {
 // Large enough for the encoder to cut it into several strips.
-constexpr uint32_t WIDTH = 1200;
-constexpr uint32_t HEIGHT = 1000;
-
-std::wstring Wide(const std::string& sz)
-{
-    return std::wstring(sz.begin(), sz.end());
-}
+constexpr uint32_t SAVED_WIDTH = 1200;
+constexpr uint32_t SAVED_HEIGHT = 1000;
 
 // The file the job writes on the calling thread, without any worker: the reference for the other runs.
 std::vector<uint8_t> SavedHere(const CHalvicImage16& source, const std::string& szPath)
 {
-    CPngSaveJob job(Wide(szPath), nullptr);
+    CPngSaveJob job(S2W(szPath), nullptr);
     EXPECT_TRUE(job.Save(source));
     EXPECT_EQ(PngSaveResult::Saved, job.Result());
     return Golden::ReadBytes(szPath);
@@ -41,13 +37,13 @@ std::vector<uint8_t> SavedHere(const CHalvicImage16& source, const std::string& 
 TEST(PngSaveJob, OnTheWorkerItWritesTheSameFileAndTellsARisingProgressToAHundred)
 {
     CTempDir dir;
-    auto pSource = TestImages::Noise16(WIDTH, HEIGHT, /*nSeed=*/5, /*bNoisyAlpha=*/true);
+    auto pSource = TestImages::Noise16(SAVED_WIDTH, SAVED_HEIGHT, /*nSeed=*/5, /*bNoisyAlpha=*/true);
     const std::vector<uint8_t> rgHere = SavedHere(*pSource, dir.File("here.png"));
     ASSERT_FALSE(rgHere.empty());
 
     CTestAlgorithmWorker real(/*nHelpers=*/3);
     ASSERT_TRUE(real.Started());
-    CPngSaveJob job(Wide(dir.File("worker.png")), nullptr);
+    CPngSaveJob job(S2W(dir.File("worker.png")), nullptr);
     ASSERT_TRUE(real.Run(job, pSource.get(), nullptr));
     EXPECT_EQ(PngSaveResult::Saved, job.Result());
     EXPECT_TRUE(rgHere == Golden::ReadBytes(dir.File("worker.png")));
@@ -79,8 +75,8 @@ TEST(PngSaveJob, ACancelledSaveLeavesTheFileThatWasThere)
 
     CTestAlgorithmWorker real(/*nHelpers=*/2);
     ASSERT_TRUE(real.Started());
-    auto pSource = TestImages::Noise16(WIDTH, HEIGHT, /*nSeed=*/6);
-    CPngSaveJob job(Wide(szPath), nullptr);
+    auto pSource = TestImages::Noise16(SAVED_WIDTH, SAVED_HEIGHT, /*nSeed=*/6);
+    CPngSaveJob job(S2W(szPath), nullptr);
     // The user cancels while the job runs: the worker is asked to stop before the job looks.
     EXPECT_FALSE(real.RunFunction([&] {
         real.Worker().Abort();
@@ -112,7 +108,7 @@ TEST(PngSaveJob, AFailureNamesTheStepThatFailed)
     for (const auto& c : rgCases)
     {
         SCOPED_TRACE(c.pszWhat);
-        CPngSaveJob job(Wide(c.szPath), nullptr);
+        CPngSaveJob job(S2W(c.szPath), nullptr);
         EXPECT_FALSE(job.Save(*c.pSource));
         EXPECT_EQ(c.nResult, job.Result());
         EXPECT_FALSE(std::filesystem::exists(c.szPath));
@@ -122,7 +118,7 @@ TEST(PngSaveJob, AFailureNamesTheStepThatFailed)
 TEST(PngSaveJob, BehindTheProgressBoxTheFileIsWrittenAndTheWorkerLeftIdle)
 {
     CTempDir dir;
-    auto pSource = TestImages::Noise16(WIDTH, HEIGHT, /*nSeed=*/8, /*bNoisyAlpha=*/true);
+    auto pSource = TestImages::Noise16(SAVED_WIDTH, SAVED_HEIGHT, /*nSeed=*/8, /*bNoisyAlpha=*/true);
     const std::vector<uint8_t> rgHere = SavedHere(*pSource, dir.File("here.png"));
 
     CDialogTestEnv env;
@@ -132,7 +128,7 @@ TEST(PngSaveJob, BehindTheProgressBoxTheFileIsWrittenAndTheWorkerLeftIdle)
     env.m_h.ExpectModal(CModalScript().Do("let the save end", [&](CSpriteHarness&, CPopupSprite&) {
         real.Worker().WaitWhileBusy();
     }));
-    EXPECT_EQ(PngSaveResult::Saved, SavePngWithProgress(*pSource, Wide(dir.File("boxed.png")), L"Save PNG", &lock));
+    EXPECT_EQ(PngSaveResult::Saved, SavePngWithProgress(*pSource, S2W(dir.File("boxed.png")), L"Save PNG", &lock));
     EXPECT_TRUE(rgHere == Golden::ReadBytes(dir.File("boxed.png")));
     EXPECT_FALSE(real.Worker().IsBusy());
     EXPECT_EQ(nullptr, real.Worker().GetCallSprite());
