@@ -44,15 +44,15 @@ int main(int argc, char** argv)
     setenv("FONTCONFIG_FILE", TREVIX_TEST_FONTCONFIG, 1);
     InitImageCore();
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display and no window library: CTest lists them without the tests' environment, so
+    // in the AddressSanitizer build a listing that started GTK would report what GTK keeps until exit as leaks.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     if (!std::getenv("DISPLAY"))
     {
-        // Listing the tests needs no display; running them does (make test starts Xvfb).
-        if (!GTEST_FLAG_GET(list_tests))
-        {
-            std::fprintf(stderr, "The GUI tests need a display (run them under xvfb-run).\n");
-            return 1;
-        }
-        return RUN_ALL_TESTS();
+        // Running them does (make test starts Xvfb).
+        std::fprintf(stderr, "The GUI tests need a display (run them under xvfb-run).\n");
+        return 1;
     }
     // What G_DEBUG=fatal-criticals does, also when the binary is started by hand.
     g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
