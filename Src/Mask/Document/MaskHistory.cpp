@@ -136,6 +136,8 @@ CMaskHistory::CMaskHistory() = default;
 
 CMaskHistory::~CMaskHistory()
 {
+    // The page that holds this history is being destroyed: settling the first step tells it nothing.
+    m_pPage = nullptr;
     SettleFirstStep();
 }
 

@@ -43,7 +43,8 @@ protected:
         for (const LOCK_RATIO& rec : rgRecords)
         {
             std::vector<uint8_t> rgRec(nRecordSize, 0xEE);
-            std::memcpy(rgRec.data(), &rec, std::min<size_t>(nRecordSize, sizeof(rec)));
+            if (!rgRec.empty()) // a record size of 0 has no bytes to copy into
+                std::memcpy(rgRec.data(), &rec, std::min<size_t>(nRecordSize, sizeof(rec)));
             rg.insert(rg.end(), rgRec.begin(), rgRec.end());
         }
         std::ofstream(UserFile(), std::ios::binary).write(reinterpret_cast<const char*>(rg.data()), rg.size());
