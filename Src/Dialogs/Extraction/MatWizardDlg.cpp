@@ -43,12 +43,7 @@ const TILE TILES[TILE_COUNT] = {
 
 CMatWizardDlg::CMatWizardDlg() = default;
 
-// The tile panel is a member: the child list is emptied while it still exists, also for a chooser that was
-// initialised without its modal run (whose end would have emptied it), before the base's release reaches it.
-CMatWizardDlg::~CMatWizardDlg()
-{
-    Free(false);
-}
+CMatWizardDlg::~CMatWizardDlg() = default;
 
 bool CMatWizardDlg::OnInitDialog()
 {

@@ -102,6 +102,7 @@ struct TAG_PLACES
 bool MeasureTagDialog(COrvaneDlg& window, TAG_PLACES* p)
 {
     CAddTagDlg dlg;
+    const CMeasuredDialog measured(dlg);
     if (!dlg.Create(CAddTagDlg::LAYOUT_NAME, wxRect()))
         return false;
     const auto centre = [&](unsigned int nID) {
@@ -114,7 +115,6 @@ bool MeasureTagDialog(COrvaneDlg& window, TAG_PLACES* p)
     p->ptAddNew = centre(CAddTagDlg::IDC_ADD_NEW);
     p->ptOK = centre(CDialogSprite::ID_OK);
     p->ptCancel = centre(CDialogSprite::ID_CANCEL);
-    dlg.Free(true);
     return p->ptEdit.x >= 0 && p->ptAddNew.x >= 0 && p->ptOK.x >= 0 && p->ptCancel.x >= 0;
 }
 } // namespace
@@ -222,8 +222,11 @@ TEST(AlbumCommandsRoadE2E, ANewUserTurnsCopiesMovesDeletesAndTagsPhotos)
     nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Click(menu[ROTATE_EXIF]));
     ASSERT_TRUE(log.WaitFor("Album command: 106", nullptr, nMark)) << run.Errors();
-    // The folder's watcher lists the turned photo anew, which chooses again: the choices below wait for that list.
+    // The folder's watcher lists the folder anew for the turned photo, perhaps more than once (a slow build sees the
+    // events apart), and a new listing chooses nothing: the choices below wait until no listing came for 2 s.
     ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/, ", nullptr, nMark)) << run.Errors();
+    for (nMark = log.Mark(); log.WaitFor("Album list: " + szPhotos + "/, ", nullptr, nMark, 2000);)
+        nMark = log.Mark();
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
     shots.Take("turned-as-camera");
     {

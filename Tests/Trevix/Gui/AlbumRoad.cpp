@@ -125,6 +125,7 @@ bool MeasureExtraction(COrvaneDlg* pWindow, CSAlbumPage* pAlbum, PLACES* pPlaces
 
     // The chooser is built as the entry builds it, centred on the window, without its modal run.
     CMatWizardDlg chooser;
+    const CMeasuredDialog measured(chooser);
     if (!chooser.Create(L"IDD_DLG_MATWIZARD", wxRect()) || !chooser.OnInitDialog())
         return false;
     const std::shared_ptr<_PANEL_ITEM_> pTile =

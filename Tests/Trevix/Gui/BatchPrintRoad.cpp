@@ -44,6 +44,7 @@ void Measure(COrvaneDlg& window, CSAlbumPage& album, wxPoint ptEmptyList, PLACES
     p->ptPrintTool = screenOf(album.GetToolPanel(), pTool->rect);
     CScopedPrintBackend backend(std::make_shared<CRecordingPrintBackend>());
     CBatchPrintDlg dlg;
+    const CMeasuredDialog measured(dlg);
     ASSERT_TRUE(dlg.Create(L"IDD_DLG_BATCH_PRINT", wxRect()));
     ASSERT_TRUE(dlg.OnInitDialog());
     CFlatSimpleList* pSizes = dlg.GetSizeList();

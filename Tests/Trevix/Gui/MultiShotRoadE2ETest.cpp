@@ -159,6 +159,7 @@ bool MeasureMulti(COrvaneDlg& window, CSAlbumPage& album, const PLACES& places, 
     bool bMeasured = false;
     {
         CHDRDialog dlg;
+        const CMeasuredDialog measured(dlg);
         dlg.SetPreviewLoader([](const std::wstring&, CHalvicImage8* pImage) { return pImage->Create(64, 48); });
         if (dlg.Create(CHDRDialog::LAYOUT_NAME, wxRect()) && dlg.AddPhoto(L"/a.jpg", L"a", 10, SHAKE_MAP()) &&
             dlg.AddPhoto(L"/b.jpg", L"b", 20, SHAKE_MAP()) && dlg.AddPhoto(L"/c.jpg", L"c", 30, SHAKE_MAP()) &&
@@ -172,7 +173,6 @@ bool MeasureMulti(COrvaneDlg& window, CSAlbumPage& album, const PLACES& places, 
             pMulti->nShadowDragged = DraggedShadow(slider);
             bMeasured = pMulti->nShadowDragged >= 0;
         }
-        dlg.Free(true);
     }
     CAlgorithmDialog::SetWorker(nullptr);
     return bMeasured;

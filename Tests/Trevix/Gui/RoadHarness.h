@@ -17,6 +17,7 @@
 #include <wx/weakref.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
+#include "Lib/RenderWindow/Dialog/DialogSprite.h"
 #include "Src/Trevix/OrvaneDlg.h"
 #include "Tests/Common/SyntheticComposite.h"
 
@@ -231,6 +232,21 @@ public:
 private:
     std::string m_szFolder;
     int m_nShot = 0;
+};
+
+// A dialog initialised in this process only to read where its controls lie, without its modal run: the run's end
+// would empty its child list, which names member controls, so this guard (declared after the dialog) empties it while
+// they still exist, before the dialog's base reaches them.
+class CMeasuredDialog
+{
+public:
+    explicit CMeasuredDialog(CDialogSprite& dialog) : m_dialog(dialog) {}
+    ~CMeasuredDialog() { m_dialog.Free(true); }
+    CMeasuredDialog(const CMeasuredDialog&) = delete;
+    CMeasuredDialog& operator=(const CMeasuredDialog&) = delete;
+
+private:
+    CDialogSprite& m_dialog;
 };
 
 // The program's main window made in this process as the started program makes it (the program's own page factory,

@@ -78,6 +78,7 @@ bool MeasureStereo(COrvaneDlg& window, CSAlbumPage& album, const std::string& sz
         return false;
     bool bMeasured = false;
     C3DMergeDlg dlg;
+    const CMeasuredDialog measured(dlg);
     if (dlg.Create(C3DMergeDlg::LAYOUT_NAME, wxRect()) &&
         dlg.AddImage(wxString::FromUTF8(szViews + "/v1.jpg").ToStdWstring(),
                      wxString::FromUTF8(szViews + "/v2.jpg").ToStdWstring()) &&
@@ -94,7 +95,6 @@ bool MeasureStereo(COrvaneDlg& window, CSAlbumPage& album, const std::string& sz
         pPlaces->ptOK = ScreenOf(window, *pOK, wxRect(wxPoint(0, 0), pOK->m_rectInParent.GetSize()));
         bMeasured = dlg.IsPickPoint(ptPick);
     }
-    dlg.Free(true);
     return bMeasured;
 }
 

@@ -6,6 +6,9 @@
 #include "Src/Trevix/Album/Merge/MultiShotMerge.h"
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -17,24 +20,16 @@ namespace
 {
 constexpr int SIDE = SHAKE_MAP_MIN_SIDE;
 
-// The sanitizers keep their own heaps, which the allocator's statistics do not see.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool HEAP_STATISTICS = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool HEAP_STATISTICS = false;
-#else
-constexpr bool HEAP_STATISTICS = true;
-#endif
-#else
-constexpr bool HEAP_STATISTICS = true;
-#endif
-
-// Bytes the process holds from the allocator: its heap in use and its mapped blocks.
+// Bytes the process holds from the allocator: its heap in use and its mapped blocks; in a sanitizer build, the
+// sanitizer's own heap, which the allocator's statistics do not see.
 size_t LiveHeapBytes()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+#endif
 }
 
 class MultiShotHDR : public ::testing::Test
@@ -188,8 +183,6 @@ TEST_F(MultiShotHDR, ADialogEndedOtherwiseThanOKOpensNothing)
 
 TEST_F(MultiShotHDR, TheAlignmentPicturesAreFreedBeforeTheDialogLoadsItsOwn)
 {
-    if (!HEAP_STATISTICS)
-        GTEST_SKIP() << "the sanitizer's heap is not the allocator's";
     // Three previews of 12 MB each: the reference and the shot in hand would add two of them if they were kept.
     constexpr int W = 2048, H = 1536;
     constexpr size_t PREVIEW_BYTES = size_t(W) * H * sizeof(CPixel8);
