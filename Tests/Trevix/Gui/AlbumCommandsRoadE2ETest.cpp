@@ -222,11 +222,8 @@ TEST(AlbumCommandsRoadE2E, ANewUserTurnsCopiesMovesDeletesAndTagsPhotos)
     nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Click(menu[ROTATE_EXIF]));
     ASSERT_TRUE(log.WaitFor("Album command: 106", nullptr, nMark)) << run.Errors();
-    // The folder's watcher lists the folder anew for the turned photo, perhaps more than once (a slow build sees the
-    // events apart), and a new listing chooses nothing: the choices below wait until no listing came for 2 s.
+    // The folder's watcher lists the turned photo anew, which chooses again: the choices below wait for that list.
     ASSERT_TRUE(log.WaitFor("Album list: " + szPhotos + "/, ", nullptr, nMark)) << run.Errors();
-    for (nMark = log.Mark(); log.WaitFor("Album list: " + szPhotos + "/, ", nullptr, nMark, 2000);)
-        nMark = log.Mark();
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
     shots.Take("turned-as-camera");
     {
