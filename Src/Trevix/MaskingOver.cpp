@@ -44,6 +44,8 @@ bool OnMaskingOverFromDoc(void* pMattingPage)
     // Only the result is used from here on; once the reference copy is gone the page counts as changed, so the
     // dialog shown again after a cancelled background change still has a result to offer.
     CMaskDoc& maskDoc = pPage->GetDoc();
+    // The undo history may still be writing its first step from the reference copy in the background.
+    pPage->GetHistory().SettleFirstStep();
     maskDoc.m_imgSource.Free();
 
     COVDoc& doc = pEditPage->GetDoc();

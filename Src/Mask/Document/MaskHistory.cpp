@@ -265,6 +265,8 @@ bool CMaskHistory::BackupFirstInBackground(const CHalvicImage16& imgSame)
         pFirst->rgCopies.push_back(std::move(pCopy));
     }
     pFirst->entry.nType = MASK_HIS_FULL;
+    // The thread fills the step's entry as it writes: the index takes this copy now and the written entry once settled.
+    const INDEX pending = pFirst->entry;
     CFirstStep* p = pFirst.get();
     IMaskHistoryFiles* pFiles = &Files();
     try
@@ -283,7 +285,7 @@ bool CMaskHistory::BackupFirstInBackground(const CHalvicImage16& imgSame)
     m_pFirst = std::move(pFirst);
     // The step counts from now on; its place in the file is known once it is settled.
     m_rgIndex.clear();
-    m_rgIndex.push_back(m_pFirst->entry);
+    m_rgIndex.push_back(pending);
     m_nCurStep = 0;
     m_nPartialCount = 0;
     m_nWholeCount = 0;

@@ -303,6 +303,8 @@ TEST_F(MaskPage, HaveModifiedLooksAtAlphaOnly)
     EXPECT_FALSE(m_page.HaveModified()) << "colours alone do not count";
     doc.m_imgWork.GetBuffer(PHOTO_WIDTH - 1, PHOTO_HEIGHT - 1)->a -= 1;
     EXPECT_TRUE(m_page.HaveModified()) << "the very last pixel's alpha counts";
+    // The history writes its first step from the source copy in the background until it is settled.
+    m_page.GetHistory().SettleFirstStep();
     doc.m_imgSource.Free();
     doc.m_imgWork.GetBuffer(PHOTO_WIDTH - 1, PHOTO_HEIGHT - 1)->a += 1;
     EXPECT_TRUE(m_page.HaveModified()) << "without a source image";
