@@ -360,9 +360,11 @@ std::vector<unsigned long> RoadWindows(long nPid)
     {
         for (unsigned int i = 0; i < nChildren; ++i)
         {
+            // GTK maps 1x1 helper windows outside the screen (at -99,-99, for drags and selections): a user never
+            // sees them, and a wait for one to look still never ends.
             XWindowAttributes attr;
             if (WindowPid(pDisplay, pChildren[i]) == nPid && XGetWindowAttributes(pDisplay, pChildren[i], &attr) &&
-                attr.map_state == IsViewable)
+                attr.map_state == IsViewable && attr.x + attr.width > 0 && attr.y + attr.height > 0)
                 rg.push_back(pChildren[i]);
         }
         if (pChildren)

@@ -127,8 +127,8 @@ bool WheelAtPointer(int nNotches);
 bool DropFiles(wxPoint ptScreen, const std::vector<std::string>& rgPaths, int nMs = 60000);
 } // namespace RoadInput
 
-// The shown top-level windows of a process on the display, in stacking order from the bottom, and where one lies on
-// the screen (empty when it is gone).
+// The shown top-level windows of a process on the display (those on the screen), in stacking order from the bottom,
+// and where one lies on the screen (empty when it is gone).
 std::vector<unsigned long> RoadWindows(long nPid);
 wxRect RoadWindowRect(unsigned long nWindow);
 

@@ -186,8 +186,8 @@ protected:
         m_pTop = new wxFrame(nullptr, wxID_ANY, wxEmptyString, wxPoint(-10, -10), wxSize(1, 1),
                              wxBORDER_NONE | wxFRAME_NO_TASKBAR);
         m_pTop->Show();
-        // Counted among the process's windows before any dialog opens.
-        ASSERT_TRUE(CTestRenderWindow::PumpUntil([] { return !RoadWindows(getpid()).empty(); }));
+        // Shown before any dialog opens; lying off the screen, it is not among the windows the answers count.
+        ASSERT_TRUE(CTestRenderWindow::PumpUntil([this] { return m_pTop->IsShownOnScreen(); }));
     }
     void TearDown() override { m_pTop->Destroy(); }
 
