@@ -222,7 +222,9 @@ TEST(AlbumCommandsRoadE2E, ANewUserTurnsCopiesMovesDeletesAndTagsPhotos)
     nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Click(menu[ROTATE_EXIF]));
     ASSERT_TRUE(log.WaitFor("Album command: 106", nullptr, nMark)) << run.Errors();
-    wxMilliSleep(1000);
+    // The folder watcher lists the folder anew for the turned file, at times twice; a listing after the choices
+    // below would take them back.
+    ASSERT_TRUE(log.WaitForQuiet("Album list: " + szPhotos + "/, ", 1500, nMark)) << run.Errors();
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
     shots.Take("turned-as-camera");
     {

@@ -42,6 +42,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 const char* const ROAD_MAPPING_LINE = "Mask view: ";
 const char* const MATTING_PAGE_DRAWN_LINE = "Matting page drawn";
@@ -146,6 +147,35 @@ bool CRoadLog::WaitFor(const std::string& szStart, std::string* pRest, size_t nF
             return false;
         LetEventsPass();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool CRoadLog::WaitForQuiet(const std::string& szStart, int nQuietMs, size_t nFrom, int nMs) const
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(nMs) * LOG_WAIT_SCALE);
+    auto count = [&] {
+        const std::vector<std::string> rg = Lines();
+        return std::count_if(rg.begin() + std::min(nFrom, rg.size()), rg.end(),
+                             [&](const std::string& sz) { return sz.compare(0, szStart.size(), szStart) == 0; });
+    };
+    auto nSeen = count();
+    auto quietSince = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (nSeen > 0 && now - quietSince >= std::chrono::milliseconds(nQuietMs))
+            return true;
+        if (now > deadline)
+            return false;
+        LetEventsPass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto nNow = count();
+        if (nNow != nSeen)
+        {
+            nSeen = nNow;
+            quietSince = std::chrono::steady_clock::now();
+        }
     }
 }
 
@@ -392,12 +422,55 @@ wxRect RoadWindowRect(unsigned long nWindow)
 
 // ==================================================================== the screen
 
+namespace
+{
+// The place of a colour channel's top 8 bits in a pixel of an X image: its mask's lowest bit plus the bits below
+// the top 8.
+int ChannelShift(unsigned long nMask)
+{
+    int nShift = 0;
+    while (nMask && !(nMask & 1))
+    {
+        nMask >>= 1;
+        ++nShift;
+    }
+    int nBits = 0;
+    for (; nMask & 1; nMask >>= 1)
+        ++nBits;
+    return nShift + std::max(0, nBits - 8);
+}
+} // namespace
+
+// The root window's pixels straight from the X server: the waits for a still screen grab it again and again, and
+// a grab through a command writing and reading a PNG cost about ten times as much.
 bool RoadGrabScreen(CHalvicImage8* pImage)
 {
-    CTempDir dir;
-    const std::string szPath = dir.File("screen.png");
-    const std::string szCommand = "import -window root png24:'" + szPath + "' > /dev/null 2>&1";
-    return std::system(szCommand.c_str()) == 0 && pImage->LoadFile(std::wstring(szPath.begin(), szPath.end()).c_str());
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (!pDisplay)
+        return false;
+    bool bOk = false;
+    XWindowAttributes attr;
+    const Window root = DefaultRootWindow(pDisplay);
+    if (XGetWindowAttributes(pDisplay, root, &attr))
+        if (XImage* pX = XGetImage(pDisplay, root, 0, 0, unsigned(attr.width), unsigned(attr.height), AllPlanes,
+                                   ZPixmap))
+        {
+            const int nR = ChannelShift(pX->red_mask), nG = ChannelShift(pX->green_mask),
+                      nB = ChannelShift(pX->blue_mask);
+            bOk = pImage->Create(uint32_t(attr.width), uint32_t(attr.height));
+            for (int y = 0; bOk && y < attr.height; ++y)
+            {
+                CPixel8* pRow = pImage->m_pBits + size_t(y) * pImage->m_nWidth;
+                for (int x = 0; x < attr.width; ++x)
+                {
+                    const unsigned long n = XGetPixel(pX, x, y);
+                    pRow[x] = CPixel8(uint8_t(n >> nR), uint8_t(n >> nG), uint8_t(n >> nB), 255);
+                }
+            }
+            XDestroyImage(pX);
+        }
+    XCloseDisplay(pDisplay);
+    return bOk;
 }
 
 bool RoadSameArea(const CHalvicImage8& screen, const CHalvicImage8& reference, const wxRect& rc)
@@ -435,6 +508,26 @@ int RoadLargestDifference(const CHalvicImage8& screen, const CHalvicImage8& refe
     return nLargest;
 }
 
+namespace
+{
+// Lets this process's events pass for nMs between two looks at the screen.
+void PauseBetweenGrabs(int nMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    do
+    {
+        LetEventsPass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+// The screen is still when two grabs this far apart show the same pixels: a program still drawing (a dialog fading
+// in, a view repainted in parts) can show the same pixels to two looks closer together.
+constexpr int STILL_MS = 250;
+// The pause between two looks for a picture awaited.
+constexpr int LOOK_AGAIN_MS = 20;
+} // namespace
+
 bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
@@ -445,7 +538,7 @@ bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        LetEventsPass();
+        PauseBetweenGrabs(LOOK_AGAIN_MS);
     }
 }
 
@@ -460,7 +553,7 @@ bool RoadWaitForStillScreen(const wxRect& rc, int nMs)
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::swap(pBefore, pNow);
-        LetEventsPass();
+        PauseBetweenGrabs(STILL_MS);
     }
 }
 

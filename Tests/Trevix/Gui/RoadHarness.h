@@ -48,6 +48,9 @@ public:
     // Waits until a line from the nFrom-th on starts with szStart; its text after szStart goes to pRest. False when
     // nMs passed first.
     bool WaitFor(const std::string& szStart, std::string* pRest = nullptr, size_t nFrom = 0, int nMs = WAIT_MS) const;
+    // Waits until a line from the nFrom-th on starts with szStart and then nQuietMs pass with no other such line (a
+    // folder watcher may list a folder again for one change). False when nMs passed first.
+    bool WaitForQuiet(const std::string& szStart, int nQuietMs, size_t nFrom = 0, int nMs = WAIT_MS) const;
     // The rest of the last line starting with szStart, empty when none.
     std::string Last(const std::string& szStart) const;
     // The time stamp (milliseconds) of the last line starting with szStart; -1 when none.
