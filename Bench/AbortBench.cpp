@@ -39,16 +39,16 @@ double TimeJob(const std::function<bool()>& fn, double dAbortAfterMs, bool& bOk)
 {
     CFunctionJob job(fn);
     const Clock::time_point t0 = Clock::now();
-    if (g_AThread->DoAlgorithm(&job, nullptr, nullptr, nullptr, 0) != 0)
+    if (g_AThread.load()->DoAlgorithm(&job, nullptr, nullptr, nullptr, 0) != 0)
         std::exit(1);
     Clock::time_point tFrom = t0;
     if (dAbortAfterMs >= 0)
     {
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(dAbortAfterMs));
         tFrom = Clock::now();
-        g_AThread->Abort();
+        g_AThread.load()->Abort();
     }
-    g_AThread->WaitWhileBusy();
+    g_AThread.load()->WaitWhileBusy();
     bOk = job.m_bOk;
     return MsSince(tFrom);
 }
@@ -75,7 +75,7 @@ void Report(const char* szLabel, const std::function<bool()>& fn)
         dWorst = std::max(dWorst, dLatency);
     }
     std::printf("%-40s whole %9.1f ms  abort to end (worst of %d) %6.2f ms  threads %d\n", szLabel, dFull, RUNS,
-                dWorst, g_AThread->HelperCount());
+                dWorst, g_AThread.load()->HelperCount());
     std::fflush(stdout);
 }
 

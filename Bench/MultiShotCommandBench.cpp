@@ -113,7 +113,7 @@ public:
     bool RunAlignment(CShakeMap& map, const std::wstring& szTitle) override
     {
         m_h.ExpectModal(CModalScript().Do("align", [](CSpriteHarness&, CPopupSprite&) {
-            g_AThread->WaitWhileBusy();
+            g_AThread.load()->WaitWhileBusy();
         }));
         auto* pParam = static_cast<CShakeMap::_PARAM_*>(map.m_pParam);
         return ProgressBox({map, *pParam}, szTitle.c_str(), nullptr);

@@ -72,7 +72,7 @@ BENCH& Bench()
 // The worker's end of a job as the edit view hands it to the tool.
 void DeliverEnd(CShapeChangeTool& tool)
 {
-    g_AThread->WaitWhileBusy();
+    g_AThread.load()->WaitWhileBusy();
     wxSharedPtr<SPRITE_MES> pMes(new SPRITE_MES);
     pMes->nMessage = MSG_ALGORITHM_PROGRESS;
     pMes->wParam = ALGORITHM_END_BASE + 1;

@@ -164,8 +164,8 @@ int Run()
             [&] {
                 CShapeTransform transform;
                 transform.OfferPlanes(result);
-                g_AThread->DoAlgorithm(&transform, layer.get(), &result, &param, 0);
-                g_AThread->WaitWhileBusy();
+                g_AThread.load()->DoAlgorithm(&transform, layer.get(), &result, &param, 0);
+                g_AThread.load()->WaitWhileBusy();
             },
             REPEATS);
         std::printf("full quality %s 4000x3000 on the worker: %.1f ms\n", frame.pszName, dMs);

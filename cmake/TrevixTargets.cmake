@@ -153,6 +153,16 @@ function(trevix_tests name dir)
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     file(WRITE ${script}
       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${list_properties})\nendif()\n")
+    # The roads (suites named "...RoadE2E") drive the whole program through a user's steps for half a minute or
+    # more; under ThreadSanitizer one takes many minutes. Their label "road" lets that pass leave them out.
+    if(ARG_GUI)
+      file(APPEND ${script}
+        "foreach(test IN LISTS ${name}_TESTS)\n"
+        "  if(test MATCHES \"^[A-Za-z0-9]+RoadE2E\\\\.\")\n"
+        "    set_tests_properties(\${test} PROPERTIES LABELS \"gui;threads;road\")\n"
+        "  endif()\n"
+        "endforeach()\n")
+    endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
   endif()
 endfunction()

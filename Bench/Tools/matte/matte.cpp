@@ -124,9 +124,9 @@ bool SaveAlpha16(const char* pszPath, const CHalvicImage16& img)
 bool RunOnWorker(CAlgorithm& alg)
 {
     CFunctionJob job([&] { return alg.DoAlgorithm(); });
-    if (g_AThread == nullptr || g_AThread->DoAlgorithm(&job, alg.m_pSrcImage, alg.m_pDstImage, alg.m_pParam, 0) != 0)
+    if (g_AThread == nullptr || g_AThread.load()->DoAlgorithm(&job, alg.m_pSrcImage, alg.m_pDstImage, alg.m_pParam, 0) != 0)
         return false;
-    g_AThread->WaitWhileBusy();
+    g_AThread.load()->WaitWhileBusy();
     return job.m_bOk;
 }
 

@@ -31,7 +31,7 @@ int BorderRow(int nRow, int nHeight, int nBorder)
 CAlgorithmThread* PoolForThisThread()
 {
     CAlgorithmThread* pPool = CAlgorithmThread::Current();
-    return pPool != nullptr ? pPool : g_AThread;
+    return pPool != nullptr ? pPool : g_AThread.load();
 }
 } // namespace
 

@@ -11,7 +11,13 @@
 #include "Src/Algorithm/Framework/AlgorithmHelpThread.h"
 #include "Src/Algorithm/Framework/PoolStripRunner.h"
 
-CAlgorithmThread* g_AThread = nullptr;
+std::atomic<CAlgorithmThread*> g_AThread{nullptr};
+
+bool IsWorkerBusy()
+{
+    CAlgorithmThread* pWorker = g_AThread;
+    return pWorker != nullptr && pWorker->IsBusy();
+}
 
 namespace
 {

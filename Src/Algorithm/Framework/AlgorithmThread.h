@@ -128,5 +128,9 @@ private:
     std::thread m_thread;
 };
 
-// The program's one algorithm worker; null before it starts and after it stops.
-extern CAlgorithmThread* g_AThread;
+// The program's one algorithm worker; null before it starts and after it stops. Threads outside the worker's pool
+// (the thumbnail loaders) read it while the window may be stopping the worker: read it once into a pointer.
+extern std::atomic<CAlgorithmThread*> g_AThread;
+
+// Whether the program's worker exists and runs a job.
+bool IsWorkerBusy();

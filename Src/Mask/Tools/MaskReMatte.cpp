@@ -363,7 +363,7 @@ public:
         // plain filter's pixel many times over: the strips are sized by that work, not by the pixel count.
         const uint64_t nEstimates = uint64_t(m_nBack) + uint64_t(m_nBack) * uint64_t(m_nBack - 1) / 2;
         uint64_t nWork = uint64_t(m_rcWalk.width) * uint64_t(m_rcWalk.height) * nEstimates * ESTIMATE_COST;
-        if (g_AThread != nullptr && g_AThread->IsBusy())
+        if (IsWorkerBusy())
             nWork = 0;
         RunRowStrips(m_rcWalk.height, nWork);
     }

@@ -450,7 +450,7 @@ bool CMaskViewCompositor::RunStage(Stage stage, int nRows, int nWidth)
         return true;
     m_stage = stage;
     uint64_t nPixels = static_cast<uint64_t>(nRows) * static_cast<uint64_t>(nWidth);
-    if (g_AThread != nullptr && g_AThread->IsBusy())
+    if (IsWorkerBusy())
         nPixels = 0; // one task on this thread
     return RunRowStrips(nRows, nPixels);
 }

@@ -18,7 +18,7 @@ public:
     bool ProcessRows(int nFrom, int nTo) override
     {
         const bool bOk = ALG::ProcessRows(nFrom, nTo);
-        g_AThread->Abort();
+        g_AThread.load()->Abort();
         return bOk;
     }
 };

@@ -155,7 +155,7 @@ TEST(AlgorithmThread, RegistersWhileRunningAndClearsGlobalOnStop)
     pWorker->StopAndWait(); // what the window's close handler does
     EXPECT_EQ(services.Registrations(), 1);
     EXPECT_TRUE(services.RegisteredThreads().empty());
-    EXPECT_EQ(g_AThread, nullptr);
+    EXPECT_EQ(g_AThread.load(), nullptr);
     CScripted alg([](CScripted&) { return true; });
     EXPECT_NE(pWorker->DoAlgorithm(&alg, nullptr, nullptr, nullptr, 0), 0); // a stopped worker takes no job
     delete pWorker;
@@ -182,9 +182,9 @@ TEST(AlgorithmThread, AbortIsSeenOnlyWhileAJobRuns)
     bool bSeenAtStart = true, bSeenAfterAbort = false, bSeenAfterReset = true;
     CScripted alg([&](CScripted&) {
         bSeenAtStart = CAlgorithm::AssertAbort(); // the flag is cleared when the job starts
-        g_AThread->Abort();
+        g_AThread.load()->Abort();
         bSeenAfterAbort = CAlgorithm::AssertAbort();
-        g_AThread->CheckAbort(/*bReset=*/true);
+        g_AThread.load()->CheckAbort(/*bReset=*/true);
         bSeenAfterReset = CAlgorithm::AssertAbort();
         return true;
     });
@@ -206,7 +206,7 @@ TEST(AlgorithmThread, AbortMarksWaitingTasksDone)
         CHalvicImage16 imgSrcBlock, imgDstBlock;
         a.m_bSuccess = true;
         a.PeekTask(&imgSrcBlock, &imgDstBlock, BORDER_DEFAULT); // one task running
-        g_AThread->Abort();
+        g_AThread.load()->Abort();
         bSecondPeek = a.PeekTask(&imgSrcBlock, &imgDstBlock, BORDER_DEFAULT) != nullptr;
         for (const ALGORITHM_TASK& task : a.m_rgTasks)
             rgStates.push_back(task.nState);
@@ -237,7 +237,7 @@ TEST(AlgorithmThread, AbortEndsTheStripPhaseOnly)
         });
         alg.m_fnProcess = [&](ALGORITHM_TASK*) {
             if (nProcessed++ == 0)
-                g_AThread->Abort();
+                g_AThread.load()->Abort();
             return true;
         };
         EXPECT_TRUE(worker.Run(alg, pSrc.get(), &imgDst));
@@ -255,7 +255,7 @@ TEST(AlgorithmThread, RunStartedOutsideTheJobIgnoresTheJobsAbort)
     std::condition_variable cv;
     bool bAborted = false, bRelease = false;
     CScripted job([&](CScripted&) {
-        g_AThread->Abort();
+        g_AThread.load()->Abort();
         std::unique_lock<std::mutex> lock(cs);
         bAborted = true;
         cv.notify_all();

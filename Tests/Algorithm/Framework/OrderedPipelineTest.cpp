@@ -91,7 +91,7 @@ bool RunRecorded(CPipelineRecord& record, int nJobs, int nAhead, int nRefuse = -
             if (fnBefore)
                 fnBefore(nJob);
             if (nJob == nAbortAt && g_AThread != nullptr)
-                g_AThread->Abort();
+                g_AThread.load()->Abort();
             record.Prepared(nJob);
         },
         [&](int nJob) {

@@ -541,7 +541,7 @@ protected:
     {
         const bool bOk = CImageInpainting::ProcessBlock(pBlock);
         if (++m_nBlocks == m_nAbortAfter)
-            g_AThread->Abort();
+            g_AThread.load()->Abort();
         return bOk;
     }
 };

@@ -55,7 +55,7 @@ protected:
             m_cvGate.wait(lock, [this] { return m_nOtherLoads >= m_nOtherLoadsFirst; });
         }
         if (m_nLoads++ == m_nAbortOnLoad && g_AThread != nullptr)
-            g_AThread->Abort();
+            g_AThread.load()->Abort();
         auto it = m_photos.find(pszPath);
         const bool bOk = it != m_photos.end() && pImage->DuplicateFrom(it->second);
         if (!bHeld)

@@ -485,7 +485,7 @@ public:
     bool DoAlgorithm() override
     {
         if (m_bAbort)
-            g_AThread->Abort();
+            g_AThread.load()->Abort();
         return CContentAwareScale::DoAlgorithm();
     }
     bool m_bAbort = true;

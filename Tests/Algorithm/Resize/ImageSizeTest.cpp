@@ -285,7 +285,7 @@ class CAbortingResize : public CAlgorithm
 public:
     bool DoAlgorithm() override
     {
-        g_AThread->Abort();
+        g_AThread.load()->Abort();
         CImageSize size;
         return size.BilinearResize(m_pSrcImage, m_pDstImage, 60, 100);
     }

@@ -61,7 +61,7 @@ public:
         if (nFirstRow == m_nFailAt)
             return false;
         if (m_bAbortInStrip)
-            g_AThread->Abort();
+            g_AThread.load()->Abort();
         if (!pTwo->Create(2 * pBlock->m_nWidth, 2 * pBlock->m_nHeight))
             return false;
         for (uint32_t y = 0; y < pTwo->m_nHeight; y++)
@@ -248,7 +248,7 @@ public:
     bool DoAlgorithm() override
     {
         if (m_bBefore)
-            g_AThread->Abort();
+            g_AThread.load()->Abort();
         m_x2.m_bAbortInStrip = !m_bBefore;
         return Enlarge(m_x2, *m_pSrcImage, *m_pDstImage);
     }

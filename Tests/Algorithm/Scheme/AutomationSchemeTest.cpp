@@ -230,8 +230,8 @@ TEST_F(SchemeRunner, AbortEndsTheRunWithTheStepsBeforeAndTrue)
             }
             // The user cancels while this step runs; a strip phase of the step then clears the request for what
             // follows inside the step, as the framework does.
-            g_AThread->Abort();
-            g_AThread->CheckAbort(/*bReset=*/true);
+            g_AThread.load()->Abort();
+            g_AThread.load()->CheckAbort(/*bReset=*/true);
             return InvertRed(alg) && bStepResult;
         });
         auto pScheme = Scheme({Step(4), Step(18, Bytes(CBrightnessContrast::_PARAM_())), Step(27, Bytes(1.0))});

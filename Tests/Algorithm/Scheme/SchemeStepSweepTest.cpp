@@ -165,7 +165,7 @@ TEST_P(SchemeStepTableSweep, AbortStopsWithTheSource)
     const std::vector<uint8_t> rgStored = DefaultStoredRecord(Row());
     ASSERT_TRUE(worker.RunFunction([&] {
         // Asked before the step starts, so the step sees it from its first poll.
-        g_AThread->Abort();
+        g_AThread.load()->Abort();
         bOk = Replay(rgStored, dst);
         return true;
     }));

@@ -86,7 +86,7 @@ protected:
             m_pWindow->Close(true);
             EXPECT_TRUE(CTestRenderWindow::PumpUntil([this] { return !m_pWindow; })) << "the window closed";
         }
-        EXPECT_EQ(nullptr, g_AThread) << "the worker stopped with the window";
+        EXPECT_EQ(nullptr, g_AThread.load()) << "the worker stopped with the window";
         g_App.m_bLog = false;
         COrvaneDlg::SetFreeSpaceProvider(COrvaneDlg::FreeSpaceProvider());
         SetLauncherHandler(LauncherHandler());
@@ -180,7 +180,7 @@ TEST_F(MainWindowGui, AlbumModeStartsWithTheAlbumAndRunsTheTicks)
         ASSERT_TRUE(WaitForLastTick());
         EXPECT_FALSE(pWindow->IsStartupTimerRunning());
         EXPECT_EQ(1, pWindow->GetInitOtherDataRuns());
-        EXPECT_NE(nullptr, g_AThread) << "tick 1 started the algorithm worker";
+        EXPECT_NE(nullptr, g_AThread.load()) << "tick 1 started the algorithm worker";
         EXPECT_GT(g_MenuImage.Size(), 0) << "and loaded the menu icons";
         EXPECT_EQ((std::vector<std::string>{"album", "start-album", "tools", "crash"}), m_pFactory->m_rgCalls);
         std::string szFirstFrame;

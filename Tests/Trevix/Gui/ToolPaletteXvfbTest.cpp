@@ -169,7 +169,7 @@ TEST_F(ToolPaletteXvfbTest, AStripOneCellShortClosesTheMainWindowAtStart)
     pWindow->OnInitDialog();
     EXPECT_TRUE(CTestRenderWindow::PumpUntil([&] { return !pWindow; })) << "the window closed";
     g_App.m_Skin.m_szSkinFolder = szOldSkin;
-    EXPECT_EQ(nullptr, g_AThread) << "the worker stopped with the window";
+    EXPECT_EQ(nullptr, g_AThread.load()) << "the worker stopped with the window";
     ASSERT_FALSE(tools.LogLines().empty());
     EXPECT_EQ(std::wstring(L"Create tools - Transform OK"), tools.LogLines().back())
         << "the tools before the text tool (cell 16) were created";

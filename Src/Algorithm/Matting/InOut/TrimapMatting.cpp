@@ -39,15 +39,16 @@ bool MakeTrimapRecord(const CChannel8& trimap, CInOutMatting::_PARAM_* pParam)
 
 bool RunInOutOnWorker(CHalvicImage16* pPhoto, CInOutMatting::_PARAM_* pParam, CHalvicImage16* pOut)
 {
-    if (!pPhoto || !pParam || !pOut || !pOut->DuplicateFrom(pPhoto) || g_AThread == nullptr)
+    CAlgorithmThread* pWorker = g_AThread;
+    if (!pPhoto || !pParam || !pOut || !pOut->DuplicateFrom(pPhoto) || pWorker == nullptr)
         return false;
     CMattingAccelerator acc;
     acc.m_pSrcImage = pPhoto;
     acc.m_pDstImage = pOut;
     acc.m_pParam = pParam;
     CFunctionJob job([&] { return acc.DoAlgorithm(); });
-    if (g_AThread->DoAlgorithm(&job, pPhoto, pOut, pParam, 0) != 0)
+    if (pWorker->DoAlgorithm(&job, pPhoto, pOut, pParam, 0) != 0)
         return false;
-    g_AThread->WaitWhileBusy();
+    pWorker->WaitWhileBusy();
     return job.m_bOk;
 }

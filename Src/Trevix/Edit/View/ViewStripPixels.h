@@ -8,5 +8,5 @@
 
 inline uint64_t ViewStripPixels(uint64_t nPixels)
 {
-    return g_AThread != nullptr && g_AThread->IsBusy() ? 0 : nPixels;
+    return IsWorkerBusy() ? 0 : nPixels;
 }
