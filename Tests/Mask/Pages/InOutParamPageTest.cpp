@@ -365,6 +365,8 @@ TEST_F(InOutParamPage, TheWarningItemFollowsTheGrowingVerdict)
         for (uint32_t y : {6u, 7u, H - 8, H - 7})
             pStroke->Set(x, y, 1);
     doc.m_rgpChannels[MASK_CHANNEL_STROKE] = pStroke;
+    // The history writes its first step from the photo in the background until it is settled.
+    m_page.GetHistory().SettleFirstStep();
     CHalvicImage16& photo = doc.m_imgSource;
 
     // The page shows the warning when told (the in/out page does so on the grower's "unsuited").
