@@ -56,20 +56,19 @@ bool CMaskPaintTool::OnEnterTool()
     wxASSERT(m_pDoc);
     if (!m_pDoc)
         return false;
-    m_Brush.m_nBrushSize = DEFAULT_SIZE;
-    m_Brush.m_nOpacity = DEFAULT_OPACITY;
-    m_Brush.m_nSoftness = DEFAULT_SOFTNESS;
-    if (m_szConfigName[0])
-    {
-        // The settings file may hold anything: the values are brought into the ranges the brush dialog offers.
-        m_Brush.m_nBrushSize = std::min(g_Data.GetProfileInt(Profile::PaintSize, m_szConfigName), GetMaxBrushSize());
-        m_Brush.m_nOpacity = g_Data.GetProfileInt(Profile::PaintOpacity, m_szConfigName);
-        m_Brush.m_nSoftness = g_Data.GetProfileInt(Profile::PaintSoft, m_szConfigName);
-        m_Brush.ClampSettings(GetMaxBrushSize());
-    }
-    m_Brush.UpdateBrush();
-    m_Brush.BuildIcon(ICON_SIZE);
-    ShowBrushIcon();
+    ChangeBrush([this](CPaintBrush& brush) {
+        brush.m_nBrushSize = DEFAULT_SIZE;
+        brush.m_nOpacity = DEFAULT_OPACITY;
+        brush.m_nSoftness = DEFAULT_SOFTNESS;
+        if (m_szConfigName[0])
+        {
+            // The settings file may hold anything: the values are brought into the ranges the brush dialog offers.
+            brush.m_nBrushSize = std::min(g_Data.GetProfileInt(Profile::PaintSize, m_szConfigName), GetMaxBrushSize());
+            brush.m_nOpacity = g_Data.GetProfileInt(Profile::PaintOpacity, m_szConfigName);
+            brush.m_nSoftness = g_Data.GetProfileInt(Profile::PaintSoft, m_szConfigName);
+            brush.ClampSettings(GetMaxBrushSize());
+        }
+    });
     const CHalvicImage16& img = m_pDoc->m_imgWork;
     return m_PaintMask.Create(img.m_nWidth, img.m_nHeight);
 }
@@ -185,13 +184,27 @@ void CMaskPaintTool::ShowBrushIcon()
         m_Panel.SetItemIcon(ITEM_BRUSH, &m_Brush.m_Icon);
 }
 
-void CMaskPaintTool::OnSetBrush()
+void CMaskPaintTool::ChangeBrush(const std::function<void(CPaintBrush&)>& fnChange)
 {
-    const wxPoint ptAnchor = m_Panel.ClientToTop(wxPoint(DIALOG_ANCHOR, DIALOG_ANCHOR));
-    if (!m_Brush.SetBrush(GetMaxBrushSize(), ptAnchor, m_bSizeOnlyBrush))
-        return;
+    if (m_pView)
+        m_pView->Lock(true);
+    fnChange(m_Brush);
+    m_Brush.UpdateBrush();
+    if (m_pView)
+        m_pView->Lock(false);
     m_Brush.BuildIcon(ICON_SIZE);
     ShowBrushIcon();
+}
+
+void CMaskPaintTool::OnSetBrush()
+{
+    // The modal dialog edits a copy: the render thread goes on drawing the brush while it is open.
+    const wxPoint ptAnchor = m_Panel.ClientToTop(wxPoint(DIALOG_ANCHOR, DIALOG_ANCHOR));
+    CPaintBrush edited;
+    edited.CopySettings(m_Brush);
+    if (!edited.SetBrush(GetMaxBrushSize(), ptAnchor, m_bSizeOnlyBrush))
+        return;
+    ChangeBrush([&](CPaintBrush& brush) { brush.CopySettings(edited); });
     UpdateBrushPreview(false);
 }
 
@@ -199,10 +212,9 @@ void CMaskPaintTool::ShortCutChangeBrush(int nStep)
 {
     if (nStep == 0)
         return;
-    m_Brush.m_nBrushSize = CPaintBrush::StepSize(m_Brush.m_nBrushSize, nStep, GetMaxBrushSize());
-    m_Brush.UpdateBrush();
-    m_Brush.BuildIcon(ICON_SIZE);
-    ShowBrushIcon();
+    ChangeBrush([&](CPaintBrush& brush) {
+        brush.m_nBrushSize = CPaintBrush::StepSize(brush.m_nBrushSize, nStep, GetMaxBrushSize());
+    });
     UpdateBrushPreview(false);
     SetRedrawFlag();
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/CoreUtil.h"
@@ -101,6 +102,9 @@ public:
     void UpdateBrushPreview(bool bLocked);
     // The brush's new icon onto the brush item.
     void ShowBrushIcon();
+    // Changes the brush's settings and rebuilds its mask under the view's lock (the render thread reads the mask
+    // when it rebuilds the preview for a new zoom), then its icon.
+    void ChangeBrush(const std::function<void(CPaintBrush&)>& fnChange);
 
     CPanelSprite m_Panel;                             // the option bar
     CPaintBrush m_Brush;

@@ -160,11 +160,10 @@ void CStrokeTool::OnDocumentInit()
     else if (m_nStrokeMode == MODE_PAINT)
         nSize = std::max(L / FIRST_PAINT_PARTS, FIRST_MIN_SIZE);
     // The floor of 5 pixels never outgrows the image: a tiny image still gets a brush it can hold.
-    m_Brush.m_nBrushSize = std::min(nSize, GetMaxBrushSize());
-    m_Brush.m_nSoftness = FIRST_SOFTNESS;
-    m_Brush.UpdateBrush();
-    m_Brush.BuildIcon(ICON_SIZE);
-    ShowBrushIcon();
+    ChangeBrush([&](CPaintBrush& brush) {
+        brush.m_nBrushSize = std::min(nSize, GetMaxBrushSize());
+        brush.m_nSoftness = FIRST_SOFTNESS;
+    });
     UpdateBrushPreview(false);
 }
 
