@@ -13,7 +13,6 @@
 
 #include <libexif/exif-data.h>
 #include <sys/resource.h>
-#include <wx/uiaction.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
 #include "Lib/RenderWindow/Resource/HalvicApplication.h"
@@ -83,14 +82,6 @@ std::string ReadKeywords(const std::string& szPath)
         }
     exif_data_unref(pData);
     return sz;
-}
-
-// A click with Control held: the list adds the item to its selection.
-bool ControlClick(wxPoint pt)
-{
-    wxUIActionSimulator sim;
-    const bool bOk = sim.KeyDown(WXK_CONTROL) && RoadInput::Click(pt);
-    return sim.KeyUp(WXK_CONTROL) && bOk;
 }
 
 // The tag dialog's controls on the screen, from the dialog built in the twin as the command builds it.
@@ -185,9 +176,7 @@ TEST(AlbumCommandsRoadE2E, ANewUserTurnsCopiesMovesDeletesAndTagsPhotos)
 
     // 2. plain1, plain2 and scan selected, right click, "LLRR": the JPEGs turn as jpegtran turns them and keep their
     // EXIF; the PNG stays and is named in one message.
-    ASSERT_TRUE(RoadInput::Click(AlbumRoad::At(places, L"plain1")));
-    ASSERT_TRUE(ControlClick(AlbumRoad::At(places, L"plain2")));
-    ASSERT_TRUE(ControlClick(AlbumRoad::At(places, L"scan")));
+    ASSERT_TRUE(AlbumRoad::SelectItems(places, {L"plain1", L"plain2", L"scan"}));
     wxMilliSleep(600);
     ASSERT_TRUE(RoadInput::Click(AlbumRoad::At(places, L"plain1"), wxMOUSE_BTN_RIGHT));
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));
@@ -240,9 +229,9 @@ TEST(AlbumCommandsRoadE2E, ANewUserTurnsCopiesMovesDeletesAndTagsPhotos)
     // 4. The two photos and the PNG chosen again (the turned photos were listed anew), Ctrl+C, the sub-folder
     // opened, Ctrl+V: copied. Ctrl+X on the sub-folder's own photo, back in the folder, Ctrl+V: moved.
     wxMilliSleep(800);
-    ASSERT_TRUE(RoadInput::Click(AlbumRoad::At(places, L"plain1")));
-    ASSERT_TRUE(ControlClick(AlbumRoad::At(places, L"plain2")));
-    ASSERT_TRUE(ControlClick(AlbumRoad::At(places, L"scan")));
+    // From a click on the empty list, as a user starts a new choice: after the pop-up menu the window may take a
+    // click to become active again (on this display without a window manager, in the slower sanitizer build).
+    ASSERT_TRUE(AlbumRoad::SelectItems(places, {L"plain1", L"plain2", L"scan"}));
     nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Key('C', wxMOD_CONTROL));
     std::string szCopy;
@@ -293,7 +282,7 @@ TEST(AlbumCommandsRoadE2E, ANewUserTurnsCopiesMovesDeletesAndTagsPhotos)
     // program's data folder with their info files. The folder now lists "..", Sub, inner, plain1, plain2, scan.
     wxMilliSleep(800);
     ASSERT_TRUE(RoadInput::Click(places.cells[1]));
-    ASSERT_TRUE(ControlClick(places.cells[5]));
+    ASSERT_TRUE(AlbumRoad::ControlClick(places.cells[5]));
     wxMilliSleep(400);
     nMark = log.Mark();
     ASSERT_TRUE(RoadInput::Key(WXK_DELETE));
@@ -362,7 +351,7 @@ TEST(AlbumCommandsRoadE2E, ANewUserTurnsCopiesMovesDeletesAndTagsPhotos)
     ASSERT_EQ(0, prlimit(run.Pid(), RLIMIT_FSIZE, &limited, nullptr));
     wxMilliSleep(800);
     ASSERT_TRUE(RoadInput::Click(places.cells[2]));
-    ASSERT_TRUE(ControlClick(places.cells[3]));
+    ASSERT_TRUE(AlbumRoad::ControlClick(places.cells[3]));
     wxMilliSleep(600);
     ASSERT_TRUE(RoadInput::Click(places.cells[2], wxMOUSE_BTN_RIGHT));
     ASSERT_TRUE(RoadWaitForStillScreen(SCREEN));

@@ -519,14 +519,19 @@ TEST_F(SelectionToolTest, TheOutlineIsDrawnOnTheRenderThreadWhilePointsAreAppend
         const int nRow = i / ROW_POINTS, nCol = i % ROW_POINTS;
         return wxPoint(20 + 2 * (nRow % 2 ? ROW_POINTS - 1 - nCol : nCol), 10 + nRow);
     };
+    // The drags take milliseconds: on a busy machine they could all pass before the render thread first runs.
+    while (nFrames == 0)
+        std::this_thread::yield();
     Press(point(0), /*bLeft=*/false);
+    const int nAtPress = nFrames;
     for (int i = 1; i < POINTS; ++i)
         DragTo(point(i), /*bLeft=*/false);
     const size_t nPoints = m_polygon.GetPoints().size();
+    while (nFrames == nAtPress)
+        std::this_thread::yield();
     bDone = true;
     render.join();
     // The step to the next row is one pixel: those moves add nothing.
     EXPECT_EQ(size_t(POINTS - (POINTS - 1) / ROW_POINTS), nPoints);
-    EXPECT_GT(nFrames.load(), 0);
     Release(point(POINTS - 1), /*bLeft=*/false);
 }
