@@ -124,9 +124,10 @@ bool SaveAlpha16(const char* pszPath, const CHalvicImage16& img)
 bool RunOnWorker(CAlgorithm& alg)
 {
     CFunctionJob job([&] { return alg.DoAlgorithm(); });
-    if (g_AThread == nullptr || g_AThread.load()->DoAlgorithm(&job, alg.m_pSrcImage, alg.m_pDstImage, alg.m_pParam, 0) != 0)
+    CAlgorithmThread* pWorker = g_AThread;
+    if (pWorker == nullptr || pWorker->DoAlgorithm(&job, alg.m_pSrcImage, alg.m_pDstImage, alg.m_pParam, 0) != 0)
         return false;
-    g_AThread.load()->WaitWhileBusy();
+    pWorker->WaitWhileBusy();
     return job.m_bOk;
 }
 

@@ -129,10 +129,25 @@ constexpr int LOG_WAIT_SCALE = 10;
 constexpr int LOG_WAIT_SCALE = 1;
 #endif
 
+namespace
+{
+// When a wait for the log that may take nMs gives up.
+std::chrono::steady_clock::time_point LogDeadline(int nMs)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(nMs) * LOG_WAIT_SCALE);
+}
+
+// Between two reads of the log: this process's events pass, then a short sleep.
+void BeforeNextLook()
+{
+    LetEventsPass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+} // namespace
+
 bool CRoadLog::WaitFor(const std::string& szStart, std::string* pRest, size_t nFrom, int nMs) const
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(nMs) * LOG_WAIT_SCALE);
+    const auto deadline = LogDeadline(nMs);
     for (;;)
     {
         const std::vector<std::string> rg = Lines();
@@ -145,15 +160,13 @@ bool CRoadLog::WaitFor(const std::string& szStart, std::string* pRest, size_t nF
             }
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        LetEventsPass();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        BeforeNextLook();
     }
 }
 
 bool CRoadLog::WaitForQuiet(const std::string& szStart, int nQuietMs, size_t nFrom, int nMs) const
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(nMs) * LOG_WAIT_SCALE);
+    const auto deadline = LogDeadline(nMs);
     auto count = [&] {
         const std::vector<std::string> rg = Lines();
         return std::count_if(rg.begin() + std::min(nFrom, rg.size()), rg.end(),
@@ -168,8 +181,7 @@ bool CRoadLog::WaitForQuiet(const std::string& szStart, int nQuietMs, size_t nFr
             return true;
         if (now > deadline)
             return false;
-        LetEventsPass();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        BeforeNextLook();
         const auto nNow = count();
         if (nNow != nSeen)
         {
