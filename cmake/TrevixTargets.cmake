@@ -117,10 +117,10 @@ function(trevix_tests name dir)
   endif()
   if(ARG_GUI)
     # Each GUI test runs on a virtual X server of its own (tools/own-display.sh), so no window covers another's
-    # pixels or takes its clicks and the tests run side by side. A window test drives a whole program with its
-    # helper threads: each counts as four processors, so a run gives the window tests half the machine at most.
+    # pixels or takes its clicks and the tests run side by side. A window test spends most of its time waiting for
+    # a window to show or a screen to settle (a road uses under a core on average), so it counts as one processor.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/own-display.sh)
-    set(properties LABELS gui ENVIRONMENT G_DEBUG=fatal-criticals PROCESSORS 4)
+    set(properties LABELS gui ENVIRONMENT G_DEBUG=fatal-criticals PROCESSORS 1)
   elseif(ARG_SINGLE_THREAD)
     set(properties LABELS single-thread)
   else()
@@ -154,12 +154,14 @@ function(trevix_tests name dir)
     file(WRITE ${script}
       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${list_properties})\nendif()\n")
     # The roads (suites named "...RoadE2E") drive the whole program through a user's steps for half a minute or
-    # more; under ThreadSanitizer one takes many minutes. Their label "road" lets that pass leave them out.
+    # more; under ThreadSanitizer one takes many minutes. Their label "road" lets that pass leave them out, and
+    # their cost starts them first in a run without CTest's measured times (a fresh build tree), so the other
+    # tests fill the machine around them instead of the roads running last.
     if(ARG_GUI)
       file(APPEND ${script}
         "foreach(test IN LISTS ${name}_TESTS)\n"
         "  if(test MATCHES \"^[A-Za-z0-9]+RoadE2E\\\\.\")\n"
-        "    set_tests_properties(\${test} PROPERTIES LABELS \"gui;threads;road\")\n"
+        "    set_tests_properties(\${test} PROPERTIES LABELS \"gui;threads;road\" COST 60)\n"
         "  endif()\n"
         "endforeach()\n")
     endif()
