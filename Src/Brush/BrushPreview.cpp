@@ -13,6 +13,17 @@ void CBrushPreview::Rebuild(const CPaintBrush& brush, CZoomableView* pView, bool
     brush.MakeViewPreview(pView, bLocked, &m_dRatio, &m_Image);
 }
 
+void CBrushPreview::ChangeBrush(CPaintBrush& brush, CZoomableView* pView,
+                                const std::function<void(CPaintBrush&)>& fnChange)
+{
+    std::unique_lock<std::recursive_mutex> lock;
+    if (pView)
+        lock = std::unique_lock<std::recursive_mutex>(pView->m_csLock);
+    fnChange(brush);
+    brush.UpdateBrush();
+    Rebuild(brush, pView, /*bLocked=*/true);
+}
+
 void CBrushPreview::Free(CZoomableView* pView)
 {
     std::unique_lock<std::recursive_mutex> lock;

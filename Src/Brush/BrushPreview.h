@@ -4,6 +4,8 @@
 // that lock unless told the caller holds it.
 #pragma once
 
+#include <functional>
+
 #include <wx/gdicmn.h>
 
 #include "Lib/ImageCore/HalvicImage.h"
@@ -23,6 +25,9 @@ public:
 
     // The footprint for the view's zoom now (ratio 1 without a view); bLocked: the caller holds the view's lock.
     void Rebuild(const CPaintBrush& brush, CZoomableView* pView, bool bLocked);
+    // Changes the brush's settings, then makes its mask and the footprint again, all under the view's lock: Render
+    // makes the footprint from the brush's mask on the render thread when the zoom moves.
+    void ChangeBrush(CPaintBrush& brush, CZoomableView* pView, const std::function<void(CPaintBrush&)>& fnChange);
     // Lets the footprint go under the view's lock; the next Render makes it again.
     void Free(CZoomableView* pView);
     // Clears the canvas, makes the footprint again when the view's zoom moved since, and draws it centred on the

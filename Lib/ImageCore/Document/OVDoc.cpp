@@ -153,6 +153,8 @@ int COVDoc::AddImageLayer(const CHalvicImage16* pImage, const wchar_t* pszName, 
         return 0;
     sscpy(pLayer->m_szName, LAYER_NAME_LEN, pszName);
     const int nWidth = int(pImage->m_nWidth), nHeight = int(pImage->m_nHeight);
+    // The render thread reads the layer vector (the layer list's rows) under the document's lock.
+    std::lock_guard<std::recursive_mutex> lock(m_csLock);
     try
     {
         if (m_rgpLayers.empty())
@@ -189,6 +191,7 @@ int COVDoc::AddImageLayer(const CHalvicImage16* pImage, const wchar_t* pszName, 
 
 void COVDoc::DeleteLayer(int i)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_csLock);
     if (i < 0 || i >= GetLayerCount())
         return;
     m_rgpLayers[size_t(i)]->Free();

@@ -146,9 +146,13 @@ void CSTree::SetExpanIcon(CHalvicImage8* pExpanded, CHalvicImage8* pCollapsed)
 
 void CSTree::SetItemIcon(int nItem, CHalvicImage8* pIcon)
 {
-    if (nItem < 0 || nItem >= GetItemCount())
-        return;
-    m_rgItems[nItem].pNode->m_pIcon = pIcon;
+    {
+        // The render thread draws the row's icon under the sprite lock.
+        Guard lock(m_csLock);
+        if (nItem < 0 || nItem >= GetItemCount())
+            return;
+        m_rgItems[nItem].pNode->m_pIcon = pIcon;
+    }
     SetRedrawFlag();
 }
 

@@ -186,12 +186,7 @@ void CMaskPaintTool::ShowBrushIcon()
 
 void CMaskPaintTool::ChangeBrush(const std::function<void(CPaintBrush&)>& fnChange)
 {
-    if (m_pView)
-        m_pView->Lock(true);
-    fnChange(m_Brush);
-    m_Brush.UpdateBrush();
-    if (m_pView)
-        m_pView->Lock(false);
+    m_Preview.ChangeBrush(m_Brush, m_pView, fnChange);
     m_Brush.BuildIcon(ICON_SIZE);
     ShowBrushIcon();
 }
@@ -205,7 +200,6 @@ void CMaskPaintTool::OnSetBrush()
     if (!edited.SetBrush(GetMaxBrushSize(), ptAnchor, m_bSizeOnlyBrush))
         return;
     ChangeBrush([&](CPaintBrush& brush) { brush.CopySettings(edited); });
-    UpdateBrushPreview(false);
 }
 
 void CMaskPaintTool::ShortCutChangeBrush(int nStep)
@@ -215,7 +209,6 @@ void CMaskPaintTool::ShortCutChangeBrush(int nStep)
     ChangeBrush([&](CPaintBrush& brush) {
         brush.m_nBrushSize = CPaintBrush::StepSize(brush.m_nBrushSize, nStep, GetMaxBrushSize());
     });
-    UpdateBrushPreview(false);
     SetRedrawFlag();
 }
 

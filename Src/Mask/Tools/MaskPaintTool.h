@@ -102,8 +102,8 @@ public:
     void UpdateBrushPreview(bool bLocked);
     // The brush's new icon onto the brush item.
     void ShowBrushIcon();
-    // Changes the brush's settings and rebuilds its mask under the view's lock (the render thread reads the mask
-    // when it rebuilds the preview for a new zoom), then its icon.
+    // Changes the brush's settings and makes its mask and footprint again under the view's lock (the render thread
+    // makes the footprint from the mask when the zoom moves), then its icon.
     void ChangeBrush(const std::function<void(CPaintBrush&)>& fnChange);
 
     CPanelSprite m_Panel;                             // the option bar

@@ -164,7 +164,6 @@ void CStrokeTool::OnDocumentInit()
         brush.m_nBrushSize = std::min(nSize, GetMaxBrushSize());
         brush.m_nSoftness = FIRST_SOFTNESS;
     });
-    UpdateBrushPreview(false);
 }
 
 // ==================================================================== input

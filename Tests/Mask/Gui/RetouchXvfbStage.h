@@ -63,13 +63,14 @@ protected:
                    return !tool.m_bPainting && m_pPage->GetHistory().GetTotalStep() > nStepsBefore;
                });
     }
-    // The brush at full opacity.
+    // The brush at full opacity, changed as the brush dialog changes it: the render thread draws its preview.
     static void SetBrush(CMaskPaintTool& tool, int nSize, int nSoftness)
     {
-        tool.m_Brush.m_nBrushSize = nSize;
-        tool.m_Brush.m_nSoftness = nSoftness;
-        tool.m_Brush.m_nOpacity = 100;
-        tool.m_Brush.UpdateBrush();
+        tool.ChangeBrush([&](CPaintBrush& brush) {
+            brush.m_nBrushSize = nSize;
+            brush.m_nSoftness = nSoftness;
+            brush.m_nOpacity = 100;
+        });
     }
     std::unique_ptr<CHalvicImage16> Snapshot()
     {

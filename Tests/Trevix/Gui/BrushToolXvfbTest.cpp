@@ -73,14 +73,14 @@ std::unique_ptr<CHalvicImage16> Photo()
 class BrushToolXvfbTest : public CToolWindowStage
 {
 protected:
-    // The tool's brush as the dialog would set it.
+    // The tool's brush as the dialog sets it (the render thread draws its footprint meanwhile).
     static void SetBrush(CPaintTool& tool, int nSize, int nSoftness, int nOpacity)
     {
-        tool.m_Brush.m_nBrushSize = nSize;
-        tool.m_Brush.m_nSoftness = nSoftness;
-        tool.m_Brush.m_nOpacity = nOpacity;
-        tool.m_Brush.UpdateBrush();
-        tool.UpdateBrushPreview(false);
+        tool.ChangeBrush([&](CPaintBrush& brush) {
+            brush.m_nBrushSize = nSize;
+            brush.m_nSoftness = nSoftness;
+            brush.m_nOpacity = nOpacity;
+        });
     }
     // The view recomposed from the document as it is now, and a photograph once the progress box has faded out.
     void Photograph(const char* pszName)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <functional>
 #include <memory>
 
@@ -79,7 +80,11 @@ TEST_F(LayerPanelXvfbTest, EyeBlendMenuAndOpacityBarChangeTheComposite)
     doc.SetContentChangedFlag();
     ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return list.GetItemCount() == 3 && MiddleIs(view, 0, 0, 255); }))
         << "the rows and the blue middle";
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return list.GetLayerNode(1)->m_rcOpacity.width > 0; }))
+    // The render thread lays the rows out as it draws them, under the list's lock.
+    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] {
+        std::lock_guard<std::recursive_mutex> lock(list.m_csLock);
+        return list.GetLayerNode(1)->m_rcOpacity.width > 0;
+    }))
         << "the rows were drawn";
     ASSERT_TRUE(ShowEditFrame(*pWindow, view));
     EXPECT_FALSE(pWindow->WriteScreen("layers-start").empty());

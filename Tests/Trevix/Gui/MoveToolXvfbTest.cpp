@@ -1,6 +1,8 @@
 // The move tool in the real window with input through the X server: a soft selection over a floating layer is cut
 // onto its piece layer, dragged, and merged back when the tool is put away, as one "hisMove" step. The piece in
 // flight and the merged result are photographed into the build tree.
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -29,15 +31,20 @@ TEST_F(MoveToolXvfbTest, ASoftSelectionIsCutDraggedAndMergedBack)
 {
     ASSERT_TRUE(OpenPhoto(*TestImages::Ramp16(W, H)));
     COVDoc& doc = m_pPage->GetDoc();
-    auto pObject = TestImages::Noise16(LAYER_SIDE, LAYER_SIDE, /*nSeed=*/5);
-    ASSERT_EQ(2, doc.AddImageLayer(pObject.get(), L"object", -1));
-    doc.GetLayer(1)->m_ptOffset = CPointI(LAYER_X, LAYER_Y);
-    ASSERT_TRUE(doc.m_chSelection.Create(W, H));
-    for (uint32_t y = 0; y < H; ++y)
-        for (uint32_t x = 0; x < W; ++x)
-            doc.m_chSelection.Set(int(x), int(y),
-                                  uint8_t(255 * TestImages::DiscCoverage(W, H, SELECTION_RADIUS, SELECTION_EDGE, x, y) +
-                                          0.5));
+    {
+        // Set up under the document's lock, as the program changes it: the render thread draws the layers.
+        std::lock_guard<std::recursive_mutex> lock(doc.m_csLock);
+        auto pObject = TestImages::Noise16(LAYER_SIDE, LAYER_SIDE, /*nSeed=*/5);
+        ASSERT_EQ(2, doc.AddImageLayer(pObject.get(), L"object", -1));
+        doc.GetLayer(1)->m_ptOffset = CPointI(LAYER_X, LAYER_Y);
+        ASSERT_TRUE(doc.m_chSelection.Create(W, H));
+        for (uint32_t y = 0; y < H; ++y)
+            for (uint32_t x = 0; x < W; ++x)
+            {
+                const double dCover = TestImages::DiscCoverage(W, H, SELECTION_RADIUS, SELECTION_EDGE, x, y);
+                doc.m_chSelection.Set(int(x), int(y), uint8_t(255 * dCover + 0.5));
+            }
+    }
     doc.SetContentChangedFlag();
 
     CSEditView& view = m_pPage->GetView();

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include <wx/uiaction.h>
@@ -161,7 +162,12 @@ TEST_F(TextToolXvfbTest, ClickTypeResizeAndConfirmMakeATextLayer)
 
     // The confirm box at the frame's bottom-right corner.
     ASSERT_TRUE(ShowEditFrame(*m_pWindow, view));
-    const wxRect rcConfirm = tool.m_rcConfirm;
+    wxRect rcConfirm;
+    {
+        // The render thread lays the frame out under the view's lock.
+        std::lock_guard<std::recursive_mutex> lock(view.m_csLock);
+        rcConfirm = tool.m_rcConfirm;
+    }
     ASSERT_TRUE(pointer.MoveToShowPoint(wxPoint(rcConfirm.x + 6, rcConfirm.y + 6)));
     ASSERT_EQ(2, tool.m_nHitState) << "over the confirm box";
     ASSERT_TRUE(pointer.Click());

@@ -2,6 +2,8 @@
 // corner, turned from outside its frame and distorted by one corner in the free mode, each drag previewed in the
 // layer, then confirmed behind the progress box on a running algorithm worker as one "histrans" step. The preview and
 // the result are photographed into the build tree.
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "Lib/ImageCore/Document/OVDoc.h"
@@ -29,11 +31,15 @@ TEST_F(TransToolXvfbTest, AFloatingLayerIsScaledTurnedDistortedAndConfirmed)
     ASSERT_TRUE(OpenPhoto(*TestImages::Ramp16(W, H)));
     ASSERT_TRUE(StartWorker());
     COVDoc& doc = m_pPage->GetDoc();
-    auto pObject = TestImages::Checker16(LAYER_W, LAYER_H, 25, CPixel16(60000, 20000, 5000, 65535),
-                                         CPixel16(5000, 30000, 60000, 65535));
-    ASSERT_EQ(2, doc.AddImageLayer(pObject.get(), L"object", -1));
-    doc.GetLayer(1)->m_ptOffset = CPointI(LAYER_X, LAYER_Y);
-    doc.SetCurLayer(1);
+    {
+        // Set up under the document's lock, as the program changes it: the render thread draws the layers.
+        std::lock_guard<std::recursive_mutex> lock(doc.m_csLock);
+        auto pObject = TestImages::Checker16(LAYER_W, LAYER_H, 25, CPixel16(60000, 20000, 5000, 65535),
+                                             CPixel16(5000, 30000, 60000, 65535));
+        ASSERT_EQ(2, doc.AddImageLayer(pObject.get(), L"object", -1));
+        doc.GetLayer(1)->m_ptOffset = CPointI(LAYER_X, LAYER_Y);
+        doc.SetCurLayer(1);
+    }
     doc.SetContentChangedFlag();
 
     CSEditView& view = m_pPage->GetView();

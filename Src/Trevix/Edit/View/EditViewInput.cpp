@@ -33,6 +33,10 @@ void CSEditView::SetObject(CPreviewObject* pObject)
     m_pObject = pObject;
     m_nToolActive = pObject ? 1 : 0;
     m_bLeftHeld = false;
+    // The object knows its view before the overlay (under its lock) hands it to the render thread, whose OnRender
+    // reads the view.
+    if (pObject)
+        pObject->m_pEditView = this;
     m_Overlay.SetInterface(nullptr, pObject);
     if (m_pToolPanel)
     {
@@ -44,7 +48,6 @@ void CSEditView::SetObject(CPreviewObject* pObject)
     {
         m_Overlay.ShowSprite(true);
         m_CursorSprite.ShowSprite(true);
-        pObject->m_pEditView = this;
         // Only a registered tool's panel joins the view: another object's panel pointer is nothing the view knows.
         CTool* pTool = g_Tools.IsTool(pObject) ? static_cast<CTool*>(pObject) : nullptr;
         if (pTool && pTool->m_pPanel)

@@ -13,6 +13,11 @@ void CBrushTool::UpdateBrushPreview(bool bLocked)
     m_BrushPreview.Rebuild(m_Brush, m_pEditView, bLocked);
 }
 
+void CBrushTool::ChangeBrush(const std::function<void(CPaintBrush&)>& fnChange)
+{
+    m_BrushPreview.ChangeBrush(m_Brush, m_pEditView, fnChange);
+}
+
 void CBrushTool::SetCursorPoint(wxPoint pt)
 {
     const auto lock = LockView();

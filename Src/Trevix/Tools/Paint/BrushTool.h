@@ -2,10 +2,12 @@
 // its item on the tool's panel, the brush's footprint under the pointer on the overlay at the view's zoom, the pointer
 // it follows and the painting flag that sets its strength.
 // Threads: main thread; OnRender on the render thread under the edit view's sprite lock, which every change of what
-// it reads (the footprint, the pointer, the painting flag) made on the main thread also holds (LockView).
+// it reads (the brush, the footprint, the pointer, the painting flag) made on the main thread also holds (LockView,
+// ChangeBrush).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "Lib/RenderWindow/Controls/PanelSprite.h"
 #include "Src/Brush/BrushPreview.h"
@@ -23,6 +25,9 @@ public:
 
     // The footprint for the view's zoom; under the view's sprite lock unless bLocked.
     void UpdateBrushPreview(bool bLocked);
+    // Changes the brush's settings and makes its mask and footprint again under the view's lock (OnRender makes the
+    // footprint from the mask when the zoom moves); the caller shows the new icon.
+    void ChangeBrush(const std::function<void(CPaintBrush&)>& fnChange);
     // The pointer the footprint follows (view point; x of 0 or less hides it), stored under the view's lock.
     void SetCursorPoint(wxPoint pt);
     // Whether a stroke runs (the footprint is fainter then), stored under the view's lock.

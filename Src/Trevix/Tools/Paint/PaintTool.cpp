@@ -149,19 +149,20 @@ bool CPaintTool::OnEnterTool()
         HalvicMessageBox(Str("paintinvisible"), MB_ICON_ERROR, MB_BUTTONS_OK, false);
         return false;
     }
-    m_Brush.m_nBrushSize = ENTRY_SIZE;
-    m_Brush.m_nOpacity = ENTRY_OPACITY;
-    m_Brush.m_nSoftness = ENTRY_SOFTNESS;
-    if (m_szSettingName[0])
-    {
-        // The settings file may hold anything: the values are brought into the ranges the brush dialog offers, the
-        // size also under the canvas's largest brush.
-        m_Brush.m_nBrushSize = g_Data.GetProfileInt(Profile::PaintSize, m_szSettingName);
-        m_Brush.m_nOpacity = g_Data.GetProfileInt(Profile::PaintOpacity, m_szSettingName);
-        m_Brush.m_nSoftness = g_Data.GetProfileInt(Profile::PaintSoft, m_szSettingName);
-        m_Brush.ClampSettings(GetBrushSizeLimit());
-    }
-    m_Brush.UpdateBrush();
+    ChangeBrush([this](CPaintBrush& brush) {
+        brush.m_nBrushSize = ENTRY_SIZE;
+        brush.m_nOpacity = ENTRY_OPACITY;
+        brush.m_nSoftness = ENTRY_SOFTNESS;
+        if (m_szSettingName[0])
+        {
+            // The settings file may hold anything: the values are brought into the ranges the brush dialog offers,
+            // the size also under the canvas's largest brush.
+            brush.m_nBrushSize = g_Data.GetProfileInt(Profile::PaintSize, m_szSettingName);
+            brush.m_nOpacity = g_Data.GetProfileInt(Profile::PaintOpacity, m_szSettingName);
+            brush.m_nSoftness = g_Data.GetProfileInt(Profile::PaintSoft, m_szSettingName);
+            brush.ClampSettings(GetBrushSizeLimit());
+        }
+    });
     m_Brush.BuildIcon(BRUSH_ICON_SIZE);
     ShowBrushIcon();
     m_pSrcImage = pDoc->GetCurImage();
@@ -238,23 +239,26 @@ int CPaintTool::GetBrushSizeLimit() const
 
 void CPaintTool::OnSetBrush()
 {
+    // The modal dialog edits a copy: the render thread goes on drawing the brush while it is open.
     const wxPoint ptPopup = m_Panel.ClientToTop(DIALOG_ANCHOR);
-    if (!m_Brush.SetBrush(GetMaxBrushSize(), ptPopup, /*bSizeOnly=*/false))
+    CPaintBrush edited;
+    edited.CopySettings(m_Brush);
+    if (!edited.SetBrush(GetMaxBrushSize(), ptPopup, /*bSizeOnly=*/false))
         return;
+    ChangeBrush([&](CPaintBrush& brush) { brush.CopySettings(edited); });
     m_Brush.BuildIcon(BRUSH_ICON_SIZE);
     ShowBrushIcon();
-    UpdateBrushPreview(false);
 }
 
 void CPaintTool::ShortCutChangeBrush(int nSizeStep, int /*nSoftStep*/, int /*nOpacityStep*/)
 {
     if (nSizeStep == 0)
         return;
-    m_Brush.m_nBrushSize = CPaintBrush::StepSize(m_Brush.m_nBrushSize, nSizeStep, GetMaxBrushSize());
-    m_Brush.UpdateBrush();
+    ChangeBrush([&](CPaintBrush& brush) {
+        brush.m_nBrushSize = CPaintBrush::StepSize(brush.m_nBrushSize, nSizeStep, GetMaxBrushSize());
+    });
     m_Brush.BuildIcon(BRUSH_ICON_SIZE);
     ShowBrushIcon();
-    UpdateBrushPreview(false);
     SetRedrawFlag();
 }
 

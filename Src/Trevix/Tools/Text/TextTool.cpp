@@ -858,13 +858,19 @@ bool CTextTool::OnMouseMove(wxMouseEvent& /*evt*/, bool /*bLeftDown*/, wxPoint /
         SetRedrawFlag();
         return true;
     }
-    UnderViewLock([this] { UpdateFrame(); });
-    if (m_rcConfirm.Contains(pt))
+    // The render thread lays the frame out too (OnRender): it is read under the same lock.
+    wxRect rcConfirm, rcFrame;
+    UnderViewLock([&] {
+        UpdateFrame();
+        rcConfirm = m_rcConfirm;
+        rcFrame = m_rcFrame;
+    });
+    if (rcConfirm.Contains(pt))
     {
         SetCursor(TOOL_CURSOR_HAND, pt);
         m_nHitState = 2;
     }
-    else if (m_rcFrame.Contains(DocPoint(pt)))
+    else if (rcFrame.Contains(DocPoint(pt)))
     {
         SetCursor(TOOL_CURSOR_TEXT, pt);
         m_nHitState = 0;

@@ -117,10 +117,12 @@ bool CShapeChangeTool::OnEnterTool()
     if (!pDoc)
         return false;
     const int W = pDoc->m_sizeCavas.width, H = pDoc->m_sizeCavas.height;
-    m_Brush.m_nBrushSize = std::max(CPaintBrush::MIN_SIZE, std::max(std::min(W, H) / 3, std::max(W, H) / 10));
-    m_Brush.m_nSoftness = ENTRY_SOFTNESS;
-    m_Brush.m_nOpacity = ENTRY_OPACITY;
-    RebuildBrush();
+    ChangeBrush([&](CPaintBrush& brush) {
+        brush.m_nBrushSize = std::max(CPaintBrush::MIN_SIZE, std::max(std::min(W, H) / 3, std::max(W, H) / 10));
+        brush.m_nSoftness = ENTRY_SOFTNESS;
+        brush.m_nOpacity = ENTRY_OPACITY;
+    });
+    ShowNewBrushIcon();
     SetPainting(false);
     m_bPreviewPending = false;
     SetCursorPoint(wxPoint(-1, -1));
@@ -128,7 +130,6 @@ bool CShapeChangeTool::OnEnterTool()
     // Without its working copy the layer cannot be warped: the tool is refused rather than warping another image.
     if (!UpdateSrcImage())
         return false;
-    UpdateBrushPreview(false);
     if (!OnBrushChanged())
         return false;
     m_bChanged = false;
@@ -179,9 +180,8 @@ bool CShapeChangeTool::UpdateSrcImage()
     return true;
 }
 
-void CShapeChangeTool::RebuildBrush()
+void CShapeChangeTool::ShowNewBrushIcon()
 {
-    m_Brush.UpdateBrush();
     m_Brush.BuildIcon(BRUSH_ICON_SIZE);
     ShowBrushIcon();
 }
@@ -209,12 +209,14 @@ bool CShapeChangeTool::OnBrushChanged()
 
 void CShapeChangeTool::OnSetBrush()
 {
+    // The modal dialog edits a copy: the render thread goes on drawing the brush while it is open.
     const wxRect rc = m_Panel.ClientToTop(DIALOG_ANCHOR_RECT);
-    if (!m_Brush.SetBrush(GetMaxBrushSize(), wxPoint(rc.x, rc.y + rc.height), false))
+    CPaintBrush edited;
+    edited.CopySettings(m_Brush);
+    if (!edited.SetBrush(GetMaxBrushSize(), wxPoint(rc.x, rc.y + rc.height), false))
         return;
-    m_Brush.BuildIcon(BRUSH_ICON_SIZE);
-    ShowBrushIcon();
-    UpdateBrushPreview(false);
+    ChangeBrush([&](CPaintBrush& brush) { brush.CopySettings(edited); });
+    ShowNewBrushIcon();
     if (!OnBrushChanged() && m_pEditView && m_pEditView->GetEditPage())
         m_pEditView->GetEditPage()->GetToolPage().SelectTool(nullptr);
 }
@@ -223,9 +225,10 @@ void CShapeChangeTool::ShortCutChangeBrush(int nDir, int, int)
 {
     if (nDir == 0)
         return;
-    m_Brush.m_nBrushSize = CPaintBrush::StepSize(m_Brush.m_nBrushSize, nDir, GetMaxBrushSize());
-    RebuildBrush();
-    UpdateBrushPreview(false);
+    ChangeBrush([&](CPaintBrush& brush) {
+        brush.m_nBrushSize = CPaintBrush::StepSize(brush.m_nBrushSize, nDir, GetMaxBrushSize());
+    });
+    ShowNewBrushIcon();
     SetRedrawFlag();
 }
 

@@ -97,8 +97,8 @@ private:
     void SettleWarp();
     // The largest size the keys and the dialog give the brush for this canvas (before the dialog's own cap).
     int GetMaxBrushSize() const;
-    // Rebuilds the brush's mask and its icon on the panel.
-    void RebuildBrush();
+    // The changed brush's icon, made again and shown on the panel.
+    void ShowNewBrushIcon();
     // After the working image changed: a layer copy goes back into the layer; the document is marked changed, in
     // the warped area only unless bWhole (or the layer's place changed).
     void PutBackWorkImage(bool bWhole = false);
