@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Tests/Common/TestEnv.h"
+#include "Tests/Support/WaitScale.h"
 
 // One packet as the client sent it.
 struct RECEIVED_PACKET
@@ -79,7 +80,7 @@ class CTaskServiceStandIn
 public:
     using Script = std::function<void(CTaskSession& session)>;
     // Every session ends by this deadline; its reads stop after this many bytes.
-    static constexpr int SESSION_MS = 10000;
+    static constexpr int SESSION_MS = 10000 * TEST_WAIT_SCALE;
     static constexpr size_t BYTE_CAP = 1 << 20;
 
     // Listens at once; serves one connection with the script. bTrusted false: the service shows a certificate that

@@ -45,7 +45,7 @@ CTestRenderWindow* CTestRenderWindow::Open(wxSize sizeClient, double dScale)
 
 bool CTestRenderWindow::PumpUntil(const std::function<bool()>& cond, int nMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs) * TEST_WAIT_SCALE;
     while (!cond())
     {
         if (std::chrono::steady_clock::now() > deadline)
@@ -53,6 +53,19 @@ bool CTestRenderWindow::PumpUntil(const std::function<bool()>& cond, int nMs)
         // Waits for the next event (the render thread's repaint requests, the X server) rather than spinning.
         wxTheApp->Yield(true);
         wxMilliSleep(1);
+    }
+    return true;
+}
+
+bool CTestRenderWindow::WaitForRepaints(int nFrames)
+{
+    for (int i = 0; i < nFrames; i++)
+    {
+        const uint64_t nFramesBefore = GetFrameCount(), nPaintsBefore = GetPaintCount();
+        const wxSize sizeCanvas = GetCanvasSize();
+        UpdateRect(wxRect(0, 0, sizeCanvas.x, sizeCanvas.y));
+        if (!PumpUntil([&] { return GetFrameCount() > nFramesBefore && GetPaintCount() > nPaintsBefore; }))
+            return false;
     }
     return true;
 }
@@ -98,7 +111,8 @@ bool CTestRenderWindow::RunModalLoop(CPopupSprite* pPopup, const std::function<b
                 fnStart(*pPopup);
         });
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nModalWatchdogMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nModalWatchdogMs) * TEST_WAIT_SCALE;
     bool bGaveUp = false;
     const bool bEnded = CRenderWindow::RunModalLoop(pPopup, [&] {
         if (fnEnded())

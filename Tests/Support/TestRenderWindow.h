@@ -14,19 +14,27 @@
 #include "Lib/RenderWindow/Core/PopupSprite.h"
 #include "Lib/RenderWindow/Window/RenderWindow.h"
 #include "Tests/Support/MessageTap.h"
+#include "Tests/Support/WaitScale.h"
 
 class CTestRenderWindow : public CRenderWindow
 {
 public:
-    // Wall-clock time a wait or a modal loop may take before it fails.
+    // Wall-clock time a wait or a modal loop may take before it fails (TEST_WAIT_SCALE times as long in a slow
+    // build, as every wait here).
     static constexpr int WATCHDOG_MS = 20000;
 
     // Creates the window with the client size (not below MIN_WIDTH x MIN_HEIGHT) at display scale dScale, shows it at
     // the screen's origin, starts the render thread and waits until a frame of that size was composed and painted.
     // Null (the window closed) when a step fails.
     static CTestRenderWindow* Open(wxSize sizeClient = wxSize(MIN_WIDTH, MIN_HEIGHT), double dScale = 1.0);
-    // Runs the window library's event loop until cond holds; false when nMs of wall-clock time passed first.
+    // Runs the window library's event loop until cond holds; false when nMs (times TEST_WAIT_SCALE) of wall-clock
+    // time passed first.
     static bool PumpUntil(const std::function<bool()>& cond, int nMs = WATCHDOG_MS);
+
+    // Asks for nFrames frames of the whole canvas, one after another, and waits until each was composed and
+    // painted: a window at rest composes no frame by itself (only a full refresh every so many passes), so a wait
+    // for frames that lets what moves settle before a picture is taken must ask for them. False after WATCHDOG_MS.
+    bool WaitForRepaints(int nFrames = 1);
 
     const CMessageTap& Messages() const { return m_tap; }
     void ClearMessages() { m_tap.Clear(); }

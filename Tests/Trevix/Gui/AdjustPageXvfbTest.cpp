@@ -29,8 +29,7 @@ TEST_F(AdjustPageXvfb, ClickOnMaskingPopsTheLayerMenuAndItsInOutItemReachesMaskI
     EXPECT_EQ(CMD_MASK_BLUE, menu.GetItem(0).nCommandID);
     EXPECT_EQ(panel.ClientToTop(wxPoint(rc.x + rc.width, rc.y)).x, menu.m_rectInParent.x);
     // A few frames with the menu settled, then the picture for a person to look at.
-    const uint64_t nFrames = m_pWindow->GetFrameCount();
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetFrameCount() > nFrames + 3; }));
+    ASSERT_TRUE(m_pWindow->WaitForRepaints(3));
     EXPECT_FALSE(m_pWindow->WriteScreen("adjust-page-masking-popup").empty());
 
     ClickItem(menu, CMD_MASK_INOUT);

@@ -43,7 +43,6 @@ TEST_F(DirectEditXvfbTest, RotateRightFromTheTransformMenuTurnsThePhotoAndTheHis
     EXPECT_EQ(std::wstring(Str("hisRR")), std::wstring(list.GetItemNode(1)->m_strName.m_pStr));
     EXPECT_EQ(1, list.GetCurSelIndex());
 
-    const uint64_t nFrames = m_pWindow->GetFrameCount();
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetFrameCount() > nFrames + 5; }));
+    ASSERT_TRUE(m_pWindow->WaitForRepaints(5));
     EXPECT_FALSE(m_pWindow->WriteScreen("direct-edit-rotate-right").empty());
 }

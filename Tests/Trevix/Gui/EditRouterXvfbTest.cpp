@@ -59,16 +59,14 @@ TEST_F(EditRouterXvfb, ColourMenuPopsWithItsUnbuiltCommandsGreyed)
     }
     EXPECT_EQ(9u, nCommands);
     EXPECT_FALSE(menu.GetItem(static_cast<size_t>(menu.FindItem(nullptr, CMD_COLOR_ENHANCE))).bEnable);
-    const uint64_t nFrames = m_pWindow->GetFrameCount();
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetFrameCount() > nFrames + 3; }));
+    ASSERT_TRUE(m_pWindow->WaitForRepaints(3));
     EXPECT_FALSE(m_pWindow->WriteScreen("edit-router-colour-menu").empty());
 
     // A greyed item clicked does nothing.
     m_host.m_rgCalls.clear();
     m_pWindow->ClearMessages();
     ClickItem(menu, CMD_COLOR_ENHANCE);
-    const uint64_t nAfter = m_pWindow->GetFrameCount();
-    ASSERT_TRUE(CTestRenderWindow::PumpUntil([&] { return m_pWindow->GetFrameCount() > nAfter + 3; }));
+    ASSERT_TRUE(m_pWindow->WaitForRepaints(3));
     EXPECT_TRUE(m_pWindow->Messages().To(m_pPage.get(), MSG_MENU_COMMAND).empty());
     EXPECT_TRUE(m_host.m_rgCalls.empty());
 }

@@ -33,6 +33,7 @@
 #include "Src/Trevix/ProgramPageFactory.h"
 #include "Tests/Common/TestEnv.h"
 #include "Tests/Support/TestRenderWindow.h"
+#include "Tests/Support/WaitScale.h"
 #include "Tests/Trevix/Gui/ProgramProcess.h"
 #include "Tests/Trevix/ShellFixture.h"
 
@@ -121,20 +122,13 @@ long long CRoadLog::LastStamp(const std::string& szStart) const
     return nStamp;
 }
 
-// Under ThreadSanitizer the program runs many times slower than in a release build. A wait for a log line ends early
-// whenever the line comes, so only a failing wait takes longer for its stretching.
-#if defined(__SANITIZE_THREAD__)
-constexpr int LOG_WAIT_SCALE = 10;
-#else
-constexpr int LOG_WAIT_SCALE = 1;
-#endif
 
 namespace
 {
-// When a wait for the log that may take nMs gives up.
-std::chrono::steady_clock::time_point LogDeadline(int nMs)
+// When a wait that may take nMs gives up (the log's, the screen's): later in a slower build.
+std::chrono::steady_clock::time_point WaitDeadline(int nMs)
 {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(nMs) * LOG_WAIT_SCALE);
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(nMs) * TEST_WAIT_SCALE);
 }
 
 // Between two reads of the log: this process's events pass, then a short sleep.
@@ -147,7 +141,7 @@ void BeforeNextLook()
 
 bool CRoadLog::WaitFor(const std::string& szStart, std::string* pRest, size_t nFrom, int nMs) const
 {
-    const auto deadline = LogDeadline(nMs);
+    const auto deadline = WaitDeadline(nMs);
     for (;;)
     {
         const std::vector<std::string> rg = Lines();
@@ -166,7 +160,7 @@ bool CRoadLog::WaitFor(const std::string& szStart, std::string* pRest, size_t nF
 
 bool CRoadLog::WaitForQuiet(const std::string& szStart, int nQuietMs, size_t nFrom, int nMs) const
 {
-    const auto deadline = LogDeadline(nMs);
+    const auto deadline = WaitDeadline(nMs);
     auto count = [&] {
         const std::vector<std::string> rg = Lines();
         return std::count_if(rg.begin() + std::min(nFrom, rg.size()), rg.end(),
@@ -542,7 +536,7 @@ constexpr int LOOK_AGAIN_MS = 20;
 
 bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    const auto deadline = WaitDeadline(nMs);
     for (;;)
     {
         CHalvicImage8 screen;
@@ -554,9 +548,23 @@ bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs
     }
 }
 
+bool RoadWaitForChangedScreen(const CHalvicImage8& before, const wxRect& rc, int nMs)
+{
+    const auto deadline = WaitDeadline(nMs);
+    for (;;)
+    {
+        CHalvicImage8 screen;
+        if (RoadGrabScreen(&screen) && !RoadSameArea(screen, before, rc))
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        PauseBetweenGrabs(LOOK_AGAIN_MS);
+    }
+}
+
 bool RoadWaitForStillScreen(const wxRect& rc, int nMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    const auto deadline = WaitDeadline(nMs);
     auto pBefore = std::make_unique<CHalvicImage8>(), pNow = std::make_unique<CHalvicImage8>();
     for (;;)
     {
@@ -775,8 +783,14 @@ bool RoadAnswerPrintDialog(long nPid, size_t nWindowsBefore, const std::string& 
             pShots->Take("print-dialog");
         return RoadInput::Key(WXK_ESCAPE) && WaitUntilGone(nPid, nDialog, clock);
     }
-    // The printer list's first row, "Print to File"; it shows the file button below the list, PDF chosen.
-    if (!RoadInput::Click(wxPoint(rc.x + PRINT_TO_FILE_ROW.x, rc.y + PRINT_TO_FILE_ROW.y)) || !Settle(rc, clock))
+    // The printer list's first row, "Print to File"; once chosen, the list shrinks and the file button shows below
+    // it, PDF chosen. A slow build (the sanitizers') draws the choice seconds after the click, so the answer waits
+    // for the button's place to change before it waits for a still dialog.
+    const wxRect rcFileButton(rc.x + PRINT_FILE_BUTTON.x - 40, rc.y + PRINT_FILE_BUTTON.y - 8, 80, 16);
+    const wxPoint ptRow(rc.x + PRINT_TO_FILE_ROW.x, rc.y + PRINT_TO_FILE_ROW.y);
+    CHalvicImage8 listOnly;
+    if (!RoadGrabScreen(&listOnly) || !RoadInput::Click(ptRow) ||
+        !RoadWaitForChangedScreen(listOnly, rcFileButton, clock.LeftMs()) || !Settle(rc, clock))
         return false;
     const size_t nWindows = RoadWindows(nPid).size();
     if (!RoadInput::Click(wxPoint(rc.x + PRINT_FILE_BUTTON.x, rc.y + PRINT_FILE_BUTTON.y)) ||

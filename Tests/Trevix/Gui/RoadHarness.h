@@ -145,6 +145,9 @@ bool RoadSameArea(const CHalvicImage8& screen, const CHalvicImage8& reference, c
 int RoadLargestDifference(const CHalvicImage8& screen, const CHalvicImage8& reference, const wxRect& rc);
 // Waits until the screen shows the reference in the rectangle; false after nMs.
 bool RoadWaitForScreen(const CHalvicImage8& reference, const wxRect& rc, int nMs = 60000);
+// Waits until the screen no longer shows what `before` shows in the rectangle: the sign that an action was taken
+// when a slow build draws its answer later than a still screen would wait; false after nMs.
+bool RoadWaitForChangedScreen(const CHalvicImage8& before, const wxRect& rc, int nMs = 60000);
 // Waits until two looks at the screen agree in the rectangle (what shows there is drawn); false after nMs.
 bool RoadWaitForStillScreen(const wxRect& rc, int nMs = 60000);
 
