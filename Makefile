@@ -1,7 +1,8 @@
 # Trevix: `make run` builds and starts the program, `make test` builds and runs every test, `make bench` runs the
 # benchmarks beside their peers. Each installs the Debian packages it needs first.
 #   make test SANITIZE=address,undefined   tests under AddressSanitizer and UBSan (build-address-undefined/)
-#   make test SANITIZE=thread LABEL=threads tests that start threads, under ThreadSanitizer
+#   make test SANITIZE=thread LABEL=threads tests that start threads, under ThreadSanitizer (CI adds
+#                                          LABEL_EXCLUDE=long: all but those that take minutes each there)
 #   make test LABEL=name                   only the tests carrying that CTest label
 #   make test LABEL_EXCLUDE=gui            all but the tests carrying that label (gui: the window tests)
 #   TREVIX_NO_SKIPS=1 make test            a skipped test fails the run (CI sets it)

@@ -154,14 +154,20 @@ function(trevix_tests name dir)
     file(WRITE ${script}
       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${list_properties})\nendif()\n")
     # The roads (suites named "...RoadE2E") drive the whole program through a user's steps for half a minute or
-    # more; under ThreadSanitizer one takes many minutes. Their label "road" lets that pass leave them out, and
-    # their cost starts them first in a run without CTest's measured times (a fresh build tree), so the other
-    # tests fill the machine around them instead of the roads running last.
+    # more; under ThreadSanitizer one takes many minutes. They carry the label "road", and with the window tests of
+    # cmake/LongWindowTests.cmake the label "long", which the ThreadSanitizer pass leaves out. The roads' cost
+    # starts them first in a run without CTest's measured times (a fresh build tree), so the other tests fill the
+    # machine around them instead of the roads running last.
     if(ARG_GUI)
+      include(${PROJECT_SOURCE_DIR}/cmake/LongWindowTests.cmake)
       file(APPEND ${script}
+        "set(long_tests ${TREVIX_LONG_WINDOW_TESTS})\n"
         "foreach(test IN LISTS ${name}_TESTS)\n"
+        "  list(FIND long_tests \"\${test}\" long_index)\n"
         "  if(test MATCHES \"^[A-Za-z0-9]+RoadE2E\\\\.\")\n"
-        "    set_tests_properties(\${test} PROPERTIES LABELS \"gui;threads;road\" COST 60)\n"
+        "    set_tests_properties(\${test} PROPERTIES LABELS \"gui;threads;road;long\" COST 60)\n"
+        "  elseif(NOT long_index EQUAL -1)\n"
+        "    set_tests_properties(\${test} PROPERTIES LABELS \"gui;threads;long\")\n"
         "  endif()\n"
         "endforeach()\n")
     endif()
