@@ -4,10 +4,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "Lib/ImageCore/Channel.h"
 #include "Lib/ImageCore/Document/OVDoc.h"
 #include "Lib/ImageCore/MaskRestore.h"
+#include "Lib/ImageCore/PlaneSwap.h"
 #include "Lib/RenderWindow/Core/RenderCore.h"
 #include "Lib/SpriteServices/SpriteServices.h"
 #include "Src/Algorithm/Adjust/PointStrips.h"
@@ -70,7 +72,7 @@ bool CProgDlg::OnInitDialog()
 
     if (!m_pSource)
         m_pTarget = m_pImage ? m_pImage : (m_pDoc ? m_pDoc->GetCurImage() : nullptr);
-    if (m_pTarget && !CopyInBands(m_imgCopy, *m_pTarget))
+    if (m_pTarget && !CopyInBands(m_imgResult, *m_pTarget))
         return false;
 
     // The box runs its own job: one still running for someone else is let finish first rather than aborted, since
@@ -82,9 +84,10 @@ bool CProgDlg::OnInitDialog()
 
 void CProgDlg::OnPreview()
 {
-    // A reading job's source is never written: the worker's interface takes it as a plain image.
-    CHalvicImage16* pSrc = m_pSource ? const_cast<CHalvicImage16*>(m_pSource) : m_pTarget ? &m_imgCopy : nullptr;
-    if (StartJob(m_Job, pSrc, m_pTarget, STEP_ID))
+    // The job's source is never written (a reading job's image, or the target): the worker's interface takes it as
+    // a plain image.
+    CHalvicImage16* pSrc = m_pSource ? const_cast<CHalvicImage16*>(m_pSource) : m_pTarget;
+    if (StartJob(m_Job, pSrc, m_pTarget ? &m_imgResult : nullptr, STEP_ID))
         return;
     // Nothing will end on its own: the box ends as a failed job would, once its loop runs.
     if (CRenderCore* pWnd = GetTopWnd())
@@ -98,26 +101,36 @@ void CProgDlg::OnStepEnd(int /*nStep*/, int nOk)
         OnCancel();
         return;
     }
+    if (m_pTarget)
+    {
+        if (m_pDoc)
+            if (const CChannel8* pSelection = m_pDoc->GetCurSelection())
+                ApplyMask(pSelection);
+        PutResultIntoTarget();
+    }
     // A reading job changed no image of the document.
     if (m_pDoc && !m_pSource)
-    {
-        if (const CChannel8* pSelection = m_pDoc->GetCurSelection())
-            ApplyMask(pSelection);
         m_pDoc->SetContentChangedFlag();
-    }
     CAlgorithmDialog::OnOK();
 }
 
-void CProgDlg::OnCancel()
+std::shared_ptr<COVLayer> CProgDlg::TargetLayer() const
 {
-    CAlgorithmDialog::OnCancel();
-    RestoreTarget();
+    return m_pDoc && m_pTarget ? m_pDoc->GetLayer(m_pDoc->GetLayerIndexByImage(m_pTarget)) : nullptr;
 }
 
-void CProgDlg::RestoreTarget()
+void CProgDlg::PutResultIntoTarget()
 {
-    if (m_pTarget && m_imgCopy.m_pBits)
-        CopyInBands(*m_pTarget, m_imgCopy);
+    const std::shared_ptr<COVLayer> pLayer = TargetLayer();
+    if (!pLayer)
+    {
+        SwapPlanes(*m_pTarget, m_imgResult);
+        return;
+    }
+    // Only the blocks change hands under the locks; the former pixels stay with the box until it ends.
+    std::lock_guard<std::recursive_mutex> docLock(m_pDoc->m_csLock);
+    std::lock_guard<std::recursive_mutex> layerLock(pLayer->m_csLock);
+    SwapPlanes(*m_pTarget, m_imgResult);
 }
 
 void CProgDlg::ApplyMask(const CChannel8* pSelection)
@@ -128,11 +141,12 @@ void CProgDlg::ApplyMask(const CChannel8* pSelection)
         static_cast<int>(pSelection->m_nHeight) != m_pDoc->m_sizeCavas.height)
         return;
     CPointI ptOffset;
-    if (const std::shared_ptr<COVLayer> pLayer = m_pDoc->GetLayer(m_pDoc->GetLayerIndexByImage(m_pTarget)))
+    if (const std::shared_ptr<COVLayer> pLayer = TargetLayer())
         ptOffset = pLayer->m_ptOffset;
-    // Each band refuses, as the whole would, a target whose size differs from the copy's.
-    ForImageRows(*m_pTarget, [&](int nFrom, int nTo) {
-        return RestoreOutsideMaskRows(m_pTarget, &m_imgCopy, pSelection, ptOffset, nFrom, nTo);
+    // Each band refuses, as the whole would, a result whose size differs from the target's. The target is only
+    // read here, as the view reads it: it is written once, when the result goes into it.
+    ForImageRows(m_imgResult, [&](int nFrom, int nTo) {
+        return RestoreOutsideMaskRows(&m_imgResult, m_pTarget, pSelection, ptOffset, nFrom, nTo);
     });
 }
 

@@ -1,7 +1,9 @@
 // The progress box on the headless window, with a hand-stepped worker and with the real one: its shape, a run on
-// the edited document's current image limited by the selection (by canvas position for an offset layer), failure
-// and cancel putting the target back, a photo-sized layer copied, blended and put back in bands on the helper pool,
-// a run without any image, a job that only reads an image, and the boxes that cannot run at all.
+// the edited document's current image limited by the selection (by canvas position for an offset layer), the job
+// reading the target and writing only the box's own image until a success hands that image's pixels to the target,
+// failure and cancel leaving the target untouched, a destination made at another size, a photo-sized layer copied
+// and blended in bands on the helper pool, a run without any image, a job that only reads an image, and the boxes
+// that cannot run at all.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +53,42 @@ void MakeDocument(COVDoc& doc, int nSelectedColumns)
         for (int x = 0; x < CANVAS_WIDTH; x++)
             doc.m_chSelection.Set(x, y, x < nSelectedColumns ? 255 : 0);
 }
+
+// A job that got part-way before something went wrong: it fills its whole destination, then fails; optionally held
+// at a gate first.
+class CScribbleThenFailJob : public CAlgorithm
+{
+public:
+    explicit CScribbleThenFailJob(CJobGate* pGate = nullptr) : m_pGate(pGate) {}
+    bool DoAlgorithm() override
+    {
+        if (m_pGate)
+            m_pGate->Pass();
+        if (m_pDstImage && m_pDstImage->m_pBits)
+            std::fill_n(m_pDstImage->m_pBits, m_pDstImage->m_nTotalPixel, CPixel16(1, 2, 3, 4));
+        return false;
+    }
+
+private:
+    CJobGate* m_pGate;
+};
+
+// A job that makes its destination anew, GROW columns and rows larger than its source and flat FILL, as a geometry
+// algorithm makes a picture of a new size.
+class CGrowJob : public CAlgorithm
+{
+public:
+    static constexpr uint32_t GROW = 3;
+    static CPixel16 Fill() { return CPixel16(100, 200, 300, 65535); }
+    bool DoAlgorithm() override
+    {
+        if (!m_pSrcImage || !m_pDstImage ||
+            !m_pDstImage->Create(m_pSrcImage->m_nWidth + GROW, m_pSrcImage->m_nHeight + GROW))
+            return false;
+        std::fill_n(m_pDstImage->m_pBits, m_pDstImage->m_nTotalPixel, Fill());
+        return true;
+    }
+};
 
 } // namespace
 
@@ -166,7 +204,7 @@ TEST(ProgDlg, AnOffsetLayerIsMaskedByTheCanvasPositionOfItsPixels)
     }
 }
 
-TEST(ProgDlg, AFailedRunPutsTheTargetBackSilently)
+TEST(ProgDlg, AFailedRunLeavesTheTargetUntouchedSilently)
 {
     CDialogTestEnv env;
     CTestAlgorithmWorker real(/*nHelpers=*/0, &env.m_h);
@@ -174,13 +212,8 @@ TEST(ProgDlg, AFailedRunPutsTheTargetBackSilently)
     auto pImage = TestImages::Noise16(20, 10, /*nSeed=*/9, /*bNoisyAlpha=*/true);
     CHalvicImage16 original;
     ASSERT_TRUE(original.DuplicateFrom(pImage.get()));
-    // The job writes half of its destination, then fails.
     CJobGate gate;
-    CFunctionJob job([&] {
-        gate.Pass();
-        std::fill_n(pImage->m_pBits, pImage->m_nTotalPixel / 2, CPixel16());
-        return false;
-    });
+    CScribbleThenFailJob job(&gate);
     env.m_h.ExpectModal(CModalScript().Do("let the job end", [&](CSpriteHarness&, CPopupSprite&) {
         gate.Open();
         real.Worker().WaitWhileBusy();
@@ -191,7 +224,7 @@ TEST(ProgDlg, AFailedRunPutsTheTargetBackSilently)
     EXPECT_FALSE(real.Worker().IsBusy());
 }
 
-TEST(ProgDlg, CancelAbortsTheJobWaitsForTheWorkerAndPutsTheTargetBack)
+TEST(ProgDlg, CancelAbortsTheJobWaitsForTheWorkerAndLeavesTheTargetUntouched)
 {
     struct CASE
     {
@@ -214,26 +247,127 @@ TEST(ProgDlg, CancelAbortsTheJobWaitsForTheWorkerAndPutsTheTargetBack)
         ASSERT_TRUE(original.DuplicateFrom(pImage.get()));
         CInvertJob job;
         env.m_h.ExpectModal(CModalScript()
-                                .Do("the job has written half the target",
+                                .Do("the job has written half its destination",
                                     [&](CSpriteHarness&, CPopupSprite&) {
                                         worker.PostProgress(50);
-                                        std::fill_n(pImage->m_pBits, pImage->m_nTotalPixel / 2, CPixel16(1, 2, 3, 4));
+                                        CHalvicImage16* pDst = worker.Jobs()[0].pDst;
+                                        std::fill_n(pDst->m_pBits, pDst->m_nTotalPixel / 2, CPixel16(1, 2, 3, 4));
                                     })
                                 .Do(c.pszWhat, c.fnCancel));
         EXPECT_FALSE(ProgressBox(CAlgorithmJob(job), L"Inverting", pImage.get()));
         EXPECT_EQ(1, worker.AbortsOfJobs());
         EXPECT_FALSE(worker.IsBusy());
         EXPECT_EQ(nullptr, worker.GetCallSprite());
-        EXPECT_TRUE(SameImages(original, *pImage)) << "the half-written target stayed";
+        EXPECT_TRUE(SameImages(original, *pImage)) << "the half-written destination reached the target";
         EXPECT_TRUE(CDialogTestEnv::s_rgShown.empty());
     }
 }
 
-TEST(ProgDlg, APhotoSizedLayerIsCopiedMaskedAndPutBackWholeInBandsOnTheHelperPool)
+// The race this guards against: the job used to write the edited layer in place on the worker while the view composed
+// it on the main thread. Now the job reads the target and writes the box's own image; the target is written only on
+// success, and then by taking over that image's pixel block (no copy), never on failure or cancel.
+TEST(ProgDlg, TheJobOnlyReadsTheTargetAndOnlyASuccessHandsItTheBlockTheJobWrote)
 {
-    // Enough pixels for the copy, the selection's blend and the restore to be cut into bands of rows on the helper
-    // threads, and a height that leaves a short last band: the job must read every row as it was, the blend must
-    // equal the one-pass blend of the copy and the job's result, and a failure must put every row back.
+    enum class END
+    {
+        SUCCESS,
+        FAILURE,
+        CANCEL
+    };
+    struct CASE
+    {
+        const char* pszWhat;
+        END end;
+    };
+    const CASE rgCases[] = {{"success", END::SUCCESS}, {"failure", END::FAILURE}, {"cancel", END::CANCEL}};
+    for (const CASE& c : rgCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CDialogTestEnv env;
+        CSteppedWorker worker(&env.m_h);
+        CWorkerInstall install(&worker);
+        CTestDialogHost host;
+        COVDoc doc;
+        MakeDocument(doc, /*nSelectedColumns=*/CANVAS_WIDTH);
+        host.m_pDoc = &doc;
+        doc.m_bChanged = 0;
+        CHalvicImage16* pLayer = doc.GetCurImage();
+        CHalvicImage16 original;
+        ASSERT_TRUE(original.DuplicateFrom(pLayer));
+        CInvertJob invert;
+        CScribbleThenFailJob scribble;
+        const CPixel16* pWritten = nullptr;
+        env.m_h.ExpectModal(CModalScript().Do("run the job", [&](CSpriteHarness& h, CPopupSprite& popup) {
+            const CProgDlg& box = static_cast<CProgDlg&>(popup);
+            ASSERT_EQ(1u, worker.Jobs().size());
+            const CSteppedWorker::JOB& job = worker.Jobs()[0];
+            EXPECT_EQ(pLayer, box.GetTarget());
+            EXPECT_EQ(pLayer, job.pSrc) << "the job reads the layer itself";
+            ASSERT_EQ(&box.GetResult(), job.pDst) << "and writes the box's own image";
+            EXPECT_TRUE(SameImages(original, box.GetResult())) << "made as a copy of the layer";
+            if (c.end == END::CANCEL)
+                std::fill_n(job.pDst->m_pBits, job.pDst->m_nTotalPixel, CPixel16(1, 2, 3, 4));
+            else
+                EXPECT_TRUE(worker.RunToEnd());
+            pWritten = job.pDst->m_pBits;
+            EXPECT_FALSE(SameImages(original, box.GetResult())) << "the job wrote its destination";
+            EXPECT_TRUE(SameImages(original, *pLayer)) << "the job wrote the layer";
+            if (c.end == END::CANCEL)
+                h.Key(WXK_ESCAPE);
+        }));
+        const bool bOk = ProgressBox(CAlgorithmJob(c.end == END::FAILURE ? static_cast<CAlgorithm&>(scribble) : invert),
+                                     L"Inverting", nullptr);
+        EXPECT_EQ(c.end == END::SUCCESS, bOk);
+        ASSERT_EQ(pLayer, doc.GetCurImage()) << "the layer keeps its image object";
+        if (c.end == END::SUCCESS)
+        {
+            EXPECT_EQ(pWritten, pLayer->m_pBits) << "the layer took the block the job wrote";
+            for (uint32_t i = 0; i < original.m_nTotalPixel; i++)
+                ASSERT_EQ(Inverted(original.m_pBits[i]), pLayer->m_pBits[i]) << i;
+            EXPECT_EQ(1, doc.m_bChanged);
+        }
+        else
+        {
+            EXPECT_TRUE(SameImages(original, *pLayer));
+            EXPECT_EQ(0, doc.m_bChanged);
+        }
+    }
+}
+
+// A geometry algorithm makes its destination anew at another size: the target takes that size, and the selection,
+// which no longer fits the result, leaves it whole; alike for the edited layer and for a tool's own image.
+TEST(ProgDlg, ADestinationMadeAtAnotherSizeGivesTheTargetThatSizeUnmasked)
+{
+    for (bool bLayer : {true, false})
+    {
+        SCOPED_TRACE(bLayer ? "the current layer" : "a tool's own image");
+        CDialogTestEnv env;
+        CSteppedWorker worker(&env.m_h);
+        CWorkerInstall install(&worker);
+        CTestDialogHost host;
+        COVDoc doc;
+        MakeDocument(doc, /*nSelectedColumns=*/CANVAS_WIDTH / 2);
+        host.m_pDoc = &doc;
+        auto pOwn = TestImages::Noise16(CANVAS_WIDTH, CANVAS_HEIGHT, /*nSeed=*/6);
+        CHalvicImage16* pTarget = bLayer ? doc.GetCurImage() : pOwn.get();
+        CGrowJob job;
+        env.m_h.ExpectModal(CModalScript().Do("run the job", [&](CSpriteHarness&, CPopupSprite&) {
+            EXPECT_TRUE(worker.RunToEnd());
+        }));
+        EXPECT_TRUE(ProgressBox(CAlgorithmJob(job), nullptr, bLayer ? nullptr : pOwn.get()));
+        ASSERT_EQ(CANVAS_WIDTH + CGrowJob::GROW, pTarget->m_nWidth);
+        ASSERT_EQ(CANVAS_HEIGHT + CGrowJob::GROW, pTarget->m_nHeight);
+        EXPECT_EQ(pTarget->m_nWidth * pTarget->m_nHeight, pTarget->m_nTotalPixel);
+        for (uint32_t i = 0; i < pTarget->m_nTotalPixel; i++)
+            ASSERT_EQ(CGrowJob::Fill(), pTarget->m_pBits[i]) << i;
+    }
+}
+
+TEST(ProgDlg, APhotoSizedLayerIsCopiedAndMaskedInBandsOnTheHelperPoolAndLeftWholeOnFailure)
+{
+    // Enough pixels for the copy and the selection's blend to be cut into bands of rows on the helper threads, and a
+    // height that leaves a short last band: the job must find every row of the target in its destination, the blend
+    // must equal the one-pass blend of the original and the job's result, and a failure must leave every row.
     constexpr uint32_t WIDTH = 1000, HEIGHT = 967;
     for (bool bOk : {true, false})
     {
@@ -253,16 +387,13 @@ TEST(ProgDlg, APhotoSizedLayerIsCopiedMaskedAndPutBackWholeInBandsOnTheHelperPoo
         ASSERT_TRUE(original.DuplicateFrom(&layer));
         CJobGate gate;
         CInvertJob invert(&gate);
-        CFunctionJob scribble([&] {
-            gate.Pass();
-            std::fill_n(layer.m_pBits, layer.m_nTotalPixel, CPixel16(1, 2, 3, 4));
-            return false;
-        });
+        CScribbleThenFailJob scribble(&gate);
         env.m_h.ExpectModal(CModalScript().Do("let the job end", [&](CSpriteHarness&, CPopupSprite&) {
             gate.Open();
             real.Worker().WaitWhileBusy();
         }));
-        EXPECT_EQ(bOk, ProgressBox(CAlgorithmJob(bOk ? static_cast<CAlgorithm&>(invert) : scribble), L"Whole", nullptr));
+        CAlgorithm& job = bOk ? static_cast<CAlgorithm&>(invert) : scribble;
+        EXPECT_EQ(bOk, ProgressBox(CAlgorithmJob(job), L"Whole", nullptr));
         CHalvicImage16 want;
         ASSERT_TRUE(want.DuplicateFrom(&original));
         if (bOk)
@@ -295,8 +426,8 @@ TEST(ProgDlg, WithoutDocumentOrImageTheJobRunsOnNothingAndItsResultIsReported)
     }
 }
 
-// A reading job (the segmentation of a photo) runs on the image itself: nothing is copied, no target is written or put
-// back, and the edited document is not marked changed, whether the job succeeds or fails.
+// A reading job (the segmentation of a photo) runs on the image itself: nothing is copied, no target is written,
+// and the edited document is not marked changed, whether the job succeeds or fails.
 TEST(ProgDlg, AReadingJobRunsOnTheImageItselfWithoutCopyOrTarget)
 {
     for (bool bOk : {true, false})
@@ -320,7 +451,7 @@ TEST(ProgDlg, AReadingJobRunsOnTheImageItselfWithoutCopyOrTarget)
             EXPECT_EQ(pPhoto.get(), worker.Jobs()[0].pSrc);
             EXPECT_EQ(nullptr, worker.Jobs()[0].pDst);
             EXPECT_EQ(nullptr, box.GetTarget());
-            EXPECT_EQ(nullptr, box.GetCopy().m_pBits);
+            EXPECT_EQ(nullptr, box.GetResult().m_pBits);
             worker.Finish(bOk);
         }));
         EXPECT_EQ(bOk, ProgressBoxReading(CAlgorithmJob(job), nullptr, pPhoto.get()));

@@ -130,8 +130,8 @@ bool CRedEye::BuildMask()
 bool CRedEye::Process()
 {
     // A destination without pixels gets a picture built aside and swapped in, so a failure leaves it as it was.
-    // A destination with pixels (the layer the progress box edits, which the view may draw meanwhile) is written in
-    // place: its block is never freed under a reader, and nothing after the checks can fail.
+    // A destination with pixels (the progress box's copy of the layer it edits, or an image a reader may draw) is
+    // written in place: its block is never freed under a reader, and nothing after the checks can fail.
     CHalvicImage16 result;
     const bool bInPlace = m_pDstImage->m_pBits != nullptr;
     CHalvicImage16& out = bInPlace ? *m_pDstImage : result;

@@ -2,8 +2,8 @@
 // step each (smart erase hands the selection to the view, which records its own). Quarter turns, flips, automatic
 // levels, contrast and white balance run here on the main thread under the wait cursor, on the whole current layer
 // or the whole document, and write the document only after success. Sharpening, edge shrinking, blurring and
-// deblurring run through the progress box on the current layer, which limits the change to the selection and puts
-// the layer back itself on failure or cancel; their steps are replayable only when there is no selection, since a
+// deblurring run through the progress box on the current layer, which limits the change to the selection and leaves
+// the layer untouched on failure or cancel; their steps are replayable only when there is no selection, since a
 // scheme cannot replay a selection. Main thread.
 #include "Src/Trevix/Edit/Commands/EditDirectCommands.h"
 

@@ -95,7 +95,7 @@ bool CSEditView::SmartErase(CChannel8* pSelection)
             return false;
         param.pMask = &chLayerMask;
     }
-    // The box puts the layer back when the fill fails or is cancelled, and keeps the fill to the selected area.
+    // The box leaves the layer as it was when the fill fails or is cancelled, and keeps the fill to the selected area.
     if (!ProgressBox({inpainting, param}, Str("selinpaint"), &pLayer->m_Bmp))
     {
         HalvicMessageBox(Str("smarterasefaild"), MB_ICON_NOTICE, MB_BUTTONS_OK, false);

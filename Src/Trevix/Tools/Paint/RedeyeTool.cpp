@@ -50,8 +50,8 @@ void CRedeyeTool::OnPaintEnd()
     if (!bMapped)
         return;
     CRedEye redEye;
-    // The removal reads a copy of the layer and writes the corrected picture into it; a refused, failed or cancelled
-    // run leaves it as it was.
+    // The removal reads the layer and writes the corrected picture into the box's copy of it, which goes into the
+    // layer when the run ends well; a refused, failed or cancelled run leaves the layer as it was.
     if (!ProgressBox({redEye, chPainted}, Str("hisRedeye"), m_pSrcImage))
         return;
     pDoc->SetContentChangedFlag();

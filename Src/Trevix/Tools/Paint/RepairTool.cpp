@@ -68,8 +68,8 @@ void CRepairTool::OnPaintEnd()
     param.nReserved = 1;
     param.bFeather = 0;
     CImageInpainting inpainting;
-    // The inpainting reads a copy of the stroke-start picture and writes the fill into it; a failed or cancelled run
-    // leaves it as it was.
+    // The inpainting reads the stroke-start picture and writes the fill into the box's copy of it, which replaces it
+    // when the run ends well; a failed or cancelled run leaves it as it was.
     if (!ProgressBox({inpainting, param}, Str("selinpaint"), &m_OrgImage))
     {
         HalvicMessageBox(Str("smarterasefaild"), MB_ICON_NOTICE, MB_BUTTONS_OK, false);

@@ -204,7 +204,8 @@ protected:
             m_szCaption = box.GetTitle();
             ASSERT_EQ(1u, m_pWorker->Jobs().size());
             const CSteppedWorker::JOB& job = m_pWorker->Jobs()[0];
-            EXPECT_EQ(&Layer(0), job.pDst) << "the current layer, in place";
+            EXPECT_EQ(&Layer(0), job.pSrc) << "the current layer";
+            EXPECT_EQ(&box.GetResult(), job.pDst) << "into the box's own image";
             m_pParam = job.pParam;
             if (GetParam().nStepID != 25)
                 m_dParam = *static_cast<const double*>(job.pParam);
@@ -285,10 +286,11 @@ TEST_P(DirectEditProgress, CancelOrAFailedRunLeavesTheLayerAndRecordsNothing)
     {
         SCOPED_TRACE(bCancel ? "cancel" : "failed run");
         ExpectBox("progress", 0, [&](CSpriteHarness&, CPopupSprite& popup) {
-            // The job wrote into the layer before it ended.
-            CHalvicImage16* pTarget = static_cast<CProgDlg&>(popup).GetTarget();
-            ASSERT_NE(nullptr, pTarget);
-            pTarget->m_pBits[0] = CPixel16(1, 2, 3, 4);
+            // The job wrote into its picture before it ended.
+            ASSERT_FALSE(m_pWorker->Jobs().empty());
+            CHalvicImage16* pDst = m_pWorker->Jobs().back().pDst;
+            ASSERT_NE(nullptr, pDst);
+            pDst->m_pBits[0] = CPixel16(1, 2, 3, 4);
             if (bCancel)
                 static_cast<CProgDlg&>(popup).OnCancel();
             else

@@ -500,7 +500,7 @@ TEST_F(DirectEdit, SmartEraseWithASelectionRunsTheViewsSmartErase)
     Command(CMD_SMART_ERASE);
     ExpectNoScriptLeft();
     ASSERT_EQ(1u, m_pWorker->Jobs().size());
-    EXPECT_EQ(&Layer(0), m_pWorker->Jobs()[0].pDst);
+    EXPECT_EQ(&Layer(0), m_pWorker->Jobs()[0].pSrc);
     ASSERT_EQ(nSteps + 1, His().m_rgHeads.size());
     EXPECT_EQ(std::wstring(Str("hismarterase")), LastHead().szName);
     EXPECT_EQ(nullptr, Doc().GetCurSelection()) << "the view dropped the selection after the fill";

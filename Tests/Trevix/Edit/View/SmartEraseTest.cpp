@@ -101,7 +101,7 @@ TEST_F(SmartErase, AFloatingLayerIsFilledInItsOwnCoordinatesAndOnlyThere)
     // The job ran on the layer's own image with the selection mapped onto it.
     ASSERT_EQ(1u, m_pWorker->Jobs().size());
     const CSteppedWorker::JOB& job = m_pWorker->Jobs()[0];
-    EXPECT_EQ(&Layer(), job.pDst);
+    EXPECT_EQ(&Layer(), job.pSrc);
     EXPECT_EQ(CProgDlg::STEP_ID, job.nStepID);
 
     // The red patch is filled from the flat colour around it (the hole's core exactly, its soft edge nearly).
@@ -145,14 +145,14 @@ struct FAILURE_CASE
 };
 
 const FAILURE_CASE FAILURE_CASES[] = {
-    // The job wrote into the layer before it failed: the box puts the layer back.
+    // The job wrote into its picture before it failed: the layer never gets it.
     {"FailingJobFromItem103",
      [](CSEditView& view) {
          view.PostMessage(MSG_PANEL_CLICKED, CSEditView::ITEM_SEL_INPAINT, 0, &view.GetSelectionPanel());
      },
-     [](CSteppedWorker& worker, CPopupSprite& popup) {
-         CHalvicImage16* pTarget = static_cast<CProgDlg&>(popup).GetTarget();
-         std::memset(static_cast<void*>(pTarget->m_pBits), 0x5A, pTarget->m_nbyteSize);
+     [](CSteppedWorker& worker, CPopupSprite&) {
+         CHalvicImage16* pDst = worker.Jobs().back().pDst;
+         std::memset(static_cast<void*>(pDst->m_pBits), 0x5A, pDst->m_nbyteSize);
          worker.Finish(false);
      }},
     {"CancelFromCommand16005",

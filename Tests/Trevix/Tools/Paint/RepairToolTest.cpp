@@ -196,9 +196,9 @@ struct FAILURE_CASE
 const FAILURE_CASE FAILURE_CASES[] = {
     // The job wrote into its picture before it failed.
     {"InjectedFailure",
-     [](CSteppedWorker& worker, CPopupSprite& popup) {
-         CHalvicImage16* pTarget = static_cast<CProgDlg&>(popup).GetTarget();
-         std::memset(static_cast<void*>(pTarget->m_pBits), 0x5A, pTarget->m_nbyteSize);
+     [](CSteppedWorker& worker, CPopupSprite&) {
+         CHalvicImage16* pDst = worker.Jobs().back().pDst;
+         std::memset(static_cast<void*>(pDst->m_pBits), 0x5A, pDst->m_nbyteSize);
          worker.Finish(false);
      }},
     {"Cancel", [](CSteppedWorker&, CPopupSprite& popup) { static_cast<CProgDlg&>(popup).OnCancel(); }},
