@@ -5,6 +5,7 @@
 // plug-in hand-back, an extraction's result) bring it back first.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <thread>
 
 #include "Lib/ImageCore/History/OVHistory.h"
@@ -13,6 +14,7 @@
 #include "Src/Mask/Pages/MaskPage.h"
 #include "Src/Trevix/AfterExtraction.h"
 #include "Tests/Common/DocSnapshot.h"
+#include "Tests/Support/WaitScale.h"
 #include "Tests/Trevix/Edit/Memory/PageMemoryFixture.h"
 #include "Tests/Trevix/StandInPages.h"
 
@@ -138,10 +140,12 @@ TEST_F(PageMemory, ClosingAPageRemovesItsFile)
     EXPECT_TRUE(TempFiles().empty());
 }
 
-// The background swap-out's end message, once its writer posted it.
+// The background swap-out's end message, once its writer posted it: by a deadline of wall-clock time, since a busy
+// machine may keep the writer from its file for a while.
 void PumpUntilSwappedOut(CSpriteHarness& h, CSEditPage& page)
 {
-    for (int i = 0; i < 100000 && page.IsSwapOutPending(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20) * TEST_WAIT_SCALE;
+    while (page.IsSwapOutPending() && std::chrono::steady_clock::now() < deadline)
     {
         h.Pump();
         std::this_thread::yield();
