@@ -122,7 +122,6 @@ long long CRoadLog::LastStamp(const std::string& szStart) const
     return nStamp;
 }
 
-
 namespace
 {
 // When a wait that may take nMs gives up (the log's, the screen's): later in a slower build.
