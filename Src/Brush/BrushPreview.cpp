@@ -8,6 +8,15 @@
 #include "Lib/RenderWindow/View/ZoomableView.h"
 #include "Src/Brush/PaintBrush.h"
 
+namespace
+{
+// The view's sprite lock, which Render runs under; nothing without a view.
+std::unique_lock<std::recursive_mutex> ViewLockOf(CZoomableView* pView)
+{
+    return pView ? std::unique_lock<std::recursive_mutex>(pView->m_csLock) : std::unique_lock<std::recursive_mutex>();
+}
+} // namespace
+
 void CBrushPreview::Rebuild(const CPaintBrush& brush, CZoomableView* pView, bool bLocked)
 {
     brush.MakeViewPreview(pView, bLocked, &m_dRatio, &m_Image);
@@ -16,9 +25,7 @@ void CBrushPreview::Rebuild(const CPaintBrush& brush, CZoomableView* pView, bool
 void CBrushPreview::ChangeBrush(CPaintBrush& brush, CZoomableView* pView,
                                 const std::function<void(CPaintBrush&)>& fnChange)
 {
-    std::unique_lock<std::recursive_mutex> lock;
-    if (pView)
-        lock = std::unique_lock<std::recursive_mutex>(pView->m_csLock);
+    const auto lock = ViewLockOf(pView);
     fnChange(brush);
     brush.UpdateBrush();
     Rebuild(brush, pView, /*bLocked=*/true);
@@ -26,9 +33,7 @@ void CBrushPreview::ChangeBrush(CPaintBrush& brush, CZoomableView* pView,
 
 void CBrushPreview::Free(CZoomableView* pView)
 {
-    std::unique_lock<std::recursive_mutex> lock;
-    if (pView)
-        lock = std::unique_lock<std::recursive_mutex>(pView->m_csLock);
+    const auto lock = ViewLockOf(pView);
     m_Image.Free();
     m_dRatio = -1.0;
 }
