@@ -90,6 +90,21 @@ public:
     }
 };
 
+// The headless window with a hand-stepped worker installed and a host editing a document made by MakeDocument.
+struct CSteppedDocumentStage
+{
+    explicit CSteppedDocumentStage(int nSelectedColumns) : worker(&env.m_h), install(&worker)
+    {
+        MakeDocument(doc, nSelectedColumns);
+        host.m_pDoc = &doc;
+    }
+    CDialogTestEnv env;
+    CSteppedWorker worker;
+    CWorkerInstall install;
+    CTestDialogHost host;
+    COVDoc doc;
+};
+
 } // namespace
 
 TEST(ProgDlg, TheBoxIs300By70AboutTheLayoutsCentreWithoutItsButtonsAndWithTheGivenTitle)
@@ -283,13 +298,9 @@ TEST(ProgDlg, TheJobOnlyReadsTheTargetAndOnlyASuccessHandsItTheBlockTheJobWrote)
     for (const CASE& c : rgCases)
     {
         SCOPED_TRACE(c.pszWhat);
-        CDialogTestEnv env;
-        CSteppedWorker worker(&env.m_h);
-        CWorkerInstall install(&worker);
-        CTestDialogHost host;
-        COVDoc doc;
-        MakeDocument(doc, /*nSelectedColumns=*/CANVAS_WIDTH);
-        host.m_pDoc = &doc;
+        CSteppedDocumentStage stage(/*nSelectedColumns=*/CANVAS_WIDTH);
+        CSteppedWorker& worker = stage.worker;
+        COVDoc& doc = stage.doc;
         doc.m_bChanged = 0;
         CHalvicImage16* pLayer = doc.GetCurImage();
         CHalvicImage16 original;
@@ -297,7 +308,7 @@ TEST(ProgDlg, TheJobOnlyReadsTheTargetAndOnlyASuccessHandsItTheBlockTheJobWrote)
         CInvertJob invert;
         CScribbleThenFailJob scribble;
         const CPixel16* pWritten = nullptr;
-        env.m_h.ExpectModal(CModalScript().Do("run the job", [&](CSpriteHarness& h, CPopupSprite& popup) {
+        stage.env.m_h.ExpectModal(CModalScript().Do("run the job", [&](CSpriteHarness& h, CPopupSprite& popup) {
             const CProgDlg& box = static_cast<CProgDlg&>(popup);
             ASSERT_EQ(1u, worker.Jobs().size());
             const CSteppedWorker::JOB& job = worker.Jobs()[0];
@@ -341,17 +352,13 @@ TEST(ProgDlg, ADestinationMadeAtAnotherSizeGivesTheTargetThatSizeUnmasked)
     for (bool bLayer : {true, false})
     {
         SCOPED_TRACE(bLayer ? "the current layer" : "a tool's own image");
-        CDialogTestEnv env;
-        CSteppedWorker worker(&env.m_h);
-        CWorkerInstall install(&worker);
-        CTestDialogHost host;
-        COVDoc doc;
-        MakeDocument(doc, /*nSelectedColumns=*/CANVAS_WIDTH / 2);
-        host.m_pDoc = &doc;
+        CSteppedDocumentStage stage(/*nSelectedColumns=*/CANVAS_WIDTH / 2);
+        CSteppedWorker& worker = stage.worker;
+        COVDoc& doc = stage.doc;
         auto pOwn = TestImages::Noise16(CANVAS_WIDTH, CANVAS_HEIGHT, /*nSeed=*/6);
         CHalvicImage16* pTarget = bLayer ? doc.GetCurImage() : pOwn.get();
         CGrowJob job;
-        env.m_h.ExpectModal(CModalScript().Do("run the job", [&](CSpriteHarness&, CPopupSprite&) {
+        stage.env.m_h.ExpectModal(CModalScript().Do("run the job", [&](CSpriteHarness&, CPopupSprite&) {
             EXPECT_TRUE(worker.RunToEnd());
         }));
         EXPECT_TRUE(ProgressBox(CAlgorithmJob(job), nullptr, bLayer ? nullptr : pOwn.get()));
@@ -433,19 +440,15 @@ TEST(ProgDlg, AReadingJobRunsOnTheImageItselfWithoutCopyOrTarget)
     for (bool bOk : {true, false})
     {
         SCOPED_TRACE(bOk);
-        CDialogTestEnv env;
-        CSteppedWorker worker(&env.m_h);
-        CWorkerInstall install(&worker);
-        CTestDialogHost host;
-        COVDoc doc;
-        MakeDocument(doc, /*nSelectedColumns=*/CANVAS_WIDTH / 2);
-        host.m_pDoc = &doc;
+        CSteppedDocumentStage stage(/*nSelectedColumns=*/CANVAS_WIDTH / 2);
+        CSteppedWorker& worker = stage.worker;
+        COVDoc& doc = stage.doc;
         doc.m_bChanged = 0;
         auto pPhoto = TestImages::Noise16(CANVAS_WIDTH, CANVAS_HEIGHT, /*nSeed=*/5, /*bNoisyAlpha=*/false);
         CHalvicImage16 original;
         ASSERT_TRUE(original.DuplicateFrom(pPhoto.get()));
         CFunctionJob job([] { return true; });
-        env.m_h.ExpectModal(CModalScript().Do("end the job", [&](CSpriteHarness&, CPopupSprite& popup) {
+        stage.env.m_h.ExpectModal(CModalScript().Do("end the job", [&](CSpriteHarness&, CPopupSprite& popup) {
             const CProgDlg& box = static_cast<CProgDlg&>(popup);
             ASSERT_EQ(1u, worker.Jobs().size());
             EXPECT_EQ(pPhoto.get(), worker.Jobs()[0].pSrc);
